@@ -1,0 +1,65 @@
+# Helpers that turn one source folder into one library and one test folder into one
+# test executable. Files are picked up by glob so a new file needs no list edit.
+
+include(GoogleTest)
+
+# vx_add_library(<target> <folder under src> [DEPS <targets>...])
+function(vx_add_library target folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
+        ${PROJECT_SOURCE_DIR}/src/${folder}/*.h
+        ${PROJECT_SOURCE_DIR}/src/${folder}/*.qrc)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+endfunction()
+
+# vx_add_tests(<target> <folder under tests> [DEPS <targets>...])
+# Every *_test.cpp of the folder (and its sub-folders) goes into one GoogleTest executable;
+# other .cpp/.h files there are shared fixtures.
+function(vx_add_tests target folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp
+        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${target} ${sources})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} vx_testsupport GTest::gtest GTest::gmock)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
+                   TIMEOUT 120)
+endfunction()
+
+# vx_add_benchmark(<target> <source files...> DEPS <targets...>)
+function(vx_add_benchmark target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# Like vx_add_library, but builds nothing while the folder has no sources yet, and links
+# only those of DEPS that exist.
+function(vx_add_optional_library target folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE has_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+    if(NOT has_sources)
+        return()
+    endif()
+    set(deps)
+    foreach(dep ${ARG_DEPS})
+        if(TARGET ${dep} OR dep MATCHES "::")
+            list(APPEND deps ${dep})
+        endif()
+    endforeach()
+    vx_add_library(${target} ${folder} DEPS ${deps})
+endfunction()

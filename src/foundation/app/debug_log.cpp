@@ -1,0 +1,15 @@
+#include "foundation/app/debug_log.h"
+
+#include <QDateTime>
+#include <QtDebug>
+
+namespace vx {
+
+void debugLog(const QString& tag, const QString& text) {
+    qDebug().noquote() << u'[' + tag + u"] " +
+                              QDateTime::currentDateTime().toString(
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                              u' ' + text;
+}
+
+}  // namespace vx

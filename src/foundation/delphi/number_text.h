@@ -1,0 +1,29 @@
+#pragma once
+// Number <-> text conversions with the rules of the original run time library.
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace vx {
+
+// StrToInt: optional blanks in front, optional sign, then decimal digits or a hexadecimal
+// number after "$", "0x" or "x". Hexadecimal values up to FFFFFFFF wrap into the signed
+// 32-bit range. Anything else (trailing blanks included) is no number.
+std::optional<int> strToInt(QStringView text);
+int strToIntDef(QStringView text, int def);
+std::optional<qint64> strToInt64(QStringView text);
+qint64 strToInt64Def(QStringView text, qint64 def);
+
+// StrToFloat with "." as decimal separator; blanks around are allowed.
+std::optional<double> strToFloat(QStringView text);
+double strToFloatDef(QStringView text, double def);
+
+// FloatToStr: up to 15 significant digits, no trailing zeros, exponent form "1E20" only
+// when the exponent is 15 or more (or below -4), as the original prints.
+QString floatToStr(double value);
+
+// IntToHex: upper-case hexadecimal, at least `digits` characters.
+QString intToHex(qint64 value, int digits);
+
+}  // namespace vx

@@ -1,0 +1,63 @@
+#include "foundation/ui/message_box_prompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <array>
+#include <utility>
+
+namespace vx {
+namespace {
+
+constexpr std::array<std::pair<PromptButton, QMessageBox::StandardButton>, 7> kButtons{{
+    {PromptButton::Ok, QMessageBox::Ok},
+    {PromptButton::Cancel, QMessageBox::Cancel},
+    {PromptButton::Yes, QMessageBox::Yes},
+    {PromptButton::No, QMessageBox::No},
+    {PromptButton::Retry, QMessageBox::Retry},
+    {PromptButton::Ignore, QMessageBox::Ignore},
+    {PromptButton::Abort, QMessageBox::Abort},
+}};
+
+}  // namespace
+
+PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return request.defaultButton;  // no widgets (console tools): take the default
+    }
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (request.kind) {
+        case PromptKind::Error:
+            icon = QMessageBox::Critical;
+            break;
+        case PromptKind::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case PromptKind::Information:
+            icon = QMessageBox::Information;
+            break;
+        case PromptKind::Question:
+            icon = QMessageBox::Question;
+            break;
+    }
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton def = QMessageBox::NoButton;
+    for (const auto& [ours, theirs] : kButtons) {
+        if (request.buttons & static_cast<int>(ours))
+            buttons |= theirs;
+        if (request.defaultButton == ours)
+            def = theirs;
+    }
+    const QString caption =
+        request.caption.isEmpty() ? promptCaption(request.kind) : request.caption;
+    QMessageBox box(icon, caption, request.text, buttons, request.parent);
+    if (def != QMessageBox::NoButton)
+        box.setDefaultButton(def);
+    const int answer = box.exec();
+    for (const auto& [ours, theirs] : kButtons) {
+        if (answer == theirs)
+            return ours;
+    }
+    return PromptButton::None;
+}
+
+}  // namespace vx

@@ -1,0 +1,19 @@
+// Test entry point: a QApplication on the offscreen platform (so widget tests need no
+// display) and an answering prompt service so no test blocks on a message box.
+
+#include "foundation/ui/prompt.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    // A test that forgets to script a prompt gets the default button, never a modal box.
+    vx::setPromptService(std::make_shared<vx::FunctionPromptService>(
+        [](const vx::PromptRequest& r) { return r.defaultButton; }));
+    return RUN_ALL_TESTS();
+}

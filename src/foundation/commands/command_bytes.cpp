@@ -1,0 +1,98 @@
+#include "foundation/commands/command_bytes.h"
+
+namespace vx {
+namespace {
+
+// The check value over bytes[startIndex..last], folded with `step`, then replaced when it
+// equals `match`.
+template <class Step>
+quint8 foldedCheck(QByteArrayView bytes, quint8 startIndex, quint8 match, quint8 replace,
+                   Step step) {
+    quint8 value = 0;
+    for (qsizetype i = startIndex; i < bytes.size(); ++i) {
+        value = step(value, static_cast<quint8>(bytes[i]));
+    }
+    return value == match ? replace : value;
+}
+
+bool isHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+}
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u <= u'9')
+        return u - u'0';
+    if (u <= u'F')
+        return u - u'A' + 10;
+    return u - u'a' + 10;
+}
+
+}  // namespace
+
+QByteArray doBytesToString(QByteArrayView bytes, const CheckFunction& check) {
+    QByteArray result(bytes.data(), bytes.size());
+    if (check)
+        result.append(static_cast<char>(check(bytes) & 0xFF));
+    return result;
+}
+
+QByteArray bytesToString(QByteArrayView bytes) {
+    return doBytesToString(bytes, {});
+}
+
+QByteArray bytesToStringCheckSum(QByteArrayView bytes, quint8 startIndex, quint8 match,
+                                 quint8 replace) {
+    return doBytesToString(bytes, [=](QByteArrayView b) {
+        return foldedCheck(b, startIndex, match, replace,
+                           [](quint8 acc, quint8 x) { return static_cast<quint8>(acc + x); });
+    });
+}
+
+QByteArray bytesToStringCheckXor(QByteArrayView bytes, quint8 startIndex, quint8 match,
+                                 quint8 replace) {
+    return doBytesToString(bytes, [=](QByteArrayView b) {
+        return foldedCheck(b, startIndex, match, replace,
+                           [](quint8 acc, quint8 x) { return static_cast<quint8>(acc ^ x); });
+    });
+}
+
+QByteArray bytesToStringWithCheck(QByteArrayView bytes, const CheckFunction& check) {
+    return doBytesToString(bytes, check);
+}
+
+QByteArray parseCmdText(QStringView text) {
+    QByteArray result;
+    if (text.isEmpty())
+        return result;
+    if (text.front() == u'#') {
+        const QStringView rest = text.mid(1);
+        result.reserve(rest.size());
+        for (QChar c : rest) {
+            result.append(static_cast<char>(c.unicode() & 0xFF));
+        }
+        return result;
+    }
+    int high = -1;
+    for (QChar c : text) {
+        if (!isHexDigit(c))
+            continue;
+        if (high < 0) {
+            high = hexValue(c);
+        } else {
+            result.append(static_cast<char>((high << 4) | hexValue(c)));
+            high = -1;
+        }
+    }
+    return result;
+}
+
+QString intToStrPad(int value, int width, QChar padChar) {
+    const QString digits = QString::number(value);
+    if (digits.size() >= width)
+        return digits;
+    return QString(width - digits.size(), padChar) + digits;
+}
+
+}  // namespace vx

@@ -1,0 +1,9 @@
+#include "foundation/util/win_version.h"
+
+namespace vx {
+
+int getWinVersion() {
+    return kWinVersionModernWorkstation;
+}
+
+}  // namespace vx

@@ -1,0 +1,159 @@
+#include "foundation/net/tcp_client.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMetaMethod>
+#include <QScopeGuard>
+#include <QTcpSocket>
+
+namespace vx {
+namespace {
+
+constexpr qsizetype kMaxFromIPLength = 128;
+
+}  // namespace
+
+CnTCP::CnTCP(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
+    QObject::connect(socket_, &QTcpSocket::readyRead, this, &CnTCP::onReadyRead);
+    QObject::connect(socket_, &QTcpSocket::disconnected, this, &CnTCP::onDisconnected);
+}
+
+CnTCP::~CnTCP() {
+    QObject::disconnect(socket_, nullptr, this, nullptr);
+    socket_->abort();
+}
+
+void CnTCP::setUdpSendBufSize(quint32 size) {
+    udpSendBufSize_ = size;
+    if (active_)
+        applyBufferSizes();
+}
+
+void CnTCP::setUdpRecvBufSize(quint32 size) {
+    udpRecvBufSize_ = size;
+    if (active_)
+        applyBufferSizes();
+}
+
+std::optional<QHostAddress> CnTCP::resolveHost() const {
+    QHostAddress direct;
+    if (direct.setAddress(remoteHost_) && direct.protocol() == QAbstractSocket::IPv4Protocol)
+        return direct;
+    if (remoteHost_.trimmed().isEmpty())
+        return std::nullopt;
+    const QHostInfo info = QHostInfo::fromName(remoteHost_);
+    if (info.error() != QHostInfo::NoError)
+        return std::nullopt;
+    for (const QHostAddress& a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a;
+    }
+    return std::nullopt;
+}
+
+void CnTCP::applyBufferSizes() {
+    socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                             static_cast<qint64>(udpSendBufSize_));
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                             static_cast<qint64>(udpRecvBufSize_));
+}
+
+void CnTCP::connect() {
+    active_ = false;
+    socket_->abort();
+    const std::optional<QHostAddress> address = resolveHost();
+    if (!address) {
+        lastError_ = QAbstractSocket::HostNotFoundError;
+        return;
+    }
+    socket_->connectToHost(*address, static_cast<quint16>(remotePort_ & 0xFFFF));
+    if (!socket_->waitForConnected(kConnectWaitMs)) {
+        lastError_ = socket_->error();
+        socket_->abort();
+        return;
+    }
+    applyBufferSizes();
+    active_ = true;
+}
+
+bool CnTCP::reconnect() {
+    active_ = false;
+    socket_->abort();
+    connect();
+    return active_;
+}
+
+bool CnTCP::writeAll(QByteArrayView data) {
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (socket_->write(data.data(), data.size()) != data.size())
+        return false;
+    socket_->flush();
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+bool CnTCP::sendBuffer(QByteArrayView data) {
+    if (!active_)
+        reconnect();
+    if (!active_)
+        return false;
+    if (writeAll(data))
+        return true;
+    reconnect();
+    if (active_ && writeAll(data))
+        return true;
+    lastError_ = socket_->error();
+    return false;
+}
+
+void CnTCP::readAvailable() {
+    if (recvBufSize_ == 0)
+        return;
+    const bool wanted = isSignalConnected(QMetaMethod::fromSignal(&CnTCP::dataReceived));
+    while (socket_->bytesAvailable() > 0) {
+        QByteArray chunk = socket_->read(static_cast<qint64>(recvBufSize_));
+        if (chunk.isEmpty())
+            break;
+        if (wanted) {
+            queue_.push_back(
+                Record{std::move(chunk), remoteHost_.left(kMaxFromIPLength), remotePort_ & 0xFFFF});
+        }
+    }
+}
+
+void CnTCP::dispatch() {
+    if (dispatching_)
+        return;
+    dispatching_ = true;
+    auto clearFlag = qScopeGuard([this] { dispatching_ = false; });
+    for (;;) {
+        // Data that came in while a handler ran is picked up here, so it is delivered by
+        // this dispatch in arrival order.
+        if (queue_.empty() && active_)
+            readAvailable();
+        if (queue_.empty())
+            break;
+        Record record = std::move(queue_.front());
+        queue_.pop_front();
+        Q_EMIT dataReceived(record.data, record.fromIP, record.port);
+    }
+}
+
+void CnTCP::onReadyRead() {
+    if (!active_)
+        return;
+    readAvailable();
+    dispatch();
+}
+
+void CnTCP::onDisconnected() {
+    if (!active_)
+        return;
+    // Bytes the peer sent before closing are still delivered.
+    readAvailable();
+    dispatch();
+    active_ = false;
+    socket_->abort();
+}
+
+}  // namespace vx

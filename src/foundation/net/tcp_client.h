@@ -1,0 +1,91 @@
+#pragma once
+// The console's own TCP client for the controller link: connects with a short bounded wait,
+// sends buffers (reconnecting once when a send fails) and delivers received data through
+// dataReceived(), queued in arrival order. It lives on the thread that created it (the user
+// interface thread) and reports only through signals.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <optional>
+
+class QHostAddress;
+class QTcpSocket;
+
+namespace vx {
+
+class CnTCP : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kConnectWaitMs = 500;
+    static constexpr quint32 kDefaultRecvBufSize = 4096;
+    static constexpr quint32 kDefaultSocketBufSize = 262144;
+    static constexpr int kNoError = -1;
+
+    explicit CnTCP(QObject* parent = nullptr);
+    ~CnTCP() override;
+
+    QString remoteHost() const { return remoteHost_; }
+    void setRemoteHost(const QString& host) { remoteHost_ = host; }
+    // Only the low 16 bits are used.
+    int remotePort() const { return remotePort_; }
+    void setRemotePort(int port) { remotePort_ = port; }
+    // Bytes read per receive.
+    quint32 recvBufSize() const { return recvBufSize_; }
+    void setRecvBufSize(quint32 size) { recvBufSize_ = size; }
+    // Socket buffer sizes, set after connecting and at once while connected.
+    quint32 udpSendBufSize() const { return udpSendBufSize_; }
+    void setUdpSendBufSize(quint32 size);
+    quint32 udpRecvBufSize() const { return udpRecvBufSize_; }
+    void setUdpRecvBufSize(quint32 size);
+
+    bool isActive() const { return active_; }
+    // The last failed socket operation's QAbstractSocket::SocketError, kNoError before any.
+    int lastError() const { return lastError_; }
+
+    // Drops any connection and connects to remoteHost:remotePort, waiting at most
+    // kConnectWaitMs for the connection. isActive() tells the outcome.
+    void connect();
+    // Drops the connection and connects again; the outcome of isActive().
+    bool reconnect();
+    // Sends the bytes, connecting first when not connected. A failed send reconnects and
+    // sends once more; true when a send succeeded.
+    bool sendBuffer(QByteArrayView data);
+
+Q_SIGNALS:
+    // Received bytes (at most recvBufSize per signal) with the configured peer's host text
+    // (at most 128 characters) and port. A handler may pump events; data arriving meanwhile
+    // is delivered after it returns, in order. A handler must not delete the client
+    // directly (use deleteLater()).
+    void dataReceived(const QByteArray& data, const QString& fromIP, int port);
+
+private:
+    struct Record {
+        QByteArray data;
+        QString fromIP;
+        int port = 0;
+    };
+
+    std::optional<QHostAddress> resolveHost() const;
+    void applyBufferSizes();
+    bool writeAll(QByteArrayView data);
+    void readAvailable();
+    void dispatch();
+    void onReadyRead();
+    void onDisconnected();
+
+    QString remoteHost_;
+    int remotePort_ = 0;
+    quint32 recvBufSize_ = kDefaultRecvBufSize;
+    quint32 udpSendBufSize_ = kDefaultSocketBufSize;
+    quint32 udpRecvBufSize_ = kDefaultSocketBufSize;
+    bool active_ = false;
+    int lastError_ = kNoError;
+    QTcpSocket* socket_ = nullptr;  // child
+    std::deque<Record> queue_;
+    bool dispatching_ = false;
+};
+
+}  // namespace vx

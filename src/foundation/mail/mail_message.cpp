@@ -1,0 +1,164 @@
+#include "foundation/mail/mail_message.h"
+
+#include "foundation/app/file_io.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/text/gbk_codec.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+
+namespace vx {
+namespace {
+
+constexpr qint64 kMaxAttachmentBytes = qint64{64} * 1024 * 1024;
+
+bool isAscii(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() > 0x7E || (c.unicode() < 0x20 && c != u'\t'))
+            return false;
+    }
+    return true;
+}
+
+// An RFC 2047 encoded word in GB2312 (GBK holds it), or the text itself when plain ASCII.
+QByteArray headerText(const QString& text) {
+    if (isAscii(text))
+        return text.toLatin1();
+    return "=?GB2312?B?" + gbk::encode(text).toBase64() + "?=";
+}
+
+QByteArray base64Lines(const QByteArray& data) {
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        out += b64.mid(i, 76);
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray addressHeader(const QString& text) {
+    const QString address = mailAddressOf(text);
+    const qsizetype lt = text.indexOf(u'<');
+    if (lt <= 0)
+        return address.toLatin1();
+    QString name = text.left(lt).trimmed();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    if (name.isEmpty())
+        return address.toLatin1();
+    return headerText(name) + " <" + address.toLatin1() + ">";
+}
+
+QByteArray addressList(const QStringList& items) {
+    QByteArray out;
+    for (const QString& item : items) {
+        if (!out.isEmpty())
+            out += ", ";
+        out += addressHeader(item);
+    }
+    return out;
+}
+
+QByteArray bodyBytes(const QString& body) {
+    // The body goes line by line; every line ends with CR LF.
+    QString normal = body;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(u'\r', u'\n');
+    QByteArray out;
+    const QStringList lines = normal.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i + 1 == lines.size() && lines[i].isEmpty() && i > 0)
+            break;
+        out += gbk::encode(lines[i]);
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray utcOffsetText(const QDateTime& date) {
+    const int offset = date.offsetFromUtc() / 60;
+    const int a = offset < 0 ? -offset : offset;
+    return QStringLiteral("%1%2%3")
+        .arg(offset < 0 ? u'-' : u'+')
+        .arg(a / 60, 2, 10, QChar(u'0'))
+        .arg(a % 60, 2, 10, QChar(u'0'))
+        .toLatin1();
+}
+
+}  // namespace
+
+QStringList splitMailList(QStringView text) {
+    QStringList items;
+    for (const QString& item : splitCommaText(text, u';')) {
+        const QString t = item.trimmed();
+        if (!t.isEmpty())
+            items.append(t);
+    }
+    return items;
+}
+
+QString mailSender(const QString& sender, const QString& userName, const QString& host) {
+    if (!sender.isEmpty())
+        return sender;
+    if (userName.contains(u'@'))
+        return userName;
+    const qsizetype dot = host.indexOf(u'.');
+    return userName + u'@' + (dot < 0 ? host : host.mid(dot + 1));
+}
+
+QString mailAddressOf(const QString& text) {
+    const qsizetype lt = text.indexOf(u'<');
+    const qsizetype gt = text.indexOf(u'>', lt + 1);
+    if (lt >= 0 && gt > lt)
+        return text.mid(lt + 1, gt - lt - 1).trimmed();
+    return text.trimmed();
+}
+
+std::optional<QByteArray> renderMailMessage(const MailMessage& message, QString* error,
+                                            const QDateTime& date) {
+    QByteArray head;
+    head += "From: " + addressHeader(message.sender) + "\r\n";
+    if (!message.recipients.isEmpty())
+        head += "To: " + addressList(message.recipients) + "\r\n";
+    if (!message.copyRecipients.isEmpty())
+        head += "Cc: " + addressList(message.copyRecipients) + "\r\n";
+    head += "Subject: " + headerText(message.subject) + "\r\n";
+    head += "Date: " +
+            QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+            utcOffsetText(date) + "\r\n";
+    head += "MIME-Version: 1.0\r\n";
+
+    const QByteArray textPart =
+        "Content-Type: text/plain; charset=\"GB2312\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        base64Lines(bodyBytes(message.body));
+
+    if (message.attachments.isEmpty())
+        return head + textPart;
+
+    const QByteArray boundary =
+        "=_vx_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QByteArray out = head + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "--" + boundary + "\r\n" + textPart;
+    for (const QString& path : message.attachments) {
+        const auto data = readWholeFile(path, kMaxAttachmentBytes);
+        if (!data) {
+            if (error)
+                *error = QStringLiteral("cannot read attachment %1").arg(path);
+            return std::nullopt;
+        }
+        const QByteArray name = headerText(QFileInfo(path).fileName());
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";
+        out += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n\r\n";
+        out += base64Lines(*data);
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+}  // namespace vx

@@ -1,0 +1,40 @@
+#pragma once
+// One e-mail as the console sends it: plain text body in the GB2312 character set, optional
+// file attachments (application/octet-stream, base64), rendered to the bytes handed to the
+// SMTP server after DATA.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vx {
+
+struct MailMessage {
+    QString sender;  // "Name <address>" or a bare address
+    QStringList recipients;
+    QStringList copyRecipients;
+    QString subject;
+    QString body;
+    QStringList attachments;  // file paths
+};
+
+// Splits a recipient, copy or attachment list: items end at ";", blanks and line breaks; an
+// item may be wrapped in double quotes. Empty items are dropped.
+QStringList splitMailList(QStringView text);
+
+// The sender used when the caller gives none: the user name when it holds "@", else the user
+// name, "@" and the host name after its first "." (the whole host name when it has no ".").
+// A given sender wins.
+QString mailSender(const QString& sender, const QString& userName, const QString& host);
+
+// The address part of "Name <address>", or the trimmed text itself.
+QString mailAddressOf(const QString& text);
+
+// The message bytes (headers, blank line, body) with CR LF lines. Attachments are read from
+// disk; nullopt with `error` set when one cannot be read.
+std::optional<QByteArray> renderMailMessage(const MailMessage& message, QString* error = nullptr,
+                                            const QDateTime& date = QDateTime::currentDateTime());
+
+}  // namespace vx

@@ -1,0 +1,63 @@
+#include "foundation/mail/send_mail.h"
+
+#include "foundation/app/debug_log.h"
+#include "foundation/mail/mail_message.h"
+#include "foundation/mail/smtp_client.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+namespace vx {
+
+int sendMail(const MailRequest& request, const MailSettings& settings, QString* error) {
+    MailMessage message;
+    message.sender = mailSender(request.sender, request.userName, request.host);
+    message.recipients = splitMailList(request.recipients);
+    message.copyRecipients = splitMailList(request.copyRecipients);
+    message.subject = request.subject;
+    message.body = request.body;
+    message.attachments = splitMailList(request.attachments);
+
+    QString why;
+    const auto data = renderMailMessage(message, &why);
+    SmtpResult result;
+    if (data) {
+        SmtpOptions options;
+        options.host = request.host;
+        options.port = request.port;
+        options.userName = request.userName;
+        options.password = request.password;
+        options.allowPlainAuth = settings.allowPlainAuth;
+        options.timeoutMs = settings.timeoutMs;
+        QStringList to;
+        for (const QString& r : message.recipients + message.copyRecipients)
+            to.append(mailAddressOf(r));
+        result = sendSmtp(options, mailAddressOf(message.sender), to, *data);
+        why = result.error;
+    }
+    if (error)
+        *error = why;
+    if (!result.ok)
+        debugLog(QStringLiteral("Mail"), QStringLiteral("send failed: ") + why);
+    return result.ok ? 0 : -1;
+}
+
+void sendMailAsync(const MailRequest& request, const MailSettings& settings, QObject* receiver,
+                   std::function<void(int, const QString&)> done) {
+    QPointer<QObject> target(receiver);
+    QThreadPool::globalInstance()->start([request, settings, target, done = std::move(done)] {
+        QString error;
+        const int result = sendMail(request, settings, &error);
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [target, done, result, error] {
+                if (target && done)
+                    done(result, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace vx

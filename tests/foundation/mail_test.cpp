@@ -1,0 +1,376 @@
+// The mail sender against a scripted SMTP peer on loopback: recipients and sender rules,
+// the message form, STARTTLS, and that no password travels without encryption unless the
+// settings allow it.
+
+#include "foundation/mail/mail_message.h"
+#include "foundation/mail/send_mail.h"
+#include "foundation/mail/smtp_client.h"
+#include "foundation/text/gbk_codec.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <future>
+
+namespace vx {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// A scripted SMTP server: answers every command, records what it got and whether the
+// connection was encrypted at that moment.
+class SmtpPeer : public QTcpServer {
+public:
+    bool offerStartTls = false;
+    bool offerAuth = true;
+    int rcptReply = 250;
+    QSslKey key;
+    QSslCertificate certificate;
+
+    struct Command {
+        QString text;
+        bool encrypted = false;
+    };
+    QList<Command> commands;
+    QByteArray data;
+
+    bool sawCommandStarting(const QString& word) const {
+        for (const Command& c : commands) {
+            if (c.text.startsWith(word, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+    bool encryptedWhen(const QString& word) const {
+        for (const Command& c : commands) {
+            if (c.text.startsWith(word, Qt::CaseInsensitive))
+                return c.encrypted;
+        }
+        return false;
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        if (!key.isNull()) {
+            socket->setPrivateKey(key);
+            socket->setLocalCertificate(certificate);
+        }
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRead(socket); });
+        socket->write("220 peer ready\r\n");
+    }
+
+private:
+    void onRead(QSslSocket* s) {
+        while (s->canReadLine()) {
+            const QByteArray raw = s->readLine();
+            if (inData_) {
+                if (raw == ".\r\n") {
+                    inData_ = false;
+                    s->write("250 queued\r\n");
+                } else {
+                    data += raw;
+                }
+                continue;
+            }
+            const QString line = QString::fromUtf8(raw).trimmed();
+            commands.append({line, s->isEncrypted()});
+            answer(s, line);
+        }
+    }
+
+    void answer(QSslSocket* s, const QString& line) {
+        const QString verb = line.section(u' ', 0, 0).toUpper();
+        if (verb == u"EHLO") {
+            QByteArray r = "250-peer\r\n";
+            if (offerStartTls && !s->isEncrypted())
+                r += "250-STARTTLS\r\n";
+            if (offerAuth)
+                r += "250-AUTH PLAIN LOGIN\r\n";
+            r += "250 SIZE 1000000\r\n";
+            s->write(r);
+        } else if (verb == u"STARTTLS") {
+            s->write("220 go ahead\r\n");
+            s->flush();
+            s->startServerEncryption();
+        } else if (verb == u"AUTH") {
+            s->write("235 ok\r\n");
+        } else if (verb == u"MAIL") {
+            s->write("250 ok\r\n");
+        } else if (verb == u"RCPT") {
+            s->write(QByteArray::number(rcptReply) + " rcpt\r\n");
+        } else if (verb == u"DATA") {
+            inData_ = true;
+            s->write("354 send\r\n");
+        } else if (verb == u"QUIT") {
+            s->write("221 bye\r\n");
+            s->disconnectFromHost();
+        } else {
+            s->write("500 what\r\n");
+        }
+    }
+
+    bool inData_ = false;
+};
+
+// Runs the blocking sender on a worker thread while this thread serves the peer.
+int sendWhileServing(const MailRequest& request, const MailSettings& settings,
+                     QString* error = nullptr) {
+    auto future =
+        std::async(std::launch::async, [&] { return sendMail(request, settings, error); });
+    const bool finished = QTest::qWaitFor(
+        [&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        15000);
+    EXPECT_TRUE(finished);
+    return future.get();
+}
+
+MailRequest requestFor(const SmtpPeer& peer) {
+    MailRequest r;
+    r.host = QStringLiteral("127.0.0.1");
+    r.port = peer.serverPort();
+    r.recipients = QStringLiteral("a@example.org;b@example.org");
+    r.sender = QStringLiteral("alarm@example.org");
+    r.subject = QStringLiteral("报警邮件通知 -Test");
+    r.body = QStringLiteral("Test Information.");
+    return r;
+}
+
+MailSettings quickSettings(bool allowPlain = false) {
+    MailSettings s;
+    s.allowPlainAuth = allowPlain;
+    s.timeoutMs = 5000;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(MailList, SplitsAtSemicolonsBlanksAndLineBreaks) {
+    const struct {
+        const char* text;
+        QStringList items;
+    } cases[] = {
+        {"a@x.cn;b@x.cn", {"a@x.cn", "b@x.cn"}},
+        {"a@x.cn\r\nb@x.cn", {"a@x.cn", "b@x.cn"}},
+        {"a@x.cn b@x.cn", {"a@x.cn", "b@x.cn"}},
+        {"\"Li Lei <li@x.cn>\";b@x.cn", {"Li Lei <li@x.cn>", "b@x.cn"}},
+        {"a@x.cn;", {"a@x.cn"}},
+        {"", {}},
+        {" ; ;", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitMailList(QString::fromUtf8(c.text)), c.items) << c.text;
+}
+
+TEST(MailSender, GivenSenderElseMadeFromUserAndHost) {
+    const struct {
+        const char* sender;
+        const char* user;
+        const char* host;
+        const char* expected;
+    } cases[] = {
+        {"Alarm <al@x.cn>", "bob", "smtp.x.cn", "Alarm <al@x.cn>"},
+        {"", "bob", "smtp.x.cn", "bob@x.cn"},
+        {"", "bob", "mailhost", "bob@mailhost"},
+        {"", "bob@y.cn", "smtp.x.cn", "bob@y.cn"},
+        {"", "bob", "smtp.mail.x.cn", "bob@mail.x.cn"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mailSender(QString::fromUtf8(c.sender), QString::fromUtf8(c.user),
+                             QString::fromUtf8(c.host)),
+                  QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(mailAddressOf(QStringLiteral("Alarm <al@x.cn>")), QStringLiteral("al@x.cn"));
+    EXPECT_EQ(mailAddressOf(QStringLiteral(" al@x.cn ")), QStringLiteral("al@x.cn"));
+}
+
+TEST(MailMessageForm, ChineseSubjectAndBodyInGb2312) {
+    MailMessage m;
+    m.sender = QStringLiteral("al@x.cn");
+    m.recipients = {QStringLiteral("a@x.cn"), QStringLiteral("b@x.cn")};
+    m.subject = QStringLiteral("报警邮件通知");
+    m.body = QStringLiteral("报警主机(1) 告警\n第二行");
+    const auto bytes = renderMailMessage(m);
+    ASSERT_TRUE(bytes);
+    const QByteArray text = *bytes;
+    EXPECT_TRUE(text.contains(
+        QByteArray("Subject: =?GB2312?B?" + gbk::encode(m.subject).toBase64() + "?=")));
+    EXPECT_TRUE(text.contains("To: a@x.cn, b@x.cn\r\n"));
+    EXPECT_FALSE(text.contains("Cc:"));
+    EXPECT_FALSE(text.contains("multipart"));
+    QByteArray body = text.mid(text.indexOf("\r\n\r\n") + 4);
+    EXPECT_EQ(QByteArray::fromBase64(body.replace("\r\n", "")),
+              gbk::encode(QStringLiteral("报警主机(1) 告警\r\n第二行\r\n")));
+}
+
+TEST(MailMessageForm, AttachmentsAreBase64AndAMissingOneFails) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("snap.jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x00\xFF\x10jpeg", 7));
+    f.close();
+    MailMessage m;
+    m.sender = QStringLiteral("al@x.cn");
+    m.recipients = {QStringLiteral("a@x.cn")};
+    m.attachments = {path};
+    const auto bytes = renderMailMessage(m);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->contains("Content-Type: application/octet-stream; name=\"snap.jpg\""));
+    EXPECT_TRUE(bytes->contains("Content-Disposition: attachment"));
+    EXPECT_TRUE(bytes->contains(QByteArray("\x00\xFF\x10jpeg", 7).toBase64()));
+
+    m.attachments = {dir.filePath(QStringLiteral("gone.jpg"))};
+    QString error;
+    EXPECT_FALSE(renderMailMessage(m, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("gone.jpg")));
+}
+
+TEST(MailMessageForm, DotStuffing) {
+    EXPECT_EQ(smtpDotStuff("a\r\n.b\r\n"), QByteArray("a\r\n..b\r\n.\r\n"));
+    EXPECT_EQ(smtpDotStuff(".x"), QByteArray("..x\r\n.\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(SmtpSession, DeliversToEveryRecipientWithoutAuthentication) {
+    SmtpPeer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    MailRequest r = requestFor(peer);
+    r.recipients = QStringLiteral("a@example.org\r\nb@example.org");
+    r.copyRecipients = QStringLiteral("c@example.org");
+    EXPECT_EQ(sendWhileServing(r, quickSettings()), 0);
+    QStringList rcpts;
+    for (const auto& c : peer.commands) {
+        if (c.text.startsWith(QStringLiteral("RCPT")))
+            rcpts.append(c.text);
+    }
+    EXPECT_EQ(rcpts, QStringList({"RCPT TO:<a@example.org>", "RCPT TO:<b@example.org>",
+                                  "RCPT TO:<c@example.org>"}));
+    EXPECT_TRUE(peer.sawCommandStarting(QStringLiteral("MAIL FROM:<alarm@example.org>")));
+    EXPECT_FALSE(peer.sawCommandStarting(QStringLiteral("AUTH")));
+    EXPECT_TRUE(peer.data.contains("Cc: c@example.org"));
+    EXPECT_TRUE(peer.sawCommandStarting(QStringLiteral("QUIT")));
+}
+
+TEST(SmtpSession, NoPasswordOverPlainConnectionUnlessAllowed) {
+    for (bool allow : {false, true}) {
+        SmtpPeer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        MailRequest r = requestFor(peer);
+        r.userName = QStringLiteral("bob");
+        r.password = QStringLiteral("secret");
+        QString error;
+        const int result = sendWhileServing(r, quickSettings(allow), &error);
+        EXPECT_EQ(result, allow ? 0 : -1);
+        EXPECT_EQ(peer.sawCommandStarting(QStringLiteral("AUTH")), allow);
+        EXPECT_EQ(peer.sawCommandStarting(QStringLiteral("MAIL")), allow);
+        EXPECT_FALSE(error.contains(QStringLiteral("secret")));
+    }
+}
+
+TEST(SmtpSession, RefusedRecipientAndUnreachableHostGiveMinusOne) {
+    SmtpPeer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    peer.rcptReply = 550;
+    EXPECT_EQ(sendWhileServing(requestFor(peer), quickSettings()), -1);
+    EXPECT_FALSE(peer.sawCommandStarting(QStringLiteral("DATA")));
+
+    // A port nobody listens on: take one from a server and close it.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    MailRequest r = requestFor(peer);
+    r.port = probe.serverPort();
+    probe.close();
+    EXPECT_EQ(sendWhileServing(r, quickSettings()), -1);
+}
+
+// A throwaway self-signed certificate for 127.0.0.1, made with the openssl command.
+bool makeCertificate(const QTemporaryDir& dir, QSslKey* key, QSslCertificate* cert) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return false;
+    const QString k = dir.filePath(QStringLiteral("k.pem"));
+    const QString c = dir.filePath(QStringLiteral("c.pem"));
+    QProcess p;
+    p.start(openssl,
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", k, "-out", c});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return false;
+    QFile kf(k), cf(c);
+    if (!kf.open(QIODevice::ReadOnly) || !cf.open(QIODevice::ReadOnly))
+        return false;
+    *key = QSslKey(kf.readAll(), QSsl::Rsa);
+    *cert = QSslCertificate(cf.readAll());
+    return !key->isNull() && !cert->isNull();
+}
+
+TEST(SmtpSession, StartTlsBeforeAuthentication) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryDir dir;
+    SmtpPeer peer;
+    if (!makeCertificate(dir, &peer.key, &peer.certificate))
+        GTEST_SKIP() << "openssl cannot make a certificate here";
+    peer.offerStartTls = true;
+    ASSERT_TRUE(peer.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+
+    MailRequest r = requestFor(peer);
+    r.userName = QStringLiteral("bob");
+    r.password = QStringLiteral("secret");
+    SmtpOptions o;
+    // The blocking client with the throwaway certificate trusted.
+    o.host = r.host;
+    o.port = r.port;
+    o.userName = r.userName;
+    o.password = r.password;
+    o.timeoutMs = 5000;
+    o.caCertificates = {peer.certificate};
+    auto future = std::async(std::launch::async, [&] {
+        return sendSmtp(o, QStringLiteral("al@x.cn"), {QStringLiteral("a@x.cn")},
+                        "Subject: t\r\n\r\nx");
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        15000));
+    const SmtpResult result = future.get();
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(peer.sawCommandStarting(QStringLiteral("STARTTLS")));
+    EXPECT_TRUE(peer.encryptedWhen(QStringLiteral("AUTH")));
+    EXPECT_FALSE(peer.encryptedWhen(QStringLiteral("STARTTLS")));
+
+    // Without trusting the certificate the hand-shake fails and nothing is sent.
+    SmtpPeer peer2;
+    peer2.key = peer.key;
+    peer2.certificate = peer.certificate;
+    peer2.offerStartTls = true;
+    ASSERT_TRUE(peer2.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    r.port = peer2.serverPort();
+    EXPECT_EQ(sendWhileServing(r, quickSettings(true)), -1);
+    EXPECT_FALSE(peer2.sawCommandStarting(QStringLiteral("AUTH")));
+}
+
+TEST(SmtpSession, AsyncResultArrivesOnTheReceiversThread) {
+    SmtpPeer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QObject receiver;
+    int result = 1;
+    Qt::HANDLE thread = nullptr;
+    sendMailAsync(requestFor(peer), quickSettings(), &receiver, [&](int r, const QString&) {
+        result = r;
+        thread = QThread::currentThreadId();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != 1; }, 15000));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(thread, QThread::currentThreadId());
+}
+
+}  // namespace
+}  // namespace vx

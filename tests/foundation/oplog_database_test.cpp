@@ -1,0 +1,192 @@
+// The operation-log database: encrypted file, paging, bound filters, purge, localised export.
+
+#include "foundation/db/encrypted_database.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/oplog/log_database_key.h"
+#include "foundation/oplog/log_info_db_helper.h"
+#include "foundation/oplog/log_localize.h"
+#include "foundation/oplog/log_retention.h"
+#include "foundation/text/gbk_codec.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QDate>
+#include <QFile>
+
+namespace vx {
+namespace {
+
+OptActTbl makeRow(const QString& user, const QString& ip, const QString& action,
+                  const QString& created, const QString& deleteDay = QStringLiteral("2099-01-01")) {
+    OptActTbl r;
+    r.User = user;
+    r.IP = ip;
+    r.Action = action;
+    r.Content = QStringLiteral("Group:1 WndId:2");
+    r.CreateTime = created;
+    r.DeleteTime = deleteDay;
+    return r;
+}
+
+struct LogDbFixture : ::testing::Test {
+    test::TempDataRoot root;
+    QStringList errors;
+    std::unique_ptr<LogInfoDBHelper> db;
+
+    void SetUp() override {
+        db = std::make_unique<LogInfoDBHelper>();
+        db->onError = [this](const QString& m) { errors.append(m); };
+    }
+    QStringList usersOf(const SqlClause& q) {
+        QStringList users;
+        db->onRow = [&](const OptActTbl& r) { users.append(r.User); };
+        EXPECT_TRUE(db->queryRows(q));
+        return users;
+    }
+};
+
+TEST_F(LogDbFixture, FileIsEncryptedAndOpensOnlyWithItsKey) {
+    ASSERT_TRUE(db->addLog(makeRow("Admin", "192.168.1.5", "Login", "2026-01-02 10:00:00")));
+    db.reset();
+    const QByteArray raw = root.read(QStringLiteral("Config/LogInfo.dat"));
+    ASSERT_FALSE(raw.isEmpty());
+    EXPECT_FALSE(raw.startsWith("SQLite format 3"));
+    EXPECT_FALSE(raw.contains("OptActTbl"));
+    EXPECT_FALSE(raw.contains("192.168.1.5"));
+
+    const QString path = LogInfoDBHelper::defaultPath();
+    for (const QByteArray& wrong : {QByteArray(), QByteArray("not-the-key")}) {
+        EncryptedDatabase plain;
+        EXPECT_FALSE(plain.open(path, wrong, false)) << wrong.constData();
+    }
+    EncryptedDatabase keyed;
+    ASSERT_TRUE(keyed.open(path, QByteArray(kDefaultLogDatabaseKey), false));
+    EXPECT_EQ(keyed.scalar(QStringLiteral("select count(*) from OptActTbl")).toInt(), 1);
+}
+
+TEST_F(LogDbFixture, KeyComesFromTheSetting) {
+    db.reset();
+    QFile::remove(LogInfoDBHelper::defaultPath());
+    setLogDatabaseKey(QStringLiteral("site-key"));
+    {
+        LogInfoDBHelper other;
+        EXPECT_TRUE(other.addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
+    }
+    setLogDatabaseKey(QString());
+    EncryptedDatabase d;
+    EXPECT_FALSE(d.open(LogInfoDBHelper::defaultPath(), QByteArray(kDefaultLogDatabaseKey), false));
+    EXPECT_TRUE(d.open(LogInfoDBHelper::defaultPath(), "site-key", false));
+}
+
+TEST_F(LogDbFixture, DamagedFileIsNeitherReplacedNorWritten) {
+    db.reset();
+    const QByteArray junk(4096, 'x');
+    root.write(QStringLiteral("Config/LogInfo.dat"), junk);
+    LogInfoDBHelper damaged;
+    QStringList errs;
+    damaged.onError = [&](const QString& m) { errs.append(m); };
+    EXPECT_FALSE(damaged.addLog(makeRow("A", "x", "Login", "2026-01-02 10:00:00")));
+    EXPECT_EQ(damaged.getRecordCount({}), 0);
+    EXPECT_FALSE(errs.isEmpty());
+    EXPECT_EQ(root.read(QStringLiteral("Config/LogInfo.dat")), junk);
+}
+
+TEST_F(LogDbFixture, PagesOf41RowsBy20) {
+    for (int i = 1; i <= 41; ++i) {
+        ASSERT_TRUE(db->addLog(makeRow(QStringLiteral("u%1").arg(i), "10.0.0.1", "WindowMove",
+                                       "2026-03-04 08:00:00")));
+    }
+    const int count = db->getRecordCount({});
+    EXPECT_EQ(count, 41);
+    EXPECT_EQ(LogInfoDBHelper::calcPageCount(count, 20), 3);
+    EXPECT_EQ(LogInfoDBHelper::calcPageCount(0, 20), 0);
+    EXPECT_EQ(LogInfoDBHelper::calcPageCount(40, 20), 2);
+    const SqlClause page3 = LogInfoDBHelper::buildLogPageSQL(20, 3, {});
+    EXPECT_EQ(page3.binds, QVariantList({20, qint64{40}}));
+    EXPECT_EQ(usersOf(page3), QStringList{"u41"});
+    EXPECT_EQ(usersOf(LogInfoDBHelper::buildLogPageSQL(20, 1, {})).size(), 20);
+}
+
+TEST_F(LogDbFixture, FiltersAreBoundValues) {
+    ASSERT_TRUE(db->addLog(makeRow("Admin", "10.0.0.1", "WindowCreate", "2026-03-04 08:00:00")));
+    ASSERT_TRUE(db->addLog(makeRow("O'Brien", "10.0.0.2", "SaveScene", "2026-03-05 09:00:00")));
+    ASSERT_TRUE(db->addLog(makeRow("Admin", "COM", "Logout", "2026-03-05 10:00:00")));
+    ASSERT_TRUE(
+        db->addLog(makeRow("User", "unkown", "LoadSceneFromDevice", "2026-03-06 10:00:00")));
+
+    const struct {
+        LogFilter filter;
+        QStringList users;
+    } cases[] = {
+        {{}, {"Admin", "O'Brien", "Admin", "User"}},
+        {{QStringLiteral("Admin"), {}, 0, {}}, {"Admin", "Admin"}},
+        {{QStringLiteral("O'Brien"), {}, 0, {}}, {"O'Brien"}},
+        {{QStringLiteral("x' or '1'='1"), {}, 0, {}}, {}},
+        {{{}, QStringLiteral("COM"), 0, {}}, {"Admin"}},
+        {{{}, {}, 1, {}}, {"Admin"}},
+        {{{}, {}, 2, {}}, {"O'Brien", "User"}},
+        {{{}, {}, 3, {}}, {"Admin"}},
+        {{{}, {}, 0, QDate(2026, 3, 5)}, {"O'Brien", "Admin"}},
+        {{QStringLiteral("Admin"), {}, 3, QDate(2026, 3, 5)}, {"Admin"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(usersOf(LogInfoDBHelper::buildLogPageSQL(20, 1, c.filter)), c.users)
+            << c.filter.toSql().text.toStdString();
+        EXPECT_EQ(db->getRecordCount(c.filter), c.users.size());
+        EXPECT_FALSE(c.filter.toSql().text.contains(u'\''));
+    }
+    EXPECT_TRUE(errors.isEmpty());
+
+    QStringList ips(QStringLiteral("全部"));
+    db->getIPList(ips);
+    EXPECT_EQ(ips, QStringList({"全部", "unkown", "COM", "10.0.0.2", "10.0.0.1"}));
+}
+
+TEST_F(LogDbFixture, PurgeRemovesRowsDueTodayOrEarlier) {
+    const QDate today = QDate::currentDate();
+    const auto day = [&](int offset) { return today.addDays(offset).toString("yyyy-MM-dd"); };
+    ASSERT_TRUE(db->addLog(makeRow("yesterday", "x", "Login", "2026-01-01 00:00:00", day(-1))));
+    ASSERT_TRUE(db->addLog(makeRow("today", "x", "Login", "2026-01-01 00:00:00", day(0))));
+    ASSERT_TRUE(db->addLog(makeRow("tomorrow", "x", "Login", "2026-01-01 00:00:00", day(1))));
+    ASSERT_TRUE(db->deleteExpired());
+    EXPECT_EQ(usersOf(LogInfoDBHelper::buildLogPageSQL(20, 1, {})), QStringList{"tomorrow"});
+}
+
+TEST(LogRetention, DaysPerIndex) {
+    const QDate d(2026, 1, 1);
+    const int days[] = {365, 183, 90, 30, 15, 7, 0, 0};
+    const int index[] = {0, 1, 2, 3, 4, 5, 6, -1};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(logDeleteDate(index[i], d), d.addDays(days[i])) << index[i];
+    EXPECT_EQ(logRetentionNames().at(kDefaultLogRetention), QStringLiteral("一个星期"));
+}
+
+TEST(LogLocalise, LongerKeywordsFirstAndCaseIgnored) {
+    resourceTexts().reset();
+    EXPECT_EQ(localiseLogAction(QStringLiteral("WindowCloseAll")), resText("SLog_WindowCloseAll"));
+    EXPECT_EQ(localiseLogAction(QStringLiteral("windowcreate")), QStringLiteral("开窗"));
+    EXPECT_EQ(localiseLogAction(QStringLiteral("LoadSceneFromDevice")),
+              resText("SLog_LoadSceneFromDevice"));
+    EXPECT_EQ(localiseLogContent(QStringLiteral("SubChannel:2")),
+              resText("SLog_SubChannel") + QStringLiteral(":2"));
+    EXPECT_EQ(localiseLogContent(QStringLiteral("Channel:1 SubChannel:2")),
+              resText("SLog_Channel") + QStringLiteral(":1 ") + resText("SLog_SubChannel") +
+                  QStringLiteral(":2"));
+}
+
+TEST_F(LogDbFixture, ExportWritesLocalisedLinesInTheSystemCodePage) {
+    resourceTexts().reset();
+    ASSERT_TRUE(db->addLog(makeRow("管理员", "10.0.0.1", "WindowCreate", "2026-03-04 08:00:00")));
+    ASSERT_TRUE(db->addLog(makeRow("User", "10.0.0.2", "Login", "2026-03-05 08:00:00")));
+    const QString file = root.file(QStringLiteral("out.csv"));
+    LogFilter f;
+    f.ip = QStringLiteral("10.0.0.1");
+    ASSERT_TRUE(db->exportToFile(file, f, QStringLiteral(",")));
+    const QString expected = QStringLiteral("管理员,10.0.0.1,开窗,") +
+                             localiseLogContent(QStringLiteral("Group:1 WndId:2")) +
+                             QStringLiteral(",2026-03-04 08:00:00\r\n");
+    EXPECT_EQ(root.read(QStringLiteral("out.csv")), gbk::encode(expected));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,85 @@
+// A small plug-in for the plug-in host tests. One source, built several times:
+//   VX_TEST_PLUGIN_MODE 0  a working plug-in that registers a service and logs through the host
+//                       1  GetIPlugin throws
+//                       2  GetIPlugin returns nothing
+//                       3  no GetIPlugin entry point at all
+// VX_TEST_PLUGIN_NAME is the plug-in's name and VX_TEST_PLUGIN_KEY the key of its service.
+
+#include "foundation/plugins/plugin_interfaces.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::u16string widen(const char* s) {
+    std::u16string out;
+    for (; *s; ++s)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
+    return out;
+}
+
+#define VX_STR2(x) #x
+#define VX_STR(x) VX_STR2(x)
+
+const std::u16string kName = widen(VX_STR(VX_TEST_PLUGIN_NAME));
+
+// Counts live references of this library's objects, for the host tests to read.
+int gLiveRefs = 0;
+
+class Service final : public vx::IxUnknown {
+public:
+    std::int32_t addRef() override { return ++gLiveRefs; }
+    std::int32_t release() override { return --gLiveRefs; }
+    void* queryInterface(const char*) override { return nullptr; }
+};
+
+class Plugin final : public vx::IxPlugin {
+public:
+    std::int32_t addRef() override { return ++gLiveRefs; }
+    std::int32_t release() override { return --gLiveRefs; }
+    void* queryInterface(const char*) override { return nullptr; }
+    bool initialize() override { return init_ = true; }
+    const vx::PluginInfo* getInfo() override { return &info_; }
+    vx::IxUnknown* createPlayer() override { return nullptr; }
+    void setInterface(vx::IxUnknown*) override {}
+    std::int32_t deviceCount() override { return 0; }
+    vx::IxUnknown* device(std::int32_t) override { return nullptr; }
+    bool initialized() override { return init_; }
+    vx::IxDevice* createDevice() override { return nullptr; }
+    std::int32_t createdDeviceCount() override { return 0; }
+    vx::IxDevice* createdDevice(std::int32_t) override { return nullptr; }
+
+private:
+    vx::PluginInfo info_{kName.c_str()};
+    bool init_ = false;
+};
+
+Plugin gPlugin;
+Service gService;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int VxTestLiveRefs() {
+    return gLiveRefs;
+}
+
+#if VX_TEST_PLUGIN_MODE != 3
+extern "C" __attribute__((visibility("default"))) vx::IxPlugin* GetIPlugin(vx::IxFrameSrv* host) {
+#if VX_TEST_PLUGIN_MODE == 1
+    (void)host;
+    throw std::runtime_error("plug-in start failed");
+#elif VX_TEST_PLUGIN_MODE == 2
+    (void)host;
+    return nullptr;
+#else
+    if (host) {
+        host->registerService(VX_TEST_PLUGIN_KEY, &gService);
+        const std::u16string line = u"loaded " + kName;
+        host->addPluginLog(line.c_str());
+    }
+    gPlugin.addRef();
+    return &gPlugin;
+#endif
+}
+#endif

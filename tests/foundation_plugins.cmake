@@ -1,0 +1,25 @@
+# Small plug-in libraries that the plug-in host tests load. They are built from one source
+# with different modes and written to one folder; the tests copy them into a temporary
+# plug-in folder.
+set(VX_TEST_PLUGIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/test_plugins)
+
+function(vx_test_plugin name mode key)
+    add_library(${name} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/foundation/plugins/test_plugin.cc)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_compile_definitions(${name} PRIVATE VX_TEST_PLUGIN_NAME=${name}
+                                               VX_TEST_PLUGIN_MODE=${mode} VX_TEST_PLUGIN_KEY=${key})
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".vxpl"
+                          LIBRARY_OUTPUT_DIRECTORY ${VX_TEST_PLUGIN_DIR}
+                          CXX_VISIBILITY_PRESET hidden)
+    add_dependencies(vx_foundation_tests ${name})
+endfunction()
+
+if(TARGET vx_foundation_tests)
+    vx_test_plugin(vx_plugin_alpha 0 101)
+    vx_test_plugin(vx_plugin_beta 0 102)
+    vx_test_plugin(vx_plugin_throwing 1 0)
+    vx_test_plugin(vx_plugin_empty 2 0)
+    vx_test_plugin(vx_plugin_noentry 3 0)
+    target_compile_definitions(vx_foundation_tests PRIVATE
+                               VX_TEST_PLUGIN_DIR="${VX_TEST_PLUGIN_DIR}")
+endif()

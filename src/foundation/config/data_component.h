@@ -1,0 +1,53 @@
+#pragma once
+// Base of every configuration object kept as a file of its own. The file is a 4-byte
+// signature (AA 55 FF 00) followed by the object's component stream, so its published
+// properties are the file's keys: files of older or newer editions still load (unknown
+// keys skipped, missing keys keep the defaults).
+//
+// Wrapped classes XOR the whole file with one fixed key byte. They read the wrapped form
+// first and the plain form second, and always write the wrapped form.
+
+#include "foundation/config/component.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+
+namespace vx {
+
+class DataComponent : public Component {
+public:
+    static constexpr std::uint32_t kSignature = 0x00FF55AA;
+    enum class FileWrapping { Plain, Xor };
+
+    std::uint32_t signature() const { return kSignature; }
+    FileWrapping wrapping() const { return wrapping_; }
+
+    // False when the file is missing or does not load.
+    bool loadFromFile(const QString& fileName);
+    // Creates missing folders and replaces the file atomically: a failed save leaves the
+    // previous file whole.
+    bool saveToFile(const QString& fileName) const;
+
+    // The whole content of a file or memory stream. False (having set nothing) when the
+    // signature does not match; false, with the properties read so far kept, when the
+    // component stream is broken.
+    bool loadFromStream(QByteArrayView stream);
+    QByteArray saveToStream() const;
+
+    // Copies the properties whose names both objects have: the source is written and read
+    // back into this object (properties the source does not write keep their values here).
+    bool assign(const DataComponent& source);
+
+protected:
+    explicit DataComponent(FileWrapping wrapping = FileWrapping::Plain) : wrapping_(wrapping) {}
+
+private:
+    bool loadPlain(QByteArrayView bytes);
+    QByteArray savePlain() const;
+
+    FileWrapping wrapping_;
+};
+
+}  // namespace vx

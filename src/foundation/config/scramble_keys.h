@@ -1,0 +1,24 @@
+#pragma once
+// The fixed keys of the console's scrambled file forms. They hide file contents from a text
+// editor; they protect nothing. Every writer and reader shares them, so changing one makes
+// every existing file of that kind unreadable.
+
+#include <cstdint>
+#include <string_view>
+
+namespace vx::keys {
+
+// The one-byte XOR key of wrapped component files (display-wall links, hot standby, edition,
+// time scheduler). Every byte of such a file, the signature included, is XORed with it.
+inline constexpr std::uint8_t kComponentFileXor = 0xA7;
+
+// Key text of the byte-substitution code map of scrambled settings containers.
+inline constexpr std::string_view kSettingsCodeMap =
+    "Vx-Wall/Settings#CodeMap:r7Qm2Lk9Tz4Hs8Nc3Yb6";
+static_assert(kSettingsCodeMap.size() == 45);
+
+// Key text (a braced GUID) of the code map of matrix script streams.
+inline constexpr std::string_view kMatrixScriptCodeMap = "{6F3A9C21-4B7D-4E58-9A1C-2D8B5E7F0A43}";
+static_assert(kMatrixScriptCodeMap.size() == 38);
+
+}  // namespace vx::keys

@@ -1,0 +1,97 @@
+#include "foundation/ini/encrypt_ini_file.h"
+
+#include "foundation/app/debug_log.h"
+#include "foundation/app/file_io.h"
+#include "foundation/ini/scrambled_stream.h"
+
+#include <QFileInfo>
+
+namespace vx {
+
+EncryptIniFile::EncryptIniFile(const QString& fileName, bool autoSave, QObject* parent)
+    : QObject(parent), fileName_(fileName), autoSave_(autoSave) {
+    if (!fileName_.isEmpty() && QFileInfo::exists(fileName_)) {
+        if (const auto content = decryptFileToStream(fileName_, true))
+            ini_.setBytes(*content);
+    }
+    loadedText_ = ini_.text();
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(kSaveDelayMs);
+    connect(&saveTimer_, &QTimer::timeout, this, &EncryptIniFile::onSaveTimer);
+}
+
+EncryptIniFile::~EncryptIniFile() {
+    saveTimer_.stop();
+    if (!fileName_.isEmpty() && ini_.text() != loadedText_)
+        updateFile();
+}
+
+void EncryptIniFile::changed() {
+    if (autoSave_)
+        saveTimer_.start();  // restarts a running timer
+}
+
+void EncryptIniFile::onSaveTimer() {
+    saveTimer_.stop();
+    if (autoSave_)
+        updateFile();
+}
+
+void EncryptIniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    ini_.writeString(section, key, value);
+    changed();
+}
+
+void EncryptIniFile::writeInteger(const QString& section, const QString& key, qint64 value) {
+    ini_.writeInteger(section, key, value);
+    changed();
+}
+
+void EncryptIniFile::writeBool(const QString& section, const QString& key, bool value) {
+    ini_.writeBool(section, key, value);
+    changed();
+}
+
+void EncryptIniFile::writeFloat(const QString& section, const QString& key, double value) {
+    ini_.writeFloat(section, key, value);
+    changed();
+}
+
+void EncryptIniFile::eraseSection(const QString& section) {
+    ini_.eraseSection(section);
+    changed();
+}
+
+void EncryptIniFile::deleteKey(const QString& section, const QString& key) {
+    ini_.deleteKey(section, key);
+    changed();
+}
+
+void EncryptIniFile::setSectionValues(const QString& section, const QStringList& lines) {
+    ini_.setSectionValues(section, lines);
+    changed();
+}
+
+bool EncryptIniFile::loadFromStream(QByteArrayView stream) {
+    const auto content = decryptStream(stream, true);
+    if (!content)
+        return false;
+    ini_.setBytes(*content);
+    return true;
+}
+
+std::optional<QByteArray> EncryptIniFile::saveToStream() const {
+    return encryptStream(ini_.bytes());
+}
+
+void EncryptIniFile::updateFile() {
+    if (fileName_.isEmpty())
+        return;
+    const auto container = saveToStream();
+    const bool ok = container && writeFileAtomic(fileName_, *container);
+    if (!ok)
+        debugLog(QStringLiteral("Scrambled"), QStringLiteral("cannot write %1").arg(fileName_));
+    Q_EMIT fileUpdated(ok);
+}
+
+}  // namespace vx

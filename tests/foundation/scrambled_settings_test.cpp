@@ -1,0 +1,278 @@
+#include "foundation/config/code_map.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/scrambled_stream.h"
+#include "foundation/text/gbk_codec.h"
+
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <set>
+
+using namespace vx;
+using vx::test::TempDataRoot;
+
+namespace {
+
+const QByteArray kMagic("\x0C\xD2\x8A\x36", 4);
+
+QStringList damagedCopies(const TempDataRoot& root, const QString& folder) {
+    return QDir(root.file(folder)).entryList({QStringLiteral("*.damaged-*")}, QDir::Files);
+}
+
+}  // namespace
+
+TEST(CodeMap, IsAPermutationAndItsInverse) {
+    for (const CodeMap* map : {&settingsCodeMap(), &matrixScriptCodeMap()}) {
+        std::set<int> seen;
+        int fixedPoints = 0;
+        for (int b = 0; b < 256; ++b) {
+            const auto e = map->encode(static_cast<std::uint8_t>(b));
+            seen.insert(e);
+            fixedPoints += e == b;
+            EXPECT_EQ(map->decode(e), b);
+        }
+        EXPECT_EQ(seen.size(), 256u);
+        EXPECT_LT(fixedPoints, 16);  // really scrambles
+    }
+    EXPECT_NE(settingsCodeMap().encode(QByteArray("abcdef")),
+              matrixScriptCodeMap().encode(QByteArray("abcdef")));
+}
+
+TEST(ScrambledStream, RoundTripsContentOfAnySize) {
+    QByteArray random(300000, Qt::Uninitialized);
+    QRandomGenerator gen(7);
+    for (char& c : random)
+        c = static_cast<char>(gen.bounded(256));
+    for (const QByteArray& content :
+         {QByteArray(), QByteArray("[A]\r\nx=1\r\n\r\n"), QByteArray(100000, 'z'), random}) {
+        const auto container = encryptStream(content);
+        ASSERT_TRUE(container);
+        EXPECT_TRUE(container->startsWith(kMagic));
+        EXPECT_TRUE(isEncryptedStream(*container));
+        const auto back = decryptStream(*container, false);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, content);
+    }
+}
+
+TEST(ScrambledStream, ContainerIsTheCodeMappedZlibStream) {
+    const auto container = encryptStream(QByteArray());
+    ASSERT_TRUE(container);
+    const QByteArray zlib = settingsCodeMap().decode(container->mid(4));
+    // zlib header of the maximum compression level, then the empty deflate block.
+    EXPECT_EQ(zlib.left(2), QByteArray("\x78\xDA", 2));
+    EXPECT_EQ(zlib.size(), 8);
+}
+
+TEST(ScrambledStream, PlainContentPassesOnlyWhenAllowed) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"ini text", QByteArray("[S]\r\nk=v\r\n")},
+        {"magic only", kMagic},
+        {"three magic bytes", kMagic.left(3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(isEncryptedStream(c.bytes)) << c.what;
+        const auto plain = decryptStream(c.bytes, true);
+        ASSERT_TRUE(plain) << c.what;
+        EXPECT_EQ(*plain, c.bytes) << c.what;
+        EXPECT_FALSE(decryptStream(c.bytes, false)) << c.what;
+    }
+}
+
+TEST(ScrambledStream, DamagedContainersFail) {
+    const QByteArray good = *encryptStream(QByteArray(5000, 'q').append("tail"));
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x55);
+    QByteArray badHeader = good;
+    badHeader[4] = static_cast<char>(badHeader[4] ^ 0x01);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"truncated by one byte", good.left(good.size() - 1)},
+        {"truncated to half", good.left(good.size() / 2)},
+        {"magic and one byte", good.left(5)},
+        {"a flipped byte", flipped},
+        {"a broken zlib header", badHeader},
+        {"noise after the magic", kMagic + QByteArray("not zlib at all")},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(decryptStream(c.bytes, true)) << c.what;
+}
+
+TEST(ScrambledStream, RefusesContentBeyondTheLimit) {
+    const QByteArray huge(kMaxScrambledContent + 1, '\0');
+    EXPECT_FALSE(encryptStream(huge));
+    // A small container that would inflate beyond the limit.
+    const QByteArray zlib = qCompress(huge, 1).mid(4);  // qCompress puts a 4-byte size first
+    const QByteArray bomb = kMagic + settingsCodeMap().encode(zlib);
+    EXPECT_LT(bomb.size(), 1024 * 1024);
+    EXPECT_FALSE(decryptStream(bomb, true));
+}
+
+TEST(ScrambledStream, DamagedFileIsKeptAside) {
+    TempDataRoot root;
+    QByteArray damaged = *encryptStream(QByteArray("[S]\r\nk=v\r\n"));
+    damaged.chop(3);
+    root.write("Config/Setting.ini", damaged);
+    EXPECT_FALSE(decryptFileToStream(root.file("Config/Setting.ini"), true));
+    EXPECT_FALSE(QFile::exists(root.file("Config/Setting.ini")));
+    const QStringList aside = damagedCopies(root, "Config");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(root.read("Config/" + aside.first()), damaged);
+
+    // Plain and missing files are not moved.
+    root.write("Config/Plain.ini", "[S]\r\n");
+    EXPECT_TRUE(decryptFileToStream(root.file("Config/Plain.ini"), true));
+    EXPECT_TRUE(QFile::exists(root.file("Config/Plain.ini")));
+    EXPECT_FALSE(decryptFileToStream(root.file("Config/Missing.ini"), true));
+}
+
+TEST(ScrambledStream, EncryptToFileWritesTheContainer) {
+    TempDataRoot root;
+    ASSERT_TRUE(encryptStreamToFile(QByteArray("abc"), root.file("Config/x/y.dat")));
+    const auto back = decryptFileToStream(root.file("Config/x/y.dat"), false);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, "abc");
+}
+
+TEST(EncryptIniFile, PlainFileLoadsAndIsStoredScrambledAfterAChange) {
+    TempDataRoot root;
+    root.write("Config/Setting.ini", gbk::encode(u"[CtlSet]\r\nName=大屏\r\nPort=9\r\n"));
+    const QString path = root.file("Config/Setting.ini");
+    EncryptIniFile ini(path, true);
+    EXPECT_EQ(ini.readString("ctlset", "name"), QStringLiteral("大屏"));
+    EXPECT_EQ(ini.readInteger("CtlSet", "Port", 0), 9);
+
+    QSignalSpy spy(&ini, &EncryptIniFile::fileUpdated);
+    ini.writeInteger("CtlSet", "Port", 10);
+    EXPECT_TRUE(ini.isSavePending());
+    EXPECT_FALSE(root.read("Config/Setting.ini").startsWith(kMagic));
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    const QByteArray onDisk = root.read("Config/Setting.ini");
+    EXPECT_TRUE(onDisk.startsWith(kMagic));
+    EXPECT_EQ(gbk::decode(*decryptStream(onDisk, false)),
+              QStringLiteral("[CtlSet]\r\nName=大屏\r\nPort=10\r\n\r\n"));
+}
+
+TEST(EncryptIniFile, BurstOfChangesGivesOneWrite) {
+    TempDataRoot root;
+    const QString path = root.file("Config/Config.ini");
+    EncryptIniFile ini(path, true);
+    QSignalSpy spy(&ini, &EncryptIniFile::fileUpdated);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastChange = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            QTest::qWait(4);
+        ini.writeInteger("S", QStringLiteral("k%1").arg(i), i);
+        lastChange = clock.elapsed();
+    }
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(spy.wait(2000));
+    // About the save delay after the last change (a coarse timer may fire a little early).
+    EXPECT_GE(clock.elapsed(), lastChange + EncryptIniFile::kSaveDelayMs * 9 / 10);
+    QTest::qWait(3 * EncryptIniFile::kSaveDelayMs);
+    EXPECT_EQ(spy.count(), 1);
+    EncryptIniFile back(path, false);
+    EXPECT_EQ(back.readInteger("S", "k9", -1), 9);
+}
+
+TEST(EncryptIniFile, DestructionWritesOnlyChangedContent) {
+    TempDataRoot root;
+    const QString missing = root.file("Config/Never.ini");
+    {
+        EncryptIniFile ini(missing, true);
+        QTest::qWait(2 * EncryptIniFile::kSaveDelayMs);
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // Without AutoSave a change is written only at destruction.
+    const QString path = root.file("Config/Manual.ini");
+    {
+        EncryptIniFile ini(path, false);
+        ini.writeString("A", "b", "c");
+        QTest::qWait(2 * EncryptIniFile::kSaveDelayMs);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    EncryptIniFile back(path, false);
+    EXPECT_EQ(back.readString("A", "B"), "c");
+
+    // A change that restores the loaded text writes nothing.
+    const QByteArray before = root.read("Config/Manual.ini");
+    {
+        EncryptIniFile ini(path, false);
+        ini.writeString("A", "b", "x");
+        ini.writeString("A", "b", "c");
+    }
+    EXPECT_EQ(root.read("Config/Manual.ini"), before);
+}
+
+TEST(EncryptIniFile, DamagedFileIsNotOverwrittenByTheNextSave) {
+    TempDataRoot root;
+    QByteArray damaged = *encryptStream(QByteArray("[Login]\r\nUser=admin\r\n"));
+    damaged[damaged.size() - 2] = static_cast<char>(damaged[damaged.size() - 2] ^ 0x10);
+    root.write("Config/Config.ini", damaged);
+    {
+        EncryptIniFile ini(root.file("Config/Config.ini"), true);
+        EXPECT_TRUE(ini.sections().isEmpty());
+        EXPECT_EQ(ini.readString("Login", "User", "none"), "none");
+        ini.writeString("Login", "User", "new");
+    }
+    const QStringList aside = damagedCopies(root, "Config");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(root.read("Config/" + aside.first()), damaged);
+    EncryptIniFile fresh(root.file("Config/Config.ini"), false);
+    EXPECT_EQ(fresh.readString("Login", "User"), "new");
+}
+
+TEST(EncryptIniFile, StreamsWithoutAFile) {
+    EncryptIniFile ini(QString(), true);
+    ini.writeString("S", "k", QStringLiteral("值"));
+    const auto container = ini.saveToStream();
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(container->startsWith(kMagic));
+
+    EncryptIniFile other(QString(), false);
+    other.writeString("Old", "x", "1");
+    EXPECT_FALSE(other.loadFromStream(container->left(container->size() - 4)));
+    EXPECT_EQ(other.readString("Old", "x"), "1");
+    ASSERT_TRUE(other.loadFromStream(*container));
+    EXPECT_EQ(other.readString("S", "k"), QStringLiteral("值"));
+    EXPECT_FALSE(other.sectionExists("Old"));
+    ASSERT_TRUE(other.loadFromStream(QByteArray("[P]\r\nq=2\r\n")));
+    EXPECT_EQ(other.readInteger("P", "q", 0), 2);
+
+    // An empty INI is the magic and the zlib stream of nothing.
+    EncryptIniFile empty(QString(), false);
+    const auto emptyContainer = empty.saveToStream();
+    ASSERT_TRUE(emptyContainer);
+    EXPECT_EQ(*emptyContainer, *encryptStream(QByteArray()));
+}
+
+TEST(EncryptIniFile, FailedWriteKeepsTheContent) {
+    TempDataRoot root;
+    root.write("blocker", "a file where a folder should be");
+    EncryptIniFile ini(root.file("blocker/Setting.ini"), true);
+    QSignalSpy spy(&ini, &EncryptIniFile::fileUpdated);
+    ini.writeString("S", "k", "v");
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_FALSE(spy.at(0).at(0).toBool());
+    EXPECT_EQ(ini.readString("S", "k"), "v");
+    ini.setAutoSave(false);
+}

@@ -1,5 +1,8 @@
 #include "foundation/ui/message_box_prompt.h"
 
+#include "foundation/ui/prompt_button_texts.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <array>
@@ -52,6 +55,11 @@ PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
     QMessageBox box(icon, caption, request.text, buttons, request.parent);
     if (def != QMessageBox::NoButton)
         box.setDefaultButton(def);
+    // Buttons carry the current language's labels.
+    for (const auto& [ours, theirs] : kButtons) {
+        if (QAbstractButton* b = box.button(theirs))
+            b->setText(promptButtonText(ours));
+    }
     const int answer = box.exec();
     for (const auto& [ours, theirs] : kButtons) {
         if (answer == theirs)

@@ -1,0 +1,117 @@
+#include "foundation/lang/lang_mgr.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/app/file_io.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/lang/resource_texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vx {
+namespace {
+
+constexpr qint64 kMaxLanguageFile = qint64{16} * 1024 * 1024;
+constexpr int kEnglish = 1033;
+
+}  // namespace
+
+LangMgr::LangMgr(QObject* parent) : QObject(parent) {
+    reader_ = [](const QString& path) { return readWholeFile(path, kMaxLanguageFile); };
+}
+
+void LangMgr::setLanguagePath(const QString& folder, const std::optional<QStringList>& allowed) {
+    languages_.clear();
+    current_ = -1;
+    file_.reset();
+    QDir dir(folder);
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path =
+            resolveCaseInsensitive(sub.absoluteFilePath(), QStringLiteral("Veltrix.txt"));
+        if (!QFileInfo(path).isFile())
+            continue;
+        const auto bytes = reader_(path);
+        if (!bytes)
+            continue;
+        const auto file = LanguageFile::parse(*bytes);
+        if (!file)
+            continue;
+        languages_.push_back({file->id(), file->name(), path});
+    }
+    if (allowed) {
+        for (size_t i = languages_.size(); i-- > 0;) {
+            if (!allowed->contains(QString::number(languages_[i].id)))
+                languages_.erase(languages_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+int LangMgr::indexOfLanguage(int id) const {
+    for (size_t i = 0; i < languages_.size(); ++i) {
+        if (languages_[i].id == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int LangMgr::currentLanguageId() const {
+    return current_ >= 0 ? languages_[current_].id : 0;
+}
+
+bool LangMgr::load(int index) {
+    if (index < 0 || index >= static_cast<int>(languages_.size()))
+        return false;
+    const auto bytes = reader_(languages_[index].fileName);
+    if (!bytes)
+        return false;
+    auto file = LanguageFile::parse(*bytes);
+    if (!file)
+        return false;
+    file_ = std::move(file);
+    current_ = index;
+    resourceTexts().translate([this](const QString& name) { return translate(name); });
+    return true;
+}
+
+void LangMgr::selectStartLanguage(int wanted) {
+    int index = indexOfLanguage(wanted);
+    if (index < 0)
+        index = indexOfLanguage(kEnglish);
+    if (index >= 0)
+        load(index);
+}
+
+bool LangMgr::setCurrentIndex(int index) {
+    if (!load(index))
+        return false;
+    Q_EMIT languageChanged();
+    return true;
+}
+
+QString LangMgr::translate(const QString& key) const {
+    if (!file_)
+        return {};
+    const QString text = file_->value(key);
+    return text.isEmpty() ? text : applyModifyStrings(text);
+}
+
+QString LangMgr::defaultFont() const {
+    return file_ ? file_->defaultFont() : QString();
+}
+
+QString LangMgr::applyModifyStrings(const QString& text) const {
+    QString out = text;
+    for (const QString& pair : modifyStrings_) {
+        const QString from = nameOf(pair);
+        if (!from.isEmpty())
+            out.replace(from, valueOf(pair), Qt::CaseSensitive);
+    }
+    return out;
+}
+
+LangMgr& getLangManager() {
+    static LangMgr* manager = new LangMgr;
+    return *manager;
+}
+
+}  // namespace vx

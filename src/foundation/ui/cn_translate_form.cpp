@@ -1,0 +1,151 @@
+#include "foundation/ui/cn_translate_form.h"
+
+#include "foundation/delphi/rounding.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/ui/form_translation.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTreeWidget>
+#include <atomic>
+
+namespace vx {
+namespace {
+
+std::atomic<int> gDpiOverride{0};
+
+QWidget* applicationMainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// The text a control shows, for the hint check; empty for other controls.
+QString shownText(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return {};
+}
+
+}  // namespace
+
+CnTranslateForm::CnTranslateForm(QWidget* parent) : QDialog(parent) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+}
+
+CnTranslateForm::~CnTranslateForm() {
+    if (!parentWidget() || isWindow())
+        storePosition();
+}
+
+int CnTranslateForm::scaledFontSize(int designed, int dpi) {
+    return static_cast<int>(delphiRound(static_cast<double>(designed) * dpi / 96.0));
+}
+
+int CnTranslateForm::screenDpi() {
+    const int o = gDpiOverride.load();
+    return o > 0 ? o : 96;
+}
+
+void CnTranslateForm::setScreenDpiOverride(int dpi) {
+    gDpiOverride.store(dpi);
+}
+
+QString CnTranslateForm::translationName() const {
+    return translationClassName(this);
+}
+
+void CnTranslateForm::formCreated() {
+    initControls();
+    restorePosition();
+    helpAction_ = new QAction(this);
+    helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(helpAction_, &QAction::triggered, this, [this] { (void)getHelpTopic(); });
+    addAction(helpAction_);
+    doTranslate();
+    updateHints();
+    if (!parentWidget() && !QApplication::activeModalWidget()) {
+        if (QWidget* main = applicationMainWindow())
+            setParent(main, windowFlags() | Qt::Dialog);
+    }
+}
+
+void CnTranslateForm::initControls() {
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        if (c->isEditable())
+            c->setCompleter(nullptr);
+    }
+    for (QTreeWidget* t : findChildren<QTreeWidget*>()) {
+        QPalette p = t->palette();
+        p.setColor(QPalette::Highlight, QColor(138, 162, 236));
+        t->setPalette(p);
+    }
+}
+
+void CnTranslateForm::updateHints() {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QLineEdit*>(w))
+            continue;
+        const QString text = shownText(w);
+        if (text.isEmpty())
+            continue;
+        if (w->fontMetrics().horizontalAdvance(text) > w->contentsRect().width() + 4)
+            w->setToolTip(text);
+    }
+}
+
+void CnTranslateForm::doTranslate() {
+    LangMgr& manager = getLangManager();
+    if (!manager.languages().empty()) {
+        if (!listening_) {
+            connect(&manager, &LangMgr::languageChanged, this, &CnTranslateForm::onLanguageChanged);
+            listening_ = true;
+        }
+        onLanguageChanged();
+    }
+    if (designedFontSize_ == 0)
+        designedFontSize_ = font().pointSize();
+    QFont f = font();
+    f.setPointSize(scaledFontSize(designedFontSize_, screenDpi()));
+    setFont(f);
+}
+
+void CnTranslateForm::onLanguageChanged() {
+    setUpdatesEnabled(false);
+    LangMgr& manager = getLangManager();
+    const QString fontText = manager.defaultFont();
+    if (!fontText.isEmpty()) {
+        QFont f = font();
+        f.setFamily(fontText.section(u',', 0, 0).trimmed());
+        setFont(f);
+    }
+    translateForm(this, translationName(), manager);
+    updateHints();
+    setUpdatesEnabled(true);
+}
+
+void CnTranslateForm::showEvent(QShowEvent* event) {
+    if (QWidget* p = parentWidget())
+        p->raise();
+    doTranslate();
+    QDialog::showEvent(event);
+}
+
+void CnTranslateForm::restorePosition() {}
+
+void CnTranslateForm::storePosition() {}
+
+}  // namespace vx

@@ -1,0 +1,62 @@
+#include "foundation/ui/form_translation.h"
+
+#include "foundation/delphi/comma_text.h"
+#include "foundation/lang/lang_mgr.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace vx {
+
+QString translationClassName(const QWidget* form) {
+    QString name = QString::fromLatin1(form->metaObject()->className());
+    const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
+    if (colons >= 0)
+        name = name.mid(colons + 2);
+    return u'T' + name;
+}
+
+void translateForm(QWidget* form, const QString& className, const LangMgr& manager) {
+    const auto lookup = [&](const QString& key) { return manager.translate(key); };
+    if (const QString t = lookup(className + QStringLiteral(".Caption")); !t.isEmpty())
+        form->setWindowTitle(t);
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty())
+            continue;
+        const QString base = className + u'.' + name + u'.';
+        const QString caption = lookup(base + QStringLiteral("Caption"));
+        if (!caption.isEmpty()) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                label->setText(caption);
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->setText(caption);
+            else if (auto* group = qobject_cast<QGroupBox*>(w))
+                group->setTitle(caption);
+        }
+        if (const QString hint = lookup(base + QStringLiteral("Hint")); !hint.isEmpty())
+            w->setToolTip(hint);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            const QString items = lookup(base + QStringLiteral("Items"));
+            if (!items.isEmpty()) {
+                const QStringList list = splitCommaText(items);
+                for (int i = 0; i < combo->count() && i < list.size(); ++i)
+                    combo->setItemText(i, list[i]);
+            }
+        }
+        if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            const QString columns = lookup(base + QStringLiteral("Columns"));
+            if (!columns.isEmpty()) {
+                const QStringList list = splitCommaText(columns);
+                QTreeWidgetItem* header = tree->headerItem();
+                for (int i = 0; i < header->columnCount() && i < list.size(); ++i)
+                    header->setText(i, list[i]);
+            }
+        }
+    }
+}
+
+}  // namespace vx

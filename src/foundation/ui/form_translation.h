@@ -1,0 +1,22 @@
+#pragma once
+// Translates a form's texts from the current language. Keys are the form's class name, the
+// control's object name and the property joined by ".": "TFrmLogin.btnOK.Caption". The
+// form's own title is "<class>.Caption". Properties: Caption (labels, buttons, group boxes),
+// Hint (tool tips), Items (combo box items, comma text), Columns (tree headers, comma text).
+// A key the language lacks leaves the text as it is.
+
+#include <QString>
+
+class QWidget;
+
+namespace vx {
+
+class LangMgr;
+
+// The class name used in language-file keys: "T" followed by the class's own name without
+// its namespace (the names the language files have always used).
+QString translationClassName(const QWidget* form);
+
+void translateForm(QWidget* form, const QString& className, const LangMgr& manager);
+
+}  // namespace vx

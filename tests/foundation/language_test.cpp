@@ -1,0 +1,241 @@
+// Language files, the language manager, and run-time switching of registered texts and of
+// open translatable forms.
+
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/language_file.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/text/gbk_codec.h"
+#include "foundation/ui/cn_translate_form.h"
+#include "foundation/ui/prompt_button_texts.h"
+#include "foundation/ui/show_info_dlg.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+TEST(LanguageFileParse, HeaderEntriesAndValues) {
+    const struct {
+        QByteArray bytes;
+        bool valid;
+        int id;
+        const char* key;
+        QString value;
+    } cases[] = {
+        {"!LanguageID=1033\r\n!LanguageName=English\r\nSBtnOk=OK\r\n", true, 1033, "SBtnOk", "OK"},
+        {"!LanguageID=1033\nA=one<br>two\n", true, 1033, "A", "one\r\ntwo"},
+        {"!LanguageID=1033\nA=x=y\nno equals here\n", true, 1033, "a", "x=y"},
+        {"\xEF\xBB\xBF!LanguageID=1028\nSBtnOk=\xE7\xA2\xBA\xE5\xAE\x9A\n", true, 1028, "SBtnOk",
+         QStringLiteral("確定")},
+        {"!LanguageID=2052\nSBtnOk=" + gbk::encode(u"确定") + "\n", true, 2052, "SBtnOk",
+         QStringLiteral("确定")},
+        {"SBtnOk=OK\n!LanguageID=1033\n", false, 0, "", {}},
+        {"!LanguageID=0\nSBtnOk=OK\n", false, 0, "", {}},
+        {"!LanguageID=abc\n", false, 0, "", {}},
+        {"", false, 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        const auto f = LanguageFile::parse(c.bytes);
+        ASSERT_EQ(f.has_value(), c.valid) << c.bytes.constData();
+        if (!f)
+            continue;
+        EXPECT_EQ(f->id(), c.id);
+        EXPECT_EQ(f->value(QString::fromLatin1(c.key)), c.value) << c.bytes.constData();
+    }
+}
+
+QByteArray langFile(int id, const QString& name, const QStringList& entries) {
+    QString text = QStringLiteral("!LanguageID=%1\r\n!LanguageName=%2\r\n").arg(id).arg(name);
+    for (const QString& e : entries)
+        text += e + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+struct LanguageFixture : ::testing::Test {
+    test::TempDataRoot root;
+
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    void reset() {
+        getLangManager().setModifyStrings({});
+        getLangManager().setLanguagePath(root.file(QStringLiteral("none")));
+        resourceTexts().reset();
+        CnTranslateForm::setScreenDpiOverride(0);
+    }
+    void addLanguage(const QString& folder, int id, const QStringList& entries,
+                     const QString& fileName = QStringLiteral("Veltrix.txt")) {
+        root.write(QStringLiteral("Lang/") + folder + u'/' + fileName,
+                   langFile(id, folder, entries));
+    }
+    LangMgr& manager() { return getLangManager(); }
+    void listLanguages(const std::optional<QStringList>& allowed = std::nullopt) {
+        manager().setLanguagePath(root.file(QStringLiteral("Lang")), allowed);
+    }
+};
+
+TEST_F(LanguageFixture, LanguagesAreFoldersWithAValidFile) {
+    addLanguage(QStringLiteral("English"), 1033, {});
+    addLanguage(QStringLiteral("Big5"), 1028, {}, QStringLiteral("veltrix.TXT"));
+    root.write(QStringLiteral("Lang/Broken/Veltrix.txt"), "SBtnOk=OK\r\n");
+    root.write(QStringLiteral("Lang/Other/Other.txt"), langFile(1041, "x", {}));
+    root.write(QStringLiteral("Lang/Veltrix.txt"), langFile(1049, "top", {}));
+    listLanguages();
+    ASSERT_EQ(manager().languages().size(), 2u);
+    EXPECT_EQ(manager().languages()[0].id, 1028);
+    EXPECT_EQ(manager().languages()[1].id, 1033);
+    EXPECT_EQ(manager().languages()[1].name, QStringLiteral("English"));
+
+    listLanguages(QStringList{QStringLiteral("1033")});
+    ASSERT_EQ(manager().languages().size(), 1u);
+    EXPECT_EQ(manager().languages()[0].id, 1033);
+}
+
+TEST_F(LanguageFixture, StartLanguageIsTheStoredOneElseEnglishElseNone) {
+    const struct {
+        int wanted;
+        QList<int> present;
+        int expected;
+    } cases[] = {
+        {1028, {1028, 1033}, 1028},
+        {2052, {1028, 1033}, 1033},
+        {2052, {1028}, 0},
+        {1033, {}, 0},
+    };
+    for (const auto& c : cases) {
+        test::TempDataRoot fresh;
+        for (int id : c.present)
+            fresh.write(QStringLiteral("Lang/L%1/Veltrix.txt").arg(id),
+                        langFile(id, "x", {QStringLiteral("SBtnOk=ok%1").arg(id)}));
+        resourceTexts().reset();
+        manager().setLanguagePath(fresh.file(QStringLiteral("Lang")));
+        manager().selectStartLanguage(c.wanted);
+        EXPECT_EQ(manager().currentLanguageId(), c.expected) << c.wanted;
+        EXPECT_EQ(resText("SBtnOk"),
+                  c.expected ? QStringLiteral("ok%1").arg(c.expected) : QStringLiteral("确定"));
+    }
+}
+
+TEST_F(LanguageFixture, MissingKeyKeepsThePreviousLanguagesText) {
+    addLanguage(QStringLiteral("a"), 1033, {"SBtnOk=OK", "SBtnCancel=Cancel"});
+    addLanguage(QStringLiteral("b"), 1031, {"SBtnOk=Gut"});
+    listLanguages();
+    manager().selectStartLanguage(1033);
+    EXPECT_EQ(resText("SBtnCancel"), QStringLiteral("Cancel"));
+    ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(1031)));
+    EXPECT_EQ(resText("SBtnOk"), QStringLiteral("Gut"));
+    EXPECT_EQ(resText("SBtnCancel"), QStringLiteral("Cancel"));
+    EXPECT_EQ(promptButtonText(PromptButton::Ok), QStringLiteral("Gut"));
+    EXPECT_FALSE(manager().setCurrentIndex(7));
+    EXPECT_EQ(manager().currentLanguageId(), 1031);
+}
+
+TEST_F(LanguageFixture, EditionReplacementsApplyToTranslationsOnly) {
+    addLanguage(QStringLiteral("a"), 1033, {"SAppCaption=Acme Wall Console"});
+    listLanguages();
+    manager().setModifyStrings({QStringLiteral("Acme=Zenith"), QStringLiteral("wall=x")});
+    manager().selectStartLanguage(1033);
+    EXPECT_EQ(resText("SAppCaption"), QStringLiteral("Zenith Wall Console"));
+    EXPECT_EQ(resText("SQuitConfirm"), QStringLiteral("您确定要关闭程序吗？"));
+}
+
+TEST(ResourceTextsTable, ListsAreRegisteredInOrderWithBuiltInTexts) {
+    const QStringList names = resourceTexts().names();
+    EXPECT_EQ(names.size(), 153 + 349 + 21);
+    EXPECT_EQ(names.first(), QStringLiteral("DevType100"));
+    EXPECT_EQ(names[153], QStringLiteral("sGB2818_caption"));
+    EXPECT_EQ(names.last(), QStringLiteral("cxSDateError"));
+    EXPECT_EQ(resourceTexts().builtin(QStringLiteral("SBtnTryAgain")), QStringLiteral("重试(&T)"));
+    EXPECT_EQ(resText("SLog_WindowCreate"), QStringLiteral("开窗"));
+    // A name whose text its feature owns falls back to the feature's text.
+    EXPECT_EQ(resText("SConnRetry", QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(resText("NotRegistered", QStringLiteral("fb")), QStringLiteral("fb"));
+}
+
+// A small translatable form.
+class FrmSample : public CnTranslateForm {
+public:
+    explicit FrmSample(QWidget* parent = nullptr) : CnTranslateForm(parent) {
+        setWindowTitle(QStringLiteral("样例"));
+        label = new QLabel(QStringLiteral("用户名:"), this);
+        label->setObjectName(QStringLiteral("Label1"));
+        wide = new QPushButton(QStringLiteral("一个很长很长很长很长很长的按钮标题"), this);
+        wide->setObjectName(QStringLiteral("btnWide"));
+        wide->setFixedWidth(40);
+        fits = new QPushButton(QStringLiteral("OK"), this);
+        fits->setObjectName(QStringLiteral("btnFits"));
+        fits->setFixedWidth(200);
+        QFont f = font();
+        f.setPointSize(9);
+        setFont(f);
+        formCreated();
+    }
+    QString translationName() const override { return QStringLiteral("TFrmSample"); }
+    QLabel* label;
+    QPushButton* wide;
+    QPushButton* fits;
+};
+
+TEST_F(LanguageFixture, OpenFormsFollowTheLanguageSwitch) {
+    addLanguage(QStringLiteral("en"), 1033,
+                {"TFrmSample.Caption=Sample", "TFrmSample.Label1.Caption=User name:"});
+    addLanguage(QStringLiteral("de"), 1031, {"TFrmSample.Label1.Caption=Benutzer:"});
+    listLanguages();
+    manager().selectStartLanguage(1033);
+
+    FrmSample form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Sample"));
+    EXPECT_EQ(form.label->text(), QStringLiteral("User name:"));
+    QPointer<FrmSample> gone(new FrmSample);
+    delete gone.data();
+
+    ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(1031)));
+    EXPECT_EQ(form.label->text(), QStringLiteral("Benutzer:"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Sample"));  // no key: keeps its text
+}
+
+TEST_F(LanguageFixture, WithoutLanguagesFormsKeepBuiltInTexts) {
+    FrmSample form;
+    EXPECT_EQ(form.label->text(), QStringLiteral("用户名:"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("样例"));
+}
+
+TEST_F(LanguageFixture, FontFollowsTheScreenAndStaysOnRepeatedShows) {
+    CnTranslateForm::setScreenDpiOverride(120);
+    FrmSample form;
+    EXPECT_EQ(form.designedFontSize(), 9);
+    EXPECT_EQ(form.font().pointSize(), 11);
+    for (int i = 0; i < 3; ++i) {
+        form.show();
+        form.hide();
+    }
+    EXPECT_EQ(form.font().pointSize(), 11);
+    CnTranslateForm::setScreenDpiOverride(0);
+    FrmSample plain;
+    EXPECT_EQ(plain.font().pointSize(), 9);
+    EXPECT_EQ(CnTranslateForm::scaledFontSize(9, 96), 9);
+    EXPECT_EQ(CnTranslateForm::scaledFontSize(10, 120), 12);  // 12.5 goes to the even 12
+}
+
+TEST_F(LanguageFixture, TextsThatDoNotFitBecomeHints) {
+    FrmSample form;
+    EXPECT_EQ(form.wide->toolTip(), form.wide->text());
+    EXPECT_TRUE(form.fits->toolTip().isEmpty());
+}
+
+TEST_F(LanguageFixture, InfoBoxShowsItsText) {
+    ShowInfoDlg dlg;
+    dlg.setText(QStringLiteral("line 1\nline 2"));
+    EXPECT_EQ(dlg.text(), QStringLiteral("line 1\nline 2"));
+    EXPECT_TRUE(dlg.cxMemo1->isReadOnly());
+    dlg.btnOk->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace vx

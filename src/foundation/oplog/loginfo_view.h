@@ -1,0 +1,90 @@
+#pragma once
+// "日志": the operation-log viewer. The operator filters the rows by user, controller
+// address, kind of action and day, pages through them, exports them to a text or CSV file
+// and chooses how long new rows stay. Opening the viewer purges the expired rows.
+
+#include "foundation/oplog/log_filter.h"
+#include "foundation/oplog/log_info_db_helper.h"
+#include "foundation/ui/cn_translate_form.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+
+namespace vx {
+
+class LoginfoView : public CnTranslateForm {
+    Q_OBJECT
+public:
+    // The console's user names fill the user list; the database is the operation log.
+    explicit LoginfoView(const QStringList& userNames, QWidget* parent = nullptr,
+                         const QString& databasePath = LogInfoDBHelper::defaultPath());
+    ~LoginfoView() override;
+
+    // The chosen export file and the filter index (1 text with blanks, 2 CSV with commas);
+    // nullopt when the operator cancelled. Replaceable so tests choose without a dialog.
+    using FileChooser = std::function<std::optional<std::pair<QString, int>>()>;
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // Called by "应用" with the chosen retention index.
+    void setRetentionCallback(std::function<void(int)> callback) {
+        retention_ = std::move(callback);
+    }
+    void setRetentionIndex(int index);
+
+    // The filter the controls describe now.
+    LogFilter currentFilter() const;
+    int pageCount() const { return pageCount_; }
+    int currentPage() const { return currentPage_; }
+
+    // Controls (names as in the language files).
+    QComboBox* CboxUserName = nullptr;
+    QComboBox* CboxIPList = nullptr;
+    QComboBox* CboxActions = nullptr;
+    QDateEdit* edtLogInfoTime = nullptr;  // the minimum date (shown empty) means every day
+    QPushButton* btnFilter = nullptr;
+    QSpinBox* edpagesize = nullptr;
+    QComboBox* CBoxPageNums = nullptr;
+    QLabel* lblCurrPageNum = nullptr;
+    QPushButton* btnExport = nullptr;
+    QTreeWidget* lstSrvList = nullptr;
+    QMenu* popupMenu = nullptr;
+    QAction* miExport = nullptr;
+    QComboBox* cboxLogSaveMode = nullptr;
+    QPushButton* btnApply = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    // The steps the controls trigger.
+    void filter();
+    void showPage(int index);
+    bool exportAll();
+    bool exportPage();
+
+private:
+    void addRow(const OptActTbl& row);
+    void updatePageLabel();
+
+    std::unique_ptr<LogInfoDBHelper> db_;
+    LogFilter kept_;
+    int currentPage_ = 0;
+    int pageCount_ = 0;
+    FileChooser chooseFile_;
+    std::function<void(int)> retention_;
+};
+
+// "页码" followed by "：current/count".
+QString logPageLabel(int current, int count);
+
+// Shows the viewer modally with the retention index selected; "应用" calls `callback`.
+bool showLoginfoView(int retentionIndex, std::function<void(int)> callback,
+                     const QStringList& userNames, QWidget* parent = nullptr);
+
+}  // namespace vx

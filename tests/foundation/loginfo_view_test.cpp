@@ -1,0 +1,154 @@
+// The operation-log viewer, opened on the offscreen platform and driven through its controls.
+
+#include "foundation/oplog/loginfo_view.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/oplog/log_info_db_helper.h"
+#include "foundation/oplog/log_localize.h"
+#include "foundation/text/gbk_codec.h"
+#include "foundation/ui/prompt.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace vx {
+namespace {
+
+struct LoginfoViewFixture : ::testing::Test {
+    test::TempDataRoot root;
+    QStringList prompts;
+    std::shared_ptr<PromptService> previous;
+    std::unique_ptr<LogInfoDBHelper> db;  // the console's writer
+
+    void SetUp() override {
+        resourceTexts().reset();
+        previous = setPromptService(
+            std::make_shared<FunctionPromptService>([this](const PromptRequest& r) {
+                prompts.append(r.text);
+                return r.defaultButton;
+            }));
+    }
+    void TearDown() override { setPromptService(previous); }
+
+    void add(const QString& user, const QString& ip, const QString& action, const QString& day,
+             const QString& deleteDay = QStringLiteral("2099-12-31")) {
+        if (!db)
+            db = std::make_unique<LogInfoDBHelper>();
+        OptActTbl r;
+        r.User = user;
+        r.IP = ip;
+        r.Action = action;
+        r.Content = QStringLiteral("SubChannel:2");
+        r.CreateTime = day + QStringLiteral(" 10:00:00");
+        r.DeleteTime = deleteDay;
+        ASSERT_TRUE(db->addLog(r));
+    }
+};
+
+TEST_F(LoginfoViewFixture, PagesThroughTheFilteredRows) {
+    for (int i = 1; i <= 41; ++i)
+        add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("WindowCloseAll"),
+            QStringLiteral("2026-05-01"));
+    add(QStringLiteral("User"), QStringLiteral("COM"), QStringLiteral("Login"),
+        QStringLiteral("2026-05-02"));
+
+    LoginfoView view({QStringLiteral("Admin"), QStringLiteral("User")});
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：0/0"));
+    EXPECT_EQ(view.CboxUserName->count(), 3);
+    EXPECT_EQ(view.CboxUserName->itemText(0), QStringLiteral("全部"));
+    ASSERT_EQ(view.CboxIPList->count(), 3);
+    EXPECT_EQ(view.CboxIPList->itemText(1), QStringLiteral("COM"));
+
+    view.CboxUserName->setCurrentIndex(1);
+    view.btnFilter->click();
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/3"));
+    EXPECT_EQ(view.CBoxPageNums->count(), 3);
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 20);
+    const QTreeWidgetItem* first = view.lstSrvList->topLevelItem(0);
+    EXPECT_EQ(first->text(2), resText("SLog_WindowCloseAll"));
+    EXPECT_EQ(first->text(3), resText("SLog_SubChannel") + QStringLiteral(":2"));
+
+    view.CBoxPageNums->setCurrentIndex(2);
+    view.showPage(2);
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：3/3"));
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
+
+    view.CboxUserName->setCurrentIndex(0);
+    view.edtLogInfoTime->setDate(QDate(2026, 5, 2));
+    view.btnFilter->click();
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/1"));
+    ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 1);
+    EXPECT_EQ(view.lstSrvList->topLevelItem(0)->text(0), QStringLiteral("User"));
+
+    view.edtLogInfoTime->setDate(QDate(2026, 6, 1));
+    view.btnFilter->click();
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：0/0"));
+    EXPECT_EQ(view.CBoxPageNums->count(), 0);
+    EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 0);
+    EXPECT_FALSE(view.miExport->isEnabled());
+    view.reject();
+}
+
+TEST_F(LoginfoViewFixture, OpeningPurgesExpiredRows) {
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    add(QStringLiteral("due"), QStringLiteral("a"), QStringLiteral("Login"), today, today);
+    add(QStringLiteral("kept"), QStringLiteral("b"), QStringLiteral("Login"), today, tomorrow);
+    LoginfoView view({});
+    view.btnFilter->click();
+    ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 1);
+    EXPECT_EQ(view.lstSrvList->topLevelItem(0)->text(0), QStringLiteral("kept"));
+}
+
+TEST_F(LoginfoViewFixture, ExportsTheLogAndThePage) {
+    add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+        QStringLiteral("2026-05-01"));
+    add(QStringLiteral("User"), QStringLiteral("10.0.0.2"), QStringLiteral("Logout"),
+        QStringLiteral("2026-05-02"));
+    LoginfoView view({QStringLiteral("Admin"), QStringLiteral("User")});
+    const QString csv = root.file(QStringLiteral("all.csv"));
+    const QString txt = root.file(QStringLiteral("page.txt"));
+    std::optional<std::pair<QString, int>> next = std::make_pair(csv, 2);
+    view.setFileChooser([&] { return next; });
+
+    view.CboxIPList->setCurrentIndex(view.CboxIPList->findText(QStringLiteral("10.0.0.2")));
+    ASSERT_TRUE(view.exportAll());
+    const QString line = QStringLiteral("User,10.0.0.2,") + resText("SLog_Logout") + u',' +
+                         localiseLogContent(QStringLiteral("SubChannel:2")) +
+                         QStringLiteral(",2026-05-02 10:00:00\r\n");
+    EXPECT_EQ(root.read(QStringLiteral("all.csv")), gbk::encode(line));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0], QStringLiteral("操作成功！\r") + csv);
+
+    EXPECT_FALSE(view.exportPage());  // nothing shown yet
+    view.CboxIPList->setCurrentIndex(0);
+    view.btnFilter->click();
+    next = std::make_pair(txt, 1);
+    ASSERT_TRUE(view.exportPage());
+    const QByteArray page = root.read(QStringLiteral("page.txt"));
+    EXPECT_TRUE(page.startsWith(gbk::encode(u"Admin 10.0.0.1 ")));
+    EXPECT_EQ(page.count("\r\n"), 2);
+
+    next.reset();  // cancelled: nothing written, no message
+    EXPECT_FALSE(view.exportAll());
+    EXPECT_EQ(prompts.size(), 2);
+}
+
+TEST_F(LoginfoViewFixture, ApplyHandsTheRetentionToTheCaller) {
+    LoginfoView view({});
+    EXPECT_EQ(view.cboxLogSaveMode->currentText(), QStringLiteral("一个星期"));
+    int chosen = -1;
+    view.btnApply->click();  // no callback yet: nothing happens
+    view.setRetentionCallback([&](int i) { chosen = i; });
+    view.setRetentionIndex(2);
+    view.btnApply->click();
+    EXPECT_EQ(chosen, 2);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,6 +1,7 @@
 // Language files, the language manager, and run-time switching of registered texts and of
 // open translatable forms.
 
+#include "foundation/ini/scrambled_stream.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
@@ -11,6 +12,7 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -94,6 +96,20 @@ TEST_F(LanguageFixture, LanguagesAreFoldersWithAValidFile) {
     listLanguages(QStringList{QStringLiteral("1033")});
     ASSERT_EQ(manager().languages().size(), 1u);
     EXPECT_EQ(manager().languages()[0].id, 1033);
+}
+
+TEST_F(LanguageFixture, ScrambledFilesAreReadAndDamagedOnesAreNotOffered) {
+    QDir().mkpath(root.file(QStringLiteral("Lang/en")));
+    QDir().mkpath(root.file(QStringLiteral("Lang/bad")));
+    ASSERT_TRUE(encryptStreamToFile(langFile(1033, "English", {"SBtnNo=No"}),
+                                    root.file(QStringLiteral("Lang/en/Veltrix.txt"))));
+    QByteArray damaged = *encryptStream(langFile(1031, "Deutsch", {"SBtnNo=Nein"}));
+    damaged.truncate(damaged.size() - 6);
+    root.write(QStringLiteral("Lang/bad/Veltrix.txt"), damaged);
+    listLanguages();
+    ASSERT_EQ(manager().languages().size(), 1u);
+    manager().selectStartLanguage(1033);
+    EXPECT_EQ(resText("SBtnNo"), QStringLiteral("No"));
 }
 
 TEST_F(LanguageFixture, StartLanguageIsTheStoredOneElseEnglishElseNone) {

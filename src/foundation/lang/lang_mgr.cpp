@@ -1,8 +1,8 @@
 #include "foundation/lang/lang_mgr.h"
 
 #include "foundation/app/data_root.h"
-#include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/ini/scrambled_stream.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <QDir>
@@ -17,7 +17,12 @@ constexpr int kEnglish = 1033;
 }  // namespace
 
 LangMgr::LangMgr(QObject* parent) : QObject(parent) {
-    reader_ = [](const QString& path) { return readWholeFile(path, kMaxLanguageFile); };
+    // Language files may be stored plain or scrambled.
+    reader_ = [](const QString& path) -> std::optional<QByteArray> {
+        if (QFileInfo(path).size() > kMaxLanguageFile)
+            return std::nullopt;
+        return decryptFileToStream(path, true);
+    };
 }
 
 void LangMgr::setLanguagePath(const QString& folder, const std::optional<QStringList>& allowed) {

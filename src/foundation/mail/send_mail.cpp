@@ -1,6 +1,7 @@
 #include "foundation/mail/send_mail.h"
 
 #include "foundation/app/debug_log.h"
+#include "foundation/app/security_settings.h"
 #include "foundation/mail/mail_message.h"
 #include "foundation/mail/smtp_client.h"
 
@@ -8,6 +9,11 @@
 #include <QThreadPool>
 
 namespace vx {
+
+MailSettings configuredMailSettings() {
+    const SecuritySettings s = loadSecuritySettings();
+    return {s.mailAllowPlainAuth, s.mailTimeoutMs};
+}
 
 int sendMail(const MailRequest& request, const MailSettings& settings, QString* error) {
     MailMessage message;

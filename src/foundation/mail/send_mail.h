@@ -16,6 +16,9 @@ struct MailSettings {
     int timeoutMs = 30000;
 };
 
+// The mail settings of "Config/Setting.ini" ([Security] MailAllowPlainAuth, MailTimeoutMs).
+MailSettings configuredMailSettings();
+
 struct MailRequest {
     QString host;
     quint16 port = 25;
@@ -31,7 +34,7 @@ struct MailRequest {
 
 // 0 when the message was handed to the server, -1 on any failure (connection, TLS,
 // authentication, refusal, an unreadable attachment). `error` gets the reason.
-int sendMail(const MailRequest& request, const MailSettings& settings = {},
+int sendMail(const MailRequest& request, const MailSettings& settings = configuredMailSettings(),
              QString* error = nullptr);
 
 // Runs sendMail on a worker thread; `done` is called on `receiver`'s thread with the result

@@ -1,5 +1,7 @@
 #include "foundation/oplog/log_database_key.h"
 
+#include "foundation/app/security_settings.h"
+
 #include <QMutex>
 
 namespace vx {
@@ -16,8 +18,13 @@ void setLogDatabaseKey(const QString& key) {
 }
 
 QByteArray logDatabaseKey() {
-    QMutexLocker lock(&gMutex);
-    return gKey.isEmpty() ? QByteArray(kDefaultLogDatabaseKey) : gKey.toUtf8();
+    {
+        QMutexLocker lock(&gMutex);
+        if (!gKey.isEmpty())
+            return gKey.toUtf8();
+    }
+    const QString configured = loadSecuritySettings().logDatabaseKey;
+    return configured.isEmpty() ? QByteArray(kDefaultLogDatabaseKey) : configured.toUtf8();
 }
 
 }  // namespace vx

@@ -10,8 +10,9 @@ namespace vx {
 // The default key, 36 characters in GUID form.
 inline constexpr char kDefaultLogDatabaseKey[] = "8E3F1C62-47A9-4D0B-9C55-2B7E16A0D3F4";
 
-// Overrides the key for this process (the settings loader; tests). Empty: the default.
+// Overrides the key for this process. Empty: no override.
 void setLogDatabaseKey(const QString& key);
+// The override, else [Security] LogDatabaseKey of the settings, else the default.
 QByteArray logDatabaseKey();
 
 }  // namespace vx

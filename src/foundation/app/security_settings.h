@@ -1,0 +1,27 @@
+#pragma once
+// Settings that stand in for values that must not be fixed in the program: the built-in
+// administrator password of new account files, the key of the operation-log database, and
+// whether mail may send a password without TLS. They live in section [Security] of
+// "Config/Setting.ini"; each has a default used when the key is missing.
+//
+//   DefaultAdminPassword   "qorvu"
+//   LogDatabaseKey         the built-in log key
+//   MailAllowPlainAuth     0
+//   MailTimeoutMs          30000
+
+#include <QString>
+
+namespace vx {
+
+struct SecuritySettings {
+    QString defaultAdminPassword = QStringLiteral("qorvu");
+    QString logDatabaseKey;  // empty: the built-in key
+    bool mailAllowPlainAuth = false;
+    int mailTimeoutMs = 30000;
+};
+
+// Reads the settings from "Config/Setting.ini" below the data root (defaults for what is
+// missing). Reads only; the file is never written from here.
+SecuritySettings loadSecuritySettings();
+
+}  // namespace vx

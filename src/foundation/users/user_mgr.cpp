@@ -1,0 +1,183 @@
+#include "foundation/users/user_mgr.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/app/debug_log.h"
+#include "foundation/app/file_io.h"
+#include "foundation/app/security_settings.h"
+#include "foundation/config/property_table.h"
+#include "foundation/users/password_hash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace vx {
+
+void UserItem::declareProperties(PropertyTable& t) {
+    t.add(QStringLiteral("UserName"), UserName);
+    t.add(QStringLiteral("FullName"), FullName);
+    t.add(QStringLiteral("PassWord"), PassWord);
+    t.add(QStringLiteral("UserType"), UserType);
+    t.add(
+        QStringLiteral("Group"), [this] { return group_; }, [this](const int& v) { setGroup(v); });
+}
+
+QString UserMgr::defaultFileName() {
+    return configFile(QStringLiteral("UserData.vdt"));
+}
+
+QString UserMgr::syncFileName() {
+    return configFile(QStringLiteral("sync/UserData.vdt"));
+}
+
+UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(fileName) {
+    // A file received by data sync replaces the account file.
+    const QString sync =
+        resolveCaseInsensitive(QFileInfo(fileName_).absolutePath(),
+                               QStringLiteral("sync/") + QFileInfo(fileName_).fileName());
+    if (QFile::exists(sync)) {
+        const auto bytes = readWholeFile(sync);
+        if (bytes && writeFileAtomic(fileName_, *bytes))
+            QFile::remove(sync);
+    }
+    if (!QFile::exists(fileName_)) {
+        addDefaultAccounts(defaults);
+        return;
+    }
+    if (!loadFromFile(fileName_)) {
+        // Keep the damaged file for inspection; the next save starts a new one.
+        keepDamagedFileAside(fileName_);
+        addDefaultAccounts(defaults);
+    }
+}
+
+UserMgr::~UserMgr() {
+    if (!fileName_.isEmpty())
+        save();
+}
+
+void UserMgr::addDefaultAccounts(const Defaults& defaults) {
+    UserItem& admin = UserCollection.add();
+    admin.UserName = QStringLiteral("Admin");
+    admin.FullName = QStringLiteral("Admin");
+    admin.UserType = 0;
+    admin.setGroup(15);
+    setPassword(admin, defaults.powerUserDefault ? defaults.adminPassword : QString());
+    UserItem& user = UserCollection.add();
+    user.UserName = QStringLiteral("User");
+    user.FullName = QStringLiteral("User");
+    user.UserType = 1;
+    user.setGroup(15);
+    setPassword(user, QString());
+}
+
+void UserMgr::declareProperties(PropertyTable& t) {
+    DataComponent::declareProperties(t);
+    t.add(QStringLiteral("UserCollection"), UserCollection);
+    t.add(QStringLiteral("CurrentUser"), CurrentUser);
+    t.add(QStringLiteral("CurrentUserMode"), CurrentUserMode);
+    t.add(QStringLiteral("CurrentGroup"), CurrentGroup);
+    t.add(QStringLiteral("AutoBackupDirectory"), AutoBackupDirectory);
+    t.add(QStringLiteral("bAutoAdd"), bAutoAdd);
+    t.add(QStringLiteral("bAutoBackup"), bAutoBackup);
+    t.add(QStringLiteral("PlayVoice"), PlayVoice);
+}
+
+bool UserMgr::save() const {
+    return saveToFile(fileName_);
+}
+
+int UserMgr::indexOf(const QString& userName) const {
+    for (int i = 0; i < UserCollection.count(); ++i) {
+        if (UserCollection[i].UserName.compare(userName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void UserMgr::setPassword(UserItem& item, const QString& password) {
+    item.PassWord = hashPassword(password);
+}
+
+bool UserMgr::checkUser(const QString& userName, const QString& password) {
+    const int i = indexOf(userName);
+    if (i < 0)
+        return false;
+    UserItem& item = UserCollection[i];
+    if (!verifyPassword(item.PassWord, password))
+        return false;
+    if (!isPasswordHash(item.PassWord)) {
+        setPassword(item, password);
+        if (!save())
+            debugLog(QStringLiteral("Users"), QStringLiteral("cannot store the account file"));
+    }
+    return true;
+}
+
+LoginResult UserMgr::login(const QString& userName, const QString& password) {
+    const int i = indexOf(userName);
+    if (i < 0)
+        return LoginResult::NoUser;
+    if (!checkUser(userName, password))
+        return LoginResult::WrongPassword;
+    const UserItem& item = UserCollection[i];
+    CurrentUser = userName;
+    CurrentUserMode = item.UserType;
+    CurrentGroup = item.group();
+    return LoginResult::Ok;
+}
+
+namespace {
+
+std::unique_ptr<UserMgr>& globalUserMgr() {
+    static std::unique_ptr<UserMgr> mgr;
+    return mgr;
+}
+
+}  // namespace
+
+UserMgr& userMgr() {
+    auto& mgr = globalUserMgr();
+    if (!mgr) {
+        UserMgr::Defaults d;
+        d.adminPassword = loadSecuritySettings().defaultAdminPassword;
+        mgr = std::make_unique<UserMgr>(UserMgr::defaultFileName(), d);
+    }
+    return *mgr;
+}
+
+void freeUserMgr() {
+    globalUserMgr().reset();
+}
+
+void IPUserItem::declareProperties(PropertyTable& t) {
+    t.add(QStringLiteral("UserName"), UserName);
+    t.add(QStringLiteral("PassWord"), PassWord);
+}
+
+int IPUserMgr::indexOf(const QString& userName) const {
+    for (int i = 0; i < UserCollection.count(); ++i) {
+        if (UserCollection[i].UserName.compare(userName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool IPUserMgr::checkUser(const QString& userName, const QString& password) const {
+    const int i = indexOf(userName);
+    return i >= 0 && UserCollection[i].PassWord == password;
+}
+
+void IPUserMgr::declareProperties(PropertyTable& t) {
+    DataComponent::declareProperties(t);
+    t.add(QStringLiteral("UserCollection"), UserCollection);
+    t.add(QStringLiteral("CurrentUser"), CurrentUser);
+}
+
+IPUserMgr& ipUserMgr() {
+    static IPUserMgr mgr;
+    return mgr;
+}
+
+}  // namespace vx

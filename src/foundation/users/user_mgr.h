@@ -1,0 +1,119 @@
+#pragma once
+// The console's user accounts, kept in "Config/UserData.vdt" (a plain component-stream file)
+// with the last login. Each account has a rights level (0 administrator, 1 power user, 2
+// normal user) and a mask of the wall groups 0..3 it may operate (bit g = group g).
+//
+// Passwords are stored as salted hashes (password_hash.h). A plain password from an older
+// file still logs in, and is then stored hashed. A group mask of 0 grants no group.
+
+#include "foundation/config/data_collection.h"
+#include "foundation/config/data_component.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+class UserItem : public DataCollectionItem {
+public:
+    QString UserName;
+    QString FullName;
+    QString PassWord;  // a salted hash, or a plain password from an older file
+    int UserType = 0;
+
+    int group() const { return group_; }
+    // Negative masks hold no group.
+    void setGroup(int mask) { group_ = mask < 0 ? 0 : mask; }
+
+    QString streamClassName() const override { return QStringLiteral("TUserItem"); }
+    void declareProperties(PropertyTable& table) override;
+
+private:
+    int group_ = 15;
+};
+
+enum class LoginResult { Ok, NoUser, WrongPassword };
+
+class UserMgr : public DataComponent {
+public:
+    // What a new account file starts with: the edition's PowerUserDefault and the
+    // administrator password of the settings.
+    struct Defaults {
+        bool powerUserDefault = false;
+        QString adminPassword = QStringLiteral("qorvu");
+    };
+
+    // Loads `fileName` (after taking over a file that data sync left in "Config/sync"). A
+    // file that does not load is moved aside, never overwritten, and the default accounts
+    // are added.
+    explicit UserMgr(const QString& fileName, const Defaults& defaults);
+    // Saves the accounts.
+    ~UserMgr() override;
+
+    static QString defaultFileName();  // Config/UserData.vdt below the data root
+    static QString syncFileName();     // Config/sync/UserData.vdt
+
+    DataCollection<UserItem> UserCollection;
+    QString CurrentUser;
+    int CurrentUserMode = 0;
+    int CurrentGroup = 0;
+    QString AutoBackupDirectory;
+    bool bAutoAdd = false;
+    bool bAutoBackup = false;
+    int PlayVoice = 0;
+
+    bool save() const;
+    // The first account with that name (letter case ignored); -1 when none.
+    int indexOf(const QString& userName) const;
+    // True when the account exists and the password matches; a matching plain password is
+    // replaced by its hash and the file saved.
+    bool checkUser(const QString& userName, const QString& password);
+    // checkUser, then the current user becomes the name as typed with the account's level
+    // and group mask.
+    LoginResult login(const QString& userName, const QString& password);
+    // Sets an account's password (stored hashed).
+    void setPassword(UserItem& item, const QString& password);
+
+    bool isAdmin() const { return CurrentUserMode == 0; }
+    bool isPowerUser() const { return CurrentUserMode == 1; }
+    bool isNormalUser() const { return CurrentUserMode > 1; }
+
+    QString streamClassName() const override { return QStringLiteral("TUserMgr"); }
+    void declareProperties(PropertyTable& table) override;
+
+private:
+    void addDefaultAccounts(const Defaults& defaults);
+
+    QString fileName_;
+};
+
+// The process-wide account manager over the data root's account file, created on first use
+// with the edition's and the settings' defaults.
+UserMgr& userMgr();
+// Saves and frees it (at the end of the process; also before the data root changes).
+void freeUserMgr();
+
+// One account of a network codec device, as read from the device; kept in memory only.
+class IPUserItem : public DataCollectionItem {
+public:
+    QString UserName;
+    QString PassWord;
+    QString streamClassName() const override { return QStringLiteral("TIPUserItem"); }
+    void declareProperties(PropertyTable& table) override;
+};
+
+class IPUserMgr : public DataComponent {
+public:
+    DataCollection<IPUserItem> UserCollection;
+    QString CurrentUser;
+
+    int indexOf(const QString& userName) const;
+    bool checkUser(const QString& userName, const QString& password) const;
+
+    QString streamClassName() const override { return QStringLiteral("TIPUserMgr"); }
+    void declareProperties(PropertyTable& table) override;
+};
+
+IPUserMgr& ipUserMgr();
+
+}  // namespace vx

@@ -1,0 +1,192 @@
+// Console accounts: defaults, login rules, hashed passwords (and the upgrade of plain ones
+// from older files), group masks, the data-sync hand-over and damaged files.
+
+#include "foundation/app/security_settings.h"
+#include "foundation/mail/send_mail.h"
+#include "foundation/oplog/log_database_key.h"
+#include "foundation/users/password_hash.h"
+#include "foundation/users/user_mgr.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+
+namespace vx {
+namespace {
+
+struct UsersFixture : ::testing::Test {
+    test::TempDataRoot root;
+    UserMgr::Defaults defaults;
+
+    std::unique_ptr<UserMgr> open() {
+        return std::make_unique<UserMgr>(UserMgr::defaultFileName(), defaults);
+    }
+    // An account file as an older console wrote it: plain passwords.
+    void writeOldFile(const QList<std::tuple<QString, QString, int, int>>& accounts) {
+        UserMgr old(QString(), defaults);
+        old.UserCollection.clear();
+        for (const auto& [name, pass, type, group] : accounts) {
+            UserItem& u = old.UserCollection.add();
+            u.UserName = name;
+            u.FullName = name;
+            u.PassWord = pass;
+            u.UserType = type;
+            u.setGroup(group);
+        }
+        ASSERT_TRUE(old.saveToFile(UserMgr::defaultFileName()));
+    }
+    QString storedPassword(const QString& name) {
+        UserMgr reread(QString(), defaults);
+        EXPECT_TRUE(reread.loadFromFile(UserMgr::defaultFileName()));
+        const int i = reread.indexOf(name);
+        return i >= 0 ? reread.UserCollection[i].PassWord : QString();
+    }
+};
+
+TEST_F(UsersFixture, FirstStartHasAdminAndUserWithAllGroups) {
+    {
+        auto users = open();
+        ASSERT_EQ(users->UserCollection.count(), 2);
+        const UserItem& admin = users->UserCollection[0];
+        const UserItem& user = users->UserCollection[1];
+        EXPECT_EQ(admin.UserName, QStringLiteral("Admin"));
+        EXPECT_EQ(admin.UserType, 0);
+        EXPECT_EQ(admin.group(), 15);
+        EXPECT_EQ(user.UserName, QStringLiteral("User"));
+        EXPECT_EQ(user.UserType, 1);
+        EXPECT_EQ(user.group(), 15);
+        EXPECT_TRUE(users->checkUser(QStringLiteral("admin"), QString()));
+    }
+    EXPECT_TRUE(QFile::exists(UserMgr::defaultFileName()));  // saved when freed
+    EXPECT_TRUE(isPasswordHash(storedPassword(QStringLiteral("Admin"))));
+}
+
+TEST_F(UsersFixture, EditionDefaultAdminPasswordIsASettingAndStoredHashed) {
+    defaults.powerUserDefault = true;
+    defaults.adminPassword = QStringLiteral("site-secret");
+    {
+        auto users = open();
+        EXPECT_EQ(users->login(QStringLiteral("ADMIN"), QStringLiteral("site-secret")),
+                  LoginResult::Ok);
+        EXPECT_EQ(users->CurrentUser, QStringLiteral("ADMIN"));
+        EXPECT_TRUE(users->isAdmin());
+    }
+    const QByteArray file = root.read(QStringLiteral("Config/UserData.vdt"));
+    EXPECT_FALSE(file.contains("site-secret"));
+    EXPECT_TRUE(file.contains(kPasswordHashPrefix));
+
+    root.write(QStringLiteral("Config/Setting.ini"),
+               "[Security]\r\nDefaultAdminPassword=other\r\nLogDatabaseKey=K-1\r\n"
+               "MailAllowPlainAuth=1\r\nMailTimeoutMs=0\r\n");
+    const SecuritySettings s = loadSecuritySettings();
+    EXPECT_EQ(s.defaultAdminPassword, QStringLiteral("other"));
+    EXPECT_EQ(logDatabaseKey(), QByteArray("K-1"));
+    EXPECT_TRUE(configuredMailSettings().allowPlainAuth);
+    EXPECT_EQ(configuredMailSettings().timeoutMs, 30000);
+    QFile::remove(root.file(QStringLiteral("Config/Setting.ini")));
+    EXPECT_EQ(loadSecuritySettings().defaultAdminPassword, QStringLiteral("qorvu"));
+    EXPECT_EQ(logDatabaseKey(), QByteArray(kDefaultLogDatabaseKey));
+    EXPECT_FALSE(configuredMailSettings().allowPlainAuth);
+}
+
+TEST_F(UsersFixture, LoginRules) {
+    writeOldFile(
+        {{"Admin", "Pw", 0, 15}, {"Op", "x", 2, 3}, {"Nobody", "n", 2, 0}, {"Neg", "n", 1, -1}});
+    auto users = open();
+    const struct {
+        const char* name;
+        const char* pass;
+        LoginResult result;
+        int mode;
+        int group;
+    } cases[] = {
+        {"admin", "Pw", LoginResult::Ok, 0, 15},
+        {"Admin", "pw", LoginResult::WrongPassword, 0, 0},
+        {"ghost", "Pw", LoginResult::NoUser, 0, 0},
+        {"OP", "x", LoginResult::Ok, 2, 3},
+        {"Nobody", "n", LoginResult::Ok, 2, 0},  // a zero mask grants no group
+        {"Neg", "n", LoginResult::Ok, 1, 0},
+    };
+    for (const auto& c : cases) {
+        users->CurrentUser.clear();
+        EXPECT_EQ(users->login(QString::fromLatin1(c.name), QString::fromLatin1(c.pass)), c.result)
+            << c.name;
+        if (c.result != LoginResult::Ok) {
+            EXPECT_TRUE(users->CurrentUser.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(users->CurrentUser, QString::fromLatin1(c.name));
+        EXPECT_EQ(users->CurrentUserMode, c.mode) << c.name;
+        EXPECT_EQ(users->CurrentGroup, c.group) << c.name;
+    }
+}
+
+TEST_F(UsersFixture, PlainPasswordOfAnOlderFileIsStoredHashedAfterLogin) {
+    writeOldFile({{"Admin", "OldPass", 0, 15}});
+    EXPECT_EQ(storedPassword(QStringLiteral("Admin")), QStringLiteral("OldPass"));
+    {
+        auto users = open();
+        EXPECT_FALSE(users->checkUser(QStringLiteral("Admin"), QStringLiteral("oldpass")));
+        EXPECT_EQ(storedPassword(QStringLiteral("Admin")), QStringLiteral("OldPass"));
+        EXPECT_TRUE(users->checkUser(QStringLiteral("Admin"), QStringLiteral("OldPass")));
+        // Stored at once, not only at exit.
+        EXPECT_TRUE(isPasswordHash(storedPassword(QStringLiteral("Admin"))));
+    }
+    auto again = open();
+    EXPECT_TRUE(again->checkUser(QStringLiteral("Admin"), QStringLiteral("OldPass")));
+    EXPECT_FALSE(again->checkUser(QStringLiteral("Admin"), QStringLiteral("OldPass ")));
+    EXPECT_FALSE(root.read(QStringLiteral("Config/UserData.vdt")).contains("OldPass"));
+}
+
+TEST(PasswordHash, FormAndDamagedHashes) {
+    const QString h = hashPassword(QStringLiteral("密码"), 1000);
+    EXPECT_TRUE(h.startsWith(QStringLiteral("$pbkdf2-sha256$1000$")));
+    EXPECT_NE(h, hashPassword(QStringLiteral("密码"), 1000));  // salted
+    EXPECT_TRUE(verifyPassword(h, QStringLiteral("密码")));
+    EXPECT_FALSE(verifyPassword(h, QStringLiteral("密")));
+    const QString prefix = QString::fromLatin1(kPasswordHashPrefix);
+    const QStringList bads = {prefix, prefix + "x$y$z", prefix + "0$AAAA$AAAA",
+                              prefix + "1000$$" + h.section(u'$', 4), h.chopped(4)};
+    for (const QString& bad : bads)
+        EXPECT_FALSE(verifyPassword(bad, QString())) << bad.toStdString();
+}
+
+TEST_F(UsersFixture, SyncedFileReplacesTheAccountsAndIsRemoved) {
+    writeOldFile({{"Local", "a", 0, 15}});
+    QDir().mkpath(root.file(QStringLiteral("Config/sync")));
+    QFile::rename(UserMgr::defaultFileName(), UserMgr::syncFileName());
+    writeOldFile({{"Before", "b", 0, 15}});
+    auto users = open();
+    EXPECT_EQ(users->indexOf(QStringLiteral("Before")), -1);
+    EXPECT_EQ(users->indexOf(QStringLiteral("local")), 0);
+    EXPECT_FALSE(QFile::exists(UserMgr::syncFileName()));
+}
+
+TEST_F(UsersFixture, DamagedFileIsKeptAsideAndNotOverwritten) {
+    const QByteArray junk("\xAA\x55\xFF\x00TPF0 broken", 15);
+    root.write(QStringLiteral("Config/UserData.vdt"), junk);
+    {
+        auto users = open();
+        EXPECT_EQ(users->UserCollection.count(), 2);  // the defaults
+    }
+    const QStringList aside = QDir(root.file(QStringLiteral("Config")))
+                                  .entryList({QStringLiteral("UserData.vdt.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(root.read(QStringLiteral("Config/") + aside[0]), junk);
+    UserMgr reread(QString(), defaults);
+    EXPECT_TRUE(reread.loadFromFile(UserMgr::defaultFileName()));
+}
+
+TEST(IPUsers, CheckUserComparesExactly) {
+    IPUserMgr m;
+    IPUserItem& u = m.UserCollection.add();
+    u.UserName = QStringLiteral("admin");
+    u.PassWord = QStringLiteral("12345");
+    EXPECT_TRUE(m.checkUser(QStringLiteral("ADMIN"), QStringLiteral("12345")));
+    EXPECT_FALSE(m.checkUser(QStringLiteral("admin"), QStringLiteral("1234")));
+    EXPECT_FALSE(m.checkUser(QStringLiteral("guest"), QStringLiteral("12345")));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,132 @@
+#include "foundation/device/frame_text.h"
+
+#include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/number_text.h"
+#include "foundation/text/gbk_codec.h"
+
+namespace vx {
+
+QString ctrlIdSuffix(int group) {
+    if (group == 0)
+        return QString();
+    return u',' + QString::number(group);
+}
+
+bool isSafeFrameText(QStringView text, bool allowCommas) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == u'<' || u == u'>')
+            return false;
+        if (u == u',' && !allowCommas)
+            return false;
+    }
+    return true;
+}
+
+FrameBuilder::FrameBuilder(QStringView word) {
+    ok_ = !word.isEmpty() && isSafeFrameText(word);
+    text_ = u'<' + word.toString();
+}
+
+FrameBuilder FrameBuilder::fromCommandText(QStringView text) {
+    FrameBuilder b;
+    b.ok_ = !text.isEmpty() && isSafeFrameText(text, true);
+    b.text_ = u'<' + text.toString();
+    return b;
+}
+
+FrameBuilder& FrameBuilder::add(qint64 value) {
+    text_ += u',' + QString::number(value);
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::addText(QStringView text) {
+    if (!isSafeFrameText(text))
+        ok_ = false;
+    text_ += u',' + text.toString();
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::addList(QStringView text) {
+    if (!isSafeFrameText(text, true))
+        ok_ = false;
+    text_ += u',' + text.toString();
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::groupSuffix(int group) {
+    text_ += ctrlIdSuffix(group);
+    return *this;
+}
+
+std::optional<QByteArray> FrameBuilder::build() const {
+    if (!ok_)
+        return std::nullopt;
+    return gbk::encode(QString(text_ + u'>'));
+}
+
+QByteArray getReplyKey(QByteArrayView frame, bool withOk) {
+    if (frame.isEmpty())
+        return QByteArray();
+    const qsizetype comma = frame.indexOf(',');
+    QByteArray key = withoutAngleBrackets(comma < 0 ? frame : frame.first(comma));
+    if (withOk)
+        key += ",OK";
+    return key;
+}
+
+std::optional<QByteArray> controllerLineText(QByteArrayView line) {
+    if (line.size() < 4)
+        return std::nullopt;
+    QByteArray reply;
+    for (char c : line) {
+        if (c == '<') {
+            reply.clear();
+        } else if (c == '>') {
+            return reply;
+        } else {
+            reply += c;
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray withoutAngleBrackets(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c != '<' && c != '>')
+            out += c;
+    }
+    return out;
+}
+
+ReplyFields::ReplyFields(QByteArrayView line) : ReplyFields(fromText(gbk::decode(line))) {}
+
+ReplyFields ReplyFields::fromText(const QString& line) {
+    ReplyFields r;
+    r.fields_ = splitCommaText(line);
+    for (QString& f : r.fields_)
+        f = f.trimmed();
+    return r;
+}
+
+QString ReplyFields::text(int n) const {
+    return has(n) ? fields_[n - 1] : QString();
+}
+
+int ReplyFields::number(int n, int def) const {
+    return has(n) ? strToIntDef(fields_[n - 1], def) : def;
+}
+
+std::optional<int> ReplyFields::tryNumber(int n) const {
+    if (!has(n))
+        return std::nullopt;
+    return strToInt(fields_[n - 1]);
+}
+
+bool ReplyFields::wordIs(QStringView word) const {
+    return has(1) && fields_[0].compare(word, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace vx

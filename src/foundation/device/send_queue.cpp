@@ -1,0 +1,170 @@
+#include "foundation/device/send_queue.h"
+
+#include "foundation/device/frame_text.h"
+
+namespace vx {
+
+namespace {
+
+bool sameText(QByteArrayView a, QByteArrayView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+QByteArray hexPairsToBytes(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size() / 2);
+    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+        const int hi = hexDigit(text[i]);
+        const int lo = hexDigit(text[i + 1]);
+        out += char(hi < 0 || lo < 0 ? 0 : hi * 16 + lo);
+    }
+    return out;
+}
+
+SendQueue::SendQueue(SendQueueLink& link, const MonotonicClock& clock)
+    : link_(link), clock_(clock) {}
+
+std::optional<quint64> SendQueue::enqueue(const QByteArray& frame, int timeoutMs) {
+    if (frame.isEmpty())
+        return std::nullopt;
+    if (entries_.empty())
+        batchTotal_ = 1;
+    else
+        ++batchTotal_;
+    entries_.push_back(Entry{nextId_++, frame, timeoutMs});
+    return entries_.back().id;
+}
+
+void SendQueue::emitProgress(int percent) {
+    if (events_.progress)
+        events_.progress(percent);
+}
+
+void SendQueue::finishCurrent(FrameOutcome outcome) {
+    inFlight_ = false;
+    if (events_.finished)
+        events_.finished(
+            QueuedFrameResult{current_.id, current_.frame, replyKeyword_, outcome, sends_});
+}
+
+void SendQueue::dropQueue() {
+    std::deque<Entry> dropped;
+    dropped.swap(entries_);
+    for (const Entry& e : dropped) {
+        if (events_.finished)
+            events_.finished(QueuedFrameResult{e.id, e.frame, getReplyKey(e.frame, false),
+                                               FrameOutcome::Dropped, 0});
+    }
+}
+
+SendQueue::Step SendQueue::handleReply(const QByteArray& reply) {
+    const bool refused = sameText(reply, "Err");
+    const bool completes = refused || sameText(reply, expectedReply_);
+    if (completes)
+        finishCurrent(refused ? FrameOutcome::Refused : FrameOutcome::Confirmed);
+
+    const ReplyFields fields(reply);
+    if (fields.wordIs(u"RCIS")) {
+        if (fields.text(2).compare(u"OK", Qt::CaseInsensitive) != 0 && events_.inputSignal) {
+            QByteArray states;
+            for (int n = 2; n <= fields.count(); ++n)
+                states += char(fields.number(n, 0));
+            events_.inputSignal(states);
+        }
+        return Step::EndTick;
+    }
+    if (fields.wordIs(u"RIS2")) {
+        if (events_.inputStatus) {
+            if (fields.count() < 3 || fields.text(2).compare(u"OK", Qt::CaseInsensitive) == 0)
+                events_.inputStatus(0, QByteArray());
+            else
+                events_.inputStatus(fields.number(2, 0),
+                                    hexPairsToBytes(fields.text(3).toLatin1()));
+        }
+        return Step::EndTick;
+    }
+    // A reply of another command leaves the frame in flight until its own reply or time-out.
+    return completes ? Step::Continue : Step::EndTick;
+}
+
+SendQueue::Step SendQueue::handleInFlight() {
+    const qint64 now = clock_.nowMs();
+    if (!link_.offlineMode() && now - sentTick_ < replyTimeout_) {
+        const std::optional<QByteArray> reply = link_.takeReply();
+        if (!reply)
+            return Step::EndTick;
+        return handleReply(*reply);
+    }
+    if (resendCount_ < 2) {
+        if (link_.sendFrame(current_.frame)) {
+            ++resendCount_;
+            ++sends_;
+            sentTick_ = now;
+            return Step::EndTick;
+        }
+        // The link is gone: report the frame once and drop what waits behind it.
+        if (events_.timeout)
+            events_.timeout(replyKeyword_);
+        finishCurrent(FrameOutcome::Dropped);
+        dropQueue();
+        return Step::Continue;
+    }
+    if (events_.timeout)
+        events_.timeout(replyKeyword_);
+    finishCurrent(FrameOutcome::TimedOut);
+    return Step::Continue;
+}
+
+void SendQueue::sendHead() {
+    const Entry head = entries_.front();
+    if (!link_.sendFrame(head.frame))
+        return;  // stays at the head; tried again next tick
+    entries_.pop_front();
+    inFlight_ = true;
+    current_ = head;
+    sentTick_ = clock_.nowMs();
+    replyTimeout_ = qint64(head.timeoutMs) + link_.replyAllowanceMs();
+    expectedReply_ = getReplyKey(head.frame, true);
+    replyKeyword_ = getReplyKey(head.frame, false);
+    resendCount_ = 0;
+    sends_ = 1;
+}
+
+void SendQueue::tick() {
+    // An event handler that runs a nested event loop must not start a second tick inside
+    // this one.
+    if (ticking_)
+        return;
+    ticking_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{ticking_};
+
+    bool leftFlight = false;
+    if (inFlight_) {
+        if (handleInFlight() == Step::EndTick)
+            return;
+        leftFlight = true;
+    }
+    if (leftFlight && entries_.empty() && batchTotal_ > 0)
+        emitProgress(100);
+    if (!entries_.empty() && batchTotal_ > 0)
+        emitProgress(int((batchTotal_ - qint64(entries_.size())) * 100 / batchTotal_));
+    if (!entries_.empty())
+        sendHead();
+}
+
+}  // namespace vx

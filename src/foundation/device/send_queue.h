@@ -1,0 +1,119 @@
+#pragma once
+// The controller's send queue as a state machine. One frame is in flight at a time; frames
+// go out in queue order; a frame is sent at most three times (first send and two resends
+// after its time-out each) and then reported as timed out. The machine does no waiting and
+// owns no timer: its owner calls tick() every 10 ms (and may call it sooner when a frame was
+// queued or a reply arrived). Time comes from an injected monotonic clock, the link is an
+// injected interface.
+//
+// Every queued frame ends with exactly one result: confirmed by its own reply word with
+// ",OK", refused by "ERR", timed out, or dropped. A reply that belongs to another command
+// neither completes the frame in flight nor lets the next one overtake it.
+
+#include "foundation/device/monotonic_clock.h"
+
+#include <QByteArray>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace vx {
+
+enum class FrameOutcome {
+    Confirmed,  // the reply "<word>,OK" came
+    Refused,    // the controller answered "ERR"
+    TimedOut,   // no reply after three sends
+    Dropped,    // a resend could not be written; the rest of the queue was dropped with it
+};
+
+struct QueuedFrameResult {
+    quint64 id = 0;
+    QByteArray frame;
+    QByteArray keyword;  // the frame's reply key without ",OK"
+    FrameOutcome outcome = FrameOutcome::TimedOut;
+    int sends = 0;  // how often the frame was written
+};
+
+// What the queue needs of the controller link.
+class SendQueueLink {
+public:
+    virtual ~SendQueueLink() = default;
+    // Writes one frame to the controller; false when it could not be written.
+    virtual bool sendFrame(const QByteArray& frame) = 0;
+    // One reply that has already arrived (the text between "<" and ">"), without waiting.
+    virtual std::optional<QByteArray> takeReply() = 0;
+    // Added to every frame's time-out (the pause after a serial send), 0 on the network.
+    virtual int replyAllowanceMs() const = 0;
+    // Offline: the queue does not wait for replies at all.
+    virtual bool offlineMode() const = 0;
+};
+
+struct SendQueueEvents {
+    std::function<void(int percent)> progress;
+    std::function<void(const QByteArray& states)> inputSignal;             // "RCIS" data
+    std::function<void(int count, const QByteArray& states)> inputStatus;  // "RIS2" data
+    std::function<void(const QByteArray& keyword)> timeout;
+    std::function<void(const QueuedFrameResult& result)> finished;
+};
+
+class SendQueue {
+public:
+    SendQueue(SendQueueLink& link, const MonotonicClock& clock);
+
+    void setEvents(SendQueueEvents events) { events_ = std::move(events); }
+
+    // Appends a frame with its reply time-out. Returns its id, nothing for an empty frame.
+    std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs);
+    // The same with the controller's return convention: 0 queued, -1 refused.
+    int queueCommand(const QByteArray& frame, int timeoutMs) {
+        return enqueue(frame, timeoutMs) ? 0 : -1;
+    }
+
+    // One step of the machine (see the class comment).
+    void tick();
+
+    bool inFlight() const { return inFlight_; }
+    int pendingCount() const { return int(entries_.size()); }
+    bool isBusy() const { return inFlight_ || !entries_.empty(); }
+    int batchTotal() const { return batchTotal_; }
+    // The frame in flight (empty when none).
+    QByteArray inFlightFrame() const { return inFlight_ ? current_.frame : QByteArray(); }
+
+private:
+    struct Entry {
+        quint64 id = 0;
+        QByteArray frame;
+        int timeoutMs = 0;
+    };
+
+    enum class Step { EndTick, Continue };
+    Step handleInFlight();
+    Step handleReply(const QByteArray& reply);
+    void finishCurrent(FrameOutcome outcome);
+    void dropQueue();
+    void sendHead();
+    void emitProgress(int percent);
+
+    SendQueueLink& link_;
+    const MonotonicClock& clock_;
+    SendQueueEvents events_;
+    std::deque<Entry> entries_;
+    quint64 nextId_ = 1;
+    int batchTotal_ = 0;
+
+    bool inFlight_ = false;
+    Entry current_;
+    qint64 sentTick_ = 0;
+    qint64 replyTimeout_ = 0;
+    QByteArray expectedReply_;
+    QByteArray replyKeyword_;
+    int resendCount_ = 0;
+    int sends_ = 0;
+    bool ticking_ = false;
+};
+
+// Bytes of a "RIS2" state text: each pair of hexadecimal characters one byte (0 for a pair
+// that is not hexadecimal), an odd last character ignored.
+QByteArray hexPairsToBytes(QByteArrayView text);
+
+}  // namespace vx

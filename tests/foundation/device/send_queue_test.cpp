@@ -1,0 +1,234 @@
+#include "foundation/device/send_queue.h"
+
+#include "foundation/device/manual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace vx;
+
+namespace {
+
+class FakeLink final : public SendQueueLink {
+public:
+    bool sendFrame(const QByteArray& frame) override {
+        if (!writable)
+            return false;
+        sent.push_back(frame);
+        return true;
+    }
+    std::optional<QByteArray> takeReply() override {
+        if (replies.empty())
+            return std::nullopt;
+        QByteArray r = replies.front();
+        replies.pop_front();
+        return r;
+    }
+    int replyAllowanceMs() const override { return allowance; }
+    bool offlineMode() const override { return offline; }
+
+    std::vector<QByteArray> sent;
+    std::deque<QByteArray> replies;
+    bool writable = true;
+    bool offline = false;
+    int allowance = 0;
+};
+
+struct Recorder {
+    std::vector<int> progress;
+    std::vector<QByteArray> timeouts;
+    std::vector<QueuedFrameResult> results;
+    std::vector<QByteArray> signalStates;
+    std::vector<std::pair<int, QByteArray>> statuses;
+
+    SendQueueEvents events() {
+        SendQueueEvents e;
+        e.progress = [this](int p) { progress.push_back(p); };
+        e.timeout = [this](const QByteArray& k) { timeouts.push_back(k); };
+        e.finished = [this](const QueuedFrameResult& r) { results.push_back(r); };
+        e.inputSignal = [this](const QByteArray& s) { signalStates.push_back(s); };
+        e.inputStatus = [this](int c, const QByteArray& s) { statuses.emplace_back(c, s); };
+        return e;
+    }
+};
+
+struct QueueFixture : ::testing::Test {
+    test::ManualClock clock;
+    FakeLink link;
+    Recorder rec;
+    SendQueue queue{link, clock};
+
+    void SetUp() override { queue.setEvents(rec.events()); }
+
+    // Ticks every 10 ms for `ms` milliseconds.
+    void run(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            queue.tick();
+            clock.advance(10);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(QueueFixture, SendsOneFrameAtATimeInOrder) {
+    EXPECT_EQ(queue.queueCommand("<open,1>", 2000), 0);
+    EXPECT_EQ(queue.queueCommand("<move,1>", 2000), 0);
+    EXPECT_EQ(queue.queueCommand("", 2000), -1);
+    EXPECT_TRUE(link.sent.empty());  // queuing sends nothing
+    queue.tick();
+    ASSERT_EQ(link.sent.size(), 1u);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 1u);  // waits for the reply
+    link.replies.push_back("OPEN,ok");
+    queue.tick();
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1], QByteArray("<move,1>"));
+    link.replies.push_back("move,OK");
+    queue.tick();
+    EXPECT_FALSE(queue.isBusy());
+    ASSERT_EQ(rec.results.size(), 2u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(rec.results[1].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(rec.progress, (std::vector<int>{0, 50, 100}));
+}
+
+TEST_F(QueueFixture, AFrameWithoutReplyIsSentThreeTimesThenTheNextGoes) {
+    // The controller answers only the second frame.
+    queue.queueCommand("<shut,1>", 100);
+    queue.queueCommand("<shut,2>", 100);
+    queue.queueCommand("<shut,3>", 100);
+    run(400);
+    ASSERT_GE(link.sent.size(), 4u);
+    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), QByteArray("<shut,1>")), 3);
+    EXPECT_EQ(link.sent[3], QByteArray("<shut,2>"));
+    EXPECT_EQ(rec.timeouts, (std::vector<QByteArray>{"shut"}));
+    ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::TimedOut);
+    EXPECT_EQ(rec.results[0].sends, 3);
+    link.replies.push_back("shut,OK");
+    run(20);
+    EXPECT_EQ(link.sent.back(), QByteArray("<shut,3>"));
+    ASSERT_EQ(rec.results.size(), 2u);
+    EXPECT_EQ(rec.results[1].outcome, FrameOutcome::Confirmed);
+}
+
+TEST_F(QueueFixture, AnUnrelatedReplyNeitherCompletesNorOvertakes) {
+    queue.queueCommand("<open,1>", 1000);
+    queue.queueCommand("<move,1>", 1000);
+    queue.tick();
+    link.replies.push_back("REID,1,2,3,4");
+    link.replies.push_back("move,OK");
+    run(50);
+    EXPECT_EQ(link.sent, (std::vector<QByteArray>{"<open,1>"}));
+    EXPECT_TRUE(rec.results.empty());
+    EXPECT_TRUE(queue.inFlight());
+    link.replies.push_back("open,OK");
+    run(20);
+    EXPECT_EQ(link.sent.back(), QByteArray("<move,1>"));
+    EXPECT_EQ(rec.results.at(0).outcome, FrameOutcome::Confirmed);
+}
+
+TEST_F(QueueFixture, ErrRefusesTheFrameInFlight) {
+    queue.queueCommand("<open,1>", 1000);
+    queue.tick();
+    link.replies.push_back("ERR");
+    queue.tick();
+    ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Refused);
+    EXPECT_TRUE(rec.timeouts.empty());
+}
+
+TEST_F(QueueFixture, InputSignalRepliesRaiseEventsAndKeepTheFrameInFlight) {
+    queue.queueCommand("<rcis>", 2000);
+    queue.tick();
+    link.replies.push_back("RCIS,1,0,1");
+    queue.tick();
+    ASSERT_EQ(rec.signalStates.size(), 1u);
+    EXPECT_EQ(rec.signalStates[0], QByteArray("\x01\x00\x01", 3));
+    EXPECT_TRUE(queue.inFlight());
+    link.replies.push_back("rcis,OK");
+    queue.tick();
+    EXPECT_FALSE(queue.inFlight());
+    EXPECT_EQ(rec.signalStates.size(), 1u);  // the closing line carries no states
+    EXPECT_EQ(rec.results.at(0).outcome, FrameOutcome::Confirmed);
+}
+
+TEST_F(QueueFixture, InputStatusRepliesCarryCountAndHexStates) {
+    struct Case {
+        const char* reply;
+        int count;
+        QByteArray states;
+    };
+    const Case cases[] = {
+        {"RIS2,3,0A1F", 3, QByteArray("\x0A\x1F")},
+        {"RIS2,OK", 0, QByteArray()},
+        {"RIS2,2", 0, QByteArray()},
+        {"RIS2,x,0G1", 0, QByteArray(1, '\0')},  // bad pair gives 0, odd tail ignored
+    };
+    for (const Case& c : cases) {
+        rec.statuses.clear();
+        link.replies.clear();
+        queue.queueCommand("<RIS2,1>", 2000);
+        queue.tick();
+        link.replies.push_back(c.reply);
+        queue.tick();
+        ASSERT_EQ(rec.statuses.size(), 1u) << c.reply;
+        EXPECT_EQ(rec.statuses[0].first, c.count) << c.reply;
+        EXPECT_EQ(rec.statuses[0].second, c.states) << c.reply;
+        link.replies.push_back("RIS2,OK");
+        queue.tick();
+    }
+}
+
+TEST_F(QueueFixture, OfflineModeSendsEachFrameThreeTimesInThreeTicks) {
+    link.offline = true;
+    queue.queueCommand("<open,1>", 2000);
+    queue.queueCommand("<move,1>", 2000);
+    for (int i = 0; i < 6; ++i)
+        queue.tick();  // the clock does not move at all
+    EXPECT_EQ(link.sent, (std::vector<QByteArray>{"<open,1>", "<open,1>", "<open,1>", "<move,1>",
+                                                  "<move,1>", "<move,1>"}));
+    queue.tick();
+    EXPECT_EQ(rec.timeouts, (std::vector<QByteArray>{"open", "move"}));
+    EXPECT_FALSE(queue.isBusy());
+}
+
+TEST_F(QueueFixture, AFailedResendDropsTheQueueOnce) {
+    queue.queueCommand("<open,1>", 100);
+    queue.queueCommand("<move,1>", 100);
+    queue.queueCommand("<size,1>", 100);
+    queue.tick();
+    link.writable = false;
+    run(300);
+    EXPECT_EQ(rec.timeouts, (std::vector<QByteArray>{"open"}));  // reported once, no storm
+    ASSERT_EQ(rec.results.size(), 3u);
+    for (const QueuedFrameResult& r : rec.results)
+        EXPECT_EQ(r.outcome, FrameOutcome::Dropped);
+    EXPECT_FALSE(queue.isBusy());
+}
+
+TEST_F(QueueFixture, AHeadThatCannotBeWrittenStaysAndIsRetried) {
+    link.writable = false;
+    queue.queueCommand("<open,1>", 100);
+    run(50);
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(queue.pendingCount(), 1);
+    link.writable = true;
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 1u);
+    EXPECT_TRUE(queue.inFlight());
+}
+
+TEST_F(QueueFixture, TheSerialPauseLengthensEveryTimeOut) {
+    link.allowance = 40;
+    queue.queueCommand("<open,1>", 100);
+    queue.tick();
+    clock.advance(120);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 1u);  // 120 < 100 + 40
+    clock.advance(30);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 2u);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The communications monitor's record list: the last 500 frames that the console sent to or
+// received from any device, oldest first. addMonitorData() is the one entry through which
+// every part of the console records traffic; the list fills whether or not the monitor
+// window is open.
+
+#include "foundation/monitor/monitor_record.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QObject>
+#include <optional>
+
+namespace vx {
+
+class MonitorDataList : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCapacity = 500;
+
+    explicit MonitorDataList(QObject* parent = nullptr);
+
+    // Records one frame (see addMonitorData). Called from another thread, the record is
+    // handed to the list's own thread and added there.
+    void add(const QString& kindText, const QString& portText, QByteArrayView data);
+
+    int count() const { return int(records_.size()); }
+    const MonitorRecord& at(int index) const { return records_.at(index); }
+    const QList<MonitorRecord>& records() const { return records_; }
+    void clear();
+
+Q_SIGNALS:
+    // The records changed (added or cleared); the monitor window refreshes on it.
+    void recordsChanged();
+
+private:
+    void append(MonitorRecord record);
+    QList<MonitorRecord> records_;
+};
+
+// The process-wide list, created on first use.
+MonitorDataList& monitorDataList();
+
+// Records one frame for the communications monitor:
+//   - nothing for empty data or data whose first byte is 0;
+//   - nothing for the periodic controller reads "<REID", "<RIS1" and "<RIS2" (6 bytes or
+//     more);
+//   - a "<TMSG" frame of four fields is recorded with its Base64 payload decoded (codec JSON),
+//     account passwords in it masked;
+//   - at most 500 records are kept, the oldest go first.
+void addMonitorData(const QString& kindText, const QString& portText, QByteArrayView data);
+
+// The bytes that addMonitorData stores for a frame, or nothing when it records nothing.
+std::optional<QByteArray> monitorDataFor(QByteArrayView data);
+
+}  // namespace vx

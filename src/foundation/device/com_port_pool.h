@@ -1,0 +1,94 @@
+#pragma once
+// The serial ports of the device manager: one opened port per port name (names compared
+// without case), shared by every device configured on it. Received bytes collect in the
+// port's own buffer until a read takes them or a purge drops them.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QSerialPort;
+
+namespace vx {
+
+struct SerialLineSettings {
+    QString portName;
+    int baudRate = 9600;
+    int dataBitsIndex = 3;  // 0..3 for 5..8 data bits
+    int stopBitsIndex = 0;  // 0 one, 1 one and a half, 2 two
+    int parityIndex = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+};
+
+// One opened serial port (the original's port object).
+class ComObject : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kInputBufferBytes = 16384;
+
+    explicit ComObject(const QString& portName, QObject* parent = nullptr);
+    ~ComObject() override;
+
+    QString portName() const { return portName_; }
+    quint32 devices() const { return devices_; }
+    void addDevice(int device) { devices_ |= (1u << device); }
+    bool usedBy(int device) const { return device >= 0 && device < 32 && (devices_ >> device) & 1u; }
+
+    bool open(const SerialLineSettings& settings);
+    int baudRate() const;
+    void setBaudRate(int baud);
+    // Writes every byte; false when the port took fewer.
+    bool write(const QByteArray& bytes);
+    // Drops received and unsent bytes.
+    void purge();
+
+    // Bytes received and not yet taken.
+    const QByteArray& received() const { return rx_; }
+    QByteArray takeReceived();
+    // The next controller frame among the received bytes (the text between "<" and ">"; a
+    // "<" starts over); the bytes up to its end are consumed. Nothing when no frame is
+    // complete yet.
+    std::optional<QByteArray> takeFrame();
+    qint64 lastReceiveMs() const { return lastRxMs_; }
+
+Q_SIGNALS:
+    void bytesArrived();
+
+private:
+    void onReadyRead();
+
+    QString portName_;
+    quint32 devices_ = 0;
+    QSerialPort* port_;  // child
+    QByteArray rx_;
+    qint64 lastRxMs_ = 0;
+};
+
+class ComPortPool : public QObject {
+    Q_OBJECT
+public:
+    explicit ComPortPool(QObject* parent = nullptr);
+    ~ComPortPool() override;
+
+    // Opens a port for the device, or adds the device to an open port of the same name (its
+    // settings then stay those of the first opener). False when the port cannot be opened.
+    // `newlyOpened` tells whether this call opened a port.
+    bool addComPort(int device, const SerialLineSettings& settings, bool* newlyOpened = nullptr);
+    void closeAll();
+
+    const QList<ComObject*>& ports() const { return ports_; }
+    // The ports the device uses, in order; with viaCtrl also those of the controller.
+    QList<ComObject*> portsFor(int device, bool viaCtrl = false) const;
+    // Purges every port used by any device of the mask (bit n = device n).
+    void clearBuffers(quint32 deviceMask);
+
+Q_SIGNALS:
+    void bytesArrived();
+
+private:
+    QList<ComObject*> ports_;  // children
+};
+
+}  // namespace vx

@@ -1,0 +1,192 @@
+#include "foundation/device/controller_net_link.h"
+
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/device/standby_copy_rule.h"
+#include "foundation/monitor/monitor_data_list.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace vx {
+
+namespace {
+
+QString peerText(const QString& host, int port) {
+    return host + u':' + QString::number(port);
+}
+
+}  // namespace
+
+QList<BroadcastAdapter> localBroadcastAdapters() {
+    QList<BroadcastAdapter> out;
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        const auto flags = nic.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::CanBroadcast) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& e : nic.addressEntries()) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.broadcast().isNull())
+                out.append(BroadcastAdapter{e.ip(), e.broadcast()});
+        }
+    }
+    return out;
+}
+
+QHostAddress ControllerNetLink::resolve(const QString& host) {
+    QHostAddress address(host.trimmed());
+    if (!address.isNull() || host.trimmed().isEmpty())
+        return address;
+    const QHostInfo info = QHostInfo::fromName(host.trimmed());
+    for (const QHostAddress& a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a;
+    }
+    return QHostAddress();
+}
+
+ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options options,
+                                     QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      options_(std::move(options)),
+      ctrlSocket_(new QUdpSocket(this)),
+      standbySocket_(new QUdpSocket(this)),
+      standbyExclusions_(defaultStandbyExclusions()) {
+    connect(ctrlSocket_, &QUdpSocket::readyRead, this,
+            [this] { readDatagrams(ctrlSocket_, ctrlAssembler_); });
+    // Answers of the standby controller are not read as replies.
+    connect(standbySocket_, &QUdpSocket::readyRead, this, [this] {
+        while (standbySocket_->hasPendingDatagrams())
+            standbySocket_->receiveDatagram(0);
+    });
+}
+
+ControllerNetLink::~ControllerNetLink() = default;
+
+bool ControllerNetLink::bindCtrlSocket(int fromPort) {
+    ctrlSocket_->close();
+    ctrlAssembler_.reset();
+    if (fromPort <= 0)
+        return ctrlSocket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    for (int port = fromPort; port <= fromPort + 100 && port <= 65535; ++port) {
+        if (ctrlSocket_->bind(QHostAddress(QHostAddress::AnyIPv4), quint16(port)))
+            return true;
+    }
+    return false;
+}
+
+quint16 ControllerNetLink::ctrlLocalPort() const {
+    return ctrlSocket_->localPort();
+}
+
+void ControllerNetLink::readDatagrams(QUdpSocket* socket, FrameAssembler& assembler) {
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = socket->receiveDatagram();
+        const QList<QByteArray> lines = assembler.feed(d.data(), clock_.nowMs());
+        if (!lines.isEmpty())
+            Q_EMIT linesReceived(
+                lines, peerText(QHostAddress(d.senderAddress().toIPv4Address()).toString(),
+                                d.senderPort()));
+    }
+}
+
+bool ControllerNetLink::sendUdp(const NetSendRequest& r) {
+    const bool isSnet = r.frame.contains("<SNET");
+    // 1. Targets.
+    QString ctrlHost;
+    QString standbyHost;
+    if (r.standby.enabled) {
+        ctrlHost = r.standby.runDeviceNo == 1 ? r.standby.masterIp : r.standby.slaveIp;
+        standbyHost = r.standby.runDeviceNo == 1 ? r.standby.slaveIp : r.standby.masterIp;
+    } else if (isSnet) {
+        ctrlHost = r.broadcastTarget;
+    } else {
+        ctrlHost = r.ctl.netIp;
+    }
+    // 2. Port, target text and the monitor record.
+    const int port = r.viaCtrl ? r.ctl.forwardPort : r.ctl.remotePort;
+    lastTarget_ = ctrlHost;
+    addMonitorData(r.kindText, peerText(ctrlHost, port), r.monitorData);
+    // 3. Demo mode: counts as sent.
+    if (r.demo)
+        return true;
+    // 5. Broadcast on every adapter.
+    if (r.broadcast)
+        return sendBroadcast(r, quint16(port));
+    // 6. Plain datagram, then the copy for the standby controller.
+    const QHostAddress address = resolve(ctrlHost);
+    if (address.isNull() || port <= 0 || port > 65535)
+        return false;
+    if (ctrlSocket_->state() != QAbstractSocket::BoundState)
+        ctrlSocket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    if (ctrlSocket_->writeDatagram(r.frame, address, quint16(port)) != r.frame.size())
+        return false;
+    if (!r.viaCtrl && r.standby.enabled && r.standby.masterState && r.standby.slaveState &&
+        isCopiedToStandby(r.frame, standbyExclusions_)) {
+        const QHostAddress standbyAddress = resolve(standbyHost);
+        const int standbyPort = r.ctl.remotePort;
+        if (!standbyAddress.isNull() && standbyPort > 0 && standbyPort <= 65535) {
+            standbySocket_->writeDatagram(r.frame, standbyAddress, quint16(standbyPort));
+            addMonitorData(QStringLiteral("->备用") + r.kindText.mid(2),
+                           peerText(standbyHost, standbyPort), r.monitorData);
+        }
+    }
+    return true;
+}
+
+void ControllerNetLink::ensureBroadcastSockets(const QList<BroadcastAdapter>& adapters) {
+    bool same = adapters.size() == qsizetype(broadcastSockets_.size());
+    for (qsizetype i = 0; same && i < adapters.size(); ++i)
+        same = broadcastSockets_[size_t(i)].adapter == adapters[i];
+    if (same)
+        return;
+    for (BroadcastSocket& b : broadcastSockets_)
+        delete b.socket;
+    broadcastSockets_.clear();
+    for (qsizetype i = 0; i < adapters.size(); ++i) {
+        BroadcastSocket b;
+        b.socket = new QUdpSocket(this);
+        b.adapter = adapters[i];
+        b.assembler = std::make_unique<FrameAssembler>();
+        const int from = options_.broadcastBasePort + int(i);
+        for (int port = from; port <= options_.broadcastBasePort + 100; ++port) {
+            if (b.socket->bind(adapters[i].address, quint16(port)))
+                break;
+        }
+        QUdpSocket* socket = b.socket;
+        FrameAssembler* assembler = b.assembler.get();
+        connect(socket, &QUdpSocket::readyRead, this,
+                [this, socket, assembler] { readDatagrams(socket, *assembler); });
+        broadcastSockets_.push_back(std::move(b));
+    }
+}
+
+bool ControllerNetLink::sendBroadcast(const NetSendRequest& r, quint16 port) {
+    const bool isSnet = r.frame.contains("<SNET");
+    const QList<BroadcastAdapter> adapters = options_.adapters ? options_.adapters()
+                                                               : QList<BroadcastAdapter>();
+    ensureBroadcastSockets(adapters);
+    const QHostAddress target = isSnet ? resolve(r.broadcastTarget) : options_.limitedBroadcast;
+    bool any = false;
+    for (BroadcastSocket& b : broadcastSockets_) {
+        if (b.socket->state() == QAbstractSocket::BoundState && !target.isNull() &&
+            b.socket->writeDatagram(r.frame, target, port) == r.frame.size())
+            any = true;
+        if (options_.pause)
+            options_.pause(100);
+    }
+    if (!isSnet) {
+        for (const BroadcastSocket& b : broadcastSockets_) {
+            if (ctrlSocket_->writeDatagram(r.frame, b.adapter.directedBroadcast, port) ==
+                r.frame.size())
+                any = true;
+            if (options_.pause)
+                options_.pause(100);
+        }
+    }
+    return any || broadcastSockets_.empty();
+}
+
+}  // namespace vx

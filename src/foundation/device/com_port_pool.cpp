@@ -10,47 +10,47 @@ namespace {
 
 QSerialPort::DataBits dataBitsOf(int index) {
     switch (index) {
-    case 0:
-        return QSerialPort::Data5;
-    case 1:
-        return QSerialPort::Data6;
-    case 2:
-        return QSerialPort::Data7;
-    default:
-        return QSerialPort::Data8;
+        case 0:
+            return QSerialPort::Data5;
+        case 1:
+            return QSerialPort::Data6;
+        case 2:
+            return QSerialPort::Data7;
+        default:
+            return QSerialPort::Data8;
     }
 }
 
 QSerialPort::StopBits stopBitsOf(int index) {
     switch (index) {
-    case 1:
-        return QSerialPort::OneAndHalfStop;
-    case 2:
-        return QSerialPort::TwoStop;
-    default:
-        return QSerialPort::OneStop;
+        case 1:
+            return QSerialPort::OneAndHalfStop;
+        case 2:
+            return QSerialPort::TwoStop;
+        default:
+            return QSerialPort::OneStop;
     }
 }
 
 QSerialPort::Parity parityOf(int index) {
     switch (index) {
-    case 1:
-        return QSerialPort::OddParity;
-    case 2:
-        return QSerialPort::EvenParity;
-    case 3:
-        return QSerialPort::MarkParity;
-    case 4:
-        return QSerialPort::SpaceParity;
-    default:
-        return QSerialPort::NoParity;
+        case 1:
+            return QSerialPort::OddParity;
+        case 2:
+            return QSerialPort::EvenParity;
+        case 3:
+            return QSerialPort::MarkParity;
+        case 4:
+            return QSerialPort::SpaceParity;
+        default:
+            return QSerialPort::NoParity;
     }
 }
 
 }  // namespace
 
-ComObject::ComObject(const QString& portName, QObject* parent)
-    : QObject(parent), portName_(portName), port_(new QSerialPort(this)) {
+ComObject::ComObject(const QString& portName, const MonotonicClock& clock, QObject* parent)
+    : QObject(parent), portName_(portName), clock_(clock), port_(new QSerialPort(this)) {
     connect(port_, &QSerialPort::readyRead, this, &ComObject::onReadyRead);
 }
 
@@ -67,7 +67,8 @@ bool ComObject::open(const SerialLineSettings& s) {
         return false;
     // Stop bits of one and a half exist only with five data bits; the port refuses the
     // combination otherwise, which fails the open as the original's port did.
-    const bool ok = port_->setBaudRate(s.baudRate) && port_->setDataBits(dataBitsOf(s.dataBitsIndex)) &&
+    const bool ok = port_->setBaudRate(s.baudRate) &&
+                    port_->setDataBits(dataBitsOf(s.dataBitsIndex)) &&
                     port_->setStopBits(stopBitsOf(s.stopBitsIndex)) &&
                     port_->setParity(parityOf(s.parityIndex)) &&
                     port_->setFlowControl(QSerialPort::NoFlowControl);
@@ -124,11 +125,12 @@ void ComObject::onReadyRead() {
     // The port's input buffer holds 16 KiB; older bytes beyond that are lost, as they were.
     if (rx_.size() > kInputBufferBytes)
         rx_.remove(0, rx_.size() - kInputBufferBytes);
-    lastRxMs_ = steadyClock().nowMs();
+    lastRxMs_ = clock_.nowMs();
     Q_EMIT bytesArrived();
 }
 
-ComPortPool::ComPortPool(QObject* parent) : QObject(parent) {}
+ComPortPool::ComPortPool(const MonotonicClock& clock, QObject* parent)
+    : QObject(parent), clock_(clock) {}
 
 ComPortPool::~ComPortPool() {
     closeAll();
@@ -143,7 +145,7 @@ bool ComPortPool::addComPort(int device, const SerialLineSettings& settings, boo
             return true;
         }
     }
-    auto* port = new ComObject(settings.portName, this);
+    auto* port = new ComObject(settings.portName, clock_, this);
     if (!port->open(settings)) {
         delete port;
         return false;

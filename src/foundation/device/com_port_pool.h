@@ -14,6 +14,8 @@ class QSerialPort;
 
 namespace vx {
 
+class MonotonicClock;
+
 struct SerialLineSettings {
     QString portName;
     int baudRate = 9600;
@@ -28,13 +30,15 @@ class ComObject : public QObject {
 public:
     static constexpr qint64 kInputBufferBytes = 16384;
 
-    explicit ComObject(const QString& portName, QObject* parent = nullptr);
+    ComObject(const QString& portName, const MonotonicClock& clock, QObject* parent = nullptr);
     ~ComObject() override;
 
     QString portName() const { return portName_; }
     quint32 devices() const { return devices_; }
     void addDevice(int device) { devices_ |= (1u << device); }
-    bool usedBy(int device) const { return device >= 0 && device < 32 && (devices_ >> device) & 1u; }
+    bool usedBy(int device) const {
+        return device >= 0 && device < 32 && (devices_ >> device) & 1u;
+    }
 
     bool open(const SerialLineSettings& settings);
     int baudRate() const;
@@ -60,6 +64,7 @@ private:
     void onReadyRead();
 
     QString portName_;
+    const MonotonicClock& clock_;
     quint32 devices_ = 0;
     QSerialPort* port_;  // child
     QByteArray rx_;
@@ -69,7 +74,7 @@ private:
 class ComPortPool : public QObject {
     Q_OBJECT
 public:
-    explicit ComPortPool(QObject* parent = nullptr);
+    explicit ComPortPool(const MonotonicClock& clock, QObject* parent = nullptr);
     ~ComPortPool() override;
 
     // Opens a port for the device, or adds the device to an open port of the same name (its
@@ -88,6 +93,7 @@ Q_SIGNALS:
     void bytesArrived();
 
 private:
+    const MonotonicClock& clock_;
     QList<ComObject*> ports_;  // children
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/device/standby_copy_rule.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/net/tcp_client.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -46,16 +47,25 @@ QHostAddress ControllerNetLink::resolve(const QString& host) {
     return QHostAddress();
 }
 
-ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options options,
-                                     QObject* parent)
+ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options options, QObject* parent)
     : QObject(parent),
       clock_(clock),
       options_(std::move(options)),
       ctrlSocket_(new QUdpSocket(this)),
       standbySocket_(new QUdpSocket(this)),
+      ctrlTcp_(new CnTCP(this)),
+      forwardTcp_(new CnTCP(this)),
       standbyExclusions_(defaultStandbyExclusions()) {
     connect(ctrlSocket_, &QUdpSocket::readyRead, this,
             [this] { readDatagrams(ctrlSocket_, ctrlAssembler_); });
+    connect(ctrlTcp_, &CnTCP::dataReceived, this,
+            [this](const QByteArray& data, const QString& ip, int port) {
+                readStream(data, ip, port, ctrlTcpAssembler_);
+            });
+    connect(forwardTcp_, &CnTCP::dataReceived, this,
+            [this](const QByteArray& data, const QString& ip, int port) {
+                readStream(data, ip, port, forwardTcpAssembler_);
+            });
     // Answers of the standby controller are not read as replies.
     connect(standbySocket_, &QUdpSocket::readyRead, this, [this] {
         while (standbySocket_->hasPendingDatagrams())
@@ -92,7 +102,28 @@ void ControllerNetLink::readDatagrams(QUdpSocket* socket, FrameAssembler& assemb
     }
 }
 
-bool ControllerNetLink::sendUdp(const NetSendRequest& r) {
+void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp, int port,
+                                   FrameAssembler& assembler) {
+    const QList<QByteArray> lines = assembler.feed(data, clock_.nowMs());
+    if (!lines.isEmpty())
+        Q_EMIT linesReceived(lines, peerText(fromIp, port));
+}
+
+bool ControllerNetLink::connectTcp(const QString& host, int remotePort, int forwardPort) {
+    ctrlTcpAssembler_.reset();
+    forwardTcpAssembler_.reset();
+    ctrlTcp_->setRemoteHost(host);
+    ctrlTcp_->setRemotePort(remotePort);
+    ctrlTcp_->connect();
+    if (!ctrlTcp_->isActive())
+        return false;
+    forwardTcp_->setRemoteHost(host);
+    forwardTcp_->setRemotePort(forwardPort);
+    forwardTcp_->connect();
+    return forwardTcp_->isActive();
+}
+
+bool ControllerNetLink::send(const NetSendRequest& r) {
     const bool isSnet = r.frame.contains("<SNET");
     // 1. Targets.
     QString ctrlHost;
@@ -107,11 +138,20 @@ bool ControllerNetLink::sendUdp(const NetSendRequest& r) {
     }
     // 2. Port, target text and the monitor record.
     const int port = r.viaCtrl ? r.ctl.forwardPort : r.ctl.remotePort;
+    CnTCP* tcp = r.viaCtrl ? forwardTcp_ : ctrlTcp_;
+    tcp->setRemoteHost(r.ctl.netIp);
+    tcp->setRemotePort(port);
     lastTarget_ = ctrlHost;
     addMonitorData(r.kindText, peerText(ctrlHost, port), r.monitorData);
     // 3. Demo mode: counts as sent.
     if (r.demo)
         return true;
+    // 4. TCP.
+    if (r.ctl.netUseTcp) {
+        if (!r.viaCtrl)
+            Q_EMIT controllerTcpSent();
+        return tcp->sendBuffer(r.frame);
+    }
     // 5. Broadcast on every adapter.
     if (r.broadcast)
         return sendBroadcast(r, quint16(port));
@@ -165,8 +205,8 @@ void ControllerNetLink::ensureBroadcastSockets(const QList<BroadcastAdapter>& ad
 
 bool ControllerNetLink::sendBroadcast(const NetSendRequest& r, quint16 port) {
     const bool isSnet = r.frame.contains("<SNET");
-    const QList<BroadcastAdapter> adapters = options_.adapters ? options_.adapters()
-                                                               : QList<BroadcastAdapter>();
+    const QList<BroadcastAdapter> adapters =
+        options_.adapters ? options_.adapters() : QList<BroadcastAdapter>();
     ensureBroadcastSockets(adapters);
     const QHostAddress target = isSnet ? resolve(r.broadcastTarget) : options_.limitedBroadcast;
     bool any = false;

@@ -21,6 +21,7 @@ class QUdpSocket;
 
 namespace vx {
 
+class CnTCP;
 class MonotonicClock;
 
 // One local network adapter that can broadcast.
@@ -65,8 +66,13 @@ public:
     bool bindCtrlSocket(int fromPort);
     quint16 ctrlLocalPort() const;
 
-    // Sends one frame; records it for the monitor. False when nothing could be written.
-    bool sendUdp(const NetSendRequest& request);
+    // Connects the two TCP clients (the controller's own frames, and frames for the devices
+    // behind it on the forward port). False when either connection fails.
+    bool connectTcp(const QString& host, int remotePort, int forwardPort);
+
+    // Sends one frame on the controller's link (UDP or TCP as the settings say); records it
+    // for the monitor. False when nothing could be written.
+    bool send(const NetSendRequest& request);
 
     QString lastTarget() const { return lastTarget_; }
     QByteArrayList& standbyExclusions() { return standbyExclusions_; }
@@ -77,9 +83,13 @@ public:
 Q_SIGNALS:
     // Lines received from a controller, with the sender as "address:port".
     void linesReceived(const QByteArrayList& lines, const QString& peer);
+    // A frame went out on the controller's own TCP client.
+    void controllerTcpSent();
 
 private:
     void readDatagrams(QUdpSocket* socket, FrameAssembler& assembler);
+    void readStream(const QByteArray& data, const QString& fromIp, int port,
+                    FrameAssembler& assembler);
     bool sendBroadcast(const NetSendRequest& request, quint16 port);
     void ensureBroadcastSockets(const QList<BroadcastAdapter>& adapters);
 
@@ -87,7 +97,11 @@ private:
     Options options_;
     QUdpSocket* ctrlSocket_;     // child
     QUdpSocket* standbySocket_;  // child
+    CnTCP* ctrlTcp_;             // child
+    CnTCP* forwardTcp_;          // child
     FrameAssembler ctrlAssembler_;
+    FrameAssembler ctrlTcpAssembler_;
+    FrameAssembler forwardTcpAssembler_;
     struct BroadcastSocket {
         QUdpSocket* socket = nullptr;  // child
         BroadcastAdapter adapter;

@@ -1,6 +1,6 @@
 #include "foundation/device/send_queue.h"
 
-#include "foundation/device/frame_text.h"
+#include "foundation/device/controller_frame.h"
 
 namespace vx {
 

@@ -17,8 +17,7 @@ int passThroughMsgType(QByteArrayView frame) {
         return -1;
     QString payload = fields[3];
     payload.remove(u'>');
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromBase64(payload.toLatin1()));
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromBase64(payload.toLatin1()));
     if (!doc.isObject())
         return -1;
     const QJsonValue type = doc.object().value(QStringLiteral("MsgType"));

@@ -1,7 +1,8 @@
-#include "foundation/device/frame_text.h"
+#include "foundation/device/controller_frame.h"
 
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
+#include "foundation/link/frame_text.h"
 #include "foundation/text/gbk_codec.h"
 
 namespace vx {
@@ -69,7 +70,8 @@ QByteArray getReplyKey(QByteArrayView frame, bool withOk) {
     if (frame.isEmpty())
         return QByteArray();
     const qsizetype comma = frame.indexOf(',');
-    QByteArray key = withoutAngleBrackets(comma < 0 ? frame : frame.first(comma));
+    QByteArray key = (comma < 0 ? frame : frame.first(comma)).toByteArray();
+    stripAngleBrackets(key);
     if (withOk)
         key += ",OK";
     return key;
@@ -89,16 +91,6 @@ std::optional<QByteArray> controllerLineText(QByteArrayView line) {
         }
     }
     return std::nullopt;
-}
-
-QByteArray withoutAngleBrackets(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != '<' && c != '>')
-            out += c;
-    }
-    return out;
 }
 
 ReplyFields::ReplyFields(QByteArrayView line) : ReplyFields(fromText(gbk::decode(line))) {}

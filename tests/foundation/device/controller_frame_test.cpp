@@ -1,4 +1,4 @@
-#include "foundation/device/frame_text.h"
+#include "foundation/device/controller_frame.h"
 #include "foundation/device/frame_assembler.h"
 
 #include <gtest/gtest.h>

@@ -55,9 +55,6 @@ QByteArray getReplyKey(QByteArrayView frame, bool withOk);
 // the line is shorter than 4 characters or holds no ">".
 std::optional<QByteArray> controllerLineText(QByteArrayView line);
 
-// Removes every "<" and ">".
-QByteArray withoutAngleBrackets(QByteArrayView text);
-
 // The fields of a reply line read as a comma text (commas and blanks separate, quotes
 // group), each trimmed. Field numbers are 1-based as the command tables count them: field 1
 // is the command word.

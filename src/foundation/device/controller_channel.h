@@ -1,0 +1,60 @@
+#pragma once
+// What the controller command families need of the device manager: the send queue for
+// writes, and the exclusive link with send, line reads and keyword waits for blocking reads.
+// The device manager implements it; tests of a family may script it.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <optional>
+
+namespace vx {
+
+class ControllerChannel {
+public:
+    virtual ~ControllerChannel() = default;
+
+    // Queued writes: 0 queued, -1 refused.
+    virtual int queueCommand(const QByteArray& frame, int timeoutMs) = 0;
+    // Window commands are refused while this is off (the wall's edit mode).
+    virtual bool commandsEnabled() const = 0;
+    virtual bool isBusy() const = 0;
+    virtual bool offlineMode() const = 0;
+    virtual bool isDevMode() const = 0;
+    // The OEM variant of some command words.
+    virtual bool isBrenholt() const = 0;
+    // An edition without wall controller.
+    virtual bool isChannelVersion() const = 0;
+
+    virtual bool waitIdle(int timeoutMs) = 0;
+    virtual void delay(int ms) = 0;
+    virtual bool beginExclusive(bool showHourglass, int timeoutMs) = 0;
+    virtual void endExclusive() = 0;
+    virtual bool sendToController(const QByteArray& frame, bool forceNetwork = false,
+                                  bool broadcast = false) = 0;
+    // One controller line (the text between "<" and ">"), nothing on time-out.
+    virtual std::optional<QByteArray> readControllerLine(int timeoutMs,
+                                                         bool forceNetwork = false) = 0;
+    virtual QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) = 0;
+    virtual void reportProgress(int percent) = 0;
+};
+
+// Holds the exclusive link for one blocking exchange and gives it back on every path.
+class ExclusiveSession {
+public:
+    ExclusiveSession(ControllerChannel& channel, bool showHourglass, int timeoutMs)
+        : channel_(channel), taken_(channel.beginExclusive(showHourglass, timeoutMs)) {}
+    ~ExclusiveSession() {
+        if (taken_)
+            channel_.endExclusive();
+    }
+    ExclusiveSession(const ExclusiveSession&) = delete;
+    ExclusiveSession& operator=(const ExclusiveSession&) = delete;
+
+    explicit operator bool() const { return taken_; }
+
+private:
+    ControllerChannel& channel_;
+    bool taken_;
+};
+
+}  // namespace vx

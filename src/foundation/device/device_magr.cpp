@@ -1,0 +1,567 @@
+#include "foundation/device/device_magr.h"
+
+#include "foundation/device/com_port_pool.h"
+#include "foundation/device/controller_frame.h"
+#include "foundation/device/device_net_links.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/link/frame_text.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "foundation/monitor/secret_masking.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThread>
+#include <limits>
+
+namespace vx {
+
+namespace {
+
+constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
+// A blocking read collects at most this much text.
+constexpr qsizetype kMaxCollectedReply = 256 * 1024;
+// A raw device reply never grows beyond the port's input buffer.
+constexpr qsizetype kMaxRawReply = ComObject::kInputBufferBytes;
+
+}  // namespace
+
+bool commandLineHasDevMode(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if ((a.startsWith(u'-') || a.startsWith(u'/')) &&
+            a.mid(1).compare(u"devmode", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+DeviceMagr::DeviceMagr(Options options)
+    : settings_(options.settings ? options.settings : std::make_shared<StaticLinkSettings>()),
+      clock_(options.clock ? options.clock : &steadyClock()),
+      devMode_(options.devMode),
+      comPorts_(new ComPortPool(*clock_, this)),
+      net_(nullptr),
+      deviceNet_(new DeviceNetLinks(*clock_, options.deviceSocketBasePort, this)),
+      queue_(static_cast<SendQueueLink&>(*this), *clock_) {
+    if (!options.net.pause)
+        options.net.pause = [this](int ms) { delay(ms); };
+    net_ = new ControllerNetLink(*clock_, std::move(options.net), this);
+
+    connect(net_, &ControllerNetLink::linesReceived, this, &DeviceMagr::onControllerLines);
+    connect(net_, &ControllerNetLink::controllerTcpSent, this, [this] { tcpIdleTicks_ = 0; });
+    connect(comPorts_, &ComPortPool::bytesArrived, this, [this] {
+        Q_EMIT linkDataArrived();
+        if (queue_.inFlight() && controllerOnSerial())
+            kickQueue();
+    });
+    connect(deviceNet_, &DeviceNetLinks::datagramReceived, this,
+            [this](int device, const QByteArray& data, const QString& peer) {
+                addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
+            });
+
+    SendQueueEvents events;
+    events.progress = [this](int p) { Q_EMIT progress(p); };
+    events.inputSignal = [this](const QByteArray& s) { Q_EMIT inputSignal(s); };
+    events.inputStatus = [this](int c, const QByteArray& s) { Q_EMIT inputStatus(c, s); };
+    events.timeout = [this](const QByteArray& k) { Q_EMIT timeout(QString::fromLatin1(k), 0); };
+    events.finished = [this](const QueuedFrameResult& r) { Q_EMIT frameFinished(r); };
+    queue_.setEvents(std::move(events));
+
+    queueTicker_.setInterval(kQueueTickMs);
+    connect(&queueTicker_, &QTimer::timeout, this, &DeviceMagr::queueTimer);
+    queueTicker_.start();
+    pollTicker_.setInterval(kPollTickMs);
+    connect(&pollTicker_, &QTimer::timeout, this, &DeviceMagr::pollTimer);
+    pollTicker_.start();
+}
+
+DeviceMagr::~DeviceMagr() {
+    if (hourglass_)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void DeviceMagr::setSettings(std::shared_ptr<LinkSettingsSource> settings) {
+    settings_ = settings ? std::move(settings) : std::make_shared<StaticLinkSettings>();
+}
+
+bool DeviceMagr::isBrenholt() const {
+    return settings_->edition().isBrenholt;
+}
+
+bool DeviceMagr::isChannelVersion() const {
+    return settings_->edition().channelVersion;
+}
+
+QByteArrayList& DeviceMagr::standbyExclusions() {
+    return net_->standbyExclusions();
+}
+
+QString DeviceMagr::kindText(const QString& arrow, int device) const {
+    return arrow + settings_->displayName(device);
+}
+
+bool DeviceMagr::controllerOnSerial() const {
+    return !settings_->controller().netSelect;
+}
+
+// --- Queue ---------------------------------------------------------------------------------
+
+std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutMs) {
+    std::optional<quint64> id = queue_.enqueue(frame, timeoutMs);
+    if (id)
+        kickQueue();
+    return id;
+}
+
+int DeviceMagr::queueCommand(const QByteArray& frame, int timeoutMs) {
+    return enqueue(frame, timeoutMs) ? 0 : -1;
+}
+
+bool DeviceMagr::isBusy() const {
+    return queue_.isBusy() || exclusive_;
+}
+
+void DeviceMagr::queueTimer() {
+    if (exclusive_)
+        return;
+    queue_.tick();
+}
+
+void DeviceMagr::kickQueue() {
+    // The step runs from the event loop, never inside the caller that queued or received.
+    if (kickPending_)
+        return;
+    kickPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        kickPending_ = false;
+        queueTimer();
+    });
+}
+
+bool DeviceMagr::sendFrame(const QByteArray& frame) {
+    return send(frame, kCtrlDevice);
+}
+
+std::optional<QByteArray> DeviceMagr::takeReply() {
+    if (!active_)
+        return std::nullopt;
+    if (!controllerOnSerial()) {
+        if (replyList_.empty())
+            return std::nullopt;
+        const QByteArray line = replyList_.front();
+        replyList_.pop_front();
+        return controllerLineText(line);
+    }
+    const QList<ComObject*> ports = comPorts_->portsFor(kCtrlDevice);
+    if (ports.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> frame = ports.first()->takeFrame();
+    if (frame)
+        addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), ports.first()->portName(),
+                       QByteArray('<' + *frame + '>'));
+    return frame;
+}
+
+int DeviceMagr::replyAllowanceMs() const {
+    return controllerOnSerial() ? sendPause_ : 0;
+}
+
+// --- Received controller lines ---------------------------------------------------------------
+
+bool DeviceMagr::handleCardReport(const QByteArray& line) {
+    QByteArray text = line;
+    stripAngleBrackets(text);
+    const ReplyFields f(text);
+    if (!f.wordIs(u"RCN4"))
+        return false;
+    if (f.text(2).compare(u"OK", Qt::CaseInsensitive) != 0 && f.count() >= 4 && f.count() <= 12) {
+        CardInfo info;
+        info.value1 = f.number(2, 0);
+        info.value2 = f.number(3, 0);
+        info.value3 = f.number(4, 0);
+        for (int n = 5; n <= f.count(); ++n)
+            info.values.append(f.number(n, 0));
+        cardInfo_ = info;
+        Q_EMIT cardInfoReceived(info);
+    }
+    return true;
+}
+
+void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& peer) {
+    bool any = false;
+    for (const QByteArray& line : lines) {
+        if (handleCardReport(line))
+            continue;
+        replyList_.push_back(line);
+        while (replyList_.size() > size_t(kReplyListCapacity))
+            replyList_.pop_front();
+        addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), peer, line);
+        any = true;
+    }
+    if (!any)
+        return;
+    Q_EMIT linkDataArrived();
+    if (queue_.inFlight())
+        kickQueue();
+}
+
+// --- Waits ---------------------------------------------------------------------------------
+
+bool DeviceMagr::waitUntil(const std::function<bool()>& done, qint64 deadlineMs) {
+    if (done())
+        return true;
+    if (clock_->nowMs() >= deadlineMs)
+        return false;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(kQueueTickMs);
+    connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (done() || clock_->nowMs() >= deadlineMs)
+            loop.quit();
+    });
+    connect(this, &DeviceMagr::linkDataArrived, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    ticker.start();
+    loop.exec();
+    return done();
+}
+
+void DeviceMagr::delay(int ms) {
+    if (ms <= 0)
+        return;
+    const qint64 deadline = clock_->nowMs() + ms;
+    waitUntil([&] { return clock_->nowMs() >= deadline; }, deadline);
+}
+
+bool DeviceMagr::waitIdle(int timeoutMs) {
+    const qint64 deadline = timeoutMs == 0 ? kNoDeadline : clock_->nowMs() + timeoutMs;
+    return waitUntil([this] { return !isBusy(); }, deadline);
+}
+
+bool DeviceMagr::beginExclusive(bool showHourglass, int timeoutMs) {
+    waitIdle(timeoutMs);
+    if (isBusy())
+        return false;
+    exclusive_ = true;
+    flushReplies();
+    if (showHourglass && !hourglass_ && qobject_cast<QGuiApplication*>(qApp)) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        hourglass_ = true;
+    }
+    return true;
+}
+
+void DeviceMagr::endExclusive() {
+    exclusive_ = false;
+    if (hourglass_) {
+        QGuiApplication::restoreOverrideCursor();
+        hourglass_ = false;
+    }
+    if (queue_.isBusy())
+        kickQueue();
+}
+
+void DeviceMagr::flushReplies() {
+    if (!controllerOnSerial())
+        QCoreApplication::processEvents();
+    else
+        readReply(10, false, kCtrlDevice);
+    replyList_.clear();
+}
+
+QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
+    QByteArray reply;
+    const QByteArray prefix = keyword.toByteArray().toUpper() + ',';
+    const QByteArray done = prefix + "OK";
+    const qint64 start = clock_->nowMs();
+    while (clock_->nowMs() - start < timeoutMs) {
+        const qint64 remaining = timeoutMs - (clock_->nowMs() - start);
+        const std::optional<QByteArray> line =
+            readReply(int(qMin<qint64>(500, remaining)), false, kCtrlDevice);
+        if (!line) {
+            if (devMode_ && !controllerOnSerial())
+                break;  // developer mode: no waiting on the network
+            continue;
+        }
+        const QByteArray upper = line->toUpper();
+        if (!upper.startsWith(prefix)) {
+            if (upper == "ERR") {
+                reply = "ERR";
+                break;
+            }
+            continue;
+        }
+        if (upper == done) {
+            if (reply.isEmpty())
+                reply = "OK";
+            break;
+        }
+        if (reply.size() + upper.size() < kMaxCollectedReply) {
+            if (!reply.isEmpty())
+                reply += ',';
+            reply += upper;
+        }
+    }
+    return reply;
+}
+
+// --- Sending -------------------------------------------------------------------------------
+
+bool DeviceMagr::connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
+                            bool useTcp) {
+    lastTarget_ = host;
+    if (settings_->edition().channelVersion)
+        return true;
+    if (useTcp)
+        return net_->connectTcp(host, remotePort, forwardPort);
+    return net_->bindCtrlSocket(localPort);
+}
+
+bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorData, int device,
+                            bool viaCtrl) {
+    const ControllerLinkSettings ctl = settings_->controller();
+    const DeviceLinkSettings dev = settings_->device(device);
+    const WallLinkSettings wall = settings_->wall(device);
+    const bool demo = demo_ && device == kCtrlDevice;
+
+    comPorts_->clearBuffers(device >= 0 && device < 32 ? (1u << device) : 0u);
+    int wanted = 0;
+    if (device == kCtrlDevice)
+        wanted = ctl.comBaund;
+    else if (isMatrixDevice(device) && dev.comType == DeviceLinkSettings::Serial)
+        wanted = dev.comBaund;
+    else if (isWallDevice(device) && wall.connMode == WallLinkSettings::ConnMode::cmCOM)
+        wanted = wall.baundRate;
+
+    QStringList names;
+    bool allWritten = true;
+    for (ComObject* port : comPorts_->portsFor(device, viaCtrl)) {
+        if (wanted > 0 && port->baudRate() != wanted)
+            port->setBaudRate(wanted);
+        if (!demo && !port->write(frame))
+            allWritten = false;
+        names.append(port->portName());
+    }
+    if (!names.isEmpty())
+        addMonitorData(kindText(QStringLiteral("->"), device), names.join(u','), monitorData);
+    if (demo)
+        return true;
+    return !names.isEmpty() && allWritten;
+}
+
+bool DeviceMagr::sendRaw(const QByteArray& frame, int device, bool forceNetwork, bool broadcast,
+                         QByteArrayView secret) {
+    if (!active_ || frame.isEmpty() || device < 0 || device >= kDeviceCount)
+        return false;
+    const ControllerLinkSettings ctl = settings_->controller();
+    const QByteArray monitorData = maskSecretBytes(frame, secret);
+
+    bool network = false;
+    bool viaCtrl = false;
+    if (forceNetwork || (device == kCtrlDevice && ctl.netSelect)) {
+        network = true;
+    } else if (device == kTimeSchedulerDevice) {
+        network = true;
+        viaCtrl = true;
+    } else if (isWallDevice(device) &&
+               settings_->wall(device).connMode == WallLinkSettings::ConnMode::cmCtrl) {
+        network = ctl.netSelect;
+        viaCtrl = true;
+    } else if (isMatrixDevice(device)) {
+        const DeviceLinkSettings dev = settings_->device(device);
+        switch (dev.comType) {
+            case DeviceLinkSettings::ViaCtrl0:
+            case DeviceLinkSettings::ViaCtrl:
+                network = ctl.netSelect;
+                viaCtrl = true;
+                break;
+            case DeviceLinkSettings::Tcp: {
+                const bool ok = deviceNet_->sendTcp(device, frame, monitorData, dev,
+                                                    kindText(QStringLiteral("->"), device));
+                lastTarget_ = deviceNet_->lastTarget();
+                return ok;
+            }
+            case DeviceLinkSettings::Udp: {
+                const bool ok = deviceNet_->sendUdp(device, frame, monitorData, dev,
+                                                    kindText(QStringLiteral("->"), device));
+                lastTarget_ = deviceNet_->lastTarget();
+                return ok;
+            }
+            default:
+                break;
+        }
+    }
+    if (!network)
+        return sendSerial(frame, monitorData, device, viaCtrl);
+
+    NetSendRequest r;
+    r.frame = frame;
+    r.monitorData = monitorData;
+    r.kindText = kindText(QStringLiteral("->"), device);
+    r.viaCtrl = viaCtrl;
+    r.broadcast = broadcast;
+    r.demo = demo_ && device == kCtrlDevice;
+    r.ctl = ctl;
+    r.standby = settings_->standby();
+    r.broadcastTarget = broadcastTarget_;
+    const bool ok = net_->send(r);
+    lastTarget_ = net_->lastTarget();
+    return ok;
+}
+
+bool DeviceMagr::send(const QByteArray& frame, int device, bool forceNetwork, bool broadcast) {
+    if (!logInMatrixIfNeeded(device))
+        return false;
+    return sendRaw(frame, device, forceNetwork, broadcast);
+}
+
+int DeviceMagr::sendToDevice(const QByteArray& bytes, int device) {
+    const bool sent = send(bytes, device);
+    pauseAfterSend(device);
+    return sent ? 0 : -1;
+}
+
+void DeviceMagr::pauseAfterSend(int device) {
+    bool pause = false;
+    if (device == kCtrlDevice)
+        pause = controllerOnSerial();
+    else if (isWallDevice(device))
+        pause = settings_->wall(device).connMode == WallLinkSettings::ConnMode::cmCtrl;
+    else if (isMatrixDevice(device))
+        pause = settings_->device(device).comType == DeviceLinkSettings::Serial;
+    // A plain sleep: nothing else may go out between the frames of one sequence.
+    if (pause && sendPause_ > 0)
+        QThread::msleep(sendPause_);
+}
+
+int DeviceMagr::deviceReplyWaitMs(int device) const {
+    if (!isMatrixDevice(device))
+        return 100;
+    const int delay = settings_->device(device).delay;
+    return delay > 0 ? delay : matrixReplyTimeout(device);
+}
+
+int DeviceMagr::sendDeviceCommand(const QByteArray& bytes, int device, QByteArray* reply) {
+    ExclusiveSession session(*this, true, 2000);
+    if (!session)
+        return -1;
+    if (!send(bytes, device))
+        return -1;
+    const std::optional<QByteArray> r = readReply(deviceReplyWaitMs(device), false, device);
+    if (reply)
+        *reply = r.value_or(QByteArray());
+    return 0;
+}
+
+int DeviceMagr::sendHexToDevice(QByteArrayView hexText, int device, QByteArray* reply) {
+    return sendDeviceCommand(hexPairsToBytes(filterHexText(hexText, true)), device, reply);
+}
+
+bool DeviceMagr::probeLink() {
+    ExclusiveSession session(*this, false, 2000);
+    if (!session)
+        return true;  // the link is busy, so it is alive
+    if (!send("<REID>", kCtrlDevice))
+        return false;
+    const qint64 start = clock_->nowMs();
+    while (clock_->nowMs() - start < 1000) {
+        const std::optional<QByteArray> r = readReply(2000, false, kCtrlDevice);
+        if (r && !r->isEmpty())
+            return true;
+        if (!r && devMode_)
+            break;
+    }
+    return false;
+}
+
+void DeviceMagr::clearComBuffers(quint32 deviceMask) {
+    comPorts_->clearBuffers(deviceMask);
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+std::optional<QByteArray> DeviceMagr::readReply(int timeoutMs, bool forceNetwork, int device) {
+    if (!active_)
+        return std::nullopt;
+    const ControllerLinkSettings ctl = settings_->controller();
+    bool network = forceNetwork || (device == kCtrlDevice && ctl.netSelect);
+    if (!network && ctl.netSelect) {
+        if (isWallDevice(device))
+            network = settings_->wall(device).connMode == WallLinkSettings::ConnMode::cmCtrl;
+        else if (isMatrixDevice(device))
+            network = settings_->device(device).comType == DeviceLinkSettings::ViaCtrl;
+    }
+    return network ? readNetworkReply(timeoutMs, device) : readSerialReply(timeoutMs, device);
+}
+
+std::optional<QByteArray> DeviceMagr::readNetworkReply(int timeoutMs, int device) {
+    if (!devMode_)
+        waitUntil([this] { return !replyList_.empty(); }, clock_->nowMs() + qMax(0, timeoutMs));
+    if (replyList_.empty())
+        return std::nullopt;
+    const QByteArray line = replyList_.front();
+    replyList_.pop_front();
+    if (device != kCtrlDevice)
+        return line;
+    return controllerLineText(line);
+}
+
+std::optional<QByteArray> DeviceMagr::readSerialReply(int timeoutMs, int device) {
+    const QList<ComObject*> ports = comPorts_->portsFor(device);
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        ComObject& port = *ports[i];
+        const int firstWait = (i > 0 && device >= 12 && device <= 16) ? 20 : timeoutMs;
+        const bool came = firstWait > 0 ? waitUntil([&port] { return !port.received().isEmpty(); },
+                                                    clock_->nowMs() + firstWait)
+                                        : !port.received().isEmpty();
+        if (!came) {
+            if (device == kCtrlDevice)
+                return std::nullopt;
+            continue;
+        }
+        if (device == kCtrlDevice)
+            return readSerialFrame(port, timeoutMs);
+        currentRawDevice_ = device;
+        return readSerialRaw(port, timeoutMs);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> DeviceMagr::readSerialFrame(ComObject& port, int /*timeoutMs*/) {
+    // After the first character each next one must come within 200 ms.
+    for (;;) {
+        if (std::optional<QByteArray> frame = port.takeFrame()) {
+            addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port.portName(),
+                           QByteArray('<' + *frame + '>'));
+            return frame;
+        }
+        const qint64 last = port.lastReceiveMs();
+        const bool more = waitUntil(
+            [&port, last] { return port.received().contains('>') || port.lastReceiveMs() != last; },
+            last + FrameAssembler::kDefaultStaleAfterMs);
+        if (!more) {
+            port.takeReceived();  // the broken frame is gone
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<QByteArray> DeviceMagr::readSerialRaw(ComObject& port, int timeoutMs) {
+    QByteArray reply = port.takeReceived();
+    while (reply.size() < kMaxRawReply) {
+        const bool more = timeoutMs > 0 && waitUntil([&port] { return !port.received().isEmpty(); },
+                                                     clock_->nowMs() + timeoutMs);
+        if (!more)
+            break;
+        reply += port.takeReceived();
+    }
+    reply.truncate(kMaxRawReply);
+    addMonitorData(kindText(QStringLiteral("<-"), currentRawDevice_), port.portName(), reply);
+    return reply;
+}
+
+}  // namespace vx

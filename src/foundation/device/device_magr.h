@@ -1,0 +1,216 @@
+#pragma once
+// The device manager: the one path by which the console talks to the wall controller and to
+// the devices on its links (matrix switchers, display walls behind the controller, the
+// joystick port, the power sequencer). It owns the links, the controller's send queue (a
+// state machine ticked every 10 ms and whenever a frame was queued or a reply came) and the
+// blocking request-reply exchanges that the read commands use.
+//
+// Everything runs on the user-interface thread. A blocking wait runs a local event loop
+// bounded by its time-out, so the user interface stays alive; while a blocking exchange owns
+// the link (exclusive), the queue does not send, and a second exchange started from inside a
+// wait is refused after its own time-out instead of nesting.
+//
+// The command families (window and wall layout, controller queries, scenes, input
+// parameters, codec pass-through) are separate classes working through ControllerChannel.
+
+#include "foundation/device/card_info.h"
+#include "foundation/device/controller_channel.h"
+#include "foundation/device/controller_net_link.h"
+#include "foundation/device/link_settings.h"
+#include "foundation/device/send_queue.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+class ComObject;
+class ComPortPool;
+class DeviceNetLinks;
+class MonotonicClock;
+
+class DeviceMagr : public QObject, public ControllerChannel, private SendQueueLink {
+    Q_OBJECT
+public:
+    static constexpr int kQueueTickMs = 10;
+    static constexpr int kPollTickMs = 500;
+    // Controller lines kept for reading at most; older lines go first.
+    static constexpr int kReplyListCapacity = 1024;
+
+    struct Options {
+        std::shared_ptr<LinkSettingsSource> settings;  // none: built-in defaults
+        const MonotonicClock* clock = nullptr;         // none: the steady clock
+        int deviceSocketBasePort = 5001;               // 0: any free port
+        ControllerNetLink::Options net;
+        bool devMode = false;
+    };
+
+    explicit DeviceMagr(Options options);
+    ~DeviceMagr() override;
+
+    // --- State ---------------------------------------------------------------------------
+    void setSettings(std::shared_ptr<LinkSettingsSource> settings);
+    const LinkSettingsSource& settings() const { return *settings_; }
+    void setActive(bool value) { active_ = value; }
+    bool active() const { return active_; }
+    void setConnected(bool value) { connected_ = value; }
+    bool connected() const { return connected_; }
+    // Offline: the queue stops waiting for replies. Demo: controller frames are not written
+    // but count as sent. Both are cleared at every connection by the caller.
+    void setOfflineMode(bool value) { offline_ = value; }
+    bool offlineMode() const override { return offline_; }
+    void setDemoChosen(bool value) { demo_ = value; }
+    bool demoChosen() const { return demo_; }
+    void setCommandsEnabled(bool value) { commandsEnabled_ = value; }
+    bool commandsEnabled() const override { return commandsEnabled_; }
+    bool isDevMode() const override { return devMode_; }
+    bool isBrenholt() const override;
+    bool isChannelVersion() const override;
+    QString lastTarget() const { return lastTarget_; }
+    void setBroadcastTarget(const QString& target) { broadcastTarget_ = target; }
+    QString broadcastTarget() const { return broadcastTarget_; }
+    int sendPause() const { return sendPause_; }
+    CardInfo cardInfo() const { return cardInfo_; }
+    // Ticks without traffic on the controller's TCP link; the main window counts them up,
+    // every send on that link sets the count back to 0.
+    int tcpIdleTicks() const { return tcpIdleTicks_; }
+    void setTcpIdleTicks(int ticks) { tcpIdleTicks_ = ticks; }
+    QByteArrayList& standbyExclusions();
+    const MonotonicClock& clock() const { return *clock_; }
+
+    // --- Queue ---------------------------------------------------------------------------
+    int queueCommand(const QByteArray& frame, int timeoutMs) override;
+    std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs);
+    bool isBusy() const override;
+    bool exclusive() const { return exclusive_; }
+    const SendQueue& queue() const { return queue_; }
+    // Runs one queue step now (the timer does it every 10 ms).
+    void queueTimer();
+
+    // --- Waits and the exclusive link ----------------------------------------------------
+    void delay(int ms) override;
+    bool waitIdle(int timeoutMs) override;
+    bool beginExclusive(bool showHourglass, int timeoutMs) override;
+    void endExclusive() override;
+    void flushReplies();
+    // Waits for the reply to a command word; "OK", "ERR", the collected data lines, or empty
+    // on time-out.
+    QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override;
+    void reportProgress(int percent) override { Q_EMIT progress(percent); }
+
+    // --- Links ---------------------------------------------------------------------------
+    bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
+                    bool useTcp);
+    bool openComPorts(QString* message);
+    // Writes one frame to a device's link. False when sending is off or nothing was written.
+    // `secret`, when given, is masked in what the monitor records.
+    bool sendRaw(const QByteArray& frame, int device, bool forceNetwork = false,
+                 bool broadcast = false, QByteArrayView secret = {});
+    bool send(const QByteArray& frame, int device, bool forceNetwork = false,
+              bool broadcast = false);
+    std::optional<QByteArray> readReply(int timeoutMs, bool forceNetwork, int device);
+    std::optional<QByteArray> readRaw(int timeoutMs, int device) {
+        return readReply(timeoutMs, false, device);
+    }
+    int sendToDevice(const QByteArray& bytes, int device);
+    void pauseAfterSend(int device);
+    int sendDeviceCommand(const QByteArray& bytes, int device, QByteArray* reply = nullptr);
+    int sendHexToDevice(QByteArrayView hexText, int device, QByteArray* reply = nullptr);
+    bool probeLink();
+    void clearComBuffers(quint32 deviceMask);
+
+    // ControllerChannel: the controller's side of send and read.
+    bool sendToController(const QByteArray& frame, bool forceNetwork = false,
+                          bool broadcast = false) override {
+        return send(frame, kCtrlDevice, forceNetwork, broadcast);
+    }
+    std::optional<QByteArray> readControllerLine(int timeoutMs,
+                                                 bool forceNetwork = false) override {
+        return readReply(timeoutMs, forceNetwork, kCtrlDevice);
+    }
+
+    // For tests and the monitor: the pieces beneath.
+    ComPortPool& comPorts() { return *comPorts_; }
+    ControllerNetLink& controllerNet() { return *net_; }
+    DeviceNetLinks& deviceNet() { return *deviceNet_; }
+    int replyListSize() const { return int(replyList_.size()); }
+
+Q_SIGNALS:
+    void progress(int percent);
+    void cardInfoReceived(const vx::CardInfo& info);
+    void matrixSwitch(int matrix, int input, int output);
+    void inputSignal(const QByteArray& states);
+    void inputStatus(int count, const QByteArray& states);
+    void timeout(const QString& keyword, int unused);
+    void frameFinished(const vx::QueuedFrameResult& result);
+    // Internal wake-up of waits: controller lines or serial bytes arrived.
+    void linkDataArrived();
+
+private:
+    // SendQueueLink
+    bool sendFrame(const QByteArray& frame) override;
+    std::optional<QByteArray> takeReply() override;
+    int replyAllowanceMs() const override;
+
+    void kickQueue();
+    bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs);
+    void onControllerLines(const QByteArrayList& lines, const QString& peer);
+    bool handleCardReport(const QByteArray& line);
+    bool sendSerial(const QByteArray& frame, const QByteArray& monitorData, int device,
+                    bool viaCtrl);
+    std::optional<QByteArray> readNetworkReply(int timeoutMs, int device);
+    std::optional<QByteArray> readSerialReply(int timeoutMs, int device);
+    std::optional<QByteArray> readSerialFrame(ComObject& port, int timeoutMs);
+    std::optional<QByteArray> readSerialRaw(ComObject& port, int timeoutMs);
+    bool controllerOnSerial() const;
+    int deviceReplyWaitMs(int device) const;
+    // Matrix switchers that need a log-in (see device_magr_matrix.cpp).
+    bool logInMatrixIfNeeded(int device);
+    int matrixReplyTimeout(int device) const;
+    void pollTimer();
+    QString kindText(const QString& arrow, int device) const;
+
+    std::shared_ptr<LinkSettingsSource> settings_;
+    const MonotonicClock* clock_;
+    bool devMode_ = false;
+
+    bool active_ = false;
+    bool connected_ = false;
+    bool offline_ = false;
+    bool demo_ = false;
+    bool commandsEnabled_ = true;
+    bool exclusive_ = false;
+    bool hourglass_ = false;
+    bool kickPending_ = false;
+    int sendPause_ = 10;
+    int tcpIdleTicks_ = 0;
+    int currentRawDevice_ = 0;
+    QString lastTarget_ = QStringLiteral("unkown");
+    QString broadcastTarget_;
+    CardInfo cardInfo_;
+
+    ComPortPool* comPorts_;      // child
+    ControllerNetLink* net_;     // child
+    DeviceNetLinks* deviceNet_;  // child
+    std::deque<QByteArray> replyList_;
+    SendQueue queue_;
+    QTimer queueTicker_;
+    QTimer pollTicker_;
+};
+
+// The process-wide device manager, created on first use (sending off until setActive).
+DeviceMagr& getDeviceMagr();
+// Replaces the process-wide device manager with a fresh one (tests).
+DeviceMagr& resetDeviceMagr(DeviceMagr::Options options);
+
+// The command line asks for developer mode ("-devmode" or "/devmode", any letter case).
+bool commandLineHasDevMode(const QStringList& arguments);
+
+}  // namespace vx

@@ -1,0 +1,132 @@
+// Opening the serial ports and the process-wide instance of the device manager.
+
+#include "foundation/device/com_port_pool.h"
+#include "foundation/device/device_magr.h"
+
+#include <QCoreApplication>
+#include <limits>
+
+namespace vx {
+
+namespace {
+
+// The pause after a serial send for the slowest baud rate in use.
+int pauseForBaud(int baud) {
+    if (baud >= 9600)
+        return 10;
+    if (baud >= 4800)
+        return 20;
+    if (baud >= 2400)
+        return 40;
+    if (baud >= 1200)
+        return 80;
+    return 100;
+}
+
+QString unusablePortText(const QString& owner, const QString& portName) {
+    return QStringLiteral("%1使用的 COM 口 %2 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！")
+        .arg(owner, portName);
+}
+
+QString emptyPortText(const QString& owner) {
+    return QStringLiteral("%1使用的 COM 口为空，请重新设置！").arg(owner);
+}
+
+}  // namespace
+
+bool DeviceMagr::openComPorts(QString* message) {
+    lastTarget_ = QStringLiteral("COM");
+    comPorts_->closeAll();
+    int slowest = std::numeric_limits<int>::max();
+    auto open = [&](int device, const SerialLineSettings& line) {
+        bool opened = false;
+        if (!comPorts_->addComPort(device, line, &opened))
+            return false;
+        if (opened)
+            slowest = qMin(slowest, line.baudRate);
+        return true;
+    };
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+
+    const EditionLinkFlags edition = settings_->edition();
+    const ControllerLinkSettings ctl = settings_->controller();
+    if (!edition.channelVersion && ctl.comSelect) {
+        if (!open(kCtrlDevice, SerialLineSettings{ctl.comName, ctl.comBaund, 3, 0, 0})) {
+            return fail(ctl.comName.isEmpty()
+                            ? emptyPortText(QStringLiteral("控制器"))
+                            : unusablePortText(QStringLiteral("控制器"), ctl.comName));
+        }
+    }
+
+    static const struct {
+        int device;
+        const char* caption;
+    } kMatrixPorts[] = {{1, "VGA"}, {2, "VGA2"},  {3, "Video"},  {4, "Video2"},
+                        {5, "DVI"}, {6, "DVI2"},  {7, "HDMI"},   {8, "HDMI2"},
+                        {9, "SDI"}, {10, "SDI2"}, {11, "Audio"}, {17, "Joystick"}};
+    for (const auto& m : kMatrixPorts) {
+        const DeviceLinkSettings dev = settings_->device(m.device);
+        if (!dev.valid || dev.comType != DeviceLinkSettings::Serial)
+            continue;
+        const QString owner = QString::fromLatin1(m.caption) + QStringLiteral(" 矩阵");
+        if (!open(m.device, SerialLineSettings{dev.comName, dev.comBaund, dev.dataBits,
+                                               dev.stopBits, dev.parityBits})) {
+            return fail(dev.comName.isEmpty() ? emptyPortText(owner)
+                                              : unusablePortText(owner, dev.comName));
+        }
+    }
+
+    if (edition.supportLargeScr) {
+        static const int kWalls[] = {12, 13, 14, 15, 16, 18, 19, 20};
+        const QString owner = QStringLiteral("大屏幕 ");
+        for (int device : kWalls) {
+            const WallLinkSettings wall = settings_->wall(device);
+            if (!wall.exists || wall.connMode != WallLinkSettings::ConnMode::cmCOM)
+                continue;
+            for (const QString& name : wall.comPorts) {
+                if (!open(device, SerialLineSettings{name, wall.baundRate, 3, 0, 0})) {
+                    return fail(name.isEmpty() ? emptyPortText(owner)
+                                               : unusablePortText(owner, name));
+                }
+            }
+        }
+    }
+
+    sendPause_ = slowest == std::numeric_limits<int>::max() ? 10 : pauseForBaud(slowest);
+    return true;
+}
+
+namespace {
+
+std::unique_ptr<DeviceMagr>& instanceSlot() {
+    static std::unique_ptr<DeviceMagr> instance;
+    return instance;
+}
+
+}  // namespace
+
+DeviceMagr& getDeviceMagr() {
+    std::unique_ptr<DeviceMagr>& slot = instanceSlot();
+    if (!slot) {
+        DeviceMagr::Options options;
+        if (QCoreApplication::instance())
+            options.devMode = commandLineHasDevMode(QCoreApplication::arguments());
+        slot = std::make_unique<DeviceMagr>(std::move(options));
+        slot->setActive(false);
+    }
+    return *slot;
+}
+
+DeviceMagr& resetDeviceMagr(DeviceMagr::Options options) {
+    std::unique_ptr<DeviceMagr>& slot = instanceSlot();
+    slot.reset();
+    slot = std::make_unique<DeviceMagr>(std::move(options));
+    slot->setActive(false);
+    return *slot;
+}
+
+}  // namespace vx

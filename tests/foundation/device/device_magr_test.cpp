@@ -1,0 +1,232 @@
+// The device manager's core against scripted loopback peers: the send queue on a real UDP
+// link, the blocking exchanges, the exclusive link and its guards, unsolicited reports.
+
+#include "foundation/device/device_magr.h"
+#include "foundation/device/controller_frame.h"
+#include "foundation/device/loopback_peers.h"
+#include "foundation/monitor/monitor_data_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace vx;
+using vx::test::waitFor;
+
+namespace {
+
+struct UdpLinkFixture : ::testing::Test {
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<test::UdpPeer> peer;
+    std::unique_ptr<DeviceMagr> magr;
+    std::vector<QueuedFrameResult> results;
+
+    void SetUp() override {
+        peer = std::make_unique<test::UdpPeer>();
+        settings->ctl.netIp = QStringLiteral("127.0.0.1");
+        settings->ctl.remotePort = peer->port();
+        settings->ctl.forwardPort = peer->port();
+        settings->ctl.localPort = 0;
+        DeviceMagr::Options o;
+        o.settings = settings;
+        o.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(o));
+        magr->setActive(true);
+        ASSERT_TRUE(magr->connectNet(0, peer->port(), peer->port(), "127.0.0.1", false));
+        QObject::connect(magr.get(), &DeviceMagr::frameFinished,
+                         [this](const QueuedFrameResult& r) { results.push_back(r); });
+    }
+
+    // A script that answers each frame with the given lines, one datagram each.
+    static test::PeerScript lines(QByteArrayList answer) {
+        return [answer](const QByteArray&) { return answer; };
+    }
+};
+
+}  // namespace
+
+TEST_F(UdpLinkFixture, QueuedFramesGoOutInOrderAndAreConfirmed) {
+    magr->queueCommand("<open,1,5,0,0,0,1920,1080>", 2000);
+    magr->queueCommand("<move,1,5,0,10,10,100,100>", 2000);
+    magr->queueCommand("<ENSW>", 2000);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 3; }));
+    EXPECT_EQ(peer->received, (QByteArrayList{"<open,1,5,0,0,0,1920,1080>",
+                                              "<move,1,5,0,10,10,100,100>", "<ENSW>"}));
+    for (const QueuedFrameResult& r : results)
+        EXPECT_EQ(r.outcome, FrameOutcome::Confirmed);
+    EXPECT_FALSE(magr->isBusy());
+}
+
+TEST_F(UdpLinkFixture, ASilentControllerGetsThreeSendsThenATimeOut) {
+    peer->setScript(nullptr);
+    QSignalSpy timeouts(magr.get(), &DeviceMagr::timeout);
+    magr->queueCommand("<shut,3>", 60);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }));
+    EXPECT_EQ(peer->received, (QByteArrayList{"<shut,3>", "<shut,3>", "<shut,3>"}));
+    EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
+    ASSERT_EQ(timeouts.count(), 1);
+    EXPECT_EQ(timeouts[0][0].toString(), QStringLiteral("shut"));
+}
+
+TEST_F(UdpLinkFixture, MergedRepliesInOneDatagramAreSplit) {
+    // The controller answers two frames in one datagram, after the second frame was sent.
+    peer->setScript([](const QByteArray& f) -> QByteArrayList {
+        if (f.startsWith("<move"))
+            return {"<open,OK><move,OK>"};
+        return {};
+    });
+    magr->queueCommand("<open,1>", 100);
+    magr->queueCommand("<move,1>", 2000);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);  // its reply came too late
+    EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
+}
+
+TEST_F(UdpLinkFixture, WaitReplyOfCollectsLinesUntilTheClosingLine) {
+    struct Case {
+        const char* name;
+        QByteArrayList answer;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"data then OK", {"<RCOR,1,255,0,0>", "<RCOR,OK>"}, "RCOR,1,255,0,0"},
+        {"only OK", {"<RCOR,OK>"}, "OK"},
+        {"ERR", {"<ERR>"}, "ERR"},
+        {"other word ignored", {"<REID,1,2,3,4>", "<rcor,1,2>", "<RCOR,OK>"}, "RCOR,1,2"},
+        {"merged datagram", {"<RCOR,1,2><RCOR,3,4><RCOR,OK>"}, "RCOR,1,2,RCOR,3,4"},
+        {"no closing line", {"<RCOR,9>"}, "RCOR,9"},
+        {"bare ERR is too short", {"ERR"}, ""},
+    };
+    for (const Case& c : cases) {
+        peer->setScript(lines(c.answer));
+        ExclusiveSession session(*magr, false, 2000);
+        ASSERT_TRUE(session) << c.name;
+        ASSERT_TRUE(magr->sendToController("<RCOR,1>")) << c.name;
+        EXPECT_EQ(magr->waitReplyOf("RCOR", 300), c.reply) << c.name;
+    }
+}
+
+TEST_F(UdpLinkFixture, ReadReplyTakesTheTextBetweenTheBrackets) {
+    struct Case {
+        QByteArray datagram;
+        std::optional<QByteArray> reply;
+    };
+    const Case cases[] = {{"ERR", std::nullopt},
+                          {"<ERR>", QByteArray("ERR")},
+                          {"<REID,1,2,3,4>", QByteArray("REID,1,2,3,4")}};
+    for (const Case& c : cases) {
+        peer->setScript(lines({c.datagram}));
+        ExclusiveSession session(*magr, false, 2000);
+        ASSERT_TRUE(magr->sendToController("<x>"));
+        EXPECT_EQ(magr->readControllerLine(500), c.reply) << c.datagram.constData();
+    }
+}
+
+TEST_F(UdpLinkFixture, BeginExclusiveWaitsForTheQueueAndFailsWhenItDoesNotDrain) {
+    peer->setScript(nullptr);
+    magr->queueCommand("<open,1>", 1000);
+    EXPECT_FALSE(magr->beginExclusive(false, 100));
+    EXPECT_FALSE(magr->exclusive());
+    peer->setScript(test::answerOk);
+    peer->sendToLast("<open,OK>");
+    EXPECT_TRUE(magr->beginExclusive(false, 2000));
+    EXPECT_TRUE(magr->exclusive());
+    magr->endExclusive();
+}
+
+TEST_F(UdpLinkFixture, TheQueueWaitsWhileABlockingExchangeOwnsTheLink) {
+    ASSERT_TRUE(magr->beginExclusive(false, 1000));
+    magr->queueCommand("<open,1>", 1000);
+    magr->delay(50);
+    EXPECT_TRUE(peer->received.isEmpty());
+    magr->endExclusive();
+    ASSERT_TRUE(waitFor([&] { return results.size() == 1; }));
+}
+
+TEST_F(UdpLinkFixture, ABlockingReadStartedInsideAWaitIsRefused) {
+    peer->setScript(nullptr);
+    ASSERT_TRUE(magr->beginExclusive(false, 1000));
+    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+    int nested = -1;
+    // A timer handler that starts a second blocking read while the first one waits.
+    QTimer::singleShot(20, magr.get(), [&] {
+        ExclusiveSession second(*magr, false, 100);
+        nested = second ? 1 : 0;
+    });
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 400), QByteArray());
+    magr->endExclusive();
+    EXPECT_EQ(nested, 0);
+}
+
+TEST_F(UdpLinkFixture, CardReportsAreStoredAndNeverQueued) {
+    QSignalSpy spy(magr.get(), &DeviceMagr::cardInfoReceived);
+    peer->setScript(nullptr);
+    magr->sendRaw("<x>", kCtrlDevice);
+    ASSERT_TRUE(waitFor([&] { return !peer->received.isEmpty(); }));
+    peer->sendToLast("<RCN4,1,2,3,7,8>");
+    peer->sendToLast("<RCN4,OK>");
+    peer->sendToLast("<RCN4,1,2>");  // too few fields: ignored
+    ASSERT_TRUE(spy.wait(2000));
+    magr->delay(50);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(magr->cardInfo(), (CardInfo{1, 2, 3, {7, 8}}));
+    EXPECT_EQ(magr->replyListSize(), 0);
+}
+
+TEST_F(UdpLinkFixture, NothingIsSentWhileInactive) {
+    magr->setActive(false);
+    EXPECT_FALSE(magr->sendRaw("<open,1>", kCtrlDevice));
+    magr->setActive(true);
+    EXPECT_TRUE(magr->sendRaw("<open,1>", kCtrlDevice));
+}
+
+TEST_F(UdpLinkFixture, DemoModeCountsControllerFramesAsSentWithoutWriting) {
+    magr->setDemoChosen(true);
+    EXPECT_TRUE(magr->sendRaw("<open,1>", kCtrlDevice));
+    magr->delay(50);
+    EXPECT_TRUE(peer->received.isEmpty());
+}
+
+TEST_F(UdpLinkFixture, FramesAreRecordedForTheMonitor) {
+    settings->names[kCtrlDevice] = QStringLiteral("控制器");
+    monitorDataList().clear();
+    ASSERT_TRUE(magr->sendRaw("<open,1>", kCtrlDevice));
+    ASSERT_TRUE(waitFor([] { return monitorDataList().count() == 2; }));
+    const MonitorRecord& out = monitorDataList().at(0);
+    EXPECT_EQ(out.kindText, QStringLiteral("->控制器"));
+    EXPECT_EQ(out.portText, QStringLiteral("127.0.0.1:%1").arg(peer->port()));
+    EXPECT_EQ(out.data, QByteArray("<open,1>"));
+    EXPECT_EQ(monitorDataList().at(1).kindText, QStringLiteral("<-控制器"));
+    EXPECT_EQ(monitorDataList().at(1).data, QByteArray("<open,OK>"));
+}
+
+TEST_F(UdpLinkFixture, ProbeLinkAsksForTheIdAndTakesAnyAnswer) {
+    peer->setScript(lines({"<REID,1,2,3,4>"}));
+    EXPECT_TRUE(magr->probeLink());
+    EXPECT_EQ(peer->received.last(), QByteArray("<REID>"));
+    peer->setScript(nullptr);
+    EXPECT_FALSE(magr->probeLink());
+    ASSERT_TRUE(magr->beginExclusive(false, 100));
+    EXPECT_TRUE(magr->probeLink());  // busy counts as alive
+    magr->endExclusive();
+}
+
+TEST(DeviceMagrSingleton, IsCreatedOnFirstUseInactiveAndCanBeReset) {
+    DeviceMagr::Options o;
+    o.deviceSocketBasePort = 0;
+    DeviceMagr& a = resetDeviceMagr(std::move(o));
+    EXPECT_EQ(&a, &getDeviceMagr());
+    EXPECT_FALSE(a.active());
+    EXPECT_TRUE(a.commandsEnabled());
+    EXPECT_EQ(a.lastTarget(), QStringLiteral("unkown"));
+    EXPECT_EQ(a.standbyExclusions(),
+              (QByteArrayList{"<RIS2", "<WPR1", "<WIPC", "<WDC2", "<SNET", "<TMSG"}));
+}
+
+TEST(DeviceMagrDevMode, IsTheDevmodeSwitchInAnyCase) {
+    EXPECT_TRUE(commandLineHasDevMode({"app", "-DevMode"}));
+    EXPECT_TRUE(commandLineHasDevMode({"app", "/devmode"}));
+    EXPECT_FALSE(commandLineHasDevMode({"app", "devmode"}));
+    EXPECT_FALSE(commandLineHasDevMode({"-devmode"}));  // the program's own name
+}

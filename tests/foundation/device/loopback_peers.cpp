@@ -50,9 +50,9 @@ QByteArrayList takeFrames(QByteArray& pending) {
 
 }  // namespace
 
-UdpPeer::UdpPeer(PeerScript script, const QHostAddress& address)
+UdpPeer::UdpPeer(PeerScript script, const QHostAddress& address, quint16 port)
     : socket_(new QUdpSocket(this)), script_(std::move(script)) {
-    socket_->bind(address, 0);
+    socket_->bind(address, port);
     connect(socket_, &QUdpSocket::readyRead, this, [this] {
         while (socket_->hasPendingDatagrams()) {
             const QNetworkDatagram d = socket_->receiveDatagram();

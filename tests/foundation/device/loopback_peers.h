@@ -30,7 +30,7 @@ class UdpPeer : public QObject {
     Q_OBJECT
 public:
     explicit UdpPeer(PeerScript script = answerOk,
-                     const QHostAddress& address = QHostAddress::LocalHost);
+                     const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
     void setScript(PeerScript script) { script_ = std::move(script); }
     // Sends a datagram to the last sender.

@@ -1,0 +1,377 @@
+// How the device manager reaches each device: the controller on a serial port (a
+// pseudo-terminal here), shared serial ports, the hot-standby copy, devices on their own UDP
+// and TCP links, the controller over TCP with its forward port, and the broadcast.
+
+#include "foundation/device/com_port_pool.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/device_net_links.h"
+#include "foundation/device/loopback_peers.h"
+#include "foundation/device/manual_clock.h"
+#include "foundation/monitor/monitor_data_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QThread>
+
+using namespace vx;
+using vx::test::waitFor;
+
+namespace {
+
+std::unique_ptr<DeviceMagr> makeMagr(std::shared_ptr<StaticLinkSettings> settings,
+                                     const MonotonicClock* clock = nullptr,
+                                     ControllerNetLink::Options net = {}) {
+    DeviceMagr::Options o;
+    o.settings = std::move(settings);
+    o.deviceSocketBasePort = 0;
+    o.clock = clock;
+    o.net = std::move(net);
+    auto magr = std::make_unique<DeviceMagr>(std::move(o));
+    magr->setActive(true);
+    return magr;
+}
+
+struct SerialControllerFixture : ::testing::Test {
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    test::PtyPeer pty;
+    std::unique_ptr<DeviceMagr> magr;
+
+    void SetUp() override {
+        ASSERT_TRUE(pty.isOpen());
+        settings->ctl.netSelect = false;
+        settings->ctl.comSelect = true;
+        settings->ctl.comName = pty.devicePath();
+        settings->ctl.comBaund = 115200;
+        magr = makeMagr(settings);
+        QString message;
+        ASSERT_TRUE(magr->openComPorts(&message)) << message.toStdString();
+    }
+};
+
+}  // namespace
+
+TEST_F(SerialControllerFixture, QueuedFramesAreConfirmedOverTheSerialPort) {
+    std::vector<QueuedFrameResult> results;
+    QObject::connect(magr.get(), &DeviceMagr::frameFinished,
+                     [&](const QueuedFrameResult& r) { results.push_back(r); });
+    magr->queueCommand("<open,1,2,0,0,0,100,100>", 1000);
+    magr->queueCommand("<ENSW>", 1000);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    EXPECT_EQ(pty.received, (QByteArrayList{"<open,1,2,0,0,0,100,100>", "<ENSW>"}));
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(magr->lastTarget(), QStringLiteral("COM"));
+}
+
+TEST_F(SerialControllerFixture, BlockingReadsCollectFramesAcrossSerialChunks) {
+    pty.setScript([this](const QByteArray&) -> QByteArrayList {
+        // The answer arrives in pieces well within the 200 ms character gap.
+        pty.write("<RCOR,1,2");
+        QThread::msleep(30);
+        pty.write("55,0><RC");
+        QThread::msleep(30);
+        return {"OR,OK>"};
+    });
+    ExclusiveSession session(*magr, false, 1000);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), QByteArray("RCOR,1,255,0"));
+}
+
+TEST_F(SerialControllerFixture, AFrameBrokenByALongGapFailsTheRead) {
+    pty.setScript(nullptr);
+    ExclusiveSession session(*magr, false, 1000);
+    ASSERT_TRUE(magr->sendToController("<REID>"));
+    ASSERT_TRUE(waitFor([&] { return !pty.received.isEmpty(); }));
+    pty.write("<REID,1,");
+    QTimer::singleShot(400, &pty, [this] { pty.write("2,3,4>"); });
+    EXPECT_EQ(magr->readControllerLine(1000), std::nullopt);
+}
+
+TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {
+    test::PtyPeer pty(nullptr);
+    ASSERT_TRUE(pty.isOpen());
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = true;
+    for (int d : {1, 3}) {
+        settings->devices[d].valid = true;
+        settings->devices[d].comType = DeviceLinkSettings::Serial;
+    }
+    settings->devices[1].comName = pty.devicePath();
+    settings->devices[1].comBaund = 9600;
+    settings->devices[3].comName = pty.devicePath().toUpper();  // the same port, other case
+    settings->devices[3].comBaund = 4800;
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->openComPorts(nullptr));
+    ASSERT_EQ(magr->comPorts().ports().size(), 1);
+    ComObject* port = magr->comPorts().ports().first();
+    EXPECT_TRUE(port->usedBy(1) && port->usedBy(3));
+    EXPECT_EQ(magr->sendPause(), 10);  // only the first opener counts for the slowest rate
+
+    EXPECT_EQ(magr->sendToDevice("\x01\x02", 3), 0);
+    EXPECT_EQ(port->baudRate(), 4800);
+    EXPECT_EQ(magr->sendToDevice("\x03", 1), 0);
+    EXPECT_EQ(port->baudRate(), 9600);
+    ASSERT_TRUE(waitFor([&] { return pty.bytes.size() == 3; }));
+    EXPECT_EQ(pty.bytes, QByteArray("\x01\x02\x03"));
+}
+
+TEST(SerialPorts, AMatrixBehindASerialControllerGoesOutOnTheControllersPort) {
+    test::PtyPeer pty(nullptr);
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = false;
+    settings->ctl.comSelect = true;
+    settings->ctl.comName = pty.devicePath();
+    settings->devices[5].comType = DeviceLinkSettings::ViaCtrl;
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->openComPorts(nullptr));
+    EXPECT_TRUE(magr->sendRaw("SW 1 2\r", 5));
+    ASSERT_TRUE(waitFor([&] { return pty.bytes == "SW 1 2\r"; }));
+}
+
+TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {
+    test::PtyPeer pty([](const QByteArray&) { return QByteArrayList{}; });
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->devices[1].valid = true;
+    settings->devices[1].comType = DeviceLinkSettings::Serial;
+    settings->devices[1].comName = pty.devicePath();
+    settings->devices[1].delay = 150;
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->openComPorts(nullptr));
+    QTimer::singleShot(50, &pty, [&] { pty.write("OK"); });
+    QTimer::singleShot(120, &pty, [&] { pty.write("\r\n"); });
+    QByteArray reply;
+    EXPECT_EQ(magr->sendDeviceCommand("\xAA\x01", 1, &reply), 0);
+    EXPECT_EQ(reply, QByteArray("OK\r\n"));
+}
+
+TEST(SerialPorts, OpeningReportsTheTextForTheOperator) {
+    struct Case {
+        const char* name;
+        std::function<void(StaticLinkSettings&)> setup;
+        bool ok;
+        QString message;
+        int pause;
+    };
+    const Case cases[] = {
+        {"nothing serial", [](StaticLinkSettings&) {}, true, QString(), 10},
+        {"controller without port name",
+         [](StaticLinkSettings& s) {
+             s.ctl.comSelect = true;
+             s.ctl.comName.clear();
+         },
+         false, QStringLiteral("控制器使用的 COM 口为空，请重新设置！"), 10},
+        {"matrix port missing",
+         [](StaticLinkSettings& s) {
+             s.devices[3].valid = true;
+             s.devices[3].comType = DeviceLinkSettings::Serial;
+             s.devices[3].comName = QStringLiteral("/nonexistent/tty");
+         },
+         false,
+         QStringLiteral("Video 矩阵使用的 COM 口 /nonexistent/tty 不可用！\r\n请在 \"接口设置\" "
+                        "中选择正确的端口！"),
+         10},
+        {"wall port name empty",
+         [](StaticLinkSettings& s) {
+             s.walls[12].exists = true;
+             s.walls[12].connMode = WallLinkSettings::ConnMode::cmCOM;
+             s.walls[12].comPorts = QStringList{QString()};
+         },
+         false, QStringLiteral("大屏幕 使用的 COM 口为空，请重新设置！"), 10},
+        {"channel edition skips the controller",
+         [](StaticLinkSettings& s) {
+             s.editionFlags.channelVersion = true;
+             s.ctl.comSelect = true;
+             s.ctl.comName.clear();
+         },
+         true, QString(), 10},
+    };
+    for (const Case& c : cases) {
+        auto settings = std::make_shared<StaticLinkSettings>();
+        c.setup(*settings);
+        auto magr = makeMagr(settings);
+        QString message;
+        EXPECT_EQ(magr->openComPorts(&message), c.ok) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_EQ(magr->sendPause(), c.pause) << c.name;
+        EXPECT_EQ(magr->lastTarget(), QStringLiteral("COM")) << c.name;
+    }
+}
+
+TEST(SerialPorts, TheSlowestOpenedRateSetsThePause) {
+    struct Case {
+        int baud;
+        int pause;
+    };
+    for (const Case c : {Case{115200, 10}, Case{9600, 10}, Case{4800, 20}, Case{2400, 40},
+                         Case{1200, 80}, Case{600, 100}}) {
+        test::PtyPeer pty(nullptr);
+        auto settings = std::make_shared<StaticLinkSettings>();
+        settings->ctl.comSelect = true;
+        settings->ctl.comName = pty.devicePath();
+        settings->ctl.comBaund = c.baud;
+        auto magr = makeMagr(settings);
+        ASSERT_TRUE(magr->openComPorts(nullptr)) << c.baud;
+        EXPECT_EQ(magr->sendPause(), c.pause) << c.baud;
+    }
+}
+
+TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
+    test::UdpPeer master(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
+    test::UdpPeer slave(test::answerOk, QHostAddress(QStringLiteral("127.0.0.3")), master.port());
+    ASSERT_EQ(slave.port(), master.port());
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netIp = QStringLiteral("127.0.0.1");
+    settings->ctl.remotePort = master.port();
+    settings->standbyLink.enabled = true;
+    settings->standbyLink.masterIp = QStringLiteral("127.0.0.2");
+    settings->standbyLink.slaveIp = QStringLiteral("127.0.0.3");
+    settings->standbyLink.runDeviceNo = 2;
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->connectNet(0, master.port(), master.port(), "127.0.0.1", false));
+
+    const QByteArray tmsg118 =
+        "<TMSG,1,1," + QByteArray(R"({"MsgType":118,"Param":{}})").toBase64() + ">";
+    const QByteArray tmsg116 =
+        "<TMSG,1,1," + QByteArray(R"({"MsgType":116,"Param":{}})").toBase64() + ">";
+    for (const QByteArray& f :
+         {QByteArray("<open,1>"), QByteArray("<wdc2,1,2>"), tmsg118, tmsg116, QByteArray("<rnet>")})
+        ASSERT_TRUE(magr->sendRaw(f, kCtrlDevice));
+    ASSERT_TRUE(waitFor([&] { return slave.received.size() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return master.received.size() == 3; }));
+    magr->delay(50);
+    EXPECT_EQ(master.received, (QByteArrayList{"<open,1>", tmsg116, "<rnet>"}));
+    EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.3"));
+
+    // Either controller's state flag off: no copies at all.
+    settings->standbyLink.masterState = false;
+    ASSERT_TRUE(magr->sendRaw("<move,1>", kCtrlDevice));
+    ASSERT_TRUE(waitFor([&] { return slave.received.size() == 6; }));
+    magr->delay(50);
+    EXPECT_EQ(master.received.size(), 3);
+}
+
+TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndAnswersAreOnlyRecorded) {
+    test::UdpPeer matrix([](const QByteArray&) { return QByteArrayList{"ACK"}; });
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->devices[7].comType = DeviceLinkSettings::Udp;
+    settings->devices[7].remoteIp = QStringLiteral("127.0.0.1");
+    settings->devices[7].remotePort = matrix.port();
+    settings->names[7] = QStringLiteral("HDMI矩阵");
+    auto magr = makeMagr(settings);
+    monitorDataList().clear();
+    EXPECT_TRUE(magr->sendRaw("SWITCH 1 2", 7));
+    ASSERT_TRUE(waitFor([&] { return monitorDataList().count() == 2; }));
+    EXPECT_EQ(matrix.received, QByteArrayList{"SWITCH 1 2"});
+    EXPECT_EQ(monitorDataList().at(1).kindText, QStringLiteral("<-HDMI矩阵"));
+    EXPECT_EQ(monitorDataList().at(1).data, QByteArray("ACK"));
+    EXPECT_EQ(magr->readReply(50, false, 7), std::nullopt);  // never read as a reply
+    EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.1"));
+}
+
+TEST(DeviceLinks, ALongTcpConnectionIsKeptForFramesLessThan30SecondsApart) {
+    test::TcpPeer matrix(nullptr);
+    test::ManualClock clock;
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->devices[9].comType = DeviceLinkSettings::Tcp;
+    settings->devices[9].remoteIp = QStringLiteral("127.0.0.1");
+    settings->devices[9].remotePort = matrix.port();
+    settings->devices[9].tcpLongConn = true;
+    auto magr = makeMagr(settings, &clock);
+
+    EXPECT_TRUE(magr->sendRaw("<a>", 9));
+    clock.advance(10'000);
+    EXPECT_TRUE(magr->sendRaw("<b>", 9));
+    ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 2; }));
+    EXPECT_EQ(matrix.connections, 1);
+    clock.advance(40'000);
+    EXPECT_TRUE(magr->sendRaw("<c>", 9));
+    ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 3; }));
+    EXPECT_EQ(matrix.connections, 2);
+
+    settings->devices[9].tcpLongConn = false;  // every frame on a new connection
+    EXPECT_TRUE(magr->sendRaw("<d>", 9));
+    EXPECT_TRUE(magr->sendRaw("<e>", 9));
+    ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 5; }));
+    EXPECT_EQ(matrix.connections, 4);
+}
+
+TEST(DeviceLinks, ATcpDeviceThatIsNotListeningFailsTheSend) {
+    quint16 closedPort = 0;
+    {
+        test::TcpPeer gone(nullptr);
+        closedPort = gone.port();
+    }
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->devices[9].comType = DeviceLinkSettings::Tcp;
+    settings->devices[9].remoteIp = QStringLiteral("127.0.0.1");
+    settings->devices[9].remotePort = closedPort;
+    auto magr = makeMagr(settings);
+    EXPECT_FALSE(magr->sendRaw("<a>", 9));
+}
+
+TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {
+    test::TcpPeer ctrl;
+    test::TcpPeer forward;
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netIp = QStringLiteral("127.0.0.1");
+    settings->ctl.netUseTcp = true;
+    settings->ctl.remotePort = ctrl.port();
+    settings->ctl.forwardPort = forward.port();
+    settings->devices[1].comType = DeviceLinkSettings::ViaCtrl;
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->connectNet(0, ctrl.port(), forward.port(), "127.0.0.1", true));
+    std::vector<QueuedFrameResult> results;
+    QObject::connect(magr.get(), &DeviceMagr::frameFinished,
+                     [&](const QueuedFrameResult& r) { results.push_back(r); });
+    magr->setTcpIdleTicks(7);
+    magr->queueCommand("<open,1>", 1000);
+    ASSERT_TRUE(waitFor([&] { return results.size() == 1; }));
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(magr->tcpIdleTicks(), 0);
+    EXPECT_TRUE(magr->sendRaw("<vga,1,2>", 1));
+    ASSERT_TRUE(waitFor([&] { return forward.received.size() == 1; }));
+    EXPECT_EQ(forward.received.first(), QByteArray("<vga,1,2>"));
+    EXPECT_EQ(ctrl.received, QByteArrayList{"<open,1>"});
+}
+
+TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
+    test::TcpPeer ctrl([](const QByteArray& f) -> QByteArrayList {
+        if (f == "<RCOR,1>")
+            return {"<RCOR,1,2", "55,0><RCOR,OK>"};
+        return {};
+    });
+    test::TcpPeer forward(nullptr);
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netIp = QStringLiteral("127.0.0.1");
+    settings->ctl.netUseTcp = true;
+    settings->ctl.remotePort = ctrl.port();
+    settings->ctl.forwardPort = forward.port();
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->connectNet(0, ctrl.port(), forward.port(), "127.0.0.1", true));
+    ExclusiveSession session(*magr, false, 1000);
+    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), QByteArray("RCOR,1,255,0"));
+}
+
+TEST(Broadcast, GoesOutOnEveryAdapterAndCollectsEveryAnswer) {
+    test::UdpPeer peer([](const QByteArray&) { return QByteArrayList{"<RNET,1,2,3,4>"}; });
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netIp = QStringLiteral("127.0.0.9");
+    settings->ctl.remotePort = peer.port();
+    ControllerNetLink::Options net;
+    net.broadcastBasePort = 0;
+    net.adapters = [] {
+        return QList<BroadcastAdapter>{
+            {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("127.0.0.1"))}};
+    };
+    net.limitedBroadcast = QHostAddress(QStringLiteral("127.0.0.1"));
+    auto magr = makeMagr(settings, nullptr, std::move(net));
+    ASSERT_TRUE(magr->connectNet(0, peer.port(), peer.port(), "127.0.0.9", false));
+    ExclusiveSession session(*magr, false, 1000);
+    ASSERT_TRUE(magr->sendToController("<rnet>", true, true));
+    ASSERT_TRUE(waitFor([&] { return peer.received.size() == 2; }));
+    EXPECT_TRUE(magr->readControllerLine(500, true).has_value());
+    EXPECT_TRUE(magr->readControllerLine(500, true).has_value());
+}

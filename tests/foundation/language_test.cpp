@@ -2,6 +2,7 @@
 // open translatable forms.
 
 #include "foundation/ini/scrambled_stream.h"
+#include "foundation/lang/app_version.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
@@ -160,12 +161,42 @@ TEST_F(LanguageFixture, EditionReplacementsApplyToTranslationsOnly) {
     EXPECT_EQ(resText("SQuitConfirm"), QStringLiteral("您确定要关闭程序吗？"));
 }
 
+TEST_F(LanguageFixture, LaterRegisteredListsAreTranslatedToo) {
+    addLanguage(QStringLiteral("en"), 1033, {"KmErrMsg1=Box offline"});
+    listLanguages();
+    manager().selectStartLanguage(1033);
+    static constexpr RegisteredText kTool[] = {{"KmErrMsg1", u"设备离线"}, {"KmErrMsg2", u"超时"}};
+    registerLanguageTexts(kTool);
+    EXPECT_EQ(resText("KmErrMsg1"), QStringLiteral("Box offline"));
+    EXPECT_EQ(resText("KmErrMsg2"), QStringLiteral("超时"));
+}
+
+TEST_F(LanguageFixture, VersionTextFromTheVersionFile) {
+    const struct {
+        std::optional<QByteArray> file;
+        QString version;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("5.00")},
+        {QByteArray(" 5.12 \r\n\r\n"), QStringLiteral("5.12")},
+        {QByteArray("\t6.01\r\nbuild 7\r\n"), QStringLiteral("6.01\r\nbuild 7")},
+        {QByteArray(""), QString()},
+    };
+    for (const auto& c : cases) {
+        test::TempDataRoot fresh;
+        if (c.file)
+            fresh.write(QStringLiteral("Config/Version.ver"), *c.file);
+        loadAppVersion();
+        EXPECT_EQ(appVersion(), c.version);
+    }
+}
+
 TEST(ResourceTextsTable, ListsAreRegisteredInOrderWithBuiltInTexts) {
     const QStringList names = resourceTexts().names();
-    EXPECT_EQ(names.size(), 153 + 349 + 21);
+    ASSERT_GE(names.size(), 153 + 349 + 21);  // other tests may have registered more
     EXPECT_EQ(names.first(), QStringLiteral("DevType100"));
     EXPECT_EQ(names[153], QStringLiteral("sGB2818_caption"));
-    EXPECT_EQ(names.last(), QStringLiteral("cxSDateError"));
+    EXPECT_EQ(names[153 + 349], QStringLiteral("SCnInformation"));
+    EXPECT_EQ(names[153 + 349 + 20], QStringLiteral("cxSDateError"));
     EXPECT_EQ(resourceTexts().builtin(QStringLiteral("SBtnTryAgain")), QStringLiteral("重试(&T)"));
     EXPECT_EQ(resText("SLog_WindowCreate"), QStringLiteral("开窗"));
     // A name whose text its feature owns falls back to the feature's text.

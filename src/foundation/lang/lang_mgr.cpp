@@ -74,7 +74,7 @@ bool LangMgr::load(int index) {
         return false;
     file_ = std::move(file);
     current_ = index;
-    resourceTexts().translate([this](const QString& name) { return translate(name); });
+    translateRegisteredTexts();
     return true;
 }
 
@@ -91,6 +91,11 @@ bool LangMgr::setCurrentIndex(int index) {
         return false;
     Q_EMIT languageChanged();
     return true;
+}
+
+void LangMgr::translateRegisteredTexts() {
+    if (file_)
+        resourceTexts().translate([this](const QString& name) { return translate(name); });
 }
 
 QString LangMgr::translate(const QString& key) const {
@@ -112,6 +117,11 @@ QString LangMgr::applyModifyStrings(const QString& text) const {
             out.replace(from, valueOf(pair), Qt::CaseSensitive);
     }
     return out;
+}
+
+void registerLanguageTexts(std::span<const RegisteredText> texts) {
+    resourceTexts().registerTexts(texts);
+    getLangManager().translateRegisteredTexts();
 }
 
 LangMgr& getLangManager() {

@@ -9,12 +9,14 @@
 // file is a language file is one language (the folder's name carries no meaning).
 
 #include "foundation/lang/language_file.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vx {
@@ -60,6 +62,10 @@ public:
     // The current language's default font description; empty when none.
     QString defaultFont() const;
 
+    // Translates every registered resource text into the current language again (after
+    // more names were registered).
+    void translateRegisteredTexts();
+
     // Applies the edition's replacements to a text.
     QString applyModifyStrings(const QString& text) const;
 
@@ -78,5 +84,9 @@ private:
 
 // The process-wide manager; created on first use (languages are listed by initLanguages).
 LangMgr& getLangManager();
+
+// Registers a further list of resource texts (the keyboard-mouse extender tool registers its
+// two lists this way at start) and translates all registered texts again.
+void registerLanguageTexts(std::span<const RegisteredText> texts);
 
 }  // namespace vx

@@ -1,0 +1,88 @@
+#include "controller_emulator/controller_state.h"
+
+#include "controller_emulator/card_types.h"
+
+#include <algorithm>
+
+namespace vx::emu {
+
+const Window* Wall::findWindow(int id) const {
+    auto it =
+        std::find_if(windows.begin(), windows.end(), [id](const Window& w) { return w.id == id; });
+    return it == windows.end() ? nullptr : &*it;
+}
+
+Window* Wall::findWindow(int id) {
+    return const_cast<Window*>(std::as_const(*this).findWindow(id));
+}
+
+int Wall::layerOf(int id) const {
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].id == id)
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+Card Card::ofType(int type, int slot) {
+    Card c;
+    c.type = type;
+    c.ports = defaultPortCount(type);
+    c.inputSignals.assign(size_t(c.ports), true);
+    if (type != 0) {
+        c.cpu = 800;
+        c.memory = 512;
+        c.flash = 128;
+        c.address = {192, 168, 1, 100 + slot, 255, 255, 255, 0, 192, 168, 1, 1};
+    }
+    return c;
+}
+
+std::optional<int> ControllerState::wallOfGroup(int group) const {
+    if (group == 0)
+        return 0;
+    if (group < 1 || group > wallCount)
+        return std::nullopt;
+    return group - 1;
+}
+
+std::vector<Window>& ControllerState::editableWindows(int wall) {
+    if (batch)
+        return (*batch)[size_t(wall)];
+    return walls[size_t(wall)].windows;
+}
+
+const Card* ControllerState::card(int slot) const {
+    if (slot < 1 || slot > int(cards.size()))
+        return nullptr;
+    return &cards[size_t(slot - 1)];
+}
+
+Card* ControllerState::card(int slot) {
+    return const_cast<Card*>(std::as_const(*this).card(slot));
+}
+
+void ControllerState::setSignal(int slot, int port, bool present) {
+    Card* c = card(slot);
+    if (!c || port < 1 || port > int(c->inputSignals.size()))
+        return;
+    if (c->inputSignals[size_t(port - 1)] != present) {
+        c->inputSignals[size_t(port - 1)] = present;
+        ++signalVersion;
+    }
+}
+
+bool ControllerState::channelSignal(int channel) const {
+    const Card* c = card((channel + 1) / 2);
+    const int port = (channel - 1) % 2;
+    return c && port < int(c->inputSignals.size()) && c->inputSignals[size_t(port)];
+}
+
+QByteArray ControllerState::defaultCardRecord() {
+    QByteArray record(714, '\0');
+    record[0] = char(0x10);  // 272 as a 16-bit value, low byte first
+    record[1] = char(0x01);
+    return record;
+}
+
+}  // namespace vx::emu

@@ -1,0 +1,186 @@
+#pragma once
+// What the emulated wall controller holds: its identity, up to four walls with their
+// windows and output layout, stored scenes, input cards with signal states, network
+// settings, adjustment parameter records, card blocks and codec pass-through answers.
+// Plain values; the command handlers change it and later queries read it back.
+
+#include "foundation/delphi/rect.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vx::emu {
+
+inline constexpr int kMaxWalls = 4;
+
+struct Window {
+    int id = 0;
+    int channel = 0;
+    int subChannel = 0;
+    Rect rect;
+    bool cropped = false;  // came with a crop rectangle
+    Rect crop;
+
+    bool operator==(const Window&) const = default;
+};
+
+// Output timing and screen combination of one wall, in the order the combination
+// commands carry them.
+struct Combination {
+    // H_FrontPorch, DE_LENGTH, PIXELREATE, HACTIVE, HPOLARITY, V_FrontPorch, DE_HEIGHT,
+    // LINERATE, VACTIVE, VPOLARITY.
+    std::array<int, 10> timing = {88, 1920, 14850, 2200, 1, 4, 1080, 6750, 1125, 1};
+    QString vsync = QStringLiteral("60");
+    int scrLine = 2;    // screens across
+    int scrColumn = 2;  // screens down
+    int edgeX = 0;
+    int edgeY = 0;
+    int scrSubLine = 1;
+    int scrSubColumn = 1;
+    int mode = 4;  // windows (layers) per output
+};
+
+// Irregular (LED) combination of a wall and its LED screens.
+struct IrregularCombination {
+    std::array<int, 10> timing = {};
+    QString vsync = QStringLiteral("60");
+    int v1 = 0;
+    int v2 = 0;
+    int v3 = 0;
+};
+
+struct LedScreen {
+    int number = 0;
+    int width = 0;
+    int height = 0;
+    int owner1 = 0;
+    int owner2 = 0;
+    int x = 0;
+    int y = 0;
+};
+
+struct Wall {
+    bool valid = true;
+    Combination combination;
+    std::vector<Window> windows;  // bottom window first; position + 1 is the layer
+    std::optional<IrregularCombination> irregular;
+    std::vector<LedScreen> ledScreens;
+    std::array<int, 3> testColor = {};
+    std::array<int, 2> testGrid = {};
+    int testMode = 0;
+
+    const Window* findWindow(int id) const;
+    Window* findWindow(int id);
+    // Layer 1 is the bottom, 0 when the window is not there.
+    int layerOf(int id) const;
+};
+
+struct Scene {
+    QString name;  // plain text; the list reply percent-codes it
+    std::vector<Window> windows;
+};
+
+struct Card {
+    int type = 0;  // signal type ordinal, 0 = empty slot
+    int ports = 0;
+    std::vector<bool> inputSignals;  // one per port: a signal is present
+    int cpu = 0;
+    int memory = 0;
+    int flash = 0;
+    std::array<int, 4> osVersion = {1, 0, 0, 0};
+    std::array<int, 3> appVersion = {1, 0, 0};
+    std::array<int, 3> firmwareVersion = {1, 0, 0};
+    int fpgaVersion = 10;                  // shown as 1.0
+    std::array<int, 12> address = {};      // IPv4 address, mask and gateway bytes
+    int previewExtra = 8;                  // extra value of the preview configuration
+    std::array<int, 16> details = {};      // the extended card record
+    std::array<int, 2> memoryStatus = {};  // high and low byte of the memory status
+    int hardwareVersion = 1;
+
+    static Card ofType(int type, int slot);
+};
+
+struct NetworkSettings {
+    std::array<int, 4> ip = {192, 168, 1, 100};
+    std::array<int, 4> mask = {255, 255, 255, 0};
+    std::array<int, 4> gateway = {192, 168, 1, 1};
+    std::array<int, 6> mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+};
+
+struct ChannelLogo {
+    std::vector<int> values;  // position and colours as written
+    bool shown = false;
+};
+
+// A pass-through answer: the JSON a codec card gives for a message type. Slot -1 matches
+// every slot.
+struct PassThroughRule {
+    int slot = -1;
+    int msgType = 0;
+    QByteArray answer;
+};
+
+struct ControllerState {
+    QString id = QStringLiteral("12-34-56-78");
+    int version = 1;
+    int reportedKind = 1;  // device kind of the current card list reply
+    bool groups = false;   // the controller drives several wall groups
+    int wallCount = 1;
+    std::array<Wall, kMaxWalls> walls;
+
+    // Window edits between the batch start and its end land here and show at the end.
+    std::optional<std::array<std::vector<Window>, kMaxWalls>> batch;
+
+    std::map<std::pair<int, int>, Scene> scenes;  // (wall index, scene number)
+    int maxSceneNumber = 71;
+    int probeSceneNumber = 255;
+
+    std::vector<Card> cards;  // slot i is cards[i - 1]
+    int signalVersion = 1;    // moves on with every signal change
+
+    NetworkSettings network;
+    int loopOutBaud = 96;  // hundreds of baud
+    int rotation = 0;
+    std::vector<int> outputMap;
+    std::map<int, std::array<int, 3>> outputAdjust;      // per output
+    std::map<int, std::array<int, 3>> backgroundColors;  // per range: red, green, blue
+    std::vector<std::array<int, 3>> screenSettings;
+
+    bool logoEnabled = false;
+    std::map<std::pair<int, int>, ChannelLogo> channelLogos;  // (channel, sub-channel)
+    std::map<int, QByteArray> logoPages;                      // page number -> 128 bytes
+    QStringList baseMapNames;
+    QStringList baseMaps;  // the last written base map list
+
+    // Adjustment parameter records: family key and address -> values.
+    std::map<QString, std::vector<int>> params;
+    std::map<int, std::vector<int>> inputProperties;  // per input channel
+    std::map<int, std::vector<int>> remoteDesktop;    // per input channel
+    std::map<int, QByteArray> cardBlocks;             // per channel, as written
+    std::map<int, QByteArray> cardRecords;            // per channel, read back in pages
+    std::map<int, QString> edid;                      // per input
+    std::map<int, std::array<int, 5>> encoderInputs;  // per decoder output
+
+    std::vector<PassThroughRule> passThrough;
+
+    // Wall index of a group field: 0 for none, n - 1 for 1..4; nullopt when the controller
+    // has no such wall.
+    std::optional<int> wallOfGroup(int group) const;
+    // Windows that window commands change: the batch while one is open.
+    std::vector<Window>& editableWindows(int wall);
+    const Card* card(int slot) const;
+    Card* card(int slot);
+    void setSignal(int slot, int port, bool present);
+    // Input channels are numbered two per slot: slot i gives 2i - 1 and 2i.
+    bool channelSignal(int channel) const;
+    // The default card record a decoder channel reads back (a 714-byte record).
+    static QByteArray defaultCardRecord();
+};
+
+}  // namespace vx::emu

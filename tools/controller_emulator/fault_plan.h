@@ -1,0 +1,47 @@
+#pragma once
+// Faults the emulator injects on request, for one command word or for every word: no
+// answer, a late answer, "ERR" instead of the answer, an answer split over two writes, or
+// answers merged into one write. A fault can be limited to a number of frames.
+
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace vx::emu {
+
+struct FaultSpec {
+    bool silence = false;  // the frame is dropped: not carried out, not answered
+    bool refuse = false;   // answered "ERR" and not carried out
+    bool split = false;    // every reply frame goes out in two writes
+    bool merge = false;    // the reply frames go out in one write (a single frame waits
+                           // for the next reply to the same peer)
+    int delayMs = 0;       // the answer leaves this late
+    int times = -1;        // frames it still applies to; -1 for every frame
+
+    static FaultSpec silent(int times = -1) { return {.silence = true, .times = times}; }
+    static FaultSpec refused(int times = -1) { return {.refuse = true, .times = times}; }
+    static FaultSpec splitReply(int times = -1) { return {.split = true, .times = times}; }
+    static FaultSpec mergeReplies(int times = -1) { return {.merge = true, .times = times}; }
+    static FaultSpec delayed(int ms, int times = -1) { return {.delayMs = ms, .times = times}; }
+};
+
+class FaultPlan {
+public:
+    // A word's own fault wins over the global one.
+    void setFor(const QString& word, const FaultSpec& spec);
+    void setGlobal(const FaultSpec& spec);
+    void clearFor(const QString& word);
+    void clear();
+
+    // The fault that applies to one received frame of this word; it uses up one of its
+    // times and goes when none is left.
+    std::optional<FaultSpec> take(const QString& word);
+
+private:
+    static std::optional<FaultSpec> use(std::optional<FaultSpec>& slot);
+
+    std::map<QString, std::optional<FaultSpec>> perWord_;
+    std::optional<FaultSpec> global_;
+};
+
+}  // namespace vx::emu

@@ -1,0 +1,58 @@
+#include "controller_emulator/loop_out_port.h"
+
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+
+namespace vx::emu {
+
+LoopOutPort::LoopOutPort(EmulatorCore& core, QObject* parent)
+    : QObject(parent), core_(core), udp_(this), server_(this) {
+    connect(&udp_, &QUdpSocket::readyRead, this, &LoopOutPort::readDatagrams);
+    connect(&server_, &QTcpServer::newConnection, this, &LoopOutPort::accept);
+}
+
+bool LoopOutPort::open(const QHostAddress& address, quint16 port, QString* error) {
+    // With port 0 the TCP server picks the number and UDP follows; a number UDP cannot
+    // take is given back and another one tried.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!server_.listen(address, port))
+            break;
+        if (udp_.bind(address, server_.serverPort()))
+            return true;
+        server_.close();
+        if (port != 0)
+            break;
+    }
+    if (error)
+        *error = QStringLiteral("forward port %1:%2: %3 %4")
+                     .arg(address.toString())
+                     .arg(port)
+                     .arg(server_.errorString(), udp_.errorString());
+    return false;
+}
+
+void LoopOutPort::readDatagrams() {
+    while (udp_.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = udp_.receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        core_.recordLoopOut(QStringLiteral("udp"), datagram.data());
+        if (const auto answer = core_.loopOutAnswer(datagram.data()))
+            udp_.writeDatagram(*answer, datagram.senderAddress(), quint16(datagram.senderPort()));
+    }
+}
+
+void LoopOutPort::accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            const QByteArray bytes = socket->readAll();
+            core_.recordLoopOut(QStringLiteral("tcp"), bytes);
+            if (const auto answer = core_.loopOutAnswer(bytes))
+                socket->write(*answer);
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+}  // namespace vx::emu

@@ -1,0 +1,34 @@
+#pragma once
+// The controller's forward port (UDP and TCP on one port number): bytes that arrive there
+// are meant for the devices behind the controller's loop-out serial port. They are
+// recorded as they come; a device answer configured for exactly those bytes goes back to
+// the sender.
+
+#include "controller_emulator/emulator_core.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+namespace vx::emu {
+
+class LoopOutPort : public QObject {
+    Q_OBJECT
+public:
+    LoopOutPort(EmulatorCore& core, QObject* parent = nullptr);
+
+    // Port 0 picks a free number that both UDP and TCP can use.
+    bool open(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    void readDatagrams();
+    void accept();
+
+    EmulatorCore& core_;
+    QUdpSocket udp_;
+    QTcpServer server_;
+};
+
+}  // namespace vx::emu

@@ -1,0 +1,62 @@
+// Codec pass-through: a JSON message in Base64 for the codec card in a slot; the card's
+// answer comes back the same way. Answers come from the state's table; the address query
+// (message type 116) is answered from the card's address when the table has no entry.
+
+#include "controller_emulator/command_table.h"
+#include "controller_emulator/reply_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vx::emu {
+
+namespace {
+
+constexpr int kAddressQuery = 116;
+
+std::optional<QByteArray> answerFor(const ControllerState& state, int slot, int msgType) {
+    for (int wanted : {slot, -1}) {
+        for (const PassThroughRule& rule : state.passThrough) {
+            if (rule.slot == wanted && rule.msgType == msgType)
+                return rule.answer;
+        }
+    }
+    if (msgType == kAddressQuery) {
+        const Card* c = state.card(slot);
+        const auto& a = c->address;
+        const QString ip = QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
+        QJsonObject eth{{QStringLiteral("EthId"), 0}, {QStringLiteral("IP"), ip}};
+        QJsonObject answer{{QStringLiteral("MsgType"), kAddressQuery + 1},
+                           {QStringLiteral("Param"), QJsonArray{eth}}};
+        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    }
+    return std::nullopt;
+}
+
+Reply passThrough(ControllerState& state, const Request& r) {
+    auto v = numbers(r.fields, 0, 2);
+    if (!v || r.fields.size() != 3)
+        return refuse();
+    const Card* c = state.card((*v)[0]);
+    if (!c || c->type == 0)
+        return refuse();
+    const QJsonDocument message =
+        QJsonDocument::fromJson(QByteArray::fromBase64(r.fields[2].toLatin1()));
+    if (!message.isObject())
+        return {};  // the card ignores what it cannot read
+    const int msgType = message.object().value(QStringLiteral("MsgType")).toInt(-1);
+    const auto answer = answerFor(state, (*v)[0], msgType);
+    if (!answer)
+        return {};  // a card that does not know the message stays silent
+    return withData(r, {dataLine(r.key, QStringList{r.fields[0], r.fields[1],
+                                                    QString::fromLatin1(answer->toBase64())})});
+}
+
+}  // namespace
+
+void addPassThroughCommands(CommandTable& table) {
+    table.add(QStringLiteral("TMSG"), passThrough);
+}
+
+}  // namespace vx::emu

@@ -1,0 +1,238 @@
+#include "controller_emulator/state_preset.h"
+
+#include "controller_emulator/card_types.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/ini/ini_file.h"
+
+#include <QFileInfo>
+
+namespace vx::emu {
+
+namespace {
+
+bool fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+std::optional<std::array<int, 4>> parseAddress(const QString& text) {
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> out{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        out[size_t(i)] = parts[i].toInt(&ok);
+        if (!ok || out[size_t(i)] < 0 || out[size_t(i)] > 255)
+            return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::array<int, 6>> parseMac(const QString& text) {
+    const QStringList parts = text.trimmed().split(u'-');
+    if (parts.size() != 6)
+        return std::nullopt;
+    std::array<int, 6> out{};
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        out[size_t(i)] = parts[i].toInt(&ok, 16);
+        if (!ok || parts[i].size() != 2)
+            return std::nullopt;
+    }
+    return out;
+}
+
+bool setWallCount(ControllerState& state, int walls, QString* error) {
+    if (walls < 1 || walls > kMaxWalls)
+        return fail(error, QStringLiteral("walls must be 1 to 4, not %1").arg(walls));
+    state.wallCount = walls;
+    state.groups = walls > 1;
+    return true;
+}
+
+}  // namespace
+
+ControllerState defaultState() {
+    ControllerState state;
+    setCards(state, {1, 2, 4, 5});  // VGA, DVI, HDMI, SDI
+    completeState(state);
+    return state;
+}
+
+bool isValidControllerId(const QString& id) {
+    const QStringList parts = id.split(u'-');
+    if (parts.size() != 4)
+        return false;
+    for (const QString& p : parts) {
+        bool ok = false;
+        p.toInt(&ok);
+        if (!ok || p.isEmpty() || !p[0].isDigit())
+            return false;
+    }
+    return true;
+}
+
+std::optional<QList<int>> parseCardList(const QString& text, QString* error) {
+    QList<int> out;
+    for (const QString& item : splitCommaText(text)) {
+        if (item.trimmed().isEmpty()) {
+            out << 0;
+            continue;
+        }
+        const auto type = parseCardType(item);
+        if (!type) {
+            fail(error, QStringLiteral("unknown card type \"%1\"").arg(item));
+            return std::nullopt;
+        }
+        out << *type;
+    }
+    return out;
+}
+
+void setCards(ControllerState& state, const QList<int>& types) {
+    state.cards.clear();
+    for (int i = 0; i < types.size(); ++i)
+        state.cards.push_back(Card::ofType(types[i], i + 1));
+    ++state.signalVersion;
+}
+
+void completeState(ControllerState& state) {
+    if (state.outputMap.empty()) {
+        int outputs = 0;
+        for (int i = 0; i < state.wallCount; ++i) {
+            const Combination& c = state.walls[size_t(i)].combination;
+            outputs += c.scrLine * c.scrColumn;
+        }
+        for (int i = 1; i <= outputs; ++i)
+            state.outputMap.push_back(i);
+    }
+}
+
+bool loadStateFile(const QString& path, ControllerState& state, QString* error) {
+    IniFile ini;
+    if (!QFileInfo(path).isFile() || !ini.load(path))
+        return fail(error, QStringLiteral("cannot read the state file %1").arg(path));
+
+    const QString c = QStringLiteral("Controller");
+    if (ini.valueExists(c, QStringLiteral("Id"))) {
+        const QString id = ini.readString(c, QStringLiteral("Id"));
+        if (!isValidControllerId(id))
+            return fail(error, QStringLiteral("bad controller id \"%1\"").arg(id));
+        state.id = id;
+    }
+    state.version = ini.readInteger(c, QStringLiteral("Version"), state.version);
+    state.reportedKind = ini.readInteger(c, QStringLiteral("Kind"), state.reportedKind);
+    if (!setWallCount(state, ini.readInteger(c, QStringLiteral("Walls"), state.wallCount), error))
+        return false;
+    state.groups = ini.readBool(c, QStringLiteral("Groups"), state.groups);
+    state.maxSceneNumber = ini.readInteger(c, QStringLiteral("MaxScene"), state.maxSceneNumber);
+    state.loopOutBaud = ini.readInteger(c, QStringLiteral("LoopOutBaud"), state.loopOutBaud);
+
+    for (int i = 0; i < kMaxWalls; ++i) {
+        const QString s = QStringLiteral("Wall%1").arg(i + 1);
+        Wall& w = state.walls[size_t(i)];
+        Combination& k = w.combination;
+        k.scrColumn = ini.readInteger(s, QStringLiteral("Rows"), k.scrColumn);
+        k.scrLine = ini.readInteger(s, QStringLiteral("Cols"), k.scrLine);
+        k.scrSubLine = ini.readInteger(s, QStringLiteral("SubRows"), k.scrSubLine);
+        k.scrSubColumn = ini.readInteger(s, QStringLiteral("SubCols"), k.scrSubColumn);
+        k.timing[1] = ini.readInteger(s, QStringLiteral("Width"), k.timing[1]);
+        k.timing[6] = ini.readInteger(s, QStringLiteral("Height"), k.timing[6]);
+        k.edgeX = ini.readInteger(s, QStringLiteral("EdgeX"), k.edgeX);
+        k.edgeY = ini.readInteger(s, QStringLiteral("EdgeY"), k.edgeY);
+        k.mode = ini.readInteger(s, QStringLiteral("Mode"), k.mode);
+        w.valid = ini.readBool(s, QStringLiteral("Valid"), w.valid);
+        if (k.scrLine < 1 || k.scrColumn < 1)
+            return fail(error, QStringLiteral("[%1] needs at least one row and column").arg(s));
+    }
+
+    if (ini.valueExists(QStringLiteral("Cards"), QStringLiteral("Slots"))) {
+        const auto types =
+            parseCardList(ini.readString(QStringLiteral("Cards"), QStringLiteral("Slots")), error);
+        if (!types)
+            return false;
+        setCards(state, *types);
+    }
+    for (const QString& key : ini.keys(QStringLiteral("Signals"))) {
+        bool ok = false;
+        const int slot = key.toInt(&ok);
+        if (!ok || !state.card(slot))
+            return fail(error, QStringLiteral("[Signals] names no card slot: %1").arg(key));
+        const QStringList ports = splitCommaText(ini.readString(QStringLiteral("Signals"), key));
+        for (int p = 0; p < ports.size(); ++p)
+            state.setSignal(slot, p + 1, ports[p].trimmed() == QLatin1String("1"));
+    }
+
+    const QString n = QStringLiteral("Network");
+    for (const auto& [key, target] :
+         {std::pair{QStringLiteral("IP"), &state.network.ip},
+          std::pair{QStringLiteral("Mask"), &state.network.mask},
+          std::pair{QStringLiteral("Gateway"), &state.network.gateway}}) {
+        if (!ini.valueExists(n, key))
+            continue;
+        const auto a = parseAddress(ini.readString(n, key));
+        if (!a)
+            return fail(error, QStringLiteral("[Network] %1 is no IPv4 address").arg(key));
+        *target = *a;
+    }
+    if (ini.valueExists(n, QStringLiteral("MAC"))) {
+        const auto mac = parseMac(ini.readString(n, QStringLiteral("MAC")));
+        if (!mac)
+            return fail(error, QStringLiteral("[Network] MAC is not six hexadecimal pairs"));
+        state.network.mac = *mac;
+    }
+
+    for (const QString& key : ini.keys(QStringLiteral("PassThrough"))) {
+        PassThroughRule rule;
+        const QStringList parts = key.split(u'.');
+        bool typeOk = false;
+        bool slotOk = true;
+        rule.msgType = parts.last().toInt(&typeOk);
+        if (parts.size() == 2)
+            rule.slot = parts.first().toInt(&slotOk);
+        if (!typeOk || !slotOk || parts.size() > 2)
+            return fail(error, QStringLiteral("[PassThrough] bad key %1").arg(key));
+        rule.answer = ini.readString(QStringLiteral("PassThrough"), key).toUtf8();
+        state.passThrough.push_back(rule);
+    }
+    if (ini.valueExists(QStringLiteral("BaseMaps"), QStringLiteral("Names"))) {
+        state.baseMapNames =
+            splitCommaText(ini.readString(QStringLiteral("BaseMaps"), QStringLiteral("Names")));
+    }
+    state.outputMap.clear();
+    completeState(state);
+    return true;
+}
+
+bool applyOverrides(const PresetOverrides& o, ControllerState& state, QString* error) {
+    if (o.walls && !setWallCount(state, *o.walls, error))
+        return false;
+    for (Wall& w : state.walls) {
+        if (o.rows) {
+            if (*o.rows < 1)
+                return fail(error, QStringLiteral("rows must be at least 1"));
+            w.combination.scrColumn = *o.rows;
+        }
+        if (o.cols) {
+            if (*o.cols < 1)
+                return fail(error, QStringLiteral("columns must be at least 1"));
+            w.combination.scrLine = *o.cols;
+        }
+    }
+    if (o.id) {
+        if (!isValidControllerId(*o.id))
+            return fail(error, QStringLiteral("bad controller id \"%1\"").arg(*o.id));
+        state.id = *o.id;
+    }
+    if (o.cards)
+        setCards(state, *o.cards);
+    if (o.walls || o.rows || o.cols) {
+        state.outputMap.clear();
+        completeState(state);
+    }
+    return true;
+}
+
+}  // namespace vx::emu

@@ -1,0 +1,44 @@
+#pragma once
+// The controller's TCP port: each connection is a byte stream cut into frames (several
+// frames in one read, or one frame over several reads); answers go back on the same
+// connection.
+
+#include "controller_emulator/emulator_core.h"
+#include "controller_emulator/frame_splitter.h"
+#include "controller_emulator/reply_writer.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <map>
+#include <memory>
+
+namespace vx::emu {
+
+class TcpFrontEnd : public QObject {
+    Q_OBJECT
+public:
+    TcpFrontEnd(EmulatorCore& core, QObject* parent = nullptr);
+
+    bool listen(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const { return server_.serverPort(); }
+    int connectionCount() const { return int(connections_.size()); }
+    void sendToPeers(const QByteArray& bytes);
+
+private:
+    struct Connection {
+        FrameSplitter splitter;
+        ReplyWriter* writer = nullptr;
+    };
+
+    void accept();
+    void read(QTcpSocket* socket);
+
+    EmulatorCore& core_;
+    QTcpServer server_;
+    std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace vx::emu

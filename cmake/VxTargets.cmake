@@ -31,10 +31,12 @@ function(vx_add_tests target folder)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} vx_testsupport GTest::gtest GTest::gmock)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    # ENVIRONMENT takes one value here: a list would be cut apart into property names. The
+    # test main picks the offscreen platform itself.
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
+        PROPERTIES ENVIRONMENT "VX_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
                    TIMEOUT 120)
 endfunction()
 

@@ -23,11 +23,11 @@
 namespace vx::emu {
 
 struct PresetOverrides {
-    std::optional<int> walls;
-    std::optional<int> rows;  // screens down, every wall
-    std::optional<int> cols;  // screens across, every wall
-    std::optional<QString> id;
-    std::optional<QList<int>> cards;
+    std::optional<int> walls{};
+    std::optional<int> rows{};  // screens down, every wall
+    std::optional<int> cols{};  // screens across, every wall
+    std::optional<QString> id{};
+    std::optional<QList<int>> cards{};
 };
 
 ControllerState defaultState();

@@ -1,0 +1,137 @@
+// Injected faults: silence, delay, "ERR", split and merged answers, and the frame counter
+// that shows resends.
+
+#include "emulator_fixture.h"
+
+#include <QElapsedTimer>
+
+namespace vx::emu::test {
+namespace {
+
+class FaultInjection : public EmulatorTest {};
+
+TEST_F(FaultInjection, SilenceDropsTheFrameButCountsIt) {
+    emu().faults().setFor(QStringLiteral("open"), FaultSpec::silent(2));
+    // A console resends a frame that got no answer: the first two sends are lost.
+    for (int send = 1; send <= 2; ++send) {
+        link->send("<open,1,1,0,0,0,10,10>");
+        Link::idle(150);
+        EXPECT_TRUE(link->takeFrames().isEmpty()) << send;
+        EXPECT_TRUE(state().walls[0].windows.empty()) << send;
+    }
+    EXPECT_EQ(ask("<open,1,1,0,0,0,10,10>"), lines({"OPEN,OK"}));
+    EXPECT_EQ(emu().frameCount("OPEN"), 3);
+    EXPECT_EQ(state().walls[0].windows.size(), 1u);
+    // Other words were never affected.
+    EXPECT_EQ(ask("<rdvs>"), lines({"RDVS,1", "RDVS,OK"}));
+}
+
+TEST_F(FaultInjection, RefusedFrameIsNotCarriedOut) {
+    emu().faults().setFor(QStringLiteral("save"), FaultSpec::refused());
+    EXPECT_EQ(ask("<save,3>"), lines({"ERR"}));
+    EXPECT_EQ(ask("<save,3>"), lines({"ERR"}));
+    EXPECT_TRUE(state().scenes.empty());
+    emu().faults().clearFor(QStringLiteral("SAVE"));
+    EXPECT_EQ(ask("<save,3>"), lines({"SAVE,OK"}));
+}
+
+TEST_F(FaultInjection, DelayedAnswerComesLate) {
+    emu().faults().setFor(QStringLiteral("REID"), FaultSpec::delayed(400, 1));
+    QElapsedTimer clock;
+    clock.start();
+    link->send("<REID>");
+    Link::idle(150);
+    EXPECT_TRUE(link->takeFrames().isEmpty());
+    ASSERT_TRUE(link->waitFrames(2));
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_EQ(link->takeFrames(), (QList<QByteArray>{"REID,12,34,56,78", "REID,OK"}));
+    // Used up after one frame.
+    EXPECT_EQ(ask("<REID>").size(), 2);
+}
+
+TEST_F(FaultInjection, SplitAnswerComesInTwoDatagrams) {
+    emu().faults().setFor(QStringLiteral("open"), FaultSpec::splitReply());
+    link->send("<open,1,1,0,0,0,10,10>");
+    ASSERT_TRUE(link->waitChunks(2));
+    Link::idle(100);
+    const QList<QByteArray> chunks = link->chunks();
+    ASSERT_EQ(chunks.size(), 2);
+    EXPECT_EQ(chunks.join(), QByteArray("<OPEN,OK>"));
+    EXPECT_FALSE(chunks[0].contains('>'));
+    // Datagrams stand alone, so neither half is a frame.
+    EXPECT_TRUE(link->takeFrames().isEmpty());
+}
+
+TEST_F(FaultInjection, SplitAnswerOverTcpStillJoinsIntoFrames) {
+    emu().faults().setFor(QStringLiteral("REID"), FaultSpec::splitReply());
+    TcpLink tcp(emu().tcpPort());
+    tcp.send("<REID>");
+    ASSERT_TRUE(tcp.waitFrames(2));
+    EXPECT_EQ(tcp.takeFrames(), (QList<QByteArray>{"REID,12,34,56,78", "REID,OK"}));
+    EXPECT_GE(tcp.chunks().size(), 2);
+}
+
+TEST_F(FaultInjection, MergedAnswerLinesShareOneDatagram) {
+    emu().faults().setFor(QStringLiteral("REID"), FaultSpec::mergeReplies(1));
+    link->send("<REID>");
+    ASSERT_TRUE(link->waitChunks(1));
+    Link::idle(100);
+    EXPECT_EQ(link->chunks(), QList<QByteArray>{"<REID,12,34,56,78><REID,OK>"});
+}
+
+TEST_F(FaultInjection, MergedSingleLineWaitsForTheNextAnswer) {
+    emu().faults().setFor(QStringLiteral("open"), FaultSpec::mergeReplies(1));
+    link->send("<open,1,1,0,0,0,10,10>");
+    Link::idle(150);
+    EXPECT_TRUE(link->chunks().isEmpty());
+    link->send("<shut,1>");
+    ASSERT_TRUE(link->waitChunks(1));
+    Link::idle(100);
+    EXPECT_EQ(link->chunks(), QList<QByteArray>{"<OPEN,OK><SHUT,OK>"});
+}
+
+TEST_F(FaultInjection, MergedSingleLineGoesAloneWhenNothingFollows) {
+    emu().faults().setFor(QStringLiteral("open"), FaultSpec::mergeReplies(1));
+    link->send("<open,1,1,0,0,0,10,10>");
+    ASSERT_TRUE(link->waitChunks(1, ReplyWriter::kMergeHoldMs + kWaitMs));
+    EXPECT_EQ(link->chunks(), QList<QByteArray>{"<OPEN,OK>"});
+}
+
+TEST_F(FaultInjection, GlobalFaultAppliesToWordsWithoutTheirOwn) {
+    emu().faults().setGlobal(FaultSpec::refused());
+    emu().faults().setFor(QStringLiteral("rdvs"), FaultSpec::delayed(0));
+    EXPECT_EQ(ask("<REID>"), lines({"ERR"}));
+    EXPECT_EQ(ask("<rrot>"), lines({"ERR"}));
+    EXPECT_EQ(ask("<rdvs>"), lines({"RDVS,1", "RDVS,OK"}));
+    emu().faults().clear();
+    EXPECT_EQ(ask("<REID>").size(), 2);
+}
+
+TEST_F(FaultInjection, FaultsWorkOnTheSerialLine) {
+    SerialLink serial(emu().ptyPath());
+    ASSERT_TRUE(serial.isOpen());
+    emu().faults().setFor(QStringLiteral("rrot"), FaultSpec::silent(1));
+    serial.send("<rrot>");
+    Link::idle(150);
+    EXPECT_TRUE(serial.takeFrames().isEmpty());
+    EXPECT_EQ(serial.exchange("<rrot>"), lines({"RROT,0", "RROT,OK"}));
+    EXPECT_EQ(emu().frameCount("rrot"), 2);
+}
+
+TEST(FaultPlan, TimesCountDownAndZeroClears) {
+    FaultPlan plan;
+    plan.setFor(QStringLiteral("open"), FaultSpec::silent(2));
+    plan.setGlobal(FaultSpec::refused(1));
+    EXPECT_TRUE(plan.take(QStringLiteral("OPEN"))->silence);
+    EXPECT_TRUE(plan.take(QStringLiteral("Open"))->silence);
+    EXPECT_TRUE(plan.take(QStringLiteral("open"))->refuse);  // the word's own is used up
+    EXPECT_FALSE(plan.take(QStringLiteral("open")).has_value());
+    plan.setFor(QStringLiteral("x"), FaultSpec::delayed(5));
+    EXPECT_EQ(plan.take(QStringLiteral("x"))->delayMs, 5);
+    EXPECT_EQ(plan.take(QStringLiteral("x"))->delayMs, 5);  // -1: every frame
+    plan.setFor(QStringLiteral("x"), FaultSpec::delayed(5, 0));
+    EXPECT_FALSE(plan.take(QStringLiteral("x")).has_value());
+}
+
+}  // namespace
+}  // namespace vx::emu::test

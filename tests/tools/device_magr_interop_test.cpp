@@ -89,7 +89,7 @@ TEST_F(DeviceMagrInterop, BlockingReadsCollectTheDataLines) {
 
 TEST_F(DeviceMagrInterop, LostFrameIsResentAndCountedByTheEmulator) {
     connectUdp();
-    emu().faults().setFor(QStringLiteral("open"), FaultSpec::silent(1));
+    emu().faults().setFor(QStringLiteral("open"), FaultRule::silent(1));
     magr->queueCommand("<open,1,1,0,0,0,10,10>", 200);
     ASSERT_TRUE(waitResults(1));
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
@@ -99,7 +99,7 @@ TEST_F(DeviceMagrInterop, LostFrameIsResentAndCountedByTheEmulator) {
 
 TEST_F(DeviceMagrInterop, NeverAnsweredFrameTimesOutAfterThreeSends) {
     connectUdp();
-    emu().faults().setFor(QStringLiteral("shut"), FaultSpec::silent());
+    emu().faults().setFor(QStringLiteral("shut"), FaultRule::silent());
     magr->queueCommand("<shut,1>", 100);
     ASSERT_TRUE(waitResults(1));
     EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);

@@ -11,7 +11,7 @@ namespace {
 class FaultInjection : public EmulatorTest {};
 
 TEST_F(FaultInjection, SilenceDropsTheFrameButCountsIt) {
-    emu().faults().setFor(QStringLiteral("open"), FaultSpec::silent(2));
+    emu().faults().setFor(QStringLiteral("open"), FaultRule::silent(2));
     // A console resends a frame that got no answer: the first two sends are lost.
     for (int send = 1; send <= 2; ++send) {
         link->send("<open,1,1,0,0,0,10,10>");
@@ -27,7 +27,7 @@ TEST_F(FaultInjection, SilenceDropsTheFrameButCountsIt) {
 }
 
 TEST_F(FaultInjection, RefusedFrameIsNotCarriedOut) {
-    emu().faults().setFor(QStringLiteral("save"), FaultSpec::refused());
+    emu().faults().setFor(QStringLiteral("save"), FaultRule::refused());
     EXPECT_EQ(ask("<save,3>"), lines({"ERR"}));
     EXPECT_EQ(ask("<save,3>"), lines({"ERR"}));
     EXPECT_TRUE(state().scenes.empty());
@@ -36,7 +36,7 @@ TEST_F(FaultInjection, RefusedFrameIsNotCarriedOut) {
 }
 
 TEST_F(FaultInjection, DelayedAnswerComesLate) {
-    emu().faults().setFor(QStringLiteral("REID"), FaultSpec::delayed(400, 1));
+    emu().faults().setFor(QStringLiteral("REID"), FaultRule::delayed(400, 1));
     QElapsedTimer clock;
     clock.start();
     link->send("<REID>");
@@ -50,7 +50,7 @@ TEST_F(FaultInjection, DelayedAnswerComesLate) {
 }
 
 TEST_F(FaultInjection, SplitAnswerComesInTwoDatagrams) {
-    emu().faults().setFor(QStringLiteral("open"), FaultSpec::splitReply());
+    emu().faults().setFor(QStringLiteral("open"), FaultRule::splitReply());
     link->send("<open,1,1,0,0,0,10,10>");
     ASSERT_TRUE(link->waitChunks(2));
     Link::idle(100);
@@ -63,7 +63,7 @@ TEST_F(FaultInjection, SplitAnswerComesInTwoDatagrams) {
 }
 
 TEST_F(FaultInjection, SplitAnswerOverTcpStillJoinsIntoFrames) {
-    emu().faults().setFor(QStringLiteral("REID"), FaultSpec::splitReply());
+    emu().faults().setFor(QStringLiteral("REID"), FaultRule::splitReply());
     TcpLink tcp(emu().tcpPort());
     tcp.send("<REID>");
     ASSERT_TRUE(tcp.waitFrames(2));
@@ -72,7 +72,7 @@ TEST_F(FaultInjection, SplitAnswerOverTcpStillJoinsIntoFrames) {
 }
 
 TEST_F(FaultInjection, MergedAnswerLinesShareOneDatagram) {
-    emu().faults().setFor(QStringLiteral("REID"), FaultSpec::mergeReplies(1));
+    emu().faults().setFor(QStringLiteral("REID"), FaultRule::mergeReplies(1));
     link->send("<REID>");
     ASSERT_TRUE(link->waitChunks(1));
     Link::idle(100);
@@ -80,7 +80,7 @@ TEST_F(FaultInjection, MergedAnswerLinesShareOneDatagram) {
 }
 
 TEST_F(FaultInjection, MergedSingleLineWaitsForTheNextAnswer) {
-    emu().faults().setFor(QStringLiteral("open"), FaultSpec::mergeReplies(1));
+    emu().faults().setFor(QStringLiteral("open"), FaultRule::mergeReplies(1));
     link->send("<open,1,1,0,0,0,10,10>");
     Link::idle(150);
     EXPECT_TRUE(link->chunks().isEmpty());
@@ -91,15 +91,15 @@ TEST_F(FaultInjection, MergedSingleLineWaitsForTheNextAnswer) {
 }
 
 TEST_F(FaultInjection, MergedSingleLineGoesAloneWhenNothingFollows) {
-    emu().faults().setFor(QStringLiteral("open"), FaultSpec::mergeReplies(1));
+    emu().faults().setFor(QStringLiteral("open"), FaultRule::mergeReplies(1));
     link->send("<open,1,1,0,0,0,10,10>");
     ASSERT_TRUE(link->waitChunks(1, ReplyWriter::kMergeHoldMs + kWaitMs));
     EXPECT_EQ(link->chunks(), QList<QByteArray>{"<OPEN,OK>"});
 }
 
 TEST_F(FaultInjection, GlobalFaultAppliesToWordsWithoutTheirOwn) {
-    emu().faults().setGlobal(FaultSpec::refused());
-    emu().faults().setFor(QStringLiteral("rdvs"), FaultSpec::delayed(0));
+    emu().faults().setGlobal(FaultRule::refused());
+    emu().faults().setFor(QStringLiteral("rdvs"), FaultRule::delayed(0));
     EXPECT_EQ(ask("<REID>"), lines({"ERR"}));
     EXPECT_EQ(ask("<rrot>"), lines({"ERR"}));
     EXPECT_EQ(ask("<rdvs>"), lines({"RDVS,1", "RDVS,OK"}));
@@ -110,7 +110,7 @@ TEST_F(FaultInjection, GlobalFaultAppliesToWordsWithoutTheirOwn) {
 TEST_F(FaultInjection, FaultsWorkOnTheSerialLine) {
     SerialLink serial(emu().ptyPath());
     ASSERT_TRUE(serial.isOpen());
-    emu().faults().setFor(QStringLiteral("rrot"), FaultSpec::silent(1));
+    emu().faults().setFor(QStringLiteral("rrot"), FaultRule::silent(1));
     serial.send("<rrot>");
     Link::idle(150);
     EXPECT_TRUE(serial.takeFrames().isEmpty());
@@ -120,16 +120,16 @@ TEST_F(FaultInjection, FaultsWorkOnTheSerialLine) {
 
 TEST(FaultPlan, TimesCountDownAndZeroClears) {
     FaultPlan plan;
-    plan.setFor(QStringLiteral("open"), FaultSpec::silent(2));
-    plan.setGlobal(FaultSpec::refused(1));
+    plan.setFor(QStringLiteral("open"), FaultRule::silent(2));
+    plan.setGlobal(FaultRule::refused(1));
     EXPECT_TRUE(plan.take(QStringLiteral("OPEN"))->silence);
     EXPECT_TRUE(plan.take(QStringLiteral("Open"))->silence);
     EXPECT_TRUE(plan.take(QStringLiteral("open"))->refuse);  // the word's own is used up
     EXPECT_FALSE(plan.take(QStringLiteral("open")).has_value());
-    plan.setFor(QStringLiteral("x"), FaultSpec::delayed(5));
+    plan.setFor(QStringLiteral("x"), FaultRule::delayed(5));
     EXPECT_EQ(plan.take(QStringLiteral("x"))->delayMs, 5);
     EXPECT_EQ(plan.take(QStringLiteral("x"))->delayMs, 5);  // -1: every frame
-    plan.setFor(QStringLiteral("x"), FaultSpec::delayed(5, 0));
+    plan.setFor(QStringLiteral("x"), FaultRule::delayed(5, 0));
     EXPECT_FALSE(plan.take(QStringLiteral("x")).has_value());
 }
 

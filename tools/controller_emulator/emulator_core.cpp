@@ -15,7 +15,7 @@ ReplyPlan EmulatorCore::handleFrame(const QByteArray& body) {
     const QString key = request ? request->key : QString();
     ++counts_[key];
 
-    const std::optional<FaultSpec> fault = faults_.take(key);
+    const std::optional<FaultRule> fault = faults_.take(key);
     if (fault && fault->silence)
         return {};
     Reply reply;

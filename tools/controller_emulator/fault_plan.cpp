@@ -2,18 +2,18 @@
 
 namespace vx::emu {
 
-void FaultPlan::setFor(const QString& word, const FaultSpec& spec) {
-    if (spec.times == 0)
+void FaultPlan::setFor(const QString& word, const FaultRule& rule) {
+    if (rule.times == 0)
         perWord_.erase(word.toUpper());
     else
-        perWord_[word.toUpper()] = spec;
+        perWord_[word.toUpper()] = rule;
 }
 
-void FaultPlan::setGlobal(const FaultSpec& spec) {
-    if (spec.times == 0)
+void FaultPlan::setGlobal(const FaultRule& rule) {
+    if (rule.times == 0)
         global_.reset();
     else
-        global_ = spec;
+        global_ = rule;
 }
 
 void FaultPlan::clearFor(const QString& word) {
@@ -25,20 +25,20 @@ void FaultPlan::clear() {
     global_.reset();
 }
 
-std::optional<FaultSpec> FaultPlan::take(const QString& word) {
+std::optional<FaultRule> FaultPlan::take(const QString& word) {
     auto it = perWord_.find(word.toUpper());
     if (it != perWord_.end() && it->second)
         return use(it->second);
     return use(global_);
 }
 
-std::optional<FaultSpec> FaultPlan::use(std::optional<FaultSpec>& slot) {
+std::optional<FaultRule> FaultPlan::use(std::optional<FaultRule>& slot) {
     if (!slot)
         return std::nullopt;
-    const FaultSpec spec = *slot;
+    const FaultRule rule = *slot;
     if (slot->times > 0 && --slot->times == 0)
         slot.reset();
-    return spec;
+    return rule;
 }
 
 }  // namespace vx::emu

@@ -9,7 +9,7 @@
 
 namespace vx::emu {
 
-struct FaultSpec {
+struct FaultRule {
     bool silence = false;  // the frame is dropped: not carried out, not answered
     bool refuse = false;   // answered "ERR" and not carried out
     bool split = false;    // every reply frame goes out in two writes
@@ -18,30 +18,30 @@ struct FaultSpec {
     int delayMs = 0;       // the answer leaves this late
     int times = -1;        // frames it still applies to; -1 for every frame
 
-    static FaultSpec silent(int times = -1) { return {.silence = true, .times = times}; }
-    static FaultSpec refused(int times = -1) { return {.refuse = true, .times = times}; }
-    static FaultSpec splitReply(int times = -1) { return {.split = true, .times = times}; }
-    static FaultSpec mergeReplies(int times = -1) { return {.merge = true, .times = times}; }
-    static FaultSpec delayed(int ms, int times = -1) { return {.delayMs = ms, .times = times}; }
+    static FaultRule silent(int times = -1) { return {.silence = true, .times = times}; }
+    static FaultRule refused(int times = -1) { return {.refuse = true, .times = times}; }
+    static FaultRule splitReply(int times = -1) { return {.split = true, .times = times}; }
+    static FaultRule mergeReplies(int times = -1) { return {.merge = true, .times = times}; }
+    static FaultRule delayed(int ms, int times = -1) { return {.delayMs = ms, .times = times}; }
 };
 
 class FaultPlan {
 public:
     // A word's own fault wins over the global one.
-    void setFor(const QString& word, const FaultSpec& spec);
-    void setGlobal(const FaultSpec& spec);
+    void setFor(const QString& word, const FaultRule& rule);
+    void setGlobal(const FaultRule& rule);
     void clearFor(const QString& word);
     void clear();
 
     // The fault that applies to one received frame of this word; it uses up one of its
     // times and goes when none is left.
-    std::optional<FaultSpec> take(const QString& word);
+    std::optional<FaultRule> take(const QString& word);
 
 private:
-    static std::optional<FaultSpec> use(std::optional<FaultSpec>& slot);
+    static std::optional<FaultRule> use(std::optional<FaultRule>& slot);
 
-    std::map<QString, std::optional<FaultSpec>> perWord_;
-    std::optional<FaultSpec> global_;
+    std::map<QString, std::optional<FaultRule>> perWord_;
+    std::optional<FaultRule> global_;
 };
 
 }  // namespace vx::emu

@@ -1,0 +1,698 @@
+#include "wall/wall_painter.h"
+
+#include "foundation/delphi/rounding.h"
+#include "wall/paint_effects.h"
+#include "wall/wall_colors.h"
+#include "wall/wall_geometry.h"
+#include "wall/wall_owner.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+namespace {
+
+constexpr TColor kSelectionFill = 0xECAD6F;
+constexpr TColor kSelectionPen = 0x8C4D1F;
+constexpr TColor kBorderPen = 0x31664F;
+constexpr TColor kLEDSelectedPen = 0x2244EE;
+constexpr TColor kTitleDefault = 0x404040;
+constexpr TColor kChannelNameDefault = 0x00FF33;
+constexpr int kLockedAlpha = 85;
+
+QPen pen(TColor color, Qt::PenStyle style = Qt::SolidLine) {
+    QPen p(toQColor(color));
+    p.setWidth(0);
+    if (style == Qt::DotLine)
+        p.setDashPattern({1.0, 1.0});
+    else
+        p.setStyle(style);
+    return p;
+}
+
+// GDI lines leave out their end point.
+void hLine(QPainter& p, int x1, int x2, int y) {
+    if (x2 > x1)
+        p.drawLine(x1, y, x2 - 1, y);
+}
+void vLine(QPainter& p, int x, int y1, int y2) {
+    if (y2 > y1)
+        p.drawLine(x, y1, x, y2 - 1);
+}
+
+Rect shrunk(const Rect& r, int by) {
+    return {r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
+
+Rect rectBetween(QPoint a, QPoint b) {
+    return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+            std::max(a.y(), b.y())};
+}
+
+bool inRange(const Rect& range, int col, int row) {
+    return !isNullRect(range) && col >= range.left && col <= range.right && row >= range.top &&
+           row <= range.bottom;
+}
+
+QImage glyph(int index, int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    QPen pn(Qt::black);
+    pn.setWidth(std::max(1, h / 8));
+    p.setPen(pn);
+    const int m = std::max(1, w / 5);
+    const QRect box(m, m, w - 2 * m - 1, h - 2 * m - 1);
+    switch (index) {
+        case 0:  // fit to cells: a box divided in four
+            p.drawRect(box);
+            p.drawLine(box.center().x(), box.top(), box.center().x(), box.bottom());
+            p.drawLine(box.left(), box.center().y(), box.right(), box.center().y());
+            break;
+        case 1:  // maximize: a box with a heavy top
+            p.drawRect(box);
+            p.drawLine(box.left(), box.top() + 1, box.right(), box.top() + 1);
+            break;
+        case 2: {  // restore: two boxes
+            const QRect back = box.adjusted(box.width() / 3, 0, 0, -box.height() / 3);
+            const QRect front = box.adjusted(0, box.height() / 3, -box.width() / 3, 0);
+            p.drawRect(back);
+            p.fillRect(front, Qt::transparent);
+            p.drawRect(front);
+            break;
+        }
+        default:  // close: a cross
+            p.drawLine(box.topLeft(), box.bottomRight());
+            p.drawLine(box.topRight(), box.bottomLeft());
+            break;
+    }
+    return img;
+}
+
+}  // namespace
+
+std::array<QImage, 4> makeCaptionButtonImages(double ppi) {
+    const double scale = ppi / 96.0;
+    const int w = std::max(4, static_cast<int>(delphiRound(10 * scale)));
+    const int h = std::max(4, static_cast<int>(delphiRound(9 * scale)));
+    return {glyph(0, w, h), glyph(1, w, h), glyph(2, w, h), glyph(3, w, h)};
+}
+
+int fitSmallScrFontSize(int size, int h, int areaHeight) {
+    if (h > 0 && 6 * h < areaHeight) {
+        size = size * areaHeight / (6 * h);
+    } else if (h > 0 && areaHeight < 3 * h) {
+        size = size * areaHeight / (3 * h);
+        if (size <= 6)
+            size = 7;
+    }
+    return std::max(1, size);
+}
+
+WallPainter::WallPainter(const WallModel& model, WallCanvasOwner* owner, QObject* sender)
+    : m_(model), owner_(owner), sender_(sender) {}
+
+bool WallPainter::cellMode(int row, int col) const {
+    return owner_ && owner_->getCellMode(sender_, row, col);
+}
+
+void WallPainter::paint(QImage& frame, QImage& overlay, const WallBackground& background,
+                        const PaintState& state) {
+    const WallGeometry geo(m_);
+    const QSize view = geo.getViewSize().expandedTo(QSize(1, 1));
+    if (frame.size() != view || frame.format() != QImage::Format_RGB32)
+        frame = QImage(view, QImage::Format_RGB32);
+    if (overlay.size() != view || overlay.format() != QImage::Format_RGB32)
+        overlay = QImage(view, QImage::Format_RGB32);
+    frame_ = &frame;
+    overlay_ = &overlay;
+    state_ = &state;
+    wallClient_ = geo.getWallClientRect();
+    const WallOptions& o = m_.options;
+
+    frame.fill(toQColor(o.desktopColor));
+    copyRect(frame, background.image(), Rect(0, 0, view.width(), view.height()));
+
+    if (m_.ledWallMode)
+        drawLEDWall(geo);
+    else if (o.mainScrVisible)
+        drawGridWall(geo);
+
+    if (!o.ledDesignMode && o.mainScrVisible && !o.channelMode)
+        drawWindows(geo);
+
+    if (!o.ledDesignMode) {
+        drawSmallScrs();
+        if (m_.cellRangeKind != 0)
+            drawRubberBand();
+    }
+
+    if (!m_.ledWallMode) {
+        const QPoint cc = m_.currentCell;
+        if (!o.channelMode && !m_.selected && cc.x() >= 0 && cc.y() >= 0) {
+            Rect r = geo.getScreenPixelRect(cc.y(), cc.x());
+            selectionBox({r.left + 1, r.top + 1, r.right, r.bottom}, 180, true);
+        }
+        drawGreyedScreens(geo);
+    }
+    if (o.cellTitleStayOnTop)
+        drawCellTitles(geo);
+    if (!m_.ledWallMode)
+        drawBottomStep(geo, background.image());
+
+    if (background.hasBackground() && o.foreAlpha < 100)
+        blendOverBackground(frame, background.image(), o.foreAlpha);
+
+    frame_ = overlay_ = nullptr;
+    state_ = nullptr;
+}
+
+void WallPainter::drawLEDWall(const WallGeometry& geo) {
+    const WallOptions& o = m_.options;
+    {
+        QPainter p(frame_);
+        const Rect outline{wallClient_.left, wallClient_.top, wallClient_.right + 1,
+                           wallClient_.bottom + 1};
+        gdiFrame(p, outline, colors::clBlack, o.ledDesignMode ? Qt::DotLine : Qt::SolidLine);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < m_.getLEDCount(); ++i) {
+                const bool chosen = m_.isInMultiSelection(m_.getLEDScreen(i));
+                if (chosen != (pass == 1))
+                    continue;
+                const Rect r = geo.getLEDPixelRect(i);
+                gdiRectangle(p, r, chosen ? kLEDSelectedPen : colors::clBlack, o.screenBackColor);
+                p.save();
+                p.setClipRect(wallClient_.toQRect());
+                p.setPen(pen(colors::clBlack, Qt::DotLine));
+                const int sc = m_.shape.subColCount, sr = m_.shape.subRowCount;
+                for (int k = 1; k < sc; ++k)
+                    vLine(p, r.left + k * r.width() / sc, r.top, r.bottom);
+                for (int k = 1; k < sr; ++k)
+                    hLine(p, r.left, r.right, r.top + k * r.height() / sr);
+                p.restore();
+            }
+        }
+    }
+    if (!o.cellTitleStayOnTop)
+        drawCellTitles(geo);
+    drawRubberBand();
+}
+
+void WallPainter::drawGridWall(const WallGeometry& geo) {
+    const WallOptions& o = m_.options;
+    {
+        QPainter p(frame_);
+        p.fillRect(wallClient_.toQRect(), toQColor(o.screenBackColor));
+    }
+    drawChannelCells(geo, true);
+    drawScreenLines(geo, true);
+    drawScreenLines(geo, false);
+    if (o.channelMode && m_.cellRangeKind == 0) {
+        for (int r = 0; r < m_.shape.rowCount; ++r) {
+            for (int c = 0; c < m_.shape.colCount; ++c) {
+                if (inRange(m_.cellRange, c, r)) {
+                    const Rect s = geo.getScreenPixelRect(r, c);
+                    selectionBox({s.left + 1, s.top + 1, s.right, s.bottom}, 180, true);
+                }
+            }
+        }
+    }
+    drawChannelCells(geo, false);
+    if (!o.cellTitleStayOnTop)
+        drawCellTitles(geo);
+    if (m_.cellRangeKind == 0)
+        drawRubberBand();
+    if (o.showShadow)
+        drawWallShadow(*frame_, wallClient_);
+}
+
+void WallPainter::drawChannelCells(const WallGeometry& geo, bool firstPass) {
+    if (!owner_)
+        return;
+    QPainter p(frame_);
+    p.setFont(font_);
+    const QFontMetrics fm(font_);
+    for (int r = 0; r < m_.shape.rowCount; ++r) {
+        for (int c = 0; c < m_.shape.colCount; ++c) {
+            if (!m_.options.channelMode && !cellMode(r, c))
+                continue;
+            Rect cell = geo.getScreenPixelRect(r, c);
+            cell.left += 1;
+            cell.top += 1;
+            TColor color = colors::clNone;
+            QString text;
+            BorderFlags flags;
+            owner_->cellPaint(sender_, r, c, color, text, flags);
+            if (firstPass) {
+                if (color != colors::clNone && !cell.isEmpty())
+                    p.fillRect(cell.toQRect(), toQColor(color));
+                dashedBorders(p, cell, flags);
+            } else if (!text.isEmpty()) {
+                const QRect bounds = fm.boundingRect(text);
+                const int top =
+                    std::max(cell.top, cell.top + (cell.height() - bounds.height()) / 2);
+                p.setPen(Qt::black);
+                p.drawText(QRect(cell.left, top, cell.width(), bounds.height()),
+                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+            }
+        }
+    }
+}
+
+void WallPainter::dashedBorders(QPainter& p, const Rect& r, const BorderFlags& f) {
+    if (!f.any())
+        return;
+    p.save();
+    p.setPen(pen(kBorderPen, Qt::DashDotDotLine));
+    const int l = r.left + (f.left ? 3 : 0);
+    const int t = r.top + (f.top ? 3 : 0);
+    const int rr = r.right - (f.right ? 4 : 0);
+    const int b = r.bottom - (f.bottom ? 4 : 0);
+    if (f.left)
+        vLine(p, l, t, b);
+    if (f.top)
+        hLine(p, l, rr, t);
+    if (f.right)
+        vLine(p, rr, t, b);
+    if (f.bottom)
+        hLine(p, l, rr, b);
+    p.restore();
+}
+
+void WallPainter::drawScreenLines(const WallGeometry& geo, bool fillPass) {
+    const WallShape& s = m_.shape;
+    QPainter p(frame_);
+    if (s.fullMode) {
+        if (!fillPass)
+            gdiFrame(p, geo.mapToClient(Rect(0, 0, s.fullWidth, s.fullHeight)), colors::clBlack);
+        return;
+    }
+    const Rect w = wallClient_;
+    // Horizontal lines and gaps.
+    for (int i = 0; i <= s.rowCount; ++i) {
+        const int y = i == s.rowCount ? s.fullHeight : i * s.pitchY();
+        if (i > 0 && i < s.rowCount && s.combSpcH != 0) {
+            const Rect band = geo.mapToClient(Rect(0, y - s.combSpcH, s.fullWidth, y).normalized());
+            if (fillPass) {
+                p.fillRect(band.toQRect(),
+                           toQColor(s.combSpcH > 0 ? colors::clBlack : colors::clGray));
+            } else if (s.combSpcH < 0) {
+                gdiFrame(p, {band.left, band.top + 1, band.right + 1, band.bottom - 1},
+                         colors::clBlack);
+            }
+        } else if (!fillPass) {
+            p.setPen(pen(colors::clBlack));
+            hLine(p, w.left, w.right, geo.wallToClient(0, y).y());
+        }
+        if (!fillPass && s.subRowCount > 1 && i < s.rowCount && !m_.options.channelMode) {
+            p.setPen(pen(colors::clBlack, Qt::DotLine));
+            for (int k = 1; k < s.subRowCount; ++k) {
+                const int yy = y + s.combHeight * k / s.subRowCount;
+                if (yy < s.fullHeight)
+                    hLine(p, w.left, w.right, geo.wallToClient(0, yy).y());
+            }
+        }
+    }
+    // Vertical lines and gaps; they end one pixel lower.
+    for (int i = 0; i <= s.colCount; ++i) {
+        const int x = i == s.colCount ? s.fullWidth : i * s.pitchX();
+        if (i > 0 && i < s.colCount && s.combSpcW != 0) {
+            const Rect band =
+                geo.mapToClient(Rect(x - s.combSpcW, 0, x, s.fullHeight).normalized());
+            if (fillPass) {
+                p.fillRect(band.toQRect(),
+                           toQColor(s.combSpcW > 0 ? colors::clBlack : colors::clGray));
+            } else if (s.combSpcW < 0) {
+                gdiFrame(p, {band.left + 1, band.top, band.right - 1, band.bottom + 1},
+                         colors::clBlack);
+            }
+        } else if (!fillPass) {
+            p.setPen(pen(colors::clBlack));
+            vLine(p, geo.wallToClient(x, 0).x(), w.top, w.bottom + 1);
+        }
+        if (!fillPass && s.subColCount > 1 && i < s.colCount && !m_.options.channelMode) {
+            p.setPen(pen(colors::clBlack, Qt::DotLine));
+            for (int k = 1; k < s.subColCount; ++k) {
+                const int xx = x + s.combWidth * k / s.subColCount;
+                if (xx < s.fullWidth)
+                    vLine(p, geo.wallToClient(xx, 0).x(), w.top, w.bottom + 1);
+            }
+        }
+    }
+}
+
+void WallPainter::drawCellTitles(const WallGeometry& geo) {
+    QPainter p(frame_);
+    const bool atBottom = m_.options.cellTitleStayOnTop;
+    auto draw = [&](const Rect& area, const QString& id, int size, TColor color) {
+        if (area.isEmpty() || id.isEmpty())
+            return;
+        QFont f = font_;
+        f.setPointSize(std::max(1, size));
+        p.setFont(f);
+        p.setPen(toQColor(color));
+        p.setClipRect(area.toQRect());
+        p.drawText(area.toQRect(),
+                   Qt::AlignLeft | (atBottom ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextSingleLine,
+                   id);
+        p.setClipping(false);
+    };
+    if (m_.ledWallMode) {
+        for (int i = 0; i < m_.getLEDCount(); ++i) {
+            const LEDScreen& e = *m_.getLEDScreen(i);
+            QString id = QStringLiteral("[%1,%2,%3]").arg(e.number).arg(e.x).arg(e.y);
+            int size = 8;
+            TColor color = 0x000044;
+            if (owner_)
+                owner_->getCellId(sender_, i, 1, id, size, color);
+            draw(shrunk(geo.getLEDPixelRect(i), 6), id, size, color);
+        }
+        return;
+    }
+    if (m_.shape.fullMode)
+        return;
+    for (int r = 0; r < m_.shape.rowCount; ++r) {
+        for (int c = 0; c < m_.shape.colCount; ++c) {
+            QString id = QString::number(r * m_.shape.colCount + c + 1);
+            int size = 14;
+            TColor color = 0x444444;
+            if (owner_)
+                owner_->getCellId(sender_, r, c, id, size, color);
+            draw(shrunk(geo.getScreenPixelRect(r, c), 6), id, size, color);
+        }
+    }
+}
+
+void WallPainter::drawRubberBand() {
+    switch (state_->state) {
+        case InteractionState::isCellRangeDrag:
+        case InteractionState::isSmallScrRangeDrag:
+        case InteractionState::isSmallScrBand:
+        case InteractionState::isLEDBand:
+            selectionBox(rectBetween(state_->downPoint, state_->cursorPoint), 100, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void WallPainter::selectionBox(const Rect& r, int alpha, bool clipToWall) {
+    if (r.isEmpty())
+        return;
+    {
+        QPainter p(overlay_);
+        p.fillRect(r.toQRect(), toQColor(kSelectionFill));
+        if (r.width() > 3 && r.height() > 3) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(pen(kSelectionPen));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRect(r.left + 1, r.top + 1, r.width() - 3, r.height() - 3), 2, 2);
+        }
+    }
+    Rect area = r;
+    if (clipToWall) {
+        area = area.intersected(
+            {wallClient_.left + 1, wallClient_.top + 1, wallClient_.right, wallClient_.bottom});
+    }
+    blendFrom(*frame_, *overlay_, area, alpha);
+}
+
+void WallPainter::drawWindows(const WallGeometry& geo) {
+    QRegion clip(QRect(wallClient_.left + 1, wallClient_.top + 1, wallClient_.width(),
+                       wallClient_.height()));
+    if (!m_.ledWallMode && owner_) {
+        for (int r = 0; r < m_.shape.rowCount; ++r) {
+            for (int c = 0; c < m_.shape.colCount; ++c) {
+                if (cellMode(r, c)) {
+                    const Rect s = geo.getScreenPixelRect(r, c);
+                    clip -= QRegion(QRect(s.left, s.top, s.width() + 2, s.height() + 2));
+                }
+            }
+        }
+    }
+    for (const auto& wnd : m_.wnds()) {
+        const int alpha = wnd->locked ? kLockedAlpha : 255;
+        if (wnd->locked)
+            copyRect(*overlay_, *frame_, Rect(0, 0, frame_->width(), frame_->height()));
+        drawWnd(geo, *wnd, clip, alpha);
+    }
+}
+
+void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha) {
+    if (owner_) {
+        bool allow = true;
+        owner_->wndPaint(sender_, wnd, allow);
+        if (!allow)
+            return;
+    }
+    const Rect r = geo.getWndClientRect(wnd);
+    QImage& target = alpha == 255 ? *frame_ : *overlay_;
+    const int ch = m_.metrics.captionHeight;
+    const SubWndLayout panes = geo.getSubWndLayout(wnd, wnd.activeSub);
+    const bool selected = m_.selected == &wnd;
+
+    {
+        QPainter p(&target);
+        p.setClipRegion(clip);
+        TColor brush = wnd.color;
+        if (brush == colors::clNone) {
+            int id = wnd.wndId;
+            if (wnd.wndGroup != 0) {
+                for (const auto& other : m_.wnds()) {
+                    if (other->wndGroup == wnd.wndGroup)
+                        id = std::min(id, other->wndId);
+                }
+            }
+            brush = wndColor(id);
+        }
+        gdiRectangle(p, r, colors::clBlack, brush);
+        if (owner_) {
+            const QImage preview = owner_->wndPreview(sender_, wnd);
+            if (!preview.isNull()) {
+                const Rect dest = panes.split
+                                      ? Rect(panes.inner.left, panes.inner.top + 1,
+                                             panes.inner.right, panes.inner.bottom)
+                                      : Rect(r.left + 1, r.top + ch - 1, r.right - 1, r.bottom - 1);
+                if (!dest.isEmpty())
+                    p.drawImage(dest.toQRect(), preview);
+            }
+        }
+        if (panes.split) {
+            const Rect in = panes.inner;
+            p.setPen(pen(colors::clBlack, Qt::DotLine));
+            for (int k = 1; k < panes.cols; ++k)
+                vLine(p, in.left + in.width() * k / panes.cols, in.top, in.bottom);
+            for (int k = 0; k < panes.rows; ++k)
+                hLine(p, in.left, in.right, in.top + in.height() * k / panes.rows);
+        }
+    }
+    if (panes.split && selected && !isNullRect(panes.pane))
+        selectionBox(panes.pane, 180, true);
+
+    {
+        QPainter p(&target);
+        p.setClipRegion(clip);
+        p.setFont(font_);
+        const Rect cap = geo.getCaptionRect(wnd);
+        if (!cap.isEmpty())
+            p.fillRect(cap.toQRect(), toQColor(selected ? colors::clNavy : colors::clGray));
+        const bool resizable = geo.canResize(wnd);
+        if (wnd.wndGroup != 0 || wnd.showCaption) {
+            QString text;
+            if (wnd.wndGroup != 0)
+                text = QStringLiteral("[%1]").arg(wnd.wndGroup);
+            if (wnd.showCaption)
+                text += wnd.caption;
+            Rect area = cap;
+            if (resizable)
+                area.right = geo.getCaptionButtonRect(wnd, 0).left - 1;
+            if (!area.isEmpty() && !text.isEmpty()) {
+                p.save();
+                p.setClipRect(area.toQRect(), Qt::IntersectClip);
+                p.setPen(toQColor(selected ? colors::clWhite : colors::clSilver));
+                p.drawText(QRect(area.left + 2, area.top + 1, std::max(1, area.width() + 1000),
+                                 std::max(1, area.height() + 100)),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                p.restore();
+            }
+        }
+        if (m_.options.showWndInfo) {
+            const Rect info{r.left + 2, cap.bottom + 4, r.right - 2, r.bottom - 2};
+            if (!info.isEmpty()) {
+                const Rect& w = wnd.wndRect;
+                const QString text = QString::asprintf(
+                    "窗口标识: %d\n叠放序号: %d\n窗口位置: (%d, %d)\n窗口大小: (%d x %d)",
+                    wnd.wndId, m_.indexOf(&wnd) + 1, w.left, w.top, w.width(), w.height());
+                p.save();
+                p.setClipRect(info.toQRect(), Qt::IntersectClip);
+                p.setPen(Qt::black);
+                p.drawText(info.toQRect(), Qt::AlignLeft | Qt::AlignTop, text);
+                p.restore();
+            }
+        }
+        if (resizable)
+            drawCaptionButtons(geo, p, wnd);
+    }
+    if (alpha < 255)
+        blendFrom(*frame_, *overlay_, r.intersected(wallClient_), alpha);
+}
+
+void WallPainter::drawCaptionButtons(const WallGeometry& geo, QPainter& p, const WndObj& wnd) {
+    const Rect cap = geo.getCaptionRect(wnd);
+    p.save();
+    p.setClipRect(cap.translated(1, 1).toQRect(), Qt::IntersectClip);
+    const QColor face = toQColor(colors::clBtnFace);
+    const QColor shadow = toQColor(colors::clBtnShadow);
+    const QColor light = toQColor(colors::clBtnHighlight);
+    const WndHitInfo& hover = state_->hover;
+    const bool onThis = hover.hitType == WndHitType::htButton && hover.wnd == &wnd;
+    for (int i = 0; i < 4; ++i) {
+        const Rect b = geo.getCaptionButtonRect(wnd, i);
+        if (!(b.top < cap.bottom && b.right > cap.left) || b.isEmpty())
+            continue;
+        p.fillRect(b.toQRect(), face);
+        if (buttons_) {
+            const QImage& img = (*buttons_)[static_cast<std::size_t>(i)];
+            p.drawImage(b.left + (b.width() - img.width()) / 2,
+                        b.top + (b.height() - img.height()) / 2, img);
+        }
+        const bool held =
+            onThis && hover.button == i && state_->state == InteractionState::isButtonDown;
+        const bool raised =
+            onThis && hover.button == i && state_->state == InteractionState::isIdle;
+        if (held || raised) {
+            const QColor topLeft = held ? shadow : light;
+            const QColor bottomRight = held ? light : shadow;
+            p.setPen(topLeft);
+            hLine(p, b.left, b.right, b.top);
+            vLine(p, b.left, b.top, b.bottom);
+            p.setPen(bottomRight);
+            hLine(p, b.left, b.right, b.bottom - 1);
+            vLine(p, b.right - 1, b.top, b.bottom);
+        }
+    }
+    p.restore();
+}
+
+void WallPainter::drawSmallScrs() {
+    if (!m_.smallScrVisible)
+        return;
+    for (int g = 0; g < kSmallScrGroupCount; ++g) {
+        if (!m_.isSmallScrGroupActive(g))
+            continue;
+        for (const auto& s : m_.getSmallScrGroup(g)->items) {
+            drawSmallScr(*s, true);
+            const bool highlight =
+                m_.options.smallScrDesignMode
+                    ? m_.isInMultiSelection(s.get())
+                    : m_.cellRangeKind != 0 && dynamic_cast<SmallScr*>(m_.selected) &&
+                          m_.cellRangeGroup == g && inRange(m_.cellRange, s->col, s->row);
+            if (highlight && !isNullRect(s->scrRect)) {
+                const Rect r = s->scrRect;
+                selectionBox({r.left + 1, r.top + 1, r.right, r.bottom}, 180, false);
+            }
+            drawSmallScr(*s, false);
+        }
+    }
+}
+
+void WallPainter::drawSmallScr(SmallScr& s, bool firstPass) {
+    QString text = s.getName();
+    QString chlName;
+    BorderFlags flags;
+    if (owner_)
+        owner_->smallScrPaint(sender_, s, text, chlName, flags);
+    if (isNullRect(s.scrRect))
+        return;
+    QPainter p(frame_);
+    if (firstPass) {
+        TColor brush = s.backColor == colors::clDefault ? m_.options.screenBackColor : s.backColor;
+        if (m_.selected == &s)
+            brush = colorToRgb(brush) ^ 0x203040;
+        gdiRectangle(p, s.scrRect, colors::clBlack, brush);
+        dashedBorders(p, s.scrRect, flags);
+        return;
+    }
+    Rect area = shrunk(s.scrRect, 2);
+    if (area.isEmpty())
+        return;
+    QFont f = font_;
+    const int ah = area.height();
+    f.setPointSize(
+        fitSmallScrFontSize(f.pointSize() > 0 ? f.pointSize() : 9, QFontMetrics(f).height(), ah));
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    const int hh = fm.height();
+    area.top += std::min(static_cast<int>(delphiRound(ah * 0.05)), 5);
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = plain.split(u'\n');
+    int extra = 0;
+    if (lines.size() == 2 && area.width() > 0)
+        extra =
+            static_cast<int>(std::ceil(double(fm.horizontalAdvance(lines[1])) / area.width())) - 1;
+    const int block = (hh + 2) * (static_cast<int>(lines.size()) + extra);
+    p.setPen(toQColor(s.titleColor == colors::clDefault ? kTitleDefault : s.titleColor));
+    p.setClipRect(shrunk(s.scrRect, 2).toQRect());
+    p.drawText(QRect(area.left, area.top, area.width(), std::max(0, area.bottom - area.top)),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, plain);
+    if (chlName.isEmpty())
+        return;
+    const int e = area.top + block;
+    int rest = area.bottom - e - block;
+    const int g = std::max(rest / 2, 2);
+    rest -= std::min(g, 10);
+    const int top = rest > 0 ? e + rest / 2 : e;
+    p.setPen(toQColor(s.chlColor == colors::clDefault ? kChannelNameDefault : s.chlColor));
+    p.drawText(QRect(area.left, top, area.width(), std::max(0, area.bottom - top)),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, chlName);
+}
+
+void WallPainter::drawGreyedScreens(const WallGeometry& geo) {
+    for (int r = 0; r < m_.shape.rowCount; ++r) {
+        for (int c = 0; c < m_.shape.colCount; ++c) {
+            if (!m_.isScreenEnabled(c, r))
+                greyRect(*frame_, geo.getScreenPixelRect(r, c));
+        }
+    }
+}
+
+void WallPainter::drawBottomStep(const WallGeometry& geo, const QImage& background) {
+    const WallShape& s = m_.shape;
+    if (!s.bottomMonitor || s.bottomMonitorCount >= s.colCount)
+        return;
+    const int row = s.rowCount - 1;
+    const Rect first = geo.getScreenPixelRect(row, s.bottomMonitorCount);
+    const Rect last = geo.getScreenPixelRect(row, s.colCount - 1);
+    const bool channel = m_.options.channelMode;
+    const Rect step{channel ? first.left - 4 : first.left + 1, first.top + 1, last.right + 8,
+                    first.bottom + 8};
+    copyRect(*frame_, background, step);
+    if (!m_.options.showShadow)
+        return;
+    constexpr int kWidth = 7;
+    for (int y = step.top; y < step.bottom; ++y) {
+        for (int x = step.left; x < step.right; ++x) {
+            const int below = y - first.top;    // from the screens above
+            const int beside = x - first.left;  // from the last bottom screen
+            int a = 0;
+            if (x <= last.right)
+                a = shadowOpacity(below, kWidth);
+            else
+                a = shadowOpacity(std::hypot(double(x - last.right), double(below)), kWidth);
+            if (!channel) {
+                if (y <= first.bottom)
+                    a = std::max(a, shadowOpacity(beside, kWidth));
+                else
+                    a = std::max(a,
+                                 shadowOpacity(std::hypot(double(beside), double(y - first.bottom)),
+                                               kWidth));
+            }
+            shadowPixel(*frame_, x, y, a);
+        }
+    }
+}
+
+}  // namespace vx

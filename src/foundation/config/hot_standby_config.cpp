@@ -1,0 +1,49 @@
+#include "foundation/config/hot_standby_config.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/config/property_table.h"
+
+#include <QMutex>
+#include <memory>
+
+namespace vx {
+namespace {
+
+QMutex gMutex;
+std::unique_ptr<HotStandbyConfig> gInstance;
+
+}  // namespace
+
+void HotStandbyConfig::declareProperties(PropertyTable& t) {
+    DataComponent::declareProperties(t);
+    t.add(QStringLiteral("Enabled"), enabled);
+    t.add(QStringLiteral("MasterIP"), masterIP);
+    t.add(QStringLiteral("SlaveIP"), slaveIP);
+    t.add(QStringLiteral("RelayIP"), relayIP);
+    t.add(QStringLiteral("RelayPort"), relayPort);
+    t.add(QStringLiteral("MasterLinkNo"), masterLinkNo);
+    t.add(QStringLiteral("SlaveLinkNo"), slaveLinkNo);
+    t.add(QStringLiteral("RunDeviceNo"), runDeviceNo);
+    t.add(QStringLiteral("MasterState"), masterState);
+    t.add(QStringLiteral("SlaveState"), slaveState);
+}
+
+QString HotStandbyConfig::getFileName() {
+    return appFile(QStringLiteral("Config/HSCtr.ldt"));
+}
+
+HotStandbyConfig& getHotStandbyConfig() {
+    QMutexLocker lock(&gMutex);
+    if (!gInstance) {
+        gInstance = std::make_unique<HotStandbyConfig>();
+        gInstance->load();
+    }
+    return *gInstance;
+}
+
+void freeHotStandbyConfig() {
+    QMutexLocker lock(&gMutex);
+    gInstance.reset();
+}
+
+}  // namespace vx

@@ -1,0 +1,195 @@
+#pragma once
+// What the main window uses of a display wall's runtime (panel power, lamps, adjustment,
+// input switching and raw commands for one wall kind and group). The display-panel driver
+// family provides the real runtime through setLargeControlFactory(); until then every
+// runtime is a NullLargeControl, which has no protocol and no link and reports every
+// operation as not done.
+
+#include "foundation/delphi/date_time.h"
+#include "foundation/delphi/rect.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+// Stored state of one panel (cell) of a wall.
+struct LargeCellInfo {
+    bool isOn = false;
+    DelphiDateTime closeTime = 0;
+    std::uint8_t channel = 30;  // a panel input channel code
+    std::uint8_t lampId = 0;    // lamp code 0..3
+    Rect r;                     // tiling region in 1-based cells (left, top, right, bottom)
+    QString matrixPort;         // comma text: channel key = matrix port number
+};
+
+// Result of a cell operation: cells that were skipped (cooling down, off) are listed.
+struct CellCommandResult {
+    bool ok = false;
+    QString failedIds;  // comma-joined cell ids
+};
+
+struct LargeScrAction {
+    QString caption;
+    int imageIndex = -1;
+};
+
+// The panel protocol of a wall as the main window sees it.
+class LargeScrProtocol {
+public:
+    virtual ~LargeScrProtocol() = default;
+    virtual QString classId() const = 0;
+    // Bit (1 << code) for each supported lamp code 0..3.
+    virtual int getLampModes() const = 0;
+    // Channel codes the protocol can switch to, in menu order.
+    virtual QList<std::uint8_t> getChannels() const = 0;
+    // Extra wall actions offered as ribbon buttons.
+    virtual int getActionCount() const = 0;
+    virtual LargeScrAction getActionInfo(int index) const = 0;
+    // The command text of an action; nullopt when it has none.
+    virtual std::optional<QString> getActionCmd(int index) const = 0;
+};
+
+class LargeControl {
+public:
+    virtual ~LargeControl() = default;
+
+    virtual int kind() const = 0;   // 0 main wall, 1 left, 2 right, 3 top, 4 bottom
+    virtual int group() const = 0;  // 0..3
+    virtual int rows() const = 0;
+    virtual int cols() const = 0;
+    virtual bool isBusy() const = 0;                       // a command sequence runs
+    virtual const LargeScrProtocol* protocol() const = 0;  // nullptr: none configured
+    virtual bool hasLink() const = 0;
+    // A cell switched off is not switched on before the protocol's minimum off time.
+    virtual void setMinOffTimeCheck(bool on) = 0;
+    virtual void setProgressHandler(std::function<void(int percent)> handler) = 0;
+
+    virtual void openCellFile() = 0;
+    virtual void setRows(int rows) = 0;
+    virtual void setCols(int cols) = 0;
+    virtual void setCellWidth(int width) = 0;
+    virtual void setCellHeight(int height) = 0;
+    virtual void updateProtocol() = 0;
+    virtual void freeProtocol() = 0;
+    virtual void updateConnection() = 0;
+
+    // Rectangles are in 1-based cells.
+    virtual CellCommandResult openScreen(const Rect& cells, bool wholeWallAllowed) = 0;
+    virtual CellCommandResult closeScreen(const Rect& cells, bool wholeWallAllowed) = 0;
+    virtual CellCommandResult switchLamp(const Rect& cells, int lampCode,
+                                         bool wholeWallAllowed) = 0;
+    virtual CellCommandResult autoAdjust(const Rect& cells, bool wholeWallAllowed) = 0;
+    virtual CellCommandResult autoColor(const Rect& cells, bool wholeWallAllowed) = 0;
+    virtual CellCommandResult switchChannel(const Rect& cells, int channel, bool asOneRegion) = 0;
+
+    virtual void enterChannelMode() = 0;
+    virtual void enterCtrlMode() = 0;
+    virtual void setChannelMode(bool on) = 0;
+    virtual bool isChannelMode() const = 0;
+
+    virtual LargeCellInfo readCellInfo(int row, int col) const = 0;  // 1-based
+    virtual QString getChannelName(int channel) const = 0;
+    virtual void debugCells(const Rect& cells) = 0;
+    virtual void logCells(const Rect& cells) = 0;
+
+    // Sends every command; an empty rectangle with wholeWall sends to the whole wall.
+    virtual bool sendCmdList(const Rect& cells, bool wholeWall,
+                             const QList<QByteArray>& commands) = 0;
+    // 1 when sent, else 0.
+    virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) = 0;
+
+    virtual bool canOpenClose() const = 0;
+    virtual bool canOpenCloseCell() const = 0;
+    virtual bool canChangeLamp() const = 0;
+    virtual bool canChangeLampCell() const = 0;
+    virtual bool canAutoAdjust() const = 0;
+    virtual bool canAutoAdjustCell() const = 0;
+    virtual bool canAutoColor() const = 0;
+    virtual bool canAutoColorCell() const = 0;
+    virtual bool canSwitchChannel() const = 0;
+    virtual bool hasPanelCtrl() const = 0;
+    virtual bool canLoadScene() const = 0;
+    virtual bool canSaveScene() const = 0;
+};
+
+// A wall without protocol or link: nothing is sent and nothing reports success.
+class NullLargeControl final : public LargeControl {
+public:
+    NullLargeControl(int kind, int group) : kind_(kind), group_(group) {}
+
+    int kind() const override { return kind_; }
+    int group() const override { return group_; }
+    int rows() const override { return rows_; }
+    int cols() const override { return cols_; }
+    bool isBusy() const override { return false; }
+    const LargeScrProtocol* protocol() const override { return nullptr; }
+    bool hasLink() const override { return false; }
+    void setMinOffTimeCheck(bool) override {}
+    void setProgressHandler(std::function<void(int)>) override {}
+
+    void openCellFile() override {}
+    void setRows(int rows) override { rows_ = rows; }
+    void setCols(int cols) override { cols_ = cols; }
+    void setCellWidth(int) override {}
+    void setCellHeight(int) override {}
+    void updateProtocol() override {}
+    void freeProtocol() override {}
+    void updateConnection() override {}
+
+    CellCommandResult openScreen(const Rect&, bool) override { return {}; }
+    CellCommandResult closeScreen(const Rect&, bool) override { return {}; }
+    CellCommandResult switchLamp(const Rect&, int, bool) override { return {}; }
+    CellCommandResult autoAdjust(const Rect&, bool) override { return {}; }
+    CellCommandResult autoColor(const Rect&, bool) override { return {}; }
+    CellCommandResult switchChannel(const Rect&, int, bool) override { return {}; }
+
+    void enterChannelMode() override {}
+    void enterCtrlMode() override {}
+    void setChannelMode(bool on) override { channelMode_ = on; }
+    bool isChannelMode() const override { return kind_ != 0 || channelMode_; }
+
+    LargeCellInfo readCellInfo(int row, int col) const override;
+    QString getChannelName(int) const override { return {}; }
+    void debugCells(const Rect&) override {}
+    void logCells(const Rect&) override {}
+
+    bool sendCmdList(const Rect&, bool, const QList<QByteArray>&) override { return false; }
+    int sendRaw(const Rect&, bool, QByteArrayView) override { return 0; }
+
+    bool canOpenClose() const override { return false; }
+    bool canOpenCloseCell() const override { return false; }
+    bool canChangeLamp() const override { return false; }
+    bool canChangeLampCell() const override { return false; }
+    bool canAutoAdjust() const override { return false; }
+    bool canAutoAdjustCell() const override { return false; }
+    bool canAutoColor() const override { return false; }
+    bool canAutoColorCell() const override { return false; }
+    bool canSwitchChannel() const override { return false; }
+    bool hasPanelCtrl() const override { return false; }
+    bool canLoadScene() const override { return false; }
+    bool canSaveScene() const override { return false; }
+
+private:
+    int kind_;
+    int group_;
+    int rows_ = 0;
+    int cols_ = 0;
+    bool channelMode_ = false;
+};
+
+using LargeControlFactory = std::function<std::unique_ptr<LargeControl>(int kind, int group)>;
+
+// Installs the runtime factory of the display-panel drivers (an empty function: back to
+// NullLargeControl). Main thread, at start-up.
+void setLargeControlFactory(LargeControlFactory factory);
+// A runtime for a wall kind 0..4 and group 0..3.
+std::unique_ptr<LargeControl> createLargeControl(int kind, int group);
+
+}  // namespace vx

@@ -133,6 +133,16 @@ TEST(ScrambledStream, DamagedFileIsKeptAside) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(root.read("Config/" + aside.first()), damaged);
 
+    // So is a file too large to be a settings file (sparse, so it costs no disk space).
+    {
+        QFile huge(root.file("Config/Huge.ini"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(kMaxScrambledFile + 1));
+    }
+    EXPECT_FALSE(decryptFileToStream(root.file("Config/Huge.ini"), true));
+    EXPECT_FALSE(QFile::exists(root.file("Config/Huge.ini")));
+    EXPECT_EQ(damagedCopies(root, "Config").size(), 2);
+
     // Plain and missing files are not moved.
     root.write("Config/Plain.ini", "[S]\r\n");
     EXPECT_TRUE(decryptFileToStream(root.file("Config/Plain.ini"), true));

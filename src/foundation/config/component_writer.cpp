@@ -15,8 +15,13 @@ void ComponentWriter::writeInt32(std::int32_t v) {
 
 void ComponentWriter::writeShortString(QStringView text) {
     QByteArray utf8 = text.toUtf8();
-    if (utf8.size() > 255)
-        utf8.truncate(255);
+    if (utf8.size() > 255) {
+        // Cut at a character boundary, so the text stays valid UTF-8.
+        qsizetype n = 255;
+        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+            --n;
+        utf8.truncate(n);
+    }
     writeByte(static_cast<std::uint8_t>(utf8.size()));
     out_.append(utf8);
 }

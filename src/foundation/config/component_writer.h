@@ -21,7 +21,7 @@ public:
     void writeByte(std::uint8_t b) { out_.append(static_cast<char>(b)); }
     void writeInt32(std::int32_t v);
     void writeTag(ValueTag tag) { writeByte(static_cast<std::uint8_t>(tag)); }
-    // One length byte and up to 255 bytes of UTF-8 (longer text is cut).
+    // One length byte and up to 255 bytes of UTF-8 (longer text is cut at a character).
     void writeShortString(QStringView text);
 
     void writeListEnd() { writeTag(ValueTag::vaNull); }

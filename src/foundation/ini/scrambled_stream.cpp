@@ -5,6 +5,7 @@
 #include "foundation/config/code_map.h"
 
 #include <zlib.h>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace vx {
@@ -83,9 +84,17 @@ std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain) 
 }
 
 std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain) {
-    const auto bytes = readWholeFile(fileName);
-    if (!bytes)
+    const auto bytes = readWholeFile(fileName, kMaxScrambledFile);
+    if (!bytes) {
+        const QFileInfo info(fileName);
+        if (info.isFile() && info.size() > kMaxScrambledFile) {
+            debugLog(QStringLiteral("Scrambled"),
+                     QStringLiteral("%1 is too large to be a settings file; moving it aside")
+                         .arg(fileName));
+            keepDamagedFileAside(fileName);
+        }
         return std::nullopt;
+    }
     auto content = decryptStream(*bytes, allowPlain);
     if (!content && isEncryptedStream(*bytes)) {
         debugLog(QStringLiteral("Scrambled"),

@@ -15,6 +15,8 @@ namespace vx {
 inline constexpr std::uint32_t kScrambledMagic = 0x368AD20C;
 // Decoded content larger than this is refused as damaged.
 inline constexpr qint64 kMaxScrambledContent = qint64{64} * 1024 * 1024;
+// Files larger than this are refused as damaged.
+inline constexpr qint64 kMaxScrambledFile = qint64{256} * 1024 * 1024;
 
 // The container of `source` (all of it).
 std::optional<QByteArray> encryptStream(QByteArrayView source);
@@ -30,8 +32,9 @@ bool isEncryptedStream(QByteArrayView stream);
 std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain);
 
 // decryptStream of a file's bytes; nullopt when the file is missing or unreadable. A
-// container that does not decode is moved aside (".damaged-<time>") and logged, so that a
-// later save cannot replace it with the little that was read.
+// container that does not decode, or a file beyond kMaxScrambledFile, is moved aside
+// (".damaged-<time>") and logged, so that a later save cannot replace it with the little
+// that was read.
 std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain);
 
 }  // namespace vx

@@ -50,7 +50,9 @@ TEST(LargeControl, NullRuntimeReportsNothingDone) {
     EXPECT_FALSE(wall->hasPanelCtrl());
     EXPECT_FALSE(wall->openScreen(Rect(1, 1, 2, 2), true).ok);
     EXPECT_FALSE(wall->switchChannel(Rect(1, 1, 1, 1), 5, false).ok);
-    EXPECT_FALSE(wall->sendCmdList(Rect(), true, {QByteArray("x")}));
+    CmdList commands;
+    commands.add(QByteArray("x"));
+    EXPECT_FALSE(wall->sendCmdList(Rect(), true, commands));
     EXPECT_EQ(wall->sendRaw(Rect(), true, QByteArray("\x01", 1)), 0);
     const LargeCellInfo cell = wall->readCellInfo(2, 3);
     EXPECT_EQ(cell.channel, 30);

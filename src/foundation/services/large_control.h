@@ -5,6 +5,7 @@
 // runtime is a NullLargeControl, which has no protocol and no link and reports every
 // operation as not done.
 
+#include "foundation/commands/cmd_list.h"
 #include "foundation/delphi/date_time.h"
 #include "foundation/delphi/rect.h"
 
@@ -100,8 +101,7 @@ public:
     virtual void logCells(const Rect& cells) = 0;
 
     // Sends every command; an empty rectangle with wholeWall sends to the whole wall.
-    virtual bool sendCmdList(const Rect& cells, bool wholeWall,
-                             const QList<QByteArray>& commands) = 0;
+    virtual bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) = 0;
     // 1 when sent, else 0.
     virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) = 0;
 
@@ -160,7 +160,7 @@ public:
     void debugCells(const Rect&) override {}
     void logCells(const Rect&) override {}
 
-    bool sendCmdList(const Rect&, bool, const QList<QByteArray>&) override { return false; }
+    bool sendCmdList(const Rect&, bool, const CmdList&) override { return false; }
     int sendRaw(const Rect&, bool, QByteArrayView) override { return 0; }
 
     bool canOpenClose() const override { return false; }

@@ -4,6 +4,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/app/security_settings.h"
+#include "foundation/config/oem_config.h"
 #include "foundation/config/property_table.h"
 #include "foundation/users/password_hash.h"
 
@@ -141,6 +142,7 @@ UserMgr& userMgr() {
     auto& mgr = globalUserMgr();
     if (!mgr) {
         UserMgr::Defaults d;
+        d.powerUserDefault = getOEMConfig().powerUserDefault;
         d.adminPassword = loadSecuritySettings().defaultAdminPassword;
         mgr = std::make_unique<UserMgr>(UserMgr::defaultFileName(), d);
     }

@@ -1,0 +1,211 @@
+// The login dialog on the offscreen platform: name list, last user, edition rules, errors
+// through the prompt service, what a login stores and what cancelling leaves alone.
+
+#include "foundation/config/hot_standby_config.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/frm_login.h"
+#include "foundation/users/user_mgr.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace vx {
+namespace {
+
+struct LoginFixture : ::testing::Test {
+    test::TempDataRoot root;
+    QStringList errors;
+    std::shared_ptr<PromptService> previous;
+    std::unique_ptr<UserMgr> users;
+
+    void SetUp() override {
+        freeOEMConfig();
+        freeHotStandbyConfig();
+        getLangManager().setLanguagePath(root.file(QStringLiteral("none")));
+        resourceTexts().reset();
+        previous = setPromptService(
+            std::make_shared<FunctionPromptService>([this](const PromptRequest& r) {
+                if (r.kind == PromptKind::Error)
+                    errors.append(r.text);
+                return r.defaultButton;
+            }));
+    }
+    void TearDown() override {
+        users.reset();
+        setPromptService(previous);
+        freeOEMConfig();
+        freeHotStandbyConfig();
+        getLangManager().setLanguagePath(QString());
+    }
+    UserMgr& openUsers(const QString& adminPassword = QStringLiteral("qorvu")) {
+        UserMgr::Defaults d;
+        d.powerUserDefault = getOEMConfig().powerUserDefault;
+        d.adminPassword = adminPassword;
+        users = std::make_unique<UserMgr>(UserMgr::defaultFileName(), d);
+        return *users;
+    }
+    QString lastUser() {
+        const EncryptIniFile ini(FrmLogin::configIniFile(), false);
+        return ini.readString(QStringLiteral("Login"), QStringLiteral("LastUser"));
+    }
+    static QStringList names(const FrmLogin& f) {
+        QStringList out;
+        for (int i = 0; i < f.cboxUserName->count(); ++i)
+            out.append(f.cboxUserName->itemText(i));
+        return out;
+    }
+};
+
+TEST_F(LoginFixture, FirstStartOffersBothAccountsAndLogsIn) {
+    FrmLogin form(openUsers());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("拼接控制器控制台"));
+    EXPECT_EQ(names(form), QStringList({"Admin", "User"}));
+    EXPECT_EQ(form.cboxUserName->currentText(), QStringLiteral("Admin"));
+    EXPECT_FALSE(form.img1->isVisibleTo(&form));
+    EXPECT_FALSE(form.chkEnabled->isVisibleTo(&form));
+    EXPECT_EQ(form.editKeyWord->echoMode(), QLineEdit::Password);
+
+    form.cboxUserName->setEditText(QStringLiteral("ADMIN"));
+    QTest::keyClicks(form.editKeyWord, QString());
+    form.btnOK->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(users->CurrentUser, QStringLiteral("ADMIN"));
+    EXPECT_EQ(users->CurrentGroup, 15);
+    EXPECT_EQ(lastUser(), QStringLiteral("ADMIN"));
+    // Config.ini is stored scrambled.
+    EXPECT_TRUE(root.read(QStringLiteral("Config/Config.ini")).startsWith("\x0C\xD2\x8A\x36"));
+}
+
+TEST_F(LoginFixture, WrongNameOrPasswordKeepsTheDialogOpen) {
+    FrmLogin form(openUsers());
+    const struct {
+        const char* name;
+        const char* pass;
+        const char* message;
+    } cases[] = {
+        {"ghost", "", "没有这个用户！"},
+        {"User", "x", "错误的用户名或密码！"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        form.cboxUserName->setEditText(QString::fromLatin1(c.name));
+        form.editKeyWord->setText(QString::fromLatin1(c.pass));
+        EXPECT_FALSE(form.tryLogin());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], QString::fromUtf8(c.message));
+        EXPECT_EQ(form.result(), 0);
+    }
+    EXPECT_TRUE(lastUser().isEmpty());
+}
+
+TEST_F(LoginFixture, LastUserIsOfferedAndCancelChangesNothing) {
+    {
+        EncryptIniFile ini(FrmLogin::configIniFile(), false);
+        ini.writeString(QStringLiteral("Login"), QStringLiteral("LastUser"),
+                        QStringLiteral("User"));
+        ini.updateFile();
+    }
+    getHotStandbyConfig().masterIP = QStringLiteral("10.0.0.1");
+    getHotStandbyConfig().slaveIP = QStringLiteral("10.0.0.2");
+    FrmLogin form(openUsers());
+    EXPECT_EQ(form.cboxUserName->currentText(), QStringLiteral("User"));
+    EXPECT_TRUE(form.chkEnabled->isVisibleTo(&form));
+    EXPECT_FALSE(form.chkEnabled->isChecked());
+    form.chkEnabled->setChecked(true);
+    form.btnCancel->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(HotStandbyConfig::getFileName()));
+    EXPECT_EQ(lastUser(), QStringLiteral("User"));
+    EXPECT_TRUE(users->CurrentUser.isEmpty());
+}
+
+TEST_F(LoginFixture, HotStandbySwitchIsStoredOnLogin) {
+    HotStandbyConfig& standby = getHotStandbyConfig();
+    standby.masterIP = QStringLiteral("10.0.0.1");
+    standby.slaveIP = QStringLiteral("10.0.0.2");
+    FrmLogin form(openUsers());
+    form.chkEnabled->setChecked(true);
+    ASSERT_TRUE(form.tryLogin());
+    HotStandbyConfig stored;
+    ASSERT_TRUE(stored.load());
+    EXPECT_TRUE(stored.enabled);
+}
+
+TEST_F(LoginFixture, PowerUserEditionHidesAdminButAcceptsIt) {
+    OEMConfig& edition = getOEMConfig();
+    edition.powerUserDefault = true;
+    edition.appName = QStringLiteral("Wall Pro");
+    FrmLogin form(openUsers(QStringLiteral("site-pass")));
+    EXPECT_EQ(names(form), QStringList{"User"});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("拼接控制器控制台 - Wall Pro"));
+    form.cboxUserName->setEditText(QStringLiteral("admin"));
+    form.editKeyWord->setText(QStringLiteral("qorvu"));
+    EXPECT_FALSE(form.tryLogin());  // the built-in default gave way to the setting
+    form.editKeyWord->setText(QStringLiteral("site-pass"));
+    ASSERT_TRUE(form.tryLogin());
+    EXPECT_TRUE(users->isAdmin());
+    EXPECT_EQ(users->CurrentUser, QStringLiteral("admin"));
+}
+
+TEST_F(LoginFixture, EditionLogoShownAndAWideOneSetsTheWidth) {
+    const auto png = [](int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return Picture(Picture::Kind::Png, bytes);
+    };
+    OEMConfig& edition = getOEMConfig();
+    edition.logo = png(420, 60);
+    {
+        FrmLogin form(openUsers());
+        EXPECT_FALSE(form.img1->isVisibleTo(&form));  // UseLogo off
+    }
+    edition.useLogo = true;
+    {
+        FrmLogin form(openUsers());
+        EXPECT_TRUE(form.img1->isVisibleTo(&form));
+        EXPECT_EQ(form.img1->height(), 60);
+        EXPECT_EQ(form.width(), 420);
+    }
+    edition.logo = png(120, 30);
+    FrmLogin narrow(openUsers());
+    EXPECT_EQ(narrow.img1->height(), 30);
+    EXPECT_LT(narrow.width(), 420);
+}
+
+TEST_F(LoginFixture, OpenDialogFollowsTheLanguageSwitch) {
+    root.write(QStringLiteral("Lang/en/Veltrix.txt"),
+               "!LanguageID=1033\r\nTFrmLogin.Label1.Caption=User name:\r\n"
+               "TFrmLogin.btnOK.Caption=&OK\r\n");
+    root.write(QStringLiteral("Lang/de/Veltrix.txt"),
+               "!LanguageID=1031\r\nTFrmLogin.Label1.Caption=Benutzer:\r\n");
+    LangMgr& m = getLangManager();
+    m.setLanguagePath(root.file(QStringLiteral("Lang")));
+    m.selectStartLanguage(1033);
+    FrmLogin form(openUsers());
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("User name:"));
+    EXPECT_EQ(form.btnOK->text(), QStringLiteral("&OK"));
+    ASSERT_TRUE(m.setCurrentIndex(m.indexOfLanguage(1031)));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("Benutzer:"));
+    EXPECT_EQ(form.btnOK->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("密码:"));
+}
+
+}  // namespace
+}  // namespace vx

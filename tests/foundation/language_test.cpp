@@ -6,6 +6,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/lang/screen_dpi.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/cn_translate_form.h"
 #include "foundation/ui/prompt_button_texts.h"
@@ -69,7 +70,7 @@ struct LanguageFixture : ::testing::Test {
         getLangManager().setModifyStrings({});
         getLangManager().setLanguagePath(root.file(QStringLiteral("none")));
         resourceTexts().reset();
-        CnTranslateForm::setScreenDpiOverride(0);
+        setScreenDPIOverride(0);
     }
     void addLanguage(const QString& folder, int id, const QStringList& entries,
                      const QString& fileName = QStringLiteral("Veltrix.txt")) {
@@ -253,7 +254,7 @@ TEST_F(LanguageFixture, WithoutLanguagesFormsKeepBuiltInTexts) {
 }
 
 TEST_F(LanguageFixture, FontFollowsTheScreenAndStaysOnRepeatedShows) {
-    CnTranslateForm::setScreenDpiOverride(120);
+    setScreenDPIOverride(120);
     FrmSample form;
     EXPECT_EQ(form.designedFontSize(), 9);
     EXPECT_EQ(form.font().pointSize(), 11);
@@ -262,7 +263,7 @@ TEST_F(LanguageFixture, FontFollowsTheScreenAndStaysOnRepeatedShows) {
         form.hide();
     }
     EXPECT_EQ(form.font().pointSize(), 11);
-    CnTranslateForm::setScreenDpiOverride(0);
+    setScreenDPIOverride(0);
     FrmSample plain;
     EXPECT_EQ(plain.font().pointSize(), 9);
     EXPECT_EQ(CnTranslateForm::scaledFontSize(9, 96), 9);

@@ -2,6 +2,7 @@
 
 #include "foundation/delphi/rounding.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/screen_dpi.h"
 #include "foundation/ui/form_translation.h"
 
 #include <QAbstractButton>
@@ -11,12 +12,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTreeWidget>
-#include <atomic>
 
 namespace vx {
 namespace {
-
-std::atomic<int> gDpiOverride{0};
 
 QWidget* applicationMainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -52,15 +50,6 @@ CnTranslateForm::~CnTranslateForm() {
 
 int CnTranslateForm::scaledFontSize(int designed, int dpi) {
     return static_cast<int>(delphiRound(static_cast<double>(designed) * dpi / 96.0));
-}
-
-int CnTranslateForm::screenDpi() {
-    const int o = gDpiOverride.load();
-    return o > 0 ? o : 96;
-}
-
-void CnTranslateForm::setScreenDpiOverride(int dpi) {
-    gDpiOverride.store(dpi);
 }
 
 QString CnTranslateForm::translationName() const {
@@ -119,7 +108,7 @@ void CnTranslateForm::doTranslate() {
     if (designedFontSize_ == 0)
         designedFontSize_ = font().pointSize();
     QFont f = font();
-    f.setPointSize(scaledFontSize(designedFontSize_, screenDpi()));
+    f.setPointSize(scaledFontSize(designedFontSize_, getScreenDPI(true)));
     setFont(f);
 }
 

@@ -28,10 +28,6 @@ public:
 
     // Font size for a screen: designed × dpi ÷ 96, halves to even.
     static int scaledFontSize(int designed, int dpi);
-    // The screen resolution forms scale by. Qt already renders point sizes at the screen's
-    // logical resolution, so this is 96 unless overridden (tests, a setting).
-    static int screenDpi();
-    static void setScreenDpiOverride(int dpi);  // 0: no override
 
 protected:
     // Call at the end of the derived constructor.

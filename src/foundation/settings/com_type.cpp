@@ -1,5 +1,7 @@
 #include "foundation/settings/com_type.h"
 
+#include "foundation/lang/resource_texts.h"
+
 namespace vx {
 namespace {
 
@@ -7,22 +9,27 @@ QString fromView(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-const std::array<QString, kComTypeCount>& displayNames() {
-    static const std::array<QString, kComTypeCount> names = {
-        QStringLiteral("控制器"),          QStringLiteral("VGA矩阵"),
-        QStringLiteral("VGA前置矩阵"),     QStringLiteral("视频矩阵"),
-        QStringLiteral("视频前置矩阵"),    QStringLiteral("DVI矩阵"),
-        QStringLiteral("DVI前置矩阵"),     QStringLiteral("HDMI矩阵"),
-        QStringLiteral("HDMI前置矩阵"),    QStringLiteral("SDI矩阵"),
-        QStringLiteral("SDI前置矩阵"),     QStringLiteral("音频矩阵"),
-        QStringLiteral("大屏幕"),          QStringLiteral("左侧屏"),
-        QStringLiteral("右侧屏"),          QStringLiteral("上侧屏"),
-        QStringLiteral("下侧屏"),          QStringLiteral("ctJoystick"),
-        QStringLiteral("大屏幕%1").arg(2), QStringLiteral("大屏幕%1").arg(3),
-        QStringLiteral("大屏幕%1").arg(4), QStringLiteral("时序电源控制器"),
-    };
-    return names;
-}
+// The display names are resource texts, so they follow the language; the built-in Chinese
+// text is the fallback.
+struct DisplayName {
+    const char* resource;  // nullptr: no resource text
+    const char16_t* builtin;
+    int number;  // appended to the text when not 0
+};
+
+constexpr DisplayName kDisplayNames[kComTypeCount] = {
+    {"SControllerName", u"控制器", 0},         {"SMatrixVGAName", u"VGA矩阵", 0},
+    {"SMatrixVGA2Name", u"VGA前置矩阵", 0},    {"SMatrixVideoName", u"视频矩阵", 0},
+    {"SMatrixVideo2Name", u"视频前置矩阵", 0}, {"SMatrixDVIName", u"DVI矩阵", 0},
+    {"SMatrixDVI2Name", u"DVI前置矩阵", 0},    {"SMatrixHDMIName", u"HDMI矩阵", 0},
+    {"SMatrixHDMI2Name", u"HDMI前置矩阵", 0},  {"SMatrixSDIName", u"SDI矩阵", 0},
+    {"SMatrixSDI2Name", u"SDI前置矩阵", 0},    {"SMatrixAudioName", u"音频矩阵", 0},
+    {"SLargeScrName", u"大屏幕", 0},           {"SLargeLeftName", u"左侧屏", 0},
+    {"SLargeRightName", u"右侧屏", 0},         {"SLargeTopName", u"上侧屏", 0},
+    {"SLargeBottomName", u"下侧屏", 0},        {nullptr, u"ctJoystick", 0},
+    {"SLargeScrName", u"大屏幕", 2},           {"SLargeScrName", u"大屏幕", 3},
+    {"SLargeScrName", u"大屏幕", 4},           {"STimeSchedulerName", u"时序电源控制器", 0},
+};
 
 }  // namespace
 
@@ -39,14 +46,19 @@ QString comTypeOutKey(ComType kind) {
 }
 
 QString comTypeToStr(ComType kind) {
-    return displayNames()[static_cast<size_t>(toIndex(kind))];
+    const DisplayName& d = kDisplayNames[toIndex(kind)];
+    const QString builtin = QString::fromUtf16(d.builtin);
+    QString text = d.resource ? resText(d.resource, builtin) : builtin;
+    if (d.number != 0)
+        text += QString::number(d.number);
+    return text;
 }
 
 ComType strToComType(const QString& text, ComType def) {
-    const auto& names = displayNames();
     for (int i = 0; i < kComTypeCount; ++i) {
-        if (names[static_cast<size_t>(i)] == text)
-            return static_cast<ComType>(i);
+        const auto kind = static_cast<ComType>(i);
+        if (comTypeToStr(kind) == text)
+            return kind;
     }
     return def;
 }

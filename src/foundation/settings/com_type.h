@@ -75,7 +75,8 @@ QString comTypeSection(ComType kind);
 QString comTypeInKey(ComType kind);
 QString comTypeOutKey(ComType kind);
 
-// The display name ("VGA矩阵"; "ctJoystick" for the joystick, as the kind has no text).
+// The display name in the current language ("VGA矩阵"; "大屏幕2" for the main wall of
+// group 1; "ctJoystick" for the joystick, which has no text of its own).
 QString comTypeToStr(ComType kind);
 // The first kind whose display name equals text exactly; def when none does.
 ComType strToComType(const QString& text, ComType def);

@@ -1,5 +1,7 @@
 #include "foundation/settings/link_settings.h"
 
+#include "foundation/lang/resource_texts.h"
+
 namespace vx {
 
 QString matrixComSetToStr(const MatrixComSet& comSet) {
@@ -11,7 +13,7 @@ QString matrixComSetToStr(const MatrixComSet& comSet) {
         case link_kind::kUdp:
             return QStringLiteral("UDP,%1:%2").arg(comSet.remoteIP).arg(comSet.remotePort);
         default:
-            return QStringLiteral("控制器环出串口");
+            return resText("SCtrlOutCom", QStringLiteral("控制器环出串口"));
     }
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+// The process-wide settings object: how the wall controller is reached and the built-in
+// web server (Config/Setting.ini), and, per connected controller, how each matrix switcher
+// and the joystick are linked, plus small-screen, bottom-monitor, wall-group and
+// logical-size options (Setting.ini in the device folder). It also opens the output
+// resolution files. Everything is read once when the object is loaded and written by
+// save(); the files are scrambled settings files that write themselves shortly after a
+// change.
+//
+// Matrix logins (user and password) stay in the scrambled per-device file as its format
+// demands; they are never logged.
+
+#include "foundation/settings/com_type.h"
+#include "foundation/settings/link_settings.h"
+#include "foundation/settings/resolution.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace vx {
+
+class EncryptIniFile;
+
+class IniSetting {
+public:
+    static constexpr int kGroupCount = 4;
+
+    // Creates Config/ when missing and opens Config/Setting.ini and the resolution files.
+    IniSetting();
+    ~IniSetting();
+    IniSetting(const IniSetting&) = delete;
+    IniSetting& operator=(const IniSetting&) = delete;
+
+    // Reads the console-wide settings, opens the device folder's Setting.ini and reads the
+    // entries of the matrix kinds 1..11 and the joystick, then the per-device options.
+    bool load();
+    // Writes everything load() reads.
+    bool save();
+    // Opens the current device folder's Setting.ini again.
+    void openDeviceSettings();
+
+    // True when a matrix of kinds 1..10 is valid, or with includeAudio the audio matrix.
+    bool hasValidMatrix(bool includeAudio) const;
+
+    // The wall options, read from and written to a settings file given by the caller.
+    void readWallOptions(const EncryptIniFile& file);
+    void writeWallOptions(EncryptIniFile& file) const;
+
+    // "" for 0, else the decimal number.
+    static QString indexSuffix(int index);
+
+    ResolutionFiles& resolutions() { return *resolutions_; }
+
+    // Console-wide.
+    CtlSet ctlSet;
+    bool webServerUse = true;
+    int webServerPort = 80;
+
+    // Per device, indexed by link kind.
+    std::array<MatrixSet, kComTypeCount> matrixSet;
+    MatrixSet& matrix(ComType kind) { return matrixSet[static_cast<size_t>(toIndex(kind))]; }
+    const MatrixSet& matrix(ComType kind) const {
+        return matrixSet[static_cast<size_t>(toIndex(kind))];
+    }
+    bool smallScrVisible = false;
+    bool bottomMonitor = false;
+    int bottomMonitorCount = 0;
+    std::array<bool, kGroupCount> useLogicScreenSize{};
+    std::array<bool, kGroupCount> hideSubGroup{};
+    std::array<QString, kGroupCount> groupName;
+    std::array<int, kGroupCount> fullWidth{};
+    std::array<int, kGroupCount> fullHeight{};
+    std::array<bool, kGroupCount> fullMode{true, true, true, true};
+
+    // Wall options.
+    bool supportGroup = false;
+    std::array<bool, kGroupCount> groupValid{true, false, false, false};
+    std::array<quint8, kGroupCount> scrLine{2, 2, 2, 2};
+    std::array<quint8, kGroupCount> scrColumn{2, 2, 2, 2};
+    std::array<quint8, kGroupCount> scrSubLine{2, 2, 2, 2};
+    std::array<quint8, kGroupCount> scrSubColumn{2, 2, 2, 2};
+    std::array<int, kGroupCount> scrWidth{1024, 1024, 1024, 1024};
+    std::array<int, kGroupCount> scrHeight{768, 768, 768, 768};
+    std::array<int, kGroupCount> scrEdgeX{};
+    std::array<int, kGroupCount> scrEdgeY{};
+    quint8 scrRotate = 0;  // one value for all groups, kept in section Option3
+
+private:
+    void readMatrixSet(ComType kind);
+    void writeMatrixSet(ComType kind);
+    MatrixSet defaultMatrixSet(ComType kind) const;
+
+    std::unique_ptr<EncryptIniFile> setting_;        // Config/Setting.ini
+    std::unique_ptr<EncryptIniFile> deviceSetting_;  // <device folder>/Setting.ini
+    std::unique_ptr<ResolutionFiles> resolutions_;
+};
+
+// The process-wide instance, created and loaded on first use.
+IniSetting& getIniSetting();
+// Frees the instance (when the current device changes), so the next getIniSetting() reads
+// the new device folder's files.
+void freeIniSetting();
+
+}  // namespace vx

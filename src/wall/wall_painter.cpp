@@ -111,6 +111,26 @@ int fitSmallScrFontSize(int size, int h, int areaHeight) {
     return std::max(1, size);
 }
 
+const QStaticText& TextCache::line(const QString& text, const QFont& font) {
+    const QString key = font.key() + QChar(u'\x1F') + text;
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        if (texts_.size() > 8192)
+            texts_.clear();  // texts come and go with windows; start afresh now and then
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.prepare(QTransform(), font);
+        it = texts_.insert(key, prepared);
+    }
+    return *it;
+}
+
+void WallPainter::drawLine(QPainter& p, int x, int y, const QString& text, const QFont& font) {
+    TextCache& cache = texts_ ? *texts_ : ownTexts_;
+    p.setFont(font);
+    p.drawStaticText(x, y, cache.line(text, font));
+}
+
 WallPainter::WallPainter(const WallModel& model, WallCanvasOwner* owner, QObject* sender)
     : m_(model), owner_(owner), sender_(sender) {}
 
@@ -132,7 +152,8 @@ void WallPainter::paint(QImage& frame, QImage& overlay, const WallBackground& ba
     wallClient_ = geo.getWallClientRect();
     const WallOptions& o = m_.options;
 
-    frame.fill(toQColor(o.desktopColor));
+    if (background.image().width() < view.width() || background.image().height() < view.height())
+        frame.fill(toQColor(o.desktopColor));
     copyRect(frame, background.image(), Rect(0, 0, view.width(), view.height()));
 
     if (m_.ledWallMode)
@@ -434,8 +455,9 @@ void WallPainter::drawWindows(const WallGeometry& geo) {
     }
     for (const auto& wnd : m_.wnds()) {
         const int alpha = wnd->locked ? kLockedAlpha : 255;
+        // Only the window's own area of the overlay is blended back.
         if (wnd->locked)
-            copyRect(*overlay_, *frame_, Rect(0, 0, frame_->width(), frame_->height()));
+            copyRect(*overlay_, *frame_, geo.getWndClientRect(*wnd));
         drawWnd(geo, *wnd, clip, alpha);
     }
 }
@@ -512,9 +534,7 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
                 p.save();
                 p.setClipRect(area.toQRect(), Qt::IntersectClip);
                 p.setPen(toQColor(selected ? colors::clWhite : colors::clSilver));
-                p.drawText(QRect(area.left + 2, area.top + 1, std::max(1, area.width() + 1000),
-                                 std::max(1, area.height() + 100)),
-                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                drawLine(p, area.left + 2, area.top + 1, text, font_);
                 p.restore();
             }
         }
@@ -523,12 +543,20 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
             if (!info.isEmpty()) {
                 const Rect& w = wnd.wndRect;
                 const QString text = QString::asprintf(
-                    "窗口标识: %d\n叠放序号: %d\n窗口位置: (%d, %d)\n窗口大小: (%d x %d)",
+                    "窗口标识: %d\r\n叠放序号: %d\r\n窗口位置: (%d, %d)\r\n窗口大小: (%d x %d)",
                     wnd.wndId, m_.indexOf(&wnd) + 1, w.left, w.top, w.width(), w.height());
                 p.save();
                 p.setClipRect(info.toQRect(), Qt::IntersectClip);
                 p.setPen(Qt::black);
-                p.drawText(info.toQRect(), Qt::AlignLeft | Qt::AlignTop, text);
+                // Line by line from the top left; lines below the area are not drawn.
+                const int step = QFontMetrics(font_).lineSpacing();
+                int y = info.top;
+                for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+                    if (y >= info.bottom)
+                        break;
+                    drawLine(p, info.left, y, line, font_);
+                    y += step;
+                }
                 p.restore();
             }
         }

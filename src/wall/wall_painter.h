@@ -7,9 +7,11 @@
 #include "wall/wall_model.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <QStaticText>
 #include <array>
 
 class QObject;
@@ -32,6 +34,16 @@ struct PaintState {
 // screen's pixels per inch; transparent around the glyph.
 std::array<QImage, 4> makeCaptionButtonImages(double ppi);
 
+// Single-line texts laid out once and drawn many times (window captions and information
+// lines, cell titles), kept between paints by the canvas.
+class TextCache {
+public:
+    const QStaticText& line(const QString& text, const QFont& font);
+
+private:
+    QHash<QString, QStaticText> texts_;
+};
+
 // Font size of a small screen's texts: grown when the area is over six text heights high,
 // shrunk (to at least 7) when it is under three.
 int fitSmallScrFontSize(int pointSize, int textHeight, int areaHeight);
@@ -42,6 +54,7 @@ public:
 
     void setFont(const QFont& font) { font_ = font; }
     void setButtonImages(const std::array<QImage, 4>* images) { buttons_ = images; }
+    void setTextCache(TextCache* cache) { texts_ = cache; }
 
     // Paints one picture of the view size into frame; overlay is scratch space of that size.
     void paint(QImage& frame, QImage& overlay, const WallBackground& background,
@@ -64,12 +77,16 @@ private:
     void selectionBox(const Rect& r, int alpha, bool clipToWall);
     void dashedBorders(QPainter& p, const Rect& r, const BorderFlags& flags);
     bool cellMode(int row, int col) const;
+    // Draws one line of text with its top left at (x, y).
+    void drawLine(QPainter& p, int x, int y, const QString& text, const QFont& font);
 
     const WallModel& m_;
     WallCanvasOwner* owner_;
     QObject* sender_;
     QFont font_;
     const std::array<QImage, 4>* buttons_ = nullptr;
+    TextCache* texts_ = nullptr;
+    TextCache ownTexts_;
 
     // Valid during paint().
     QImage* frame_ = nullptr;

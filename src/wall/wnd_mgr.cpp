@@ -272,6 +272,7 @@ void WndMgr::paintFrame() {
     WallPainter painter(model_, owner_, this);
     painter.setFont(font());
     painter.setButtonImages(&buttonImages_);
+    painter.setTextCache(&texts_);
     painter.paint(frame_, overlay_, background_, interaction_.paintState());
 }
 
@@ -497,11 +498,11 @@ void WndMgr::setCursorForHover() {
 }
 
 void WndMgr::grabPointer(bool grab) {
-    if (!isVisible())
-        return;
-    if (grab)
+    // Positions are clamped to the confinement rectangle in code; the grab keeps the events
+    // coming while a mouse button holds the pointer outside the control.
+    if (grab && isVisible() && QGuiApplication::mouseButtons() != Qt::NoButton)
         grabMouse();
-    else
+    else if (!grab && QWidget::mouseGrabber() == this)
         releaseMouse();
 }
 

@@ -12,6 +12,7 @@
 #include "wall/wall_layout.h"
 #include "wall/wall_model.h"
 #include "wall/wall_owner.h"
+#include "wall/wall_painter.h"
 
 #include <QImage>
 #include <QTimer>
@@ -268,6 +269,7 @@ private:
     TouchZoom touch_;
     WallBackground background_;
     std::array<QImage, 4> buttonImages_;
+    TextCache texts_;
     QImage frame_;
     QImage overlay_;
     QScrollBar* hBar_ = nullptr;

@@ -1,4 +1,4 @@
-// wall_demo [output.png]: builds a 3 x 4 wall with windows, monitor groups and a selection,
+// wall-demo [output.png]: builds a 3 x 4 wall with windows, monitor groups and a selection,
 // and saves the canvas's picture as a PNG file. Needs no display.
 
 #include "foundation/ini/ini_file.h"

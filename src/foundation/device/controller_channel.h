@@ -9,6 +9,8 @@
 
 namespace vx {
 
+class MonotonicClock;
+
 class ControllerChannel {
 public:
     virtual ~ControllerChannel() = default;
@@ -36,6 +38,8 @@ public:
                                                          bool forceNetwork = false) = 0;
     virtual QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) = 0;
     virtual void reportProgress(int percent) = 0;
+    // The clock the link's time-outs run on.
+    virtual const MonotonicClock& linkClock() const = 0;
 };
 
 // Holds the exclusive link for one blocking exchange and gives it back on every path.

@@ -4,6 +4,7 @@
 #include "foundation/device/controller_frame.h"
 #include "foundation/device/device_net_links.h"
 #include "foundation/device/monotonic_clock.h"
+#include "foundation/device/reply_wait.h"
 #include "foundation/link/frame_text.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/monitor/secret_masking.h"
@@ -20,8 +21,6 @@ namespace vx {
 namespace {
 
 constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
-// A blocking read collects at most this much text.
-constexpr qsizetype kMaxCollectedReply = 256 * 1024;
 // A raw device reply never grows beyond the port's input buffer.
 constexpr qsizetype kMaxRawReply = ComObject::kInputBufferBytes;
 
@@ -274,39 +273,10 @@ void DeviceMagr::flushReplies() {
 }
 
 QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
-    QByteArray reply;
-    const QByteArray prefix = keyword.toByteArray().toUpper() + ',';
-    const QByteArray done = prefix + "OK";
-    const qint64 start = clock_->nowMs();
-    while (clock_->nowMs() - start < timeoutMs) {
-        const qint64 remaining = timeoutMs - (clock_->nowMs() - start);
-        const std::optional<QByteArray> line =
-            readReply(int(qMin<qint64>(500, remaining)), false, kCtrlDevice);
-        if (!line) {
-            if (devMode_ && !controllerOnSerial())
-                break;  // developer mode: no waiting on the network
-            continue;
-        }
-        const QByteArray upper = line->toUpper();
-        if (!upper.startsWith(prefix)) {
-            if (upper == "ERR") {
-                reply = "ERR";
-                break;
-            }
-            continue;
-        }
-        if (upper == done) {
-            if (reply.isEmpty())
-                reply = "OK";
-            break;
-        }
-        if (reply.size() + upper.size() < kMaxCollectedReply) {
-            if (!reply.isEmpty())
-                reply += ',';
-            reply += upper;
-        }
-    }
-    return reply;
+    return collectKeywordReply(
+        keyword, timeoutMs, *clock_,
+        [this](int waitMs) { return readReply(waitMs, false, kCtrlDevice); },
+        devMode_ && !controllerOnSerial());
 }
 
 // --- Sending -------------------------------------------------------------------------------

@@ -104,6 +104,7 @@ public:
     // on time-out.
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override;
     void reportProgress(int percent) override { Q_EMIT progress(percent); }
+    const MonotonicClock& linkClock() const override { return *clock_; }
 
     // --- Links ---------------------------------------------------------------------------
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,

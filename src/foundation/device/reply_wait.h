@@ -1,0 +1,37 @@
+#pragma once
+// The waits of the blocking reads, written once over a line source so that the device
+// manager and scripted test channels share them.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <optional>
+
+namespace vx {
+
+class MonotonicClock;
+
+// Reads one controller line, waiting at most the given milliseconds.
+using LineReader = std::function<std::optional<QByteArray>(int waitMs)>;
+
+// Waits for the reply to a command word. Lines are upper-cased; a line of another word is
+// ignored, "ERR" ends with "ERR", the word with ",OK" ends with what was collected (or "OK"
+// when nothing was), and every data line of the word is appended, joined by ",". Nothing
+// collected by the time-out gives an empty reply. With `stopWhenNothing` (developer mode on
+// the network) the wait ends at the first read that brings nothing.
+QByteArray collectKeywordReply(QByteArrayView keyword, int timeoutMs, const MonotonicClock& clock,
+                               const LineReader& readLine, bool stopWhenNothing = false);
+
+// What a line handler tells the line loop.
+enum class LineStep { Continue, Stop };
+
+// Reads lines one at a time (each read waiting up to `perReadMs`) and hands every line to
+// `handle`; the idle limit restarts with every line. True when the handler stopped the loop,
+// false when the idle limit passed (or, with `onePass`, after the first read that brought
+// nothing).
+bool readLinesWithIdleLimit(const MonotonicClock& clock, const LineReader& readLine, int perReadMs,
+                            int idleMs,
+                            const std::function<LineStep(const QByteArray& line)>& handle,
+                            bool onePass = false);
+
+}  // namespace vx

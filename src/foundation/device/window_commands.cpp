@@ -1,0 +1,93 @@
+#include "foundation/device/window_commands.h"
+
+#include "foundation/device/controller_channel.h"
+#include "foundation/device/controller_frame.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kWindowTimeoutMs = 2000;
+
+struct PlacementWords {
+    const char16_t* word;
+    const char16_t* oemWord;  // the OEM edition's word
+    const char16_t* cropWord;
+};
+
+// Indexed by WindowCommands::Placement.
+constexpr PlacementWords kPlacementWords[] = {
+    {u"open", u"xjck", u"ope2"},
+    {u"move", u"xhqh", u"mov2"},
+    {u"size", u"size", u"siz2"},
+};
+
+int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs) {
+    const std::optional<QByteArray> frame = b.build();
+    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
+}
+
+}  // namespace
+
+int WindowCommands::placeWindow(Placement kind, int group, const WindowPlacement& w) {
+    if (!ch_.commandsEnabled())
+        return -1;
+    const PlacementWords& words = kPlacementWords[int(kind)];
+    const char16_t* word =
+        w.subValid ? words.cropWord : (ch_.isBrenholt() ? words.oemWord : words.word);
+    FrameBuilder b{QStringView(word)};
+    b.add(w.wndId).add(w.channel).add(w.subChannel);
+    b.add(w.wndRect.left).add(w.wndRect.top).add(w.wndRect.right).add(w.wndRect.bottom);
+    if (w.subValid)
+        b.add(w.subRect.left).add(w.subRect.top).add(w.subRect.right).add(w.subRect.bottom);
+    b.groupSuffix(group);
+    return queue(ch_, b, kWindowTimeoutMs);
+}
+
+int WindowCommands::openWindow(int group, const WindowPlacement& window) {
+    return placeWindow(Placement::Open, group, window);
+}
+
+int WindowCommands::moveWindow(int group, const WindowPlacement& window) {
+    return placeWindow(Placement::Move, group, window);
+}
+
+int WindowCommands::sizeWindow(int group, const WindowPlacement& window) {
+    return placeWindow(Placement::Size, group, window);
+}
+
+int WindowCommands::closeWindow(int group, int wndId) {
+    if (!ch_.commandsEnabled())
+        return -1;
+    return queue(ch_, FrameBuilder(u"shut").add(wndId).groupSuffix(group), kWindowTimeoutMs);
+}
+
+int WindowCommands::closeAllWindows(int group) {
+    if (!ch_.commandsEnabled())
+        return -1;
+    return queue(ch_, FrameBuilder(u"sall").groupSuffix(group), 3000);
+}
+
+int WindowCommands::setWindowZOrder(int group, int wndId, int layer) {
+    if (!ch_.commandsEnabled())
+        return -1;
+    return queue(ch_, FrameBuilder(u"movz").add(wndId).add(layer).groupSuffix(group),
+                 kWindowTimeoutMs);
+}
+
+int WindowCommands::prepareSwitch() {
+    return queue(ch_, FrameBuilder(u"PRSW"), 2000);
+}
+
+int WindowCommands::executeSwitch() {
+    return queue(ch_, FrameBuilder(u"ENSW"), 10000);
+}
+
+int WindowCommands::queueRawCommand(int group, const QString& text) {
+    const int result = queue(ch_, FrameBuilder::fromCommandText(text).groupSuffix(group), 2000);
+    if (result == 0)
+        ch_.delay(100);
+    return result;
+}
+
+}  // namespace vx

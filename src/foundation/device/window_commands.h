@@ -1,0 +1,50 @@
+#pragma once
+// Window commands of the wall controller: open, move, resize, layer and close windows, and
+// the batch brackets around a run of window commands. All are queued writes; the window
+// commands are refused (-1, nothing queued) while the wall is in edit mode.
+
+#include "foundation/delphi/rect.h"
+
+#include <QString>
+
+namespace vx {
+
+class ControllerChannel;
+
+// What a window command carries of a wall window.
+struct WindowPlacement {
+    int wndId = 0;
+    int channel = 0;
+    int subChannel = 0;
+    Rect wndRect;  // wall pixels
+    bool subValid = false;
+    Rect subRect;  // the part of the input picture shown, when subValid
+};
+
+class WindowCommands {
+public:
+    explicit WindowCommands(ControllerChannel& channel) : ch_(channel) {}
+
+    int closeWindow(int group, int wndId);
+    int closeAllWindows(int group);
+    int openWindow(int group, const WindowPlacement& window);
+    int moveWindow(int group, const WindowPlacement& window);
+    int sizeWindow(int group, const WindowPlacement& window);
+    int setWindowZOrder(int group, int wndId, int layer);
+
+    // "<PRSW>" before a batch of window commands, "<ENSW>" after it (the controller then
+    // applies the batch). Not gated by the edit mode.
+    int prepareSwitch();
+    int executeSwitch();
+    // Operator-typed command text with the group suffix; waits 100 ms after queuing. Text
+    // that holds "<", ">" or control characters is refused (-1).
+    int queueRawCommand(int group, const QString& text);
+
+private:
+    enum class Placement { Open, Move, Size };
+    int placeWindow(Placement kind, int group, const WindowPlacement& window);
+
+    ControllerChannel& ch_;
+};
+
+}  // namespace vx

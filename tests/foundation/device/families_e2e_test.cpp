@@ -1,0 +1,239 @@
+// Every command family end to end: the device manager drives the controller emulator over
+// UDP, TCP and the pseudo-terminal, and the emulator's state shows what arrived.
+
+#include "foundation/device/codec_pass_through.h"
+#include "foundation/device/controller_queries.h"
+#include "foundation/device/emulator_link_fixture.h"
+#include "foundation/device/input_card_blocks.h"
+#include "foundation/device/input_param_commands.h"
+#include "foundation/device/logo_commands.h"
+#include "foundation/device/preview_card_commands.h"
+#include "foundation/device/scene_commands.h"
+#include "foundation/device/wall_appearance_commands.h"
+#include "foundation/device/window_commands.h"
+
+#include <QSignalSpy>
+
+using namespace vx;
+using vx::test::EmulatorLinkTest;
+using vx::test::Via;
+
+namespace {
+
+WindowPlacement placement(int id, int channel, Rect rect) {
+    WindowPlacement w;
+    w.wndId = id;
+    w.channel = channel;
+    w.wndRect = rect;
+    return w;
+}
+
+}  // namespace
+
+TEST_P(EmulatorLinkTest, WindowCommandsLayOutTheWall) {
+    WindowCommands w(*magr);
+    WindowPlacement cropped = placement(2, 2, Rect(960, 0, 1920, 540));
+    cropped.subValid = true;
+    cropped.subRect = Rect(0, 0, 320, 240);
+    EXPECT_EQ(w.prepareSwitch(), 0);
+    EXPECT_EQ(w.openWindow(0, placement(1, 1, Rect(0, 0, 960, 540))), 0);
+    EXPECT_EQ(w.openWindow(0, cropped), 0);
+    EXPECT_EQ(w.moveWindow(0, placement(1, 1, Rect(10, 10, 970, 550))), 0);
+    EXPECT_EQ(w.sizeWindow(0, placement(1, 1, Rect(10, 10, 500, 300))), 0);
+    EXPECT_EQ(w.setWindowZOrder(0, 1, 2), 0);
+    EXPECT_EQ(w.executeSwitch(), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(results.size(), 7u);
+    EXPECT_TRUE(allConfirmed());
+    const auto& windows = state().walls[0].windows;
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(state().walls[0].findWindow(1)->rect, Rect(10, 10, 500, 300));
+    EXPECT_EQ(state().walls[0].layerOf(1), 2);
+    EXPECT_TRUE(state().walls[0].findWindow(2)->cropped);
+
+    EXPECT_EQ(w.closeWindow(0, 2), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(state().walls[0].windows.size(), 1u);
+    EXPECT_EQ(w.closeAllWindows(0), 0);
+    EXPECT_EQ(w.queueRawCommand(0, QStringLiteral("wrot,1")), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(state().walls[0].windows.empty());
+    EXPECT_EQ(state().rotation, 1);
+    EXPECT_TRUE(allConfirmed());
+
+    settings->editionFlags.isBrenholt = true;  // the OEM words reach the controller too
+    EXPECT_EQ(w.openWindow(0, placement(5, 1, Rect(0, 0, 100, 100))), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("xjck")), 1);
+    EXPECT_NE(state().walls[0].findWindow(5), nullptr);
+}
+
+TEST_P(EmulatorLinkTest, WallAppearanceAndLogos) {
+    WallAppearanceCommands wall(*magr);
+    LogoCommands logos(*magr);
+    EXPECT_EQ(wall.writeBackgroundColor(1, 0x008040FF), 0);  // red FF, green 40, blue 80
+    EXPECT_EQ(wall.writeRotation(3), 0);
+    OutputMap map;
+    map.values = {4, 3, 2, 1};
+    EXPECT_EQ(wall.writeOutputMap(map), 0);
+    EXPECT_EQ(logos.writeLogoEnable(true), 0);
+    EXPECT_EQ(logos.showChannelLogo(1, 0, true), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(allConfirmed());
+
+    TColor color = 0;
+    EXPECT_EQ(wall.readBackgroundColor(1, color), 5);
+    EXPECT_EQ(color, 0x008040FF);
+    int rotation = 0;
+    EXPECT_EQ(wall.readRotation(rotation), 0);
+    EXPECT_EQ(rotation, 3);
+    OutputMap back;
+    EXPECT_GT(wall.readOutputMap(back), 0);
+    EXPECT_EQ(back.values, map.values);
+    bool on = false;
+    EXPECT_GT(logos.readLogoEnable(on), 0);
+    EXPECT_TRUE(on);
+    bool shown = false;
+    EXPECT_EQ(logos.readChannelLogo(1, 0, shown), 0);
+    EXPECT_TRUE(shown);
+
+    QSignalSpy progress(magr.get(), &DeviceMagr::progress);
+    QByteArray picture(256, '\0');
+    picture[200] = 0x5A;
+    EXPECT_EQ(logos.uploadChannelLogo(picture), 0);
+    EXPECT_EQ(state().logoPages.size(), 2u);
+    EXPECT_EQ(state().logoPages[2].at(72), char(0x5A));
+    EXPECT_EQ(progress.count(), 2);
+
+    EXPECT_EQ(logos.writeBaseMaps({"1", "2", "3"}), 0);
+    EXPECT_EQ(state().baseMaps, (QStringList{"1", "2", "3"}));
+    QStringList maps;
+    EXPECT_EQ(logos.readBaseMaps(maps), 0);
+    EXPECT_EQ(maps, (QStringList{"1", "2", "3"}));
+}
+
+TEST_P(EmulatorLinkTest, ControllerAndCardQueries) {
+    ControllerQueries q(*magr);
+    QString id;
+    EXPECT_EQ(q.readDeviceId(id), 5);
+    EXPECT_EQ(id, QStringLiteral("12-34-56-78"));
+    EXPECT_EQ(q.readDeviceVersion(), 1);
+    CardList cards;
+    int kind = 0;
+    EXPECT_EQ(q.readCardListV5(cards, kind), 4);
+    EXPECT_EQ(kind, 1);
+    EXPECT_FALSE(cards.types.contains(0));  // four occupied slots
+    CardList v3;
+    EXPECT_EQ(q.readCardListV3(v3), 4);
+    DecoderHWInfo info;
+    info.slot = 1;
+    EXPECT_GT(q.readCardVersions(info), 15);
+    EXPECT_EQ(info.fpgaVersion, QStringLiteral("1.0"));
+    EXPECT_EQ(info.osVersion, QStringLiteral("1.0.0.0"));
+
+    EXPECT_EQ(q.setLoopOutBaud(115200), 0);
+    int baud = 0;
+    EXPECT_EQ(q.readLoopOutBaud(baud), 0);
+    EXPECT_EQ(baud, 115200);
+
+    magr->setBroadcastTarget(QStringLiteral("127.0.0.1"));
+    if (GetParam() == Via::Udp) {
+        EXPECT_EQ(q.setCtrlNetwork("10.1.2.3", "255.255.0.0", "10.1.0.1", "00-11-22-33-44-55"), 0);
+        EXPECT_EQ(state().network.ip, (std::array<int, 4>{10, 1, 2, 3}));
+        EXPECT_EQ(state().network.mac[5], 0x55);
+    }
+
+    QSignalSpy signal(magr.get(), &DeviceMagr::inputSignal);
+    EXPECT_EQ(q.queryInputSignals(), 0);
+    ASSERT_TRUE(drain());
+    ASSERT_GE(signal.count(), 1);
+    EXPECT_FALSE(signal[0][0].toByteArray().isEmpty());
+    EXPECT_TRUE(allConfirmed());
+}
+
+TEST_P(EmulatorLinkTest, CodecMessagesPassThroughTheController) {
+    state().passThrough.push_back(
+        {-1, 116, R"({"MsgType":117,"Param":[{"IP":"172.16.0.9","Mask":"255.255.0.0"}]})"});
+    CodecPassThrough codec(*magr);
+    EXPECT_EQ(codec.getDecoderCardIP(2, 1), QStringLiteral("172.16.0.9"));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("TMSG")), 1);
+}
+
+TEST_P(EmulatorLinkTest, ControllerScenes) {
+    WindowCommands w(*magr);
+    SceneCommands scenes(*magr);
+    w.openWindow(0, placement(1, 1, Rect(0, 0, 960, 540)));
+    w.openWindow(0, placement(2, 3, Rect(960, 540, 1920, 1080)));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(scenes.saveSceneWait(0, 4), 0);
+    EXPECT_EQ(scenes.renameScene(4, 0, QStringLiteral("大厅")), 0);
+    EXPECT_EQ(state().scenes[std::make_pair(0, 4)].name, QStringLiteral("大厅"));
+
+    QStringList lines;
+    EXPECT_EQ(scenes.readSceneFromDevice(0, 4, lines), 0);
+    EXPECT_EQ(lines.size(), 3);  // two windows and the closing line
+    lines.clear();
+    EXPECT_EQ(scenes.readSceneFromDevice2(0, 4, lines), 0);
+    EXPECT_EQ(lines.size(), 3);
+    EXPECT_TRUE(scenes.hasSceneFormat2());
+    lines.clear();
+    EXPECT_EQ(scenes.readSceneList(0, lines), 0);
+    EXPECT_GE(lines.size(), 2);
+
+    w.closeAllWindows(0);
+    EXPECT_EQ(scenes.callScene(0, 4), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(state().walls[0].windows.size(), 2u);
+    EXPECT_EQ(scenes.deleteScene(4, 0), 0);
+    EXPECT_EQ(scenes.deleteScene(4, 0), -1);  // gone
+    EXPECT_TRUE(allConfirmed());
+}
+
+TEST_P(EmulatorLinkTest, InputAndCardParameters) {
+    InputParamCommands p(*magr);
+    EXPECT_EQ(p.writeVGAParams(1, {100, 110, 1344, 20, 5, 1029, 6, 774}), 0);
+    ASSERT_TRUE(drain());
+    ParamValues vga;
+    EXPECT_GE(p.readVGAParams(1, vga), 9);
+    EXPECT_EQ(vga, (ParamValues{100, 110, 1344, 20, 5, 1029, 6, 774}));
+    EXPECT_GE(p.resetVGAParams(1, vga), 9);
+    EXPECT_EQ(vga, (ParamValues{128, 128, 1344, 16, 0, 1024, 0, 768}));
+
+    EXPECT_EQ(p.writeMonitorVideoParams(1, 2, {1, 2, 3, 4, 5, 6, 1, 0}), 0);
+    ASSERT_TRUE(drain());
+    ParamValues monitor;
+    EXPECT_GE(p.readMonitorVideoParams(1, 2, monitor), 8);
+    EXPECT_EQ(monitor, (ParamValues{1, 2, 3, 4, 5, 6, 1, 0}));
+
+    VideoParams video;
+    EXPECT_GE(p.readVideoParams(3, video), 3);
+    EXPECT_EQ(video.crop.values, (std::array<int, 4>{0, 720, 0, 576}));
+    EXPECT_TRUE(video.crop.present);
+
+    InputCardBlocks blocks(*magr);
+    EXPECT_EQ(blocks.writeInputCardBlock(4, 3, QByteArray("\x01\xFF", 2)), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(allConfirmed());
+    EXPECT_EQ(state().cardBlocks[4], QByteArray::fromHex("03020001FF"));
+    QByteArray record;
+    EXPECT_EQ(blocks.readInputCardParams(1, record), 0);
+    EXPECT_EQ(record, emu::ControllerState::defaultCardRecord().left(714));
+
+    PreviewCardCommands preview(*magr);
+    PreviewRecord config{};
+    config[0] = 2;
+    config[1] = 10;
+    EXPECT_EQ(preview.writePreviewConfig(config, 8), 0);
+    PreviewRecord back{};
+    back[0] = 2;
+    int extra = 0;
+    EXPECT_GT(preview.readPreviewConfig(back, extra), 12);
+    EXPECT_EQ(back[1], 10);
+    EXPECT_EQ(preview.writeEncoderInput(1, {10, 20, 30, 40, 50}, false), 0);
+    std::array<int, 5> inputs{};
+    EXPECT_EQ(preview.readEncoderInput(1, inputs), 0);
+    EXPECT_EQ(inputs, (std::array<int, 5>{10, 20, 30, 40, 50}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EmulatorLinkTest,
+                         ::testing::Values(Via::Udp, Via::Tcp, Via::Serial), test::viaName);

@@ -1,0 +1,126 @@
+// Faults the emulator injects, seen through the device manager: lost frames are resent, a
+// controller that stays silent times out and the link recovers, late replies do not
+// complete the wrong frame, split and merged replies are reassembled, refusals end reads.
+
+#include "foundation/device/codec_pass_through.h"
+#include "foundation/device/controller_queries.h"
+#include "foundation/device/emulator_link_fixture.h"
+#include "foundation/device/scene_commands.h"
+#include "foundation/device/window_commands.h"
+
+#include <QSignalSpy>
+
+using namespace vx;
+using vx::emu::FaultRule;
+using vx::test::Via;
+
+namespace {
+
+class FaultTest : public test::EmulatorLinkTest {};
+
+WindowPlacement window(int id) {
+    WindowPlacement w;
+    w.wndId = id;
+    w.channel = 1;
+    w.wndRect = Rect(0, 0, 100 * id, 100);
+    return w;
+}
+
+}  // namespace
+
+TEST_P(FaultTest, ALostFrameIsResentAndConfirmed) {
+    emulator->faults().setFor(QStringLiteral("open"), FaultRule::silent(2));
+    // A short time-out keeps the test quick.
+    magr->queueCommand("<open,1,1,0,0,0,100,100>", 150);
+    ASSERT_TRUE(drain());
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(results[0].sends, 3);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), 3);
+    EXPECT_NE(state().walls[0].findWindow(1), nullptr);
+}
+
+TEST_P(FaultTest, ASilentControllerTimesOutAndTheLinkRecovers) {
+    emulator->faults().setGlobal(FaultRule::silent());
+    QSignalSpy timeouts(magr.get(), &DeviceMagr::timeout);
+    magr->queueCommand("<shut,1>", 100);
+    magr->queueCommand("<shut,2>", 100);
+    ASSERT_TRUE(drain());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
+    EXPECT_EQ(results[1].outcome, FrameOutcome::TimedOut);
+    EXPECT_EQ(timeouts.count(), 2);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("shut")), 6);
+    QString id;
+    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), -1);  // blocking reads time out too
+
+    emulator->faults().clear();
+    results.clear();
+    WindowCommands(*magr).openWindow(0, window(2));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(results.at(0).outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), 5);
+}
+
+TEST_P(FaultTest, ALateReplyDoesNotConfirmTheNextFrame) {
+    // The first reply comes after the frame's last time-out, while the next frame waits.
+    emulator->faults().setFor(QStringLiteral("move"), FaultRule::delayed(450, 3));
+    emulator->faults().setFor(QStringLiteral("movz"), FaultRule::silent(1));
+    WindowCommands w(*magr);
+    w.openWindow(0, window(1));
+    ASSERT_TRUE(drain());
+    results.clear();
+    magr->queueCommand("<move,1,1,0,0,0,50,50>", 100);
+    magr->queueCommand("<movz,1,1>", 300);
+    ASSERT_TRUE(drain());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
+    // "MOVE,OK" arrives while movz waits; it must not count as the answer to movz.
+    EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(results[1].sends, 2);
+}
+
+TEST_P(FaultTest, RefusedCommandsAndReads) {
+    emulator->faults().setFor(QStringLiteral("open"), FaultRule::refused(1));
+    WindowCommands(*magr).openWindow(0, window(1));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(results.at(0).outcome, FrameOutcome::Refused);
+    EXPECT_EQ(state().walls[0].findWindow(1), nullptr);
+
+    emulator->faults().setFor(QStringLiteral("rcn3"), FaultRule::refused(1));
+    CardList cards;
+    EXPECT_EQ(ControllerQueries(*magr).readCardListV3(cards), -2);
+    emulator->faults().setFor(QStringLiteral("CAL2"), FaultRule::refused(1));
+    QStringList lines;
+    EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice2(0, 1, lines), -2);
+}
+
+TEST_P(FaultTest, SplitAndMergedRepliesAreReassembled) {
+    emulator->faults().setGlobal(FaultRule::splitReply());
+    QString id;
+    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), 5);
+    EXPECT_EQ(id, QStringLiteral("12-34-56-78"));
+    WindowCommands w(*magr);
+    w.openWindow(0, window(1));
+    w.openWindow(0, window(2));
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(allConfirmed());
+
+    emulator->faults().setGlobal(FaultRule::mergeReplies());
+    results.clear();
+    QStringList lines;
+    // The scene lines come back in one write.
+    EXPECT_EQ(SceneCommands(*magr).saveSceneWait(0, 2), 0);
+    EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice(0, 2, lines), 0);
+    EXPECT_EQ(lines.size(), 3);
+}
+
+TEST_P(FaultTest, ACodecCardThatAnswersLateIsAskedTwice) {
+    state().passThrough.push_back({-1, 116, R"({"MsgType":117,"Param":[{"IP":"1.2.3.4"}]})"});
+    emulator->faults().setFor(QStringLiteral("TMSG"), FaultRule::silent(1));
+    EXPECT_EQ(CodecPassThrough(*magr).getDecoderCardIP(1, 1), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("TMSG")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FaultTest, ::testing::Values(Via::Udp, Via::Tcp, Via::Serial),
+                         test::viaName);

@@ -6,6 +6,7 @@
 #include "foundation/oplog/log_retention.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -262,8 +263,10 @@ bool LoginfoView::exportPage() {
     return true;
 }
 
-bool showLoginfoView(int retentionIndex, std::function<void(int)> callback,
-                     const QStringList& userNames, QWidget* parent) {
+bool showLoginfoView(int retentionIndex, std::function<void(int)> callback, QWidget* parent) {
+    QStringList userNames;
+    for (const UserItem& u : userMgr().UserCollection)
+        userNames.append(u.UserName);
     LoginfoView view(userNames, parent);
     view.setRetentionIndex(retentionIndex);
     view.setRetentionCallback(std::move(callback));

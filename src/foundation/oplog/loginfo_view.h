@@ -83,8 +83,9 @@ private:
 // "页码" followed by "：current/count".
 QString logPageLabel(int current, int count);
 
-// Shows the viewer modally with the retention index selected; "应用" calls `callback`.
+// Shows the viewer modally over the console's accounts with the retention index selected;
+// "应用" calls `callback`. Always true.
 bool showLoginfoView(int retentionIndex, std::function<void(int)> callback,
-                     const QStringList& userNames, QWidget* parent = nullptr);
+                     QWidget* parent = nullptr);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include "foundation/delphi/rounding.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/screen_dpi.h"
+#include "foundation/settings/app_reg_key.h"
 #include "foundation/ui/form_translation.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSettings>
 #include <QTreeWidget>
 
 namespace vx {
@@ -43,10 +45,7 @@ CnTranslateForm::CnTranslateForm(QWidget* parent) : QDialog(parent) {
     setFont(f);
 }
 
-CnTranslateForm::~CnTranslateForm() {
-    if (!parentWidget() || isWindow())
-        storePosition();
-}
+CnTranslateForm::~CnTranslateForm() = default;
 
 int CnTranslateForm::scaledFontSize(int designed, int dpi) {
     return static_cast<int>(delphiRound(static_cast<double>(designed) * dpi / 96.0));
@@ -133,8 +132,47 @@ void CnTranslateForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void CnTranslateForm::restorePosition() {}
+void CnTranslateForm::hideEvent(QHideEvent* event) {
+    // A window keeps its place when it closes (virtual calls are over in the destructor).
+    if (isWindow())
+        storePosition();
+    QDialog::hideEvent(event);
+}
 
-void CnTranslateForm::storePosition() {}
+void CnTranslateForm::restorePosition() {
+    if (!savePosition())
+        return;
+    const auto settings = openAppSettings();
+    const QString base = QStringLiteral("FormPosition/") + translationName();
+    const auto value = [&](const char* suffix) {
+        return settings->value(base + QLatin1String(suffix), -1).toInt();
+    };
+    const int top = value("_Top");
+    const int left = value("_Left");
+    const int width = value("_Width");
+    const int height = value("_Height");
+    QRect g = geometry();
+    if (top != -1)
+        g.moveTop(top);
+    if (left != -1)
+        g.moveLeft(left);
+    if (width != -1)
+        g.setWidth(width);
+    if (height != -1)
+        g.setHeight(height);
+    setGeometry(g);
+}
+
+void CnTranslateForm::storePosition() {
+    if (!savePosition())
+        return;
+    const auto settings = openAppSettings();
+    const QString base = QStringLiteral("FormPosition/") + translationName();
+    const QRect g = geometry();
+    settings->setValue(base + QStringLiteral("_Top"), g.top());
+    settings->setValue(base + QStringLiteral("_Left"), g.left());
+    settings->setValue(base + QStringLiteral("_Width"), g.width());
+    settings->setValue(base + QStringLiteral("_Height"), g.height());
+}
 
 }  // namespace vx

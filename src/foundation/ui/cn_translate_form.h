@@ -36,6 +36,8 @@ protected:
     virtual void initControls();
     virtual void updateHints();
     virtual QString getHelpTopic() const { return {}; }
+    // A form that answers true keeps its position and size in the product's settings
+    // ([FormPosition] <class>_Top, _Left, _Width, _Height).
     virtual bool savePosition() const { return false; }
     virtual void doTranslate();
 
@@ -43,6 +45,7 @@ protected:
     virtual QString translationName() const;
 
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onLanguageChanged();

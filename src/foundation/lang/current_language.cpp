@@ -1,0 +1,90 @@
+#include "foundation/lang/current_language.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/lang/app_version.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/settings/app_reg_key.h"
+
+#include <QSettings>
+#include <array>
+
+namespace vx {
+namespace {
+
+const QString kCurrentLangKey = QStringLiteral("Option/CurrentLangID");
+
+struct LocaleId {
+    QLocale::Language language;
+    QLocale::Territory territory;  // AnyTerritory: the language's main one
+    int lcid;
+};
+
+constexpr std::array<LocaleId, 22> kLocales{{
+    {QLocale::Chinese, QLocale::Taiwan, 1028},
+    {QLocale::Chinese, QLocale::HongKong, 3076},
+    {QLocale::Chinese, QLocale::Macau, 5124},
+    {QLocale::Chinese, QLocale::Singapore, 4100},
+    {QLocale::Chinese, QLocale::AnyTerritory, 2052},
+    {QLocale::English, QLocale::UnitedKingdom, 2057},
+    {QLocale::English, QLocale::AnyTerritory, 1033},
+    {QLocale::German, QLocale::AnyTerritory, 1031},
+    {QLocale::French, QLocale::AnyTerritory, 1036},
+    {QLocale::Spanish, QLocale::AnyTerritory, 3082},
+    {QLocale::Italian, QLocale::AnyTerritory, 1040},
+    {QLocale::Portuguese, QLocale::Brazil, 1046},
+    {QLocale::Portuguese, QLocale::AnyTerritory, 2070},
+    {QLocale::Russian, QLocale::AnyTerritory, 1049},
+    {QLocale::Japanese, QLocale::AnyTerritory, 1041},
+    {QLocale::Korean, QLocale::AnyTerritory, 1042},
+    {QLocale::Arabic, QLocale::AnyTerritory, 1025},
+    {QLocale::Thai, QLocale::AnyTerritory, 1054},
+    {QLocale::Vietnamese, QLocale::AnyTerritory, 1066},
+    {QLocale::Turkish, QLocale::AnyTerritory, 1055},
+    {QLocale::Polish, QLocale::AnyTerritory, 1045},
+    {QLocale::Dutch, QLocale::AnyTerritory, 1043},
+}};
+
+}  // namespace
+
+int lcidOfLocale(const QLocale& locale) {
+    for (const LocaleId& l : kLocales) {
+        if (l.language == locale.language() &&
+            (l.territory == QLocale::AnyTerritory || l.territory == locale.territory()))
+            return l.lcid;
+    }
+    return 1033;
+}
+
+int getCurLangID() {
+    const auto settings = openAppSettings();
+    bool ok = false;
+    const int id = settings->value(kCurrentLangKey).toInt(&ok);
+    return ok ? id : lcidOfLocale(QLocale::system());
+}
+
+void setCurLangID(int lcid) {
+    const auto settings = openAppSettings();
+    settings->setValue(kCurrentLangKey, lcid);
+}
+
+void initLanguages() {
+    const OEMConfig& edition = getOEMConfig();
+    LangMgr& manager = getLangManager();
+    manager.setModifyStrings(edition.modifyStrings);
+    manager.setLanguagePath(
+        appFile(QStringLiteral("Lang")),
+        edition.useLangList ? std::optional<QStringList>(edition.langList) : std::nullopt);
+    manager.selectStartLanguage(getCurLangID());
+    loadAppVersion();
+}
+
+bool changeLanguage(int index) {
+    LangMgr& manager = getLangManager();
+    if (!manager.setCurrentIndex(index))
+        return false;
+    setCurLangID(manager.currentLanguageId());
+    return true;
+}
+
+}  // namespace vx

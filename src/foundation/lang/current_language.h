@@ -1,0 +1,26 @@
+#pragma once
+// The current language of the operator, kept per user in the product's settings ([Option]
+// CurrentLangID, an LCID), and the start-up and switching of languages.
+
+#include <QLocale>
+
+namespace vx {
+
+// The stored LCID; when none is stored, the system's default LCID.
+int getCurLangID();
+void setCurLangID(int lcid);
+
+// The Windows language identifier (LCID) of a locale; 1033 for locales without one here.
+int lcidOfLocale(const QLocale& locale);
+
+// Start-up: lists the languages below the data root's "Lang" folder (only those of the
+// edition's list when it has one), hooks the edition's text replacements, picks the stored
+// language (else English, else none), translates the registered texts and reads the version
+// text.
+void initLanguages();
+
+// Switches to the language at `index` of the manager's list and stores its LCID; open forms
+// follow. False when the language cannot be loaded.
+bool changeLanguage(int index);
+
+}  // namespace vx

@@ -19,9 +19,8 @@ QString text(const char16_t* t) {
 
 }  // namespace
 
-FrameService::FrameService(const QString& folder)
-    : folder_((folder.isEmpty() ? pluginDir() : folder).toStdU16String()),
-      plugins_(QString::fromStdU16String(folder_), this) {
+FrameService::FrameService()
+    : folder_(pluginDir().toStdU16String()), plugins_(QString::fromStdU16String(folder_), this) {
     plugins_.loadPlugins();
 }
 

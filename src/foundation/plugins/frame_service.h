@@ -16,8 +16,9 @@ namespace vx {
 
 class FrameService final : public IxFrameSrv {
 public:
-    // Loads the plug-ins of `folder` (default: the console's plug-in folder).
-    explicit FrameService(const QString& folder = {});
+    // Loads the plug-ins of the console's own plug-in folder (pluginDir()); no other
+    // folder is ever loaded from.
+    FrameService();
     ~FrameService();
     FrameService(const FrameService&) = delete;
     FrameService& operator=(const FrameService&) = delete;

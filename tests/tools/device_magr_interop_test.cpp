@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         run = std::make_unique<RunningEmulator>(testState());
         ASSERT_TRUE(run->started) << run->error.toStdString();
-        settings->ctl.netIp = QStringLiteral("127.0.0.1");
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
         settings->ctl.localPort = 0;
         settings->ctl.remotePort = emu().udpPort();
         settings->ctl.forwardPort = emu().forwardPort();
@@ -48,7 +48,7 @@ protected:
         if (!magr->beginExclusive(false, 2000))
             return "busy";
         QByteArray reply;
-        if (magr->send(frame, kCtrlDevice))
+        if (magr->send(frame, ComType::ctCtrl))
             reply = magr->waitReplyOf(keyword, 1000);
         magr->endExclusive();
         return reply;
@@ -137,7 +137,7 @@ TEST_F(DeviceMagrInterop, SignalStatesAndCardReportsReachTheEvents) {
 }
 
 TEST_F(DeviceMagrInterop, TcpLinkWithItsForwardConnection) {
-    settings->ctl.netUseTcp = true;
+    settings->ctl.netUsetcp = true;
     settings->ctl.remotePort = emu().tcpPort();
     makeMagr();
     ASSERT_TRUE(magr->connectNet(0, emu().tcpPort(), emu().forwardPort(),

@@ -134,12 +134,12 @@ bool ControllerNetLink::send(const NetSendRequest& r) {
     } else if (isSnet) {
         ctrlHost = r.broadcastTarget;
     } else {
-        ctrlHost = r.ctl.netIp;
+        ctrlHost = r.ctl.netIP;
     }
     // 2. Port, target text and the monitor record.
     const int port = r.viaCtrl ? r.ctl.forwardPort : r.ctl.remotePort;
     CnTCP* tcp = r.viaCtrl ? forwardTcp_ : ctrlTcp_;
-    tcp->setRemoteHost(r.ctl.netIp);
+    tcp->setRemoteHost(r.ctl.netIP);
     tcp->setRemotePort(port);
     lastTarget_ = ctrlHost;
     addMonitorData(r.kindText, peerText(ctrlHost, port), r.monitorData);
@@ -147,7 +147,7 @@ bool ControllerNetLink::send(const NetSendRequest& r) {
     if (r.demo)
         return true;
     // 4. TCP.
-    if (r.ctl.netUseTcp) {
+    if (r.ctl.netUsetcp) {
         if (!r.viaCtrl)
             Q_EMIT controllerTcpSent();
         return tcp->sendBuffer(r.frame);

@@ -42,7 +42,7 @@ struct NetSendRequest {
     bool viaCtrl = false;
     bool broadcast = false;
     bool demo = false;  // count as sent without writing (demo mode, controller frames)
-    ControllerLinkSettings ctl;
+    CtlSet ctl;
     StandbyLinkSettings standby;
     QString broadcastTarget;
 };

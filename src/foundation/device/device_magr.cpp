@@ -140,7 +140,7 @@ void DeviceMagr::kickQueue() {
 }
 
 bool DeviceMagr::sendFrame(const QByteArray& frame) {
-    return send(frame, kCtrlDevice);
+    return sendAt(frame, kCtrlDevice);
 }
 
 std::optional<QByteArray> DeviceMagr::takeReply() {
@@ -268,14 +268,14 @@ void DeviceMagr::flushReplies() {
     if (!controllerOnSerial())
         QCoreApplication::processEvents();
     else
-        readReply(10, false, kCtrlDevice);
+        readReplyAt(10, false, kCtrlDevice);
     replyList_.clear();
 }
 
 QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
     return collectKeywordReply(
         keyword, timeoutMs, *clock_,
-        [this](int waitMs) { return readReply(waitMs, false, kCtrlDevice); },
+        [this](int waitMs) { return readReplyAt(waitMs, false, kCtrlDevice); },
         devMode_ && !controllerOnSerial());
 }
 
@@ -293,8 +293,8 @@ bool DeviceMagr::connectNet(int localPort, int remotePort, int forwardPort, cons
 
 bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorData, int device,
                             bool viaCtrl) {
-    const ControllerLinkSettings ctl = settings_->controller();
-    const DeviceLinkSettings dev = settings_->device(device);
+    const CtlSet ctl = settings_->controller();
+    const MatrixComSet dev = settings_->device(device).comSet;
     const WallLinkSettings wall = settings_->wall(device);
     const bool demo = demo_ && device == kCtrlDevice;
 
@@ -302,9 +302,9 @@ bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorDa
     int wanted = 0;
     if (device == kCtrlDevice)
         wanted = ctl.comBaund;
-    else if (isMatrixDevice(device) && dev.comType == DeviceLinkSettings::Serial)
+    else if (isMatrixDevice(device) && dev.comType == link_kind::kSerial)
         wanted = dev.comBaund;
-    else if (isWallDevice(device) && wall.connMode == WallLinkSettings::ConnMode::cmCOM)
+    else if (isWallDevice(device) && wall.connMode == ConnMode::cmCOM)
         wanted = wall.baundRate;
 
     QStringList names;
@@ -323,11 +323,11 @@ bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorDa
     return !names.isEmpty() && allWritten;
 }
 
-bool DeviceMagr::sendRaw(const QByteArray& frame, int device, bool forceNetwork, bool broadcast,
-                         QByteArrayView secret) {
+bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwork, bool broadcast,
+                           QByteArrayView secret) {
     if (!active_ || frame.isEmpty() || device < 0 || device >= kDeviceCount)
         return false;
-    const ControllerLinkSettings ctl = settings_->controller();
+    const CtlSet ctl = settings_->controller();
     const QByteArray monitorData = maskSecretBytes(frame, secret);
 
     bool network = false;
@@ -337,25 +337,24 @@ bool DeviceMagr::sendRaw(const QByteArray& frame, int device, bool forceNetwork,
     } else if (device == kTimeSchedulerDevice) {
         network = true;
         viaCtrl = true;
-    } else if (isWallDevice(device) &&
-               settings_->wall(device).connMode == WallLinkSettings::ConnMode::cmCtrl) {
+    } else if (isWallDevice(device) && settings_->wall(device).connMode == ConnMode::cmCtrl) {
         network = ctl.netSelect;
         viaCtrl = true;
     } else if (isMatrixDevice(device)) {
-        const DeviceLinkSettings dev = settings_->device(device);
+        const MatrixComSet dev = settings_->device(device).comSet;
         switch (dev.comType) {
-            case DeviceLinkSettings::ViaCtrl0:
-            case DeviceLinkSettings::ViaCtrl:
+            case 0:
+            case link_kind::kControllerLoopOut:
                 network = ctl.netSelect;
                 viaCtrl = true;
                 break;
-            case DeviceLinkSettings::Tcp: {
+            case link_kind::kTcp: {
                 const bool ok = deviceNet_->sendTcp(device, frame, monitorData, dev,
                                                     kindText(QStringLiteral("->"), device));
                 lastTarget_ = deviceNet_->lastTarget();
                 return ok;
             }
-            case DeviceLinkSettings::Udp: {
+            case link_kind::kUdp: {
                 const bool ok = deviceNet_->sendUdp(device, frame, monitorData, dev,
                                                     kindText(QStringLiteral("->"), device));
                 lastTarget_ = deviceNet_->lastTarget();
@@ -383,26 +382,26 @@ bool DeviceMagr::sendRaw(const QByteArray& frame, int device, bool forceNetwork,
     return ok;
 }
 
-bool DeviceMagr::send(const QByteArray& frame, int device, bool forceNetwork, bool broadcast) {
+bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, bool broadcast) {
     if (!logInMatrixIfNeeded(device))
         return false;
-    return sendRaw(frame, device, forceNetwork, broadcast);
+    return sendRawAt(frame, device, forceNetwork, broadcast);
 }
 
-int DeviceMagr::sendToDevice(const QByteArray& bytes, int device) {
-    const bool sent = send(bytes, device);
-    pauseAfterSend(device);
+int DeviceMagr::sendToDeviceAt(const QByteArray& bytes, int device) {
+    const bool sent = sendAt(bytes, device);
+    pauseAfterSendAt(device);
     return sent ? 0 : -1;
 }
 
-void DeviceMagr::pauseAfterSend(int device) {
+void DeviceMagr::pauseAfterSendAt(int device) {
     bool pause = false;
     if (device == kCtrlDevice)
         pause = controllerOnSerial();
     else if (isWallDevice(device))
-        pause = settings_->wall(device).connMode == WallLinkSettings::ConnMode::cmCtrl;
+        pause = settings_->wall(device).connMode == ConnMode::cmCtrl;
     else if (isMatrixDevice(device))
-        pause = settings_->device(device).comType == DeviceLinkSettings::Serial;
+        pause = settings_->device(device).comSet.comType == link_kind::kSerial;
     // A plain sleep: nothing else may go out between the frames of one sequence.
     if (pause && sendPause_ > 0)
         QThread::msleep(sendPause_);
@@ -411,35 +410,35 @@ void DeviceMagr::pauseAfterSend(int device) {
 int DeviceMagr::deviceReplyWaitMs(int device) const {
     if (!isMatrixDevice(device))
         return 100;
-    const int delay = settings_->device(device).delay;
+    const int delay = settings_->device(device).comSet.delay;
     return delay > 0 ? delay : matrixReplyTimeout(device);
 }
 
-int DeviceMagr::sendDeviceCommand(const QByteArray& bytes, int device, QByteArray* reply) {
+int DeviceMagr::sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply) {
     ExclusiveSession session(*this, true, 2000);
     if (!session)
         return -1;
-    if (!send(bytes, device))
+    if (!sendAt(bytes, device))
         return -1;
-    const std::optional<QByteArray> r = readReply(deviceReplyWaitMs(device), false, device);
+    const std::optional<QByteArray> r = readReplyAt(deviceReplyWaitMs(device), false, device);
     if (reply)
         *reply = r.value_or(QByteArray());
     return 0;
 }
 
-int DeviceMagr::sendHexToDevice(QByteArrayView hexText, int device, QByteArray* reply) {
-    return sendDeviceCommand(hexPairsToBytes(filterHexText(hexText, true)), device, reply);
+int DeviceMagr::sendHexToDeviceAt(QByteArrayView hexText, int device, QByteArray* reply) {
+    return sendDeviceCommandAt(hexPairsToBytes(filterHexText(hexText, true)), device, reply);
 }
 
 bool DeviceMagr::probeLink() {
     ExclusiveSession session(*this, false, 2000);
     if (!session)
         return true;  // the link is busy, so it is alive
-    if (!send("<REID>", kCtrlDevice))
+    if (!sendAt("<REID>", kCtrlDevice))
         return false;
     const qint64 start = clock_->nowMs();
     while (clock_->nowMs() - start < 1000) {
-        const std::optional<QByteArray> r = readReply(2000, false, kCtrlDevice);
+        const std::optional<QByteArray> r = readReplyAt(2000, false, kCtrlDevice);
         if (r && !r->isEmpty())
             return true;
         if (!r && devMode_)
@@ -454,16 +453,16 @@ void DeviceMagr::clearComBuffers(quint32 deviceMask) {
 
 // --- Reading -------------------------------------------------------------------------------
 
-std::optional<QByteArray> DeviceMagr::readReply(int timeoutMs, bool forceNetwork, int device) {
+std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwork, int device) {
     if (!active_)
         return std::nullopt;
-    const ControllerLinkSettings ctl = settings_->controller();
+    const CtlSet ctl = settings_->controller();
     bool network = forceNetwork || (device == kCtrlDevice && ctl.netSelect);
     if (!network && ctl.netSelect) {
         if (isWallDevice(device))
-            network = settings_->wall(device).connMode == WallLinkSettings::ConnMode::cmCtrl;
+            network = settings_->wall(device).connMode == ConnMode::cmCtrl;
         else if (isMatrixDevice(device))
-            network = settings_->device(device).comType == DeviceLinkSettings::ViaCtrl;
+            network = settings_->device(device).comSet.comType == link_kind::kControllerLoopOut;
     }
     return network ? readNetworkReply(timeoutMs, device) : readSerialReply(timeoutMs, device);
 }

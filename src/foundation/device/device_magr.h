@@ -112,29 +112,45 @@ public:
     bool openComPorts(QString* message);
     // Writes one frame to a device's link. False when sending is off or nothing was written.
     // `secret`, when given, is masked in what the monitor records.
-    bool sendRaw(const QByteArray& frame, int device, bool forceNetwork = false,
-                 bool broadcast = false, QByteArrayView secret = {});
-    bool send(const QByteArray& frame, int device, bool forceNetwork = false,
-              bool broadcast = false);
-    std::optional<QByteArray> readReply(int timeoutMs, bool forceNetwork, int device);
-    std::optional<QByteArray> readRaw(int timeoutMs, int device) {
-        return readReply(timeoutMs, false, device);
+    bool sendRaw(const QByteArray& frame, ComType device, bool forceNetwork = false,
+                 bool broadcast = false, QByteArrayView secret = {}) {
+        return sendRawAt(frame, toIndex(device), forceNetwork, broadcast, secret);
     }
-    int sendToDevice(const QByteArray& bytes, int device);
-    void pauseAfterSend(int device);
-    int sendDeviceCommand(const QByteArray& bytes, int device, QByteArray* reply = nullptr);
-    int sendHexToDevice(QByteArrayView hexText, int device, QByteArray* reply = nullptr);
+    // Logs a matrix switcher in first when it needs it, then sendRaw.
+    bool send(const QByteArray& frame, ComType device, bool forceNetwork = false,
+              bool broadcast = false) {
+        return sendAt(frame, toIndex(device), forceNetwork, broadcast);
+    }
+    // One reply from one device (for the controller the text between "<" and ">").
+    std::optional<QByteArray> readReply(int timeoutMs, bool forceNetwork, ComType device) {
+        return readReplyAt(timeoutMs, forceNetwork, toIndex(device));
+    }
+    std::optional<QByteArray> readRaw(int timeoutMs, ComType device) {
+        return readReplyAt(timeoutMs, false, toIndex(device));
+    }
+    // 0 when sent, -1 when not; pauses after a serial send.
+    int sendToDevice(const QByteArray& bytes, ComType device) {
+        return sendToDeviceAt(bytes, toIndex(device));
+    }
+    void pauseAfterSend(ComType device) { pauseAfterSendAt(toIndex(device)); }
+    // Under the exclusive link: send, then read the device's reply. 0 when sent.
+    int sendDeviceCommand(const QByteArray& bytes, ComType device, QByteArray* reply = nullptr) {
+        return sendDeviceCommandAt(bytes, toIndex(device), reply);
+    }
+    int sendHexToDevice(QByteArrayView hexText, ComType device, QByteArray* reply = nullptr) {
+        return sendHexToDeviceAt(hexText, toIndex(device), reply);
+    }
     bool probeLink();
     void clearComBuffers(quint32 deviceMask);
 
     // ControllerChannel: the controller's side of send and read.
     bool sendToController(const QByteArray& frame, bool forceNetwork = false,
                           bool broadcast = false) override {
-        return send(frame, kCtrlDevice, forceNetwork, broadcast);
+        return sendAt(frame, kCtrlDevice, forceNetwork, broadcast);
     }
     std::optional<QByteArray> readControllerLine(int timeoutMs,
                                                  bool forceNetwork = false) override {
-        return readReply(timeoutMs, forceNetwork, kCtrlDevice);
+        return readReplyAt(timeoutMs, forceNetwork, kCtrlDevice);
     }
 
     // For tests and the monitor: the pieces beneath.
@@ -155,6 +171,17 @@ Q_SIGNALS:
     void linkDataArrived();
 
 private:
+    // The operations above by device index (0..21).
+    bool sendRawAt(const QByteArray& frame, int device, bool forceNetwork, bool broadcast,
+                   QByteArrayView secret = {});
+    bool sendAt(const QByteArray& frame, int device, bool forceNetwork = false,
+                bool broadcast = false);
+    std::optional<QByteArray> readReplyAt(int timeoutMs, bool forceNetwork, int device);
+    int sendToDeviceAt(const QByteArray& bytes, int device);
+    void pauseAfterSendAt(int device);
+    int sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply);
+    int sendHexToDeviceAt(QByteArrayView hexText, int device, QByteArray* reply);
+
     // SendQueueLink
     bool sendFrame(const QByteArray& frame) override;
     std::optional<QByteArray> takeReply() override;

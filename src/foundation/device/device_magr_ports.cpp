@@ -53,7 +53,7 @@ bool DeviceMagr::openComPorts(QString* message) {
     };
 
     const EditionLinkFlags edition = settings_->edition();
-    const ControllerLinkSettings ctl = settings_->controller();
+    const CtlSet ctl = settings_->controller();
     if (!edition.channelVersion && ctl.comSelect) {
         if (!open(kCtrlDevice, SerialLineSettings{ctl.comName, ctl.comBaund, 3, 0, 0})) {
             return fail(ctl.comName.isEmpty()
@@ -69,14 +69,15 @@ bool DeviceMagr::openComPorts(QString* message) {
                         {5, "DVI"}, {6, "DVI2"},  {7, "HDMI"},   {8, "HDMI2"},
                         {9, "SDI"}, {10, "SDI2"}, {11, "Audio"}, {17, "Joystick"}};
     for (const auto& m : kMatrixPorts) {
-        const DeviceLinkSettings dev = settings_->device(m.device);
-        if (!dev.valid || dev.comType != DeviceLinkSettings::Serial)
+        const MatrixSet dev = settings_->device(m.device);
+        if (!dev.valid || dev.comSet.comType != link_kind::kSerial)
             continue;
+        const MatrixComSet& com = dev.comSet;
         const QString owner = QString::fromLatin1(m.caption) + QStringLiteral(" 矩阵");
-        if (!open(m.device, SerialLineSettings{dev.comName, dev.comBaund, dev.dataBits,
-                                               dev.stopBits, dev.parityBits})) {
-            return fail(dev.comName.isEmpty() ? emptyPortText(owner)
-                                              : unusablePortText(owner, dev.comName));
+        if (!open(m.device, SerialLineSettings{com.comName, com.comBaund, com.dataBits,
+                                               com.stopBits, com.parityBits})) {
+            return fail(com.comName.isEmpty() ? emptyPortText(owner)
+                                              : unusablePortText(owner, com.comName));
         }
     }
 
@@ -85,7 +86,7 @@ bool DeviceMagr::openComPorts(QString* message) {
         const QString owner = QStringLiteral("大屏幕 ");
         for (int device : kWalls) {
             const WallLinkSettings wall = settings_->wall(device);
-            if (!wall.exists || wall.connMode != WallLinkSettings::ConnMode::cmCOM)
+            if (!wall.exists || wall.connMode != ConnMode::cmCOM)
                 continue;
             for (const QString& name : wall.comPorts) {
                 if (!open(device, SerialLineSettings{name, wall.baundRate, 3, 0, 0})) {
@@ -113,6 +114,7 @@ DeviceMagr& getDeviceMagr() {
     std::unique_ptr<DeviceMagr>& slot = instanceSlot();
     if (!slot) {
         DeviceMagr::Options options;
+        options.settings = std::make_shared<ConsoleLinkSettings>();
         if (QCoreApplication::instance())
             options.devMode = commandLineHasDevMode(QCoreApplication::arguments());
         slot = std::make_unique<DeviceMagr>(std::move(options));

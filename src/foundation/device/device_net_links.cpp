@@ -45,11 +45,11 @@ bool DeviceNetLinks::holdsTcpClient(int device) const {
 }
 
 bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArray& monitorData,
-                             const DeviceLinkSettings& link, const QString& kindText) {
+                             const MatrixComSet& link, const QString& kindText) {
     lastUdpDevice_ = device;
-    lastTarget_ = link.remoteIp;
-    addMonitorData(kindText, link.remoteIp + u':' + QString::number(link.remotePort), monitorData);
-    const QHostAddress address = ControllerNetLink::resolve(link.remoteIp);
+    lastTarget_ = link.remoteIP;
+    addMonitorData(kindText, link.remoteIP + u':' + QString::number(link.remotePort), monitorData);
+    const QHostAddress address = ControllerNetLink::resolve(link.remoteIP);
     if (address.isNull() || link.remotePort <= 0 || link.remotePort > 65535)
         return false;
     return udp_->writeDatagram(frame, address, quint16(link.remotePort)) == frame.size();
@@ -62,7 +62,7 @@ void DeviceNetLinks::releaseTcp(int device) {
 }
 
 bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
-                             const DeviceLinkSettings& link, const QString& kindText) {
+                             const MatrixComSet& link, const QString& kindText) {
     if (device < 0 || device >= kDeviceCount)
         return false;
     const qint64 now = clock_.nowMs();
@@ -71,10 +71,10 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
     std::unique_ptr<CnTCP>& client = tcp_[size_t(device)];
     if (!client)
         client = std::make_unique<CnTCP>();
-    client->setRemoteHost(link.remoteIp);
+    client->setRemoteHost(link.remoteIP);
     client->setRemotePort(link.remotePort);
-    lastTarget_ = link.remoteIp;
-    addMonitorData(kindText, link.remoteIp + u':' + QString::number(link.remotePort), monitorData);
+    lastTarget_ = link.remoteIP;
+    addMonitorData(kindText, link.remoteIP + u':' + QString::number(link.remotePort), monitorData);
     if (!client->isActive()) {
         client->connect();
         if (!client->isActive())

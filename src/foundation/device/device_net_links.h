@@ -4,6 +4,7 @@
 // links are never read as replies; received datagrams are only recorded.
 
 #include "foundation/device/link_settings.h"
+#include "foundation/settings/link_settings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -32,12 +33,12 @@ public:
 
     // Sends over the device's own UDP link; records the frame with `kindText`.
     bool sendUdp(int device, const QByteArray& frame, const QByteArray& monitorData,
-                 const DeviceLinkSettings& link, const QString& kindText);
+                 const MatrixComSet& link, const QString& kindText);
     // Sends over the device's own TCP link. With a long connection the client is kept
     // between frames less than 30 s apart; otherwise every frame uses a new connection.
     // Clients that are let go are destroyed on the disposal thread.
-    bool sendTcp(int device, const QByteArray& frame, const QByteArrayView monitorData,
-                 const DeviceLinkSettings& link, const QString& kindText);
+    bool sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
+                 const MatrixComSet& link, const QString& kindText);
 
     QString lastTarget() const { return lastTarget_; }
     int lastUdpDevice() const { return lastUdpDevice_; }

@@ -1,21 +1,27 @@
 #pragma once
 // What the device manager reads of the settings to choose a link, at every send and read
-// (never cached). The settings objects of the console fill these views; tests fill them
-// directly. Device indices are the ordinals of the link kinds: 0 the wall controller, 1..11
-// the matrix switchers, 12..16 and 18..20 display walls, 17 the joystick, 21 the power
-// sequencer.
+// (never cached): the controller link and the device entries of the global settings, and
+// views of the display-wall links, the hot-standby pair and the edition. The console's
+// settings objects fill them (ConsoleLinkSettings); tests fill them directly. Device indices are
+// the ordinals of the link kinds: 0 the wall controller, 1..11 the matrix switchers, 12..16
+// and 18..20 display walls, 17 the joystick, 21 the power sequencer.
+
+#include "foundation/settings/com_type.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/settings/link_settings.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vx {
 
-inline constexpr int kDeviceCount = 22;
-inline constexpr int kCtrlDevice = 0;
+inline constexpr int kDeviceCount = kComTypeCount;
+inline constexpr int kCtrlDevice = toIndex(ComType::ctCtrl);
 inline constexpr int kFirstMatrixDevice = 1;
 inline constexpr int kLastMatrixDevice = 11;  // the audio matrix
-inline constexpr int kJoystickDevice = 17;
-inline constexpr int kTimeSchedulerDevice = 21;
+inline constexpr int kJoystickDevice = toIndex(ComType::ctJoystick);
+inline constexpr int kTimeSchedulerDevice = toIndex(ComType::ctTimeScheduler);
 
 inline constexpr bool isMatrixDevice(int d) {
     return d >= kFirstMatrixDevice && d <= kLastMatrixDevice;
@@ -28,45 +34,8 @@ inline constexpr bool isWallDevice(int d) {
     return (d >= 12 && d <= 16) || (d >= 18 && d <= 20);
 }
 
-// The console's link to the wall controller.
-struct ControllerLinkSettings {
-    bool netSelect = true;   // on the network rather than a serial port
-    bool netUseTcp = false;  // TCP rather than UDP
-    QString netIp;
-    int localPort = 5000;
-    int remotePort = 5000;
-    int forwardPort = 5001;
-    bool comSelect = false;
-    QString comName = QStringLiteral("COM1");
-    int comBaund = 9600;
-};
-
-// How one matrix switcher (or the joystick) is linked.
-struct DeviceLinkSettings {
-    // Link kinds of a device.
-    enum Kind : int { ViaCtrl0 = 0, ViaCtrl = 1, Serial = 2, Tcp = 3, Udp = 4 };
-
-    bool valid = false;
-    int devAddr = 1;
-    int comType = ViaCtrl;
-    QString comName = QStringLiteral("COM1");
-    int comBaund = 9600;
-    int stopBits = 0;    // 0 one, 1 one and a half, 2 two
-    int dataBits = 3;    // 0..3 for 5..8 data bits
-    int parityBits = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    QString remoteIp;
-    int remotePort = 5001;
-    int delay = 0;  // reply wait in ms; 0 or less: the driver's own
-    QString user;
-    QString pass;
-    int portStart = 0;
-    bool tcpLongConn = false;
-};
-
 // How a display wall is linked.
 struct WallLinkSettings {
-    enum class ConnMode { cmCtrl, cmUDP, cmCOM, cmTCP };
-
     bool exists = false;  // a configuration exists for the wall
     ConnMode connMode = ConnMode::cmCtrl;
     QStringList comPorts;
@@ -93,9 +62,9 @@ struct EditionLinkFlags {
 class LinkSettingsSource {
 public:
     virtual ~LinkSettingsSource() = default;
-    virtual ControllerLinkSettings controller() const = 0;
+    virtual CtlSet controller() const = 0;
     // Matrix kinds 1..11 and the joystick (17); other indices give the defaults.
-    virtual DeviceLinkSettings device(int index) const = 0;
+    virtual MatrixSet device(int index) const = 0;
     // Display walls (12..16, 18..20); other indices give a wall that does not exist.
     virtual WallLinkSettings wall(int index) const = 0;
     virtual StandbyLinkSettings standby() const = 0;
@@ -108,19 +77,39 @@ public:
 class StaticLinkSettings : public LinkSettingsSource {
 public:
     StaticLinkSettings();
-    ControllerLinkSettings controller() const override { return ctl; }
-    DeviceLinkSettings device(int index) const override;
+    CtlSet controller() const override { return ctl; }
+    MatrixSet device(int index) const override;
     WallLinkSettings wall(int index) const override;
     StandbyLinkSettings standby() const override { return standbyLink; }
     EditionLinkFlags edition() const override { return editionFlags; }
     QString displayName(int index) const override;
 
-    ControllerLinkSettings ctl;
-    DeviceLinkSettings devices[kDeviceCount];
+    CtlSet ctl;
+    MatrixSet devices[kDeviceCount];
     WallLinkSettings walls[kDeviceCount];
     StandbyLinkSettings standbyLink;
     EditionLinkFlags editionFlags;
     QString names[kDeviceCount];
 };
+
+// The console's own settings: the global settings object, the display-wall link files, the
+// hot-standby configuration and the edition configuration.
+class ConsoleLinkSettings : public LinkSettingsSource {
+public:
+    CtlSet controller() const override;
+    MatrixSet device(int index) const override;
+    WallLinkSettings wall(int index) const override;
+    StandbyLinkSettings standby() const override;
+    EditionLinkFlags edition() const override;
+    QString displayName(int index) const override;
+};
+
+// The display-wall link configuration of a device index: 12..16 the walls of group 0 by
+// position, 18..20 the main walls of groups 1..3; none for any other index.
+struct WallConfigRef {
+    int linkKind = 0;
+    int groupIndex = 0;
+};
+std::optional<WallConfigRef> largeConfigOfDevice(int index);
 
 }  // namespace vx

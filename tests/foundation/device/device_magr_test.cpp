@@ -24,7 +24,7 @@ struct UdpLinkFixture : ::testing::Test {
 
     void SetUp() override {
         peer = std::make_unique<test::UdpPeer>();
-        settings->ctl.netIp = QStringLiteral("127.0.0.1");
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
         settings->ctl.remotePort = peer->port();
         settings->ctl.forwardPort = peer->port();
         settings->ctl.localPort = 0;
@@ -162,7 +162,7 @@ TEST_F(UdpLinkFixture, ABlockingReadStartedInsideAWaitIsRefused) {
 TEST_F(UdpLinkFixture, CardReportsAreStoredAndNeverQueued) {
     QSignalSpy spy(magr.get(), &DeviceMagr::cardInfoReceived);
     peer->setScript(nullptr);
-    magr->sendRaw("<x>", kCtrlDevice);
+    magr->sendRaw("<x>", ComType::ctCtrl);
     ASSERT_TRUE(waitFor([&] { return !peer->received.isEmpty(); }));
     peer->sendToLast("<RCN4,1,2,3,7,8>");
     peer->sendToLast("<RCN4,OK>");
@@ -176,14 +176,14 @@ TEST_F(UdpLinkFixture, CardReportsAreStoredAndNeverQueued) {
 
 TEST_F(UdpLinkFixture, NothingIsSentWhileInactive) {
     magr->setActive(false);
-    EXPECT_FALSE(magr->sendRaw("<open,1>", kCtrlDevice));
+    EXPECT_FALSE(magr->sendRaw("<open,1>", ComType::ctCtrl));
     magr->setActive(true);
-    EXPECT_TRUE(magr->sendRaw("<open,1>", kCtrlDevice));
+    EXPECT_TRUE(magr->sendRaw("<open,1>", ComType::ctCtrl));
 }
 
 TEST_F(UdpLinkFixture, DemoModeCountsControllerFramesAsSentWithoutWriting) {
     magr->setDemoChosen(true);
-    EXPECT_TRUE(magr->sendRaw("<open,1>", kCtrlDevice));
+    EXPECT_TRUE(magr->sendRaw("<open,1>", ComType::ctCtrl));
     magr->delay(50);
     EXPECT_TRUE(peer->received.isEmpty());
 }
@@ -191,7 +191,7 @@ TEST_F(UdpLinkFixture, DemoModeCountsControllerFramesAsSentWithoutWriting) {
 TEST_F(UdpLinkFixture, FramesAreRecordedForTheMonitor) {
     settings->names[kCtrlDevice] = QStringLiteral("控制器");
     monitorDataList().clear();
-    ASSERT_TRUE(magr->sendRaw("<open,1>", kCtrlDevice));
+    ASSERT_TRUE(magr->sendRaw("<open,1>", ComType::ctCtrl));
     ASSERT_TRUE(waitFor([] { return monitorDataList().count() == 2; }));
     const MonitorRecord& out = monitorDataList().at(0);
     EXPECT_EQ(out.kindText, QStringLiteral("->控制器"));

@@ -96,12 +96,12 @@ TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {
     settings->ctl.netSelect = true;
     for (int d : {1, 3}) {
         settings->devices[d].valid = true;
-        settings->devices[d].comType = DeviceLinkSettings::Serial;
+        settings->devices[d].comSet.comType = link_kind::kSerial;
     }
-    settings->devices[1].comName = pty.devicePath();
-    settings->devices[1].comBaund = 9600;
-    settings->devices[3].comName = pty.devicePath().toUpper();  // the same port, other case
-    settings->devices[3].comBaund = 4800;
+    settings->devices[1].comSet.comName = pty.devicePath();
+    settings->devices[1].comSet.comBaund = 9600;
+    settings->devices[3].comSet.comName = pty.devicePath().toUpper();  // the same port, other case
+    settings->devices[3].comSet.comBaund = 4800;
     auto magr = makeMagr(settings);
     ASSERT_TRUE(magr->openComPorts(nullptr));
     ASSERT_EQ(magr->comPorts().ports().size(), 1);
@@ -109,9 +109,9 @@ TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {
     EXPECT_TRUE(port->usedBy(1) && port->usedBy(3));
     EXPECT_EQ(magr->sendPause(), 10);  // only the first opener counts for the slowest rate
 
-    EXPECT_EQ(magr->sendToDevice("\x01\x02", 3), 0);
+    EXPECT_EQ(magr->sendToDevice("\x01\x02", ComType(3)), 0);
     EXPECT_EQ(port->baudRate(), 4800);
-    EXPECT_EQ(magr->sendToDevice("\x03", 1), 0);
+    EXPECT_EQ(magr->sendToDevice("\x03", ComType(1)), 0);
     EXPECT_EQ(port->baudRate(), 9600);
     ASSERT_TRUE(waitFor([&] { return pty.bytes.size() == 3; }));
     EXPECT_EQ(pty.bytes, QByteArray("\x01\x02\x03"));
@@ -123,10 +123,10 @@ TEST(SerialPorts, AMatrixBehindASerialControllerGoesOutOnTheControllersPort) {
     settings->ctl.netSelect = false;
     settings->ctl.comSelect = true;
     settings->ctl.comName = pty.devicePath();
-    settings->devices[5].comType = DeviceLinkSettings::ViaCtrl;
+    settings->devices[5].comSet.comType = link_kind::kControllerLoopOut;
     auto magr = makeMagr(settings);
     ASSERT_TRUE(magr->openComPorts(nullptr));
-    EXPECT_TRUE(magr->sendRaw("SW 1 2\r", 5));
+    EXPECT_TRUE(magr->sendRaw("SW 1 2\r", ComType(5)));
     ASSERT_TRUE(waitFor([&] { return pty.bytes == "SW 1 2\r"; }));
 }
 
@@ -134,15 +134,15 @@ TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {
     test::PtyPeer pty([](const QByteArray&) { return QByteArrayList{}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->devices[1].valid = true;
-    settings->devices[1].comType = DeviceLinkSettings::Serial;
-    settings->devices[1].comName = pty.devicePath();
-    settings->devices[1].delay = 150;
+    settings->devices[1].comSet.comType = link_kind::kSerial;
+    settings->devices[1].comSet.comName = pty.devicePath();
+    settings->devices[1].comSet.delay = 150;
     auto magr = makeMagr(settings);
     ASSERT_TRUE(magr->openComPorts(nullptr));
     QTimer::singleShot(50, &pty, [&] { pty.write("OK"); });
     QTimer::singleShot(120, &pty, [&] { pty.write("\r\n"); });
     QByteArray reply;
-    EXPECT_EQ(magr->sendDeviceCommand("\xAA\x01", 1, &reply), 0);
+    EXPECT_EQ(magr->sendDeviceCommand("\xAA\x01", ComType(1), &reply), 0);
     EXPECT_EQ(reply, QByteArray("OK\r\n"));
 }
 
@@ -165,8 +165,8 @@ TEST(SerialPorts, OpeningReportsTheTextForTheOperator) {
         {"matrix port missing",
          [](StaticLinkSettings& s) {
              s.devices[3].valid = true;
-             s.devices[3].comType = DeviceLinkSettings::Serial;
-             s.devices[3].comName = QStringLiteral("/nonexistent/tty");
+             s.devices[3].comSet.comType = link_kind::kSerial;
+             s.devices[3].comSet.comName = QStringLiteral("/nonexistent/tty");
          },
          false,
          QStringLiteral("Video 矩阵使用的 COM 口 /nonexistent/tty 不可用！\r\n请在 \"接口设置\" "
@@ -175,7 +175,7 @@ TEST(SerialPorts, OpeningReportsTheTextForTheOperator) {
         {"wall port name empty",
          [](StaticLinkSettings& s) {
              s.walls[12].exists = true;
-             s.walls[12].connMode = WallLinkSettings::ConnMode::cmCOM;
+             s.walls[12].connMode = ConnMode::cmCOM;
              s.walls[12].comPorts = QStringList{QString()};
          },
          false, QStringLiteral("大屏幕 使用的 COM 口为空，请重新设置！"), 10},
@@ -222,7 +222,7 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
     test::UdpPeer slave(test::answerOk, QHostAddress(QStringLiteral("127.0.0.3")), master.port());
     ASSERT_EQ(slave.port(), master.port());
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netIp = QStringLiteral("127.0.0.1");
+    settings->ctl.netIP = QStringLiteral("127.0.0.1");
     settings->ctl.remotePort = master.port();
     settings->standbyLink.enabled = true;
     settings->standbyLink.masterIp = QStringLiteral("127.0.0.2");
@@ -237,7 +237,7 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
         "<TMSG,1,1," + QByteArray(R"({"MsgType":116,"Param":{}})").toBase64() + ">";
     for (const QByteArray& f :
          {QByteArray("<open,1>"), QByteArray("<wdc2,1,2>"), tmsg118, tmsg116, QByteArray("<rnet>")})
-        ASSERT_TRUE(magr->sendRaw(f, kCtrlDevice));
+        ASSERT_TRUE(magr->sendRaw(f, ComType::ctCtrl));
     ASSERT_TRUE(waitFor([&] { return slave.received.size() == 5; }));
     ASSERT_TRUE(waitFor([&] { return master.received.size() == 3; }));
     magr->delay(50);
@@ -246,7 +246,7 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
 
     // Either controller's state flag off: no copies at all.
     settings->standbyLink.masterState = false;
-    ASSERT_TRUE(magr->sendRaw("<move,1>", kCtrlDevice));
+    ASSERT_TRUE(magr->sendRaw("<move,1>", ComType::ctCtrl));
     ASSERT_TRUE(waitFor([&] { return slave.received.size() == 6; }));
     magr->delay(50);
     EXPECT_EQ(master.received.size(), 3);
@@ -255,18 +255,18 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
 TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndAnswersAreOnlyRecorded) {
     test::UdpPeer matrix([](const QByteArray&) { return QByteArrayList{"ACK"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->devices[7].comType = DeviceLinkSettings::Udp;
-    settings->devices[7].remoteIp = QStringLiteral("127.0.0.1");
-    settings->devices[7].remotePort = matrix.port();
+    settings->devices[7].comSet.comType = link_kind::kUdp;
+    settings->devices[7].comSet.remoteIP = QStringLiteral("127.0.0.1");
+    settings->devices[7].comSet.remotePort = matrix.port();
     settings->names[7] = QStringLiteral("HDMI矩阵");
     auto magr = makeMagr(settings);
     monitorDataList().clear();
-    EXPECT_TRUE(magr->sendRaw("SWITCH 1 2", 7));
+    EXPECT_TRUE(magr->sendRaw("SWITCH 1 2", ComType(7)));
     ASSERT_TRUE(waitFor([&] { return monitorDataList().count() == 2; }));
     EXPECT_EQ(matrix.received, QByteArrayList{"SWITCH 1 2"});
     EXPECT_EQ(monitorDataList().at(1).kindText, QStringLiteral("<-HDMI矩阵"));
     EXPECT_EQ(monitorDataList().at(1).data, QByteArray("ACK"));
-    EXPECT_EQ(magr->readReply(50, false, 7), std::nullopt);  // never read as a reply
+    EXPECT_EQ(magr->readReply(50, false, ComType(7)), std::nullopt);  // never read as a reply
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.1"));
 }
 
@@ -274,25 +274,25 @@ TEST(DeviceLinks, ALongTcpConnectionIsKeptForFramesLessThan30SecondsApart) {
     test::TcpPeer matrix(nullptr);
     test::ManualClock clock;
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->devices[9].comType = DeviceLinkSettings::Tcp;
-    settings->devices[9].remoteIp = QStringLiteral("127.0.0.1");
-    settings->devices[9].remotePort = matrix.port();
-    settings->devices[9].tcpLongConn = true;
+    settings->devices[9].comSet.comType = link_kind::kTcp;
+    settings->devices[9].comSet.remoteIP = QStringLiteral("127.0.0.1");
+    settings->devices[9].comSet.remotePort = matrix.port();
+    settings->devices[9].comSet.tcpLongConn = true;
     auto magr = makeMagr(settings, &clock);
 
-    EXPECT_TRUE(magr->sendRaw("<a>", 9));
+    EXPECT_TRUE(magr->sendRaw("<a>", ComType(9)));
     clock.advance(10'000);
-    EXPECT_TRUE(magr->sendRaw("<b>", 9));
+    EXPECT_TRUE(magr->sendRaw("<b>", ComType(9)));
     ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 2; }));
     EXPECT_EQ(matrix.connections, 1);
     clock.advance(40'000);
-    EXPECT_TRUE(magr->sendRaw("<c>", 9));
+    EXPECT_TRUE(magr->sendRaw("<c>", ComType(9)));
     ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 3; }));
     EXPECT_EQ(matrix.connections, 2);
 
-    settings->devices[9].tcpLongConn = false;  // every frame on a new connection
-    EXPECT_TRUE(magr->sendRaw("<d>", 9));
-    EXPECT_TRUE(magr->sendRaw("<e>", 9));
+    settings->devices[9].comSet.tcpLongConn = false;  // every frame on a new connection
+    EXPECT_TRUE(magr->sendRaw("<d>", ComType(9)));
+    EXPECT_TRUE(magr->sendRaw("<e>", ComType(9)));
     ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 5; }));
     EXPECT_EQ(matrix.connections, 4);
 }
@@ -304,22 +304,22 @@ TEST(DeviceLinks, ATcpDeviceThatIsNotListeningFailsTheSend) {
         closedPort = gone.port();
     }
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->devices[9].comType = DeviceLinkSettings::Tcp;
-    settings->devices[9].remoteIp = QStringLiteral("127.0.0.1");
-    settings->devices[9].remotePort = closedPort;
+    settings->devices[9].comSet.comType = link_kind::kTcp;
+    settings->devices[9].comSet.remoteIP = QStringLiteral("127.0.0.1");
+    settings->devices[9].comSet.remotePort = closedPort;
     auto magr = makeMagr(settings);
-    EXPECT_FALSE(magr->sendRaw("<a>", 9));
+    EXPECT_FALSE(magr->sendRaw("<a>", ComType(9)));
 }
 
 TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {
     test::TcpPeer ctrl;
     test::TcpPeer forward;
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netIp = QStringLiteral("127.0.0.1");
-    settings->ctl.netUseTcp = true;
+    settings->ctl.netIP = QStringLiteral("127.0.0.1");
+    settings->ctl.netUsetcp = true;
     settings->ctl.remotePort = ctrl.port();
     settings->ctl.forwardPort = forward.port();
-    settings->devices[1].comType = DeviceLinkSettings::ViaCtrl;
+    settings->devices[1].comSet.comType = link_kind::kControllerLoopOut;
     auto magr = makeMagr(settings);
     ASSERT_TRUE(magr->connectNet(0, ctrl.port(), forward.port(), "127.0.0.1", true));
     std::vector<QueuedFrameResult> results;
@@ -330,7 +330,7 @@ TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {
     ASSERT_TRUE(waitFor([&] { return results.size() == 1; }));
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(magr->tcpIdleTicks(), 0);
-    EXPECT_TRUE(magr->sendRaw("<vga,1,2>", 1));
+    EXPECT_TRUE(magr->sendRaw("<vga,1,2>", ComType(1)));
     ASSERT_TRUE(waitFor([&] { return forward.received.size() == 1; }));
     EXPECT_EQ(forward.received.first(), QByteArray("<vga,1,2>"));
     EXPECT_EQ(ctrl.received, QByteArrayList{"<open,1>"});
@@ -344,8 +344,8 @@ TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
     });
     test::TcpPeer forward(nullptr);
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netIp = QStringLiteral("127.0.0.1");
-    settings->ctl.netUseTcp = true;
+    settings->ctl.netIP = QStringLiteral("127.0.0.1");
+    settings->ctl.netUsetcp = true;
     settings->ctl.remotePort = ctrl.port();
     settings->ctl.forwardPort = forward.port();
     auto magr = makeMagr(settings);
@@ -358,7 +358,7 @@ TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
 TEST(Broadcast, GoesOutOnEveryAdapterAndCollectsEveryAnswer) {
     test::UdpPeer peer([](const QByteArray&) { return QByteArrayList{"<RNET,1,2,3,4>"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netIp = QStringLiteral("127.0.0.9");
+    settings->ctl.netIP = QStringLiteral("127.0.0.9");
     settings->ctl.remotePort = peer.port();
     ControllerNetLink::Options net;
     net.broadcastBasePort = 0;

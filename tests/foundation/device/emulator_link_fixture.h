@@ -42,11 +42,11 @@ protected:
         QString error;
         ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
 
-        settings->ctl.netIp = QStringLiteral("127.0.0.1");
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
         settings->ctl.localPort = 0;
         settings->ctl.forwardPort = emulator->forwardPort();
         settings->ctl.netSelect = GetParam() != Via::Serial;
-        settings->ctl.netUseTcp = GetParam() == Via::Tcp;
+        settings->ctl.netUsetcp = GetParam() == Via::Tcp;
         settings->ctl.remotePort =
             GetParam() == Via::Tcp ? emulator->tcpPort() : emulator->udpPort();
         settings->ctl.comSelect = GetParam() == Via::Serial;

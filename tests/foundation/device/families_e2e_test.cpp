@@ -10,6 +10,7 @@
 #include "foundation/device/preview_card_commands.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/wall_appearance_commands.h"
+#include "foundation/device/wall_layout_commands.h"
 #include "foundation/device/window_commands.h"
 
 #include <QSignalSpy>
@@ -233,6 +234,46 @@ TEST_P(EmulatorLinkTest, InputAndCardParameters) {
     std::array<int, 5> inputs{};
     EXPECT_EQ(preview.readEncoderInput(1, inputs), 0);
     EXPECT_EQ(inputs, (std::array<int, 5>{10, 20, 30, 40, 50}));
+}
+
+TEST_P(EmulatorLinkTest, OutputTimingAndCombination) {
+    WallLayoutCommands layout(*magr);
+    Combination c;
+    c.timing.deLength = 1920;
+    c.timing.deHeight = 1080;
+    c.timing.vsync = QStringLiteral("60RB");
+    c.scrLine = 3;
+    c.scrColumn = 2;
+    c.scrSubLine = 1;
+    c.scrSubColumn = 1;
+    c.mode = 8;
+    EXPECT_EQ(layout.writeCombination(0, c), 0);
+    EXPECT_EQ(layout.writeLayerMode(8, 1), 0);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(allConfirmed());
+    Combination back;
+    EXPECT_GE(layout.readCombination(0, back), 16);
+    EXPECT_EQ(back.timing.deLength, 1920);
+    EXPECT_EQ(back.scrLine, 3);
+    EXPECT_EQ(back.mode, 8);
+    EXPECT_EQ(layout.readLayerMode(1), 8);
+
+    YxCombination yx;
+    yx.timing = c.timing;
+    yx.v1 = 1;
+    yx.v2 = 2;
+    EXPECT_EQ(layout.writeYxCombination(1, yx), 0);
+    EXPECT_EQ(layout.writeYxScreens(1, {{1, 640, 480, 0, 0, 0, 0}, {2, 640, 480, 0, 0, 640, 0}}),
+              0);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(allConfirmed());
+    EXPECT_EQ(layout.hasYxCombination(1), 1);
+    YxCombination yxBack;
+    EXPECT_EQ(layout.readYxCombination(1, yxBack), 15);
+    EXPECT_EQ(yxBack.v2, 2);
+    QStringList lines;
+    EXPECT_EQ(layout.readYxScreens(1, lines), 0);
+    EXPECT_EQ(lines.size(), 3);  // two screens and the closing line
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EmulatorLinkTest,

@@ -1,0 +1,140 @@
+#include "foundation/monitor/com_monitor_form.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "foundation/monitor/monitor_table_model.h"
+#include "foundation/ui/prompt.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTableView>
+
+using namespace vx;
+
+namespace {
+
+struct MonitorFormFixture : ::testing::Test {
+    test::TempDataRoot root;
+    std::unique_ptr<EncryptIniFile> ini =
+        std::make_unique<EncryptIniFile>(root.file("Config/Config.ini"), false);
+    std::vector<std::pair<QByteArray, ComType>> deviceSends;
+    QByteArrayList wallSends;
+    MonitorSendRoute route;
+
+    void SetUp() override {
+        monitorDataList().clear();
+        route.supportLargeScr = true;
+        route.sendToDevice = [this](const QByteArray& b, ComType k) {
+            deviceSends.emplace_back(b, k);
+            return 0;
+        };
+        route.sendToWall = [this](ComType k, const QByteArray& b) -> std::optional<int> {
+            if (k != ComType::ctLargeLeft)
+                return std::nullopt;  // the main window has no runtime for it
+            wallSends.append(b);
+            return 1;
+        };
+    }
+    void TearDown() override {
+        if (ComMonitorForm* f = comMonitorForm())
+            delete f;
+    }
+};
+
+}  // namespace
+
+TEST_F(MonitorFormFixture, OpensOnceAndLoadsItsSettings) {
+    ini->writeString("Monitor", "MonitorData", "\"<REID>\",A1B2");
+    ini->writeBool("Monitor", "AscData", true);
+    ComMonitorForm* form = showComMonitor(route, ini.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(showComMonitor(route, ini.get()), form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("通讯监视"));
+    EXPECT_EQ(form->cbbType->count(), kComTypeCount);
+    EXPECT_EQ(form->cbbType->currentIndex(), 0);
+    EXPECT_EQ(form->cbbData->count(), 2);
+    EXPECT_EQ(form->cbbData->itemText(0), QStringLiteral("<REID>"));
+    EXPECT_TRUE(form->chkAscData->isChecked());
+    EXPECT_TRUE(form->model().asciiData());
+    EXPECT_GE(form->minimumWidth(), 480);
+
+    QPointer<ComMonitorForm> guard(form);
+    form->close();  // closing destroys the window
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(comMonitorForm(), nullptr);
+}
+
+TEST_F(MonitorFormFixture, RecordsShowLiveNewestFirst) {
+    ComMonitorForm* form = showComMonitor(route, ini.get());
+    addMonitorData(QStringLiteral("->控制器"), QStringLiteral("p"), "<open,1>");
+    addMonitorData(QStringLiteral("<-控制器"), QStringLiteral("p"), "<open,OK>");
+    EXPECT_EQ(form->lstData->model()->rowCount(), 2);
+    EXPECT_EQ(form->model().recordAt(0).data, QByteArray("<open,OK>"));
+    form->lstData->selectRow(1);
+    form->copySelected();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3C 6F 70 65 6E 2C 31 3E "));
+}
+
+TEST_F(MonitorFormFixture, SendsTypedBytesAndKeepsTheHistory) {
+    ComMonitorForm* form = showComMonitor(route, ini.get());
+    form->cbbType->setCurrentIndex(toIndex(ComType::ctMatrixVga));
+    form->cbbData->setEditText(QStringLiteral("A1 b2 3"));
+    EXPECT_TRUE(form->sendTyped());
+    ASSERT_EQ(deviceSends.size(), 1u);
+    EXPECT_EQ(deviceSends[0].first, QByteArray("\xA1\xB2\x03"));
+    EXPECT_EQ(deviceSends[0].second, ComType::ctMatrixVga);
+    EXPECT_EQ(ini->readString("Monitor", "MonitorData"), QStringLiteral("\"A1 b2 3\""));
+
+    form->chkAscSend->setChecked(true);
+    EXPECT_TRUE(ini->readBool("Monitor", "AscSend", false));
+    form->cbbType->setCurrentIndex(toIndex(ComType::ctLargeLeft));
+    form->cbbData->setEditText(QStringLiteral("PWR ON"));
+    EXPECT_TRUE(form->sendTyped());
+    EXPECT_EQ(wallSends, QByteArrayList{"PWR ON"});
+    form->cbbType->setCurrentIndex(toIndex(ComType::ctLargeTop));  // no runtime: nothing
+    EXPECT_FALSE(form->sendTyped());
+    EXPECT_EQ(deviceSends.size(), 1u);
+
+    form->cbbData->setEditText(QString());  // no bytes: nothing happens
+    EXPECT_FALSE(form->sendTyped());
+    EXPECT_EQ(form->cbbData->count(), 2);
+}
+
+TEST_F(MonitorFormFixture, StopTimerSavesClearsAndLock) {
+    bool stopped = false;
+    ComMonitorForm* form = showComMonitor(route, ini.get(), [&](bool s) { stopped = s; });
+    form->chkStopTimer->setChecked(true);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(ini->readBool("Monitor", "StopTimer", false));
+
+    addMonitorData(QStringLiteral("k"), QStringLiteral("p"), "abc");
+    form->chooseSaveFile = [this] { return root.file("monitor.txt"); };
+    EXPECT_TRUE(form->saveRecords());
+    EXPECT_TRUE(root.read("monitor.txt").endsWith("[k][p] 61 62 63 \r\n"));
+    form->chooseSaveFile = [] { return QString(); };
+    EXPECT_FALSE(form->saveRecords());
+
+    form->chkLock->setChecked(true);
+    addMonitorData(QStringLiteral("k"), QStringLiteral("p"), "def");
+    EXPECT_EQ(form->lstData->model()->rowCount(), 1);
+    form->chkLock->setChecked(false);
+    EXPECT_EQ(form->lstData->model()->rowCount(), 2);
+
+    auto previous = setPromptService(std::make_shared<FunctionPromptService>(
+        [](const PromptRequest&) { return PromptButton::No; }));
+    form->clearRecords();
+    EXPECT_EQ(monitorDataList().count(), 2);
+    setPromptService(std::make_shared<FunctionPromptService>(
+        [](const PromptRequest&) { return PromptButton::Yes; }));
+    form->clearRecords();
+    EXPECT_EQ(monitorDataList().count(), 0);
+    EXPECT_EQ(form->lstData->model()->rowCount(), 0);
+    setPromptService(previous);
+}

@@ -230,3 +230,22 @@ TEST(DeviceMagrDevMode, IsTheDevmodeSwitchInAnyCase) {
     EXPECT_FALSE(commandLineHasDevMode({"app", "devmode"}));
     EXPECT_FALSE(commandLineHasDevMode({"-devmode"}));  // the program's own name
 }
+
+TEST_F(UdpLinkFixture, EventsCanBeDeliveredAsQueuedSignals) {
+    // The main window takes the device manager's events as queued calls with value types.
+    std::vector<QueuedFrameResult> queued;
+    std::vector<CardInfo> cards;
+    QObject receiver;
+    QObject::connect(
+        magr.get(), &DeviceMagr::frameFinished, &receiver,
+        [&](const QueuedFrameResult& r) { queued.push_back(r); }, Qt::QueuedConnection);
+    QObject::connect(
+        magr.get(), &DeviceMagr::cardInfoReceived, &receiver,
+        [&](const CardInfo& c) { cards.push_back(c); }, Qt::QueuedConnection);
+    magr->queueCommand("<open,1>", 1000);
+    ASSERT_TRUE(waitFor([&] { return !queued.empty(); }));
+    EXPECT_EQ(queued[0].outcome, FrameOutcome::Confirmed);
+    peer->sendToLast("<RCN4,1,2,3>");
+    ASSERT_TRUE(waitFor([&] { return !cards.empty(); }));
+    EXPECT_EQ(cards[0].value3, 3);
+}

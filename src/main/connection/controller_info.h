@@ -1,0 +1,58 @@
+#pragma once
+// What the console learned about the connected controller: its kind and cards, its wall
+// groups with their geometry, and the features it answers to. Filled by the connection on
+// every connect; other parts of the main window read it.
+
+#include "foundation/device/wall_layout_commands.h"
+#include "foundation/device/controller_queries.h"
+
+#include <array>
+
+namespace vx {
+
+inline constexpr int kWallGroupCount = 4;
+
+// The wall geometry of one group.
+struct WallGroupGeometry {
+    int rows = 0;     // ScrLine
+    int columns = 0;  // ScrColumn
+    int subRows = 0;
+    int subColumns = 0;
+    int ledCount = 0;  // LED screens of an irregular wall
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int edgeX = 0;
+    int edgeY = 0;
+    Combination combination;  // the controller's combination record
+    YxCombination yxCombination;
+};
+
+struct ControllerInfo {
+    // 0 none yet; 1 the controller does not know the newer card list; 2 it reports kind 1;
+    // 3 it reports kind 2.
+    int deviceKind = 0;
+    CardList cards;         // one code per slot
+    CardRanges cardRanges;  // the older card ranges (device kind 1)
+    int cardCount = 0;
+    int readResult = 0;  // the card list read: > 0 slots read, 0 no controller
+
+    bool hasGroups = false;
+    std::array<bool, kWallGroupCount> deviceGroupValid{};
+    bool yxMode = false;  // irregular LED walls
+    int screenRotation = 0;
+    int outputChannelMode = 0;  // windows per output: 1, 4 or 8
+    std::array<WallGroupGeometry, kWallGroupCount> groups;
+
+    int deviceVersion = -1;
+    bool outputMapSupport = false;
+    int inputStatusMode = 0;  // 2 the newer input status read, 1 the older one, 0 none
+    bool channelLogoSupport = false;
+    bool baseMaps = false;
+
+    // Set by the input and codec card parts of the main window.
+    bool decoderInputsPresent = false;
+    bool vncInputsPresent = false;
+    bool ipEncoderCards = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,65 @@
+#include "main/connection/link_supervision.h"
+
+#include "foundation/device/device_magr.h"
+#include "foundation/ui/prompt.h"
+#include "main/connection/connection_host.h"
+#include "main/connection/connection_texts.h"
+#include "main/connection/controller_connection.h"
+
+namespace vx {
+
+LinkSupervision::LinkSupervision(ControllerConnection& connection, QObject* parent)
+    : QObject(parent), connection_(connection) {
+    timer_.setInterval(kIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &LinkSupervision::tick);
+}
+
+bool LinkSupervision::tcpSelected() const {
+    const auto ctl = connection_.deviceMagr().settings().controller();
+    return ctl.netSelect && ctl.netUseTcp;
+}
+
+void LinkSupervision::startIfTcp() {
+    if (tcpSelected())
+        timer_.start();
+}
+
+void LinkSupervision::tick() {
+    DeviceMagr& magr = connection_.deviceMagr();
+    ConnectionHost& host = connection_.host();
+    if (magr.offlineMode() || host.isBusy() || !tcpSelected())
+        return;
+    if (ticks_ < kTicksPerProbe - 1) {
+        ++ticks_;
+        return;
+    }
+    ticks_ = 0;
+
+    timer_.stop();
+    if (magr.probeLink()) {
+        failures_ = 0;
+        timer_.start();
+        return;
+    }
+    if (++failures_ < kFailuresBeforeQuestion) {
+        startIfTcp();
+        return;
+    }
+    failures_ = 0;
+    if (connection_.options().noHintIfConnectFailed)
+        return;  // stays stopped until the link timer is started again
+
+    PromptRequest question;
+    question.kind = PromptKind::Question;
+    question.text = QString::fromUtf16(connection_text::kReadFailedOfferDemo);
+    question.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
+    question.defaultButton = PromptButton::Ok;
+    if (prompts().ask(question) == PromptButton::Ok && host.showIOSetting()) {
+        startIfTcp();
+        return;
+    }
+    magr.setOfflineMode(true);
+    magr.setDemoChosen(true);
+}
+
+}  // namespace vx

@@ -1,0 +1,42 @@
+#pragma once
+// Supervision of a TCP link to the controller: every fourth tick of a one-second timer the
+// link is probed; after seven failed probes in a row the operator is asked to open the
+// communication settings or to go on in demo mode (or, in editions that ask nothing, the
+// supervision stops quietly). It does nothing offline, while the window is busy, or unless
+// the controller is reached over TCP.
+
+#include <QObject>
+#include <QTimer>
+
+namespace vx {
+
+class ControllerConnection;
+
+class LinkSupervision : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 1000;
+    static constexpr int kTicksPerProbe = 4;
+    static constexpr int kFailuresBeforeQuestion = 7;
+
+    explicit LinkSupervision(ControllerConnection& connection, QObject* parent = nullptr);
+
+    // Starts the timer when the settings select a TCP link to the controller.
+    void startIfTcp();
+    void stop() { timer_.stop(); }
+    bool isRunning() const { return timer_.isActive(); }
+    int failures() const { return failures_; }
+
+    // The timer's handler.
+    void tick();
+
+private:
+    bool tcpSelected() const;
+
+    ControllerConnection& connection_;
+    QTimer timer_;
+    int ticks_ = 0;
+    int failures_ = 0;
+};
+
+}  // namespace vx

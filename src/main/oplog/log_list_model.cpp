@@ -1,0 +1,141 @@
+#include "main/oplog/log_list_model.h"
+
+#include "foundation/plugins/alarm_log.h"
+#include "foundation/text/gbk_codec.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTableView>
+#include <QTreeView>
+
+#include <mutex>
+
+namespace vx {
+
+const QList<LogListColumn>& logListColumns() {
+    static const QList<LogListColumn> columns{
+        {u"时间", 150}, {u"来源", 160}, {u"类型", 130}, {u"内容", 400}};
+    return columns;
+}
+
+LogListModel::LogListModel(QObject* parent)
+    : QAbstractTableModel(parent), now_([] { return QDateTime::currentDateTime(); }) {}
+
+void LogListModel::addLogListItem(const QString& source, const QString& type, const QDateTime& time,
+                                  const QString& content) {
+    const QDateTime when = time.isValid() ? time : now_();
+    const int row = int(items_.size());
+    beginInsertRows({}, row, row);
+    items_.append(
+        {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss zzz")), source, type, content});
+    endInsertRows();
+}
+
+void LogListModel::addRecord(const LogInfoRec& record) {
+    addLogListItem(record.source, record.type, record.time, record.content);
+}
+
+void LogListModel::clearList() {
+    std::unique_lock<QMutex> lock;
+    if (alarmStateLock_)
+        lock = std::unique_lock<QMutex>(*alarmStateLock_);
+    beginResetModel();
+    items_.clear();
+    endResetModel();
+}
+
+bool LogListModel::saveLogList(const QString& fileName) const {
+    if (items_.isEmpty())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    for (const LogListItem& item : items_) {
+        const QString line = item.caption + u' ' + item.source + u' ' + item.type + u' ' +
+                             item.content + QStringLiteral("\r\n");
+        const QByteArray bytes = gbk::encode(line);
+        if (file.write(bytes) != bytes.size())
+            return false;
+    }
+    return file.flush();
+}
+
+int LogListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(items_.size());
+}
+
+int LogListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(logListColumns().size());
+}
+
+QVariant LogListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= items_.size())
+        return {};
+    const LogListItem& item = items_.at(index.row());
+    switch (index.column()) {
+        case 0:
+            return item.caption;
+        case 1:
+            return item.source;
+        case 2:
+            return item.type;
+        case 3:
+            return item.content;
+        default:
+            return {};
+    }
+}
+
+QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= logListColumns().size())
+        return {};
+    return QString::fromUtf16(logListColumns().at(section).header);
+}
+
+QString logListFileName(const QString& chosen) {
+    // The last extension of the file part is replaced; a name without one gains ".log".
+    const int slash = int(chosen.lastIndexOf(u'/'));
+    const int dot = int(chosen.lastIndexOf(u'.'));
+    const QString stem = dot > slash ? chosen.left(dot) : chosen;
+    return stem + QStringLiteral(".log");
+}
+
+bool saveLogListAs(const LogListModel& model, const std::function<QString()>& chooseFileName) {
+    const QString chosen = chooseFileName ? chooseFileName() : QString();
+    if (chosen.isEmpty())
+        return false;
+    return model.saveLogList(logListFileName(chosen));
+}
+
+QMetaObject::Connection followLogRecords(AlarmLogChannel& channel, LogListModel& model) {
+    return QObject::connect(&channel, &AlarmLogChannel::recordPosted, &model,
+                            &LogListModel::addRecord);
+}
+
+void attachLogListView(QAbstractItemView& view, LogListModel& model) {
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* tree = qobject_cast<QTreeView*>(&view);
+    auto* table = qobject_cast<QTableView*>(&view);
+    if (tree)
+        tree->setRootIsDecorated(false);
+    for (int c = 0; c < logListColumns().size(); ++c) {
+        if (tree)
+            tree->setColumnWidth(c, logListColumns().at(c).width);
+        else if (table)
+            table->setColumnWidth(c, logListColumns().at(c).width);
+    }
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &view,
+                     [&view, &model](const QModelIndex&, int, int) {
+                         const QModelIndex last = model.index(model.rowCount() - 1, 0);
+                         view.setCurrentIndex(last);
+                         view.scrollTo(last);
+                     });
+}
+
+}  // namespace vx

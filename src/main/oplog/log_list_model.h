@@ -1,0 +1,86 @@
+#pragma once
+// The log list under the wall canvases: alarm, plug-in and event records as rows of time,
+// source, type and content, newest last. Records reach it on the user-interface thread
+// (from any thread through the alarm log channel). The operator can clear it and append it
+// to a ".log" file.
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QAbstractItemView;
+class QMutex;
+
+namespace vx {
+
+class AlarmLogChannel;
+struct LogInfoRec;
+
+struct LogListItem {
+    QString caption;  // the time, "yyyy-MM-dd HH:mm:ss zzz"
+    QString source;
+    QString type;
+    QString content;
+};
+
+// One column of the list: its header and width in pixels.
+struct LogListColumn {
+    const char16_t* header;
+    int width;
+};
+// "时间" 150, "来源" 160, "类型" 130, "内容" 400.
+const QList<LogListColumn>& logListColumns();
+
+class LogListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit LogListModel(QObject* parent = nullptr);
+
+    // Appends a row; an invalid time means the time of arrival.
+    void addLogListItem(const QString& source, const QString& type, const QDateTime& time,
+                        const QString& content);
+    void addRecord(const LogInfoRec& record);
+
+    // The lock that alarm requests hold while they update the alarm state; clearing the list
+    // takes it too. None: clearing takes no lock.
+    void setAlarmStateLock(QMutex* lock) { alarmStateLock_ = lock; }
+    // "清除日志".
+    void clearList();
+
+    // Appends one line per row ("time source type content", system code page) to the file,
+    // creating it when missing. False for an empty list (no file is made) or a file error.
+    bool saveLogList(const QString& fileName) const;
+
+    const QList<LogListItem>& items() const { return items_; }
+    // The clock that dates records without a time (tests).
+    void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QList<LogListItem> items_;
+    QMutex* alarmStateLock_ = nullptr;
+    std::function<QDateTime()> now_;
+};
+
+// The save dialog's filter (the original's "日志文件(*.log)|*.log" in Qt's form).
+inline constexpr char16_t kLogListFileFilter[] = u"日志文件(*.log)";
+// The file name "日志保存为..." writes: the chosen name with its extension replaced by ".log".
+QString logListFileName(const QString& chosen);
+// "日志保存为...": asks for a file name (kLogListFileFilter); for a non-empty
+// choice saves the list under logListFileName. False when nothing was saved.
+bool saveLogListAs(const LogListModel& model, const std::function<QString()>& chooseFileName);
+
+// Routes the records posted on `channel` into the list.
+QMetaObject::Connection followLogRecords(AlarmLogChannel& channel, LogListModel& model);
+// Shows the list in a view: column widths, row selection, and the newest row selected and
+// scrolled into view whenever one is added.
+void attachLogListView(QAbstractItemView& view, LogListModel& model);
+
+}  // namespace vx

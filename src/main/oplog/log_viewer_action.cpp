@@ -1,0 +1,31 @@
+#include "main/oplog/log_viewer_action.h"
+
+#include "foundation/lang/resource_texts.h"
+#include "foundation/oplog/loginfo_view.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/oplog/operation_log.h"
+
+namespace vx {
+
+LogViewerOpener defaultLogViewerOpener(QWidget* parent) {
+    return [parent](int retention, std::function<void(int)> apply, const QStringList& users) {
+        showLoginfoView(retention, std::move(apply), users, parent);
+    };
+}
+
+bool openLogViewer(OperationLog& log, const UserMgr& users, const LogViewerOpener& opener) {
+    if (!users.isAdmin()) {
+        showError(resText("SOpNeedMgr"));
+        return false;
+    }
+    QStringList names;
+    for (int i = 0; i < users.UserCollection.count(); ++i)
+        names.append(users.UserCollection.at(i).UserName);
+    if (opener)
+        opener(
+            log.retention(), [&log](int choice) { log.setLogRetention(choice); }, names);
+    return true;
+}
+
+}  // namespace vx

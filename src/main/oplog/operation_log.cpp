@@ -1,0 +1,54 @@
+#include "main/oplog/operation_log.h"
+
+#include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/oplog/log_retention.h"
+#include "foundation/users/user_mgr.h"
+
+namespace vx {
+
+namespace {
+
+const QString kSection = QStringLiteral("Loginfo");
+const QString kKey = QStringLiteral("DeleteTime");
+
+}  // namespace
+
+OperationLog::OperationLog(EncryptIniFile& mainConfig, Sources sources, const QString& databasePath)
+    : config_(mainConfig),
+      sources_(std::move(sources)),
+      db_(std::make_unique<LogInfoDBHelper>(databasePath)),
+      retention_(mainConfig.readInteger(kSection, kKey, kDefaultLogRetention)) {
+    if (!sources_.userName)
+        sources_.userName = [] { return userMgr().CurrentUser; };
+    if (!sources_.linkAddress)
+        sources_.linkAddress = [] { return getDeviceMagr().lastTarget(); };
+    if (!sources_.now)
+        sources_.now = [] { return QDateTime::currentDateTime(); };
+}
+
+OperationLog::~OperationLog() = default;
+
+OptActTbl OperationLog::makeRecord(const QString& action, const QString& content) const {
+    const QDateTime now = sources_.now();
+    OptActTbl row;
+    row.User = sources_.userName();
+    row.IP = sources_.linkAddress();
+    row.Action = action;
+    row.CreateTime = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    row.DeleteTime = logDeleteDate(retention_, now.date()).toString(QStringLiteral("yyyy-MM-dd"));
+    row.Content = content;
+    return row;
+}
+
+bool OperationLog::addOperationLog(const QString& action, const QString& content) {
+    row_ = makeRecord(action, content);
+    return db_->addLog(row_);
+}
+
+void OperationLog::setLogRetention(int choice) {
+    retention_ = choice;
+    config_.writeInteger(kSection, kKey, choice);
+}
+
+}  // namespace vx

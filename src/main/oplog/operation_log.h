@@ -1,0 +1,61 @@
+#pragma once
+// The main window's operation-log writer: every operator action on the wall becomes one row
+// of the operation-log database with the current user, the controller link address, the
+// action tag, the content text, the time of writing and the day from which the row may be
+// purged (the log retention choice). A failed write is not reported to the operator; the
+// database reports it on its own error channel.
+//
+// The retention choice (0..5, [Loginfo] DeleteTime of the main configuration file, default
+// 5) is kept here and written back when the operator changes it in the log viewer.
+
+#include "foundation/oplog/log_info_db_helper.h"
+#include "foundation/oplog/opt_act_row.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vx {
+
+class EncryptIniFile;
+
+class OperationLog {
+public:
+    // Where the record's user, address and time come from. Empty functions take the
+    // console's own: the user manager's current user, the device manager's link address and
+    // the local clock.
+    struct Sources {
+        std::function<QString()> userName;
+        std::function<QString()> linkAddress;
+        std::function<QDateTime()> now;
+    };
+
+    // Reads the retention choice from `mainConfig` ([Loginfo] DeleteTime) and opens the log
+    // database at `databasePath`.
+    OperationLog(EncryptIniFile& mainConfig, Sources sources = {},
+                 const QString& databasePath = LogInfoDBHelper::defaultPath());
+    ~OperationLog();
+    OperationLog(const OperationLog&) = delete;
+    OperationLog& operator=(const OperationLog&) = delete;
+
+    // Writes one record; false when the database refused it.
+    bool addOperationLog(const QString& action, const QString& content);
+    // The record as addOperationLog fills it (without writing it).
+    OptActTbl makeRecord(const QString& action, const QString& content) const;
+
+    int retention() const { return retention_; }
+    // Stores the choice and writes it as [Loginfo] DeleteTime.
+    void setLogRetention(int choice);
+
+    LogInfoDBHelper& database() { return *db_; }
+
+private:
+    EncryptIniFile& config_;
+    Sources sources_;
+    std::unique_ptr<LogInfoDBHelper> db_;
+    OptActTbl row_;  // one record, reused for every write
+    int retention_;
+};
+
+}  // namespace vx

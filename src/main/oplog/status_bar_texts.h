@@ -1,0 +1,53 @@
+#pragma once
+// The texts of the main window's status bar, kept apart from the widgets: panel 0 the
+// controller id, 1 the PTZ and joystick state, 2 the running plan or decoder scene cycle,
+// 3 the hot-standby state, 4 the scene number typed for a scene hot key. Panel 5 holds the
+// progress bar and 6 the zoom toolbar; they carry no text.
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+class QFont;
+class QPainter;
+class QRect;
+
+namespace vx {
+
+class HotStandbyConfig;
+
+enum class StatusPanel : int { DeviceId = 0, Ptz = 1, Plan = 2, HotStandby = 3, SceneKey = 4 };
+inline constexpr int kStatusTextPanelCount = 5;
+
+class StatusBarTexts : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    QString text(StatusPanel panel) const { return texts_[size_t(panel)]; }
+    void setText(StatusPanel panel, const QString& text);
+    // TFrmMain.SetPlanStatusText.
+    void setPlanStatusText(const QString& text) { setText(StatusPanel::Plan, text); }
+
+Q_SIGNALS:
+    void textChanged(vx::StatusPanel panel, const QString& text);
+
+private:
+    std::array<QString, kStatusTextPanelCount> texts_;
+};
+
+// "ID: " + id; empty when there is no id.
+QString deviceIdStatusText(const QString& id);
+// "双机热备模式：主控设备[设备%d]； 工作状态：设备1[%s]、设备2[%s]" with the device in service and
+// "开启"/"关闭" for the master and the slave while hot standby is enabled, else "单机模式".
+QString hotStandbyStatusText(const HotStandbyConfig& config);
+
+// The colour of a panel's text: white when the active skin's name contains "Black", else
+// the status bar's own text colour.
+bool statusTextIsWhite(const QString& skinName);
+// Draws a panel's text 5 pixels right of and below the panel's corner on a transparent
+// background (nothing for an empty text).
+void drawStatusPanelText(QPainter& painter, const QRect& panel, const QString& text,
+                         const QFont& font, const QString& skinName);
+
+}  // namespace vx

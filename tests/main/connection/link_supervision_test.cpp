@@ -1,0 +1,167 @@
+// Supervision of a TCP link to the controller, and the hot-standby state and actions.
+
+#include "connection_fixture.h"
+
+#include "main/connection/hot_standby_actions.h"
+#include "main/connection/link_supervision.h"
+
+using namespace vx;
+using namespace vx::test;
+
+namespace {
+
+class LinkSupervisionTest : public ConnectionTest {
+protected:
+    void connectOverTcp() {
+        startEmulator(emu::defaultState(), Via::Tcp);
+        connection->connectDevice(true);
+        ASSERT_FALSE(magr->offlineMode());
+        supervision = std::make_unique<LinkSupervision>(*connection);
+        supervision->startIfTcp();
+        ASSERT_TRUE(supervision->isRunning());
+    }
+
+    // Ticks until `probes` probes ran.
+    void probe(int probes) {
+        for (int i = 0; i < probes * LinkSupervision::kTicksPerProbe; ++i)
+            supervision->tick();
+    }
+
+    // The controller goes away: sends on the link fail from now on.
+    void loseTheController() { emulator->stop(); }
+
+    void TearDown() override {
+        supervision.reset();
+        ConnectionTest::TearDown();
+    }
+
+    std::unique_ptr<LinkSupervision> supervision;
+};
+
+TEST_F(LinkSupervisionTest, EveryFourthTickProbesTheLink) {
+    connectOverTcp();
+    emulator->resetCounters();
+    for (int i = 0; i < 3; ++i)
+        supervision->tick();
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 0);
+    supervision->tick();
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 1);
+    EXPECT_TRUE(supervision->isRunning());
+    EXPECT_EQ(supervision->failures(), 0);
+}
+
+TEST_F(LinkSupervisionTest, NothingIsProbedOfflineWhileBusyOrOnUdp) {
+    connectOverTcp();
+    emulator->resetCounters();
+    host->beginBusy();
+    probe(2);
+    host->endBusy();
+    magr->setOfflineMode(true);
+    probe(2);
+    magr->setOfflineMode(false);
+    settings->ctl.netUseTcp = false;
+    probe(2);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 0);
+}
+
+struct LostLinkCase {
+    const char* name;
+    bool noHint;
+    std::vector<PromptButton> answers;
+    std::vector<bool> settingsAnswers;
+    int questions;
+    bool runsAgain;
+    bool offline;
+};
+
+class LostLink : public LinkSupervisionTest, public ::testing::WithParamInterface<LostLinkCase> {};
+
+TEST_P(LostLink, SevenFailedProbesAskTheOperator) {
+    const LostLinkCase& c = GetParam();
+    options.noHintIfConnectFailed = c.noHint;
+    connectOverTcp();
+    loseTheController();
+    promptsService->answers.assign(c.answers.begin(), c.answers.end());
+    host->ioSettingAnswers.assign(c.settingsAnswers.begin(), c.settingsAnswers.end());
+
+    probe(6);
+    EXPECT_TRUE(supervision->isRunning());
+    EXPECT_EQ(supervision->failures(), 6);
+    EXPECT_TRUE(promptsService->asked.empty());
+
+    probe(1);
+    EXPECT_EQ(supervision->failures(), 0);
+    ASSERT_EQ(int(promptsService->asked.size()), c.questions);
+    if (c.questions > 0) {
+        EXPECT_EQ(promptsService->asked[0].kind, PromptKind::Question);
+        EXPECT_TRUE(promptsService->asked[0].text.startsWith(
+            QStringLiteral("从设备中读取信息失败，请检查设备状态和通讯设置！")));
+    }
+    EXPECT_EQ(supervision->isRunning(), c.runsAgain);
+    EXPECT_EQ(magr->offlineMode(), c.offline);
+    EXPECT_EQ(magr->demoChosen(), c.offline);
+
+    // Offline, later ticks do nothing at all.
+    if (c.offline) {
+        probe(8);
+        EXPECT_EQ(promptsService->asked.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostLink,
+    ::testing::Values(
+        LostLinkCase{"CancelEntersDemo", false, {PromptButton::Cancel}, {}, 1, false, true},
+        LostLinkCase{
+            "SettingsCancelledEntersDemo", false, {PromptButton::Ok}, {false}, 1, false, true},
+        LostLinkCase{
+            "ConfirmedSettingsRunAgain", false, {PromptButton::Ok}, {true}, 1, true, false},
+        LostLinkCase{"QuietEditionStops", true, {}, {}, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, HotStandbyStateInTheStatusBar) {
+    startEmulator(emu::defaultState());
+    HotStandbyConfig& standby = getHotStandbyConfig();
+    standby.enabled = true;
+    standby.runDeviceNo = 2;
+    standby.masterState = false;
+    connection->statusTick();
+    EXPECT_EQ(host->status[StatusPanel::HotStandby],
+              QStringLiteral("双机热备模式：主控设备[设备2]； 工作状态：设备1[关闭]、设备2[开启]"));
+}
+
+TEST_F(ConnectionTest, HotStandbyActionsAreForAdministrators) {
+    startEmulator(emu::defaultState(), Via::Tcp);
+    LinkSupervision supervision(*connection);
+    host->admin = false;
+    EXPECT_FALSE(hotStandbyConfig(*connection));
+    EXPECT_FALSE(hotStandbySwitch(*connection, supervision));
+    EXPECT_EQ(promptsService->texts(),
+              QStringList(2, QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！")));
+    EXPECT_EQ(host->count(QStringLiteral("showHotStandbyConfig")), 0);
+    EXPECT_EQ(host->count(QStringLiteral("showHotStandbySwitch")), 0);
+
+    host->admin = true;
+    EXPECT_TRUE(hotStandbyConfig(*connection));
+    EXPECT_EQ(host->count(QStringLiteral("showHotStandbyConfig")), 1);
+
+    // Ignored while busy.
+    host->beginBusy();
+    EXPECT_FALSE(hotStandbySwitch(*connection, supervision));
+    host->endBusy();
+    EXPECT_EQ(host->count(QStringLiteral("showHotStandbySwitch")), 0);
+
+    host->switchSucceeds = false;
+    EXPECT_FALSE(hotStandbySwitch(*connection, supervision));
+    EXPECT_TRUE(host->busyDuringSwitch);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 0);
+
+    host->switchSucceeds = true;
+    EXPECT_TRUE(hotStandbySwitch(*connection, supervision));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 1);  // connected again
+    EXPECT_TRUE(host->wallsRead);
+    EXPECT_TRUE(supervision.isRunning());
+    EXPECT_EQ(host->busy, 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Status bar texts and the rights check of the log viewer.
+
+#include "foundation/config/hot_standby_config.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/oplog/log_viewer_action.h"
+#include "main/oplog/operation_log.h"
+#include "main/oplog/status_bar_texts.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <vector>
+
+using namespace vx;
+
+namespace {
+
+TEST(StatusBarTexts, DeviceIdAndHotStandbyTexts) {
+    EXPECT_EQ(deviceIdStatusText(QStringLiteral("12-34-56-78")), QStringLiteral("ID: 12-34-56-78"));
+    EXPECT_EQ(deviceIdStatusText(QString()), QString());
+
+    struct Case {
+        bool enabled;
+        int runDevice;
+        bool master;
+        bool slave;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {false, 1, true, true, "单机模式"},
+        {true, 1, true, false,
+         "双机热备模式：主控设备[设备1]； 工作状态：设备1[开启]、设备2[关闭]"},
+        {true, 2, false, true,
+         "双机热备模式：主控设备[设备2]； 工作状态：设备1[关闭]、设备2[开启]"},
+    };
+    for (const Case& c : cases) {
+        HotStandbyConfig config;
+        config.enabled = c.enabled;
+        config.runDeviceNo = c.runDevice;
+        config.masterState = c.master;
+        config.slaveState = c.slave;
+        EXPECT_EQ(hotStandbyStatusText(config), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(StatusBarTexts, PanelsChangeOnceAndSkinDecidesTheColour) {
+    StatusBarTexts texts;
+    QSignalSpy spy(&texts, &StatusBarTexts::textChanged);
+    texts.setPlanStatusText(QStringLiteral("方案1"));
+    texts.setPlanStatusText(QStringLiteral("方案1"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(texts.text(StatusPanel::Plan), QStringLiteral("方案1"));
+    EXPECT_EQ(spy.at(0).at(0).value<StatusPanel>(), StatusPanel::Plan);
+
+    EXPECT_TRUE(statusTextIsWhite(QStringLiteral("Office2007Black")));
+    EXPECT_FALSE(statusTextIsWhite(QStringLiteral("Office2007Blue")));
+    EXPECT_FALSE(statusTextIsWhite(QStringLiteral("office2007black")));
+
+    // White text shows on a black panel only with a black skin.
+    const auto whitePixels = [](const QString& skin) {
+        QImage image(200, 30, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        drawStatusPanelText(p, QRect(0, 0, 200, 30), QStringLiteral("ID: 1-2-3-4"), QFont(), skin);
+        p.end();
+        int white = 0;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 200; ++x)
+                white += image.pixel(x, y) != qRgb(0, 0, 0);
+        int anyText = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x)
+                anyText += qGray(image.pixel(x, y)) > 200;
+        return std::pair{white, anyText};
+    };
+    const auto [aboveBlack, textBlack] = whitePixels(QStringLiteral("Office2007Black"));
+    EXPECT_EQ(aboveBlack, 0);  // nothing drawn in the 5-pixel margin
+    EXPECT_GT(textBlack, 0);
+    EXPECT_EQ(whitePixels(QStringLiteral("Office2007Blue")).second, 0);
+}
+
+class LogViewerActionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = setPromptService(
+            std::make_shared<FunctionPromptService>([this](const PromptRequest& r) {
+                asked.push_back(r);
+                return r.defaultButton;
+            }));
+    }
+    void TearDown() override { setPromptService(previous); }
+
+    test::TempDataRoot root;
+    EncryptIniFile config{root.file(QStringLiteral("Config/Config.ini")), false};
+    UserMgr users{root.file(QStringLiteral("Config/UserData.vdt")), UserMgr::Defaults{}};
+    std::shared_ptr<PromptService> previous;
+    std::vector<PromptRequest> asked;
+};
+
+TEST_F(LogViewerActionTest, OnlyAdministratorsOpenTheViewer) {
+    OperationLog log(config);
+    int opened = 0;
+    std::function<void(int)> apply;
+    QStringList shownUsers;
+    int shownRetention = -1;
+    const LogViewerOpener opener = [&](int retention, std::function<void(int)> a,
+                                       const QStringList& names) {
+        ++opened;
+        shownRetention = retention;
+        apply = std::move(a);
+        shownUsers = names;
+    };
+
+    users.CurrentUserMode = 2;
+    EXPECT_FALSE(openLogViewer(log, users, opener));
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, PromptKind::Error);
+    EXPECT_EQ(asked[0].text, QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
+
+    users.CurrentUserMode = 0;
+    EXPECT_TRUE(openLogViewer(log, users, opener));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(shownRetention, 5);
+    EXPECT_EQ(shownUsers.size(), users.UserCollection.count());
+    ASSERT_TRUE(apply);
+    apply(3);  // "应用" in the viewer
+    EXPECT_EQ(log.retention(), 3);
+    EXPECT_EQ(config.readInteger(QStringLiteral("Loginfo"), QStringLiteral("DeleteTime"), -1), 3);
+}
+
+}  // namespace

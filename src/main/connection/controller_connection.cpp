@@ -2,11 +2,11 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/config/hot_standby_config.h"
-#include "foundation/device/wall_layout_commands.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/logo_commands.h"
 #include "foundation/device/wall_appearance_commands.h"
+#include "foundation/device/wall_layout_commands.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
@@ -26,15 +26,15 @@ ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& hos
 bool ControllerConnection::openControllerLink() {
     const auto ctl = magr_.settings().controller();
     if (ctl.netSelect) {
-        const bool ok = magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIp,
-                                         ctl.netUseTcp);
+        const bool ok = magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIP,
+                                         ctl.netUsetcp);
         if (!ok) {
             // A link that cannot be opened is reported instead of surfacing later as a
             // controller that does not answer.
-            if (ctl.netUseTcp) {
+            if (ctl.netUsetcp) {
                 debugLog(QStringLiteral("Connect"),
                          QStringLiteral("no TCP connection to the controller at %1:%2")
-                             .arg(ctl.netIp)
+                             .arg(ctl.netIP)
                              .arg(ctl.remotePort));
             } else {
                 debugLog(QStringLiteral("Connect"),

@@ -3,8 +3,8 @@
 // groups with their geometry, and the features it answers to. Filled by the connection on
 // every connect; other parts of the main window read it.
 
-#include "foundation/device/wall_layout_commands.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/device/wall_layout_commands.h"
 
 #include <array>
 

@@ -16,7 +16,7 @@ LinkSupervision::LinkSupervision(ControllerConnection& connection, QObject* pare
 
 bool LinkSupervision::tcpSelected() const {
     const auto ctl = connection_.deviceMagr().settings().controller();
-    return ctl.netSelect && ctl.netUseTcp;
+    return ctl.netSelect && ctl.netUsetcp;
 }
 
 void LinkSupervision::startIfTcp() {

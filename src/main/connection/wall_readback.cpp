@@ -1,8 +1,8 @@
 #include "main/connection/wall_readback.h"
 
-#include "foundation/device/wall_layout_commands.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/wall_appearance_commands.h"
+#include "foundation/device/wall_layout_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "main/connection/connection_host.h"

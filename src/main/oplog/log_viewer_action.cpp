@@ -9,8 +9,8 @@
 namespace vx {
 
 LogViewerOpener defaultLogViewerOpener(QWidget* parent) {
-    return [parent](int retention, std::function<void(int)> apply, const QStringList& users) {
-        showLoginfoView(retention, std::move(apply), users, parent);
+    return [parent](int retention, std::function<void(int)> apply) {
+        showLoginfoView(retention, std::move(apply), parent);
     };
 }
 
@@ -19,12 +19,8 @@ bool openLogViewer(OperationLog& log, const UserMgr& users, const LogViewerOpene
         showError(resText("SOpNeedMgr"));
         return false;
     }
-    QStringList names;
-    for (int i = 0; i < users.UserCollection.count(); ++i)
-        names.append(users.UserCollection.at(i).UserName);
     if (opener)
-        opener(
-            log.retention(), [&log](int choice) { log.setLogRetention(choice); }, names);
+        opener(log.retention(), [&log](int choice) { log.setLogRetention(choice); });
     return true;
 }
 

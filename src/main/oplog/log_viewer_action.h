@@ -2,7 +2,6 @@
 // "日志": administrators open the operation-log viewer with the current retention choice,
 // and the viewer's "应用" stores a new choice; other users get the rights error.
 
-#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -12,9 +11,8 @@ namespace vx {
 class OperationLog;
 class UserMgr;
 
-// How the viewer is shown: retention index, the callback for "应用", the user names.
-using LogViewerOpener =
-    std::function<void(int retention, std::function<void(int)> apply, const QStringList& users)>;
+// How the viewer is shown: the retention index and the callback for "应用".
+using LogViewerOpener = std::function<void(int retention, std::function<void(int)> apply)>;
 
 // The console's viewer (showLoginfoView over the log database).
 LogViewerOpener defaultLogViewerOpener(QWidget* parent);

@@ -198,8 +198,8 @@ protected:
         QString error;
         ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
         settings->ctl.netSelect = true;
-        settings->ctl.netUseTcp = via == Via::Tcp;
-        settings->ctl.netIp = QStringLiteral("127.0.0.1");
+        settings->ctl.netUsetcp = via == Via::Tcp;
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
         settings->ctl.localPort = 0;
         settings->ctl.remotePort = via == Via::Tcp ? emulator->tcpPort() : emulator->udpPort();
         settings->ctl.forwardPort = emulator->forwardPort();

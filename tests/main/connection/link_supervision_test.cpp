@@ -59,7 +59,7 @@ TEST_F(LinkSupervisionTest, NothingIsProbedOfflineWhileBusyOrOnUdp) {
     magr->setOfflineMode(true);
     probe(2);
     magr->setOfflineMode(false);
-    settings->ctl.netUseTcp = false;
+    settings->ctl.netUsetcp = false;
     probe(2);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 0);
 }

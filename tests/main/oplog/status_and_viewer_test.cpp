@@ -106,14 +106,11 @@ TEST_F(LogViewerActionTest, OnlyAdministratorsOpenTheViewer) {
     OperationLog log(config);
     int opened = 0;
     std::function<void(int)> apply;
-    QStringList shownUsers;
     int shownRetention = -1;
-    const LogViewerOpener opener = [&](int retention, std::function<void(int)> a,
-                                       const QStringList& names) {
+    const LogViewerOpener opener = [&](int retention, std::function<void(int)> a) {
         ++opened;
         shownRetention = retention;
         apply = std::move(a);
-        shownUsers = names;
     };
 
     users.CurrentUserMode = 2;
@@ -127,7 +124,6 @@ TEST_F(LogViewerActionTest, OnlyAdministratorsOpenTheViewer) {
     EXPECT_TRUE(openLogViewer(log, users, opener));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shownRetention, 5);
-    EXPECT_EQ(shownUsers.size(), users.UserCollection.count());
     ASSERT_TRUE(apply);
     apply(3);  // "应用" in the viewer
     EXPECT_EQ(log.retention(), 3);

@@ -1,11 +1,7 @@
 // Entry point of the video-wall console.
 
-#include <QApplication>
-#include <QLabel>
+#include "main/startup/run_console.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("拼接控制器"));
-    label.show();
-    return app.exec();
+    return vx::runConsole(argc, argv);
 }

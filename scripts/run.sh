@@ -1,14 +1,67 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the console against the bundled wall
-# controller emulator on loopback, with a fresh data root under build/run-data.
+# controller emulator on loopback. The first run prepares a data root under build/run-data
+# (a valid edition file); every run points its controller link at the emulator's ports.
+# The emulator stops when the console exits. Arguments go to the console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
+   [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
+  echo "There is no display (\$DISPLAY and \$WAYLAND_DISPLAY are empty)." >&2
+  echo "Run the console in a virtual X server instead:  xvfb-run -a scripts/run.sh" >&2
+  exit 1
+fi
+
 scripts/deps.sh
 scripts/build.sh
 build_dir=${VX_BUILD_DIR:-build}
 console="$build_dir/app/videowall-console"
-if [ ! -x "$console" ]; then
-  echo "The console executable is not built yet." >&2
+emulator="$build_dir/tools/controller-emulator"
+prepare="$build_dir/tools/prepare-run-data"
+for program in "$console" "$emulator" "$prepare"; do
+  if [ ! -x "$program" ]; then
+    echo "$program is not built." >&2
+    exit 1
+  fi
+done
+
+data_root="$build_dir/run-data"
+mkdir -p "$data_root"
+emulator_log="$build_dir/run-emulator.log"
+
+# The emulator on loopback, on ports the system chooses.
+"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 >"$emulator_log" 2>&1 &
+emulator_pid=$!
+stop_emulator() {
+  kill "$emulator_pid" 2>/dev/null || true
+  wait "$emulator_pid" 2>/dev/null || true
+}
+trap stop_emulator EXIT
+
+# Its ready line, waited for at most 10 seconds.
+ready=""
+for _ in $(seq 1 100); do
+  ready=$(grep -m1 '^controller-emulator ready' "$emulator_log" || true)
+  [ -n "$ready" ] && break
+  if ! kill -0 "$emulator_pid" 2>/dev/null; then
+    echo "The controller emulator stopped:" >&2
+    cat "$emulator_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$ready" ]; then
+  echo "The controller emulator did not get ready within 10 seconds." >&2
   exit 1
 fi
-exec "$console" "$@"
+echo "$ready"
+udp_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
+forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
+
+"$prepare" --data-root "$data_root" --controller-port "$udp_port" \
+  --forward-port "$forward_port"
+
+status=0
+"$console" --data-root "$data_root" "$@" || status=$?
+exit "$status"

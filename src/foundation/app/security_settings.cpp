@@ -20,6 +20,15 @@ SecuritySettings loadSecuritySettings() {
     s.mailAllowPlainAuth =
         ini.readBool(section, QStringLiteral("MailAllowPlainAuth"), s.mailAllowPlainAuth);
     s.mailTimeoutMs = ini.readInteger(section, QStringLiteral("MailTimeoutMs"), s.mailTimeoutMs);
+    s.autoLoginUser = ini.readString(section, QStringLiteral("AutoLoginUser")).trimmed();
+    // An empty account would be no account: the defaults stay then.
+    const SecuritySettings defaults;
+    s.encDecDefaultUser = ini.readString(section, QStringLiteral("EncDecDefaultUser"));
+    s.encDecDefaultPassword = ini.readString(section, QStringLiteral("EncDecDefaultPassword"));
+    if (s.encDecDefaultUser.isEmpty() || s.encDecDefaultPassword.isEmpty()) {
+        s.encDecDefaultUser = defaults.encDecDefaultUser;
+        s.encDecDefaultPassword = defaults.encDecDefaultPassword;
+    }
     if (s.mailTimeoutMs <= 0)
         s.mailTimeoutMs = SecuritySettings{}.mailTimeoutMs;
     return s;

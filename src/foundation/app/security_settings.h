@@ -1,13 +1,18 @@
 #pragma once
 // Settings that stand in for values that must not be fixed in the program: the built-in
-// administrator password of new account files, the key of the operation-log database, and
-// whether mail may send a password without TLS. They live in section [Security] of
-// "Config/Setting.ini"; each has a default used when the key is missing.
+// administrator password of new account files, the key of the operation-log database,
+// whether mail may send a password without TLS, the account that the "NLOGIN" switch logs
+// in without the login form, and the default account for network encoders and decoders.
+// They live in section [Security] of "Config/Setting.ini"; each has a default used when the
+// key is missing.
 //
 //   DefaultAdminPassword   "qorvu"
 //   LogDatabaseKey         the built-in log key
 //   MailAllowPlainAuth     0
 //   MailTimeoutMs          30000
+//   AutoLoginUser          empty: "NLOGIN" shows the login form anyway
+//   EncDecDefaultUser      "Rk7mWq2TbXe9LsPa"
+//   EncDecDefaultPassword  "Hv4NcJ8yDu3GfZo6"
 
 #include <QString>
 
@@ -18,6 +23,9 @@ struct SecuritySettings {
     QString logDatabaseKey;  // empty: the built-in key
     bool mailAllowPlainAuth = false;
     int mailTimeoutMs = 30000;
+    QString autoLoginUser;
+    QString encDecDefaultUser = QStringLiteral("Rk7mWq2TbXe9LsPa");
+    QString encDecDefaultPassword = QStringLiteral("Hv4NcJ8yDu3GfZo6");
 };
 
 // Reads the settings from "Config/Setting.ini" below the data root (defaults for what is

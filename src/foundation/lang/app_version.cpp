@@ -30,6 +30,11 @@ QString appVersion() {
     return gVersion;
 }
 
+void setAppVersion(const QString& version) {
+    QMutexLocker lock(&gMutex);
+    gVersion = version;
+}
+
 void loadAppVersion() {
     const QString path = configFile(QStringLiteral("Version.ver"));
     if (!QFile::exists(path))

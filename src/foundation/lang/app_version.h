@@ -9,6 +9,8 @@
 namespace vx {
 
 QString appVersion();
+// Replaces the version text (the edition's AppVer at the main window's creation).
+void setAppVersion(const QString& version);
 // Reads "Config/Version.ver" below the data root (start-up).
 void loadAppVersion();
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <array>
 #include <utility>
@@ -66,6 +68,22 @@ PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
             return ours;
     }
     return PromptButton::None;
+}
+
+std::optional<QString> MessageBoxPromptService::askText(const TextPromptRequest& request) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;  // no widgets: nobody can type
+    QInputDialog dialog(request.parent);
+    dialog.setWindowTitle(request.caption.isEmpty() ? promptCaption(PromptKind::Information)
+                                                    : request.caption);
+    dialog.setLabelText(request.label);
+    dialog.setTextValue(request.text);
+    dialog.setTextEchoMode(request.masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setOkButtonText(promptButtonText(PromptButton::Ok));
+    dialog.setCancelButtonText(promptButtonText(PromptButton::Cancel));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
-// The prompt service of the running console: a modal QMessageBox per request.
+// The prompt service of the running console: a modal QMessageBox per request, a
+// QInputDialog per text question.
 
 #include "foundation/ui/prompt.h"
 
@@ -8,6 +9,8 @@ namespace vx {
 class MessageBoxPromptService : public PromptService {
 public:
     PromptButton ask(const PromptRequest& request) override;
+    // A modal QInputDialog.
+    std::optional<QString> askText(const TextPromptRequest& request) override;
 };
 
 }  // namespace vx

@@ -67,4 +67,8 @@ bool askYesNo(const QString& text, bool defaultYes, QWidget* parent) {
     return prompts().ask(r) == PromptButton::Yes;
 }
 
+std::optional<QString> askText(const TextPromptRequest& request) {
+    return prompts().askText(request);
+}
+
 }  // namespace vx

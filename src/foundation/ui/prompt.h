@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -33,10 +34,24 @@ struct PromptRequest {
     QWidget* parent = nullptr;
 };
 
+// A one-line text question (a name, a password) with OK and Cancel.
+struct TextPromptRequest {
+    QString caption;
+    QString label;
+    QString text;         // the initial text
+    bool masked = false;  // password entry: the typed characters are not shown
+    QWidget* parent = nullptr;
+};
+
 class PromptService {
 public:
     virtual ~PromptService() = default;
     virtual PromptButton ask(const PromptRequest& request) = 0;
+    // The typed text on OK, nullopt on Cancel. A service that does not ask for text answers
+    // Cancel.
+    virtual std::optional<QString> askText(const TextPromptRequest& request) {
+        return std::nullopt;
+    }
 };
 
 // The current service; the message-box one unless another was installed.
@@ -53,16 +68,25 @@ void showWarning(const QString& text, QWidget* parent = nullptr);
 void showInformation(const QString& text, QWidget* parent = nullptr);
 // Yes/no question; true for Yes.
 bool askYesNo(const QString& text, bool defaultYes = true, QWidget* parent = nullptr);
+// A text question through the current service.
+std::optional<QString> askText(const TextPromptRequest& request);
 
-// A service that answers from a function and records nothing else; handy in tests.
+// A service that answers from functions and records nothing else; handy in tests. Without a
+// text function every text question is cancelled.
 class FunctionPromptService : public PromptService {
 public:
-    explicit FunctionPromptService(std::function<PromptButton(const PromptRequest&)> answer)
-        : answer_(std::move(answer)) {}
+    using TextAnswer = std::function<std::optional<QString>(const TextPromptRequest&)>;
+    explicit FunctionPromptService(std::function<PromptButton(const PromptRequest&)> answer,
+                                   TextAnswer textAnswer = {})
+        : answer_(std::move(answer)), textAnswer_(std::move(textAnswer)) {}
     PromptButton ask(const PromptRequest& request) override { return answer_(request); }
+    std::optional<QString> askText(const TextPromptRequest& request) override {
+        return textAnswer_ ? textAnswer_(request) : std::nullopt;
+    }
 
 private:
     std::function<PromptButton(const PromptRequest&)> answer_;
+    TextAnswer textAnswer_;
 };
 
 }  // namespace vx

@@ -1,0 +1,51 @@
+#pragma once
+// Backup packages of the whole configuration, their restore, and data sync between two
+// consoles. The packages come with the backup feature; until then UnavailableBackupService
+// reports every operation as not done and shows nothing.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace vx {
+
+// Content flags of a package and of a restore.
+namespace backup_content {
+inline constexpr int kProjectSettings = 1;
+inline constexpr int kUserData = 2;
+inline constexpr int kHardwareSnapshot = 4;
+}  // namespace backup_content
+
+class BackupService {
+public:
+    virtual ~BackupService() = default;
+
+    virtual bool available() const = 0;
+
+    // Progress 0..100 of a running backup or restore.
+    virtual void setProgressHandler(std::function<void(int percent)> handler) = 0;
+    virtual bool backupToFile(int flags, const QString& fileName) = 0;
+    // Nullopt when the file is not a backup package.
+    virtual std::optional<int> readBackupFlags(const QString& fileName) = 0;
+    virtual bool restoreFromFile(int flags, const QString& fileName) = 0;
+    // The backup contents dialog; true on OK with the chosen flags.
+    virtual bool editBackupContents(int& flags, bool snapshotPossible, bool restoreMode,
+                                    QWidget* parent) = 0;
+    // Opens the data sync window (not modal).
+    virtual void showDataSyncForm(QWidget* parent) = 0;
+};
+
+class UnavailableBackupService final : public BackupService {
+public:
+    bool available() const override { return false; }
+    void setProgressHandler(std::function<void(int)>) override {}
+    bool backupToFile(int, const QString&) override { return false; }
+    std::optional<int> readBackupFlags(const QString&) override { return std::nullopt; }
+    bool restoreFromFile(int, const QString&) override { return false; }
+    bool editBackupContents(int&, bool, bool, QWidget*) override { return false; }
+    void showDataSyncForm(QWidget*) override {}
+};
+
+}  // namespace vx

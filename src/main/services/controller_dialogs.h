@@ -1,0 +1,61 @@
+#pragma once
+// The controller settings, device, user and standby dialogs the main window opens, and the
+// sequential power controller's settings. The dialogs come with the controller settings
+// feature; until then UnavailableControllerDialogs answers every entry with "not done"
+// (false) and shows nothing, and every query with an empty result.
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace vx {
+
+// What the main window reads of the sequential power controller's settings.
+struct TimeScheduleConfig {
+    bool showScheduler = false;  // the power controller's ribbon group is shown
+    QString openDev1Cap, openDev2Cap, closeDev1Cap, closeDev2Cap;
+    QString openDev1Cmds, openDev2Cmds, closeDev1Cmds, closeDev2Cmds;
+};
+
+class ControllerDialogs {
+public:
+    virtual ~ControllerDialogs() = default;
+
+    // False when the dialogs are not part of this build.
+    virtual bool available() const = 0;
+
+    // The controller communication dialog; true on OK (the settings then changed and
+    // stored).
+    virtual bool showIOSetting(QWidget* parent) = 0;
+    // Hot-standby settings; true on OK.
+    virtual bool showHotStandbyConfig(QWidget* parent) = 0;
+    // Hot-standby switch; true after a successful switch.
+    virtual bool showHotStandbySwitch(QWidget* parent) = 0;
+    virtual void showDeviceInfo(QWidget* parent) = 0;
+    // User management; the group rights box only when hasGroups.
+    virtual void showUserMgr(bool hasGroups, QWidget* parent) = 0;
+    // The per-display control command set is enabled.
+    virtual bool isVeltrixEnabled() const = 0;
+    virtual void showVeltrixForm(int rows, int cols, QWidget* parent) = 0;
+    // The sequential power controller dialog.
+    virtual void showTimeScheduleForm(QWidget* parent) = 0;
+    // Loads the power controller's settings of the current device folder.
+    virtual TimeScheduleConfig loadTimeScheduleConfig() = 0;
+};
+
+class UnavailableControllerDialogs final : public ControllerDialogs {
+public:
+    bool available() const override { return false; }
+    bool showIOSetting(QWidget*) override { return false; }
+    bool showHotStandbyConfig(QWidget*) override { return false; }
+    bool showHotStandbySwitch(QWidget*) override { return false; }
+    void showDeviceInfo(QWidget*) override {}
+    void showUserMgr(bool, QWidget*) override {}
+    bool isVeltrixEnabled() const override { return false; }
+    void showVeltrixForm(int, int, QWidget*) override {}
+    void showTimeScheduleForm(QWidget*) override {}
+    TimeScheduleConfig loadTimeScheduleConfig() override { return {}; }
+};
+
+}  // namespace vx

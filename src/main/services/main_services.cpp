@@ -1,0 +1,35 @@
+#include "main/services/main_services.h"
+
+namespace vx {
+namespace {
+
+template <typename Member, typename Fallback>
+void fill(std::unique_ptr<Member>& member) {
+    if (!member)
+        member = std::make_unique<Fallback>();
+}
+
+}  // namespace
+
+void completeWithUnavailable(MainServices& s) {
+    fill<ControllerDialogs, UnavailableControllerDialogs>(s.controllerDialogs);
+    fill<BackupService, UnavailableBackupService>(s.backup);
+    fill<DecoderSources, UnavailableDecoderSources>(s.decoderSources);
+    fill<StreamMediaServers, UnavailableStreamMediaServers>(s.streamMediaServers);
+    fill<PreviewService, UnavailablePreviewService>(s.preview);
+    fill<DecoderClient, UnavailableDecoderClient>(s.decoderClient);
+    fill<CodecDialogs, UnavailableCodecDialogs>(s.codecDialogs);
+    fill<PlanService, UnavailablePlanService>(s.plans);
+    fill<MapService, UnavailableMapService>(s.maps);
+    fill<RemoteControlService, UnavailableRemoteControlService>(s.remoteControl);
+    fill<WebControlServer, UnavailableWebControlServer>(s.webControlServer);
+    fill<AlarmConfigService, UnavailableAlarmConfig>(s.alarms);
+}
+
+MainServices makeUnavailableServices() {
+    MainServices s;
+    completeWithUnavailable(s);
+    return s;
+}
+
+}  // namespace vx

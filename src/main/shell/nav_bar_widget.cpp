@@ -1,0 +1,171 @@
+#include "main/shell/nav_bar_widget.h"
+
+#include "main/shell/nav_group_model.h"
+
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+constexpr int kMinContentHeight = 20;
+
+// A thin handle that reports vertical drags.
+class ResizeGrip : public QWidget {
+public:
+    ResizeGrip(std::function<void(int)> dragged, QWidget* parent)
+        : QWidget(parent), dragged_(std::move(dragged)) {
+        setFixedHeight(5);
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { lastY_ = e->globalPosition().y(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton))
+            return;
+        const qreal y = e->globalPosition().y();
+        dragged_(int(y - lastY_));
+        lastY_ = y;
+    }
+
+private:
+    std::function<void(int)> dragged_;
+    qreal lastY_ = 0;
+};
+
+}  // namespace
+
+NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
+    : QScrollArea(parent), model_(model) {
+    setObjectName(QStringLiteral("dxNavBar"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    inner_ = new QWidget(this);
+    layout_ = new QVBoxLayout(inner_);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(2);
+    for (int i = 0; i < model_.count(); ++i) {
+        const NavGroup& g = model_.at(i);
+        Panel p;
+        p.frame = new QWidget(inner_);
+        p.frame->setObjectName(g.name);
+        auto* v = new QVBoxLayout(p.frame);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        p.header = new QToolButton(p.frame);
+        p.header->setObjectName(g.name + QStringLiteral("Header"));
+        p.header->setText(g.caption);
+        p.header->setCheckable(true);
+        p.header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        p.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        v->addWidget(p.header);
+        p.content = new QWidget(p.frame);
+        p.content->setObjectName(g.content);
+        auto* contentLayout = new QVBoxLayout(p.content);
+        contentLayout->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(p.content);
+        const QString name = g.name;
+        if (g.resizable) {
+            p.grip = new ResizeGrip([this, name](int dy) { onGripDragged(name, dy); }, p.frame);
+            v->addWidget(p.grip);
+        }
+        connect(p.header, &QToolButton::toggled, this,
+                [this, name](bool on) { onHeaderToggled(name, on); });
+        panels_.insert(g.name.toLower(), p);
+    }
+    layout_->addStretch();
+    setWidget(inner_);
+    setMinimumWidth(250);
+    setMaximumWidth(600);
+    sync();
+}
+
+QWidget* NavBarWidget::content(const QString& group) const {
+    const auto it = panels_.constFind(group.toLower());
+    return it == panels_.constEnd() ? nullptr : it->content;
+}
+
+QToolButton* NavBarWidget::header(const QString& group) const {
+    const auto it = panels_.constFind(group.toLower());
+    return it == panels_.constEnd() ? nullptr : it->header;
+}
+
+void NavBarWidget::sync() {
+    syncing_ = true;
+    for (int i = 0; i < model_.count(); ++i) {
+        const NavGroup& g = model_.at(i);
+        const auto it = panels_.find(g.name.toLower());
+        if (it == panels_.end())
+            continue;
+        Panel& p = *it;
+        layout_->removeWidget(p.frame);
+        layout_->insertWidget(i, p.frame);
+        {
+            const QSignalBlocker block(p.header);
+            p.header->setChecked(g.expanded);
+        }
+        p.header->setArrowType(g.expanded ? Qt::DownArrow : Qt::RightArrow);
+        p.content->setVisible(g.expanded);
+        if (p.grip)
+            p.grip->setVisible(g.expanded);
+        p.content->setFixedHeight(std::max(kMinContentHeight, g.height));
+        // A group that is not shown is hidden rather than laid out.
+        p.frame->setVisible(g.visible);
+    }
+    syncing_ = false;
+}
+
+void NavBarWidget::setOutlookView(bool on) {
+    outlook_ = on;
+    if (!on)
+        return;
+    bool seen = false;
+    for (int i = 0; i < model_.count(); ++i) {
+        NavGroup& g = model_.at(i);
+        if (g.expanded && g.visible) {
+            if (seen)
+                g.expanded = false;
+            seen = true;
+        }
+    }
+    sync();
+}
+
+QStringList NavBarWidget::shownOrder() const {
+    QStringList out;
+    for (int i = 0; i < layout_->count(); ++i) {
+        QWidget* w = layout_->itemAt(i)->widget();
+        if (w && !w->isHidden())
+            out.append(w->objectName());
+    }
+    return out;
+}
+
+void NavBarWidget::onHeaderToggled(const QString& group, bool expanded) {
+    if (syncing_)
+        return;
+    NavGroup* g = model_.find(group);
+    if (!g)
+        return;
+    g->expanded = expanded;
+    if (outlook_ && expanded) {
+        for (int i = 0; i < model_.count(); ++i) {
+            if (&model_.at(i) != g)
+                model_.at(i).expanded = false;
+        }
+    }
+    sync();
+}
+
+void NavBarWidget::onGripDragged(const QString& group, int dy) {
+    NavGroup* g = model_.find(group);
+    if (!g || dy == 0)
+        return;
+    g->height = std::max(kMinContentHeight, g->height + dy);
+    sync();
+}
+
+}  // namespace vx

@@ -1,0 +1,54 @@
+#pragma once
+// The navigation bar on the left of the main window: one collapsible panel per navigation
+// group, in the model's order, with the model's visibility, heights and expanded states. A
+// panel's header expands or collapses it; resizable groups have a grip below their content.
+// The features put their widgets into each group's content host.
+
+#include <QHash>
+#include <QScrollArea>
+#include <QString>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace vx {
+
+class NavGroupModel;
+
+class NavBarWidget : public QScrollArea {
+    Q_OBJECT
+public:
+    NavBarWidget(NavGroupModel& model, QWidget* parent = nullptr);
+
+    // The content host of a group (a widget with a vertical layout); null for unknown names.
+    QWidget* content(const QString& group) const;
+    // The header button of a group.
+    QToolButton* header(const QString& group) const;
+    // Follows the model (order, visibility, height, expanded).
+    void sync();
+    // Outlook-like view: one group expanded at a time.
+    void setOutlookView(bool on);
+    bool outlookView() const { return outlook_; }
+    // Names of the visible groups from top to bottom, as shown.
+    QStringList shownOrder() const;
+
+private:
+    struct Panel {
+        QWidget* frame = nullptr;
+        QToolButton* header = nullptr;
+        QWidget* content = nullptr;
+        QWidget* grip = nullptr;
+    };
+
+    void onHeaderToggled(const QString& group, bool expanded);
+    void onGripDragged(const QString& group, int dy);
+
+    NavGroupModel& model_;
+    QWidget* inner_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    QHash<QString, Panel> panels_;  // lower-case group name
+    bool outlook_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace vx

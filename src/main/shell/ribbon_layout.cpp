@@ -1,0 +1,198 @@
+#include "main/shell/ribbon_layout.h"
+
+namespace vx {
+namespace {
+
+RibbonItemDef item(const char* name, bool beginGroup = false) {
+    RibbonItemDef d;
+    d.name = QString::fromLatin1(name);
+    d.beginGroup = beginGroup;
+    return d;
+}
+
+RibbonItemDef group(const char* name) {
+    return item(name, true);
+}
+
+RibbonItemDef dropDown(const char* name, std::initializer_list<const char*> entries) {
+    RibbonItemDef d = item(name);
+    for (const char* e : entries)
+        d.dropDown.append(QString::fromLatin1(e));
+    return d;
+}
+
+RibbonItemDef widget(const char* name, RibbonItemKind kind, const char16_t* caption) {
+    RibbonItemDef d = item(name);
+    d.kind = kind;
+    d.caption = QString::fromUtf16(caption);
+    return d;
+}
+
+RibbonBarDef bar(const char* name, const char16_t* caption, std::vector<RibbonItemDef> items) {
+    return {QString::fromLatin1(name), QString::fromUtf16(caption), std::move(items)};
+}
+
+RibbonTabDef tab(const char* name, const char16_t* caption,
+                 std::initializer_list<const char*> bars) {
+    RibbonTabDef d{QString::fromLatin1(name), QString::fromUtf16(caption), {}};
+    for (const char* b : bars)
+        d.bars.append(QString::fromLatin1(b));
+    return d;
+}
+
+std::vector<RibbonBarDef> buildBars() {
+    using K = RibbonItemKind;
+    return {
+        bar("BarControlOpt", u"操作模式", {item("actMSCControl"), item("actLocPlay")}),
+        // The controller buttons are added at run time after btnIPManager.
+        bar("barControls", u"拼接控制器", {item("actHotStandBySwitch"), group("btnIPManager")}),
+        bar("barWindow", u"窗口管理",
+            {item("actNewWnd"), item("actNewWnd1"), item("actNewWnd2"), item("actNewWnd3"),
+             item("actNewWnd4"), item("actNewWnd5"), item("actNewWnd6"), item("actNewWnd7"),
+             item("actNewWnd8"), item("actCloseWnd"), item("actCloseAllWnd"), item("actLockWnd")}),
+        bar("barPrecompiled", u"预编辑", {item("btnEnter"), item("btnCancel"), item("btnApply")}),
+        bar("AlarmLinkageBar", u"报警联动",
+            {item("actSetupAlarmChan"), item("ActCloseAlarmChan"), item("actAlarmHostClearAlarm"),
+             item("actAlarmMapGIS")}),
+        bar("barWndOp", u"窗口操作",
+            {item("actWndTop"), item("actWndBottom"), item("actWndProp"), item("actScrProp")}),
+        bar("barFlagCtrl", u"台标控制", {item("actShowFlag"), item("actHideFlag")}),
+        bar("barScreen", u"屏幕控制",
+            {item("actModeWindow"), item("actModeScreen"), item("actScrOpen"), item("actScrClose"),
+             dropDown("btnChangeLamp", {"btnLamp0", "btnLamp1", "btnLamp2", "btnLamp3"}),
+             item("actScreenAdjust"), item("actScreenAutoColor"), item("actVeltrix")}),
+        bar("BarTimeSchedule", u"开关机控制",
+            {item("actOpenDev1"), item("actCloseDev1"), item("actOpenDev2"), item("actCloseDev2")}),
+        bar("barSmallScr", u"独立显示器组",
+            {item("actSmallScrVisible"),
+             dropDown("btnSmallScrLeft", {"actScrOpenLeft", "actScrCloseLeft"}),
+             dropDown("btnSmallScrRight", {"actScrOpenRight", "actScrCloseRight"}),
+             dropDown("btnSmallScrTop", {"actScrOpenTop", "actScrCloseTop"}),
+             dropDown("btnSmallScrBottom", {"actScrOpenBottom", "actScrCloseBottom"})}),
+        bar("barScene", u"场景",
+            {item("actOpenScene"), item("actSaveScene"), item("actReadSceneFromDev"),
+             item("actSaveSceneToDev"), item("actRefreshScene"), item("actMap"),
+             item("actSceneMgr")}),
+        // One button per plan is added at run time.
+        bar("barProject", u"系统预案", {}),
+        bar("barHelp", u"帮助", {item("actHelpAbout")}),
+        bar("barFile", u"其它",
+            {item("actWebServer"), item("actBackRun"), item("actSwitchUser"), item("actLoginfo"),
+             item("actFileExit")}),
+        bar("barSetup", u"设置",
+            {item("actSetupCom"),          item("actSetupComb"),        item("actSetupMatrix"),
+             item("actSetupLargeScr"),     item("actSetupJoystick"),    item("actSetupSmallScr"),
+             item("actSetupTimeSchedule"), item("actHotStandbyConfig"), item("dxBarLargeButton15"),
+             group("actSetupDecoder"),     item("btnNetworkServer"),    item("actSetupAlarmHost"),
+             item("actSetupVNC"),          item("actInMapDev"),         item("actSetupOutChl"),
+             item("actSetupPreview"),      item("actSetupInputSrc"),    item("actSetupMap"),
+             item("actInGroud"),           group("actSetupUser"),       item("actDeviceInfo"),
+             item("actSystemSet"),         item("BtnInOutSetRelation")}),
+        bar("barTest", u"测试", {item("actTestWnd"), item("actTextFlag"), item("actBatchOpenWnd")}),
+        bar("barLook", u"外观", {widget("beSkinCombo", K::ComboBox, u"皮肤")}),
+        bar("barLanguage", u"语言", {widget("beLangCombo", K::ComboBox, u"Language")}),
+        bar("barCZSetup", u"设置 ",
+            {item("actSetupCom"), item("actSetupComb"), item("actSetupMatrix"), item("actNewWnd"),
+             item("actTestWnd"), item("actSetupLargeScr")}),
+        bar("barCZProj", u"预案",
+            {item("actReadSceneFromDev"), item("actSaveSceneToDev"), item("actSceneCycle"),
+             item("actRefreshScene")}),
+        bar("barCZMan", u"管理", {item("actSetupUser")}),
+        bar("barCZMod", u"模块显示",
+            {widget("chkList", K::CheckList, u""), widget("lbl1", K::Label, u"列表"),
+             widget("cbbLang", K::ComboBox, u"")}),
+        bar("barBackup", u"备份恢复",
+            {item("actBackup"), item("actRestore"), item("btnDataSync"), item("btnAdvanceSync")}),
+        // The tool buttons are added at run time.
+        bar("barExtTools", u"外部工具", {item("actExtTools")}),
+    };
+}
+
+}  // namespace
+
+const std::vector<RibbonTabDef>& ribbonTabs() {
+    static const std::vector<RibbonTabDef> tabs{
+        tab("RibbonTab1", u"主功能",
+            {"BarControlOpt", "barControls", "barWindow", "barPrecompiled", "AlarmLinkageBar",
+             "barWndOp", "barFlagCtrl", "barScreen", "BarTimeSchedule", "barSmallScr", "barScene",
+             "barProject", "barHelp", "barFile"}),
+        tab("RibbonTab2", u"设置", {"barSetup", "barTest", "barLook", "barLanguage"}),
+        tab("RibbonTabCZ", u"主功能区",
+            {"barCZSetup", "barCZProj", "barScreen", "barCZMan", "barCZMod"}),
+        tab("RibbonTab3", u"工具", {"barBackup", "barExtTools"}),
+    };
+    return tabs;
+}
+
+const std::vector<RibbonBarDef>& ribbonBars() {
+    static const std::vector<RibbonBarDef> bars = buildBars();
+    return bars;
+}
+
+const RibbonBarDef* findRibbonBar(const QString& name) {
+    for (const RibbonBarDef& b : ribbonBars()) {
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &b;
+    }
+    return nullptr;
+}
+
+const std::vector<RibbonItemDef>& applicationMenuItems() {
+    static const std::vector<RibbonItemDef> items{
+        item("actOpenScene"),      item("actSaveScene"), group("actReadSceneFromDev"),
+        item("actSaveSceneToDev"), group("actCloseWnd"), group("actFileExit"),
+    };
+    return items;
+}
+
+const std::vector<RibbonItemDef>& quickAccessItems() {
+    static const std::vector<RibbonItemDef> items{item("actOpenScene"), item("actSaveScene"),
+                                                  item("actFileExit")};
+    return items;
+}
+
+const RibbonBarDef& scaleBar() {
+    static const RibbonBarDef b =
+        bar("barScale", u"缩放",
+            {dropDown("btnDispRate", {"actFitAll", "actFitHeight", "actFitWidth", "actRate30",
+                                      "actRate50", "actRate75", "actRate100"}),
+             item("btnRateDec"), widget("tbDispRate", RibbonItemKind::TrackBar, u"缩放比例"),
+             item("btnRateInc")});
+    return b;
+}
+
+const std::vector<MenuDef>& classicMenus() {
+    static const std::vector<MenuDef> menus{
+        {QStringLiteral("文件(&F)"),
+         {item("actNewWnd"), group("actReadSceneFromDev"), item("actSaveSceneToDev"),
+          group("actFileExit")}},
+        {QStringLiteral("编辑(&E)"),
+         {item("actCloseWnd"), item("actCloseAllWnd"), item("actRefreshScene"), group("actScrOpen"),
+          item("actScrClose"), item("actScreenAdjust")}},
+        {QStringLiteral("设置(&O)"),
+         {item("actSetupCom"), item("actSetupComb"), item("actSetupOutChl"), item("actSetupMatrix"),
+          item("actSetupLargeScr"), item("actSetupVNC"), item("actSetupUser"), group("actScrProp"),
+          [] {
+              RibbonItemDef d = widget("beLangCombo", RibbonItemKind::ComboBox, u"Language");
+              d.beginGroup = true;
+              return d;
+          }()}},
+        {QStringLiteral("工具(&T)"),
+         {item("actTestWnd"), group("actWebServer"), group("actBackup"), item("actRestore")}},
+        {QStringLiteral("帮助(&H)"), {item("actHelpAbout")}},
+    };
+    return menus;
+}
+
+const std::vector<RibbonItemDef>& classicToolBarItems() {
+    static const std::vector<RibbonItemDef> items{
+        item("actNewWnd"),       item("actCloseWnd"),          item("actCloseAllWnd"),
+        item("actLockWnd"),      group("actReadSceneFromDev"), item("actSaveSceneToDev"),
+        item("actRefreshScene"), group("actScrOpen"),          item("actScrClose"),
+        item("actScreenAdjust"), group("actModeWindow"),       item("actModeScreen"),
+        group("actBackRun"),     item("actFileExit"),
+    };
+    return items;
+}
+
+}  // namespace vx

@@ -1,0 +1,462 @@
+#include "main/shell/ribbon_widget.h"
+
+#include "main/shell/action_set.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+// --- RibbonBarWidget -----------------------------------------------------------------------
+
+RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(def.name);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(1);
+    items_ = new QHBoxLayout();
+    items_->setSpacing(1);
+    outer->addLayout(items_, 1);
+    captionLabel_ = new QLabel(def.caption, this);
+    captionLabel_->setAlignment(Qt::AlignCenter);
+    outer->addWidget(captionLabel_);
+
+    for (const RibbonItemDef& item : def.items) {
+        if (item.beginGroup && (!actions_.isEmpty() || !widgets_.isEmpty())) {
+            auto* line = new QFrame(this);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            items_->addWidget(line);
+        }
+        if (item.kind == RibbonItemKind::Action) {
+            QAction* a = actions.get(item.name);
+            if (!a)
+                continue;
+            QToolButton* b = makeButton(a);
+            if (!item.dropDown.isEmpty()) {
+                auto* menu = new QMenu(b);
+                for (const QString& entry : item.dropDown) {
+                    if (QAction* e = actions.get(entry))
+                        menu->addAction(e);
+                }
+                b->setMenu(menu);
+                b->setPopupMode(QToolButton::MenuButtonPopup);
+            }
+            actions_.append(a);
+            connect(a, &QAction::changed, this, &RibbonBarWidget::refresh);
+            continue;
+        }
+        QWidget* w = nullptr;
+        switch (item.kind) {
+            case RibbonItemKind::ComboBox: {
+                auto* box = new QComboBox(this);
+                box->setToolTip(item.caption);
+                box->setMinimumWidth(120);
+                w = box;
+                break;
+            }
+            case RibbonItemKind::CheckList:
+                w = new QListWidget(this);
+                w->setMaximumHeight(60);
+                break;
+            case RibbonItemKind::Label:
+                w = new QLabel(item.caption, this);
+                break;
+            case RibbonItemKind::TrackBar:
+                w = new QSlider(Qt::Horizontal, this);
+                w->setToolTip(item.caption);
+                break;
+            case RibbonItemKind::Action:
+                break;
+        }
+        if (w) {
+            w->setObjectName(item.name);
+            items_->addWidget(w);
+            widgets_.append(w);
+        }
+    }
+    items_->addStretch();
+    refresh();
+}
+
+QString RibbonBarWidget::caption() const {
+    return captionLabel_->text();
+}
+
+QToolButton* RibbonBarWidget::makeButton(QAction* action) {
+    auto* b = new QToolButton(this);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setObjectName(action->objectName() + QStringLiteral("Button"));
+    items_->insertWidget(items_->count() > 0 ? items_->count() - 1 : 0, b);
+    return b;
+}
+
+bool RibbonBarWidget::hasVisibleItems() const {
+    if (!widgets_.isEmpty())
+        return true;
+    for (const QAction* a : actions_) {
+        if (a->isVisible())
+            return true;
+    }
+    return false;
+}
+
+QWidget* RibbonBarWidget::itemWidget(const QString& name) const {
+    for (QWidget* w : widgets_) {
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return w;
+    }
+    return nullptr;
+}
+
+void RibbonBarWidget::addAction(QAction* action) {
+    if (!action || actions_.contains(action))
+        return;
+    runtimeButtons_.insert(action, makeButton(action));
+    actions_.append(action);
+    connect(action, &QAction::changed, this, &RibbonBarWidget::refresh);
+    refresh();
+}
+
+void RibbonBarWidget::removeRuntimeAction(QAction* action) {
+    QToolButton* b = runtimeButtons_.take(action);
+    if (!b)
+        return;
+    actions_.removeAll(action);
+    disconnect(action, nullptr, this, nullptr);
+    delete b;
+    refresh();
+}
+
+void RibbonBarWidget::refresh() {
+    setVisible(hasVisibleItems());
+    Q_EMIT contentChanged();
+}
+
+// --- RibbonWidget --------------------------------------------------------------------------
+
+RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
+    : QWidget(parent), actions_(actions) {
+    setObjectName(QStringLiteral("dxRibbon"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* top = new QHBoxLayout();
+    top->setContentsMargins(2, 2, 2, 0);
+    appButton_ = new QToolButton(this);
+    appButton_->setObjectName(QStringLiteral("ApplicationButton"));
+    appButton_->setText(QStringLiteral("≡"));
+    appButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* appMenu = new QMenu(appButton_);
+    appMenu->setObjectName(QStringLiteral("ApplicationMenu"));
+    for (const RibbonItemDef& item : applicationMenuItems()) {
+        if (item.beginGroup && !appMenu->isEmpty())
+            appMenu->addSeparator();
+        if (QAction* a = actions.get(item.name))
+            appMenu->addAction(a);
+    }
+    appButton_->setMenu(appMenu);
+    top->addWidget(appButton_);
+
+    quickAccess_ = new QToolBar(this);
+    quickAccess_->setObjectName(QStringLiteral("barQuickAccess"));
+    quickAccess_->setWindowTitle(QStringLiteral("快速访问"));
+    for (const RibbonItemDef& item : quickAccessItems()) {
+        if (QAction* a = actions.get(item.name))
+            quickAccess_->addAction(a);
+    }
+    top->addWidget(quickAccess_);
+
+    tabBar_ = new QTabBar(this);
+    tabBar_->setObjectName(QStringLiteral("RibbonTabs"));
+    tabBar_->setDrawBase(false);
+    top->addWidget(tabBar_, 1);
+    outer->addLayout(top);
+
+    stack_ = new QStackedWidget(this);
+    stack_->setObjectName(QStringLiteral("RibbonBars"));
+    stack_->installEventFilter(this);
+    outer->addWidget(stack_);
+
+    for (const RibbonTabDef& tab : ribbonTabs()) {
+        Page p;
+        p.name = tab.name;
+        p.page = new QWidget(stack_);
+        p.page->setObjectName(tab.name);
+        p.layout = new QHBoxLayout(p.page);
+        p.layout->setContentsMargins(2, 2, 2, 2);
+        p.layout->setSpacing(4);
+        for (const QString& barName : tab.bars) {
+            if (const RibbonBarDef* def = findRibbonBar(barName)) {
+                RibbonBarWidget* b = makeBar(*def, p.page);
+                p.layout->addWidget(b);
+                p.bars.push_back(b);
+            }
+        }
+        p.layout->addStretch();
+        stack_->addWidget(p.page);
+        tabBar_->addTab(tab.caption);
+        pages_.push_back(p);
+    }
+    connect(tabBar_, &QTabBar::currentChanged, stack_, &QStackedWidget::setCurrentIndex);
+
+    logo_ = new QLabel(stack_);
+    logo_->setObjectName(QStringLiteral("RibbonLogo"));
+    logo_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    logo_->setScaledContents(true);
+    logo_->hide();
+    updateTabs();
+}
+
+RibbonWidget::~RibbonWidget() = default;
+
+RibbonBarWidget* RibbonWidget::makeBar(const RibbonBarDef& def, QWidget* parent) {
+    auto* b = new RibbonBarWidget(def, actions_, parent);
+    connect(b, &RibbonBarWidget::contentChanged, this, &RibbonWidget::updateTabs);
+    return b;
+}
+
+RibbonWidget::Page* RibbonWidget::page(const QString& tab) {
+    for (Page& p : pages_) {
+        if (p.name.compare(tab, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+const RibbonWidget::Page* RibbonWidget::page(const QString& tab) const {
+    return const_cast<RibbonWidget*>(this)->page(tab);
+}
+
+QStringList RibbonWidget::tabNames() const {
+    QStringList out;
+    for (const Page& p : pages_)
+        out.append(p.name);
+    return out;
+}
+
+int RibbonWidget::tabIndex(const QString& tab) const {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].name.compare(tab, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void RibbonWidget::setTabShown(const QString& tab, bool shown) {
+    if (Page* p = page(tab)) {
+        p->shown = shown;
+        updateTabs();
+    }
+}
+
+bool RibbonWidget::isTabVisible(const QString& tab) const {
+    const int i = tabIndex(tab);
+    return i >= 0 && tabBar_->isTabVisible(i);
+}
+
+void RibbonWidget::setCurrentTab(const QString& tab) {
+    const int i = tabIndex(tab);
+    if (i >= 0)
+        tabBar_->setCurrentIndex(i);
+}
+
+QString RibbonWidget::currentTab() const {
+    const int i = tabBar_->currentIndex();
+    return i >= 0 ? pages_[size_t(i)].name : QString();
+}
+
+QStringList RibbonWidget::barsOf(const QString& tab) const {
+    QStringList out;
+    if (const Page* p = page(tab)) {
+        for (const RibbonBarWidget* b : p->bars)
+            out.append(b->name());
+    }
+    return out;
+}
+
+RibbonBarWidget* RibbonWidget::bar(const QString& tab, const QString& barName) const {
+    if (const Page* p = page(tab)) {
+        for (RibbonBarWidget* b : p->bars) {
+            if (b->name().compare(barName, Qt::CaseInsensitive) == 0)
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+bool RibbonWidget::isBarVisible(const QString& tab, const QString& barName) const {
+    const RibbonBarWidget* b = bar(tab, barName);
+    return b && b->hasVisibleItems();
+}
+
+void RibbonWidget::removeBar(const QString& barName) {
+    for (Page& p : pages_) {
+        for (auto it = p.bars.begin(); it != p.bars.end();) {
+            if ((*it)->name().compare(barName, Qt::CaseInsensitive) == 0) {
+                (*it)->deleteLater();
+                (*it)->hide();
+                p.layout->removeWidget(*it);
+                it = p.bars.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    updateTabs();
+}
+
+void RibbonWidget::moveBar(const QString& barName, const QString& fromTab, const QString& toTab,
+                           int index) {
+    Page* from = page(fromTab);
+    Page* to = page(toTab);
+    if (!from || !to)
+        return;
+    RibbonBarWidget* moving = nullptr;
+    for (auto it = from->bars.begin(); it != from->bars.end(); ++it) {
+        if ((*it)->name().compare(barName, Qt::CaseInsensitive) == 0) {
+            moving = *it;
+            from->bars.erase(it);
+            from->layout->removeWidget(moving);
+            break;
+        }
+    }
+    if (!moving)
+        return;
+    index = std::clamp(index, 0, int(to->bars.size()));
+    moving->setParent(to->page);
+    to->bars.insert(to->bars.begin() + index, moving);
+    to->layout->insertWidget(index, moving);
+    moving->refresh();
+    updateTabs();
+}
+
+void RibbonWidget::clearTab(const QString& tab) {
+    if (Page* p = page(tab)) {
+        for (RibbonBarWidget* b : p->bars) {
+            b->hide();
+            p->layout->removeWidget(b);
+            b->deleteLater();
+        }
+        p->bars.clear();
+        updateTabs();
+    }
+}
+
+void RibbonWidget::addRuntimeAction(const QString& barName, QAction* action) {
+    for (Page& p : pages_) {
+        for (RibbonBarWidget* b : p.bars) {
+            if (b->name().compare(barName, Qt::CaseInsensitive) == 0)
+                b->addAction(action);
+        }
+    }
+}
+
+void RibbonWidget::removeRuntimeAction(const QString& barName, QAction* action) {
+    for (Page& p : pages_) {
+        for (RibbonBarWidget* b : p.bars) {
+            if (b->name().compare(barName, Qt::CaseInsensitive) == 0)
+                b->removeRuntimeAction(action);
+        }
+    }
+}
+
+QWidget* RibbonWidget::itemWidget(const QString& name) const {
+    for (const Page& p : pages_) {
+        for (const RibbonBarWidget* b : p.bars) {
+            if (QWidget* w = b->itemWidget(name))
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+void RibbonWidget::setTabHeadersVisible(bool visible) {
+    tabHeaders_ = visible;
+    tabBar_->setVisible(visible);
+}
+
+bool RibbonWidget::tabHeadersVisible() const {
+    return tabHeaders_;
+}
+
+void RibbonWidget::setTabGroupsVisible(bool visible) {
+    tabGroups_ = visible;
+    stack_->setVisible(visible);
+}
+
+bool RibbonWidget::tabGroupsVisible() const {
+    return tabGroups_;
+}
+
+void RibbonWidget::setApplicationButtonVisible(bool visible) {
+    appButton_->setVisible(visible);
+}
+
+bool RibbonWidget::applicationButtonVisible() const {
+    return !appButton_->isHidden();
+}
+
+void RibbonWidget::setQuickAccessVisible(bool visible) {
+    quickAccess_->setVisible(visible);
+}
+
+bool RibbonWidget::quickAccessVisible() const {
+    return !quickAccess_->isHidden();
+}
+
+void RibbonWidget::setLogo(const QImage& logo, const RibbonLogoPlacement& placement) {
+    logoImage_ = logo;
+    logoPlacement_ = placement;
+    if (logo.isNull()) {
+        logo_->hide();
+        return;
+    }
+    logo_->setPixmap(QPixmap::fromImage(logo));
+    logo_->show();
+    placeLogo();
+}
+
+QRect RibbonWidget::logoRect() const {
+    return ribbonLogoRect(stack_->size(), logoPlacement_);
+}
+
+bool RibbonWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == stack_ && event->type() == QEvent::Resize)
+        placeLogo();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RibbonWidget::placeLogo() {
+    if (logoImage_.isNull())
+        return;
+    logo_->setGeometry(logoRect());
+    logo_->raise();
+}
+
+void RibbonWidget::updateTabs() {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        bool anyBar = false;
+        for (const RibbonBarWidget* b : pages_[i].bars)
+            anyBar = anyBar || b->hasVisibleItems();
+        tabBar_->setTabVisible(int(i), pages_[i].shown && anyBar);
+    }
+}
+
+}  // namespace vx

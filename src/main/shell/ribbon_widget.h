@@ -1,0 +1,140 @@
+#pragma once
+// The main window's ribbon: a row with the application button, the quick-access bar and the
+// tab headers, over the bars of the current tab. Tabs, bars and items come from the ribbon
+// layout table; every button is a tool button of an action of the ActionSet, so a bar shown
+// on two tabs reflects the same state on both. A bar whose items are all hidden disappears,
+// and a tab without a visible bar disappears with it.
+
+#include "main/shell/ribbon_layout.h"
+#include "main/shell/ribbon_logo.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QHBoxLayout;
+
+namespace vx {
+
+class ActionSet;
+class RibbonBarWidget;
+
+class RibbonWidget : public QWidget {
+    Q_OBJECT
+public:
+    RibbonWidget(ActionSet& actions, QWidget* parent = nullptr);
+    ~RibbonWidget() override;
+
+    // Tabs by name, in order.
+    QStringList tabNames() const;
+    int tabIndex(const QString& tab) const;
+    void setTabShown(const QString& tab, bool shown);
+    // Shown by the edition and holding a visible bar.
+    bool isTabVisible(const QString& tab) const;
+    void setCurrentTab(const QString& tab);
+    QString currentTab() const;
+
+    // The bars of a tab, in order (hidden ones included, removed ones not).
+    QStringList barsOf(const QString& tab) const;
+    RibbonBarWidget* bar(const QString& tab, const QString& barName) const;
+    // Whether the bar shows on that tab (present and not emptied by hidden items).
+    bool isBarVisible(const QString& tab, const QString& barName) const;
+    // Removes the bar from every tab.
+    void removeBar(const QString& barName);
+    // Moves the bar (taking it from the tab that holds it) to a position of a tab.
+    void moveBar(const QString& barName, const QString& fromTab, const QString& toTab, int index);
+    // Removes every bar of the tab.
+    void clearTab(const QString& tab);
+
+    // Adds a button for an action at run time (controller, plan and tool buttons); on every
+    // tab that holds the bar.
+    void addRuntimeAction(const QString& barName, QAction* action);
+    void removeRuntimeAction(const QString& barName, QAction* action);
+
+    // The widget item of that name (a combo box, the check list, ...), first instance.
+    QWidget* itemWidget(const QString& name) const;
+
+    // Tab headers, the bars below them ("tab groups"), the application button and the
+    // quick-access bar.
+    void setTabHeadersVisible(bool visible);
+    bool tabHeadersVisible() const;
+    void setTabGroupsVisible(bool visible);
+    bool tabGroupsVisible() const;
+    void setApplicationButtonVisible(bool visible);
+    bool applicationButtonVisible() const;
+    void setQuickAccessVisible(bool visible);
+    bool quickAccessVisible() const;
+
+    // The edition's logo drawn over the bar area (a null image removes it).
+    void setLogo(const QImage& logo, const RibbonLogoPlacement& placement);
+    QRect logoRect() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Page {
+        QString name;
+        QWidget* page = nullptr;
+        QHBoxLayout* layout = nullptr;
+        std::vector<RibbonBarWidget*> bars;
+        bool shown = true;
+    };
+
+    Page* page(const QString& tab);
+    const Page* page(const QString& tab) const;
+    RibbonBarWidget* makeBar(const RibbonBarDef& def, QWidget* parent);
+    void updateTabs();
+    void placeLogo();
+
+    ActionSet& actions_;
+    QToolButton* appButton_ = nullptr;
+    QToolBar* quickAccess_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QLabel* logo_ = nullptr;
+    QImage logoImage_;
+    RibbonLogoPlacement logoPlacement_;
+    std::vector<Page> pages_;
+    bool tabHeaders_ = true;
+    bool tabGroups_ = true;
+};
+
+// One bar ("group") of the ribbon: its buttons over its caption.
+class RibbonBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QWidget* parent = nullptr);
+
+    QString name() const { return objectName(); }
+    QString caption() const;
+    // At least one item shows.
+    bool hasVisibleItems() const;
+    QList<QAction*> itemActions() const { return actions_; }
+    QWidget* itemWidget(const QString& name) const;
+    void addAction(QAction* action);
+    void removeRuntimeAction(QAction* action);
+    void refresh();
+
+Q_SIGNALS:
+    void contentChanged();
+
+private:
+    QToolButton* makeButton(QAction* action);
+
+    QLabel* captionLabel_ = nullptr;
+    QHBoxLayout* items_ = nullptr;
+    QList<QAction*> actions_;
+    QList<QWidget*> widgets_;
+    QHash<QAction*, QToolButton*> runtimeButtons_;
+};
+
+}  // namespace vx

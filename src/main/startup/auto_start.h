@@ -1,0 +1,30 @@
+#pragma once
+// The console as an auto-start program of the user's desktop session: an XDG autostart
+// entry "Tessivar Controller.desktop" in $XDG_CONFIG_HOME/autostart (~/.config/autostart
+// when the variable is empty) whose command is the executable's path followed directly by
+// the switches to repeat (" -NLogin -MinRun").
+
+#include <QString>
+#include <optional>
+
+namespace vx {
+
+inline constexpr const char* kAutoStartName = "Tessivar Controller";
+
+// The entry's full path.
+QString autoStartFilePath();
+
+// The entry's Exec value for an executable path and switch text: the path (quoted and
+// escaped as desktop entries require when it holds blanks or special characters) directly
+// followed by `args`.
+QString autoStartExec(const QString& executable, const QString& args);
+
+// Enable: writes the entry when its content differs from what is stored. Disable: removes
+// it (a missing entry is fine). False when the entry could not be written or removed.
+// `executable` empty means this program.
+bool setAutoRun(bool enable, const QString& args, const QString& executable = {});
+
+// The Exec value of the stored entry; nullopt when there is none.
+std::optional<QString> storedAutoStartExec();
+
+}  // namespace vx

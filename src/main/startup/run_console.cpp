@@ -1,0 +1,117 @@
+#include "main/startup/run_console.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/app/debug_log.h"
+#include "foundation/app/security_settings.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/lang/app_version.h"
+#include "foundation/plugins/frame_service.h"
+#include "foundation/settings/app_reg_key.h"
+#include "foundation/users/frm_login.h"
+#include "foundation/users/user_mgr.h"
+#include "main/services/main_services.h"
+#include "main/shell/main_window.h"
+#include "main/startup/app_title.h"
+#include "main/startup/auto_start.h"
+#include "main/startup/edition_backup_import.h"
+#include "main/startup/oem_cfg_data.h"
+#include "main/startup/process_exit.h"
+#include "main/startup/startup_sequence.h"
+#include "main/startup/startup_switches.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <exception>
+#include <memory>
+
+namespace vx {
+namespace {
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList out;
+    for (int i = 0; i < argc; ++i)
+        out.append(QString::fromLocal8Bit(argv[i]));
+    return out;
+}
+
+void loadProgramIcon() {
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString path = appFile(base + QStringLiteral(".ico"));
+    if (QFileInfo::exists(path))
+        QApplication::setWindowIcon(QIcon(path));
+}
+
+void logCleanUpError(const char* what) {
+    debugLog(QStringLiteral("Shutdown"),
+             QStringLiteral("error during clean-up: ") + QString::fromUtf8(what));
+}
+
+}  // namespace
+
+int runConsole(int argc, char** argv) {
+    const StartupSwitches switches = parseStartupSwitches(argumentList(argc, argv));
+    if (switches.dataRoot)
+        setDataRoot(QDir(*switches.dataRoot).absolutePath());
+
+    QApplication app(argc, argv);
+    loadAppVersion();
+    initAppRegKey();
+
+    // The services the console has so far; later features add theirs here.
+    MainServices services = makeUnavailableServices();
+    BackupService& backup = *services.backup;
+
+    StartupSteps steps;
+    steps.setAutoRun = [](bool enable, const QString& args) { return setAutoRun(enable, args); };
+    steps.showLogin = [] { return showLogin(); };
+    steps.importEditionBackup = [&backup] { importEditionBackup(getOEMConfig(), backup); };
+    steps.exportOemCfgData = [] { exportOemCfgData(); };
+    steps.autoLoginUser = loadSecuritySettings().autoLoginUser;
+
+    OEMConfig& edition = getOEMConfig();
+    const StartupResult result = runStartupChecks(switches, edition, userMgr(), steps);
+    if (result.outcome != StartupOutcome::RunConsole)
+        endProcessNow(0);
+
+    loadProgramIcon();
+    setApplicationTitle(result.title);
+
+    std::unique_ptr<FrameService> pluginHostObject;
+    if (edition.supportLocPlay) {
+        pluginHostObject = std::make_unique<FrameService>(appFile(QStringLiteral("plugins")));
+        setPluginHost(pluginHostObject.get());
+    }
+
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>(std::move(services));
+        if (pluginHostObject) {
+            MainWindow* w = window.get();
+            pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });
+        }
+        window->setStartMinimized(switches.minRun);
+        window->setSilent(switches.silent);
+        window->show();
+        app.exec();
+    } catch (const std::exception& e) {
+        logCleanUpError(e.what());
+    } catch (...) {
+        logCleanUpError("unknown error");
+    }
+
+    // The end: clean-up, then the process ends at once, also after an error.
+    try {
+        if (window)
+            window->cleanUp();
+    } catch (const std::exception& e) {
+        logCleanUpError(e.what());
+    } catch (...) {
+        logCleanUpError("unknown error");
+    }
+    endProcessNow(0);
+}
+
+}  // namespace vx

@@ -1,0 +1,54 @@
+#pragma once
+// The start-up checks that run before the main window: the auto-start switches, the edition
+// check, the two tool modes, the application title and the login. The steps that need a
+// screen or the file system beyond the data root are passed in, so tests run the whole
+// sequence without a dialog.
+
+#include "main/startup/startup_switches.h"
+
+#include <QString>
+#include <functional>
+
+namespace vx {
+
+class BackupService;
+class OEMConfig;
+class UserMgr;
+
+enum class StartupOutcome {
+    RunConsole,      // go on to the main window
+    InvalidEdition,  // the edition data error was shown
+    ToolModeDone,    // "autoimport" or "oemcfgdata" ran
+    LoginCancelled,  // the login form was cancelled
+};
+
+struct StartupSteps {
+    // Writes or removes the auto-start entry (setAutoRun by default).
+    std::function<bool(bool enable, const QString& args)> setAutoRun;
+    // Shows the login form; true when a user logged in (showLogin by default).
+    std::function<bool()> showLogin;
+    // The "autoimport" restore (importEditionBackup with the backup service by default).
+    std::function<void()> importEditionBackup;
+    // The "oemcfgdata" export (exportOemCfgData by default).
+    std::function<void()> exportOemCfgData;
+    // The account named for automatic login ("NLOGIN").
+    QString autoLoginUser;
+};
+
+struct StartupResult {
+    StartupOutcome outcome = StartupOutcome::RunConsole;
+    QString title;  // the application title (RunConsole only)
+};
+
+// Texts of the start-up boxes.
+QString autoRunOkText();       // "自动启动设置成功."
+QString autoRunFailText();     // "自动启动设置失败."
+QString noAutoRunOkText();     // "自动设置取消成功."
+QString noAutoRunFailText();   // "自动设置取消失败."
+QString editionInvalidText();  // "数据文件错误，请重新安装软件！"
+
+// Runs the checks in order; boxes go through the prompt service.
+StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,
+                               UserMgr& users, const StartupSteps& steps);
+
+}  // namespace vx

@@ -1,0 +1,504 @@
+#include "main/shell/main_window.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/users/user_mgr.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window_fixture.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
+#include "main/shell/ribbon_widget.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUdpSocket>
+
+namespace vx {
+namespace {
+
+using test::MainWindowFixture;
+
+class MainWindowTest : public MainWindowFixture {};
+
+TEST_F(MainWindowTest, LayoutSavedAtCleanUpIsLoadedByTheNextWindow) {
+    {
+        MainWindow w;
+        w.canvas(1)->setLocked(true);
+        w.canvas(2)->setForeAlpha(40);
+        w.navGroups().applyOrder(QStringLiteral("dxNavBarGroupProject,dxNavBarGroupControl"));
+        w.context().options().touchMode = true;
+        w.context().options().decoderPreConnectEnable = true;
+        w.cleanUp();
+    }
+    const EncryptIniFile stored = storedConfig();
+    EXPECT_TRUE(stored.readString(QStringLiteral("BarGroup"), QStringLiteral("Order"))
+                    .startsWith(QStringLiteral("dxNavBarGroupProject,dxNavBarGroupControl,")));
+    EXPECT_TRUE(stored.readBool(QStringLiteral("Option"), QStringLiteral("WndLocked1"), false));
+    EXPECT_EQ(stored.readInteger(QStringLiteral("Option"), QStringLiteral("Alpha2"), 0), 40);
+    EXPECT_FALSE(stored.readBool(QStringLiteral("Option"), QStringLiteral("Maximized"), true));
+
+    MainWindow again;
+    EXPECT_TRUE(again.canvas(1)->locked());
+    EXPECT_FALSE(again.canvas(0)->locked());
+    EXPECT_EQ(again.canvas(2)->foreAlpha(), 40);
+    EXPECT_EQ(again.navGroups().at(0).name, QStringLiteral("dxNavBarGroupProject"));
+    EXPECT_TRUE(again.navBar()->shownOrder().startsWith(QStringLiteral("dxNavBarGroupProject")));
+    EXPECT_TRUE(again.context().options().touchMode);
+    EXPECT_TRUE(again.context().options().decoderPreConnectEnable);
+}
+
+TEST_F(MainWindowTest, StoredMaximizedStateIsApplied) {
+    config([](EncryptIniFile& c) {
+        c.writeBool(QStringLiteral("Option"), QStringLiteral("Maximized"), true);
+    });
+    MainWindow w;
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindowTest, MinimisedWindowSavesMaximizedFalse) {
+    MainWindow w;
+    w.showMinimized();
+    w.cleanUp();
+    EXPECT_FALSE(
+        storedConfig().readBool(QStringLiteral("Option"), QStringLiteral("Maximized"), true));
+}
+
+TEST_F(MainWindowTest, FirstShowConnectsReadsBackAndRecordsLogin) {
+    userMgr().CurrentUser = QStringLiteral("oper");
+    MainWindow w;
+    w.context().setOperationLog(log);
+    int connects = 0, readBacks = 0;
+    w.setFirstShowSteps({[&] { ++connects; }, [&] { ++readBacks; }, {}});
+    w.show();
+    w.hide();
+    w.show();
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(readBacks, 1);
+    EXPECT_TRUE(w.context().wallsRead());
+    EXPECT_EQ(log->entries, QStringList{QStringLiteral("Login|User:oper login.")});
+}
+
+TEST_F(MainWindowTest, OfflineConnectionSkipsTheReadBack) {
+    MainWindow w;
+    int readBacks = 0;
+    w.setFirstShowSteps({[&w] { w.context().setOfflineMode(true); }, [&] { ++readBacks; }, {}});
+    w.show();
+    EXPECT_EQ(readBacks, 0);
+    EXPECT_FALSE(w.context().wallsRead());
+}
+
+TEST_F(MainWindowTest, StartMinimisedHidesToTheTrayOnce) {
+    MainWindow w;
+    int hides = 0;
+    w.setHideToTray([&] { ++hides; });
+    w.setStartMinimized(true);
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hides, 1);
+    EXPECT_FALSE(w.startMinimized());
+}
+
+TEST_F(MainWindowTest, CleanUpRecordsLogoutOnceAndWritesTheFiles) {
+    userMgr().CurrentUser = QStringLiteral("Admin");
+    MainWindow w;
+    w.context().setOperationLog(log);
+    w.cleanUp();
+    w.cleanUp();
+    EXPECT_EQ(log->entries, QStringList{QStringLiteral("Logout|User:Admin logout.")});
+    EXPECT_TRUE(w.isCleanedUp());
+    EXPECT_TRUE(storedConfig().valueExists(QStringLiteral("BarGroup"), QStringLiteral("Width")));
+}
+
+TEST_F(MainWindowTest, CreationStoresTheDefaultCodecAccount) {
+    MainWindow w;
+    w.context().flushFiles();
+    const EncryptIniFile stored = storedConfig();
+    EXPECT_EQ(stored.readString(QStringLiteral("ENCDECUSER"), QStringLiteral("USER")),
+              QStringLiteral("Rk7mWq2TbXe9LsPa"));
+    EXPECT_EQ(w.context().encDecAccount().password, QStringLiteral("Hv4NcJ8yDu3GfZo6"));
+}
+
+// --- Close query ---------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SilentClosesWithoutAQuestion) {
+    MainWindow w;
+    w.setSilent(true);
+    w.show();
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+TEST_F(MainWindowTest, RestrictedUserWithAWrongPasswordKeepsTheWindow) {
+    edition([](OEMConfig& e) { e.minUserPermit = true; });
+    UserMgr& users = userMgr();
+    UserItem& oper = users.UserCollection.add();
+    oper.UserName = QStringLiteral("oper");
+    oper.UserType = 2;
+    users.setPassword(oper, QStringLiteral("right"));
+    users.CurrentUser = QStringLiteral("oper");
+    users.CurrentUserMode = 2;
+
+    MainWindow w;
+    w.show();
+    prompts.answerText(QStringLiteral("wrong"));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    prompts.answerText(QStringLiteral("right"));
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(prompts.textQuestions().size(), 2u);
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+TEST_F(MainWindowTest, OtherUsersAnswerTheQuestion) {
+    MainWindow w;
+    w.show();
+    prompts.answerButtons([](const PromptRequest&) { return PromptButton::No; });
+    EXPECT_FALSE(w.close());
+    prompts.answerButtons([](const PromptRequest&) { return PromptButton::Yes; });
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(prompts.summary(), (QStringList{QStringLiteral("Q:您确定要关闭程序吗？"),
+                                              QStringLiteral("Q:您确定要关闭程序吗？")}));
+}
+
+// --- Touch mode ----------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ApplyTouchModeSetsCanvasesAndInputTrees) {
+    MainWindow w;
+    auto* tree = new QTreeView(&w);
+    w.registerInputTree(tree);
+    w.applyTouchMode(true);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_TRUE(w.canvas(g)->touchMode()) << g;
+    EXPECT_GT(tree->font().pointSize(), w.formFontSize());
+    EXPECT_TRUE(tree->property("touchMode").toBool());
+    w.applyTouchMode(false);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_FALSE(w.canvas(g)->touchMode()) << g;
+    EXPECT_EQ(tree->font().pointSize(), w.formFontSize());
+}
+
+TEST_F(MainWindowTest, FirstShowAppliesTheStoredTouchMode) {
+    config([](EncryptIniFile& c) {
+        c.writeBool(QStringLiteral("Option"), QStringLiteral("TouchMode"), true);
+    });
+    MainWindow w;
+    EXPECT_FALSE(w.canvas(3)->touchMode());
+    w.show();
+    EXPECT_TRUE(w.canvas(3)->touchMode());
+}
+
+// --- Actions -------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ActionsWithoutAFeatureSayItIsNotAvailable) {
+    MainWindow w;
+    w.action(QStringLiteral("actHelpAbout"))->trigger();
+    QAction* lock = w.action(QStringLiteral("actLockWnd"));
+    lock->trigger();
+    EXPECT_FALSE(lock->isChecked());
+    EXPECT_EQ(prompts.summary(), (QStringList{QStringLiteral("I:该功能在当前版本中不可用。"),
+                                              QStringLiteral("I:该功能在当前版本中不可用。")}));
+    int calls = 0;
+    w.actions().setHandler(QStringLiteral("actHelpAbout"), [&] { ++calls; });
+    w.action(QStringLiteral("actHelpAbout"))->trigger();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+TEST_F(MainWindowTest, KeyboardOnlyActionsWorkWhileNoItemShowsThem) {
+    MainWindow w;
+    int deviceInfo = 0, batch = 0, monitor = 0;
+    w.actions().setHandler(QStringLiteral("actDeviceInfo"), [&] { ++deviceInfo; });
+    w.actions().setHandler(QStringLiteral("actBatchOpenWnd"), [&] { ++batch; });
+    w.actions().setHandler(QStringLiteral("actMonitor"), [&] { ++monitor; });
+    ASSERT_FALSE(w.action(QStringLiteral("actDeviceInfo"))->isVisible());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Through the window system's path, where shortcuts are matched.
+    QWindow* window = w.windowHandle();
+    QTest::keyClick(window, Qt::Key_F10, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_F11, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(deviceInfo, 2);
+    EXPECT_EQ(batch, 1);
+    EXPECT_EQ(monitor, 1);
+    // An action disabled on purpose ignores its keys.
+    w.action(QStringLiteral("actBatchOpenWnd"))->setEnabled(false);
+    QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(batch, 1);
+}
+
+TEST_F(MainWindowTest, ScreenModesAreOneRadioGroup) {
+    MainWindow w;
+    QAction* window = w.action(QStringLiteral("actModeWindow"));
+    QAction* screen = w.action(QStringLiteral("actModeScreen"));
+    EXPECT_TRUE(window->isChecked());
+    w.actions().setHandler(QStringLiteral("actModeScreen"), [] {});
+    screen->trigger();
+    EXPECT_TRUE(screen->isChecked());
+    EXPECT_FALSE(window->isChecked());
+}
+
+// --- Ribbon --------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, BarsAndTabsFollowTheirItems) {
+    MainWindow w;
+    RibbonWidget* r = w.ribbon();
+    EXPECT_TRUE(r->isBarVisible(QStringLiteral("RibbonTab1"), QStringLiteral("barHelp")));
+    w.actions().setVisible(QStringLiteral("actHelpAbout"), false);
+    EXPECT_FALSE(r->isBarVisible(QStringLiteral("RibbonTab1"), QStringLiteral("barHelp")));
+    EXPECT_FALSE(r->isBarVisible(QStringLiteral("RibbonTab1"), QStringLiteral("barProject")));
+
+    EXPECT_TRUE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+    for (const char* a :
+         {"actBackup", "actRestore", "btnDataSync", "btnAdvanceSync", "actExtTools"})
+        w.actions().setVisible(QString::fromLatin1(a), false);
+    EXPECT_FALSE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+    w.actions().setVisible(QStringLiteral("actRestore"), true);
+    EXPECT_TRUE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+}
+
+TEST_F(MainWindowTest, ScreenBarShowsTheSameStateOnBothTabs) {
+    edition([](OEMConfig& e) { e.styleCZ = true; });
+    MainWindow w;
+    RibbonBarWidget* first =
+        w.ribbon()->bar(QStringLiteral("RibbonTab1"), QStringLiteral("barScreen"));
+    RibbonBarWidget* cz =
+        w.ribbon()->bar(QStringLiteral("RibbonTabCZ"), QStringLiteral("barScreen"));
+    ASSERT_TRUE(first && cz);
+    w.action(QStringLiteral("actScrOpen"))->setEnabled(false);
+    auto* a = first->findChild<QToolButton*>(QStringLiteral("actScrOpenButton"));
+    auto* b = cz->findChild<QToolButton*>(QStringLiteral("actScrOpenButton"));
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(MainWindowTest, RibbonFollowsTheTablesOrder) {
+    MainWindow w;
+    EXPECT_EQ(w.ribbon()->tabNames(),
+              (QStringList{QStringLiteral("RibbonTab1"), QStringLiteral("RibbonTab2"),
+                           QStringLiteral("RibbonTabCZ"), QStringLiteral("RibbonTab3")}));
+    EXPECT_EQ(w.ribbon()->barsOf(QStringLiteral("RibbonTab2")),
+              (QStringList{QStringLiteral("barSetup"), QStringLiteral("barTest"),
+                           QStringLiteral("barLanguage")}));  // barLook: skins not changeable
+    EXPECT_EQ(w.ribbon()->currentTab(), QStringLiteral("RibbonTab1"));
+}
+
+// --- Edition shaping -----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ChannelEditionHidesGroupsForGoodAndTrimsTheRibbon) {
+    edition([](OEMConfig& e) { e.channelVersion = true; });
+    MainWindow w;
+    NavGroupModel& g = w.navGroups();
+    for (const char* name :
+         {"dxNavBarGroupInputSrc", "dxNavBarGroupDec", "dxNavBarGroupVNC", "dxNavBarGroupControl",
+          "dxNavBarGroupSceneList", "dxNavBarGroupCustom"}) {
+        EXPECT_TRUE(g.isHiddenForGood(QString::fromLatin1(name))) << name;
+        w.setGroupState(QString::fromLatin1(name), 1);  // never comes back
+        EXPECT_FALSE(g.find(QString::fromLatin1(name))->visible) << name;
+    }
+    const QStringList tab1 = w.ribbon()->barsOf(QStringLiteral("RibbonTab1"));
+    EXPECT_EQ(tab1.value(0), QStringLiteral("barSetup"));
+    EXPECT_EQ(tab1.indexOf(QStringLiteral("barLanguage")), tab1.size() - 3);
+    EXPECT_FALSE(tab1.contains(QStringLiteral("barWindow")));
+    EXPECT_FALSE(tab1.contains(QStringLiteral("barScene")));
+    EXPECT_TRUE(w.ribbon()->barsOf(QStringLiteral("RibbonTab2")).isEmpty());
+    EXPECT_FALSE(w.ribbon()->isTabVisible(QStringLiteral("RibbonTab2")));
+    EXPECT_FALSE(w.action(QStringLiteral("actRefreshScene"))->isVisible());
+    EXPECT_FALSE(w.action(QStringLiteral("actInMapDev"))->isVisible());
+    EXPECT_FALSE(getOEMConfig().supportInputSrc);
+}
+
+struct ShapingCase {
+    const char* name;
+    std::function<void(OEMConfig&)> edit;
+    std::function<void(MainWindow&)> check;
+};
+
+class EditionShapingTest : public MainWindowFixture,
+                           public ::testing::WithParamInterface<ShapingCase> {};
+
+TEST_P(EditionShapingTest, ShapesTheWindow) {
+    edition(GetParam().edit);
+    MainWindow w;
+    GetParam().check(w);
+}
+
+bool hasBar(MainWindow& w, const char* tab, const char* bar) {
+    return w.ribbon()->barsOf(QString::fromLatin1(tab)).contains(QString::fromLatin1(bar));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, EditionShapingTest, ::testing::Values(
+    ShapingCase{"NoLocalPlayback", [](OEMConfig& e) { e.supportLocPlay = false; }, [](MainWindow& w) {
+        EXPECT_FALSE(hasBar(w, "RibbonTab1", "BarControlOpt"));
+        EXPECT_TRUE(w.navGroups().isHiddenForGood(QStringLiteral("dxNavBarGroupPTZ")));
+    }},
+    ShapingCase{"LocalPlayback", [](OEMConfig& e) { e.supportLocPlay = true; }, [](MainWindow& w) {
+        EXPECT_TRUE(hasBar(w, "RibbonTab1", "BarControlOpt"));
+        EXPECT_FALSE(w.navGroups().isHiddenForGood(QStringLiteral("dxNavBarGroupPTZ")));
+    }},
+    ShapingCase{"NoLanguageChange", [](OEMConfig& e) { e.allowChangeLang = false; }, [](MainWindow& w) {
+        EXPECT_FALSE(hasBar(w, "RibbonTab2", "barLanguage"));
+    }},
+    ShapingCase{"SkinChange", [](OEMConfig& e) { e.allowChangeSkin = true; }, [](MainWindow& w) {
+        EXPECT_TRUE(hasBar(w, "RibbonTab2", "barLook"));
+    }},
+    ShapingCase{"NoExternalTools", [](OEMConfig& e) { e.supportExtTools = false; }, [](MainWindow& w) {
+        EXPECT_FALSE(hasBar(w, "RibbonTab3", "barExtTools"));
+    }},
+    ShapingCase{"HiddenWindowToolBar", [](OEMConfig& e) { e.hideWndToolBar = true; }, [](MainWindow& w) {
+        EXPECT_FALSE(hasBar(w, "RibbonTab1", "barWndOp"));
+    }},
+    ShapingCase{"Office2003", [](OEMConfig& e) { e.office2003Style = true; }, [](MainWindow& w) {
+        EXPECT_FALSE(w.ribbon()->tabHeadersVisible());
+        EXPECT_FALSE(w.ribbon()->tabGroupsVisible());
+        EXPECT_FALSE(w.ribbon()->quickAccessVisible());
+        EXPECT_FALSE(w.classicMenuBar()->isHidden());
+        EXPECT_FALSE(w.classicToolBar()->isHidden());
+    }},
+    ShapingCase{"Ribbon", [](OEMConfig& e) { e.office2003Style = false; }, [](MainWindow& w) {
+        EXPECT_TRUE(w.ribbon()->tabHeadersVisible());
+        EXPECT_TRUE(w.classicMenuBar()->isHidden());
+        EXPECT_TRUE(w.classicToolBar()->isHidden());
+        EXPECT_FALSE(w.ribbon()->isTabVisible(QStringLiteral("RibbonTabCZ")));
+    }},
+    ShapingCase{"StyleCZ", [](OEMConfig& e) { e.styleCZ = true; }, [](MainWindow& w) {
+        EXPECT_FALSE(w.ribbon()->isTabVisible(QStringLiteral("RibbonTab1")));
+        EXPECT_FALSE(w.ribbon()->isTabVisible(QStringLiteral("RibbonTab2")));
+        EXPECT_TRUE(w.ribbon()->isTabVisible(QStringLiteral("RibbonTabCZ")));
+        EXPECT_FALSE(w.ribbon()->applicationButtonVisible());
+        EXPECT_FALSE(w.ribbon()->quickAccessVisible());
+    }},
+    ShapingCase{"NetworkServer", [](OEMConfig& e) { e.networkServer = true; }, [](MainWindow& w) {
+        EXPECT_TRUE(w.action(QStringLiteral("btnNetworkServer"))->isVisible());
+        EXPECT_TRUE(w.navGroups().find(QStringLiteral("dxNavBarGroupMeeting"))->visible);
+    }},
+    ShapingCase{"NoNetworkServer", [](OEMConfig& e) { e.networkServer = false; }, [](MainWindow& w) {
+        EXPECT_FALSE(w.action(QStringLiteral("btnNetworkServer"))->isVisible());
+        EXPECT_FALSE(w.navGroups().find(QStringLiteral("dxNavBarGroupMeeting"))->visible);
+    }},
+    ShapingCase{"NoPlans", [](OEMConfig& e) { e.supportProject = false; }, [](MainWindow& w) {
+        EXPECT_TRUE(w.navGroups().isHiddenForGood(QStringLiteral("dxNavBarGroupProject")));
+    }},
+    ShapingCase{"SceneListFollowsTheEdition", [](OEMConfig& e) { e.supportSceneList = false; }, [](MainWindow& w) {
+        EXPECT_FALSE(w.navGroups().find(QStringLiteral("dxNavBarGroupSceneList"))->visible);
+        EXPECT_EQ(w.navGroups().wish(QStringLiteral("dxNavBarGroupSceneList")), false);
+    }},
+    ShapingCase{"DecoderGroupWaitsForInputs", [](OEMConfig& e) { e.supportDecoder = true; }, [](MainWindow& w) {
+        EXPECT_FALSE(w.navGroups().find(QStringLiteral("dxNavBarGroupDec"))->visible);
+        EXPECT_FALSE(w.navGroups().isHiddenForGood(QStringLiteral("dxNavBarGroupDec")));
+    }},
+    ShapingCase{"NoScreenCapture", [](OEMConfig& e) { e.supportVNC = false; }, [](MainWindow& w) {
+        EXPECT_TRUE(w.navGroups().isHiddenForGood(QStringLiteral("dxNavBarGroupVNC")));
+        EXPECT_EQ(w.messenger(), nullptr);
+        EXPECT_FALSE(w.timer(QStringLiteral("tmrVNC"))->isActive());
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// --- Listeners -----------------------------------------------------------------------------
+
+quint16 freeUdpPort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+TEST_F(MainWindowTest, NameListenerTakesThePortOfTheFile) {
+    const quint16 port = freeUdpPort();
+    root.write(QStringLiteral("NCSE.txt"), QByteArray::number(port) + "\r\n");
+    config([](EncryptIniFile& c) {
+        c.writeBool(QStringLiteral("NCSE"), QStringLiteral("UdpSwicth"), true);
+    });
+    MainWindow w;
+    ASSERT_NE(w.nameListener(), nullptr);
+    EXPECT_EQ(w.nameListener()->localPort(), port);
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(MainWindowTest, NameListenerReportsABindFailure) {
+    QUdpSocket occupier;
+    if (!occupier.bind(QHostAddress::AnyIPv4, 65535))
+        GTEST_SKIP() << "port 65535 is in use";
+    config([](EncryptIniFile& c) {
+        c.writeBool(QStringLiteral("NCSE"), QStringLiteral("UdpSwicth"), true);
+        c.writeInteger(QStringLiteral("NCSE"), QStringLiteral("Port"), 65535);
+    });
+    MainWindow w;
+    ASSERT_NE(w.nameListener(), nullptr);
+    EXPECT_EQ(w.nameListener()->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(
+        w.statusBar()->currentMessage().contains(QStringLiteral("通道名称接收端口无法打开")));
+    EXPECT_TRUE(w.statusBar()->currentMessage().contains(QStringLiteral("65535")));
+}
+
+class FailingWebService : public RemoteControlService {
+public:
+    explicit FailingWebService(ServiceStart answer) : answer_(std::move(answer)) {}
+    ServiceStart startWebService(int port) override {
+        ports.append(port);
+        return answer_;
+    }
+    QList<int> ports;
+
+private:
+    ServiceStart answer_;
+};
+
+TEST_F(MainWindowTest, WebServiceFailureIsReported) {
+    MainServices s;
+    auto web = std::make_unique<FailingWebService>(ServiceStart::failed(QStringLiteral("in use")));
+    FailingWebService* raw = web.get();
+    s.remoteControl = std::move(web);
+    MainWindow w(std::move(s));
+    EXPECT_EQ(raw->ports, QList<int>{6060});
+    EXPECT_TRUE(w.statusBar()->currentMessage().contains(QStringLiteral("in use")));
+}
+
+TEST_F(MainWindowTest, UnavailableWebServiceIsNoFailure) {
+    MainWindow w;
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+}
+
+// --- Status bar and busy counter -----------------------------------------------------------
+
+TEST_F(MainWindowTest, StatusPanelsProgressAndBusyCounter) {
+    MainWindow w;
+    w.setStatusText(0, QStringLiteral("ID: 1-2-3-4"));
+    EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 1-2-3-4"));
+    EXPECT_EQ(w.statusText(9), QString());
+    w.setProgress(150);
+    EXPECT_EQ(w.progress(), 100);
+    Q_EMIT getDeviceMagr().progress(40);
+    EXPECT_EQ(w.progress(), 40);
+    w.beginBusy();
+    w.beginBusy();
+    w.endBusy();
+    EXPECT_TRUE(w.isBusy());
+    w.endBusy();
+    w.endBusy();
+    EXPECT_FALSE(w.isBusy());
+    for (int g = 0; g < 4; ++g)
+        EXPECT_EQ(w.canvas(g)->group(), g);
+    EXPECT_EQ(w.canvas(4), nullptr);
+}
+
+TEST_F(MainWindowTest, TimersOfTheTable) {
+    MainWindow w;
+    EXPECT_TRUE(w.timer(QStringLiteral("tmrStatus"))->isActive());
+    EXPECT_EQ(w.timer(QStringLiteral("tmrStatus"))->interval(), 5000);
+    EXPECT_FALSE(w.timer(QStringLiteral("tmrCheckTcpLink"))->isActive());
+    EXPECT_EQ(w.timer(QStringLiteral("JoystickTimer"))->interval(), 100);
+    EXPECT_EQ(w.timer(QStringLiteral("nothing")), nullptr);
+}
+
+}  // namespace
+}  // namespace vx

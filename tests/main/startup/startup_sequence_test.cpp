@@ -1,0 +1,196 @@
+#include "main/startup/startup_sequence.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/users/user_mgr.h"
+#include "main/startup/auto_start.h"
+#include "main/support/process_state.h"
+#include "main/support/prompt_recorder.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace vx {
+namespace {
+
+const QString kExe = QStringLiteral("/opt/vx/videowall-console");
+
+struct SequenceCase {
+    const char* name;
+    QStringList args;
+    bool editionValid = true;
+    const char* appName = "";
+    bool loginAccepted = true;
+    const char* autoLoginUser = "";
+    // Expected.
+    StartupOutcome outcome = StartupOutcome::RunConsole;
+    QStringList prompts;
+    bool loginShown = true;
+    int imports = 0;
+    int exports = 0;
+    std::optional<QString> storedExec;  // nullopt: no entry afterwards
+    const char* title = "拼接控制器";
+    const char* currentUser = "";  // checked when not empty
+};
+
+class StartupSequenceTest : public ::testing::TestWithParam<SequenceCase> {
+protected:
+    void SetUp() override { test::freeProcessState(); }
+    void TearDown() override { test::freeProcessState(); }
+
+    test::TempDataRoot root;
+    QTemporaryDir xdg;
+};
+
+TEST_P(StartupSequenceTest, RunsTheChecksInOrder) {
+    const SequenceCase& c = GetParam();
+    test::ScopedEnv env("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+    test::PromptRecorder prompts;
+
+    OEMConfig edition;
+    edition.valid = c.editionValid;
+    edition.appName = QString::fromUtf8(c.appName);
+    UserMgr users(root.file(QStringLiteral("Config/UserData.vdt")), {});
+    UserItem& oper = users.UserCollection.add();
+    oper.UserName = QStringLiteral("oper");
+    oper.UserType = 2;
+    oper.setGroup(3);
+
+    int logins = 0, imports = 0, exports = 0;
+    StartupSteps steps;
+    steps.setAutoRun = [](bool enable, const QString& args) {
+        return setAutoRun(enable, args, kExe);
+    };
+    steps.showLogin = [&] {
+        ++logins;
+        return c.loginAccepted;
+    };
+    steps.importEditionBackup = [&] { ++imports; };
+    steps.exportOemCfgData = [&] { ++exports; };
+    steps.autoLoginUser = QString::fromUtf8(c.autoLoginUser);
+
+    const StartupResult r =
+        runStartupChecks(parseStartupSwitches(QStringList{QStringLiteral("console")} + c.args),
+                         edition, users, steps);
+
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(prompts.summary(), c.prompts);
+    EXPECT_EQ(logins > 0, c.loginShown);
+    EXPECT_EQ(imports, c.imports);
+    EXPECT_EQ(exports, c.exports);
+    EXPECT_EQ(storedAutoStartExec(), c.storedExec);
+    if (c.outcome == StartupOutcome::RunConsole) {
+        EXPECT_EQ(r.title, QString::fromUtf8(c.title));
+    }
+    if (*c.currentUser) {
+        EXPECT_EQ(users.CurrentUser, QString::fromUtf8(c.currentUser));
+        EXPECT_EQ(users.CurrentUserMode, 2);
+        EXPECT_EQ(users.CurrentGroup, 3);
+    }
+}
+
+SequenceCase make(const char* name, QStringList args) {
+    SequenceCase c;
+    c.name = name;
+    c.args = std::move(args);
+    return c;
+}
+
+std::vector<SequenceCase> cases() {
+    const QString ok = QStringLiteral("I:自动启动设置成功.");
+    const QString removed = QStringLiteral("I:自动设置取消成功.");
+    const QString invalid = QStringLiteral("E:数据文件错误，请重新安装软件！");
+    std::vector<SequenceCase> v;
+
+    SequenceCase c = make("AutoRunHyphenUpper", {"-AUTORUN"});
+    c.prompts = {ok};
+    c.storedExec = kExe;
+    v.push_back(c);
+
+    c = make("AutoRunSlashLower", {"/autorun"});
+    c.prompts = {ok};
+    c.storedExec = kExe;
+    v.push_back(c);
+
+    c = make("AutoRunRepeatsNLoginAndMinRun", {"-MINRUN", "-NLOGIN", "-AUTORUN"});
+    c.prompts = {ok};
+    c.storedExec = kExe + QStringLiteral(" -NLogin -MinRun");
+    v.push_back(c);
+
+    c = make("AutoRunThenNAutoRun", {"-AUTORUN", "/NAUTORUN"});
+    c.prompts = {ok, removed};
+    v.push_back(c);
+
+    c = make("NAutoRunWithoutEntry", {"-nautorun"});
+    c.prompts = {removed};
+    v.push_back(c);
+
+    c = make("InvalidEditionWithOemCfgData", {"-oemcfgdata"});
+    c.editionValid = false;
+    c.outcome = StartupOutcome::InvalidEdition;
+    c.prompts = {invalid};
+    c.loginShown = false;
+    v.push_back(c);
+
+    c = make("InvalidEditionStillHandlesAutoRun", {"-AUTORUN", "-autoimport"});
+    c.editionValid = false;
+    c.outcome = StartupOutcome::InvalidEdition;
+    c.prompts = {ok, invalid};
+    c.loginShown = false;
+    c.storedExec = kExe;
+    v.push_back(c);
+
+    c = make("AutoImportAndOemCfgDataRunOnlyTheImport", {"-oemcfgdata", "/AUTOIMPORT"});
+    c.outcome = StartupOutcome::ToolModeDone;
+    c.loginShown = false;
+    c.imports = 1;
+    v.push_back(c);
+
+    c = make("OemCfgDataAlone", {"/oemcfgdata"});
+    c.outcome = StartupOutcome::ToolModeDone;
+    c.loginShown = false;
+    c.exports = 1;
+    v.push_back(c);
+
+    c = make("EditionTitle", {});
+    c.appName = "Wall One";
+    c.title = "Wall One";
+    v.push_back(c);
+
+    c = make("LoginCancelled", {});
+    c.loginAccepted = false;
+    c.outcome = StartupOutcome::LoginCancelled;
+    v.push_back(c);
+
+    c = make("NLoginWithoutAccountShowsTheForm", {"-NLOGIN"});
+    v.push_back(c);
+
+    c = make("NLoginWithUnknownAccountShowsTheForm", {"-NLOGIN"});
+    c.autoLoginUser = "nobody";
+    c.loginAccepted = false;
+    c.outcome = StartupOutcome::LoginCancelled;
+    v.push_back(c);
+
+    c = make("NLoginWithAccountTakesItsRights", {"/nlogin"});
+    c.autoLoginUser = "OPER";
+    c.loginShown = false;
+    c.currentUser = "oper";
+    v.push_back(c);
+
+    c = make("AccountWithoutNLoginShowsTheForm", {});
+    c.autoLoginUser = "oper";
+    v.push_back(c);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupSequenceTest, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupTexts, EditionInvalidTextIsTheSystemsOwn) {
+    EXPECT_EQ(editionInvalidText(), QStringLiteral("数据文件错误，请重新安装软件！"));
+    EXPECT_EQ(noAutoRunFailText(), QStringLiteral("自动设置取消失败."));
+    EXPECT_EQ(autoRunFailText(), QStringLiteral("自动启动设置失败."));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,93 @@
+// prepare-run-data: gets a data root ready for a local run of the console against the
+// controller emulator.
+//
+//   prepare-run-data --data-root DIR --controller-port N [--forward-port M]
+//                    [--controller-ip ADDR]
+//
+// Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
+// one), and points the controller link of Config/Setting.ini at the emulator over UDP.
+
+#include "foundation/app/data_root.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/settings/ini_setting.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace {
+
+int failWith(const QString& text) {
+    std::fprintf(stderr, "prepare-run-data: %s\n", qPrintable(text));
+    return 2;
+}
+
+std::optional<int> portValue(const QCommandLineParser& p, const QString& name) {
+    bool ok = false;
+    const int v = p.value(name).toInt(&ok);
+    if (!ok || v < 1 || v > 65535)
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Prepares a console data root for a run against the emulator."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("data-root"), QStringLiteral("The data root to prepare."),
+         QStringLiteral("dir")},
+        {QStringLiteral("controller-port"), QStringLiteral("The controller's UDP port."),
+         QStringLiteral("port")},
+        {QStringLiteral("forward-port"), QStringLiteral("The controller's forward port."),
+         QStringLiteral("port")},
+        {QStringLiteral("controller-ip"), QStringLiteral("The controller's address."),
+         QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+    });
+    parser.process(app);
+    if (!parser.isSet(QStringLiteral("data-root")))
+        return failWith(QStringLiteral("--data-root is needed"));
+    const auto port = portValue(parser, QStringLiteral("controller-port"));
+    if (!port)
+        return failWith(QStringLiteral("--controller-port needs a port 1..65535"));
+    std::optional<int> forward;
+    if (parser.isSet(QStringLiteral("forward-port"))) {
+        forward = portValue(parser, QStringLiteral("forward-port"));
+        if (!forward)
+            return failWith(QStringLiteral("--forward-port needs a port 1..65535"));
+    }
+
+    const QString root = QDir(parser.value(QStringLiteral("data-root"))).absolutePath();
+    if (!QDir().mkpath(root + QStringLiteral("/Config")))
+        return failWith(QStringLiteral("cannot create ") + root);
+    vx::setDataRoot(root);
+
+    // The edition: valid, otherwise the built-in defaults.
+    const QString editionFile = vx::appFile(QStringLiteral("Config/Version.edt"));
+    if (!vx::getOEMConfig().valid) {
+        vx::OEMConfig edition;
+        edition.valid = true;
+        if (!edition.saveToFile(editionFile))
+            return failWith(QStringLiteral("cannot write ") + editionFile);
+        vx::freeOEMConfig();
+    }
+
+    // The controller link: UDP to the emulator.
+    vx::IniSetting& settings = vx::getIniSetting();
+    settings.ctlSet.netSelect = true;
+    settings.ctlSet.netUsetcp = false;
+    settings.ctlSet.netIP = parser.value(QStringLiteral("controller-ip"));
+    settings.ctlSet.remotePort = *port;
+    if (forward)
+        settings.ctlSet.forwardPort = *forward;
+    if (!settings.save())
+        return failWith(QStringLiteral("cannot write the settings below ") + root);
+    vx::freeIniSetting();
+    std::printf("prepare-run-data: %s ready\n", qPrintable(root));
+    return 0;
+}

@@ -4,7 +4,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
-#include "foundation/lang/app_version.h"
+#include "foundation/lang/current_language.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/users/frm_login.h"
@@ -44,9 +44,9 @@ void loadProgramIcon() {
         QApplication::setWindowIcon(QIcon(path));
 }
 
-void logCleanUpError(const char* what) {
+void logError(const char* stage, const char* what) {
     debugLog(QStringLiteral("Shutdown"),
-             QStringLiteral("error during clean-up: ") + QString::fromUtf8(what));
+             QString::fromLatin1(stage) + QStringLiteral(": ") + QString::fromUtf8(what));
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ int runConsole(int argc, char** argv) {
         setDataRoot(QDir(*switches.dataRoot).absolutePath());
 
     QApplication app(argc, argv);
-    loadAppVersion();
     initAppRegKey();
+    initLanguages();  // also reads the version text
 
     // The services the console has so far; later features add theirs here.
     MainServices services = makeUnavailableServices();
@@ -81,7 +81,7 @@ int runConsole(int argc, char** argv) {
 
     std::unique_ptr<FrameService> pluginHostObject;
     if (edition.supportLocPlay) {
-        pluginHostObject = std::make_unique<FrameService>(appFile(QStringLiteral("plugins")));
+        pluginHostObject = std::make_unique<FrameService>();
         setPluginHost(pluginHostObject.get());
     }
 
@@ -97,9 +97,9 @@ int runConsole(int argc, char** argv) {
         window->show();
         app.exec();
     } catch (const std::exception& e) {
-        logCleanUpError(e.what());
+        logError("error in the main window", e.what());
     } catch (...) {
-        logCleanUpError("unknown error");
+        logError("error in the main window", "unknown error");
     }
 
     // The end: clean-up, then the process ends at once, also after an error.
@@ -107,9 +107,9 @@ int runConsole(int argc, char** argv) {
         if (window)
             window->cleanUp();
     } catch (const std::exception& e) {
-        logCleanUpError(e.what());
+        logError("error during clean-up", e.what());
     } catch (...) {
-        logCleanUpError("unknown error");
+        logError("error during clean-up", "unknown error");
     }
     endProcessNow(0);
 }

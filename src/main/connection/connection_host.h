@@ -10,8 +10,6 @@
 
 #include "main/oplog/status_bar_texts.h"
 
-#include <memory>
-
 namespace vx {
 
 class EncryptIniFile;
@@ -38,13 +36,16 @@ public:
     virtual EncryptIniFile& mainConfig() = 0;
     // "Config.ini" of the current device folder; nullptr before the first connection.
     virtual EncryptIniFile* deviceData() = 0;
-    // Replaces the device-data file (the old one is freed first, so that it writes itself).
-    virtual void setDeviceData(std::unique_ptr<EncryptIniFile> file) = 0;
+    // Frees the device-data file (it writes its changes) and opens "Config.ini" of the
+    // current device folder (scrambled, automatic save on).
+    virtual EncryptIniFile& reopenDeviceData() = 0;
     virtual void beginBusy() = 0;
     virtual void endBusy() = 0;
     virtual bool isBusy() const = 0;
     virtual void setStatusText(StatusPanel panel, const QString& text) = 0;
     virtual void setWallsRead(bool read) = 0;
+    // The connection set or cleared the offline and demo flags of the device manager.
+    virtual void offlineModeChanged(bool offline, bool demoChosen) = 0;
 
     // --- The current user -----------------------------------------------------------------
     virtual bool isAdmin() const = 0;
@@ -100,13 +101,13 @@ public:
     virtual void readWallsFromDevice() {}
 };
 
-// Holds the busy counter for a scope.
-class BusyScope {
+// Holds the host's busy counter for a scope.
+class HostBusyScope {
 public:
-    explicit BusyScope(ConnectionHost& host) : host_(host) { host_.beginBusy(); }
-    ~BusyScope() { host_.endBusy(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
+    explicit HostBusyScope(ConnectionHost& host) : host_(host) { host_.beginBusy(); }
+    ~HostBusyScope() { host_.endBusy(); }
+    HostBusyScope(const HostBusyScope&) = delete;
+    HostBusyScope& operator=(const HostBusyScope&) = delete;
 
 private:
     ConnectionHost& host_;

@@ -106,7 +106,7 @@ void ControllerConnection::enterDemoMode() {
 }
 
 void ControllerConnection::connectDevice(bool showSettings) {
-    BusyScope busy(host_);
+    HostBusyScope busy(host_);
     magr_.setActive(true);
 
     IniSetting& settings = getIniSetting();
@@ -171,6 +171,7 @@ void ControllerConnection::connectDevice(bool showSettings) {
         }
     }
     info_.readResult = result;
+    host_.offlineModeChanged(magr_.offlineMode(), magr_.demoChosen());
 
     openDeviceData(host_, options_);
     const bool offline = magr_.offlineMode();

@@ -1,7 +1,6 @@
 #include "main/connection/device_data.h"
 
 #include "foundation/app/data_root.h"
-#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
@@ -15,9 +14,7 @@ QString deviceDataFileName() {
 }
 
 void openDeviceData(ConnectionHost& host, const ConnectionOptions& options) {
-    // The old file goes first: it writes its pending changes before the new one reads.
-    host.setDeviceData(nullptr);
-    host.setDeviceData(std::make_unique<EncryptIniFile>(deviceDataFileName(), true));
+    host.reopenDeviceData();
     if (options.supportInputSrc)
         host.loadInputSources();
     if (options.supportProject)

@@ -24,7 +24,7 @@ bool hotStandbySwitch(ControllerConnection& connection, LinkSupervision& supervi
         return false;
     bool switched = false;
     {
-        BusyScope busy(host);
+        HostBusyScope busy(host);
         if (!host.isAdmin()) {
             showError(resText("SOpNeedMgr"));
             return false;

@@ -8,10 +8,10 @@
 
 namespace vx {
 
-LinkSupervision::LinkSupervision(ControllerConnection& connection, QObject* parent)
-    : QObject(parent), connection_(connection) {
-    timer_.setInterval(kIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &LinkSupervision::tick);
+LinkSupervision::LinkSupervision(ControllerConnection& connection, QTimer* timer, QObject* parent)
+    : QObject(parent), connection_(connection), timer_(timer ? timer : new QTimer(this)) {
+    timer_->setInterval(kIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &LinkSupervision::tick);
 }
 
 bool LinkSupervision::tcpSelected() const {
@@ -21,7 +21,7 @@ bool LinkSupervision::tcpSelected() const {
 
 void LinkSupervision::startIfTcp() {
     if (tcpSelected())
-        timer_.start();
+        timer_->start();
 }
 
 void LinkSupervision::tick() {
@@ -35,10 +35,10 @@ void LinkSupervision::tick() {
     }
     ticks_ = 0;
 
-    timer_.stop();
+    timer_->stop();
     if (magr.probeLink()) {
         failures_ = 0;
-        timer_.start();
+        timer_->start();
         return;
     }
     if (++failures_ < kFailuresBeforeQuestion) {
@@ -60,6 +60,7 @@ void LinkSupervision::tick() {
     }
     magr.setOfflineMode(true);
     magr.setDemoChosen(true);
+    host.offlineModeChanged(true, true);
 }
 
 }  // namespace vx

@@ -19,12 +19,14 @@ public:
     static constexpr int kTicksPerProbe = 4;
     static constexpr int kFailuresBeforeQuestion = 7;
 
-    explicit LinkSupervision(ControllerConnection& connection, QObject* parent = nullptr);
+    // Runs on `timer` (the window's link-check timer) or, without one, on a timer of its own.
+    explicit LinkSupervision(ControllerConnection& connection, QTimer* timer = nullptr,
+                             QObject* parent = nullptr);
 
     // Starts the timer when the settings select a TCP link to the controller.
     void startIfTcp();
-    void stop() { timer_.stop(); }
-    bool isRunning() const { return timer_.isActive(); }
+    void stop() { timer_->stop(); }
+    bool isRunning() const { return timer_->isActive(); }
     int failures() const { return failures_; }
 
     // The timer's handler.
@@ -34,7 +36,7 @@ private:
     bool tcpSelected() const;
 
     ControllerConnection& connection_;
-    QTimer timer_;
+    QTimer* timer_;
     int ticks_ = 0;
     int failures_ = 0;
 };

@@ -132,6 +132,9 @@ TEST_P(DemoChoice, NoAnswerOffersDemoMode) {
     EXPECT_EQ(host->count(QStringLiteral("showIOSetting")), c.settingsShown);
     EXPECT_TRUE(magr->offlineMode());
     EXPECT_EQ(magr->demoChosen(), c.demoChosen);
+    // The window learns the flags before the steps that depend on them.
+    ASSERT_EQ(host->offlineFlags.size(), 1u);
+    EXPECT_EQ(host->offlineFlags[0], std::make_pair(true, c.demoChosen));
     EXPECT_TRUE(host->exitCodes.empty());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), c.questions > 0 ? c.questions : 1);
 }

@@ -30,6 +30,7 @@ TEST_P(ConnectReadback, ControllerIsIdentifiedAndItsWallShown) {
 
     EXPECT_FALSE(magr->offlineMode());
     EXPECT_FALSE(magr->demoChosen());
+    EXPECT_EQ(host->offlineFlags, (std::vector<std::pair<bool, bool>>{{false, false}}));
     EXPECT_TRUE(promptsService->asked.empty()) << promptsService->texts().join('|').toStdString();
     EXPECT_EQ(host->busy, 0);
     EXPECT_TRUE(

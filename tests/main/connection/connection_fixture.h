@@ -17,6 +17,7 @@
 #include "main/connection/connection_host.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
+#include "main/connection/device_data.h"
 #include "testsupport/temp_data_root.h"
 #include "wall/wnd_mgr.h"
 
@@ -44,16 +45,19 @@ public:
     int currentGroup() const override { return 0; }
     EncryptIniFile& mainConfig() override { return mainConfig_; }
     EncryptIniFile* deviceData() override { return deviceData_.get(); }
-    void setDeviceData(std::unique_ptr<EncryptIniFile> file) override {
-        deviceData_ = std::move(file);
-        if (deviceData_)
-            deviceDataFiles << deviceData_->fileName();
+    EncryptIniFile& reopenDeviceData() override {
+        deviceData_.reset();  // writes its changes first
+        deviceData_ = std::make_unique<EncryptIniFile>(deviceDataFileName(), true);
+        return *deviceData_;
     }
     void beginBusy() override { ++busy; }
     void endBusy() override { --busy; }
     bool isBusy() const override { return busy > 0; }
     void setStatusText(StatusPanel panel, const QString& text) override { status[panel] = text; }
     void setWallsRead(bool read) override { wallsRead = read; }
+    void offlineModeChanged(bool offline, bool demo) override {
+        offlineFlags.emplace_back(offline, demo);
+    }
     bool isAdmin() const override { return admin; }
     int userGroupMask() const override { return groupMask; }
 
@@ -117,7 +121,7 @@ public:
     bool busyDuringSwitch = false;
     std::vector<int> exitCodes;
     QStringList steps;
-    QStringList deviceDataFiles;
+    std::vector<std::pair<bool, bool>> offlineFlags;
     bool logoChecked = false;
     int rebuiltWithKind = -1;
     SourcePanelFacts facts;

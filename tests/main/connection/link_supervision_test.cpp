@@ -100,6 +100,7 @@ TEST_P(LostLink, SevenFailedProbesAskTheOperator) {
     EXPECT_EQ(supervision->isRunning(), c.runsAgain);
     EXPECT_EQ(magr->offlineMode(), c.offline);
     EXPECT_EQ(magr->demoChosen(), c.offline);
+    EXPECT_EQ(host->offlineFlags.back(), std::make_pair(c.offline, c.offline));
 
     // Offline, later ticks do nothing at all.
     if (c.offline) {

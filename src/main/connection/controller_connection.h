@@ -23,20 +23,21 @@ public:
     ControllerConnection(DeviceMagr& magr, ConnectionHost& host, ConnectionOptions options,
                          QObject* parent = nullptr);
 
-    // TFrmMain.ConnectDevice: connect and read back. With showSettings the operator is
+    // Connects and reads back. With showSettings the operator is
     // offered the communication settings when no controller answers.
     void connectDevice(bool showSettings);
-    // TFrmMain.ReconnectDevice: connect with the settings allowed, then read the walls back.
+    // Connects with the settings allowed, then reads the walls back.
     void reconnectDevice();
     // Opens the controller link from the settings; the device manager's connected flag.
     bool openControllerLink();
-    // TFrmMain.ApplyDeviceConfig; false when a short LED screen list cut it short.
+    // Applies the wall configuration to the canvases; false when a short LED screen list
+    // cut it short.
     bool applyDeviceConfig();
-    // TFrmMain.ReadLogoState.
+    // The logo switch and whether channel logos are offered.
     void readLogoState();
-    // TFrmMain.UpdateEncoderCardButton.
+    // The encoder-card button: shown for device kind 3 with IP encoder cards.
     void updateEncoderCardButton();
-    // tmrStatusTimer: the hot-standby state in status panel 3.
+    // The status timer's tick: the hot-standby state in status panel 3.
     void statusTick();
 
     bool isGroupValid(int group) const;

@@ -7,9 +7,9 @@ namespace vx {
 class ControllerConnection;
 class LinkSupervision;
 
-// actHotStandbyConfigExecute; true when the dialog was shown.
+// The hot-standby settings action; true when the dialog was shown.
 bool hotStandbyConfig(ControllerConnection& connection);
-// actHotStandBySwitchExecute: nothing while the window is busy; after a successful switch
+// The hot-standby switch action: nothing while the window is busy; after a successful switch
 // the console reconnects and the link supervision runs again on a TCP link. True when the
 // switch succeeded.
 bool hotStandbySwitch(ControllerConnection& connection, LinkSupervision& supervision);

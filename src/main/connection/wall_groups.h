@@ -23,7 +23,7 @@ bool isGroupValid(int group, const ControllerInfo& info, const GroupPermit& perm
 // group + 1 on a controller with groups, else 0.
 int deviceGroupNo(int group, bool hasGroups);
 
-// TFrmMain.CheckDeviceResult: true for a code >= 0; for a negative code, when `show` is set,
+// The judgement of a device result: true for a code >= 0; for a negative code, when `show` is set,
 // the error "该设备不支持此功能！" for -2 and the read error for any other code.
 bool checkDeviceResult(int code, bool show);
 

@@ -19,7 +19,7 @@ public:
     WallReadback(DeviceMagr& magr, ConnectionHost& host, const ConnectionOptions& options,
                  ControllerInfo& info);
 
-    // TFrmMain.ApplyDeviceConfig. False when an LED screen list came back short: the
+    // Applies the wall configuration. False when an LED screen list came back short: the
     // remaining groups and the group tab update were skipped.
     bool applyDeviceConfig();
 

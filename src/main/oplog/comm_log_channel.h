@@ -37,7 +37,7 @@ private:
 // The process-wide channel, living on the main thread.
 CommLogChannel& commLogChannel();
 
-// TFrmMain.PostCommLog: commLogChannel().postCommLog.
+// commLogChannel().postCommLog.
 void postCommLog(const QString& kind, const QString& source, const QString& data);
 
 }  // namespace vx

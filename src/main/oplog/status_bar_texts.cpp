@@ -6,14 +6,6 @@
 
 namespace vx {
 
-void StatusBarTexts::setText(StatusPanel panel, const QString& text) {
-    QString& slot = texts_[size_t(panel)];
-    if (slot == text)
-        return;
-    slot = text;
-    Q_EMIT textChanged(panel, text);
-}
-
 QString deviceIdStatusText(const QString& id) {
     return id.isEmpty() ? QString() : QStringLiteral("ID: ") + id;
 }

@@ -1,12 +1,10 @@
 #pragma once
-// The texts of the main window's status bar, kept apart from the widgets: panel 0 the
-// controller id, 1 the PTZ and joystick state, 2 the running plan or decoder scene cycle,
-// 3 the hot-standby state, 4 the scene number typed for a scene hot key. Panel 5 holds the
-// progress bar and 6 the zoom toolbar; they carry no text.
+// The texts of the main window's status bar and how a panel's text is drawn: panel 0 the
+// controller id, 1 the PTZ and joystick state, 2 the running plan or decoder scene cycle
+// (the plans set it), 3 the hot-standby state, 4 the scene number typed for a
+// scene hot key. Panel 5 holds the progress bar and 6 the zoom toolbar; they carry no text.
 
-#include <QObject>
 #include <QString>
-#include <array>
 
 class QFont;
 class QPainter;
@@ -18,23 +16,6 @@ class HotStandbyConfig;
 
 enum class StatusPanel : int { DeviceId = 0, Ptz = 1, Plan = 2, HotStandby = 3, SceneKey = 4 };
 inline constexpr int kStatusTextPanelCount = 5;
-
-class StatusBarTexts : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    QString text(StatusPanel panel) const { return texts_[size_t(panel)]; }
-    void setText(StatusPanel panel, const QString& text);
-    // TFrmMain.SetPlanStatusText.
-    void setPlanStatusText(const QString& text) { setText(StatusPanel::Plan, text); }
-
-Q_SIGNALS:
-    void textChanged(vx::StatusPanel panel, const QString& text);
-
-private:
-    std::array<QString, kStatusTextPanelCount> texts_;
-};
 
 // "ID: " + id; empty when there is no id.
 QString deviceIdStatusText(const QString& id);

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
-#include <QSignalSpy>
 
 #include <vector>
 
@@ -48,15 +47,7 @@ TEST(StatusBarTexts, DeviceIdAndHotStandbyTexts) {
     }
 }
 
-TEST(StatusBarTexts, PanelsChangeOnceAndSkinDecidesTheColour) {
-    StatusBarTexts texts;
-    QSignalSpy spy(&texts, &StatusBarTexts::textChanged);
-    texts.setPlanStatusText(QStringLiteral("方案1"));
-    texts.setPlanStatusText(QStringLiteral("方案1"));
-    EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(texts.text(StatusPanel::Plan), QStringLiteral("方案1"));
-    EXPECT_EQ(spy.at(0).at(0).value<StatusPanel>(), StatusPanel::Plan);
-
+TEST(StatusBarTexts, SkinDecidesTheTextColour) {
     EXPECT_TRUE(statusTextIsWhite(QStringLiteral("Office2007Black")));
     EXPECT_FALSE(statusTextIsWhite(QStringLiteral("Office2007Blue")));
     EXPECT_FALSE(statusTextIsWhite(QStringLiteral("office2007black")));

@@ -4,13 +4,16 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
+#include "main/connection/connection_options.h"
 #include "main/services/main_services.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_start.h"
 #include "main/startup/edition_backup_import.h"
@@ -86,8 +89,13 @@ int runConsole(int argc, char** argv) {
     }
 
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<WindowConnection> connection;  // freed before the window
     try {
         window = std::make_unique<MainWindow>(std::move(services));
+        connection = std::make_unique<WindowConnection>(
+            *window, getDeviceMagr(),
+            connectionOptions(edition,
+                              hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))));
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

@@ -1,0 +1,200 @@
+#include "main/shell/window_connection.h"
+
+#include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/plugins/alarm_log.h"
+#include "foundation/users/user_mgr.h"
+#include "main/connection/controller_connection.h"
+#include "main/connection/hot_standby_actions.h"
+#include "main/connection/link_supervision.h"
+#include "main/context/operation_log_writer.h"
+#include "main/oplog/log_list_model.h"
+#include "main/oplog/log_viewer_action.h"
+#include "main/oplog/operation_log.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
+#include "main/startup/process_exit.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+
+namespace vx {
+
+namespace {
+
+// The window's operation-log entries go to the log database.
+class DatabaseLogWriter : public OperationLogWriter {
+public:
+    explicit DatabaseLogWriter(OperationLog& log) : log_(log) {}
+    void addOperationLog(const QString& action, const QString& content) override {
+        log_.addOperationLog(action, content);
+    }
+
+private:
+    OperationLog& log_;
+};
+
+}  // namespace
+
+WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, ConnectionOptions options)
+    : window_(window),
+      connection_(std::make_unique<ControllerConnection>(magr, *this, options)),
+      operationLog_(std::make_unique<OperationLog>(
+          window.context().config(),
+          OperationLog::Sources{{}, [&magr] { return magr.lastTarget(); }, {}})) {
+    supervision_ =
+        new LinkSupervision(*connection_, window.timer(QStringLiteral("tmrCheckTcpLink")), this);
+    window.context().setOperationLog(std::make_shared<DatabaseLogWriter>(*operationLog_));
+    if (QTimer* status = window.timer(QStringLiteral("tmrStatus")))
+        connect(status, &QTimer::timeout, this, [this] { connection_->statusTick(); });
+
+    MainWindow::FirstShowSteps steps;
+    steps.connectDevice = [this] { connection_->connectDevice(true); };
+    steps.readBack = [this] {
+        connection_->readLogoState();
+        readWallsFromDevice();
+    };
+    window.setFirstShowSteps(std::move(steps));
+
+    wireActions();
+    wireLogList();
+}
+
+WindowConnection::~WindowConnection() {
+    // The window's writer must not outlive the log it writes to.
+    window_.context().setOperationLog(nullptr);
+}
+
+void WindowConnection::wireActions() {
+    ActionSet& actions = window_.actions();
+    actions.setHandler(QStringLiteral("actHotStandbyConfig"),
+                       [this] { hotStandbyConfig(*connection_); });
+    actions.setHandler(QStringLiteral("actHotStandBySwitch"),
+                       [this] { hotStandbySwitch(*connection_, *supervision_); });
+    actions.setHandler(QStringLiteral("actLoginfo"), [this] {
+        openLogViewer(*operationLog_, userMgr(), defaultLogViewerOpener(&window_));
+    });
+}
+
+void WindowConnection::wireLogList() {
+    logList_ = new LogListModel(this);
+    QTreeView* view = window_.logList();
+    if (!view)
+        return;
+    attachLogListView(*view, *logList_);
+    followLogRecords(alarmLogChannel(), *logList_);
+
+    auto* menu = new QMenu(view);
+    menu->setObjectName(QStringLiteral("LogInfoPM"));
+    QAction* clear = menu->addAction(QStringLiteral("清除日志"));
+    clear->setObjectName(QStringLiteral("MenuItem1"));
+    connect(clear, &QAction::triggered, logList_, &LogListModel::clearList);
+    QAction* save = menu->addAction(QStringLiteral("日志保存为..."));
+    save->setObjectName(QStringLiteral("MenuItem3"));
+    connect(save, &QAction::triggered, this, [this] {
+        saveLogListAs(*logList_, [this] {
+            return QFileDialog::getSaveFileName(&window_, QString(), QString(),
+                                                QString::fromUtf16(kLogListFileFilter));
+        });
+    });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, menu,
+            [menu, view](const QPoint& pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
+}
+
+// --- ConnectionHost --------------------------------------------------------------------------
+
+WndMgr* WindowConnection::canvas(int group) {
+    return window_.canvas(group);
+}
+
+int WindowConnection::currentGroup() const {
+    return window_.context().currentGroup();
+}
+
+EncryptIniFile& WindowConnection::mainConfig() {
+    return window_.context().config();
+}
+
+EncryptIniFile* WindowConnection::deviceData() {
+    return window_.context().deviceData();
+}
+
+EncryptIniFile& WindowConnection::reopenDeviceData() {
+    return window_.context().openDeviceData();
+}
+
+void WindowConnection::beginBusy() {
+    window_.beginBusy();
+}
+
+void WindowConnection::endBusy() {
+    window_.endBusy();
+}
+
+bool WindowConnection::isBusy() const {
+    return window_.isBusy();
+}
+
+void WindowConnection::setStatusText(StatusPanel panel, const QString& text) {
+    window_.setStatusText(int(panel), text);
+}
+
+void WindowConnection::setWallsRead(bool read) {
+    window_.context().setWallsRead(read);
+}
+
+void WindowConnection::offlineModeChanged(bool offline, bool demoChosen) {
+    window_.context().setOfflineMode(offline);
+    window_.context().setDemoChosen(demoChosen);
+}
+
+bool WindowConnection::isAdmin() const {
+    return userMgr().isAdmin();
+}
+
+int WindowConnection::userGroupMask() const {
+    return userMgr().CurrentGroup;
+}
+
+bool WindowConnection::showIOSetting() {
+    return window_.context().services().controllerDialogs->showIOSetting(&window_);
+}
+
+bool WindowConnection::showHotStandbyConfig() {
+    return window_.context().services().controllerDialogs->showHotStandbyConfig(&window_);
+}
+
+bool WindowConnection::showHotStandbySwitch() {
+    return window_.context().services().controllerDialogs->showHotStandbySwitch(&window_);
+}
+
+void WindowConnection::terminateProcess(int exitCode) {
+    window_.context().flushFiles();
+    endProcessNow(exitCode);
+}
+
+void WindowConnection::initPlans() {
+    MainContext& c = window_.context();
+    PlanService& plans = *c.services().plans;
+    if (!plans.available())
+        return;
+    plans.init(window_.navBar() ? window_.navBar()->content(nav_group::kProject) : nullptr);
+    if (EncryptIniFile* data = c.deviceData()) {
+        const QString section = QStringLiteral("SysScene");
+        c.options().projectCycle =
+            data->readBool(section, QStringLiteral("ProjectCycle"), c.options().projectCycle);
+        plans.setCurrentProject(
+            data->readString(section, QStringLiteral("CurrProject"), plans.currentProjectId()));
+    }
+}
+
+void WindowConnection::reloadDeviceFolderData() {
+    window_.context().services().maps->reload();
+}
+
+}  // namespace vx

@@ -1,0 +1,67 @@
+#pragma once
+// Binds the main window to the controller connection and to the operation-log glue: the
+// window is the connection's host (canvases, files, busy counter, status bar, dialogs),
+// the first show connects, the status and link-check timers tick the connection, the
+// hot-standby and log actions run, the log list shows the posted records, and the
+// operation-log records go to the log database.
+
+#include "main/connection/connection_host.h"
+#include "main/connection/connection_options.h"
+
+#include <QObject>
+#include <memory>
+
+namespace vx {
+
+class ControllerConnection;
+class DeviceMagr;
+class LinkSupervision;
+class LogListModel;
+class MainWindow;
+class OperationLog;
+
+// Made after the window and freed before it (the window's timers and actions lead here).
+class WindowConnection : public QObject, public ConnectionHost {
+    Q_OBJECT
+public:
+    WindowConnection(MainWindow& window, DeviceMagr& magr, ConnectionOptions options);
+    ~WindowConnection() override;
+
+    ControllerConnection& connection() { return *connection_; }
+    LinkSupervision& supervision() { return *supervision_; }
+    OperationLog& operationLog() { return *operationLog_; }
+    LogListModel& logList() { return *logList_; }
+
+    // ConnectionHost
+    WndMgr* canvas(int group) override;
+    int currentGroup() const override;
+    EncryptIniFile& mainConfig() override;
+    EncryptIniFile* deviceData() override;
+    EncryptIniFile& reopenDeviceData() override;
+    void beginBusy() override;
+    void endBusy() override;
+    bool isBusy() const override;
+    void setStatusText(StatusPanel panel, const QString& text) override;
+    void setWallsRead(bool read) override;
+    void offlineModeChanged(bool offline, bool demoChosen) override;
+    bool isAdmin() const override;
+    int userGroupMask() const override;
+    bool showIOSetting() override;
+    bool showHotStandbyConfig() override;
+    bool showHotStandbySwitch() override;
+    void terminateProcess(int exitCode) override;
+    void initPlans() override;
+    void reloadDeviceFolderData() override;
+
+private:
+    void wireActions();
+    void wireLogList();
+
+    MainWindow& window_;
+    std::unique_ptr<ControllerConnection> connection_;
+    LinkSupervision* supervision_ = nullptr;  // child
+    std::unique_ptr<OperationLog> operationLog_;
+    LogListModel* logList_ = nullptr;  // child
+};
+
+}  // namespace vx

@@ -1,0 +1,147 @@
+// The main window wired to the controller connection and the operation-log glue: the first
+// show connects, the flags and texts reach the window, records go to the log database and
+// the log list, and the window's actions run the connection's handlers.
+
+#include "main/shell/window_connection.h"
+#include "wall/wnd_mgr.h"
+#include "controller_emulator/controller_emulator.h"
+#include "controller_emulator/state_preset.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/oplog/log_info_db_helper.h"
+#include "foundation/plugins/alarm_log.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/users/user_mgr.h"
+#include "main/connection/controller_connection.h"
+#include "main/oplog/log_list_model.h"
+#include "main/oplog/operation_log.h"
+#include "main/shell/main_window.h"
+#include "main/shell/main_window_fixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTreeView>
+
+#include <thread>
+
+namespace vx {
+namespace {
+
+class WindowConnectionTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        setCurrentDeviceId(QString());
+        emulator = std::make_unique<emu::ControllerEmulator>(emu::defaultState());
+        emu::EmulatorOptions o;
+        o.udpPort = 0;
+        o.forwardPort = 0;
+        QString error;
+        ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
+        settings->ctl.localPort = 0;
+        settings->ctl.remotePort = emulator->udpPort();
+        settings->ctl.forwardPort = emulator->forwardPort();
+        DeviceMagr::Options mo;
+        mo.settings = settings;
+        mo.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(mo));
+        userMgr().CurrentUser = QStringLiteral("oper");
+    }
+
+    void TearDown() override {
+        magr.reset();
+        emulator.reset();
+        setCurrentDeviceId(QString());
+        MainWindowFixture::TearDown();
+    }
+
+    std::vector<OptActTbl> storedRows(OperationLog& log) {
+        std::vector<OptActTbl> rows;
+        log.database().onRow = [&rows](const OptActTbl& row) { rows.push_back(row); };
+        log.database().queryRows(LogInfoDBHelper::buildLogPageSQL(100, 1, {}));
+        return rows;
+    }
+
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<emu::ControllerEmulator> emulator;
+    std::unique_ptr<DeviceMagr> magr;
+};
+
+TEST_F(WindowConnectionTest, FirstShowConnectsAndTheWindowShowsTheController) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    w.show();
+
+    EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 12-34-56-78"));
+    EXPECT_EQ(w.statusText(3), QStringLiteral("单机模式"));
+    EXPECT_FALSE(w.context().offlineMode());
+    EXPECT_TRUE(w.context().wallsRead());
+    EXPECT_FALSE(w.isBusy());
+    ASSERT_NE(w.context().deviceData(), nullptr);
+    EXPECT_TRUE(w.context().deviceData()->fileName().contains(QStringLiteral("12-34-56-78")));
+    EXPECT_EQ(wired.connection().info().deviceKind, 2);
+    EXPECT_EQ(w.canvas(0)->combWidth(), 1920);
+
+    w.cleanUp();
+    const std::vector<OptActTbl> rows = storedRows(wired.operationLog());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Action, QStringLiteral("Login"));
+    EXPECT_EQ(rows[0].Content, QStringLiteral("User:oper login."));
+    EXPECT_EQ(rows[0].User, QStringLiteral("oper"));
+    EXPECT_EQ(rows[0].IP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rows[1].Action, QStringLiteral("Logout"));
+    EXPECT_EQ(rows[1].Content, QStringLiteral("User:oper logout."));
+}
+
+TEST_F(WindowConnectionTest, DemoChoiceReachesTheWindowAndSkipsTheReadBack) {
+    emulator->faults().setFor(QStringLiteral("rcn5"), emu::FaultRule::refused());
+    emulator->faults().setFor(QStringLiteral("rcn1"), emu::FaultRule::refused());
+    prompts.answerButtons([](const PromptRequest&) { return PromptButton::Cancel; });
+    MainWindow w;
+    ConnectionOptions options;
+    options.demoSwitch = true;
+    WindowConnection wired(w, *magr, options);
+    w.show();
+
+    EXPECT_TRUE(w.context().offlineMode());
+    EXPECT_TRUE(w.context().demoChosen());
+    EXPECT_FALSE(w.context().wallsRead());
+    EXPECT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Question);
+    w.cleanUp();
+}
+
+TEST_F(WindowConnectionTest, PostedRecordsReachTheWindowsLogList) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    QCoreApplication::sendPostedEvents(&alarmLogChannel());
+    std::thread worker([] {
+        alarmLogChannel().addAlarmLog(QStringLiteral("报警主机"), QStringLiteral("防区"),
+                                      QDateTime(), QStringLiteral("防区3报警"));
+    });
+    worker.join();
+    QElapsedTimer t;
+    t.start();
+    while (wired.logList().rowCount() == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(wired.logList().rowCount(), 1);
+    EXPECT_EQ(w.logList()->model(), &wired.logList());
+    EXPECT_EQ(w.logList()->currentIndex().row(), 0);
+    EXPECT_EQ(wired.logList().items()[0].content, QStringLiteral("防区3报警"));
+}
+
+TEST_F(WindowConnectionTest, ActionsRunTheirHandlers) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    userMgr().CurrentUserMode = 2;
+    for (const char* name : {"actLoginfo", "actHotStandbyConfig", "actHotStandBySwitch"})
+        w.action(QString::fromLatin1(name))->trigger();
+    EXPECT_EQ(prompts.summary(),
+              QStringList(3, QStringLiteral("E:你的权限不够，只有管理员才可以进行本项操作！")));
+}
+
+}  // namespace
+}  // namespace vx

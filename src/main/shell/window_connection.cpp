@@ -76,7 +76,8 @@ void WindowConnection::wireActions() {
     actions.setHandler(QStringLiteral("actHotStandBySwitch"),
                        [this] { hotStandbySwitch(*connection_, *supervision_); });
     actions.setHandler(QStringLiteral("actLoginfo"), [this] {
-        openLogViewer(*operationLog_, userMgr(), defaultLogViewerOpener(&window_));
+        if (openLogViewer(*operationLog_, userMgr(), defaultLogViewerOpener(&window_)))
+            window_.context().options().logRetention = operationLog_->retention();
     });
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/device/send_queue.h"
+#include "foundation/services/matrix_driver.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -31,6 +32,8 @@
 
 namespace vx {
 
+class BaseMatrix;
+class CmdList;
 class ComObject;
 class ComPortPool;
 class DeviceNetLinks;
@@ -93,6 +96,8 @@ public:
     const SendQueue& queue() const { return queue_; }
     // Runs one queue step now (the timer does it every 10 ms).
     void queueTimer();
+    // Logs out matrix switchers idle for more than 5 s (the timer does it every 500 ms).
+    void pollTimer();
 
     // --- Waits and the exclusive link ----------------------------------------------------
     void delay(int ms) override;
@@ -140,6 +145,9 @@ public:
     int sendHexToDevice(QByteArrayView hexText, ComType device, QByteArray* reply = nullptr) {
         return sendHexToDeviceAt(hexText, toIndex(device), reply);
     }
+    // Switches a matrix route through the matrix kind's driver; the result of the last
+    // command sent, -1 when the kind has no driver or sent nothing.
+    int switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route);
     bool probeLink();
     void clearComBuffers(quint32 deviceMask);
 
@@ -202,7 +210,8 @@ private:
     // Matrix switchers that need a log-in (see device_magr_matrix.cpp).
     bool logInMatrixIfNeeded(int device);
     int matrixReplyTimeout(int device) const;
-    void pollTimer();
+    BaseMatrix* loginDriver(int device) const;
+    void sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply);
     QString kindText(const QString& arrow, int device) const;
 
     std::shared_ptr<LinkSettingsSource> settings_;

@@ -1,18 +1,104 @@
 // Matrix switchers behind the device manager: log-in before a frame, automatic log-out after
-// five seconds without traffic, and switching.
+// five seconds without traffic, and switching. Log-in frames carry the link's password; the
+// communications monitor records them with the password masked.
 
 #include "foundation/device/device_magr.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/services/matrix_driver.h"
+#include "foundation/text/gbk_codec.h"
 
 namespace vx {
 
-bool DeviceMagr::logInMatrixIfNeeded(int /*device*/) {
+namespace {
+
+// The signal-kind byte handed to the drivers, by device index 0..11.
+constexpr quint8 kMatrixSignalKinds[] = {0,    0xA0, 0xA0, 0xA1, 0xA1, 0xA5,
+                                         0xA5, 0xB0, 0xB0, 0xB2, 0xB2, 0xA2};
+
+constexpr qint64 kLogoutAfterMs = 5000;
+
+quint8 signalKindOf(int device) {
+    return device >= 0 && device <= kLastMatrixDevice ? kMatrixSignalKinds[device] : 0;
+}
+
+}  // namespace
+
+BaseMatrix* DeviceMagr::loginDriver(int device) const {
+    if (!isLoginMatrixDevice(device))
+        return nullptr;
+    BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
+    return driver && driver->needLogin() ? driver : nullptr;
+}
+
+void DeviceMagr::sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply) {
+    const QByteArray secret = gbk::encode(settings_->device(device).comSet.pass);
+    const int wait = deviceReplyWaitMs(device);
+    for (int i = 0; i < commands.count(); ++i) {
+        sendRawAt(commands.getCmd(i), device, false, false, secret);
+        const std::optional<QByteArray> reply = readReplyAt(wait, false, device);
+        if (lastReply)
+            *lastReply = reply.value_or(QByteArray());
+    }
+}
+
+bool DeviceMagr::logInMatrixIfNeeded(int device) {
+    BaseMatrix* driver = loginDriver(device);
+    if (!driver)
+        return true;
+    if (!driver->loggedIn) {
+        const MatrixSet set = settings_->device(device);
+        CmdList commands;
+        driver->addLoginCmds(quint8(set.devAddr), signalKindOf(device), set.comSet.user,
+                             set.comSet.pass, commands);
+        QByteArray lastReply;
+        sendMatrixSequence(device, commands, &lastReply);
+        if (!driver->checkLoginReply(lastReply))
+            return false;
+        driver->loggedIn = true;
+    }
+    driver->lastActiveTick = clock_->nowMs();
     return true;
 }
 
-int DeviceMagr::matrixReplyTimeout(int /*device*/) const {
-    return 100;
+int DeviceMagr::matrixReplyTimeout(int device) const {
+    const BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
+    return driver ? driver->getReplyTimeout() : 100;
 }
 
-void DeviceMagr::pollTimer() {}
+void DeviceMagr::pollTimer() {
+    if (isBusy())
+        return;
+    const qint64 now = clock_->nowMs();
+    for (int device = 0; device < kDeviceCount; ++device) {
+        BaseMatrix* driver = loginDriver(device);
+        if (!driver || !driver->needLogout() || !driver->loggedIn)
+            continue;
+        if (now - driver->lastActiveTick <= kLogoutAfterMs)
+            continue;
+        driver->loggedIn = false;
+        driver->lastActiveTick = 0;
+        const MatrixSet set = settings_->device(device);
+        CmdList commands;
+        driver->addLogoutCmds(quint8(set.devAddr), signalKindOf(device), set.comSet.user,
+                              set.comSet.pass, commands);
+        sendMatrixSequence(device, commands, nullptr);
+    }
+}
+
+int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route) {
+    const BaseMatrix* driver = matrixObj(matrix);
+    if (!driver)
+        return -1;
+    const int device = toIndex(matrix);
+    Q_EMIT matrixSwitch(device, route.input, route.output);
+    const MatrixSet set = settings_->device(device);
+    route.input += set.comSet.portStart;
+    CmdList commands;
+    driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
+    int result = -1;
+    for (int i = 0; i < commands.count(); ++i)
+        result = sendDeviceCommandAt(commands.getCmd(i), device, nullptr);
+    return result;
+}
 
 }  // namespace vx

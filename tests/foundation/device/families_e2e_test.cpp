@@ -7,6 +7,7 @@
 #include "foundation/device/input_card_blocks.h"
 #include "foundation/device/input_param_commands.h"
 #include "foundation/device/logo_commands.h"
+#include "foundation/device/loopback_peers.h"
 #include "foundation/device/preview_card_commands.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/wall_appearance_commands.h"
@@ -274,6 +275,22 @@ TEST_P(EmulatorLinkTest, OutputTimingAndCombination) {
     QStringList lines;
     EXPECT_EQ(layout.readYxScreens(1, lines), 0);
     EXPECT_EQ(lines.size(), 3);  // two screens and the closing line
+}
+
+TEST_P(EmulatorLinkTest, DevicesBehindTheControllerGoThroughItsForwardPort) {
+    MatrixSet& vga = settings->devices[toIndex(ComType::ctMatrixVga)];
+    vga.valid = true;
+    vga.comSet.comType = link_kind::kControllerLoopOut;
+    vga.comSet.delay = 500;
+    emulator->core().setLoopOutAnswer("SW 1 2\r", "OK 1 2");
+    QByteArray reply;
+    EXPECT_EQ(magr->sendDeviceCommand("SW 1 2\r", ComType::ctMatrixVga, &reply), 0);
+    ASSERT_TRUE(test::waitFor([&] { return !emulator->loopOutTraffic().isEmpty(); }));
+    EXPECT_EQ(emulator->loopOutTraffic().last().bytes, QByteArray("SW 1 2\r"));
+    if (GetParam() != Via::Serial) {
+        // On the network the device's answer comes back as a line of the controller link.
+        EXPECT_EQ(reply, QByteArray("OK 1 2"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EmulatorLinkTest,

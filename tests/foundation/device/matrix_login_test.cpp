@@ -1,0 +1,160 @@
+// Matrix switchers that need a log-in: the device manager logs them in before a frame,
+// out after five idle seconds, masks the password in the monitor, and switches routes
+// through the driver.
+
+#include "foundation/device/device_magr.h"
+#include "foundation/device/loopback_peers.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "foundation/services/matrix_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace vx;
+using vx::test::waitFor;
+
+namespace {
+
+// A driver with text commands; every command ends with ">" so the test peer sees frames.
+class LoginMatrix : public BaseMatrix {
+public:
+    bool logout = true;
+    int replyTimeout = 100;
+    bool needLogin() const override { return true; }
+    bool needLogout() const override { return logout; }
+    bool checkLoginReply(const QByteArray& reply) const override {
+        return reply.startsWith("LOGIN OK");
+    }
+    int getReplyTimeout() const override { return replyTimeout; }
+    void addLoginCmds(quint8 addr, quint8, const QString& user, const QString& pass,
+                      CmdList& list) const override {
+        list.add("LOGIN " + QByteArray::number(addr) + ' ' + user.toLatin1() + ' ' +
+                 pass.toLatin1() + '>');
+    }
+    void addLogoutCmds(quint8, quint8, const QString&, const QString&,
+                       CmdList& list) const override {
+        list.add("LOGOUT>");
+    }
+
+protected:
+    QByteArray switchCommand(quint8, quint8 kind, const MatrixRoute& r) const override {
+        return "SW " + QByteArray::number(r.input) + ' ' + QByteArray::number(r.output) + ' ' +
+               QByteArray::number(kind) + '>';
+    }
+};
+
+struct MatrixFixture : ::testing::Test {
+    test::PtyPeer pty{[](const QByteArray& f) -> QByteArrayList {
+        if (f.startsWith("LOGIN"))
+            return {f.contains("s3cret") ? "LOGIN OK\r\n" : "LOGIN FAIL\r\n"};
+        if (f.startsWith("SW"))
+            return {"DONE\r\n"};
+        return {"BYE\r\n"};
+    }};
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<DeviceMagr> magr;
+    LoginMatrix* driver = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(pty.isOpen());
+        MatrixSet& vga = settings->devices[toIndex(ComType::ctMatrixVga)];
+        vga.valid = true;
+        vga.devAddr = 3;
+        vga.comSet.comType = link_kind::kSerial;
+        vga.comSet.comName = pty.devicePath();
+        vga.comSet.delay = 150;
+        vga.comSet.user = QStringLiteral("admin");
+        vga.comSet.pass = QStringLiteral("s3cret");
+        vga.comSet.portStart = 10;
+        auto d = std::make_unique<LoginMatrix>();
+        driver = d.get();
+        setMatrixObj(ComType::ctMatrixVga, std::move(d));
+        DeviceMagr::Options o;
+        o.settings = settings;
+        o.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(o));
+        magr->setActive(true);
+        ASSERT_TRUE(magr->openComPorts(nullptr));
+    }
+    void TearDown() override { clearMatrixObjs(); }
+};
+
+}  // namespace
+
+TEST_F(MatrixFixture, TheFirstFrameLogsInAndLaterFramesDoNot) {
+    EXPECT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    EXPECT_TRUE(driver->loggedIn);
+    EXPECT_GT(driver->lastActiveTick, 0);
+    EXPECT_TRUE(magr->send("SW 3 4 0>", ComType::ctMatrixVga));
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 3; }));
+    EXPECT_EQ(pty.received, (QByteArrayList{"LOGIN 3 admin s3cret>", "SW 1 2 0>", "SW 3 4 0>"}));
+}
+
+TEST_F(MatrixFixture, ARefusedLogInKeepsTheFrameBack) {
+    settings->devices[toIndex(ComType::ctMatrixVga)].comSet.pass = QStringLiteral("wrong");
+    EXPECT_FALSE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    EXPECT_FALSE(driver->loggedIn);
+    magr->delay(100);
+    EXPECT_EQ(pty.received, QByteArrayList{"LOGIN 3 admin wrong>"});
+}
+
+TEST_F(MatrixFixture, ThePasswordIsMaskedInTheMonitor) {
+    monitorDataList().clear();
+    ASSERT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    bool sawLogin = false;
+    for (const MonitorRecord& r : monitorDataList().records()) {
+        EXPECT_FALSE(r.data.contains("s3cret")) << r.data.constData();
+        sawLogin = sawLogin || r.data.startsWith("LOGIN 3 admin ******");
+    }
+    EXPECT_TRUE(sawLogin);
+}
+
+TEST_F(MatrixFixture, AnIdleMatrixIsLoggedOutAndLogsInAgain) {
+    ASSERT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    magr->pollTimer();
+    EXPECT_TRUE(driver->loggedIn);  // not idle yet
+    driver->lastActiveTick -= 6000;
+    ASSERT_TRUE(magr->beginExclusive(false, 100));
+    magr->pollTimer();  // skipped while the device manager is busy
+    EXPECT_TRUE(driver->loggedIn);
+    magr->endExclusive();
+    magr->pollTimer();
+    EXPECT_FALSE(driver->loggedIn);
+    EXPECT_EQ(driver->lastActiveTick, 0);
+    ASSERT_TRUE(magr->send("SW 5 6 0>", ComType::ctMatrixVga));
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 5; }));
+    EXPECT_EQ(pty.received.mid(2),
+              (QByteArrayList{"LOGOUT>", "LOGIN 3 admin s3cret>", "SW 5 6 0>"}));
+
+    driver->logout = false;  // a matrix that stays logged in
+    driver->lastActiveTick -= 6000;
+    magr->pollTimer();
+    EXPECT_TRUE(driver->loggedIn);
+}
+
+TEST_F(MatrixFixture, SwitchingGoesThroughTheDriverWithThePortOffset) {
+    QSignalSpy spy(magr.get(), &DeviceMagr::matrixSwitch);
+    EXPECT_EQ(magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{2, 0, 5, 1}), 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][1].toInt(), 2);  // the route as asked, before the offset
+    EXPECT_EQ(spy[0][2].toInt(), 5);
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 2; }));
+    EXPECT_EQ(pty.received[1], QByteArray("SW 12 5 160>"));
+    EXPECT_EQ(magr->switchMatrix(ComType::ctMatrixDVI, 0xA5, MatrixRoute{1, 0, 1, 1}), -1);
+}
+
+TEST_F(MatrixFixture, TheDriversReplyWaitAppliesWithoutADelaySetting) {
+    settings->devices[toIndex(ComType::ctMatrixVga)].comSet.delay = 0;
+    driver->replyTimeout = 300;
+    QByteArray reply;
+    // The answer comes after 200 ms: within the driver's wait, not within the default 100 ms.
+    pty.setScript([this](const QByteArray& f) -> QByteArrayList {
+        if (f.startsWith("LOGIN"))
+            return {"LOGIN OK\r\n"};
+        QTimer::singleShot(200, &pty, [this] { pty.write("LATE\r\n"); });
+        return {};
+    });
+    EXPECT_EQ(magr->sendDeviceCommand("PING>", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(reply, QByteArray("LATE\r\n"));
+}

@@ -2,6 +2,7 @@
 
 #include "foundation/device/monotonic_clock.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 
 namespace vx {
@@ -91,14 +92,23 @@ void ComObject::setBaudRate(int baud) {
 bool ComObject::write(const QByteArray& bytes) {
     if (!port_->isOpen())
         return false;
-    const qint64 n = port_->write(bytes);
-    port_->flush();
-    return n == bytes.size();
+    if (port_->write(bytes) != bytes.size())
+        return false;
+    // The write completes before the call returns, as the port's own write did: a purge
+    // before the next frame must never drop bytes of this one. The wait is bounded by the
+    // wire time of the bytes and a margin.
+    const int baud = qMax(port_->baudRate(), 50);
+    const qint64 limitMs = bytes.size() * 10 * 1000 / baud + 200;
+    QElapsedTimer t;
+    t.start();
+    while (port_->bytesToWrite() > 0 && t.elapsed() < limitMs)
+        port_->waitForBytesWritten(int(limitMs - t.elapsed()));
+    return port_->bytesToWrite() == 0;
 }
 
-void ComObject::purge() {
+void ComObject::purge(bool output) {
     if (port_->isOpen())
-        port_->clear();
+        port_->clear(output ? QSerialPort::AllDirections : QSerialPort::Input);
     rx_.clear();
 }
 
@@ -172,10 +182,10 @@ QList<ComObject*> ComPortPool::portsFor(int device, bool viaCtrl) const {
     return out;
 }
 
-void ComPortPool::clearBuffers(quint32 deviceMask) {
+void ComPortPool::clearBuffers(quint32 deviceMask, bool output) {
     for (ComObject* port : ports_) {
         if (port->devices() & deviceMask)
-            port->purge();
+            port->purge(output);
     }
 }
 

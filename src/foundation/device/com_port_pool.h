@@ -45,8 +45,8 @@ public:
     void setBaudRate(int baud);
     // Writes every byte; false when the port took fewer.
     bool write(const QByteArray& bytes);
-    // Drops received and unsent bytes.
-    void purge();
+    // Drops received bytes and, with `output`, bytes not yet sent.
+    void purge(bool output = true);
 
     // Bytes received and not yet taken.
     const QByteArray& received() const { return rx_; }
@@ -86,8 +86,9 @@ public:
     const QList<ComObject*>& ports() const { return ports_; }
     // The ports the device uses, in order; with viaCtrl also those of the controller.
     QList<ComObject*> portsFor(int device, bool viaCtrl = false) const;
-    // Purges every port used by any device of the mask (bit n = device n).
-    void clearBuffers(quint32 deviceMask);
+    // Purges every port used by any device of the mask (bit n = device n): received bytes
+    // and, with `output`, bytes not yet sent.
+    void clearBuffers(quint32 deviceMask, bool output = true);
 
 Q_SIGNALS:
     void bytesArrived();

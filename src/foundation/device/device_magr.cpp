@@ -298,7 +298,8 @@ bool DeviceMagr::sendSerial(const QByteArray& frame, const QByteArray& monitorDa
     const WallLinkSettings wall = settings_->wall(device);
     const bool demo = demo_ && device == kCtrlDevice;
 
-    comPorts_->clearBuffers(device >= 0 && device < 32 ? (1u << device) : 0u);
+    // Stale replies go before a new frame; bytes still leaving from the previous frame stay.
+    comPorts_->clearBuffers(device >= 0 && device < 32 ? (1u << device) : 0u, false);
     int wanted = 0;
     if (device == kCtrlDevice)
         wanted = ctl.comBaund;

@@ -87,7 +87,8 @@ TEST_F(MatrixFixture, TheFirstFrameLogsInAndLaterFramesDoNot) {
     EXPECT_TRUE(driver->loggedIn);
     EXPECT_GT(driver->lastActiveTick, 0);
     EXPECT_TRUE(magr->send("SW 3 4 0>", ComType::ctMatrixVga));
-    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 3; }))
+        << pty.received.join("|").constData();
     EXPECT_EQ(pty.received, (QByteArrayList{"LOGIN 3 admin s3cret>", "SW 1 2 0>", "SW 3 4 0>"}));
 }
 

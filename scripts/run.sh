@@ -38,6 +38,7 @@ stop_emulator() {
   wait "$emulator_pid" 2>/dev/null || true
 }
 trap stop_emulator EXIT
+trap 'exit 130' INT TERM
 
 # Its ready line, waited for at most 10 seconds.
 ready=""

@@ -96,16 +96,4 @@ private:
     std::shared_ptr<OperationLogWriter> opLog_;
 };
 
-// Holds the busy counter for a scope.
-class BusyScope {
-public:
-    explicit BusyScope(MainContext& context) : context_(context) { context_.beginBusy(); }
-    ~BusyScope() { context_.endBusy(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    MainContext& context_;
-};
-
 }  // namespace vx

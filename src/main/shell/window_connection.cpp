@@ -1,5 +1,6 @@
 #include "main/shell/window_connection.h"
 
+#include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/plugins/alarm_log.h"
@@ -15,8 +16,10 @@
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_table.h"
+#include "main/shell/user_rights.h"
 #include "main/startup/process_exit.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTimer>
@@ -196,6 +199,36 @@ void WindowConnection::initPlans() {
 
 void WindowConnection::reloadDeviceFolderData() {
     window_.context().services().maps->reload();
+}
+
+void WindowConnection::setLogoActionChecked(bool checked) {
+    if (QAction* a = window_.action(QStringLiteral("actTextFlag")))
+        a->setChecked(checked);
+}
+
+SourcePanelFacts WindowConnection::sourcePanelFacts() const {
+    SourcePanelFacts facts;
+    facts.restrictedNormalUser = isPermitNormalUser(getOEMConfig(), userMgr());
+    return facts;
+}
+
+void WindowConnection::setVncGroupWished(bool visible, bool timerRuns) {
+    window_.setNavBarGroupVisible(nav_group::kVNC, visible, true);
+    if (QTimer* t = window_.timer(QStringLiteral("tmrVNC")))
+        timerRuns ? t->start() : t->stop();
+}
+
+void WindowConnection::setDecoderGroupWished(bool visible) {
+    window_.setNavBarGroupVisible(nav_group::kDec, visible, true);
+}
+
+void WindowConnection::setEncoderCardButtonVisible(bool visible) {
+    window_.actions().setVisible(QStringLiteral("BtnInOutSetRelation"), visible);
+}
+
+void WindowConnection::resetPreviewCardCheck() {
+    if (QTimer* t = window_.timer(QStringLiteral("tmrCheckPreviewCard")))
+        t->setInterval(1000);
 }
 
 }  // namespace vx

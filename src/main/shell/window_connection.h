@@ -52,6 +52,12 @@ public:
     void terminateProcess(int exitCode) override;
     void initPlans() override;
     void reloadDeviceFolderData() override;
+    void setLogoActionChecked(bool checked) override;
+    SourcePanelFacts sourcePanelFacts() const override;
+    void setVncGroupWished(bool visible, bool timerRuns) override;
+    void setDecoderGroupWished(bool visible) override;
+    void setEncoderCardButtonVisible(bool visible) override;
+    void resetPreviewCardCheck() override;
 
 private:
     void wireActions();

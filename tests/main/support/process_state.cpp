@@ -1,14 +1,20 @@
 #include "main/support/process_state.h"
 
+#include "foundation/config/hot_standby_config.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
 #include "foundation/users/user_mgr.h"
 #include "testsupport/temp_data_root.h"
 
 namespace vx::test {
 
 void freeProcessState() {
+    setCurrentDeviceId(QString());
     freeOEMConfig();
     freeIniSetting();
+    freeLargeConfigs();
+    freeHotStandbyConfig();
     freeUserMgr();
 }
 

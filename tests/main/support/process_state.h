@@ -12,7 +12,8 @@ namespace vx::test {
 
 class TempDataRoot;
 
-// Frees the edition, the global settings and the account manager.
+// Forgets the controller id and frees the edition, the global settings, the display-wall
+// link configurations, the hot-standby configuration and the account manager.
 void freeProcessState();
 
 // Writes Config/Version.edt below the root: a valid edition changed by `edit`.

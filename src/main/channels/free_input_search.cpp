@@ -77,7 +77,7 @@ ChannelData* FreeInputSearch::findChannelForSource(SignalTypeSet types, const QS
 ChannelData* FreeInputSearch::findFreeInputForVNC(const QString& id) const {
     if (!options_.supportVNC)
         return nullptr;
-    const auto client = sources_.findVNCClient(id);
+    const auto client = clients_.findVNCClient(id);
     if (!client)
         return nullptr;
     return findChannelForSource(client->kind == VNCType::vtQXDE ? &isDecoderType : &isVNCType, id);

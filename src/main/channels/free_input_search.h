@@ -7,6 +7,8 @@
 
 #include "foundation/delphi/rect.h"
 #include "main/channels/channel_services.h"
+#include "main/services/codec_services.h"
+#include "main/services/matrix_panel_services.h"
 
 #include <optional>
 
@@ -41,13 +43,22 @@ struct MatrixInputMatch {
 class FreeInputSearch {
 public:
     FreeInputSearch(const ChannelList& list, const WallPresence& wall, const MatrixPanels& matrices,
-                    const SourceCatalog& sources, ChannelSearchOptions options)
-        : list_(list), wall_(wall), matrices_(matrices), sources_(sources), options_(options) {}
+                    const DecoderSources& decoders, const MeetingSources& meetings,
+                    const VNCClientLookup& clients, ChannelSearchOptions options)
+        : list_(list),
+          wall_(wall),
+          matrices_(matrices),
+          decoders_(decoders),
+          meetings_(meetings),
+          clients_(clients),
+          options_(options) {}
 
     const ChannelList& list() const { return list_; }
     const WallPresence& wall() const { return wall_; }
     const MatrixPanels& matrices() const { return matrices_; }
-    const SourceCatalog& sources() const { return sources_; }
+    const DecoderSources& decoders() const { return decoders_; }
+    const MeetingSources& meetings() const { return meetings_; }
+    const VNCClientLookup& clients() const { return clients_; }
     const ChannelSearchOptions& options() const { return options_; }
 
     // Whether a matrix of that kind feeds the entry: by signal type while matrix links are
@@ -101,7 +112,9 @@ private:
     const ChannelList& list_;
     const WallPresence& wall_;
     const MatrixPanels& matrices_;
-    const SourceCatalog& sources_;
+    const DecoderSources& decoders_;
+    const MeetingSources& meetings_;
+    const VNCClientLookup& clients_;
     ChannelSearchOptions options_;
 };
 

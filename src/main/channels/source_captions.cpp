@@ -40,22 +40,22 @@ QString getMatrixInputCaption(const FreeInputSearch& search, const ChannelData* 
 QString getSourceDisplayName(const FreeInputSearch& search, const QString& id, const QString& def) {
     const ChannelSearchOptions& o = search.options();
     QString text = def;
-    const auto source = o.supportDecoder ? search.sources().findDecSource(id) : std::nullopt;
+    const auto source = o.supportDecoder ? search.decoders().findSource(id) : std::nullopt;
     if (source) {
         text = source->dispName;
     } else if (o.networkServer) {
-        if (const auto name = search.sources().findMeetingSourceName(id))
+        if (const auto name = search.meetings().findNameById(id))
             text = *name;
     }
     if (text == def && o.supportVNC) {
-        if (const auto client = search.sources().findVNCClient(id))
+        if (const auto client = search.clients().findVNCClient(id))
             text = client->displayName;
     }
     return text;
 }
 
 bool isGB28181CSSource(const FreeInputSearch& search, const QString& id) {
-    const auto source = search.sources().findDecSource(id);
+    const auto source = search.decoders().findSource(id);
     return source && source->sourceType == kGB28181CSSourceType;
 }
 

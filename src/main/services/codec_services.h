@@ -1,19 +1,31 @@
 #pragma once
 // What the main window uses of the network codecs: the decoder video-source catalogue and
-// its vendor profiles, the stream media server list, the input preview, the codec JSON
-// client and the system settings dialog. They come with the codec feature; until then the
-// Unavailable* classes hold empty lists, report every operation as not done and show
+// its vendor profiles, the meeting sources, the stream media server list, the input
+// preview, the codec JSON client and the system settings dialog. They come with the codec feature;
+// until then the Unavailable* classes hold empty lists, report every operation as not done and show
 // nothing.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
 namespace vx {
 
 class EncryptIniFile;
+
+// A decoder video source as the input channel rules need it.
+struct DecSourceInfo {
+    QString idStr;
+    int quality = 0;      // 0 1080P, 1 720P, 2 D1, 3 CIF: decides which decoder panes take it
+    QString dispName;     // the name the user gave, else the source's address text
+    int sourceType = -1;  // source type number of its vendor profile; -1 without a profile
+};
+
+// Source type number of a GB28181CS vendor profile.
+inline constexpr int kGB28181CSSourceType = 12;
 
 // The decoder video-source catalogue (section "DEC" of Config/Config.ini) and the vendor
 // profiles of Config/CameraFactory.dat.
@@ -30,6 +42,16 @@ public:
     virtual int activeCount() const = 0;
     // Position of the source with that id text; -1 when none.
     virtual int indexOfIdStr(const QString& id) const = 0;
+    // The source of the active list with that id text (exact comparison).
+    virtual std::optional<DecSourceInfo> findSource(const QString& id) const = 0;
+};
+
+// The meeting sources ([RDV] of Config/Config.ini).
+class MeetingSources {
+public:
+    virtual ~MeetingSources() = default;
+    // The name of the source with that id text, ignoring case.
+    virtual std::optional<QString> findNameById(const QString& id) const = 0;
 };
 
 // The stream media server list.
@@ -84,6 +106,12 @@ public:
     void saveServerSettings(EncryptIniFile&) override {}
     int activeCount() const override { return 0; }
     int indexOfIdStr(const QString&) const override { return -1; }
+    std::optional<DecSourceInfo> findSource(const QString&) const override { return std::nullopt; }
+};
+
+class UnavailableMeetingSources final : public MeetingSources {
+public:
+    std::optional<QString> findNameById(const QString&) const override { return std::nullopt; }
 };
 
 class UnavailableStreamMediaServers final : public StreamMediaServers {

@@ -15,6 +15,7 @@ void completeWithUnavailable(MainServices& s) {
     fill<ControllerDialogs, UnavailableControllerDialogs>(s.controllerDialogs);
     fill<BackupService, UnavailableBackupService>(s.backup);
     fill<DecoderSources, UnavailableDecoderSources>(s.decoderSources);
+    fill<MeetingSources, UnavailableMeetingSources>(s.meetingSources);
     fill<StreamMediaServers, UnavailableStreamMediaServers>(s.streamMediaServers);
     fill<PreviewService, UnavailablePreviewService>(s.preview);
     fill<DecoderClient, UnavailableDecoderClient>(s.decoderClient);
@@ -24,6 +25,7 @@ void completeWithUnavailable(MainServices& s) {
     fill<RemoteControlService, UnavailableRemoteControlService>(s.remoteControl);
     fill<WebControlServer, UnavailableWebControlServer>(s.webControlServer);
     fill<AlarmConfigService, UnavailableAlarmConfig>(s.alarms);
+    fill<MatrixPanels, UnavailableMatrixPanels>(s.matrixPanels);
 }
 
 MainServices makeUnavailableServices() {

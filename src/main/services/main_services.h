@@ -7,6 +7,7 @@
 #include "main/services/backup_service.h"
 #include "main/services/codec_services.h"
 #include "main/services/controller_dialogs.h"
+#include "main/services/matrix_panel_services.h"
 #include "main/services/plan_services.h"
 #include "main/services/remote_control_services.h"
 
@@ -18,6 +19,7 @@ struct MainServices {
     std::unique_ptr<ControllerDialogs> controllerDialogs;
     std::unique_ptr<BackupService> backup;
     std::unique_ptr<DecoderSources> decoderSources;
+    std::unique_ptr<MeetingSources> meetingSources;
     std::unique_ptr<StreamMediaServers> streamMediaServers;
     std::unique_ptr<PreviewService> preview;
     std::unique_ptr<DecoderClient> decoderClient;
@@ -27,6 +29,7 @@ struct MainServices {
     std::unique_ptr<RemoteControlService> remoteControl;
     std::unique_ptr<WebControlServer> webControlServer;
     std::unique_ptr<AlarmConfigService> alarms;
+    std::unique_ptr<MatrixPanels> matrixPanels;
 };
 
 // Every member set to its "not available" implementation.

@@ -1,4 +1,6 @@
 #include "main/channels/channel_entries.h"
+#include "main/channels/controller_card_report.h"
+#include "main/connection/controller_info.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +342,28 @@ TEST(ChannelEntries, SlotsBeyondTheChannelRangeAreNotRead) {
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(2 * kMaxCardSlots));
     EXPECT_EQ(entries.back().channel, 254);
     EXPECT_EQ(entries.back().slot, kMaxCardSlots);
+}
+
+TEST(ChannelEntries, ReportOfAConnection) {
+    ControllerInfo info;
+    info.deviceKind = 3;
+    info.deviceVersion = 2;
+    info.cards.types = {33, 16, 33};
+    info.cardRanges.triples = {{1, 1, 2}};
+    struct Case {
+        int cardCount;
+        int codes;
+    };
+    const Case cases[] = {{2, 2}, {3, 3}, {9, 3}, {0, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        info.cardCount = c.cardCount;
+        const CardReport r = cardReportFromController(info);
+        EXPECT_EQ(r.cardCodes.size(), c.codes) << c.cardCount;
+        EXPECT_EQ(r.deviceKind, 3);
+        EXPECT_EQ(r.deviceVersion, 2);
+        EXPECT_EQ(r.ranges.triples.size(), 1);
+    }
+    info.cardCount = 2;
+    // A version of 1 or more gives the wide card one input.
+    EXPECT_EQ(describeChannelEntries(cardReportFromController(info), {}).size(), 3u);
 }

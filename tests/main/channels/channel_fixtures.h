@@ -3,6 +3,8 @@
 
 #include "main/channels/channel_list.h"
 #include "main/channels/channel_services.h"
+#include "main/services/codec_services.h"
+#include "main/services/matrix_panel_services.h"
 
 #include <QHash>
 #include <QSet>
@@ -73,24 +75,40 @@ public:
     }
 };
 
-class FakeSources : public SourceCatalog {
+class FakeDecoderSources : public DecoderSources {
 public:
-    QHash<QString, DecSourceInfo> decoders;
-    QHash<QString, QString> meetings;
+    QHash<QString, DecSourceInfo> sources;
+
+    bool available() const override { return true; }
+    bool loadVendorProfiles(const QString&) override { return true; }
+    void load(const EncryptIniFile&) override {}
+    void saveServerSettings(EncryptIniFile&) override {}
+    int activeCount() const override { return static_cast<int>(sources.size()); }
+    int indexOfIdStr(const QString&) const override { return -1; }
+    std::optional<DecSourceInfo> findSource(const QString& id) const override {
+        const auto it = sources.constFind(id);
+        if (it == sources.cend())
+            return std::nullopt;
+        return *it;
+    }
+};
+
+class FakeMeetingSources : public MeetingSources {
+public:
+    QHash<QString, QString> names;
+
+    std::optional<QString> findNameById(const QString& id) const override {
+        const auto it = names.constFind(id);
+        if (it == names.cend())
+            return std::nullopt;
+        return *it;
+    }
+};
+
+class FakeClients : public VNCClientLookup {
+public:
     QHash<QString, VNCClientInfo> clients;
 
-    std::optional<DecSourceInfo> findDecSource(const QString& id) const override {
-        const auto it = decoders.constFind(id);
-        if (it == decoders.cend())
-            return std::nullopt;
-        return *it;
-    }
-    std::optional<QString> findMeetingSourceName(const QString& id) const override {
-        const auto it = meetings.constFind(id);
-        if (it == meetings.cend())
-            return std::nullopt;
-        return *it;
-    }
     std::optional<VNCClientInfo> findVNCClient(const QString& id) const override {
         const auto it = clients.constFind(id);
         if (it == clients.cend())

@@ -5,6 +5,7 @@
 #include "main/channels/matrix_kinds.h"
 #include "main/channels/signal_sets.h"
 #include "main/channels/source_captions.h"
+#include "main/services/main_services.h"
 #include "wall/wall_model.h"
 
 #include "channel_fixtures.h"
@@ -21,13 +22,15 @@ namespace {
 class SearchTest : public ::testing::Test {
 protected:
     FreeInputSearch search() const {
-        return FreeInputSearch(list_, wall_, matrices_, sources_, options_);
+        return FreeInputSearch(list_, wall_, matrices_, decoders_, meetings_, clients_, options_);
     }
 
     ChannelList list_;
     test::FakeWall wall_;
     test::FakeMatrices matrices_;
-    test::FakeSources sources_;
+    test::FakeDecoderSources decoders_;
+    test::FakeMeetingSources meetings_;
+    test::FakeClients clients_;
     ChannelSearchOptions options_;
 };
 
@@ -184,8 +187,8 @@ TEST_F(SearchTest, CaptureInputForAClient) {
     ChannelData& dec = addDecoder(list_, 1, ST::DECODER, 0);
     ChannelData& vnc1 = addEntry(list_, {2, 0, ST::VNC, 1});
     ChannelData& vnc2 = addEntry(list_, {3, 0, ST::VNC2, 1});
-    sources_.clients.insert(QStringLiteral("pc"), {VNCType::vtVNC, QStringLiteral("PC")});
-    sources_.clients.insert(QStringLiteral("qx"), {VNCType::vtQXDE, QStringLiteral("QX")});
+    clients_.clients.insert(QStringLiteral("pc"), {VNCType::vtVNC, QStringLiteral("PC")});
+    clients_.clients.insert(QStringLiteral("qx"), {VNCType::vtQXDE, QStringLiteral("QX")});
     options_.supportVNC = true;
 
     EXPECT_EQ(search().findFreeInputForVNC(QStringLiteral("pc")), &vnc1);
@@ -317,13 +320,13 @@ TEST_F(SearchTest, MatrixInputCaptions) {
 }
 
 TEST_F(SearchTest, SourceDisplayNames) {
-    sources_.decoders.insert(QStringLiteral("d"),
+    decoders_.sources.insert(QStringLiteral("d"),
                              {QStringLiteral("d"), 0, QStringLiteral("Gate cam"), 12});
-    sources_.decoders.insert(QStringLiteral("plain"),
+    decoders_.sources.insert(QStringLiteral("plain"),
                              {QStringLiteral("plain"), 0, QStringLiteral("Yard"), 3});
-    sources_.meetings.insert(QStringLiteral("m"), QStringLiteral("Board room"));
-    sources_.clients.insert(QStringLiteral("v"), {VNCType::vtVNC, QStringLiteral("Desk PC")});
-    sources_.clients.insert(QStringLiteral("d"), {VNCType::vtVNC, QStringLiteral("never")});
+    meetings_.names.insert(QStringLiteral("m"), QStringLiteral("Board room"));
+    clients_.clients.insert(QStringLiteral("v"), {VNCType::vtVNC, QStringLiteral("Desk PC")});
+    clients_.clients.insert(QStringLiteral("d"), {VNCType::vtVNC, QStringLiteral("never")});
     const QString def = QStringLiteral("def");
     struct Case {
         bool decoder;
@@ -396,4 +399,27 @@ TEST_F(SearchTest, PickListsOfBusyInputs) {
     EXPECT_EQ(p.title, comTypeToStr(CT::ctMatrixVga2));
     ASSERT_EQ(p.candidates.size(), 1u);
     EXPECT_EQ(p.candidates[0].caption, QStringLiteral("PC2"));
+}
+
+TEST(FreeInputSearchServices, RunsOnTheUnavailableServices) {
+    // Before the matrix panels and source catalogues exist, the searches find nothing and
+    // name nothing, and never reach a missing service.
+    MainServices services = makeUnavailableServices();
+    ASSERT_TRUE(services.matrixPanels);
+    ASSERT_TRUE(services.meetingSources);
+    ChannelList list;
+    ChannelData& vga = addEntry(list, {1, 0, ST::VGA, 1});
+    test::FakeWall wall;
+    test::FakeClients clients;
+    ChannelSearchOptions options;
+    options.supportDecoder = true;
+    options.networkServer = true;
+    const FreeInputSearch s(list, wall, *services.matrixPanels, *services.decoderSources,
+                            *services.meetingSources, clients, options);
+    const QString def = QStringLiteral("def");
+    EXPECT_EQ(getMatrixInputCaption(s, &vga, 1, def), def);
+    EXPECT_EQ(getSourceDisplayName(s, QStringLiteral("x"), def), def);
+    EXPECT_FALSE(s.findLinkedPort(CT::ctMatrixVga2, 1));
+    EXPECT_EQ(s.findMatrixInputChannel(CT::ctMatrixVga2, 1), nullptr);
+    EXPECT_FALSE(isGB28181CSSource(s, QStringLiteral("x")));
 }

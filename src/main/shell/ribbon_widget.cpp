@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,8 +29,10 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     items_ = new QHBoxLayout();
     items_->setSpacing(1);
+    items_->setSizeConstraint(QLayout::SetMinimumSize);
     outer->addLayout(items_, 1);
     captionLabel_ = new QLabel(def.caption, this);
     captionLabel_->setAlignment(Qt::AlignCenter);
@@ -89,6 +93,7 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
         }
     }
     items_->addStretch();
+    built_ = true;
     refresh();
 }
 
@@ -101,8 +106,13 @@ QToolButton* RibbonBarWidget::makeButton(QAction* action) {
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setObjectName(action->objectName() + QStringLiteral("Button"));
-    items_->insertWidget(items_->count() > 0 ? items_->count() - 1 : 0, b);
+    // Buttons added at run time go before the closing stretch.
+    if (built_)
+        items_->insertWidget(items_->count() - 1, b);
+    else
+        items_->addWidget(b);
     return b;
 }
 
@@ -186,6 +196,7 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
     tabBar_ = new QTabBar(this);
     tabBar_->setObjectName(QStringLiteral("RibbonTabs"));
     tabBar_->setDrawBase(false);
+    tabBar_->setExpanding(false);
     top->addWidget(tabBar_, 1);
     outer->addLayout(top);
 
@@ -197,7 +208,13 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
     for (const RibbonTabDef& tab : ribbonTabs()) {
         Page p;
         p.name = tab.name;
-        p.page = new QWidget(stack_);
+        // A tab wider than the window scrolls sideways rather than squeezing its bars.
+        auto* scroll = new QScrollArea(stack_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        p.page = new QWidget(scroll);
         p.page->setObjectName(tab.name);
         p.layout = new QHBoxLayout(p.page);
         p.layout->setContentsMargins(2, 2, 2, 2);
@@ -210,11 +227,16 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
             }
         }
         p.layout->addStretch();
-        stack_->addWidget(p.page);
+        scroll->setWidget(p.page);
+        stack_->addWidget(scroll);
         tabBar_->addTab(tab.caption);
         pages_.push_back(p);
     }
     connect(tabBar_, &QTabBar::currentChanged, stack_, &QStackedWidget::setCurrentIndex);
+    int barsHeight = 0;
+    for (const Page& p : pages_)
+        barsHeight = std::max(barsHeight, p.page->sizeHint().height());
+    stack_->setFixedHeight(barsHeight + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     logo_ = new QLabel(stack_);
     logo_->setObjectName(QStringLiteral("RibbonLogo"));

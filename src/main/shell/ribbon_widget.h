@@ -135,6 +135,7 @@ private:
     QList<QAction*> actions_;
     QList<QWidget*> widgets_;
     QHash<QAction*, QToolButton*> runtimeButtons_;
+    bool built_ = false;
 };
 
 }  // namespace vx

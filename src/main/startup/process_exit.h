@@ -4,8 +4,15 @@
 // before (the caller writes its own; this flushes the account file, the per-user settings
 // and the standard streams).
 
+#include <functional>
+
 namespace vx {
 
 [[noreturn]] void endProcessNow(int exitCode);
+
+// Runs a step of the end (or of the run before it); an error the step raises is written to
+// the debug log with `stage` and the reason, and swallowed, so the process still ends as
+// planned. False when the step raised.
+bool runLoggingErrors(const char* stage, const std::function<void()>& step);
 
 }  // namespace vx

@@ -1,7 +1,6 @@
 #include "main/startup/run_console.h"
 
 #include "foundation/app/data_root.h"
-#include "foundation/app/debug_log.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
@@ -27,7 +26,6 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include <exception>
 #include <memory>
 
 namespace vx {
@@ -45,11 +43,6 @@ void loadProgramIcon() {
     const QString path = appFile(base + QStringLiteral(".ico"));
     if (QFileInfo::exists(path))
         QApplication::setWindowIcon(QIcon(path));
-}
-
-void logError(const char* stage, const char* what) {
-    debugLog(QStringLiteral("Shutdown"),
-             QString::fromLatin1(stage) + QStringLiteral(": ") + QString::fromUtf8(what));
 }
 
 }  // namespace
@@ -90,7 +83,7 @@ int runConsole(int argc, char** argv) {
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowConnection> connection;  // freed before the window
-    try {
+    runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
             *window, getDeviceMagr(),
@@ -104,21 +97,13 @@ int runConsole(int argc, char** argv) {
         window->setSilent(switches.silent);
         window->show();
         app.exec();
-    } catch (const std::exception& e) {
-        logError("error in the main window", e.what());
-    } catch (...) {
-        logError("error in the main window", "unknown error");
-    }
+    });
 
     // The end: clean-up, then the process ends at once, also after an error.
-    try {
+    runLoggingErrors("error during clean-up", [&] {
         if (window)
             window->cleanUp();
-    } catch (const std::exception& e) {
-        logError("error during clean-up", e.what());
-    } catch (...) {
-        logError("error during clean-up", "unknown error");
-    }
+    });
     endProcessNow(0);
 }
 

@@ -3,7 +3,6 @@
 // the log list, and the window's actions run the connection's handlers.
 
 #include "main/shell/window_connection.h"
-#include "wall/wnd_mgr.h"
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
@@ -18,6 +17,7 @@
 #include "main/oplog/operation_log.h"
 #include "main/shell/main_window.h"
 #include "main/shell/main_window_fixture.h"
+#include "wall/wnd_mgr.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,11 +1,13 @@
 #include "main/shell/main_window.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/app_version.h"
 #include "foundation/users/user_mgr.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window_fixture.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/startup/app_title.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -112,6 +114,23 @@ TEST_F(MainWindowTest, CleanUpRecordsLogoutOnceAndWritesTheFiles) {
     EXPECT_EQ(log->entries, QStringList{QStringLiteral("Logout|User:Admin logout.")});
     EXPECT_TRUE(w.isCleanedUp());
     EXPECT_TRUE(storedConfig().valueExists(QStringLiteral("BarGroup"), QStringLiteral("Width")));
+}
+
+TEST_F(MainWindowTest, EditionVersionTakesTheProgramVersionIn) {
+    edition([](OEMConfig& e) { e.appVer = QStringLiteral("V$ver$-R2"); });
+    const QString before = appVersion();
+    MainWindow w;
+    EXPECT_EQ(appVersion(), QStringLiteral("V") + before + QStringLiteral("-R2"));
+    setAppVersion(before);
+}
+
+TEST_F(MainWindowTest, CaptionIsTheApplicationTitle) {
+    setApplicationTitle(QStringLiteral("Wall One"));
+    MainWindow w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Wall One"));
+    setApplicationTitle(QString());
+    MainWindow plain;
+    EXPECT_EQ(plain.windowTitle(), QStringLiteral("拼接控制器"));
 }
 
 TEST_F(MainWindowTest, CreationStoresTheDefaultCodecAccount) {

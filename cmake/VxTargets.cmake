@@ -3,6 +3,16 @@
 
 include(GoogleTest)
 
+# AUTOMOC with Ninja reruns only for files it saw before, so a header added by a later glob
+# would get no moc output in an existing build folder. A generated header that lists the
+# globbed files changes whenever the list does and makes moc run again.
+function(vx_sources_stamp target out_var)
+    string(JOIN "\n// " listing ${ARGN})
+    set(stamp ${CMAKE_BINARY_DIR}/autogen_stamps/${target}_sources.h)
+    file(CONFIGURE OUTPUT ${stamp} CONTENT "// ${listing}\n")
+    set(${out_var} ${stamp} PARENT_SCOPE)
+endfunction()
+
 # vx_add_library(<target> <folder under src> [DEPS <targets>...])
 function(vx_add_library target folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -10,7 +20,8 @@ function(vx_add_library target folder)
         ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
         ${PROJECT_SOURCE_DIR}/src/${folder}/*.h
         ${PROJECT_SOURCE_DIR}/src/${folder}/*.qrc)
-    add_library(${target} STATIC ${sources})
+    vx_sources_stamp(${target} stamp ${sources})
+    add_library(${target} STATIC ${sources} ${stamp})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
@@ -27,7 +38,8 @@ function(vx_add_tests target folder)
     if(NOT sources)
         return()
     endif()
-    add_executable(${target} ${sources})
+    vx_sources_stamp(${target} stamp ${sources})
+    add_executable(${target} ${sources} ${stamp})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} vx_testsupport GTest::gtest GTest::gmock)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)

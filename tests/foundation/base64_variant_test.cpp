@@ -1,6 +1,6 @@
 #include "foundation/util/base64_variant.h"
 #include "foundation/text/gbk_codec.h"
-#include "foundation/util/fixed_keys.h"
+#include "foundation/config/scramble_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The fixed keys of the console's scrambled file forms. They hide file contents from a text
-// editor; they protect nothing. Every writer and reader shares them, so changing one makes
-// every existing file of that kind unreadable.
+// The fixed keys of the console's scrambled file forms and text codings. They hide contents
+// from a text editor; they protect nothing. Every writer and reader shares them, so changing one
+// makes every existing file of that kind unreadable.
 
 #include <cstdint>
 #include <string_view>
@@ -20,5 +20,11 @@ static_assert(kSettingsCodeMap.size() == 45);
 // Key text (a braced GUID) of the code map of matrix script streams.
 inline constexpr std::string_view kMatrixScriptCodeMap = "{6F3A9C21-4B7D-4E58-9A1C-2D8B5E7F0A43}";
 static_assert(kMatrixScriptCodeMap.size() == 38);
+
+// The alphabet of the console's Base64 variant (account fields the codecs exchange): the 64
+// characters of standard Base64 (A-Z, a-z, 0-9, "+", "/") in an order of the console's own.
+// The codec peers read these fields, so the order is part of their protocol.
+inline constexpr std::string_view kBase64VariantAlphabet =
+    "pkceEK+8jbCiYudR9ISqnNoZ42g0fGl6hyPAUM1vLF5xWaDHmT/sOBV73wtXJzQr";
 
 }  // namespace vx::keys

@@ -3,9 +3,9 @@
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/text/gbk_codec.h"
+#include "foundation/text/text_signature.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace vx {
 namespace {
@@ -17,17 +17,8 @@ bool sameName(const QString& a, const QString& b) {
 }  // namespace
 
 QString IniFile::decodeText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return QString::fromUtf8(bytes.mid(3));
-    }
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(QStringDecoder::Utf16BE);
-        return d.decode(bytes.mid(2));
-    }
+    if (auto signed_ = decodeSignedText(bytes))
+        return *signed_;
     return gbk::decode(bytes);
 }
 

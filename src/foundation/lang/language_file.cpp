@@ -1,6 +1,7 @@
 #include "foundation/lang/language_file.h"
 
 #include "foundation/text/gbk_codec.h"
+#include "foundation/text/text_signature.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -8,16 +9,8 @@
 namespace vx {
 
 QString decodeLanguageText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(QStringDecoder::Utf16BE);
-        return d.decode(bytes.mid(2));
-    }
+    if (auto signed_ = decodeSignedText(bytes))
+        return *signed_;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())

@@ -1,7 +1,7 @@
 #include "foundation/util/base64_variant.h"
 
 #include "foundation/text/gbk_codec.h"
-#include "foundation/util/fixed_keys.h"
+#include "foundation/config/scramble_keys.h"
 
 #include <QBuffer>
 #include <array>

@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/deps.sh
+scripts/build.sh
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
    [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "There is no display (\$DISPLAY and \$WAYLAND_DISPLAY are empty)." >&2
@@ -13,8 +16,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
   exit 1
 fi
 
-scripts/deps.sh
-scripts/build.sh
 build_dir=${VX_BUILD_DIR:-build}
 console="$build_dir/app/videowall-console"
 emulator="$build_dir/tools/controller-emulator"

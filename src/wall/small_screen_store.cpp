@@ -5,10 +5,16 @@
 #include "foundation/ini/ini_file.h"
 #include "wall/wall_colors.h"
 
+#include <algorithm>
+
 namespace vx {
 namespace {
 
 constexpr int kFieldCount = 13;
+
+int boundedLines(int value) {
+    return std::clamp(value, 0, kMaxSmallScrLines);
+}
 
 SmallScrList readScreens(int group, int rowCount, int colCount, const IniFile& ini) {
     SmallScrList screens;
@@ -84,8 +90,8 @@ void loadSmallScrs(WallModel& model, const IniFile& ini) {
         g->cellWidth = ini.readInteger(section, QStringLiteral("CellWidth"), 1024);
         g->cellHeight = ini.readInteger(section, QStringLiteral("CellHeight"), 768);
         g->dispRate = ini.readFloat(section, QStringLiteral("DispRate"), 1.0);
-        g->rowCount = ini.readInteger(section, QStringLiteral("RowCount"), 0);
-        g->colCount = ini.readInteger(section, QStringLiteral("ColCount"), 0);
+        g->rowCount = boundedLines(ini.readInteger(section, QStringLiteral("RowCount"), 0));
+        g->colCount = boundedLines(ini.readInteger(section, QStringLiteral("ColCount"), 0));
         g->items = readScreens(group, g->rowCount, g->colCount, ini);
         model.replaceSmallScrGroup(group, std::move(g));
     }
@@ -112,9 +118,9 @@ void resizeSmallScrGroup(WallModel& model, int group, int rowCount, int colCount
     SmallScrGroup* g = model.getSmallScrGroup(group);
     if (!g)
         return;
-    g->rowCount = rowCount;
-    g->colCount = colCount;
-    model.replaceSmallScrs(group, readScreens(group, rowCount, colCount, ini));
+    g->rowCount = boundedLines(rowCount);
+    g->colCount = boundedLines(colCount);
+    model.replaceSmallScrs(group, readScreens(group, g->rowCount, g->colCount, ini));
 }
 
 }  // namespace vx

@@ -11,6 +11,10 @@ namespace vx {
 
 class IniFile;
 
+// Rows and columns of a monitor group are kept within 0..kMaxSmallScrLines, so a damaged
+// file cannot make the canvas allocate millions of screens.
+inline constexpr int kMaxSmallScrLines = 64;
+
 // "SmallScr." followed by the group's prefix; empty for an invalid group.
 QString smallScrSection(int group);
 

@@ -181,6 +181,22 @@ TEST(SmallScrStoreTest, MissingSectionsGiveDefaults) {
     }
 }
 
+TEST(SmallScrStoreTest, LineCountsFromAFileAreBounded) {
+    IniFile ini;
+    ini.writeInteger(smallScrSection(0), QStringLiteral("RowCount"), 100000000);
+    ini.writeInteger(smallScrSection(0), QStringLiteral("ColCount"), 3);
+    ini.writeInteger(smallScrSection(1), QStringLiteral("RowCount"), -5);
+    ini.writeInteger(smallScrSection(1), QStringLiteral("ColCount"), 2);
+    WallModel m;
+    loadSmallScrs(m, ini);
+    EXPECT_EQ(m.getSmallScrGroup(0)->rowCount, kMaxSmallScrLines);
+    EXPECT_EQ(m.getSmallScrGroup(0)->items.size(), std::size_t(kMaxSmallScrLines * 3));
+    EXPECT_EQ(m.getSmallScrGroup(1)->rowCount, 0);
+    EXPECT_TRUE(m.getSmallScrGroup(1)->items.empty());
+    resizeSmallScrGroup(m, 1, 2, 1 << 30, ini);
+    EXPECT_EQ(m.getSmallScrGroup(1)->colCount, kMaxSmallScrLines);
+}
+
 TEST(SmallScrStoreTest, ResizeKeepsSavedScreensAndAddsDefaults) {
     WallModel m;
     makeGroup(m, 0, 2, 2);

@@ -4,6 +4,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/device_paths.h"
+#include "main/channels/channel_list.h"
 #include "wall/wnd_mgr.h"
 
 namespace vx {
@@ -20,6 +21,7 @@ public:
 
 MainContext::MainContext(MainServices services)
     : config_(std::make_unique<EncryptIniFile>(configFile(QStringLiteral("Config.ini")), true)),
+      channels_(std::make_unique<ChannelList>()),
       services_(std::move(services)),
       opLog_(std::make_shared<DebugLogWriter>()) {
     completeWithUnavailable(services_);

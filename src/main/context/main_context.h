@@ -17,6 +17,7 @@
 
 namespace vx {
 
+class ChannelList;
 class EncryptIniFile;
 class WndMgr;
 
@@ -54,6 +55,11 @@ public:
     // root.
     static QString sceneFolder(int group);
 
+    // --- Input channels ------------------------------------------------------------------
+    // The controller's input channels (rebuilt on every connection).
+    ChannelList& channels() { return *channels_; }
+    const ChannelList& channels() const { return *channels_; }
+
     // --- Busy counter --------------------------------------------------------------------
     // Timers and list refreshes skip their work while busy.
     void beginBusy() { ++busy_; }
@@ -85,6 +91,7 @@ private:
     std::unique_ptr<EncryptIniFile> config_;
     std::unique_ptr<EncryptIniFile> deviceData_;
     std::array<QPointer<WndMgr>, kGroupCount> canvases_;
+    std::unique_ptr<ChannelList> channels_;
     int currentGroup_ = 0;
     int busy_ = 0;
     bool offlineMode_ = false;

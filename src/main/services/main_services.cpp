@@ -26,6 +26,9 @@ void completeWithUnavailable(MainServices& s) {
     fill<WebControlServer, UnavailableWebControlServer>(s.webControlServer);
     fill<AlarmConfigService, UnavailableAlarmConfig>(s.alarms);
     fill<MatrixPanels, UnavailableMatrixPanels>(s.matrixPanels);
+    fill<SourceSwitching, UnavailableSourceSwitching>(s.sourceSwitching);
+    fill<ScenePanel, UnavailableScenePanel>(s.scenePanel);
+    fill<WindowDialogs, UnavailableWindowDialogs>(s.windowDialogs);
 }
 
 MainServices makeUnavailableServices() {

@@ -10,6 +10,9 @@
 #include "main/services/matrix_panel_services.h"
 #include "main/services/plan_services.h"
 #include "main/services/remote_control_services.h"
+#include "main/services/scene_panel_services.h"
+#include "main/services/source_switching.h"
+#include "main/services/window_dialogs.h"
 
 #include <memory>
 
@@ -30,6 +33,9 @@ struct MainServices {
     std::unique_ptr<WebControlServer> webControlServer;
     std::unique_ptr<AlarmConfigService> alarms;
     std::unique_ptr<MatrixPanels> matrixPanels;
+    std::unique_ptr<SourceSwitching> sourceSwitching;
+    std::unique_ptr<ScenePanel> scenePanel;
+    std::unique_ptr<WindowDialogs> windowDialogs;
 };
 
 // Every member set to its "not available" implementation.

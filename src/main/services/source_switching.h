@@ -1,0 +1,75 @@
+#pragma once
+// What the wall operations use of the main window's feature panels to bring a source onto a
+// controller input: the source lists a drop refers to by position (decoder sources of the
+// catalogue's active list, meeting sources, screen-capture clients), matrix switching (a
+// route of a matrix input to an output port, or to the current target of the matrix panel),
+// and the switches that put a decoder, meeting or screen-capture source on a controller
+// input. The panels come with their features; until then UnavailableSourceSwitching lists
+// no source and every switch answers false, so no window is made for a source that never
+// reached an input.
+
+#include "foundation/settings/com_type.h"
+#include "main/channels/channel_data.h"
+#include "main/services/codec_services.h"
+
+#include <QString>
+#include <optional>
+
+namespace vx {
+
+// A screen-capture client as the wall operations need it.
+struct ScreenCaptureClient {
+    QString idStr;
+    VNCType kind = VNCType::vtVNC;
+    QString displayName;
+    bool online = false;
+};
+
+class SourceSwitching {
+public:
+    virtual ~SourceSwitching() = default;
+
+    // Sources by their 1-based position, as drops carry them; nullopt outside the list.
+    virtual std::optional<DecSourceInfo> decSourceAt(int position) const = 0;
+    virtual std::optional<QString> meetingSourceIdAt(int position) const = 0;
+    virtual std::optional<ScreenCaptureClient> vncClientAt(int position) const = 0;
+    // The screen-capture client with that id.
+    virtual std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const = 0;
+
+    // Switches the matrix input to the current target of the matrix panel (the outputs
+    // linked to the selected display-wall cells, a selected monitor, or the output feeding
+    // the selected wall window).
+    virtual void doSwitchMatrixInput(ComType kind, int input) = 0;
+    // Routes a matrix input to an output port of that matrix; false when nothing was sent.
+    virtual bool routeMatrixInput(ComType kind, int input, int outputPort) = 0;
+
+    // Puts a source on a controller input; false when it was not switched. Positions are
+    // 1-based; 0 or less is refused.
+    virtual bool switchDecSourceByIndex(int position, int channel, bool showErrors,
+                                        int subChannel) = 0;
+    virtual bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
+                                   int subChannel) = 0;
+    virtual bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
+                                        int subChannel) = 0;
+    virtual bool switchVNCSourceByIndex(int position, int channel, int subChannel) = 0;
+    virtual bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) = 0;
+};
+
+class UnavailableSourceSwitching final : public SourceSwitching {
+public:
+    std::optional<DecSourceInfo> decSourceAt(int) const override { return std::nullopt; }
+    std::optional<QString> meetingSourceIdAt(int) const override { return std::nullopt; }
+    std::optional<ScreenCaptureClient> vncClientAt(int) const override { return std::nullopt; }
+    std::optional<ScreenCaptureClient> findVNCClient(const QString&) const override {
+        return std::nullopt;
+    }
+    void doSwitchMatrixInput(ComType, int) override {}
+    bool routeMatrixInput(ComType, int, int) override { return false; }
+    bool switchDecSourceByIndex(int, int, bool, int) override { return false; }
+    bool doSwitchDecSource(const QString&, int, bool, int) override { return false; }
+    bool switchRDVSourceByIndex(int, int, bool, int) override { return false; }
+    bool switchVNCSourceByIndex(int, int, int) override { return false; }
+    bool doSwitchVNCSource(const QString&, int, int) override { return false; }
+};
+
+}  // namespace vx

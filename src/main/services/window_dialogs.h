@@ -1,0 +1,40 @@
+#pragma once
+// The window and input dialogs of the controller settings feature that the wall operations
+// open: the window property dialog and the input chooser that asks which controller input
+// to give up. They come with that feature; until then UnavailableWindowDialogs answers every
+// dialog as cancelled and shows nothing.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vx {
+
+// What the window property dialog edits, in wall units.
+struct WindowPropertyValues {
+    QString caption;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+    // Edits the values in place; true on OK.
+    virtual bool editWindowProperty(WindowPropertyValues& values, QWidget* parent) = 0;
+    // Asks the operator to pick one of the listed controller inputs; the index of the
+    // choice, -1 when cancelled.
+    virtual int selectInputChannel(const QString& title, const QStringList& captions,
+                                   QWidget* parent) = 0;
+};
+
+class UnavailableWindowDialogs final : public WindowDialogs {
+public:
+    bool editWindowProperty(WindowPropertyValues&, QWidget*) override { return false; }
+    int selectInputChannel(const QString&, const QStringList&, QWidget*) override { return -1; }
+};
+
+}  // namespace vx

@@ -1,0 +1,620 @@
+#include "main/wallops/source_drop.h"
+
+#include "foundation/lang/resource_texts.h"
+#include "foundation/ui/prompt.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/channel_tree_rules.h"
+#include "main/channels/free_input_search.h"
+#include "main/channels/matrix_kinds.h"
+#include "main/channels/signal_sets.h"
+#include "main/connection/controller_info.h"
+#include "main/context/main_context.h"
+#include "main/oplog/comm_log_channel.h"
+#include "main/services/source_switching.h"
+#include "main/wallops/source_panels.h"
+#include "main/wallops/wall_operations.h"
+#include "main/wallops/window_crop.h"
+#include "main/wallops/window_rules.h"
+#include "wall/wnd_mgr.h"
+
+namespace vx {
+
+// One drop on a canvas. The window under the point is looked up again whenever it is
+// needed: a window the operator closed while freeing an input no longer counts.
+struct SourceDrop::Drop {
+    WndMgr& canvas;
+    DropSourceInfo source;
+    WndHitInfo hit;
+
+    WndObj* window() const {
+        return hit.wnd && canvas.model().indexOf(hit.wnd) >= 0 ? hit.wnd : nullptr;
+    }
+};
+
+namespace {
+
+const QString kCom = QStringLiteral("Com");
+
+QString switchFailedText() {
+    return resText("SDecSrcSwitchFailed", QStringLiteral("视频源切换失败!"));
+}
+
+QString decIndexText(int index, int channel, int subChannel) {
+    return QStringLiteral("DecIndex=%1 Channel=%2 SubChannel=%3")
+        .arg(index)
+        .arg(channel)
+        .arg(subChannel);
+}
+
+QString channelText(int channel, int subChannel) {
+    return QStringLiteral("Channel=%1 SubChannel=%2").arg(channel).arg(subChannel);
+}
+
+bool isSplitMode(WndMode mode) {
+    return mode == WndMode::wmSub4 || mode == WndMode::wmTwo || mode == WndMode::wmSub9 ||
+           mode == WndMode::wmSub16;
+}
+
+}  // namespace
+
+bool SourceDrop::isNewWnd(Drop& d) const {
+    return isNewWndDrop(ops_.options().alwaysCreateNewWndOnDrop, ops_.ctrlHeld(),
+                        d.window() != nullptr);
+}
+
+ChannelData* SourceDrop::inputOf(const WndObj* wnd, bool usePane) const {
+    if (!wnd)
+        return nullptr;
+    ChannelData* e = ops_.channels().getWndChannel(wnd, usePane);
+    return e && !e->isPlaceholder() ? e : nullptr;
+}
+
+void SourceDrop::showSwitched(WndMgr& canvas, WndObj& wnd) {
+    canvas.setSelected(&wnd);
+    ops_.updateWndCaption(wnd);
+    canvas.redraw();
+}
+
+// --- The drop ------------------------------------------------------------------------------
+
+void SourceDrop::onWndDragDrop(WndMgr& canvas, const DropSourceInfo& source,
+                               const WndHitInfo& hit) {
+    Drop d{canvas, source, hit};
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    const auto kind = ComType(source.matrix);
+    if (canvas.channelMode() && hit.inCell) {
+        if (source.srcType == DropSourceType::stMatrix) {
+            canvas.setCellRange(Rect(hit.col, hit.row, hit.col, hit.row));
+            switching.doSwitchMatrixInput(kind, source.channel);
+        }
+        return;
+    }
+    if (hit.inCell) {
+        switch (source.srcType) {
+            case DropSourceType::stController:
+                createOrMoveChannelWnd(d, source.caption, source.channel, source.subChannel,
+                                       source.type);
+                break;
+            case DropSourceType::stVNC:
+                dropVNC(d);
+                break;
+            case DropSourceType::stDecSource:
+                dropDecSource(d);
+                break;
+            case DropSourceType::stRDVSource:
+                dropMeetingSource(d);
+                break;
+            case DropSourceType::stMatrix:
+                dropMatrix(d);
+                break;
+            case DropSourceType::stNone:
+                break;
+        }
+        return;
+    }
+    if (hit.hitType == WndHitType::htSmallScr && hit.smallScr &&
+        source.srcType == DropSourceType::stMatrix) {
+        SmallScr& scr = *hit.smallScr;
+        canvas.setCellRangeKind(1);
+        canvas.setCellRangeGroup(scr.scrGroup);
+        canvas.setSelected(&scr);
+        canvas.setCellRange(Rect(scr.col, scr.row, scr.col, scr.row));
+        switching.doSwitchMatrixInput(kind, source.channel);
+    }
+}
+
+bool SourceDrop::createOrMoveChannelWnd(Drop& d, const QString& caption, int channel,
+                                        int subChannel, SignalType type) {
+    // A placeholder (channel 0) is no input: nothing is opened on channel 0.
+    if (channel <= 0)
+        return false;
+    WndMgr& canvas = d.canvas;
+    const int group = ops_.deviceGroupNo(canvas.group());
+    if (isNewWnd(d)) {
+        if (!ops_.mayRun(WallAction::CreateWindow))
+            return false;
+        Rect rect;
+        if (canvas.fullMode()) {
+            rect = Rect(0, 0, canvas.fullWidth(), canvas.fullHeight());
+        } else if (canvas.ledWallMode()) {
+            if (d.hit.col < 0 || d.hit.col >= canvas.getLEDCount())
+                return false;
+            rect = canvas.getLEDScreenRect(d.hit.col);
+        } else {
+            rect = canvas.getScreenRect(d.hit.row, d.hit.col);
+        }
+        if (!isSendableRect(rect))
+            return false;
+        WndObj* wnd = canvas.addWnd();
+        wnd->caption = caption;
+        wnd->channel = std::uint8_t(channel);
+        wnd->subChannel = std::uint8_t(subChannel);
+        wnd->wndType = type;
+        applyCropToWnd(*wnd, ops_.channels(), channel, d.source.subWinIdx, subChannel);
+        wnd->wndRect = rect;
+        showSwitched(canvas, *wnd);
+        return ops_.sender().open(group, *wnd);
+    }
+    WndObj* wnd = d.window();
+    wnd->caption = caption;
+    wnd->channel = std::uint8_t(channel);
+    wnd->subChannel = std::uint8_t(subChannel);
+    wnd->wndType = type;
+    wnd->activeSub = 0;
+    if (const ChannelData* e = ops_.channels().findChannel(channel, subChannel))
+        wnd->mode = e->isMultiCVBS() ? e->getCVBSMode() : e->getDecoderMode();
+    applyCropToWnd(*wnd, ops_.channels(), channel, d.source.subWinIdx, subChannel);
+    showSwitched(canvas, *wnd);
+    return ops_.sender().move(group, *wnd);
+}
+
+void SourceDrop::dropVNC(Drop& d) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    const int position = d.source.channel;
+    const std::optional<ScreenCaptureClient> client = switching.vncClientAt(position);
+    if (!client)
+        return;
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        WndObj* w = d.window();
+        if (!isNewWnd(d)) {
+            const ChannelData* e = inputOf(w, false);
+            if (e && e->canShowVNCClient(client->kind)) {
+                if (switching.switchVNCSourceByIndex(position, w->channel, w->subChannel))
+                    showSwitched(d.canvas, *w);
+                return;
+            }
+        }
+        const FreeInputSearch search = ops_.search();
+        if (ChannelData* e = search.findFreeInputForVNC(client->idStr)) {
+            if (switching.switchVNCSourceByIndex(position, e->channel, 0))
+                createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
+                                       e->signalType);
+            return;
+        }
+        if (!freeing.pickWindow(vncPickList(search)))
+            return;
+    }
+}
+
+void SourceDrop::dropDecSource(Drop& d) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    const int position = d.source.channel;
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        WndObj* w = d.window();
+        if (!isNewWnd(d) && isDecoderType(w->wndType)) {
+            const int sub =
+                isSplitMode(w->mode) && w->subChannel == 0 ? w->activeSub : w->subChannel;
+            postCommLog(QStringLiteral("OnWndDragDrop"), kCom,
+                        decIndexText(position, w->channel, sub));
+            if (switching.switchDecSourceByIndex(position, w->channel, true, sub))
+                showSwitched(d.canvas, *w);
+            else
+                showInformation(switchFailedText());
+            return;
+        }
+        if (position <= 0) {
+            // Without a window under the point the line names channel 0.
+            postCommLog(QStringLiteral("OnWndDragDrop"), kCom,
+                        QStringLiteral("(DecSourceIndex = 0) ") +
+                            channelText(w ? w->channel : 0, w ? w->subChannel : 0) + u' ');
+            return;
+        }
+        const std::optional<DecSourceInfo> source = switching.decSourceAt(position);
+        if (!source)
+            return;
+        const FreeInputSearch search = ops_.search();
+        if (ChannelData* e = search.findFreeInputForDecSource(*source, false)) {
+            postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
+                        decIndexText(position, e->channel, e->subChannel));
+            if (switching.switchDecSourceByIndex(position, e->channel, true, e->subChannel))
+                createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
+                                       e->signalType);
+            return;
+        }
+        if (!freeing.pickWindow(decoderPickList(search, &*source)))
+            return;
+    }
+}
+
+void SourceDrop::dropMeetingSource(Drop& d) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    const int position = d.source.channel;
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        WndObj* w = d.window();
+        if (!isNewWnd(d) && isDecoderType(w->wndType) &&
+            switching.switchRDVSourceByIndex(position, w->channel, true, w->subChannel)) {
+            showSwitched(d.canvas, *w);
+            return;
+        }
+        const std::optional<QString> id = switching.meetingSourceIdAt(position);
+        if (!id)
+            return;
+        const FreeInputSearch search = ops_.search();
+        if (ChannelData* e = search.findFreeInputForRDVSource(*id, false)) {
+            if (switching.switchRDVSourceByIndex(position, e->channel, true, e->subChannel))
+                createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
+                                       e->signalType);
+            return;
+        }
+        if (!freeing.pickWindow(decoderPickList(search, nullptr)))
+            return;
+    }
+}
+
+int SourceDrop::matrixPortOf(const ChannelData& entry) const {
+    if (ops_.channels().matrixLinkMode)
+        return entry.inMapDev == 1 ? entry.inMapPort : 0;
+    return entry.typeIndex;
+}
+
+bool SourceDrop::cascadeToFirstLevel(ComType& kind, int& input) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; isSecondMatrix(kind); ++round) {
+        if (round >= kMaxFreeRounds)
+            return false;
+        const FreeInputSearch search = ops_.search();
+        if (const std::optional<MatrixLinkStatus> link = search.findLinkedPort(kind, input)) {
+            if (!switching.routeMatrixInput(kind, input, link->linkState))
+                return false;
+            input = link->linkNo;
+            kind = matrixPartner(kind);
+            continue;
+        }
+        if (!freeing.pickWindow(matrixLinkPickList(search, kind)))
+            return false;
+    }
+    return true;
+}
+
+ChannelData* SourceDrop::routeToFreeInput(WndMgr& canvas, ComType kind, int input,
+                                          const Rect& target) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    InputFreeing freeing = ops_.inputFreeing();
+    ChannelData* given = nullptr;
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        const FreeInputSearch search = ops_.search();
+        const std::optional<MatrixInputMatch> match =
+            search.findInputForMatrixSource(kind, input, target, given, canvas.model().shape);
+        if (match && match->entry) {
+            if (!switching.routeMatrixInput(kind, input, match->port))
+                return nullptr;
+            return match->entry;
+        }
+        const MatrixPick pick = freeing.pickMatrixWindow(matrixPickList(search, kind));
+        if (!pick.retry)
+            return nullptr;
+        given = pick.entry;
+    }
+    return nullptr;
+}
+
+void SourceDrop::dropMatrix(Drop& d) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    auto kind = ComType(d.source.matrix);
+    int input = d.source.channel;
+    if (!cascadeToFirstLevel(kind, input))
+        return;
+    if (!isNewWnd(d)) {
+        WndObj* w = d.window();
+        const ChannelData* e = inputOf(w, false);
+        if (e && ops_.search().isMatrixChannel(kind, e)) {
+            if (switching.routeMatrixInput(kind, input, matrixPortOf(*e)))
+                showSwitched(d.canvas, *w);
+            return;
+        }
+    }
+    const Rect cell = d.canvas.getScreenRect(d.hit.row, d.hit.col);
+    if (ChannelData* e = routeToFreeInput(d.canvas, kind, input, cell))
+        createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel, e->signalType);
+}
+
+// --- Drawn windows and the custom source list ----------------------------------------------
+
+bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected) {
+    WndMgr* canvas = ops_.context().canvas(group);
+    if (!canvas || (wnd && isTooSmallDrawn(wnd->wndRect)))
+        return false;
+    bool created = false;
+    if (switchSelected && !wnd) {
+        if (canvas->hasCurrentCell()) {
+            if (!ops_.mayRun(WallAction::CreateWindow))
+                return false;
+            const QPoint cell = canvas->currentCell();  // column, row
+            wnd = canvas->addWnd();
+            wnd->wndRect = canvas->getScreenRect(cell.y(), cell.x());
+            canvas->setSelected(wnd);
+            created = true;
+        } else {
+            wnd = dynamic_cast<WndObj*>(canvas->selected());
+        }
+    }
+
+    bool handled = false;
+    SourcePanels& panels = ops_.panels();
+    if (panels.useCustomInputSrc()) {
+        if (const std::optional<CustomSourceLeaf> leaf = panels.selectedCustomSource()) {
+            switch (leaf->kind) {
+                case CustomSourceLeaf::Kind::Controller:
+                    handled = switchControllerLeaf(*canvas, wnd, leaf->channel, leaf->subChannel);
+                    break;
+                case CustomSourceLeaf::Kind::Matrix:
+                    handled =
+                        switchMatrixLeaf(*canvas, wnd, switchSelected, leaf->matrix, leaf->channel);
+                    break;
+                case CustomSourceLeaf::Kind::VNC:
+                    handled = switchVNCLeaf(*canvas, wnd, switchSelected, leaf->idStr);
+                    break;
+                case CustomSourceLeaf::Kind::DecSource:
+                    handled = switchDecSourceLeaf(*canvas, wnd, leaf->idStr);
+                    break;
+                case CustomSourceLeaf::Kind::Other:
+                    break;
+            }
+        }
+    } else {
+        handled = switchFromInputTrees(*canvas, wnd);
+    }
+
+    if (created && !handled) {
+        WallOperations::discardWnd(*canvas, wnd);
+        return false;
+    }
+    if (!handled || !wnd)
+        return handled;
+    // The caption first, so the record names what the window now shows.
+    ops_.updateWndCaption(*wnd);
+    const int deviceGroup = ops_.deviceGroupNo(group);
+    const bool sent = !switchSelected || created ? ops_.sender().open(deviceGroup, *wnd)
+                                                 : ops_.sender().move(deviceGroup, *wnd);
+    if (!sent && created)
+        WallOperations::discardWnd(*canvas, wnd);
+    return sent;
+}
+
+bool SourceDrop::switchControllerLeaf(WndMgr& canvas, WndObj* wnd, int channel, int subChannel) {
+    const ChannelData* e = ops_.channels().findChannel(channel, subChannel);
+    if (!e || e->isPlaceholder() || e->signalType == SignalType::NoType || !wnd ||
+        canvas.channelMode())
+        return false;
+    wnd->channel = e->channel;
+    wnd->subChannel = e->subChannel;
+    wnd->wndType = e->signalType;
+    wnd->caption = e->getDisplayName();
+    canvas.redraw();
+    return true;
+}
+
+bool SourceDrop::switchMatrixLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, ComType kind,
+                                  int input) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    if (!wnd) {
+        switching.doSwitchMatrixInput(kind, input);
+        return false;
+    }
+    const ChannelData* chan = inputOf(wnd, true);
+    auto fedWithPort = [&](ComType k) {
+        return switchSelected && chan && ops_.search().isMatrixChannel(k, chan) &&
+               matrixPortOf(*chan) > 0;
+    };
+    if (fedWithPort(kind)) {
+        if (isSecondMatrix(kind) &&
+            ops_.context().services().matrixPanels->isMatrixPortListed(kind, chan->inMapInput)) {
+            for (const MatrixLinkStatus& link :
+                 ops_.context().services().matrixPanels->matrixLinks(kind)) {
+                if (link.linkNo != chan->inMapInput)
+                    continue;
+                if (!switching.routeMatrixInput(kind, input, link.linkState))
+                    return false;
+                kind = matrixPartner(kind);
+                input = chan->inMapInput;
+                break;
+            }
+        }
+        if (isPrimaryMatrix(kind))
+            return switching.routeMatrixInput(kind, input, matrixPortOf(*chan));
+    }
+    if (!cascadeToFirstLevel(kind, input))
+        return false;
+    if (fedWithPort(kind))
+        return switching.routeMatrixInput(kind, input, matrixPortOf(*chan));
+    ChannelData* e = routeToFreeInput(canvas, kind, input, wnd->wndRect);
+    if (!e)
+        return false;
+    wnd->channel = e->channel;
+    wnd->subChannel = e->subChannel;
+    canvas.redraw();
+    return true;
+}
+
+bool SourceDrop::switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected,
+                               const QString& id) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    if (!ops_.options().supportVNC || canvas.channelMode() || !wnd)
+        return false;
+    const std::optional<ScreenCaptureClient> client = switching.findVNCClient(id);
+    if (!client || !client->online)
+        return false;
+    const ChannelData* chan = inputOf(wnd, true);
+    if (switchSelected && chan && chan->canShowVNCClient(client->kind))
+        return switching.doSwitchVNCSource(client->idStr, chan->channel, chan->subChannel);
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        const FreeInputSearch search = ops_.search();
+        if (ChannelData* e = search.findFreeInputForVNC(client->idStr)) {
+            if (!switching.doSwitchVNCSource(client->idStr, e->channel, 0))
+                return false;
+            wnd->channel = e->channel;
+            wnd->subChannel = e->subChannel;
+            canvas.redraw();
+            return true;
+        }
+        if (!freeing.pickWindow(vncPickList(search)))
+            return false;
+    }
+    return false;
+}
+
+bool SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id) {
+    SourceSwitching& switching = *ops_.context().services().sourceSwitching;
+    if (!ops_.options().supportDecoder || !wnd)
+        return false;
+    const std::optional<DecSourceInfo> source =
+        ops_.context().services().decoderSources->findSource(id);
+    if (!source)
+        return false;
+    const ChannelData* chan = inputOf(wnd, true);
+    if (chan && chan->isDecoder()) {
+        postCommLog(QStringLiteral("DoWndCreateOrSwitch"), kCom,
+                    channelText(chan->channel, chan->subChannel));
+        return switching.doSwitchDecSource(source->idStr, chan->channel, true, chan->subChannel);
+    }
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        const FreeInputSearch search = ops_.search();
+        if (ChannelData* e = search.findFreeInputForDecSource(*source, false)) {
+            postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
+                        channelText(e->channel, e->subChannel));
+            if (!switching.doSwitchDecSource(source->idStr, e->channel, true, e->subChannel))
+                return false;
+            wnd->channel = e->channel;
+            wnd->subChannel = e->subChannel;
+            canvas.redraw();
+            return true;
+        }
+        if (!freeing.pickWindow(decoderPickList(search, &*source)))
+            return false;
+    }
+    return false;
+}
+
+bool SourceDrop::switchFromInputTrees(WndMgr& canvas, WndObj* wnd) {
+    if (!wnd)
+        return false;
+    const std::optional<SelectedChannelInfo> sel = ops_.panels().selectedChannelInfo();
+    if (!sel || sel->placeholder || sel->channel <= 0)
+        return false;
+    wnd->caption = sel->caption;
+    wnd->channel = std::uint8_t(sel->channel);
+    wnd->subChannel = std::uint8_t(sel->subChannel);
+    wnd->wndType = sel->signalType;
+    applyCropToWnd(*wnd, ops_.channels(), sel->channel, sel->cropPos, sel->subChannel);
+    if (ops_.controllerInfo().outputChannelMode != 0)
+        wnd->wndId = chooseWndId(WndIdSource::ChannelMode, sel->channel, wnd->wndId);
+    if (wnd->wndType == SignalType::NoType)
+        return false;
+    canvas.redraw();
+    return true;
+}
+
+// --- Double click and thumbnails -----------------------------------------------------------
+
+bool SourceDrop::putSelectedChannelOnWall(const SelectedChannelInfo& sel) {
+    WndMgr* canvas = ops_.currentCanvas();
+    if (!canvas || canvas->channelMode())
+        return false;
+    // An empty slot or an absent card is no source: no window is opened on channel 0.
+    if (sel.placeholder || sel.channel <= 0 || sel.signalType == SignalType::NoType ||
+        sel.signalType == SignalType::NETGround)
+        return false;
+    if (ops_.controllerInfo().outputChannelMode != 0) {
+        if (WndObj* w = canvas->findWnd(sel.channel))
+            canvas->setSelected(w);
+        return false;
+    }
+    WndObj* wnd = nullptr;
+    const bool isNew = canvas->hasCurrentCell();
+    if (isNew) {
+        if (!ops_.mayRun(WallAction::CreateWindow))
+            return false;
+        const QPoint cell = canvas->currentCell();  // column, row
+        wnd = canvas->addWnd();
+        wnd->wndRect = canvas->getScreenRect(cell.y(), cell.x());
+        canvas->setSelected(wnd);
+    } else {
+        wnd = dynamic_cast<WndObj*>(canvas->selected());
+        if (!wnd)
+            return false;
+    }
+    wnd->channel = std::uint8_t(sel.channel);
+    wnd->subChannel = std::uint8_t(sel.subChannel);
+    wnd->wndType = sel.signalType;
+    applyCropToWnd(*wnd, ops_.channels(), sel.channel, sel.cropPos, sel.subChannel);
+    ops_.updateWndCaption(*wnd);
+    canvas->redraw();
+    const int group = ops_.currentDeviceGroupNo();
+    const bool sent = isNew ? ops_.sender().open(group, *wnd) : ops_.sender().move(group, *wnd);
+    if (!sent && isNew)
+        WallOperations::discardWnd(*canvas, wnd);
+    return sent;
+}
+
+bool SourceDrop::dropThumbnail(QPoint clientPoint, const ChannelData& input) {
+    WndMgr* canvas = ops_.currentCanvas();
+    if (!canvas || input.isPlaceholder())
+        return false;
+    const WndHitInfo hit = canvas->gestureHitTest(clientPoint.x(), clientPoint.y());
+    const int group = ops_.currentDeviceGroupNo();
+    if (hit.hitType == WndHitType::htClient && hit.wnd) {
+        WndObj& w = *hit.wnd;
+        w.channel = input.channel;
+        w.subChannel = input.subChannel;
+        w.wndType = input.signalType;
+        w.caption = input.getDisplayName();
+        const bool sent = ops_.sender().sendSize(group, w);
+        canvas->setSelected(&w);
+        canvas->redraw();
+        ops_.updateAllWndCaptions();
+        return sent;
+    }
+    if (hit.hitType != WndHitType::htScreen || !ops_.mayRun(WallAction::CreateWindow))
+        return false;
+    const ScreenAt at = canvas->screenAtPoint(clientPoint);
+    if (!at.found)
+        return false;
+    Rect rect;
+    if (canvas->ledWallMode())
+        rect = canvas->getLEDScreenRect(at.col);
+    else if (canvas->combWidth() < canvas->combHeight())
+        rect = canvas->getContentRect();
+    else
+        rect = canvas->getScreenRect(at.row, at.col);
+    if (!isSendableRect(rect))
+        return false;
+    WndObj* wnd = canvas->addWnd();
+    wnd->channel = input.channel;
+    wnd->subChannel = input.subChannel;
+    wnd->wndType = input.signalType;
+    wnd->caption = input.getDisplayName();
+    wnd->wndRect = rect;
+    ops_.sender().sendOpen(group, *wnd);
+    canvas->setSelected(wnd);
+    canvas->redraw();
+    ops_.updateAllWndCaptions();
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,317 @@
+// The window actions and the remote entries against the controller emulator: what reaches
+// the controller, what the canvas shows, and the operation-log records.
+
+#include "wall_ops_fixture.h"
+
+#include <QTest>
+
+namespace vx::test {
+namespace {
+
+class WindowActions : public WallOpsTest {
+protected:
+    void SetUp() override {
+        WallOpsTest::SetUp();
+        for (int c = 1; c <= 4; ++c)
+            addEntry(channels(), {c, 0, SignalType::DVI, c}).defaultName =
+                QStringLiteral("DVI-%1").arg(c);
+    }
+    // Opens windows 1.. on the controller and the canvas (channel = id), one per rectangle.
+    std::vector<WndObj*> openWindows(std::initializer_list<Rect> rects) {
+        std::vector<WndObj*> out;
+        int id = 1;
+        for (const Rect& r : rects) {
+            EXPECT_EQ(ops->openWindow(id, id, 0, r.left, r.top, r.width(), r.height()), id);
+            out.push_back(canvas().findWnd(id));
+            ++id;
+        }
+        drain();
+        log->entries.clear();
+        frames.clear();
+        return out;
+    }
+    std::vector<int> controllerOrder(int wall = 0) {
+        std::vector<int> ids;
+        for (const emu::Window& w : wallWindows(wall))
+            ids.push_back(w.id);
+        return ids;
+    }
+    std::vector<int> canvasOrder(int g = 0) {
+        std::vector<int> ids;
+        for (int i = 0; i < canvas(g).getWndCount(); ++i)
+            ids.push_back(canvas(g).getWnd(i)->wndId);
+        return ids;
+    }
+    void acceptDialog() {
+        dialogs->edit = [](WindowPropertyValues&) {};
+    }
+};
+
+TEST_F(WindowActions, RemoteOpenTakesTheWantedIdAndRefusesWindowsWithoutArea) {
+    EXPECT_EQ(ops->openWindow(0, 2, 0, 10, 20, 800, 600), 1);
+    EXPECT_EQ(ops->openWindow(7, 3, 0, 0, 0, 400, 300), 7);
+    drain();
+    EXPECT_EQ(controllerOrder(), (std::vector<int>{1, 7}));
+    EXPECT_EQ(log->entries,
+              (QStringList{"WindowCreate|Group:0 WndId:1 Caption:DVI-2 Channel:2 SubChannel:0 "
+                           "Left:10 Top:20 Width:800 Height:600",
+                           "WindowCreate|Group:0 WndId:7 Caption:DVI-3 Channel:3 SubChannel:0 "
+                           "Left:0 Top:0 Width:400 Height:300"}));
+
+    // The wanted id of an existing window closes it first; an unknown input gets no caption.
+    log->entries.clear();
+    EXPECT_EQ(ops->openWindow(7, 9, 0, 0, 0, 400, 300), 7);
+    drain();
+    EXPECT_EQ(log->entries,
+              (QStringList{"WindowClose|Group:0 WndId:7",
+                           "WindowCreate|Group:0 WndId:7 Caption: Channel:9 SubChannel:0 "
+                           "Left:0 Top:0 Width:400 Height:300"}));
+    EXPECT_EQ(canvas().findWnd(7)->wndType, SignalType::NoType);
+    EXPECT_EQ(state().walls[0].findWindow(7)->channel, 9);
+
+    // A window without area is not opened (nor anything closed for it).
+    log->entries.clear();
+    frames.clear();
+    for (const QSize size : {QSize(0, 300), QSize(400, 0), QSize(-5, 300)})
+        EXPECT_EQ(ops->openWindow(7, 2, 0, 0, 0, size.width(), size.height()), -1);
+    drain();
+    EXPECT_TRUE(frames.isEmpty());
+    EXPECT_TRUE(log->entries.isEmpty());
+    EXPECT_EQ(canvas().getWndCount(), 2);
+}
+
+TEST_F(WindowActions, ClosingAWindowClosesItsWindowGroup) {
+    auto w = openWindows({Rect(0, 0, 400, 300), Rect(400, 0, 800, 300), Rect(0, 300, 400, 600)});
+    w[0]->wndGroup = 2;
+    w[2]->wndGroup = 2;
+    canvas().setSelected(w[0]);
+    EXPECT_TRUE(ops->closeSelectedWnd());
+    drain();
+    EXPECT_EQ(canvasOrder(), std::vector<int>{2});
+    EXPECT_EQ(controllerOrder(), std::vector<int>{2});
+    EXPECT_EQ(log->entries,
+              (QStringList{"WindowClose|Group:0 WndId:1", "WindowClose|Group:0 WndId:3"}));
+    EXPECT_EQ(scenes->saves.size(), 2);
+}
+
+TEST_F(WindowActions, ClosingNeedsTheRight) {
+    auto w = openWindows({Rect(0, 0, 400, 300)});
+    canvas().setSelected(w[0]);
+    struct Case {
+        bool permitNormal, channelVersion;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        rights.permitNormalUser = c.permitNormal;
+        rights.channelVersion = c.channelVersion;
+        EXPECT_FALSE(ops->closeSelectedWnd());
+        EXPECT_FALSE(ops->closeAllCurrent());
+        // The canvas's own Delete key is refused as well.
+        QTest::keyClick(&canvas(), Qt::Key_Delete);
+        EXPECT_EQ(canvas().getWndCount(), 1);
+    }
+    drain();
+    EXPECT_TRUE(frames.isEmpty());
+    EXPECT_TRUE(log->entries.isEmpty());
+}
+
+TEST_F(WindowActions, ClearingTheWall) {
+    openWindows({Rect(0, 0, 400, 300), Rect(400, 0, 800, 300)});
+    canvas().setChannelMode(true);
+    EXPECT_FALSE(ops->closeAllCurrent());
+    canvas().setChannelMode(false);
+    EXPECT_TRUE(ops->closeAllCurrent());
+    drain();
+    EXPECT_EQ(canvas().getWndCount(), 0);
+    EXPECT_TRUE(wallWindows().empty());
+    EXPECT_EQ(log->entries, QStringList{"WindowCloseAll|Group:0 "});
+    EXPECT_EQ(scenes->saves, QStringList{"0/0"});
+}
+
+TEST_F(WindowActions, LayersWithWindowGroups) {
+    auto w = openWindows({Rect(0, 0, 400, 300), Rect(100, 0, 500, 300), Rect(200, 0, 600, 300),
+                          Rect(300, 0, 700, 300)});
+    w[0]->wndGroup = 1;
+    w[2]->wndGroup = 1;
+    // Sending a grouped window to the back leaves the rest of its group in front.
+    canvas().setSelected(w[0]);
+    EXPECT_TRUE(ops->wndBottom());
+    drain();
+    EXPECT_EQ(canvasOrder(), (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(controllerOrder(), canvasOrder());
+
+    // Up on the front window and down on the back one keep the layer, but still send it.
+    frames.clear();
+    canvas().setSelected(w[2]);
+    EXPECT_TRUE(ops->wndUp());
+    canvas().setSelected(w[0]);
+    EXPECT_TRUE(ops->wndDown());
+    drain();
+    EXPECT_EQ(frames, (QStringList{"<movz,3,4>", "<movz,1,1>"}));
+    EXPECT_EQ(controllerOrder(), (std::vector<int>{1, 2, 4, 3}));
+
+    canvas().setSelected(w[1]);
+    EXPECT_TRUE(ops->wndTop());
+    drain();
+    EXPECT_EQ(controllerOrder(), (std::vector<int>{1, 4, 3, 2}));
+    EXPECT_TRUE(log->entries.isEmpty());
+
+    rights.permitNormalUser = true;
+    for (auto action : {&WallOperations::wndTop, &WallOperations::wndBottom, &WallOperations::wndUp,
+                        &WallOperations::wndDown})
+        EXPECT_FALSE(((*ops).*action)());
+}
+
+TEST_F(WindowActions, NumberedNewWindows) {
+    acceptDialog();
+    randomValue = 7;
+    EXPECT_TRUE(ops->newWndNumbered(3));
+    drain();
+    WndObj* w = canvas().findWnd(3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->channel, 3);
+    EXPECT_EQ(w->wndRect, Rect(107, 107, 107 + 640, 107 + 480));
+    EXPECT_EQ(panels.selectedNodes, std::vector<int>{3});
+    EXPECT_EQ(controllerOrder(), std::vector<int>{3});
+    EXPECT_EQ(log->entries,
+              QStringList{"WindowCreate|Group:0 WndId:3 Caption:DVI-3 Channel:3 SubChannel:0 "
+                          "Left:107 Top:107 Width:640 Height:480"});
+
+    // Window 3 exists: nothing. No input 6: nothing. Cancelled: the window goes again.
+    EXPECT_FALSE(ops->newWndNumbered(3));
+    EXPECT_FALSE(ops->newWndNumbered(6));
+    dialogs->edit = nullptr;
+    EXPECT_FALSE(ops->newWndNumbered(2));
+    // A dialog that leaves no area sends nothing either.
+    dialogs->edit = [](WindowPropertyValues& v) { v.width = 0; };
+    EXPECT_FALSE(ops->newWndNumbered(2));
+    drain();
+    EXPECT_EQ(canvasOrder(), std::vector<int>{3});
+    EXPECT_EQ(controllerOrder(), std::vector<int>{3});
+    EXPECT_EQ(log->entries.size(), 1);
+}
+
+TEST_F(WindowActions, NewWindowFromTheSelectedInput) {
+    dialogs->edit = [](WindowPropertyValues& v) {
+        v.x = 50;
+        v.y = 60;
+    };
+    SelectedChannelInfo sel;
+    sel.channel = 2;
+    sel.caption = QStringLiteral("DVI-2");
+    sel.signalType = SignalType::DVI;
+    panels.selection = sel;
+    EXPECT_TRUE(ops->newWnd());
+    drain();
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].rect, Rect(50, 60, 850, 660));
+    EXPECT_EQ(wallWindows()[0].channel, 2);
+    EXPECT_EQ(log->entries,
+              QStringList{"WindowCreate|Group:0 WndId:1 Caption:DVI-2 Channel:2 SubChannel:0 "
+                          "Left:50 Top:60 Width:800 Height:600"});
+
+    // A placeholder is no source; a normal user of the stricter editions makes no windows.
+    sel.channel = 0;
+    sel.placeholder = true;
+    panels.selection = sel;
+    EXPECT_FALSE(ops->newWnd());
+    panels.selection->channel = 2;
+    panels.selection->placeholder = false;
+    rights.permitNormalUser = true;
+    EXPECT_FALSE(ops->newWnd());
+    EXPECT_EQ(canvas().getWndCount(), 1);
+    EXPECT_EQ(dialogs->edited.size(), 1u);
+}
+
+TEST_F(WindowActions, PropertyDialogMovesTheWindow) {
+    auto w = openWindows({Rect(0, 0, 400, 300), Rect(400, 0, 800, 300)});
+    w[1]->channel = 1;  // shows the same input as window 1
+    w[1]->wndType = SignalType::VGA;
+    canvas().setSelected(w[0]);
+    w[0]->wndType = SignalType::HDMI;
+    dialogs->edit = [](WindowPropertyValues& v) {
+        v.caption = QStringLiteral("主画面");
+        v.x = 20;
+        v.width = 600;
+    };
+    EXPECT_TRUE(ops->editWndProperties());
+    drain();
+    EXPECT_EQ(state().walls[0].findWindow(1)->rect, Rect(20, 0, 620, 300));
+    EXPECT_EQ(w[1]->wndType, SignalType::HDMI);
+    EXPECT_EQ(log->entries,
+              QStringList{"WindowMove|Group:0 WndId:1 Caption:主画面 Channel:1 SubChannel:0 "
+                          "Left:20 Top:0 Width:600 Height:300"});
+
+    // No area: the window keeps its place and nothing is sent.
+    dialogs->edit = [](WindowPropertyValues& v) { v.height = -1; };
+    EXPECT_FALSE(ops->editWndProperties());
+    EXPECT_EQ(w[0]->wndRect, Rect(20, 0, 620, 300));
+    WallOpsOptions o;
+    o.hideCombSetup = true;
+    makeOps(o);
+    dialogs->edit = [](WindowPropertyValues&) {};
+    EXPECT_FALSE(ops->editWndProperties());
+    EXPECT_EQ(dialogs->edited.size(), 2u);
+}
+
+TEST_F(WindowActions, Locks) {
+    auto w = openWindows({Rect(0, 0, 400, 300), Rect(400, 0, 800, 300), Rect(0, 300, 400, 600)});
+    w[0]->wndGroup = 3;
+    w[1]->wndGroup = 3;
+    canvas().setSelected(w[0]);
+    EXPECT_TRUE(ops->toggleWndLock());
+    EXPECT_TRUE(w[0]->locked);
+    EXPECT_TRUE(w[1]->locked);
+    EXPECT_FALSE(w[2]->locked);
+    EXPECT_EQ(scenes->saves, QStringList{"0/0"});
+    EXPECT_TRUE(ops->toggleCanvasLock());
+    EXPECT_TRUE(canvas().locked());
+    EXPECT_EQ(layoutSaves, 1);
+    canvas().setSelected(nullptr);
+    EXPECT_FALSE(ops->toggleWndLock());
+}
+
+TEST_F(WindowActions, ScreenWindows) {
+    const ChannelData* in1 = channels().findChannel(1, 0);
+    const ChannelData* in2 = channels().findChannel(2, 0);
+    EXPECT_FALSE(ops->showChannelOnScreen(in1, 0, false));
+    EXPECT_FALSE(ops->showChannelOnScreen(in1, 5, false));
+    EXPECT_FALSE(ops->showChannelOnScreen(nullptr, 1, false));
+    EXPECT_TRUE(ops->showChannelOnScreen(in1, 2, false));
+    EXPECT_TRUE(ops->showChannelOnScreen(in1, 4, false));
+    drain();
+    EXPECT_EQ(controllerOrder(), (std::vector<int>{1002, 1004}));
+    EXPECT_EQ(state().walls[0].findWindow(1002)->rect, Rect(800, 0, 1600, 600));
+
+    // Asking again for screen 2 moves and raises window 1002.
+    log->entries.clear();
+    EXPECT_TRUE(ops->showChannelOnScreen(in2, 2, true));
+    drain();
+    EXPECT_EQ(canvas().getWndCount(), 2);
+    EXPECT_EQ(controllerOrder(), (std::vector<int>{1004, 1002}));
+    EXPECT_EQ(state().walls[0].findWindow(1002)->rect, Rect(0, 0, 1600, 1200));
+    EXPECT_EQ(state().walls[0].findWindow(1002)->channel, 2);
+    EXPECT_EQ(log->entries,
+              QStringList{"WindowMove|Group:0 WndId:1002 Caption:DVI-2 Channel:2 SubChannel:0 "
+                          "Left:0 Top:0 Width:1600 Height:1200"});
+    EXPECT_EQ(canvas().findWnd(1002)->caption, QStringLiteral("DVI-2"));
+}
+
+TEST_F(WindowActions, ClosingByIdAndByInput) {
+    auto w = openWindows({Rect(0, 0, 400, 300), Rect(400, 0, 800, 300)});
+    EXPECT_FALSE(ops->deleteWndById(9));
+    EXPECT_TRUE(ops->deleteWndById(2));
+    // Closing an input's windows reaches every canvas.
+    addWindow(1, 5, 1, Rect(0, 0, 400, 300));
+    addWindow(1, 6, 1, Rect(0, 0, 400, 300), 1);
+    ops->closeChannelWindows(*channels().findChannel(1, 0));
+    drain();
+    EXPECT_EQ(canvas().getWndCount(), 0);
+    EXPECT_EQ(canvas(1).getWndCount(), 1);
+    EXPECT_TRUE(wallWindows().empty());
+    EXPECT_EQ(log->entries,
+              (QStringList{"WindowClose|Group:0 WndId:2", "WindowClose|Group:0 WndId:1",
+                           "WindowClose|Group:0 WndId:5"}));
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -10,9 +10,11 @@
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
+#include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_start.h"
 #include "main/startup/edition_backup_import.h"
@@ -83,12 +85,15 @@ int runConsole(int argc, char** argv) {
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowConnection> connection;  // freed before the window
+    std::unique_ptr<WindowWallOps> wallOps;        // freed before the connection
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
             *window, getDeviceMagr(),
             connectionOptions(edition,
                               hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))));
+        wallOps = std::make_unique<WindowWallOps>(*window, getDeviceMagr(),
+                                                  connection->connection().info());
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

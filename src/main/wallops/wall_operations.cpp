@@ -59,7 +59,7 @@ WallOperations::WallOperations(MainContext& context, ControllerChannel& controll
                                WallOpsOptions options, Environment environment)
     : context_(context),
       info_(controllerInfo),
-      panels_(panels),
+      panels_(&panels),
       options_(options),
       env_(std::move(environment)),
       sender_(controller, [this]() -> OperationLogWriter& { return context_.operationLog(); }),
@@ -263,7 +263,7 @@ void WallOperations::closeAllWindows(int group) {
     canvas->clearWnds();
     sender_.closeAll(deviceGroupNo(group));
     context_.services().scenePanel->saveSceneWindowAttrs(0, group);
-    panels_.invalidateSourceLists();
+    panels_->invalidateSourceLists();
 }
 
 bool WallOperations::deleteWndById(int wndId) {
@@ -338,7 +338,7 @@ bool WallOperations::showDecSourceOnScreen(const DecSourceInfo& source, int scre
 void WallOperations::updateWndCaption(WndObj& wnd) {
     if (const ChannelData* e = channels().findChannel(wnd.channel, wnd.subChannel))
         applyWndCaption(wnd, *e, search());
-    panels_.invalidateSourceLists();
+    panels_->invalidateSourceLists();
 }
 
 void WallOperations::updateAllWndCaptions() {
@@ -405,8 +405,8 @@ bool WallOperations::newWnd() {
     if (!canvas || canvas->channelMode() || !mayRun(WallAction::CreateWindow))
         return false;
     DropSourceInfo src;
-    if (panels_.useCustomInputSrc()) {
-        src = panels_.describeSelectedCustomSource();
+    if (panels_->useCustomInputSrc()) {
+        src = panels_->describeSelectedCustomSource();
         switch (src.srcType) {
             case DropSourceType::stController:
             case DropSourceType::stMatrix:
@@ -419,7 +419,7 @@ bool WallOperations::newWnd() {
         if (src.srcType == DropSourceType::stController && src.channel <= 0)
             return false;
     } else {
-        const std::optional<SelectedChannelInfo> sel = panels_.selectedChannelInfo();
+        const std::optional<SelectedChannelInfo> sel = panels_->selectedChannelInfo();
         if (!sel || sel->placeholder || sel->channel <= 0)
             return false;
         src.srcType = DropSourceType::stController;
@@ -457,7 +457,7 @@ bool WallOperations::newWndNumbered(int number) {
     const ChannelData* entry = channels().lastMainEntry(number);
     if (!entry)
         return false;
-    panels_.selectChannelNode(number);
+    panels_->selectChannelNode(number);
     const std::optional<SelectedChannelInfo> sel = selectedChannelInfo(entry, nullptr);
     if (!sel || sel->placeholder)
         return false;
@@ -597,8 +597,8 @@ void WallOperations::wndCreating(QObject* sender, int, int, bool& allow, SignalT
         return;
     int channel = 0;
     SignalType type = SignalType::NoType;
-    if (panels_.useCustomInputSrc()) {
-        const DropSourceInfo src = panels_.describeSelectedCustomSource();
+    if (panels_->useCustomInputSrc()) {
+        const DropSourceInfo src = panels_->describeSelectedCustomSource();
         if (src.srcType == DropSourceType::stNone ||
             (src.srcType == DropSourceType::stController && src.channel <= 0))
             return;
@@ -606,7 +606,7 @@ void WallOperations::wndCreating(QObject* sender, int, int, bool& allow, SignalT
             channel = src.channel;
         type = src.type;
     } else {
-        const std::optional<SelectedChannelInfo> sel = panels_.selectedChannelInfo();
+        const std::optional<SelectedChannelInfo> sel = panels_->selectedChannelInfo();
         if (!sel || sel->placeholder || sel->channel <= 0 ||
             sel->signalType == SignalType::NoType || sel->signalType == SignalType::NETGround)
             return;
@@ -637,7 +637,7 @@ void WallOperations::wndDelete(QObject* sender, WndObj& wnd, bool& allow) {
     const int group = groupOf(sender);
     sender_.close(deviceGroupNo(group), wnd.wndId);
     context_.services().scenePanel->saveSceneWindowAttrs(0, group);
-    panels_.invalidateSourceLists();
+    panels_->invalidateSourceLists();
 }
 
 QImage WallOperations::wndPreview(QObject* sender, WndObj& wnd) {
@@ -669,7 +669,7 @@ void WallOperations::smallScrPaint(QObject* sender, SmallScr& screen, QString& t
 void WallOperations::getDropSource(QObject*, const DragSourceRef& source, DropSourceInfo& info) {
     info = DropSourceInfo();
     info.subWinIdx = -1;  // no crop unless the source is one
-    panels_.describeDragSource(source, info);
+    panels_->describeDragSource(source, info);
 }
 
 void WallOperations::beforeWndZoom(QObject* sender, bool& allow) {

@@ -12,6 +12,7 @@
 // texts, previews, pinch zoom) go to a delegate owner when one is set.
 
 #include "main/wallops/source_drop.h"
+#include "main/wallops/source_panels.h"
 #include "main/wallops/wall_presence.h"
 #include "main/wallops/wall_rights.h"
 #include "main/wallops/window_sender.h"
@@ -31,7 +32,6 @@ class ControllerChannel;
 class FreeInputSearch;
 class MainContext;
 class OEMConfig;
-class SourcePanels;
 class WndMgr;
 struct ControllerInfo;
 struct DecSourceInfo;
@@ -75,6 +75,8 @@ public:
 
     // Becomes the owner of the context's four canvases and listens to their signals.
     void attachCanvases();
+    // The source panels to read (not owned); none: nothing is selected or described.
+    void setSourcePanels(SourcePanels* panels) { panels_ = panels ? panels : &noPanels_; }
     // Owner questions the operations do not answer go to `other` (not owned; may be none).
     void setDelegateOwner(WallCanvasOwner* other) { delegate_ = other; }
 
@@ -149,7 +151,7 @@ public:
     // --- Parts ---------------------------------------------------------------------------
     SourceDrop& drops() { return *drops_; }
     WindowSender& sender() { return sender_; }
-    SourcePanels& panels() const { return panels_; }
+    SourcePanels& panels() const { return *panels_; }
     MainContext& context() const { return context_; }
     const ControllerInfo& controllerInfo() const { return info_; }
     InputFreeing inputFreeing();
@@ -192,7 +194,8 @@ private:
 
     MainContext& context_;
     const ControllerInfo& info_;
-    SourcePanels& panels_;
+    NoSourcePanels noPanels_;
+    SourcePanels* panels_;
     WallOpsOptions options_;
     Environment env_;
     WindowSender sender_;

@@ -1,0 +1,127 @@
+// The console's own main window with its controller connection and wall operations: a
+// source dropped on the window's wall canvas reaches the controller emulator, the canvas
+// shows the window and the operation-log database holds the record; the window's actions
+// run the wall operations.
+
+#include "main/shell/window_wall_ops.h"
+#include "foundation/oplog/log_info_db_helper.h"
+#include "foundation/settings/device_paths.h"
+#include "main/connection/controller_connection.h"
+#include "main/oplog/operation_log.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/main_window_fixture.h"
+#include "main/shell/window_connection.h"
+#include "wall_ops_fixture.h"
+
+#include <QAction>
+
+namespace vx {
+namespace {
+
+class WindowWallOpsTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        setCurrentDeviceId(QString());
+        emulator = std::make_unique<emu::ControllerEmulator>(emu::defaultState());
+        emu::EmulatorOptions o;
+        o.udpPort = 0;
+        o.forwardPort = 0;
+        QString error;
+        ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
+        settings->ctl.localPort = 0;
+        settings->ctl.remotePort = emulator->udpPort();
+        settings->ctl.forwardPort = emulator->forwardPort();
+        DeviceMagr::Options mo;
+        mo.settings = settings;
+        mo.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(mo));
+    }
+
+    void TearDown() override {
+        magr.reset();
+        emulator.reset();
+        setCurrentDeviceId(QString());
+        MainWindowFixture::TearDown();
+    }
+
+    QStringList storedRecords(OperationLog& log) {
+        QStringList out;
+        log.database().onRow = [&out](const OptActTbl& row) {
+            out << row.Action + u'|' + row.Content;
+        };
+        log.database().queryRows(LogInfoDBHelper::buildLogPageSQL(100, 1, {}));
+        return out.filter(QStringLiteral("Window"));
+    }
+
+    void drop(WndMgr& canvas, QPoint wall) {
+        std::unique_ptr<QMimeData> mime(newWallSourceMimeData(QStringLiteral("tvCin")));
+        const QPoint p = canvas.wallToClient(wall);
+        QDragEnterEvent enter(p, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &enter);
+        QDropEvent d(QPointF(p), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &d);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&canvas, &leave);
+    }
+
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<emu::ControllerEmulator> emulator;
+    std::unique_ptr<DeviceMagr> magr;
+};
+
+TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    test::FakePanels panels;
+    panels.dragAnswer.srcType = DropSourceType::stController;
+    panels.dragAnswer.channel = 3;
+    panels.dragAnswer.type = SignalType::DVI;
+    panels.dragAnswer.subWinIdx = -1;
+    panels.dragAnswer.caption = QStringLiteral("DVI-3");
+    wallOps.operations().setSourcePanels(&panels);
+    w.show();
+    WndMgr& canvas = *w.canvas(0);
+    ASSERT_EQ(canvas.combWidth(), 1920);
+    ASSERT_EQ(canvas.owner(), &wallOps.operations());
+
+    drop(canvas, QPoint(960, 540));
+    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 1920, 1080));
+    const auto& windows = emulator->state().walls[0].windows;
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].channel, 3);
+    EXPECT_EQ(windows[0].rect, Rect(0, 0, 1920, 1080));
+
+    // The window's actions: clear the wall.
+    w.action(QStringLiteral("actCloseAllWnd"))->trigger();
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(emulator->state().walls[0].windows.empty());
+    EXPECT_EQ(canvas.getWndCount(), 0);
+
+    EXPECT_EQ(storedRecords(wired.operationLog()),
+              (QStringList{"WindowCreate|Group:0 WndId:1 Caption:DVI-3 Channel:3 SubChannel:0 "
+                           "Left:0 Top:0 Width:1920 Height:1080",
+                           "WindowCloseAll|Group:0 "}));
+    w.cleanUp();
+}
+
+TEST_F(WindowWallOpsTest, ActionsLeaveWithTheOperations) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    {
+        WindowWallOps wallOps(w, *magr, wired.connection().info());
+        EXPECT_TRUE(w.actions().hasHandler(QStringLiteral("actNewWnd3")));
+        EXPECT_TRUE(w.actions().hasHandler(QStringLiteral("actWndProp")));
+    }
+    EXPECT_FALSE(w.actions().hasHandler(QStringLiteral("actNewWnd3")));
+    EXPECT_FALSE(w.actions().hasHandler(QStringLiteral("actCloseWnd")));
+    w.cleanUp();
+}
+
+}  // namespace
+}  // namespace vx

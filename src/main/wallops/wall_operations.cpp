@@ -30,6 +30,7 @@ WallOpsOptions WallOpsOptions::fromEdition(const OEMConfig& e) {
     o.useInputSrcCloseDlg = e.useInputSrcCloseDlg;
     o.supportVNC = e.supportVNC;
     o.supportDecoder = e.supportDecoder;
+    o.showWndInfo = !e.wndNoInfo;
     return o;
 }
 
@@ -90,6 +91,7 @@ void WallOperations::attachCanvases() {
 
 void WallOperations::attach(WndMgr& canvas) {
     canvas.setOwner(this);
+    canvas.setShowWndInfo(options_.showWndInfo);
     WndMgr* c = &canvas;
     connect(c, &WndMgr::wndResize, this, [this, c](WndObj* wnd, Rect, Rect) {
         if (wnd)

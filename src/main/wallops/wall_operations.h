@@ -45,6 +45,7 @@ struct WallOpsOptions {
     bool useInputSrcCloseDlg = false;
     bool supportVNC = true;
     bool supportDecoder = true;
+    bool showWndInfo = true;  // the canvases write the window's details into it
 
     static WallOpsOptions fromEdition(const OEMConfig& edition);
 };
@@ -73,7 +74,8 @@ public:
                    WallOpsOptions options, Environment environment = {});
     ~WallOperations() override;
 
-    // Becomes the owner of the context's four canvases and listens to their signals.
+    // Becomes the owner of the context's four canvases (showing window details as the
+    // edition says) and listens to their signals.
     void attachCanvases();
     // The source panels to read (not owned); none: nothing is selected or described.
     void setSourcePanels(SourcePanels* panels) { panels_ = panels ? panels : &noPanels_; }

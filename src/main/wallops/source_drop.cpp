@@ -89,6 +89,9 @@ void SourceDrop::onWndDragDrop(WndMgr& canvas, const DropSourceInfo& source,
         }
         return;
     }
+    // Without the right to make windows, a drop that would make one switches nothing first.
+    if (hit.inCell && isNewWnd(d) && !ops_.mayRun(WallAction::CreateWindow))
+        return;
     if (hit.inCell) {
         switch (source.srcType) {
             case DropSourceType::stController:

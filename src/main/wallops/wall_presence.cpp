@@ -1,5 +1,6 @@
 #include "main/wallops/wall_presence.h"
 
+#include "main/channels/channel_list.h"
 #include "main/context/main_context.h"
 #include "main/services/source_switching.h"
 #include "wall/wnd_mgr.h"
@@ -21,9 +22,15 @@ WndObj* CanvasWallPresence::findChannelWnd(int channel, int subChannel) const {
 }
 
 std::optional<QString> CanvasWallPresence::channelWndCaption(int channel, int subChannel) const {
-    if (const WndObj* w = findChannelWnd(channel, subChannel))
-        return w->caption;
-    return std::nullopt;
+    const WndObj* w = findChannelWnd(channel, subChannel);
+    if (!w)
+        return std::nullopt;
+    // A window without caption is listed by the name of its input.
+    if (w->caption.isEmpty()) {
+        if (const ChannelData* e = context_.channels().findChannel(channel, subChannel))
+            return e->getDisplayName();
+    }
+    return w->caption;
 }
 
 std::optional<VNCClientInfo> ScreenCaptureClients::findVNCClient(const QString& id) const {

@@ -19,6 +19,8 @@ public:
     bool isChannelOnWall(int channel, int subChannel) const override {
         return findChannelWnd(channel, subChannel) != nullptr;
     }
+    // The caption of the first window showing the input (the input's name when the window
+    // has none).
     std::optional<QString> channelWndCaption(int channel, int subChannel) const override;
 
 private:

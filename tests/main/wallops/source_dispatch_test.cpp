@@ -102,6 +102,7 @@ TEST_F(SourceDispatch, FailedSwitchMakesNoWindow) {
 TEST_F(SourceDispatch, AllInputsBusyAsksWhichWindowToGiveUp) {
     switching->clients = {{QStringLiteral("pc-1"), VNCType::vtVNC, QString(), true}};
     ops->openWindow(4, 7, 0, 0, 0, 800, 600);  // the only capture input is on the wall
+    canvas().findWnd(4)->caption.clear();      // listed by its input's name
     settle();
     log->entries.clear();
     dragSource(DropSourceType::stVNC, 1, 0, SignalType::VNC, QStringLiteral("值班机"));
@@ -153,6 +154,16 @@ TEST_F(SourceDispatch, DecoderSourceFindsADecoderInput) {
     dropAt(0, QPoint(300, 300));
     settle();
     EXPECT_EQ(prompts.summary(), QStringList{"I:视频源切换失败!"});
+}
+
+TEST_F(SourceDispatch, NoRightToMakeWindowsSwitchesNothing) {
+    switching->decSources = {{QStringLiteral("cam-1"), 0, QStringLiteral("大门"), -1}};
+    rights.permitNormalUser = true;
+    dragSource(DropSourceType::stDecSource, 1, 0, SignalType::DECODER, QStringLiteral("大门"));
+    dropAt(0, QPoint(300, 300));
+    settle();
+    EXPECT_TRUE(switching->calls.isEmpty());
+    EXPECT_EQ(canvas().getWndCount(), 0);
 }
 
 TEST_F(SourceDispatch, DecoderSourceIndexZeroOnlyWritesOneLine) {

@@ -198,9 +198,12 @@ void ControllerConnection::connectDevice(bool showSettings) {
     }
     if (options_.supportInputStatus) {
         QByteArray states;
-        if (ControllerQueries(magr_).readInputStatus1(states))
+        info_.inputStatusPortCounts.clear();
+        if (ControllerQueries(magr_).readInputStatus1(states)) {
             info_.inputStatusMode = 2;
-        else if (ControllerQueries::supportsInputStatusV1())
+            for (const char count : states)
+                info_.inputStatusPortCounts.append(quint8(count));
+        } else if (ControllerQueries::supportsInputStatusV1())
             info_.inputStatusMode = 1;
     }
     applySourceGroupWishes();

@@ -6,6 +6,7 @@
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/wall_layout_commands.h"
 
+#include <QList>
 #include <array>
 
 namespace vx {
@@ -46,6 +47,8 @@ struct ControllerInfo {
     int deviceVersion = -1;
     bool outputMapSupport = false;
     int inputStatusMode = 0;  // 2 the newer input status read, 1 the older one, 0 none
+    // With the newer input status: per card slot the number of inputs the status bits cover.
+    QList<int> inputStatusPortCounts;
     bool channelLogoSupport = false;
     bool baseMaps = false;
 

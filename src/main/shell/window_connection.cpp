@@ -5,6 +5,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/users/user_mgr.h"
+#include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/hot_standby_actions.h"
 #include "main/connection/link_supervision.h"
@@ -17,6 +18,7 @@
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_table.h"
 #include "main/shell/user_rights.h"
+#include "main/sources/input_source_panels.h"
 #include "main/startup/process_exit.h"
 
 #include <QAction>
@@ -209,7 +211,34 @@ void WindowConnection::setLogoActionChecked(bool checked) {
 SourcePanelFacts WindowConnection::sourcePanelFacts() const {
     SourcePanelFacts facts;
     facts.restrictedNormalUser = isPermitNormalUser(getOEMConfig(), userMgr());
+    const ChannelList& channels = window_.context().channels();
+    facts.vncInputs = channels.vncInputsPresent;
+    facts.decoderInputs = channels.decoderInputsPresent;
+    facts.customSourceTreeInUse = sources_ && sources_->customTreeInUse();
     return facts;
+}
+
+void WindowConnection::loadInputSources() {
+    if (sources_)
+        sources_->loadInputSources();
+}
+
+void WindowConnection::rebuildInputChannels(const ControllerInfo& info) {
+    if (sources_)
+        sources_->rebuildInputChannels(info, window_.context().offlineMode());
+}
+
+void WindowConnection::refreshInputPanels() {
+    if (sources_)
+        sources_->updateSourcePanels();
+}
+
+void WindowConnection::connectionFinished() {
+    if (!sources_)
+        return;
+    const ControllerInfo& info = connection_->info();
+    sources_->setControllerFacts({info.deviceKind, info.channelLogoSupport, info.inputStatusMode,
+                                  info.inputStatusPortCounts});
 }
 
 void WindowConnection::setVncGroupWished(bool visible, bool timerRuns) {

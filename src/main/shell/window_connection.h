@@ -15,6 +15,7 @@ namespace vx {
 
 class ControllerConnection;
 class DeviceMagr;
+class InputSourcePanels;
 class LinkSupervision;
 class LogListModel;
 class MainWindow;
@@ -58,8 +59,16 @@ public:
     void setDecoderGroupWished(bool visible) override;
     void setEncoderCardButtonVisible(bool visible) override;
     void resetPreviewCardCheck() override;
+    void loadInputSources() override;
+    void rebuildInputChannels(const ControllerInfo& info) override;
+    void refreshInputPanels() override;
+    void connectionFinished() override;
+
+    // The source panels the connection steps above reach (not owned; null: none).
+    void setSourcePanels(InputSourcePanels* panels) { sources_ = panels; }
 
 private:
+    InputSourcePanels* sources_ = nullptr;
     void wireActions();
     void wireLogList();
 

@@ -150,7 +150,10 @@ InputSourcePanels::InputSourcePanels(MainContext& context, QWidget* controlHost,
     buildMenus();
 }
 
-InputSourcePanels::~InputSourcePanels() = default;
+InputSourcePanels::~InputSourcePanels() {
+    delete control_;
+    delete custom_;
+}
 
 // --- Connection --------------------------------------------------------------------------
 
@@ -508,7 +511,7 @@ QMenu* InputSourcePanels::prepareContextMenu(QWidget* list) {
 
 // --- Wall --------------------------------------------------------------------------------
 
-std::optional<DropSourceInfo> InputSourcePanels::describeDragSource(const DragSourceRef& source) {
+std::optional<DropSourceInfo> InputSourcePanels::describeDrag(const DragSourceRef& source) {
     if (std::optional<DropSourceInfo> info = control_->describeDrag(source.source))
         return info;
     if (source.source != custom_->tvInputSrc && source.source != custom_->tvInputSrc2)
@@ -537,7 +540,7 @@ void InputSourcePanels::followWallSelection() {
         return;
     control_->selectEntry(e);
     if (customTreeInUse() && hooks_.freeInputSearch) {
-        if (const FreeInputSearch* search = hooks_.freeInputSearch()) {
+        if (const std::optional<FreeInputSearch> search = hooks_.freeInputSearch()) {
             if (const InputSrc* s = findInputSrcForChannel(custom_->root(), e, *search))
                 custom_->selectSource(s);
         }
@@ -558,6 +561,75 @@ void InputSourcePanels::statusTick() {
 
 void InputSourcePanels::statusReply(int value, const QByteArray& states) {
     poller_->onReply(value, states);
+}
+
+// --- What the wall window operations read ----------------------------------------------
+
+std::optional<CustomSourceLeaf> InputSourcePanels::selectedCustomSource() const {
+    const InputSrc* s = custom_->selectedSource();
+    if (!s)
+        return std::nullopt;
+    CustomSourceLeaf leaf;
+    switch (s->kind()) {
+        case InputSrcKind::Controller: {
+            const auto* c = static_cast<const InputController*>(s);
+            leaf.kind = CustomSourceLeaf::Kind::Controller;
+            leaf.channel = c->channel;
+            leaf.subChannel = c->subChannel;
+            break;
+        }
+        case InputSrcKind::Matrix: {
+            const auto* m = static_cast<const InputMatrix*>(s);
+            leaf.kind = CustomSourceLeaf::Kind::Matrix;
+            leaf.channel = m->channel;
+            leaf.matrix = m->matrix;
+            break;
+        }
+        case InputSrcKind::VNC:
+            leaf.kind = CustomSourceLeaf::Kind::VNC;
+            leaf.idStr = static_cast<const InputVNC*>(s)->idStr;
+            break;
+        case InputSrcKind::DecSource:
+            leaf.kind = CustomSourceLeaf::Kind::DecSource;
+            leaf.idStr = static_cast<const InputDecSource*>(s)->idStr;
+            break;
+        case InputSrcKind::Group:
+        case InputSrcKind::Root:
+            break;
+    }
+    return leaf;
+}
+
+DropSourceInfo InputSourcePanels::describeSelectedCustomSource() const {
+    if (const InputSrc* s = custom_->selectedSource()) {
+        if (std::optional<DropSourceInfo> info =
+                describeInputSrcNode(*s, false, context_.channels(), hooks_.lookups))
+            return *info;
+    }
+    return {};
+}
+
+std::optional<SelectedChannelInfo> InputSourcePanels::selectedChannelInfo() const {
+    return control_->selectedChannelInfo();
+}
+
+void InputSourcePanels::selectChannelNode(int channel) {
+    if (const ChannelData* e = context_.channels().lastMainEntry(channel))
+        control_->selectEntry(e);
+}
+
+void InputSourcePanels::describeDragSource(const DragSourceRef& source, DropSourceInfo& info) {
+    if (std::optional<DropSourceInfo> described = describeDrag(source))
+        info = *described;
+}
+
+void InputSourcePanels::invalidateSourceLists() {
+    refreshWallUse();
+    for (QTreeWidget* t :
+         {static_cast<QTreeWidget*>(control_->tvCin), static_cast<QTreeWidget*>(control_->tvCin2),
+          static_cast<QTreeWidget*>(custom_->tvInputSrc),
+          static_cast<QTreeWidget*>(custom_->tvInputSrc2)})
+        t->viewport()->update();
 }
 
 }  // namespace vx

@@ -11,13 +11,18 @@
 // through the hooks; an unset hook is skipped, never counted as done.
 
 #include "main/channels/channel_tree_rules.h"
+#include "main/channels/free_input_search.h"
+#include "main/sources/controller_input_panel.h"
+#include "main/sources/custom_source_panel.h"
 #include "main/sources/drop_source_rules.h"
 #include "main/sources/input_map_form.h"
 #include "main/sources/property_menu_rules.h"
+#include "main/wallops/source_panels.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,16 +37,13 @@ namespace vx {
 class ChannelData;
 class ChannelList;
 class ControllerChannel;
-class ControllerInputPanel;
-class CustomSourcePanel;
-class FreeInputSearch;
 class InputSrc;
 class InputStatusPoller;
 class MainContext;
 class MonotonicClock;
 struct ControllerInfo;
 
-class InputSourcePanels : public QObject {
+class InputSourcePanels : public QObject, public SourcePanels {
     Q_OBJECT
 public:
     struct Hooks {
@@ -57,8 +59,8 @@ public:
         std::function<bool()> showBgDDR3;
         // Whether the wall shows an input (on a canvas or in a split decoder window).
         std::function<bool(const ChannelData&)> inputOnWall;
-        // The free-input search over the current wall; null while there is none.
-        std::function<const FreeInputSearch*()> freeInputSearch;
+        // The free-input search over the current wall; nullopt while there is none.
+        std::function<std::optional<FreeInputSearch>()> freeInputSearch;
         // The other source lists as the custom tree's leaves see them.
         InputSrcLookups lookups;
         // The input signal configuration: its device choices, and the dialog (modal; tests
@@ -144,7 +146,7 @@ public:
 
     // --- Wall --------------------------------------------------------------------------
     // What a drag from one of the panels' trees carries; nullopt for other sources.
-    std::optional<DropSourceInfo> describeDragSource(const DragSourceRef& source);
+    std::optional<DropSourceInfo> describeDrag(const DragSourceRef& source);
     // The current canvas's selection changed: follow it after the selection delay.
     void wallSelectionChanged();
     // Selects the input (and custom source) of the selected wall window.
@@ -155,6 +157,15 @@ public:
     // --- Signal presence ---------------------------------------------------------------
     void statusTick();
     void statusReply(int value, const QByteArray& states);
+
+    // --- What the wall window operations read ------------------------------------------
+    bool useCustomInputSrc() const override { return customTreeInUse(); }
+    std::optional<CustomSourceLeaf> selectedCustomSource() const override;
+    DropSourceInfo describeSelectedCustomSource() const override;
+    std::optional<SelectedChannelInfo> selectedChannelInfo() const override;
+    void selectChannelNode(int channel) override;
+    void describeDragSource(const DragSourceRef& source, DropSourceInfo& info) override;
+    void invalidateSourceLists() override;
 
 Q_SIGNALS:
     // Double-click or Enter on a usable controller input (never a placeholder).
@@ -178,8 +189,9 @@ private:
     MainContext& context_;
     Hooks hooks_;
     ControllerFacts facts_;
-    ControllerInputPanel* control_ = nullptr;
-    CustomSourcePanel* custom_ = nullptr;
+    // The panels sit in the window's group hosts; they go with this object.
+    QPointer<ControllerInputPanel> control_;
+    QPointer<CustomSourcePanel> custom_;
     InputStatusPoller* poller_ = nullptr;
     QTimer* selectionTimer_ = nullptr;
     QMenu* pmProperty_ = nullptr;

@@ -14,6 +14,7 @@
 #include "main/services/main_services.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_start.h"
@@ -86,6 +87,7 @@ int runConsole(int argc, char** argv) {
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowConnection> connection;  // freed before the window
     std::unique_ptr<WindowWallOps> wallOps;        // freed before the connection
+    std::unique_ptr<WindowSourcePanels> sources;   // freed before the wall operations
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
@@ -94,6 +96,8 @@ int runConsole(int argc, char** argv) {
                               hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))));
         wallOps = std::make_unique<WindowWallOps>(*window, getDeviceMagr(),
                                                   connection->connection().info());
+        sources =
+            std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

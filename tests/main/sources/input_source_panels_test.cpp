@@ -224,7 +224,7 @@ TEST_F(InputSourcePanelsTest, DraggedItemsDescribeTheirSource) {
     InputSourcePanels& p = make();
     ControllerInputPanel& c = p.controllerPanel();
     tvCin().setCurrentItem(c.tree().itemOf(hdmi->subWins[0].get()));
-    std::optional<DropSourceInfo> info = p.describeDragSource({c.tvCin, QStringLiteral("tvCin")});
+    std::optional<DropSourceInfo> info = p.describeDrag({c.tvCin, QStringLiteral("tvCin")});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->caption, QStringLiteral("in2.0 - Left"));
     EXPECT_EQ(info->subWinIdx, 0);
@@ -233,7 +233,7 @@ TEST_F(InputSourcePanelsTest, DraggedItemsDescribeTheirSource) {
     c.filterChannelTree(QStringLiteral("in1"));
     ASSERT_EQ(c.tvCin2->topLevelItemCount(), 1);
     c.tvCin2->setCurrentItem(c.tvCin2->topLevelItem(0));
-    info = p.describeDragSource({c.tvCin2, QStringLiteral("tvCin2")});
+    info = p.describeDrag({c.tvCin2, QStringLiteral("tvCin2")});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->channel, 1);
     EXPECT_EQ(tvCin().currentItem(), c.tree().itemOf(vga));
@@ -247,7 +247,7 @@ TEST_F(InputSourcePanelsTest, DraggedItemsDescribeTheirSource) {
     EXPECT_FALSE(c.dragNameFor(c.tvCin));
 
     QObject stranger;
-    EXPECT_FALSE(p.describeDragSource({&stranger, QStringLiteral("x")}));
+    EXPECT_FALSE(p.describeDrag({&stranger, QStringLiteral("x")}));
 }
 
 TEST_F(InputSourcePanelsTest, SignalPresenceDotsFollowRepliesAndFade) {
@@ -331,7 +331,7 @@ TEST_F(InputSourcePanelsTest, CustomListLoadsShowsAndRenamesGroups) {
 
     // A controller leaf drags as its channel.
     c.tvInputSrc->setCurrentItem(c.tvInputSrc->topLevelItem(1));
-    std::optional<DropSourceInfo> info = p.describeDragSource({c.tvInputSrc, QString()});
+    std::optional<DropSourceInfo> info = p.describeDrag({c.tvInputSrc, QString()});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->channel, 1);
     EXPECT_EQ(p.prepareContextMenu(c.tvInputSrc), p.propertyMenu());

@@ -4,6 +4,7 @@
 #include "foundation/device/device_magr.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/sources/input_src_sel_form.h"
 #include "main/wallops/wall_operations.h"
 
 namespace vx {
@@ -14,6 +15,11 @@ WindowWallOps::WindowWallOps(MainWindow& window, DeviceMagr& magr,
     WallOpsEnvironment env;
     env.saveLayout = [&window] { window.saveLayout(); };
     env.dialogParent = &window;
+    env.inputSrcSelForm = [&window](const QString& kindName,
+                                    const std::vector<InputPickCandidate>& windows,
+                                    const std::function<void(ChannelData*)>& closeInput) {
+        return showInputSrcSelForm(kindName, inputSrcWindows(windows, closeInput), &window);
+    };
     ops_ = std::make_unique<WallOperations>(window.context(), magr, controllerInfo, noPanels_,
                                             WallOpsOptions::fromEdition(getOEMConfig()),
                                             std::move(env));

@@ -2,6 +2,8 @@
 
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/resource_texts.h"
+#include "main/channels/channel_data.h"
+#include "main/channels/input_pickers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +76,25 @@ bool showInputSrcSelForm(const QString& kindName, const QList<InputSrcWindow>& w
                          QWidget* parent) {
     VXInputSrcSelForm form(kindName, windows, parent);
     return form.exec() == QDialog::Accepted;
+}
+
+QList<InputSrcWindow> inputSrcWindows(const std::vector<InputPickCandidate>& candidates,
+                                      const std::function<void(ChannelData*)>& closeInput) {
+    QList<InputSrcWindow> windows;
+    for (const InputPickCandidate& c : candidates) {
+        ChannelData* entry = c.entry;
+        InputSrcWindow w;
+        // A window without caption is listed by its input's name.
+        w.caption = c.caption.isEmpty() && entry ? entry->getDisplayName() : c.caption;
+        w.close = [closeInput, entry] {
+            if (!closeInput || !entry)
+                return false;
+            closeInput(entry);
+            return true;
+        };
+        windows.append(std::move(w));
+    }
+    return windows;
 }
 
 }  // namespace vx

@@ -7,12 +7,16 @@
 
 #include <QList>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace vx {
+
+class ChannelData;
+struct InputPickCandidate;
 
 // A wall window that uses an input of the kind.
 struct InputSrcWindow {
@@ -47,5 +51,9 @@ private:
 // Shows the picker modally; true on OK.
 bool showInputSrcSelForm(const QString& kindName, const QList<InputSrcWindow>& windows,
                          QWidget* parent = nullptr);
+// The picker of the free-input search: one line per input in use (the caption of its first
+// window); closing a line closes every window of that input through `closeInput`.
+QList<InputSrcWindow> inputSrcWindows(const std::vector<InputPickCandidate>& candidates,
+                                      const std::function<void(ChannelData*)>& closeInput);
 
 }  // namespace vx

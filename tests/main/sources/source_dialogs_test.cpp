@@ -5,6 +5,7 @@
 #include "main/sources/view_imgs_frame.h"
 
 #include "main/channels/channel_data.h"
+#include "main/channels/input_pickers.h"
 #include "main/support/prompt_recorder.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +195,17 @@ TEST(ViewImgsFram, KeepsItsProportions) {
     EXPECT_EQ(frame.height(), 50);
     EXPECT_LE(frame.LStaticText->height(), 10);
     EXPECT_EQ(frame.LImage->y(), frame.LStaticText->y() + frame.LStaticText->height());
+}
+
+TEST(InputSrcSelForm, FreeInputCandidatesCloseTheirInput) {
+    auto entry = input(4, 0, ST::DECODER, "DECODER输入1");
+    std::vector<ChannelData*> closed;
+    const QList<InputSrcWindow> windows =
+        inputSrcWindows({{QStringLiteral("W1"), entry.get()}, {QString(), entry.get()}},
+                        [&closed](ChannelData* e) { closed.push_back(e); });
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[1].caption, QStringLiteral("DECODER输入1"));
+    EXPECT_TRUE(windows[0].close());
+    EXPECT_EQ(closed, std::vector<ChannelData*>{entry.get()});
+    EXPECT_FALSE(inputSrcWindows({{QStringLiteral("W"), entry.get()}}, {})[0].close());
 }

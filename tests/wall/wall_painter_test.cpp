@@ -166,6 +166,68 @@ TEST_F(PaintFixture, CellTitlesAreAskedUnlessFullMode) {
     EXPECT_EQ(owner.cellIdQueries, 0);
 }
 
+TEST_F(PaintFixture, PreviewFillsTheWindowBelowItsCaptionOrTheSplitArea) {
+    WndObj* w = addWindow(Rect(100, 100, 700, 500));
+    w->color = colors::clRed;
+    QImage preview(8, 8, QImage::Format_RGB32);
+    preview.fill(toQColor(colors::clLime));
+    owner.previewFn = [&](const WndObj&) { return preview; };
+    const Rect r = canvas.geometry().getWndClientRect(*w);
+    const int ch = canvas.model().metrics.captionHeight;
+    QImage img = render();
+    EXPECT_EQ(px(img, at(400, 400)), colors::clLime);
+    EXPECT_EQ(px(img, QPoint(r.left + 20, r.top + ch + 2)), colors::clLime);
+    EXPECT_EQ(px(img, QPoint(r.left + 20, r.top + ch / 2)), colors::clGray);  // caption
+
+    // A split window shows it in the area under its pane lines only.
+    w->mode = WndMode::wmSub4;
+    const SubWndLayout panes = canvas.geometry().getSubWndLayout(*w, 1);
+    img = render();
+    EXPECT_EQ(px(img, QPoint(r.left + 20, panes.inner.top - 2)), colors::clRed);
+    EXPECT_EQ(px(img, QPoint(r.left + 20, panes.inner.top + 5)), colors::clLime);
+}
+
+TEST_F(PaintFixture, SelectedSplitWindowHighlightsItsActivePane) {
+    WndObj* w = addWindow(Rect(100, 100, 700, 500));
+    w->color = colors::clRed;
+    w->mode = WndMode::wmSub4;
+    w->activeSub = 4;
+    Rect pane;
+    ASSERT_TRUE(canvas.geometry().getSubWndRect(*w, 4, pane));
+    const QPoint inPane((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
+    Rect first;
+    canvas.geometry().getSubWndRect(*w, 1, first);
+    const QPoint inFirst((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    EXPECT_EQ(px(render(), inPane), colors::clRed);  // not selected: no highlight
+    canvas.setSelected(w);
+    const QImage img = render();
+    EXPECT_EQ(px(img, inPane), blend(colors::clRed, 0xECAD6F, 180));
+    EXPECT_EQ(px(img, inFirst), colors::clRed);
+}
+
+TEST_F(PaintFixture, WindowsStayOffScreensInChannelMode) {
+    WndObj* w = addWindow(Rect(100, 100, 1500, 500));  // across screens (0, 0) and (0, 1)
+    w->color = colors::clRed;
+    owner.cellModeFn = [](int row, int col) { return row == 0 && col == 1; };
+    const QImage img = render();
+    EXPECT_EQ(px(img, at(450, 350)), colors::clRed);
+    EXPECT_EQ(px(img, at(1100, 350)), kBack);
+}
+
+TEST_F(PaintFixture, OnlyResizableWindowsShowCaptionButtons) {
+    WndObj* w = addWindow(Rect(100, 100, 900, 700));
+    const Rect b = canvas.geometry().getCaptionButtonRect(*w, kButtonClose);
+    const QPoint face(b.left + 1, b.top + 1);
+    EXPECT_EQ(px(render(), face), colorToRgb(colors::clBtnFace));
+    for (int variant = 0; variant < 3; ++variant) {
+        w->locked = variant == 0;
+        w->wndGroup = variant == 1 ? 1 : 0;
+        canvas.setLocked(variant == 2);
+        const QImage img = render();
+        EXPECT_NE(px(img, face), colorToRgb(colors::clBtnFace)) << variant;
+    }
+}
+
 TEST(SmallScrFontTest, FontFollowsTheTextArea) {
     EXPECT_EQ(fitSmallScrFontSize(9, 13, 16), 7);  // 9 x 16 / 39 = 3, raised to 7
     EXPECT_EQ(fitSmallScrFontSize(9, 13, 30), 7);

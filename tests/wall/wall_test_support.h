@@ -32,6 +32,7 @@ public:
     std::function<bool(int, int)> cellModeFn;
     std::function<void(int, int, TColor&, QString&, BorderFlags&)> cellPaintFn;
     std::function<bool(const WndObj&)> paintFilter;
+    std::function<QImage(const WndObj&)> previewFn;
 
     // What was asked.
     QStringList calls;
@@ -58,6 +59,9 @@ public:
     void wndPaint(QObject*, WndObj& wnd, bool& allow) override {
         if (paintFilter)
             allow = paintFilter(wnd);
+    }
+    QImage wndPreview(QObject*, WndObj& wnd) override {
+        return previewFn ? previewFn(wnd) : QImage();
     }
     void wndDelete(QObject*, WndObj& wnd, bool& allow) override {
         calls << QStringLiteral("delete %1").arg(wnd.wndId);

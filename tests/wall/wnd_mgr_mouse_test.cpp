@@ -1,6 +1,7 @@
 // Mouse, keyboard and wheel sequences on a canvas, through QTest, with an owner that records
 // what it is asked and a log of the canvas's signals.
 
+#include "foundation/ini/ini_file.h"
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,38 @@ TEST_F(MouseFixture, SecondPressOfARealDoubleClickStartsNothing) {
     send(QEvent::MouseButtonDblClick, Qt::LeftButton, 100100);
     send(QEvent::MouseButtonRelease, Qt::NoButton, 100150);
     EXPECT_EQ(w->wndRect, Rect(0, 0, 1600, 1200));
+}
+
+TEST_F(MouseFixture, PressOnAPaneMakesItActive) {
+    WndObj* w = addWindow(Rect(100, 100, 900, 700));
+    w->mode = WndMode::wmSub4;
+    Rect pane;
+    ASSERT_TRUE(canvas.geometry().getSubWndRect(*w, 3, pane));
+    const QPoint p = center(pane);
+    press(p);
+    release(p);
+    EXPECT_EQ(w->activeSub, 3);
+    EXPECT_EQ(canvas.selected(), w);
+    const int changes = log.count("selection");
+    EXPECT_GE(changes, 1);
+    press(p);  // the same pane again: nothing changes
+    release(p);
+    EXPECT_EQ(log.count("selection"), changes);
+    EXPECT_EQ(log.count("move"), 0);
+}
+
+TEST_F(MouseFixture, DoubleClickOnAMonitorTellsTheOwner) {
+    IniFile ini;
+    ini.writeBool(QStringLiteral("SmallScr.R."), QStringLiteral("Active"), true);
+    ini.writeInteger(QStringLiteral("SmallScr.R."), QStringLiteral("RowCount"), 2);
+    ini.writeInteger(QStringLiteral("SmallScr.R."), QStringLiteral("ColCount"), 1);
+    canvas.loadSmallScrs(ini);
+    canvas.setSmallScrVisible(true);
+    const SmallScr* s = canvas.findSmallScr(1, 1, 0);
+    ASSERT_NE(s, nullptr);
+    doubleClick(center(s->scrRect));
+    EXPECT_EQ(log.lines.filter("smallscr"), QStringList{"smallscr dblclick R.1-2"});
+    EXPECT_EQ(canvas.selected(), s);
 }
 
 TEST_F(MouseFixture, DoubleClickOnTheWallChoosesTheCurrentCell) {

@@ -5,6 +5,7 @@
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QScrollBar>
 
 namespace vx {
 namespace {
@@ -237,6 +238,27 @@ TEST(WndMgrOperationsTest, ZoomSignalsAndFit) {
     const QPoint mid = f.at(800, 600);
     EXPECT_NEAR(mid.x(), 500, 2);
     EXPECT_NEAR(mid.y(), 400, 2);
+}
+
+TEST(WndMgrOperationsTest, ScrollBarsAppearWhenZoomedInAndScrollTheView) {
+    CanvasFixture f;
+    QScrollBar* h = nullptr;
+    for (QScrollBar* bar : f.canvas.findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Horizontal)
+            h = bar;
+    }
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(f.canvas.model().view.hBarVisible);
+    f.canvas.setDispRate(1.0);  // 1600 x 1200 pixels in a 1000 x 800 control
+    const Viewport& v = f.canvas.model().view;
+    ASSERT_TRUE(v.hBarVisible && v.vBarVisible);
+    EXPECT_EQ(h->minimum(), -20);
+    EXPECT_EQ(h->maximum(), 1600 + 20 - (1000 - v.vBarWidth));
+    EXPECT_EQ(f.canvas.renderToImage().size(),
+              QSize(1000 - v.vBarWidth - 1, 800 - v.hBarHeight - 1));
+    h->setValue(150);
+    EXPECT_EQ(f.canvas.logicLeft(), 150);
+    EXPECT_EQ(f.at(0, 0).x(), -150);
 }
 
 TEST(WndMgrOperationsTest, HidingTheWallClearsASelectedWindow) {

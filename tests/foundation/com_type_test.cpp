@@ -33,6 +33,13 @@ TEST(ComType, NamesSectionsAndKeys) {
         EXPECT_EQ(strToComType(name, ComType::ctCtrl), c.kind) << c.section;
     }
     EXPECT_EQ(toIndex(ComType::ctTimeScheduler), kComTypeCount - 1);
+
+    // A byte from a file or a frame that names no kind has no texts.
+    const auto unknown = static_cast<ComType>(kComTypeCount);
+    EXPECT_EQ(comTypeToStr(unknown), QString());
+    EXPECT_EQ(comTypeSection(unknown), QString());
+    EXPECT_EQ(comTypeInKey(static_cast<ComType>(200)), QString());
+    EXPECT_EQ(comTypeOutKey(static_cast<ComType>(255)), QString());
 }
 
 TEST(ComType, StrToComTypeNeedsTheExactDisplayName) {

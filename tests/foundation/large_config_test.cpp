@@ -226,3 +226,21 @@ TEST_F(LargeConfigTest, FollowsTheDeviceFolder) {
     freeLargeConfigs();
     EXPECT_EQ(getLargeConfig(0, 0)->factory, QStringLiteral("A"));
 }
+
+TEST_F(LargeConfigTest, FileCopiedInAnotherCaseIsReadAndReplaced) {
+    LargeConfig writer;
+    writer.linkKind = 4;
+    writer.groupIndex = 2;
+    writer.factory = QStringLiteral("Copied");
+    const QString copied = root.file(QStringLiteral("Config/11-22-33-44/VELTRIXB2.LDT"));
+    ASSERT_TRUE(writer.saveToFile(copied));
+
+    LargeConfig* config = getLargeConfig(4, 2);
+    EXPECT_EQ(config->getFileName(), copied);
+    EXPECT_EQ(config->factory, QStringLiteral("Copied"));
+    config->factory = QStringLiteral("Saved");
+    ASSERT_TRUE(config->save());
+    EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral("Config/11-22-33-44/VeltrixB2.ldt"))));
+    freeLargeConfigs();
+    EXPECT_EQ(getLargeConfig(4, 2)->factory, QStringLiteral("Saved"));
+}

@@ -31,21 +31,29 @@ constexpr DisplayName kDisplayNames[kComTypeCount] = {
     {"SLargeScrName", u"大屏幕", 4},           {"STimeSchedulerName", u"时序电源控制器", 0},
 };
 
+// A value outside the enumeration (a byte read from a file or a frame) has no texts.
+QString entryOf(const std::array<std::string_view, kComTypeCount>& table, ComType kind) {
+    return isComTypeIndex(toIndex(kind)) ? fromView(table[static_cast<size_t>(toIndex(kind))])
+                                         : QString();
+}
+
 }  // namespace
 
 QString comTypeSection(ComType kind) {
-    return fromView(kComTypeSections[static_cast<size_t>(toIndex(kind))]);
+    return entryOf(kComTypeSections, kind);
 }
 
 QString comTypeInKey(ComType kind) {
-    return fromView(kComTypeInKeys[static_cast<size_t>(toIndex(kind))]);
+    return entryOf(kComTypeInKeys, kind);
 }
 
 QString comTypeOutKey(ComType kind) {
-    return fromView(kComTypeOutKeys[static_cast<size_t>(toIndex(kind))]);
+    return entryOf(kComTypeOutKeys, kind);
 }
 
 QString comTypeToStr(ComType kind) {
+    if (!isComTypeIndex(toIndex(kind)))
+        return {};
     const DisplayName& d = kDisplayNames[toIndex(kind)];
     const QString builtin = QString::fromUtf16(d.builtin);
     QString text = d.resource ? resText(d.resource, builtin) : builtin;

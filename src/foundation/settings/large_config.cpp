@@ -1,5 +1,6 @@
 #include "foundation/settings/large_config.h"
 
+#include "foundation/app/data_root.h"
 #include "foundation/config/property_table.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
@@ -124,8 +125,9 @@ QString LargeConfig::getFileName() const {
                                                               "VeltrixT", "VeltrixB"};
     const int kind = linkKind < kLinkKindCount ? linkKind : 0;
     const QString group = groupIndex == 0 ? QString() : QString::number(groupIndex);
-    return getDeviceConfigPath() + u'/' + QString::fromLatin1(kPrefixes[kind]) + group +
-           QStringLiteral(".ldt");
+    // Files copied from Windows may carry the name in another letter case.
+    return resolveCaseInsensitive(getDeviceConfigPath(), QString::fromLatin1(kPrefixes[kind]) +
+                                                             group + QStringLiteral(".ldt"));
 }
 
 bool LargeConfig::load() {

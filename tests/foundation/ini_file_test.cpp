@@ -21,6 +21,12 @@ TEST(IniFile, ParsesWindowsIniText) {
     EXPECT_EQ(ini.readString("inputsrc\\0\\2", "name"), QStringLiteral("通道"));
     EXPECT_EQ(ini.keys("InputSrc\\0\\2"), QStringList({"Name", "flag"}));
     EXPECT_FALSE(ini.sectionExists("stray"));
+
+    // A lone CR or LF ends a line as CR LF does.
+    ini.setText(QStringLiteral("[A]\rk1=1\nk2=2\r\n\r[B]\rk3=3"));
+    EXPECT_EQ(ini.sections(), QStringList({"A", "B"}));
+    EXPECT_EQ(ini.keys("A"), QStringList({"k1", "k2"}));
+    EXPECT_EQ(ini.readString("B", "k3"), "3");
 }
 
 TEST(IniFile, TypedReadsFollowTheOriginal) {

@@ -14,6 +14,26 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Lines as the original's string lists read text: CR LF, a lone CR or a lone LF ends a
+// line.
+QStringList splitLines(const QString& text) {
+    const QStringView rest(text);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(rest.mid(start, i - start).toString());
+        if (c == u'\r' && i + 1 < rest.size() && rest[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < rest.size())
+        lines.append(rest.mid(start).toString());
+    return lines;
+}
+
 }  // namespace
 
 QString IniFile::decodeText(const QByteArray& bytes) {
@@ -25,10 +45,7 @@ QString IniFile::decodeText(const QByteArray& bytes) {
 void IniFile::setText(const QString& text) {
     sections_.clear();
     Section* current = nullptr;
-    const QStringList lines = text.split(QChar(u'\n'));
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (const QString& line : splitLines(text)) {
         const QString s = line.trimmed();
         if (s.isEmpty() || s.startsWith(u';'))
             continue;

@@ -97,4 +97,8 @@ TEST_F(DevicePathsTest, ExistingFolderOfOtherCaseIsUsed) {
     getHotStandbyConfig().enabled = true;
     EXPECT_EQ(getDeviceConfigPath(), root_.file(QStringLiteral("config/HotStandby")));
     EXPECT_EQ(folders(), QStringList({"config", "config/HotStandby"}));
+
+    QDir().mkpath(root_.file(QStringLiteral("config/HotStandby/Backup")));
+    EXPECT_EQ(getDeviceBackupPath(), root_.file(QStringLiteral("config/HotStandby/Backup/")));
+    EXPECT_EQ(getDeviceRestorePath(), root_.file(QStringLiteral("config/HotStandby/restore/")));
 }

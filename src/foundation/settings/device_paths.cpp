@@ -65,11 +65,11 @@ QString getDeviceConfigPath() {
 }
 
 QString getDeviceBackupPath() {
-    return forced(getDeviceConfigPath() + QStringLiteral("/backup/"));
+    return forced(resolveCaseInsensitive(getDeviceConfigPath(), QStringLiteral("backup")) + u'/');
 }
 
 QString getDeviceRestorePath() {
-    return forced(getDeviceConfigPath() + QStringLiteral("/restore/"));
+    return forced(resolveCaseInsensitive(getDeviceConfigPath(), QStringLiteral("restore")) + u'/');
 }
 
 QString getSyncPath() {

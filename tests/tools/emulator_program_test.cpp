@@ -54,6 +54,21 @@ TEST_F(EmulatorProgram, PrintsOneReadyLineAndServes) {
     EXPECT_EQ(serial.exchange("<rdvs>"), (QStringList{"RDVS,1", "RDVS,OK"}));
 }
 
+TEST_F(EmulatorProgram, InjectsTheFaultsItIsGiven) {
+    process.start(programPath(),
+                  {"--udp", "0", "--fault", "REID=refused/1", "--fault", "rdvs=silent"});
+    ASSERT_TRUE(process.waitForStarted(kWaitMs)) << programPath().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, kWaitMs));
+    const QString ready = QString::fromUtf8(process.readLine()).trimmed();
+    const auto m = QRegularExpression(QStringLiteral("udp=127\\.0\\.0\\.1:(\\d+)")).match(ready);
+    ASSERT_TRUE(m.hasMatch()) << ready.toStdString();
+
+    UdpLink udp(quint16(m.captured(1).toUInt()));
+    EXPECT_EQ(udp.exchange("<REID>"), (QStringList{"ERR"}));
+    EXPECT_EQ(udp.exchange("<REID>"), (QStringList{"REID,12,34,56,78", "REID,OK"}));
+    EXPECT_TRUE(udp.exchange("<rdvs>", 300).isEmpty());
+}
+
 TEST_F(EmulatorProgram, RefusesBadOptions) {
     const QStringList bad[] = {
         {"--udp", "0", "--walls", "9"},
@@ -62,6 +77,7 @@ TEST_F(EmulatorProgram, RefusesBadOptions) {
         {"--udp", "0", "--id", "12-34"},
         {"--udp", "0", "--bind", "not-an-address"},
         {"--udp", "0", "--state", "/nonexistent/state.ini"},
+        {"--udp", "0", "--fault", "open=sometimes"},
     };
     for (const QStringList& args : bad) {
         process.start(programPath(), args);

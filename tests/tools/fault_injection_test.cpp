@@ -133,5 +133,44 @@ TEST(FaultPlan, TimesCountDownAndZeroClears) {
     EXPECT_FALSE(plan.take(QStringLiteral("x")).has_value());
 }
 
+TEST(FaultPlan, FaultsFromTheirTextForm) {
+    struct Case {
+        const char* text;
+        const char* word;  // nullptr: refused
+        FaultRule rule;
+    };
+    const Case cases[] = {
+        {"open=silent", "open", FaultRule::silent()},
+        {"rcn5=refused/2", "rcn5", FaultRule::refused(2)},
+        {"*=delay:300", "", FaultRule::delayed(300)},
+        {"TMSG=split", "TMSG", FaultRule::splitReply()},
+        {"REID=merge/1", "REID", FaultRule::mergeReplies(1)},
+        {"open", nullptr, {}},
+        {"=silent", nullptr, {}},
+        {"open=loud", nullptr, {}},
+        {"open=delay:", nullptr, {}},
+        {"open=delay:-5", nullptr, {}},
+        {"open=silent/0", nullptr, {}},
+        {"open=silent/", nullptr, {}},
+        {"a,b=silent", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<NamedFault> f = parseFault(QString::fromLatin1(c.text), &error);
+        ASSERT_EQ(f.has_value(), c.word != nullptr) << c.text;
+        if (!f) {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.text))) << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(f->word, QString::fromLatin1(c.word)) << c.text;
+        EXPECT_EQ(f->rule.silence, c.rule.silence) << c.text;
+        EXPECT_EQ(f->rule.refuse, c.rule.refuse) << c.text;
+        EXPECT_EQ(f->rule.split, c.rule.split) << c.text;
+        EXPECT_EQ(f->rule.merge, c.rule.merge) << c.text;
+        EXPECT_EQ(f->rule.delayMs, c.rule.delayMs) << c.text;
+        EXPECT_EQ(f->rule.times, c.rule.times) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace vx::emu::test

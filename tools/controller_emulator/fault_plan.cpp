@@ -2,6 +2,68 @@
 
 namespace vx::emu {
 
+namespace {
+
+std::optional<NamedFault> badFault(const QString& text, QString* error) {
+    if (error)
+        *error = QStringLiteral(
+                     "bad fault \"%1\" (WORD=silent|refused|split|merge|delay:MS"
+                     "[/TIMES])")
+                     .arg(text);
+    return std::nullopt;
+}
+
+// A whole decimal number of at least `min`.
+std::optional<int> wholeNumber(const QString& text, int min) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < min || !text.front().isDigit())
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+std::optional<NamedFault> parseFault(const QString& text, QString* error) {
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq <= 0)
+        return badFault(text, error);
+    NamedFault f;
+    const QString word = text.left(eq).trimmed();
+    if (word.isEmpty() || word.contains(u',') || word.contains(u'<') || word.contains(u'>'))
+        return badFault(text, error);
+    if (word != u"*")
+        f.word = word;
+    QString kind = text.mid(eq + 1).trimmed();
+    const qsizetype slash = kind.indexOf(u'/');
+    if (slash >= 0) {
+        const QString timesText = kind.mid(slash + 1);
+        const std::optional<int> times =
+            timesText.isEmpty() ? std::nullopt : wholeNumber(timesText, 1);
+        if (!times)
+            return badFault(text, error);
+        f.rule.times = *times;
+        kind.truncate(slash);
+    }
+    if (kind == u"silent") {
+        f.rule.silence = true;
+    } else if (kind == u"refused") {
+        f.rule.refuse = true;
+    } else if (kind == u"split") {
+        f.rule.split = true;
+    } else if (kind == u"merge") {
+        f.rule.merge = true;
+    } else if (kind.startsWith(u"delay:") && kind.size() > 6) {
+        const std::optional<int> ms = wholeNumber(kind.mid(6), 0);
+        if (!ms)
+            return badFault(text, error);
+        f.rule.delayMs = *ms;
+    } else {
+        return badFault(text, error);
+    }
+    return f;
+}
+
 void FaultPlan::setFor(const QString& word, const FaultRule& rule) {
     if (rule.times == 0)
         perWord_.erase(word.toUpper());
@@ -14,6 +76,13 @@ void FaultPlan::setGlobal(const FaultRule& rule) {
         global_.reset();
     else
         global_ = rule;
+}
+
+void FaultPlan::set(const NamedFault& fault) {
+    if (fault.word.isEmpty())
+        setGlobal(fault.rule);
+    else
+        setFor(fault.word, fault.rule);
 }
 
 void FaultPlan::clearFor(const QString& word) {

@@ -25,11 +25,24 @@ struct FaultRule {
     static FaultRule delayed(int ms, int times = -1) { return {.delayMs = ms, .times = times}; }
 };
 
+// A fault for one word, or for every word when `word` is empty.
+struct NamedFault {
+    QString word;
+    FaultRule rule;
+};
+
+// A fault in the program's text form "WORD=KIND[/TIMES]": KIND is silent, refused, split,
+// merge or delay:MS; WORD "*" means every word; TIMES limits it to that many frames.
+// Nothing (with a message) for any other text.
+std::optional<NamedFault> parseFault(const QString& text, QString* error);
+
 class FaultPlan {
 public:
     // A word's own fault wins over the global one.
     void setFor(const QString& word, const FaultRule& rule);
     void setGlobal(const FaultRule& rule);
+    // setFor, or setGlobal for a fault without word.
+    void set(const NamedFault& fault);
     void clearFor(const QString& word);
     void clear();
 

@@ -2,13 +2,15 @@
 //
 //   controller-emulator [--udp PORT] [--tcp PORT] [--forward PORT] [--pty] [--bind ADDR]
 //                       [--state FILE] [--walls N] [--rows N] [--cols N] [--cards LIST]
-//                       [--id A-B-C-D]
+//                       [--id A-B-C-D] [--fault WORD=KIND[/TIMES] ...]
 //
 // Without --udp, --tcp and --pty it listens on UDP and TCP 5000 (the console's default
 // controller port) with the forward port 5001. Once listening it prints one line:
 //   controller-emulator ready udp=127.0.0.1:5000 tcp=127.0.0.1:5000 forward=127.0.0.1:5001
 //   pty=/dev/pts/N id=12-34-56-78
-// (only the parts that were asked for), then serves until it is stopped.
+// (only the parts that were asked for), then serves until it is stopped. Each --fault makes
+// the controller misbehave for one command word ("*" for every word): silent, refused,
+// split, merge or delay:MS, optionally only for the next TIMES frames.
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
          QStringLiteral("list")},
         {QStringLiteral("id"), QStringLiteral("Controller id, four numbers: 12-34-56-78."),
          QStringLiteral("id")},
+        {QStringLiteral("fault"),
+         QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|delay:MS[/TIMES], "
+                        "WORD * for every word. May be given more than once."),
+         QStringLiteral("fault")},
     });
     parser.process(app);
 
@@ -121,7 +127,17 @@ int main(int argc, char** argv) {
             options.forwardPort = kForwardPort;
     }
 
+    QList<vx::emu::NamedFault> faults;
+    for (const QString& text : parser.values(QStringLiteral("fault"))) {
+        const std::optional<vx::emu::NamedFault> fault = vx::emu::parseFault(text, &error);
+        if (!fault)
+            return failWith(error);
+        faults.append(*fault);
+    }
+
     vx::emu::ControllerEmulator emulator(std::move(state));
+    for (const vx::emu::NamedFault& fault : faults)
+        emulator.faults().set(fault);
     if (!emulator.start(options, &error))
         return failWith(error);
     std::printf("%s\n", qPrintable(emulator.readyLine()));

@@ -70,10 +70,12 @@ TEST_F(QueryCommands, WallGroupsOnlyOnAControllerWithGroups) {
 }
 
 TEST_F(QueryCommands, NetworkSettingsWrittenAndReadBack) {
-    EXPECT_EQ(ask("<rnet>"),
-              lines({"RNET,192,168,1,100,255,255,255,0,192,168,1,1,0,26,43,60,77,94", "RNET,OK"}));
+    // A discovery answer has no closing line: the read ends by its time-out.
+    EXPECT_EQ(link->exchange("<rnet>", 300),
+              lines({"RNET,192,168,1,100,255,255,255,0,192,168,1,1,0,26,43,60,77,94"}));
     EXPECT_EQ(ask("<SNET,1,2,3,4,5,6,10,1,2,3,255,0,0,0,10,1,2,254>"), lines({"SNET,OK"}));
-    EXPECT_EQ(ask("<rnet>"), lines({"RNET,10,1,2,3,255,0,0,0,10,1,2,254,1,2,3,4,5,6", "RNET,OK"}));
+    EXPECT_EQ(link->exchange("<rnet>", 300),
+              lines({"RNET,10,1,2,3,255,0,0,0,10,1,2,254,1,2,3,4,5,6"}));
     EXPECT_EQ(ask("<SNET,1,2,3>"), lines({"ERR"}));
 }
 

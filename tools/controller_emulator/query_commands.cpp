@@ -130,13 +130,15 @@ Reply readMemoryStatus(ControllerState& state, const Request& r) {
                                                          c->memoryStatus[1]})});
 }
 
+// A discovery answer: one line per controller, without a closing line, so that a console
+// that asks every controller on the network collects one line from each.
 Reply readNetwork(ControllerState& state, const Request& r) {
     const NetworkSettings& n = state.network;
     std::vector<int> v(n.ip.begin(), n.ip.end());
     v.insert(v.end(), n.mask.begin(), n.mask.end());
     v.insert(v.end(), n.gateway.begin(), n.gateway.end());
     v.insert(v.end(), n.mac.begin(), n.mac.end());
-    return withData(r, {dataLine(r.key, v)});
+    return Reply{{dataLine(r.key, v)}};
 }
 
 // MAC bytes first, then address, mask and gateway.

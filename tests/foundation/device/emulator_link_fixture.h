@@ -56,6 +56,13 @@ protected:
         DeviceMagr::Options mo;
         mo.settings = settings;
         mo.deviceSocketBasePort = 0;
+        // Broadcasts stay on loopback: one adapter, 127.0.0.1, which is also the target.
+        mo.net.broadcastBasePort = 0;
+        mo.net.adapters = [] {
+            const QHostAddress loopback(QStringLiteral("127.0.0.1"));
+            return QList<BroadcastAdapter>{{loopback, loopback}};
+        };
+        mo.net.limitedBroadcast = QHostAddress(QStringLiteral("127.0.0.1"));
         magr = std::make_unique<DeviceMagr>(std::move(mo));
         magr->setActive(true);
         QObject::connect(magr.get(), &DeviceMagr::frameFinished,

@@ -55,6 +55,14 @@ struct Rig {
     }
 };
 
+// The bytes of the confirming reply "<OPEN,OK>".
+constexpr int kReplySize = 9;
+
+// Time on the wire at 115200 baud: start bit, eight data bits, stop bit per byte.
+double wireSeconds(qsizetype bytes) {
+    return double(bytes) * 10.0 / kBaud;
+}
+
 // Runs the event loop until the condition holds (at most 5 s).
 bool spinUntil(const std::function<bool()>& done) {
     QElapsedTimer t;
@@ -73,6 +81,8 @@ void queueThroughput(benchmark::State& state, Link link) {
         state.SkipWithError("no link to the emulator");
         return;
     }
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
         const int before = rig.finished;
         rig.magr->queueCommand(kFrame, 2000);
@@ -84,6 +94,13 @@ void queueThroughput(benchmark::State& state, Link link) {
     state.SetItemsProcessed(state.iterations());
     state.counters["frames_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // The time one confirmed frame takes, against the same yardsticks as the latency.
+    const double perFrame =
+        state.iterations() ? double(t.nsecsElapsed()) / 1e9 / double(state.iterations()) : 0;
+    if (link == Link::Udp)
+        state.counters["ratio_to_10ms_tick"] = perFrame / (DeviceMagr::kQueueTickMs / 1000.0);
+    else
+        state.counters["ratio_to_wire_time"] = perFrame / wireSeconds(kFrame.size() + kReplySize);
 }
 
 void enqueueToController(benchmark::State& state, Link link) {
@@ -113,8 +130,7 @@ void enqueueToController(benchmark::State& state, Link link) {
     if (link == Link::Udp) {
         state.counters["ratio_to_10ms_tick"] = mean / (DeviceMagr::kQueueTickMs / 1000.0);
     } else {
-        const double wire = double(kFrame.size()) * 10.0 / kBaud;  // start, 8 data, stop bits
-        state.counters["ratio_to_wire_time"] = mean / wire;
+        state.counters["ratio_to_wire_time"] = mean / wireSeconds(kFrame.size());
     }
 }
 

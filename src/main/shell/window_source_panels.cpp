@@ -8,6 +8,7 @@
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
 #include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_wall_ops.h"
@@ -92,6 +93,18 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
     hooks.freeInputSearch = [&ops]() -> std::optional<FreeInputSearch> { return ops.search(); };
     hooks.lookups = sourceLookups(window.context().services());
     hooks.inputMapChoices = inputMapChoices;
+    hooks.cameraPanels = [&window] {
+        CameraPanels shown;
+        if (const NavGroup* g = window.navGroups().find(nav_group::kPTZ))
+            shown.ptz = g->visible;
+        if (const NavGroup* g = window.navGroups().find(nav_group::kDVRPlay))
+            shown.playback = g->visible;
+        return shown;
+    };
+    hooks.setCameraPanels = [&window](const CameraPanels& panels) {
+        window.setNavBarGroupVisible(nav_group::kPTZ, panels.ptz, true);
+        window.setNavBarGroupVisible(nav_group::kDVRPlay, panels.playback, true);
+    };
 
     NavBarWidget* nav = window.navBar();
     panels_ = std::make_unique<InputSourcePanels>(
@@ -133,6 +146,8 @@ void WindowSourcePanels::wire() {
     QObject::connect(
         p, &InputSourcePanels::channelActivated, p,
         [&ops](const SelectedChannelInfo& info) { ops.drops().putSelectedChannelOnWall(info); });
+    QObject::connect(p, &InputSourcePanels::sourceActivated, p,
+                     [&ops] { ops.drops().activateCustomSource(); });
     QObject::connect(p, &InputSourcePanels::namesSaved, p, [&ops] { ops.updateAllWndCaptions(); });
 
     window_.registerInputTree(p->controllerPanel().tvCin);

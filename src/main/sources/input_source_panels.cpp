@@ -16,6 +16,7 @@
 #include "main/channels/channel_store.h"
 #include "main/channels/controller_card_report.h"
 #include "main/channels/signals_file.h"
+#include "main/channels/source_captions.h"
 #include "main/connection/controller_info.h"
 #include "main/context/main_context.h"
 #include "main/services/not_available.h"
@@ -525,6 +526,26 @@ std::optional<DropSourceInfo> InputSourcePanels::describeDrag(const DragSourceRe
 
 void InputSourcePanels::wallSelectionChanged() {
     selectionTimer_->start();
+    followCameraPanels();
+}
+
+void InputSourcePanels::followCameraPanels() {
+    if (!hooks_.cameraPanels || !hooks_.setCameraPanels)
+        return;
+    const WndMgr* canvas = context_.currentCanvas();
+    const auto* wnd = canvas ? dynamic_cast<const WndObj*>(canvas->selected()) : nullptr;
+    const ChannelData* e = wnd ? context_.channels().getWndChannel(wnd, true) : nullptr;
+    if (!e)
+        return;
+    bool gb = false;
+    if (hooks_.freeInputSearch) {
+        if (const std::optional<FreeInputSearch> search = hooks_.freeInputSearch())
+            gb = isGB28181CSSource(*search, e->getInMapIDStr());
+    }
+    const CameraPanels shown = hooks_.cameraPanels();
+    const CameraPanels wanted = cameraPanelsForSelection(gb, e->isStrmMediaMapped(), shown);
+    if (wanted != shown)
+        hooks_.setCameraPanels(wanted);
 }
 
 void InputSourcePanels::followWallSelection() {

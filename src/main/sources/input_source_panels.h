@@ -77,6 +77,9 @@ public:
         std::function<void()> saveMatrixPortNames;
         std::function<void()> updateMatrixPanels;
         std::function<void(ChannelData&)> switchMatrixForChannel;
+        // The camera-control and playback panels: as shown now, and showing or hiding them.
+        std::function<CameraPanels()> cameraPanels;
+        std::function<void(const CameraPanels&)> setCameraPanels;
     };
 
     // What the connection learned of the controller that the panels use.
@@ -147,7 +150,8 @@ public:
     // --- Wall --------------------------------------------------------------------------
     // What a drag from one of the panels' trees carries; nullopt for other sources.
     std::optional<DropSourceInfo> describeDrag(const DragSourceRef& source);
-    // The current canvas's selection changed: follow it after the selection delay.
+    // The current canvas's selection changed: the camera panels follow the selected
+    // window's input at once, the source lists after the selection delay.
     void wallSelectionChanged();
     // Selects the input (and custom source) of the selected wall window.
     void followWallSelection();
@@ -185,6 +189,7 @@ private:
     ChannelData* selectedEntry(QWidget* list, bool* cropSelected) const;
     bool renameChannelNode();
     bool renameSourceNode();
+    void followCameraPanels();
 
     MainContext& context_;
     Hooks hooks_;

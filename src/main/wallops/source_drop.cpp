@@ -15,6 +15,7 @@
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/window_crop.h"
 #include "main/wallops/window_rules.h"
+#include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
 namespace vx {
@@ -535,13 +536,34 @@ bool SourceDrop::switchFromInputTrees(WndMgr& canvas, WndObj* wnd) {
 
 // --- Double click and thumbnails -----------------------------------------------------------
 
+bool SourceDrop::activateCustomSource() {
+    SourcePanels& panels = ops_.panels();
+    WndMgr* canvas = ops_.currentCanvas();
+    if (!canvas || !panels.useCustomInputSrc())
+        return false;
+    const std::optional<CustomSourceLeaf> leaf = panels.selectedCustomSource();
+    if (!leaf)
+        return false;
+    if (canvas->channelMode() || dynamic_cast<SmallScr*>(canvas->selected())) {
+        if (leaf->kind == CustomSourceLeaf::Kind::Matrix) {
+            ops_.context().services().sourceSwitching->doSwitchMatrixInput(leaf->matrix,
+                                                                           leaf->channel);
+            return true;
+        }
+        // A group only opens or closes in the list.
+        if (leaf->kind != CustomSourceLeaf::Kind::Other)
+            showError(resText("SOnlyMatrixInput", QStringLiteral("目标屏幕只支持矩阵输入！")));
+        return false;
+    }
+    return doWndCreateOrSwitch(ops_.currentGroup(), nullptr, true);
+}
+
 bool SourceDrop::putSelectedChannelOnWall(const SelectedChannelInfo& sel) {
     WndMgr* canvas = ops_.currentCanvas();
     if (!canvas || canvas->channelMode())
         return false;
     // An empty slot or an absent card is no source: no window is opened on channel 0.
-    if (sel.placeholder || sel.channel <= 0 || sel.signalType == SignalType::NoType ||
-        sel.signalType == SignalType::NETGround)
+    if (sel.placeholder || sel.channel <= 0 || sel.signalType == SignalType::NoType)
         return false;
     if (ops_.controllerInfo().outputChannelMode != 0) {
         if (WndObj* w = canvas->findWnd(sel.channel))
@@ -558,8 +580,9 @@ bool SourceDrop::putSelectedChannelOnWall(const SelectedChannelInfo& sel) {
         wnd->wndRect = canvas->getScreenRect(cell.y(), cell.x());
         canvas->setSelected(wnd);
     } else {
+        // A network background is opened into a cell, never switched into a window.
         wnd = dynamic_cast<WndObj*>(canvas->selected());
-        if (!wnd)
+        if (!wnd || sel.signalType == SignalType::NETGround)
             return false;
     }
     wnd->channel = std::uint8_t(sel.channel);

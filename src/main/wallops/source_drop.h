@@ -39,6 +39,12 @@ public:
     // the selected window). True when handled (the window was opened or moved).
     bool doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected);
 
+    // A double click in the custom source list. On a canvas in channel mode or with a monitor
+    // selected only a matrix input can go: it is switched onto the target, other sources are
+    // refused with a message. Otherwise as doWndCreateOrSwitch on the current group with the
+    // current cell or the selected window. True when something was switched or sent.
+    bool activateCustomSource();
+
     // A double click on an input of the controller input trees: the current cell gets a new
     // window, else the selected window is switched. Placeholders and inputs without a type
     // are no source.

@@ -374,3 +374,54 @@ TEST_F(InputSourcePanelsTest, FollowsTheSelectedWallWindow) {
     EXPECT_EQ(switched, std::vector<ChannelData*>{hdmi});
     context->setCanvas(0, nullptr);
 }
+
+TEST_F(InputSourcePanelsTest, CameraPanelsFollowTheSelectedWindowsInput) {
+    ChannelList& list = context->channels();
+    ChannelData& camera = addEntry(list, {5, 0, ST::DECODER2, -1});
+    camera.inMapIDStr[0] = QStringLiteral("gb-1");
+    ChannelData& recorder = addEntry(list, {6, 0, ST::HDMI, 2});
+    recorder.inMapDev = 2;
+    recorder.inMapStrmMediaServer = 0;
+    test::FakeWall wall;
+    test::FakeMatrices matrices;
+    test::FakeDecoderSources decoders;
+    decoders.sources.insert(QStringLiteral("gb-1"), {QStringLiteral("gb-1"), 0, {}, 12});
+    test::FakeMeetingSources meetings;
+    test::FakeClients clients;
+    hooks.freeInputSearch = [&]() -> std::optional<FreeInputSearch> {
+        return FreeInputSearch(list, wall, matrices, decoders, meetings, clients, {});
+    };
+    CameraPanels shown;
+    int changes = 0;
+    hooks.cameraPanels = [&shown] { return shown; };
+    hooks.setCameraPanels = [&](const CameraPanels& c) {
+        shown = c;
+        ++changes;
+    };
+    WndMgr canvas;
+    context->setCanvas(0, &canvas);
+    InputSourcePanels& p = make();
+    const auto selectWindowOf = [&](int channel) {
+        WndObj* wnd = canvas.addWnd();
+        wnd->channel = std::uint8_t(channel);
+        canvas.setSelected(wnd);
+        p.wallSelectionChanged();
+    };
+
+    selectWindowOf(5);  // a camera of the GB28181 platform
+    EXPECT_EQ(shown, (CameraPanels{true, false}));
+    selectWindowOf(5);  // shown already: nothing changes
+    EXPECT_EQ(changes, 1);
+    selectWindowOf(6);  // fed by a stream media server: playback too
+    EXPECT_EQ(shown, (CameraPanels{true, false}));
+    shown = {};
+    selectWindowOf(6);
+    EXPECT_EQ(shown, (CameraPanels{true, true}));
+    selectWindowOf(1);  // a plain input hides both
+    EXPECT_EQ(shown, (CameraPanels{false, false}));
+    canvas.setSelected(nullptr);  // no window: the panels stay
+    shown = {true, true};
+    p.wallSelectionChanged();
+    EXPECT_EQ(shown, (CameraPanels{true, true}));
+    context->setCanvas(0, nullptr);
+}

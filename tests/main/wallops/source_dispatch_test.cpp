@@ -329,6 +329,47 @@ TEST_F(SourceDispatch, CustomSourceListDoubleClick) {
     EXPECT_EQ(wallWindows().size(), 1u);
 }
 
+TEST_F(SourceDispatch, CustomListDoubleClickOnMonitorsAndChannelMode) {
+    panels.custom = true;
+    CustomSourceLeaf matrix;
+    matrix.kind = CustomSourceLeaf::Kind::Matrix;
+    matrix.matrix = ComType::ctMatrixVga;
+    matrix.channel = 4;
+    CustomSourceLeaf input;
+    input.kind = CustomSourceLeaf::Kind::Controller;
+    input.channel = 2;
+
+    // A wall in channel mode takes only matrix inputs.
+    canvas().setChannelMode(true);
+    panels.leaf = matrix;
+    EXPECT_TRUE(ops->drops().activateCustomSource());
+    EXPECT_EQ(switching->calls, QStringList{"target 1 4"});
+    panels.leaf = input;
+    EXPECT_FALSE(ops->drops().activateCustomSource());
+    EXPECT_EQ(prompts.summary(), QStringList{"E:目标屏幕只支持矩阵输入！"});
+    panels.leaf = CustomSourceLeaf();  // a group
+    EXPECT_FALSE(ops->drops().activateCustomSource());
+    EXPECT_EQ(prompts.summary().size(), 1);
+    canvas().setChannelMode(false);
+
+    // Without the custom list in use, or with nothing selected, nothing happens.
+    panels.leaf = input;
+    panels.custom = false;
+    canvas().setCurrentCell(QPoint(0, 0));
+    EXPECT_FALSE(ops->drops().activateCustomSource());
+    panels.custom = true;
+    panels.leaf.reset();
+    EXPECT_FALSE(ops->drops().activateCustomSource());
+
+    // Otherwise the current cell gets a window.
+    panels.leaf = input;
+    EXPECT_TRUE(ops->drops().activateCustomSource());
+    settle();
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].channel, 2);
+    EXPECT_TRUE(log->entries.last().startsWith(QStringLiteral("WindowCreate|Group:0 WndId:1 ")));
+}
+
 TEST_F(SourceDispatch, DoubleClickedInputOnTheWall) {
     SelectedChannelInfo placeholder;
     placeholder.placeholder = true;
@@ -353,6 +394,19 @@ TEST_F(SourceDispatch, DoubleClickedInputOnTheWall) {
     settle();
     EXPECT_EQ(wallWindows()[0].channel, 1);
     EXPECT_TRUE(log->entries.last().startsWith(QStringLiteral("WindowMove|")));
+
+    // A network background opens into a cell but never switches a window.
+    SelectedChannelInfo ground;
+    ground.channel = 9;
+    ground.signalType = SignalType::NETGround;
+    EXPECT_FALSE(ops->drops().putSelectedChannelOnWall(ground));
+    canvas().setSelected(nullptr);
+    canvas().setCurrentCell(QPoint(1, 1));
+    EXPECT_TRUE(ops->drops().putSelectedChannelOnWall(ground));
+    settle();
+    ASSERT_EQ(wallWindows().size(), 2u);
+    EXPECT_EQ(wallWindows()[1].channel, 9);
+    EXPECT_EQ(wallWindows()[1].rect, Rect(800, 600, 1600, 1200));
 }
 
 TEST_F(SourceDispatch, ThumbnailDropsWriteNoRecord) {

@@ -6,6 +6,7 @@
 #include "main/shell/main_window.h"
 #include "main/sources/input_src_sel_form.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/window_menu.h"
 
 namespace vx {
 
@@ -24,6 +25,9 @@ WindowWallOps::WindowWallOps(MainWindow& window, DeviceMagr& magr,
                                             WallOpsOptions::fromEdition(getOEMConfig()),
                                             std::move(env));
     ops_->attachCanvases();
+    windowMenu_ = std::make_unique<WindowMenu>(
+        *ops_, [&window](const QString& name) { return window.action(name); }, &window);
+    windowMenu_->attachCanvases();
     wireActions();
 }
 

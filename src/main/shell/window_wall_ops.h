@@ -15,6 +15,7 @@ namespace vx {
 class DeviceMagr;
 class MainWindow;
 class WallOperations;
+class WindowMenu;
 struct ControllerInfo;
 
 class WindowWallOps {
@@ -33,6 +34,7 @@ private:
     MainWindow& window_;
     NoSourcePanels noPanels_;
     std::unique_ptr<WallOperations> ops_;
+    std::unique_ptr<WindowMenu> windowMenu_;  // goes before the operations
     QStringList wired_;
 };
 

@@ -1,8 +1,11 @@
 // The window actions and the remote entries against the controller emulator: what reaches
 // the controller, what the canvas shows, and the operation-log records.
 
+#include "main/wallops/window_menu.h"
 #include "wall_ops_fixture.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 namespace vx::test {
@@ -159,6 +162,46 @@ TEST_F(WindowActions, LayersWithWindowGroups) {
     for (auto action : {&WallOperations::wndTop, &WallOperations::wndBottom, &WallOperations::wndUp,
                         &WallOperations::wndDown})
         EXPECT_FALSE(((*ops).*action)());
+}
+
+TEST_F(WindowActions, WindowMenuOnARightClick) {
+    auto w = openWindows({Rect(0, 0, 800, 600), Rect(0, 0, 800, 600)});
+    // The main window's ribbon action is shared; the others are the menu's own.
+    QAction ribbonClose(QStringLiteral("关闭"));
+    int ribbonCloses = 0;
+    QObject::connect(&ribbonClose, &QAction::triggered, [&ribbonCloses] { ++ribbonCloses; });
+    WindowMenu menu(*ops, [&ribbonClose](const QString& name) {
+        return name == QLatin1String("actCloseWnd") ? &ribbonClose : nullptr;
+    });
+    menu.attachCanvases();
+    EXPECT_EQ(menu.action(QStringLiteral("actCloseWnd")), &ribbonClose);
+    ASSERT_NE(menu.action(QStringLiteral("actWndDown")), nullptr);
+    EXPECT_EQ(menu.action(QStringLiteral("actWndLock"))->text(), QStringLiteral("锁定位置"));
+
+    // A right-click on the front window selects it and opens the menu.
+    canvas().show();
+    canvas().setSelected(nullptr);
+    const Rect client = canvas().geometry().getWndClientRect(*w[1]);
+    QTest::mouseClick(&canvas(), Qt::RightButton, Qt::NoModifier,
+                      QPoint((client.left + client.right) / 2, (client.top + client.bottom) / 2));
+    EXPECT_EQ(canvas().selected(), w[1]);
+    EXPECT_TRUE(menu.menu()->isVisible());
+    menu.menu()->hide();
+
+    menu.action(QStringLiteral("actWndDown"))->trigger();
+    drain();
+    EXPECT_EQ(controllerOrder(), (std::vector<int>{2, 1}));
+    menu.action(QStringLiteral("actWndLock"))->trigger();
+    EXPECT_TRUE(w[1]->locked);
+    menu.action(QStringLiteral("actCloseWnd"))->trigger();
+    EXPECT_EQ(ribbonCloses, 1);
+    EXPECT_EQ(canvas().getWndCount(), 2);
+
+    // Outside windows and on a canvas in channel mode the menu stays closed.
+    EXPECT_FALSE(menu.rightClick(canvas(), nullptr, WndHitType::htScreen));
+    canvas().setChannelMode(true);
+    EXPECT_FALSE(menu.rightClick(canvas(), w[0], WndHitType::htClient));
+    canvas().setChannelMode(false);
 }
 
 TEST_F(WindowActions, NumberedNewWindows) {

@@ -15,6 +15,8 @@
 #include "wall_ops_fixture.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTest>
 
 namespace vx {
 namespace {
@@ -97,6 +99,24 @@ TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
     EXPECT_EQ(windows[0].channel, 3);
     EXPECT_EQ(windows[0].rect, Rect(0, 0, 1920, 1080));
 
+    // A second window on the next screen, closed through the window menu of a right-click.
+    drop(canvas, QPoint(2880, 540));
+    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_EQ(canvas.getWndCount(), 2);
+    auto* menu = w.findChild<QMenu*>(QStringLiteral("pmWndMenu"));
+    ASSERT_NE(menu, nullptr);
+    const Rect client = canvas.geometry().getWndClientRect(*canvas.getWnd(1));
+    QTest::mouseClick(&canvas, Qt::RightButton, Qt::NoModifier,
+                      QPoint((client.left + client.right) / 2, (client.top + client.bottom) / 2));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("actCloseWnd"))
+            a->trigger();
+    }
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_EQ(emulator->state().walls[0].windows.size(), 1u);
+
     // The window's actions: clear the wall.
     w.action(QStringLiteral("actCloseAllWnd"))->trigger();
     ASSERT_TRUE(magr->waitIdle(10000));
@@ -106,7 +126,9 @@ TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
     EXPECT_EQ(storedRecords(wired.operationLog()),
               (QStringList{"WindowCreate|Group:0 WndId:1 Caption:DVI-3 Channel:3 SubChannel:0 "
                            "Left:0 Top:0 Width:1920 Height:1080",
-                           "WindowCloseAll|Group:0 "}));
+                           "WindowCreate|Group:0 WndId:2 Caption:DVI-3 Channel:3 SubChannel:0 "
+                           "Left:1920 Top:0 Width:1920 Height:1080",
+                           "WindowClose|Group:0 WndId:2", "WindowCloseAll|Group:0 "}));
     w.cleanUp();
 }
 

@@ -177,6 +177,17 @@ void filterChannelTree(QTreeWidget& filterTree, const QString& text, const Chann
     filterTree.setUpdatesEnabled(true);
 }
 
+void copyChannelTree(const QTreeWidget& source, QTreeWidget& target) {
+    target.setUpdatesEnabled(false);
+    target.clear();
+    QList<QTreeWidgetItem*> items;
+    for (int i = 0; i < source.topLevelItemCount(); ++i)
+        items.append(source.topLevelItem(i)->clone());
+    target.addTopLevelItems(items);
+    target.expandAll();
+    target.setUpdatesEnabled(true);
+}
+
 void copyChannelImages(QTreeWidget& filterTree, const ChannelTreeView& main,
                        const InputImageList* images) {
     for (int i = 0; i < filterTree.topLevelItemCount(); ++i) {

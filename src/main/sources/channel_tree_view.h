@@ -83,6 +83,10 @@ private:
 // that text and the images of its item in `main`. Shows the filter tree.
 void filterChannelTree(QTreeWidget& filterTree, const QString& text, const ChannelList& list,
                        const ChannelTreeView& main, const InputImageList* images);
+// A copy of the whole controller-input tree (channels with their crops, texts, images and
+// the items' data) in another tree view, every item expanded; the target's items go first.
+void copyChannelTree(const QTreeWidget& source, QTreeWidget& target);
+
 // The filtered copy's entry items take the images of their items in `main`.
 void copyChannelImages(QTreeWidget& filterTree, const ChannelTreeView& main,
                        const InputImageList* images);

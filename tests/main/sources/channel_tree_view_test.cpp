@@ -149,3 +149,19 @@ TEST(ChannelTreeView, InputsOnTheWallAreRed) {
     f.view.highlightUsed({});
     EXPECT_NE(f.view.itemOf(&f.at(1))->foreground(0).color(), QColor(Qt::red));
 }
+
+TEST(ChannelTreeView, CopyIntoAnotherTreeKeepsChannelsAndCrops) {
+    Fixture f;
+    f.view.rebuild(f.list, 0);
+    QTreeWidget target;
+    target.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("old")}));
+    copyChannelTree(f.widget, target);
+    ASSERT_EQ(target.topLevelItemCount(), f.widget.topLevelItemCount());
+    QTreeWidgetItem* hdmi = target.topLevelItem(1);
+    EXPECT_EQ(hdmi->text(0), f.widget.topLevelItem(1)->text(0));
+    EXPECT_EQ(imageOf(hdmi), imageOf(f.widget.topLevelItem(1)));
+    EXPECT_EQ(channelSelectionOf(hdmi).entry, &f.at(1));
+    ASSERT_EQ(hdmi->childCount(), 2);
+    EXPECT_TRUE(hdmi->isExpanded());
+    EXPECT_EQ(channelSelectionOf(hdmi->child(1)).crop, f.at(1).subWins[1].get());
+}

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <array>
+#include <optional>
 
 namespace vx {
 
@@ -51,6 +52,8 @@ struct ControllerInfo {
     QList<int> inputStatusPortCounts;
     bool channelLogoSupport = false;
     bool baseMaps = false;
+    // The controller lists windows with their crop (probed at the first window read-back).
+    std::optional<bool> sceneFormat2;
 
     // Set by the input and codec card parts of the main window.
     bool decoderInputsPresent = false;

@@ -9,6 +9,8 @@
 #include "main/connection/controller_connection.h"
 #include "main/connection/hot_standby_actions.h"
 #include "main/connection/link_supervision.h"
+#include "main/connection/wall_groups.h"
+#include "main/connection/window_readback.h"
 #include "main/context/operation_log_writer.h"
 #include "main/oplog/log_list_model.h"
 #include "main/oplog/log_viewer_action.h"
@@ -80,6 +82,7 @@ void WindowConnection::wireActions() {
                        [this] { hotStandbyConfig(*connection_); });
     actions.setHandler(QStringLiteral("actHotStandBySwitch"),
                        [this] { hotStandbySwitch(*connection_, *supervision_); });
+    actions.setHandler(QStringLiteral("actRefreshScene"), [this] { refreshCurrentWall(); });
     actions.setHandler(QStringLiteral("actLoginfo"), [this] {
         if (openLogViewer(*operationLog_, userMgr(), defaultLogViewerOpener(&window_)))
             window_.context().options().logRetention = operationLog_->retention();
@@ -239,6 +242,28 @@ void WindowConnection::connectionFinished() {
     const ControllerInfo& info = connection_->info();
     sources_->setControllerFacts({info.deviceKind, info.channelLogoSupport, info.inputStatusMode,
                                   info.inputStatusPortCounts});
+}
+
+void WindowConnection::readWallsFromDevice() {
+    ControllerConnection& c = *connection_;
+    WindowReadback(c.deviceMagr(), *this, c.options(), c.info()).readWallsFromDevice();
+    Q_EMIT wallWindowsRead();
+}
+
+void WindowConnection::refreshCurrentWall() {
+    ControllerConnection& c = *connection_;
+    if (c.deviceMagr().offlineMode() || isBusy())
+        return;
+    bool read = false;
+    {
+        HostBusyScope busy(*this);
+        read = WindowReadback(c.deviceMagr(), *this, c.options(), c.info())
+                   .readWall(c.isGroupValid(currentGroup()) ? currentGroup() : 0);
+    }
+    if (read)
+        Q_EMIT wallWindowsRead();
+    else
+        checkDeviceResult(-1, true);
 }
 
 void WindowConnection::setVncGroupWished(bool visible, bool timerRuns) {

@@ -63,9 +63,17 @@ public:
     void rebuildInputChannels(const ControllerInfo& info) override;
     void refreshInputPanels() override;
     void connectionFinished() override;
+    void readWallsFromDevice() override;
+
+    // "刷新": reads the current group's windows back from the controller.
+    void refreshCurrentWall();
 
     // The source panels the connection steps above reach (not owned; null: none).
     void setSourcePanels(InputSourcePanels* panels) { sources_ = panels; }
+
+Q_SIGNALS:
+    // Windows were read back onto the canvases (their captions follow the inputs).
+    void wallWindowsRead();
 
 private:
     InputSourcePanels* sources_ = nullptr;

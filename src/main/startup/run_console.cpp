@@ -23,6 +23,7 @@
 #include "main/startup/process_exit.h"
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
+#include "main/wallops/wall_operations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +97,8 @@ int runConsole(int argc, char** argv) {
                               hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))));
         wallOps = std::make_unique<WindowWallOps>(*window, getDeviceMagr(),
                                                   connection->connection().info());
+        QObject::connect(connection.get(), &WindowConnection::wallWindowsRead,
+                         &wallOps->operations(), &WallOperations::updateAllWndCaptions);
         sources =
             std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
         if (pluginHostObject) {

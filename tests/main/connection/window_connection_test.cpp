@@ -71,8 +71,15 @@ protected:
 };
 
 TEST_F(WindowConnectionTest, FirstShowConnectsAndTheWindowShowsTheController) {
+    emu::Window shownOnWall;
+    shownOnWall.id = 2;
+    shownOnWall.channel = 3;
+    shownOnWall.rect = Rect(0, 0, 960, 540);
+    emulator->state().walls[0].windows = {shownOnWall};
     MainWindow w;
     WindowConnection wired(w, *magr, ConnectionOptions{});
+    int windowsRead = 0;
+    QObject::connect(&wired, &WindowConnection::wallWindowsRead, [&] { ++windowsRead; });
     w.show();
 
     EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 12-34-56-78"));
@@ -84,6 +91,12 @@ TEST_F(WindowConnectionTest, FirstShowConnectsAndTheWindowShowsTheController) {
     EXPECT_TRUE(w.context().deviceData()->fileName().contains(QStringLiteral("12-34-56-78")));
     EXPECT_EQ(wired.connection().info().deviceKind, 2);
     EXPECT_EQ(w.canvas(0)->combWidth(), 1920);
+    // The windows the controller shows are on the canvas.
+    EXPECT_EQ(windowsRead, 1);
+    ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+    EXPECT_EQ(w.canvas(0)->getWnd(0)->wndId, 2);
+    EXPECT_EQ(w.canvas(0)->getWnd(0)->channel, 3);
+    EXPECT_EQ(w.canvas(0)->getWnd(0)->wndRect, Rect(0, 0, 960, 540));
 
     w.cleanUp();
     const std::vector<OptActTbl> rows = storedRows(wired.operationLog());
@@ -141,6 +154,38 @@ TEST_F(WindowConnectionTest, ActionsRunTheirHandlers) {
         w.action(QString::fromLatin1(name))->trigger();
     EXPECT_EQ(prompts.summary(),
               QStringList(3, QStringLiteral("E:你的权限不够，只有管理员才可以进行本项操作！")));
+}
+
+TEST_F(WindowConnectionTest, RefreshReadsTheCurrentWallAgain) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    w.show();
+    ASSERT_EQ(w.canvas(0)->getWndCount(), 0);
+
+    emu::Window opened;
+    opened.id = 1;
+    opened.channel = 1;
+    opened.rect = Rect(10, 10, 500, 400);
+    emulator->state().walls[0].windows = {opened};
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+    EXPECT_EQ(w.canvas(0)->getWnd(0)->wndRect, Rect(10, 10, 500, 400));
+    EXPECT_TRUE(prompts.summary().isEmpty());
+
+    // A controller that gives no list: the operator hears of it, the wall stays.
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
+    emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    EXPECT_EQ(w.canvas(0)->getWndCount(), 1);
+    EXPECT_EQ(prompts.summary(),
+              QStringList{QStringLiteral("E:从设备中读取信息失败，请检查设备状态和通讯设置！")});
+    EXPECT_FALSE(w.isBusy());
+
+    // Offline nothing is asked of the controller.
+    magr->setOfflineMode(true);
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    EXPECT_EQ(prompts.summary().size(), 1);
+    w.cleanUp();
 }
 
 }  // namespace

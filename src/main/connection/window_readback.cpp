@@ -1,0 +1,159 @@
+#include "main/connection/window_readback.h"
+
+#include "foundation/app/debug_log.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/scene_commands.h"
+#include "main/connection/connection_host.h"
+#include "main/connection/controller_info.h"
+#include "main/connection/wall_groups.h"
+#include "wall/wnd_mgr.h"
+
+#include <QStringList>
+
+namespace vx {
+namespace {
+
+// The scene number under which the controller lists the wall's current windows.
+constexpr int kCurrentWall = 0;
+
+// Field positions of a window line (0 is the word).
+enum Field : int {
+    kId = 1,
+    kChannel,
+    kLeft,
+    kTop,
+    kRight,
+    kBottom,
+    kSubChannel,
+    kCropLeft,
+    kCropTop,
+    kCropRight,
+    kCropBottom
+};
+
+std::optional<int> number(const QStringList& fields, int at) {
+    bool ok = false;
+    const int v = fields[at].trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<Rect> rectAt(const QStringList& fields, int at) {
+    const auto l = number(fields, at);
+    const auto t = number(fields, at + 1);
+    const auto r = number(fields, at + 2);
+    const auto b = number(fields, at + 3);
+    if (!l || !t || !r || !b)
+        return std::nullopt;
+    return Rect(*l, *t, *r, *b);
+}
+
+bool isByte(int v) {
+    return v >= 0 && v <= 255;
+}
+
+}  // namespace
+
+std::optional<ReadBackWindow> parseWindowLine(const QString& line) {
+    const QStringList f = line.split(u',');
+    if (f.size() <= kBottom)
+        return std::nullopt;
+    ReadBackWindow w;
+    const auto id = number(f, kId);
+    const auto channel = number(f, kChannel);
+    const auto rect = rectAt(f, kLeft);
+    if (!id || !channel || !rect || *id < 1 || !isByte(*channel) || rect->isEmpty())
+        return std::nullopt;
+    w.wndId = *id;
+    w.channel = *channel;
+    w.rect = *rect;
+    if (f.size() > kSubChannel) {
+        const auto sub = number(f, kSubChannel);
+        if (!sub || !isByte(*sub))
+            return std::nullopt;
+        w.subChannel = *sub;
+    }
+    if (f.size() > kCropBottom) {
+        if (const auto crop = rectAt(f, kCropLeft); crop && !crop->isEmpty()) {
+            w.cropped = true;
+            w.crop = *crop;
+        }
+    }
+    return w;
+}
+
+WindowReadback::WindowReadback(DeviceMagr& magr, ConnectionHost& host,
+                               const ConnectionOptions& options, ControllerInfo& info)
+    : magr_(magr), host_(host), options_(options), info_(info) {}
+
+bool WindowReadback::readWallsFromDevice() {
+    if (magr_.offlineMode())
+        return false;
+    HostBusyScope busy(host_);
+    bool allRead = true;
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        WndMgr* canvas = host_.canvas(g);
+        if (!isGroupValid(g, info_, groupPermitFor(g, options_, host_.userGroupMask()))) {
+            if (canvas) {
+                canvas->setSelected(nullptr);
+                canvas->clearWnds();
+            }
+            continue;
+        }
+        allRead = readWall(g) && allRead;
+    }
+    return allRead;
+}
+
+bool WindowReadback::readWall(int group) {
+    WndMgr* canvas = host_.canvas(group);
+    if (!canvas || magr_.offlineMode())
+        return false;
+    QStringList lines;
+    if (readWallLines(deviceGroupNo(group, info_.hasGroups), lines) != 0 || lines.isEmpty()) {
+        debugLog(QStringLiteral("ReadWalls"),
+                 QStringLiteral("no window list from the controller for wall group %1").arg(group));
+        return false;
+    }
+    lines.removeLast();  // the closing line
+    fillCanvas(*canvas, lines);
+    return true;
+}
+
+int WindowReadback::readWallLines(int deviceGroup, QStringList& lines) {
+    SceneCommands scenes(magr_);
+    if (!info_.sceneFormat2)
+        info_.sceneFormat2 = scenes.hasSceneFormat2();
+    if (*info_.sceneFormat2) {
+        int result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWall, lines);
+        if (result == -1) {
+            lines.clear();
+            result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWall, lines);
+        }
+        if (result != -2)
+            return result;
+        lines.clear();
+    }
+    return scenes.readSceneFromDevice(deviceGroup, kCurrentWall, lines);
+}
+
+void WindowReadback::fillCanvas(WndMgr& canvas, const QStringList& lines) {
+    canvas.setSelected(nullptr);
+    canvas.clearWnds();
+    for (const QString& line : lines) {
+        const std::optional<ReadBackWindow> w = parseWindowLine(line);
+        if (!w || canvas.findWnd(w->wndId)) {
+            debugLog(QStringLiteral("ReadWalls"), QStringLiteral("window line skipped: ") + line);
+            continue;
+        }
+        WndObj* wnd = canvas.addWnd();
+        wnd->wndId = w->wndId;
+        wnd->channel = std::uint8_t(w->channel);
+        wnd->subChannel = std::uint8_t(w->subChannel);
+        wnd->wndRect = w->rect;
+        wnd->subValid = w->cropped;
+        wnd->subRect = w->crop;
+    }
+    canvas.redraw();
+}
+
+}  // namespace vx

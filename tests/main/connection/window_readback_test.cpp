@@ -1,0 +1,219 @@
+// Reading the windows of the walls back from the controller emulator: both reply formats,
+// the retry and the fall-back, wall groups, and controllers that refuse or stay silent.
+
+#include "connection_fixture.h"
+
+#include "main/connection/window_readback.h"
+
+using namespace vx;
+using namespace vx::test;
+
+namespace {
+
+emu::Window window(int id, int channel, int subChannel, Rect rect, std::optional<Rect> crop = {}) {
+    emu::Window w;
+    w.id = id;
+    w.channel = channel;
+    w.subChannel = subChannel;
+    w.rect = {rect.left, rect.top, rect.right, rect.bottom};
+    if (crop) {
+        w.cropped = true;
+        w.crop = {crop->left, crop->top, crop->right, crop->bottom};
+    }
+    return w;
+}
+
+struct Shown {
+    int id;
+    int channel;
+    int subChannel;
+    Rect rect;
+    bool cropped;
+    Rect crop;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    return os << "{id " << s.id << " ch " << s.channel << "/" << s.subChannel << " rect "
+              << s.rect.left << "," << s.rect.top << "," << s.rect.right << "," << s.rect.bottom
+              << (s.cropped ? " cropped" : "") << "}";
+}
+
+std::vector<Shown> shown(const WndMgr& canvas) {
+    std::vector<Shown> out;
+    for (int i = 0; i < canvas.getWndCount(); ++i) {
+        const WndObj* w = canvas.getWnd(i);
+        out.push_back({w->wndId, w->channel, w->subChannel, w->wndRect, w->subValid,
+                       w->subValid ? w->subRect : Rect()});
+    }
+    return out;
+}
+
+class WindowReadbackTest : public ConnectionTest {
+protected:
+    // A controller with two windows on its wall, the second one cropped, connected.
+    void connectWithWindows(emu::ControllerState s = emu::defaultState()) {
+        s.walls[0].windows = {window(3, 2, 0, {0, 0, 960, 540}),
+                              window(1, 4, 2, {100, 200, 1100, 900}, Rect(8, 16, 328, 256))};
+        startEmulator(s);
+        connection->connectDevice(true);
+        ASSERT_FALSE(magr->offlineMode());
+    }
+
+    bool readBack() {
+        return WindowReadback(*magr, *host, options, connection->info()).readWallsFromDevice();
+    }
+
+    const std::vector<Shown> withCrop{{3, 2, 0, {0, 0, 960, 540}, false, {}},
+                                      {1, 4, 2, {100, 200, 1100, 900}, true, {8, 16, 328, 256}}};
+    const std::vector<Shown> withoutCrop{{3, 2, 0, {0, 0, 960, 540}, false, {}},
+                                         {1, 4, 2, {100, 200, 1100, 900}, false, {}}};
+};
+
+TEST_F(WindowReadbackTest, WindowsComeBackInTheControllersOrderWithTheirCrop) {
+    connectWithWindows();
+    // A window the console showed before is replaced by what the controller lists.
+    WndObj* stale = canvas(0).addWnd();
+    stale->wndRect = Rect(0, 0, 10, 10);
+    canvas(0).setSelected(stale);
+
+    EXPECT_TRUE(readBack());
+
+    EXPECT_EQ(shown(canvas(0)), withCrop);
+    EXPECT_EQ(canvas(0).selected(), nullptr);
+    EXPECT_EQ(info().sceneFormat2, std::optional<bool>(true));
+    // The probe, then the read; nothing is sent back to the controller.
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 2);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("call")), 0);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), 0);
+    EXPECT_EQ(host->busy, 0);
+
+    // The format is probed once per connection.
+    EXPECT_TRUE(readBack());
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 3);
+}
+
+TEST_F(WindowReadbackTest, ControllerOfTheFirstFormatListsWithoutCrops) {
+    emu::ControllerState s = emu::defaultState();
+    startEmulator(s);
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
+    emulator->state().walls[0].windows = {
+        window(3, 2, 0, {0, 0, 960, 540}),
+        window(1, 4, 2, {100, 200, 1100, 900}, Rect(8, 16, 328, 256))};
+    connection->connectDevice(true);
+
+    EXPECT_TRUE(readBack());
+
+    EXPECT_EQ(shown(canvas(0)), withoutCrop);
+    EXPECT_EQ(info().sceneFormat2, std::optional<bool>(false));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 1);  // the probe only
+}
+
+TEST_F(WindowReadbackTest, RefusalInTheSecondFormatFallsBackToTheFirst) {
+    connectWithWindows();
+    connection->info().sceneFormat2 = true;
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused(1));
+
+    EXPECT_TRUE(readBack());
+
+    EXPECT_EQ(shown(canvas(0)), withoutCrop);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 1);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("call")), 1);
+}
+
+TEST_F(WindowReadbackTest, UnansweredReadIsTriedOnceMore) {
+    connectWithWindows();
+    connection->info().sceneFormat2 = true;
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::silent(1));
+
+    EXPECT_TRUE(readBack());
+
+    EXPECT_EQ(shown(canvas(0)), withCrop);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 2);
+}
+
+TEST_F(WindowReadbackTest, NoListLeavesTheCanvasAsItWas) {
+    connectWithWindows();
+    connection->info().sceneFormat2 = false;
+    emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
+    WndObj* kept = canvas(0).addWnd();
+    kept->wndRect = Rect(0, 0, 10, 10);
+
+    EXPECT_FALSE(readBack());
+
+    ASSERT_EQ(canvas(0).getWndCount(), 1);
+    EXPECT_EQ(canvas(0).getWnd(0), kept);
+    EXPECT_EQ(host->busy, 0);
+}
+
+TEST_F(WindowReadbackTest, EveryValidGroupIsReadAndOthersCleared) {
+    emu::ControllerState s = emu::defaultState();
+    s.groups = true;
+    s.wallCount = 3;
+    s.walls[1].valid = false;
+    s.walls[2].windows = {window(5, 1, 0, {0, 0, 1920, 1080})};
+    connectWithWindows(s);
+    canvas(1).addWnd()->wndRect = Rect(0, 0, 10, 10);
+    canvas(3).addWnd()->wndRect = Rect(0, 0, 10, 10);
+
+    EXPECT_TRUE(readBack());
+
+    EXPECT_EQ(shown(canvas(0)), withCrop);
+    EXPECT_EQ(canvas(1).getWndCount(), 0);
+    EXPECT_EQ(shown(canvas(2)), (std::vector<Shown>{{5, 1, 0, {0, 0, 1920, 1080}, false, {}}}));
+    EXPECT_EQ(canvas(3).getWndCount(), 0);
+}
+
+TEST_F(WindowReadbackTest, NothingIsReadOffline) {
+    connectWithWindows();
+    magr->setOfflineMode(true);
+    const int frames = emulator->frameCount(QStringLiteral("CAL2"));
+
+    EXPECT_FALSE(readBack());
+
+    EXPECT_EQ(canvas(0).getWndCount(), 0);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), frames);
+}
+
+struct LineCase {
+    const char* line;
+    std::optional<ReadBackWindow> expected;
+};
+
+class WindowLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(WindowLineTest, ParsesTheFieldsOfOneWindow) {
+    const auto w = parseWindowLine(QString::fromLatin1(GetParam().line));
+    const auto& e = GetParam().expected;
+    ASSERT_EQ(w.has_value(), e.has_value());
+    if (!e)
+        return;
+    EXPECT_EQ(w->wndId, e->wndId);
+    EXPECT_EQ(w->channel, e->channel);
+    EXPECT_EQ(w->subChannel, e->subChannel);
+    EXPECT_EQ(w->rect, e->rect);
+    EXPECT_EQ(w->cropped, e->cropped);
+    EXPECT_EQ(w->crop, e->crop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowLineTest,
+    ::testing::Values(
+        LineCase{"CALL,2,7,10,20,110,220", ReadBackWindow{2, 7, 0, {10, 20, 110, 220}, false, {}}},
+        LineCase{"CALL,2,7,10,20,110,220,3",
+                 ReadBackWindow{2, 7, 3, {10, 20, 110, 220}, false, {}}},
+        LineCase{"CAL2,2,7,10,20,110,220,3,1,2,51,62",
+                 ReadBackWindow{2, 7, 3, {10, 20, 110, 220}, true, {1, 2, 51, 62}}},
+        // A crop without area is no crop.
+        LineCase{"CAL2,2,7,10,20,110,220,3,0,0,0,0",
+                 ReadBackWindow{2, 7, 3, {10, 20, 110, 220}, false, {}}},
+        LineCase{"DYCJ2,1, 4 ,0,0,8,8,0", ReadBackWindow{1, 4, 0, {0, 0, 8, 8}, false, {}}},
+        LineCase{"CALL,2,7,10,20,110", std::nullopt},        // too short
+        LineCase{"CALL,x,7,10,20,110,220", std::nullopt},    // not a number
+        LineCase{"CALL,0,7,10,20,110,220", std::nullopt},    // no window id
+        LineCase{"CALL,2,256,10,20,110,220", std::nullopt},  // no such channel
+        LineCase{"CALL,2,7,10,20,110,220,300", std::nullopt},
+        LineCase{"CALL,2,7,110,20,10,220", std::nullopt},  // no area
+        LineCase{"CALL,OK", std::nullopt}));
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "main/shell/nav_group_table.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/shell/status_text_panel.h"
 #include "main/shell/user_rights.h"
 #include "main/startup/app_title.h"
 #include "wall/wnd_mgr.h"
@@ -30,7 +31,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -174,14 +174,12 @@ void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < kStatusPanelCount; ++i) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        auto* panel = new StatusTextPanel(bar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         if (i < 3)
-            label->setMinimumWidth(150);
-        if (i == 4)
-            label->setAlignment(Qt::AlignCenter);
-        bar->addWidget(label, i == 3 ? 1 : 0);
-        statusPanels_[size_t(i)] = label;
+            panel->setFixedWidth(150);
+        bar->addWidget(panel, i == 3 ? 1 : 0);
+        statusPanels_[size_t(i)] = panel;
     }
     progressBar_ = new QProgressBar(bar);
     progressBar_->setObjectName(QStringLiteral("pbProgress"));
@@ -456,6 +454,11 @@ void MainWindow::shapeChannelVersion(OEMConfig& edition) {
 void MainWindow::setStatusText(int panel, const QString& text) {
     if (panel >= 0 && panel < kStatusPanelCount)
         statusPanels_[size_t(panel)]->setText(text);
+}
+
+void MainWindow::setStatusSkinName(const QString& skinName) {
+    for (StatusTextPanel* panel : statusPanels_)
+        panel->setSkinName(skinName);
 }
 
 QString MainWindow::statusText(int panel) const {

@@ -23,7 +23,6 @@
 #include <memory>
 
 class QAction;
-class QLabel;
 class QMenuBar;
 class QProgressBar;
 class QSplitter;
@@ -40,6 +39,7 @@ class NavBarWidget;
 class NavGroupModel;
 class OEMConfig;
 class RibbonWidget;
+class StatusTextPanel;
 class WndMgr;
 
 class MainWindow : public QMainWindow {
@@ -76,6 +76,10 @@ public:
     bool isBusy() const { return context_.isBusy(); }
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
+    // Status panel 2: the running plan's text (the plans set it).
+    void setPlanStatusText(const QString& text) { setStatusText(2, text); }
+    // The skin in use: the status texts are white under a skin whose name contains "Black".
+    void setStatusSkinName(const QString& skinName);
     // The progress bar (0..100); repaints it and refreshes the current canvas.
     void setProgress(int percent);
     int progress() const;
@@ -167,7 +171,7 @@ private:
     QTreeView* logList_ = nullptr;
     QMenuBar* classicMenu_ = nullptr;
     QToolBar* classicToolBar_ = nullptr;
-    std::array<QLabel*, kStatusPanelCount> statusPanels_{};
+    std::array<StatusTextPanel*, kStatusPanelCount> statusPanels_{};
     QProgressBar* progressBar_ = nullptr;
     QHash<QString, QTimer*> timers_;  // lower-case name
     QUdpSocket* nameListener_ = nullptr;

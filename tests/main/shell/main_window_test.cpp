@@ -11,6 +11,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -508,6 +509,28 @@ TEST_F(MainWindowTest, StatusPanelsProgressAndBusyCounter) {
     for (int g = 0; g < 4; ++g)
         EXPECT_EQ(w.canvas(g)->group(), g);
     EXPECT_EQ(w.canvas(4), nullptr);
+}
+
+TEST_F(MainWindowTest, StatusTextsTurnWhiteUnderABlackSkin) {
+    MainWindow w;
+    w.setStatusText(0, QStringLiteral("ID: 1-2-3-4"));
+    auto* panel = w.statusBar()->findChild<QWidget*>(QStringLiteral("StatusPanel0"));
+    ASSERT_NE(panel, nullptr);
+    panel->resize(150, 22);
+    const auto brightPixels = [panel] {
+        QImage image(panel->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        panel->render(&image, {}, {}, QWidget::DrawChildren);
+        int bright = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                bright += qGray(image.pixel(x, y)) > 200;
+        return bright;
+    };
+    w.setStatusSkinName(QStringLiteral("Office2007Blue"));
+    EXPECT_EQ(brightPixels(), 0);
+    w.setStatusSkinName(QStringLiteral("Office2007Black"));
+    EXPECT_GT(brightPixels(), 0);
 }
 
 TEST_F(MainWindowTest, TimersOfTheTable) {

@@ -1,0 +1,44 @@
+#include "main/shell/status_text_panel.h"
+
+#include "main/oplog/status_bar_texts.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace vx {
+namespace {
+
+constexpr int kTextOffset = 5;
+
+}  // namespace
+
+StatusTextPanel::StatusTextPanel(QWidget* parent) : QWidget(parent) {}
+
+void StatusTextPanel::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void StatusTextPanel::setSkinName(const QString& name) {
+    skinName_ = name;
+    update();
+}
+
+QSize StatusTextPanel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text_) + 2 * kTextOffset, fm.height() + kTextOffset};
+}
+
+QSize StatusTextPanel::minimumSizeHint() const {
+    return {0, QFontMetrics(font()).height() + kTextOffset};
+}
+
+void StatusTextPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawStatusPanelText(painter, rect(), text_, font(), skinName_);
+}
+
+}  // namespace vx

@@ -1,0 +1,33 @@
+#pragma once
+// One text panel of the main window's status bar. Its text is drawn 5 pixels right of and
+// below the panel's corner on a transparent background, in white under a skin whose name
+// contains "Black" (see oplog/status_bar_texts.h).
+
+#include <QString>
+#include <QWidget>
+
+namespace vx {
+
+class StatusTextPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusTextPanel(QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    // The skin in use decides the text colour.
+    void setSkinName(const QString& name);
+    QString skinName() const { return skinName_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QString skinName_;
+};
+
+}  // namespace vx

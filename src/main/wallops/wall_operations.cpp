@@ -453,7 +453,7 @@ bool WallOperations::newWnd() {
 
 bool WallOperations::newWndNumbered(int number) {
     WndMgr* canvas = currentCanvas();
-    if (!canvas || number < 1 || canvas->findWnd(number))
+    if (!canvas || number < 1 || canvas->findWnd(number) || !mayRun(WallAction::NumberedWindow))
         return false;
     // Window N shows input channel N: without such an input there is nothing to show.
     const ChannelData* entry = channels().lastMainEntry(number);

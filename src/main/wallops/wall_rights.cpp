@@ -17,6 +17,8 @@ bool mayRun(WallAction action, const WallRightsFacts& facts) {
         case WallAction::CloseWindow:
         case WallAction::CloseAll:
             return !facts.channelVersion && !facts.permitNormalUser;
+        case WallAction::NumberedWindow:
+            return !facts.channelVersion;
         case WallAction::CreateWindow:
         case WallAction::ChangeLayer:
         case WallAction::EditProperties:

@@ -3,7 +3,8 @@
 // ribbon hides from a user are refused by the handlers themselves too, whichever way they
 // are reached (shortcut, canvas key or caption button, window menu): a normal user of an
 // edition with the stricter user permits may neither make nor close windows nor change
-// their order, and an edition without wall controller closes no windows.
+// their order, and an edition without wall controller closes no windows and makes no
+// windows per input channel.
 
 namespace vx {
 
@@ -11,10 +12,11 @@ class OEMConfig;
 class UserMgr;
 
 enum class WallAction {
-    CreateWindow,  // the new-window action, drawing a window
-    CloseWindow,   // closing one window (action, Delete key, caption button)
-    CloseAll,      // clearing a wall
-    ChangeLayer,   // top, bottom, up, down
+    CreateWindow,    // the new-window action, drawing a window
+    NumberedWindow,  // the numbered new-window actions (windows per input channel)
+    CloseWindow,     // closing one window (action, Delete key, caption button)
+    CloseAll,        // clearing a wall
+    ChangeLayer,     // top, bottom, up, down
     EditProperties,
 };
 

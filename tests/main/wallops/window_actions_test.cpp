@@ -228,6 +228,11 @@ TEST_F(WindowActions, NumberedNewWindows) {
     dialogs->edit = [](WindowPropertyValues& v) { v.width = 0; };
     EXPECT_FALSE(ops->newWndNumbered(2));
     drain();
+    // An edition without wall controller has no windows per input channel.
+    acceptDialog();
+    rights.channelVersion = true;
+    EXPECT_FALSE(ops->newWndNumbered(2));
+    drain();
     EXPECT_EQ(canvasOrder(), std::vector<int>{3});
     EXPECT_EQ(controllerOrder(), std::vector<int>{3});
     EXPECT_EQ(log->entries.size(), 1);

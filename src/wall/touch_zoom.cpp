@@ -5,7 +5,9 @@
 #include "wall/wnd_mgr.h"
 #include "wall/wnd_operations.h"
 
+#include <QGuiApplication>
 #include <QLineF>
+#include <QStyleHints>
 #include <QTouchEvent>
 #include <cmath>
 
@@ -63,6 +65,7 @@ void TouchZoom::touchEvent(QTouchEvent* event) {
     if (down.size() >= 2) {
         if (phase_ == Phase::Mouse)
             c_.cancelInteraction();
+        hasLastTap_ = false;  // a pinch is no tap
         if (phase_ != Phase::Pinch) {
             phase_ = Phase::Pinch;
             gesture(GesturePhase::Begin);
@@ -77,8 +80,7 @@ void TouchZoom::touchEvent(QTouchEvent* event) {
         if (phase_ == Phase::None && event->type() == QEvent::TouchBegin) {
             phase_ = Phase::Mouse;
             lastPoint_ = pos;
-            c_.setFocus(Qt::MouseFocusReason);
-            c_.interaction_.mouseDown(Qt::LeftButton, mods, pos);
+            fingerDown(pos, mods, event->timestamp());
         } else if (phase_ == Phase::Mouse) {
             lastPoint_ = pos;
             c_.interaction_.mouseMove(mods, pos);
@@ -94,6 +96,22 @@ void TouchZoom::touchEvent(QTouchEvent* event) {
         phase_ = Phase::None;
     }
     event->accept();
+}
+
+void TouchZoom::fingerDown(QPoint pos, KeyMods mods, quint64 timestamp) {
+    c_.setFocus(Qt::MouseFocusReason);
+    const auto* hints = QGuiApplication::styleHints();
+    const bool second = hasLastTap_ &&
+                        timestamp - lastTapTime_ < quint64(hints->mouseDoubleClickInterval()) &&
+                        (pos - lastTapPos_).manhattanLength() <= hints->touchDoubleTapDistance();
+    hasLastTap_ = !second;
+    lastTapTime_ = timestamp;
+    lastTapPos_ = pos;
+    // As with the mouse, the second press of a double-click starts nothing of its own.
+    if (second)
+        c_.interaction_.doubleClick(mods, pos);
+    else
+        c_.interaction_.mouseDown(Qt::LeftButton, mods, pos);
 }
 
 void TouchZoom::doGesture(const TouchGesture& g) {

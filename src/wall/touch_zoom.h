@@ -1,9 +1,10 @@
 #pragma once
-// Touch input of a wall canvas: one finger acts as the left mouse button; two fingers make a
-// zoom gesture that resizes the window under them or zooms the canvas, at most one step per
-// 200 ms.
+// Touch input of a wall canvas: one finger acts as the left mouse button (a second tap soon
+// after the first, close to it, is a double-click); two fingers make a zoom gesture that
+// resizes the window under them or zooms the canvas, at most one step per 200 ms.
 
 #include "wall/wall_items.h"
+#include "wall/wall_types.h"
 
 #include <QObject>
 #include <QPoint>
@@ -38,12 +39,17 @@ public:
 
 private:
     void tick();
+    // A one-finger press: the second tap of a double tap, or a left button press.
+    void fingerDown(QPoint pos, KeyMods mods, quint64 timestamp);
 
     enum class Phase { None, Mouse, Pinch, Finished };
 
     WndMgr& c_;
     Phase phase_ = Phase::None;
     QPoint lastPoint_;
+    bool hasLastTap_ = false;  // a press that a second tap may turn into a double-click
+    quint64 lastTapTime_ = 0;
+    QPoint lastTapPos_;
     bool zoomPending_ = false;
     bool zoomIn_ = false;
     WndObj* pinched_ = nullptr;

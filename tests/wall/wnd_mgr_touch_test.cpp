@@ -65,6 +65,24 @@ TEST_F(TouchFixture, LockedCanvasTouchSelectsOnly) {
     EXPECT_EQ(canvas.interactionState(), InteractionState::isIdle);
 }
 
+TEST_F(TouchFixture, DoubleTapIsADoubleClick) {
+    WndObj* w = addWindow(Rect(100, 100, 500, 400));
+    const Rect c = canvas.geometry().getCaptionRect(*w);
+    const QPoint p(c.left + 10, c.top + 6);
+    tap(p);
+    tap(p + QPoint(2, 1));
+    EXPECT_EQ(w->wndRect, Rect(0, 0, 1600, 1200));  // maximized
+    EXPECT_EQ(canvas.interactionState(), InteractionState::isIdle);
+    // A third tap starts afresh; two taps far apart are two single clicks.
+    tap(p);
+    EXPECT_EQ(w->wndRect, Rect(0, 0, 1600, 1200));
+    WndObj* v = addWindow(Rect(900, 700, 1300, 1000));
+    tap(at(1000, 900));
+    tap(at(1200, 800));
+    EXPECT_EQ(v->wndRect, Rect(900, 700, 1300, 1000));
+    EXPECT_EQ(log.count("resize"), 1);
+}
+
 TEST_F(TouchFixture, OneFingerDrawsAWindowOnTheWall) {
     QTest::touchEvent(&canvas, touchScreen()).press(0, at(100, 100));
     QTest::touchEvent(&canvas, touchScreen()).move(0, at(100, 100) + QPoint(50, 40));
@@ -87,6 +105,60 @@ TEST_F(TouchFixture, PinchResizesAWindowAroundItsCentre) {
     EXPECT_TRUE(zooms.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 2000));
     EXPECT_EQ(zooms, QStringList{"1"});
+}
+
+TEST_F(TouchFixture, WindowPinchStepsOncePerTickAndKeepsItsDistance) {
+    WndObj* w = addWindow(Rect(600, 400, 700, 500));
+    QStringList zooms;
+    QObject::connect(&canvas, &WndMgr::wndZoom,
+                     [&](WndObj* z) { zooms << QString::number(z->wndId); });
+    const QPoint p = at(650, 450);
+    auto fingers = [&](int apart) {
+        QTest::touchEvent(&canvas, touchScreen())
+            .move(0, p - QPoint(apart / 2, 0))
+            .move(1, p + QPoint(apart - apart / 2, 0));
+    };
+    QTest::touchEvent(&canvas, touchScreen()).press(0, p - QPoint(20, 0));
+    QTest::touchEvent(&canvas, touchScreen())
+        .move(0, p - QPoint(20, 0))
+        .press(1, p + QPoint(20, 0));
+    fingers(50);  // +10
+    fingers(70);  // within the same tick: waits
+    EXPECT_EQ(w->wndRect, Rect(595, 395, 705, 505));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 2000));
+    fingers(80);  // measured from the last step taken (50), not from the skipped one
+    EXPECT_EQ(w->wndRect.width(), 110 + 30);
+    EXPECT_EQ(log.count("resize"), 2);
+    QTest::touchEvent(&canvas, touchScreen()).release(0, p).release(1, p + QPoint(40, 0));
+}
+
+TEST_F(TouchFixture, WindowPinchOnOneCanvasHoldsBackTheOthers) {
+    WndObj* w = addWindow(Rect(600, 400, 700, 500));
+    test::CanvasFixture second;
+    second.canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.canvas));
+    WndObj* other = second.addWindow(Rect(600, 400, 700, 500));
+    const QPoint p = at(650, 450);
+    QTest::touchEvent(&canvas, touchScreen()).press(0, p - QPoint(20, 0));
+    QTest::touchEvent(&canvas, touchScreen())
+        .move(0, p - QPoint(20, 0))
+        .press(1, p + QPoint(20, 0));
+    QTest::touchEvent(&canvas, touchScreen()).move(0, p - QPoint(25, 0)).move(1, p + QPoint(25, 0));
+    QTest::touchEvent(&canvas, touchScreen())
+        .release(0, p - QPoint(25, 0))
+        .release(1, p + QPoint(25, 0));
+    ASSERT_EQ(w->wndRect.width(), 110);
+    // Until this canvas's next tick, a pinch on another canvas leaves its window alone.
+    const QPoint q = second.at(650, 450);
+    QTest::touchEvent(&second.canvas, touchScreen()).press(0, q - QPoint(20, 0));
+    QTest::touchEvent(&second.canvas, touchScreen())
+        .move(0, q - QPoint(20, 0))
+        .press(1, q + QPoint(20, 0));
+    QTest::touchEvent(&second.canvas, touchScreen())
+        .move(0, q - QPoint(30, 0))
+        .move(1, q + QPoint(30, 0));
+    EXPECT_EQ(other->wndRect, Rect(600, 400, 700, 500));
+    QTest::touchEvent(&second.canvas, touchScreen()).release(0, q).release(1, q);
 }
 
 TEST_F(TouchFixture, RefusedWindowZoomChangesNothing) {

@@ -103,6 +103,9 @@ BENCHMARK(BM_HitTestWorstCase)->UseRealTime();
 
 void BM_FullRepaint(benchmark::State& state) {
     auto canvas = makeBigWall();
+    // The first picture loads the font and fills the glyph caches; a running console has
+    // done that long before, so it is left out of the measurement.
+    canvas->renderToImage();
     runAgainstFrame(state, [&] {
         const QImage frame = canvas->renderToImage();
         benchmark::DoNotOptimize(frame.constBits());

@@ -9,16 +9,22 @@
 #include "foundation/lang/screen_dpi.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/cn_translate_form.h"
+#include "foundation/ui/extender_tool.h"
 #include "foundation/ui/prompt_button_texts.h"
 #include "foundation/ui/show_info_dlg.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -172,6 +178,42 @@ TEST_F(LanguageFixture, LaterRegisteredListsAreTranslatedToo) {
     EXPECT_EQ(resText("KmErrMsg2"), QStringLiteral("超时"));
 }
 
+class FakeExtenderTool final : public ExtenderTool {
+public:
+    static constexpr RegisteredText kTexts[] = {{"sAliasNULL", u"tool text 1"},
+                                                {"KmErrMsg3", u"tool text 2"}};
+    std::span<const RegisteredText> constNames() const override { return kTexts; }
+    bool showMain(QWidget*) override {
+        ++opened;
+        return answer;
+    }
+    int opened = 0;
+    bool answer = true;
+};
+
+TEST_F(LanguageFixture, ExtenderToolTextsJoinWhenTheToolIsInstalled) {
+    addLanguage(QStringLiteral("en"), 1033, {"sAliasNULL=No alias", "SCnWarning=Warning"});
+    listLanguages();
+    manager().selectStartLanguage(1033);
+    EXPECT_FALSE(showKBMain());  // no tool in this build
+
+    auto tool = std::make_shared<FakeExtenderTool>();
+    setExtenderTool(tool);
+    EXPECT_EQ(resText("sAliasNULL"), QStringLiteral("No alias"));
+    EXPECT_EQ(resText("KmErrMsg3"), QStringLiteral("tool text 2"));
+    EXPECT_EQ(resText("SCnWarning"), QStringLiteral("Warning"));
+    ASSERT_EQ(kbPackConstNames().size(), 16u);
+    EXPECT_STREQ(kbPackConstNames().front().name, "SCnInformation");
+    EXPECT_STREQ(kbPackConstNames().back().name, "sdxNavBarOffice11ShowFewerButtons");
+
+    EXPECT_TRUE(showKBMain());
+    tool->answer = false;
+    EXPECT_FALSE(showKBMain());
+    EXPECT_EQ(tool->opened, 2);
+    setExtenderTool(nullptr);
+    EXPECT_FALSE(showKBMain());
+}
+
 TEST_F(LanguageFixture, VersionTextFromTheVersionFile) {
     const struct {
         std::optional<QByteArray> file;
@@ -186,6 +228,7 @@ TEST_F(LanguageFixture, VersionTextFromTheVersionFile) {
         test::TempDataRoot fresh;
         if (c.file)
             fresh.write(QStringLiteral("Config/Version.ver"), *c.file);
+        setAppVersion(QStringLiteral("5.00"));  // the start value; other tests change it
         loadAppVersion();
         EXPECT_EQ(appVersion(), c.version);
     }
@@ -218,6 +261,13 @@ public:
         fits = new QPushButton(QStringLiteral("OK"), this);
         fits->setObjectName(QStringLiteral("btnFits"));
         fits->setFixedWidth(200);
+        auto* menu = new QMenu(this);
+        action = menu->addAction(QStringLiteral("导出当前页"));
+        action->setObjectName(QStringLiteral("miExport"));
+        tabs = new QTabWidget(this);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("tsGeneral"));
+        tabs->addTab(page, QStringLiteral("常规"));
         QFont f = font();
         f.setPointSize(9);
         setFont(f);
@@ -227,11 +277,15 @@ public:
     QLabel* label;
     QPushButton* wide;
     QPushButton* fits;
+    QAction* action;
+    QTabWidget* tabs;
 };
 
 TEST_F(LanguageFixture, OpenFormsFollowTheLanguageSwitch) {
     addLanguage(QStringLiteral("en"), 1033,
-                {"TFrmSample.Caption=Sample", "TFrmSample.Label1.Caption=User name:"});
+                {"TFrmSample.Caption=Sample",
+                 "TFrmSample.Label1.Caption=User name:", "TFrmSample.miExport.Caption=Export page",
+                 "TFrmSample.tsGeneral.Caption=General"});
     addLanguage(QStringLiteral("de"), 1031, {"TFrmSample.Label1.Caption=Benutzer:"});
     listLanguages();
     manager().selectStartLanguage(1033);
@@ -239,12 +293,15 @@ TEST_F(LanguageFixture, OpenFormsFollowTheLanguageSwitch) {
     FrmSample form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sample"));
     EXPECT_EQ(form.label->text(), QStringLiteral("User name:"));
+    EXPECT_EQ(form.action->text(), QStringLiteral("Export page"));
+    EXPECT_EQ(form.tabs->tabText(0), QStringLiteral("General"));
     QPointer<FrmSample> gone(new FrmSample);
     delete gone.data();
 
     ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(1031)));
     EXPECT_EQ(form.label->text(), QStringLiteral("Benutzer:"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sample"));  // no key: keeps its text
+    EXPECT_EQ(form.action->text(), QStringLiteral("Export page"));
 }
 
 TEST_F(LanguageFixture, WithoutLanguagesFormsKeepBuiltInTexts) {
@@ -274,6 +331,21 @@ TEST_F(LanguageFixture, TextsThatDoNotFitBecomeHints) {
     FrmSample form;
     EXPECT_EQ(form.wide->toolTip(), form.wide->text());
     EXPECT_TRUE(form.fits->toolTip().isEmpty());
+}
+
+TEST_F(LanguageFixture, PopupParentIsTheMainWindowUnlessAModalDialogIsOpen) {
+    QMainWindow main;
+    main.show();
+    FrmSample first;
+    EXPECT_EQ(first.parentWidget(), &main);
+    EXPECT_TRUE(first.isWindow());
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    FrmSample second;
+    EXPECT_EQ(second.parentWidget(), nullptr);
+    modal.hide();
 }
 
 TEST_F(LanguageFixture, InfoBoxShowsItsText) {

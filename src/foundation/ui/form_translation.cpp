@@ -4,12 +4,24 @@
 #include "foundation/lang/lang_mgr.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace vx {
+namespace {
+
+// The tab widget whose page `w` is; null for other widgets.
+QTabWidget* tabsOfPage(QWidget* w) {
+    QWidget* stack = w->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(w) >= 0 ? tabs : nullptr;
+}
+
+}  // namespace
 
 QString translationClassName(const QWidget* form) {
     QString name = QString::fromLatin1(form->metaObject()->className());
@@ -36,6 +48,8 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
                 button->setText(caption);
             else if (auto* group = qobject_cast<QGroupBox*>(w))
                 group->setTitle(caption);
+            else if (QTabWidget* tabs = tabsOfPage(w))
+                tabs->setTabText(tabs->indexOf(w), caption);
         }
         if (const QString hint = lookup(base + QStringLiteral("Hint")); !hint.isEmpty())
             w->setToolTip(hint);
@@ -56,6 +70,17 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
                     header->setText(i, list[i]);
             }
         }
+    }
+    // Menu items and actions the form owns.
+    for (QAction* action : form->findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (name.isEmpty())
+            continue;
+        const QString base = className + u'.' + name + u'.';
+        if (const QString caption = lookup(base + QStringLiteral("Caption")); !caption.isEmpty())
+            action->setText(caption);
+        if (const QString hint = lookup(base + QStringLiteral("Hint")); !hint.isEmpty())
+            action->setToolTip(hint);
     }
 }
 

@@ -3,6 +3,8 @@
 // control's object name and the property joined by ".": "TFrmLogin.btnOK.Caption". The
 // form's own title is "<class>.Caption". Properties: Caption (labels, buttons, group boxes),
 // Hint (tool tips), Items (combo box items, comma text), Columns (tree headers, comma text).
+// Menu items and other actions of the form take Caption and Hint the same way, and a tab
+// page's Caption is its tab's text.
 // A key the language lacks leaves the text as it is.
 
 #include <QString>

@@ -20,6 +20,17 @@ if(TARGET vx_foundation_tests)
     vx_test_plugin(vx_plugin_throwing 1 0)
     vx_test_plugin(vx_plugin_empty 2 0)
     vx_test_plugin(vx_plugin_noentry 3 0)
+    # A plug-in with a companion library: it finds the companion in its own folder through
+    # the run path "$ORIGIN" only (no build-tree path), as installed plug-ins do.
+    add_library(vx_plugin_companion SHARED
+                ${CMAKE_CURRENT_SOURCE_DIR}/foundation/plugins/test_companion.cc)
+    set_target_properties(vx_plugin_companion PROPERTIES
+                          LIBRARY_OUTPUT_DIRECTORY ${VX_TEST_PLUGIN_DIR}
+                          CXX_VISIBILITY_PRESET hidden)
+    vx_test_plugin(vx_plugin_gamma 4 103)
+    target_link_libraries(vx_plugin_gamma PRIVATE vx_plugin_companion)
+    set_target_properties(vx_plugin_gamma PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+                          INSTALL_RPATH "$ORIGIN")
     target_compile_definitions(vx_foundation_tests PRIVATE
                                VX_TEST_PLUGIN_DIR="${VX_TEST_PLUGIN_DIR}")
 endif()

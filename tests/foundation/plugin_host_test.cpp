@@ -86,6 +86,24 @@ TEST_F(PluginHostFixture, FailingPluginsAreSkippedAndTheOthersLoad) {
     EXPECT_EQ(host.queryService(103), nullptr);
 }
 
+TEST_F(PluginHostFixture, CompanionLibraryIsFoundInThePluginsOwnFolder) {
+    install("vx_plugin_gamma", QStringLiteral("cams/gamma.vxpl"));
+    install("vx_plugin_alpha", QStringLiteral("a.vxpl"));
+    {
+        // Without its companion beside it the plug-in does not load; the others still do.
+        FrameService host;
+        EXPECT_EQ(host.pluginsSrv().count(), 1);
+        EXPECT_EQ(host.pluginsSrv().findPlugin(u"vx_plugin_gamma"), nullptr);
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VX_TEST_PLUGIN_DIR "/libvx_plugin_companion.so"),
+                            root.file(QStringLiteral("plugins/cams/libvx_plugin_companion.so"))));
+    FrameService host;
+    EXPECT_EQ(host.pluginsSrv().count(), 2);
+    EXPECT_EQ(host.pluginsSrv().foundFiles().size(), 2);  // the companion is no plug-in
+    EXPECT_NE(host.pluginsSrv().findPlugin(u"vx_plugin_gamma"), nullptr);
+    EXPECT_NE(host.queryService(103), nullptr);
+}
+
 TEST_F(PluginHostFixture, OneLibraryReachedTwiceIsListedOnce) {
     install("vx_plugin_alpha", QStringLiteral("a_alpha.vxpl"));
     ASSERT_TRUE(QFile::link(root.file("plugins/a_alpha.vxpl"), root.file("plugins/z_dup.vxpl")));

@@ -8,6 +8,10 @@
 // GetIPlugin hands the console one reference to the plug-in's interface (or null on
 // failure). This header uses no Qt type, so plug-ins need not link Qt.
 //
+// The host loads each plug-in by its full path. A plug-in that needs companion libraries
+// keeps them in its own folder and is linked with the run path "$ORIGIN", so that they are
+// found there, both when the plug-in is loaded and when it loads one of them itself.
+//
 // Reference rules: every interface counts references with addRef/release. Pointers that host
 // operations return are borrowed: they stay valid while the object is registered or listed;
 // a caller that keeps one longer takes its own reference. registerService and addPlugin take

@@ -3,6 +3,7 @@
 //                       1  GetIPlugin throws
 //                       2  GetIPlugin returns nothing
 //                       3  no GetIPlugin entry point at all
+//                       4  as 0, after asking its companion library (linked beside it)
 // VX_TEST_PLUGIN_NAME is the plug-in's name and VX_TEST_PLUGIN_KEY the key of its service.
 
 #include "foundation/plugins/plugin_interfaces.h"
@@ -60,6 +61,10 @@ Service gService;
 
 }  // namespace
 
+#if VX_TEST_PLUGIN_MODE == 4
+extern "C" int VxCompanionAnswer();
+#endif
+
 extern "C" __attribute__((visibility("default"))) int VxTestLiveRefs() {
     return gLiveRefs;
 }
@@ -73,6 +78,10 @@ extern "C" __attribute__((visibility("default"))) vx::IxPlugin* GetIPlugin(vx::I
     (void)host;
     return nullptr;
 #else
+#if VX_TEST_PLUGIN_MODE == 4
+    if (VxCompanionAnswer() != 42)
+        return nullptr;
+#endif
     if (host) {
         host->registerService(VX_TEST_PLUGIN_KEY, &gService);
         const std::u16string line = u"loaded " + kName;

@@ -9,6 +9,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
+#include "modal_driver.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ struct LoginFixture : ::testing::Test {
     }
     void TearDown() override {
         users.reset();
+        freeUserMgr();
         setPromptService(previous);
         freeOEMConfig();
         freeHotStandbyConfig();
@@ -87,6 +89,30 @@ TEST_F(LoginFixture, FirstStartOffersBothAccountsAndLogsIn) {
     EXPECT_EQ(lastUser(), QStringLiteral("ADMIN"));
     // Config.ini is stored scrambled.
     EXPECT_TRUE(root.read(QStringLiteral("Config/Config.ini")).startsWith("\x0C\xD2\x8A\x36"));
+}
+
+TEST_F(LoginFixture, ModalLoginOpensAndLogsInOrCancels) {
+    bool shownModal = false;
+    test::ModalDriver<FrmLogin> login([&](FrmLogin& form) {
+        shownModal = form.isVisible() && form.isModal();
+        form.cboxUserName->setEditText(QStringLiteral("User"));
+        form.editKeyWord->clear();
+        QTest::mouseClick(form.btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(showLogin());
+    EXPECT_TRUE(login.acted());
+    EXPECT_FALSE(login.timedOut());
+    EXPECT_TRUE(shownModal);
+    EXPECT_EQ(userMgr().CurrentUser, QStringLiteral("User"));
+    EXPECT_TRUE(userMgr().isPowerUser());
+    freeUserMgr();
+
+    test::ModalDriver<FrmLogin> cancel(
+        [](FrmLogin& form) { QTest::keyClick(&form, Qt::Key_Escape); });
+    EXPECT_FALSE(showLogin());
+    EXPECT_TRUE(cancel.acted());
+    EXPECT_FALSE(cancel.timedOut());
+    EXPECT_EQ(lastUser(), QStringLiteral("User"));
 }
 
 TEST_F(LoginFixture, WrongNameOrPasswordKeepsTheDialogOpen) {

@@ -6,6 +6,8 @@
 #include "foundation/oplog/log_localize.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "modal_driver.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,33 @@ TEST_F(LoginfoViewFixture, PagesThroughTheFilteredRows) {
     EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 0);
     EXPECT_FALSE(view.miExport->isEnabled());
     view.reject();
+}
+
+TEST_F(LoginfoViewFixture, ModalViewerOpensOverTheConsoleAccounts) {
+    add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+        QStringLiteral("2026-05-01"));
+    int applied = -1;
+    QStringList users;
+    int rows = -1;
+    int retention = -1;
+    test::ModalDriver<LoginfoView> driver([&](LoginfoView& view) {
+        for (int i = 0; i < view.CboxUserName->count(); ++i)
+            users.append(view.CboxUserName->itemText(i));
+        retention = view.cboxLogSaveMode->currentIndex();
+        view.btnFilter->click();
+        rows = view.lstSrvList->topLevelItemCount();
+        view.cboxLogSaveMode->setCurrentIndex(1);
+        view.btnApply->click();
+        view.btnClose->click();
+    });
+    EXPECT_TRUE(showLoginfoView(3, [&](int i) { applied = i; }));
+    EXPECT_TRUE(driver.acted());
+    EXPECT_FALSE(driver.timedOut());
+    EXPECT_EQ(users, QStringList({"全部", "Admin", "User"}));
+    EXPECT_EQ(retention, 3);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(applied, 1);
+    freeUserMgr();
 }
 
 TEST_F(LoginfoViewFixture, OpeningPurgesExpiredRows) {

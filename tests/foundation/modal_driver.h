@@ -1,11 +1,13 @@
 #pragma once
 // Drives a dialog that the code under test opens modally with exec(): once a modal dialog of
-// type T is active, `act` runs on it once (it should close the dialog). Should a modal dialog
-// still be open when the time limit passes, it is rejected, so no test hangs on it.
+// type T is active, `act` runs on it once (it should close the dialog). Should that dialog, or
+// another modal one, still be open when the time limit passes, it is rejected, so no test
+// hangs on it.
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -27,20 +29,26 @@ public:
 
 private:
     void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
         if (!acted_) {
-            if (T* dialog = qobject_cast<T*>(modal); dialog && dialog->isVisible()) {
+            if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible()) {
                 acted_ = true;
+                dialog_ = dialog;
                 act_(*dialog);
                 return;
             }
+        } else if (!dialog_ || !dialog_->isVisible()) {
+            timer_.stop();  // closed: the driver is done
+            return;
         }
-        if (clock_.elapsed() > limitMs_) {
-            timer_.stop();
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-                timedOut_ = true;
-                dialog->reject();
-            }
+        if (clock_.elapsed() <= limitMs_)
+            return;
+        // Past the limit: close the dialog that is in the way (ours, or another modal one).
+        QDialog* stuck = acted_ ? static_cast<QDialog*>(dialog_.data())
+                                : qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (stuck) {
+            timedOut_ = true;
+            stuck->reject();
         }
     }
 
@@ -48,6 +56,7 @@ private:
     int limitMs_;
     QElapsedTimer clock_;
     QTimer timer_;
+    QPointer<T> dialog_;
     bool acted_ = false;
     bool timedOut_ = false;
 };

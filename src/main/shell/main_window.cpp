@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -94,6 +95,10 @@ void MainWindow::buildWindow() {
     buildCentralArea();
     buildStatusBar();
     buildTimers();
+
+    // The ribbon's module switch shows and hides the navigation bar.
+    if (auto* modules = qobject_cast<QCheckBox*>(ribbon_->itemWidget(QStringLiteral("chkList"))))
+        connect(modules, &QCheckBox::toggled, navBar_, &QWidget::setVisible);
 }
 
 void MainWindow::buildClassicBars() {

@@ -3,12 +3,12 @@
 #include "main/shell/action_set.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSlider>
@@ -72,10 +72,13 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
                 w = box;
                 break;
             }
-            case RibbonItemKind::CheckList:
-                w = new QListWidget(this);
-                w->setMaximumHeight(60);
+            case RibbonItemKind::CheckList: {
+                // The module switch: checked while the navigation bar shows.
+                auto* box = new QCheckBox(this);
+                box->setChecked(true);
+                w = box;
                 break;
+            }
             case RibbonItemKind::Label:
                 w = new QLabel(item.caption, this);
                 break;

@@ -11,6 +11,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QImage>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -540,6 +541,18 @@ TEST_F(MainWindowTest, TimersOfTheTable) {
     EXPECT_FALSE(w.timer(QStringLiteral("tmrCheckTcpLink"))->isActive());
     EXPECT_EQ(w.timer(QStringLiteral("JoystickTimer"))->interval(), 100);
     EXPECT_EQ(w.timer(QStringLiteral("nothing")), nullptr);
+}
+
+TEST_F(MainWindowTest, ModuleSwitchShowsAndHidesTheNavigationBar) {
+    MainWindow w;
+    auto* modules = qobject_cast<QCheckBox*>(w.ribbon()->itemWidget(QStringLiteral("chkList")));
+    ASSERT_NE(modules, nullptr);
+    EXPECT_TRUE(modules->isChecked());
+    EXPECT_FALSE(w.navBar()->isHidden());
+    modules->setChecked(false);
+    EXPECT_TRUE(w.navBar()->isHidden());
+    modules->setChecked(true);
+    EXPECT_FALSE(w.navBar()->isHidden());
 }
 
 }  // namespace

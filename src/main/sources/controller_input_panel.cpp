@@ -3,53 +3,35 @@
 #include "main/channels/channel_list.h"
 #include "main/sources/drop_source_rules.h"
 #include "main/sources/input_images.h"
+#include "main/sources/source_list_tab.h"
 #include "main/sources/source_tree_widget.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace vx {
 
 ControllerInputPanel::ControllerInputPanel(ChannelList& list, QWidget* parent)
     : QWidget(parent), list_(list) {
     setObjectName(QStringLiteral("pnlControllerInput"));
-    tcInput = new QTabWidget(this);
-    tcInput->setObjectName(QStringLiteral("tcInput"));
-    auto* listTab = new QWidget(tcInput);
-    listTab->setObjectName(QStringLiteral("tsInputList"));
-    edtInputSrcFilter1 = new QLineEdit(listTab);
-    edtInputSrcFilter1->setObjectName(QStringLiteral("edtInputSrcFilter1"));
-    edtInputSrcFilter1->setClearButtonEnabled(true);
-    tvCin = new SourceTreeWidget(listTab);
-    tvCin->setObjectName(QStringLiteral("tvCin"));
-    tvCin2 = new SourceTreeWidget(listTab);
-    tvCin2->setObjectName(QStringLiteral("tvCin2"));
-    tvCin2->setRootIsDecorated(false);
-    tvCin2->hide();
+    const SourceListTab tab = buildSourceListTab(*this, {.tabs = "tcInput",
+                                                         .page = "tsInputList",
+                                                         .filter = "edtInputSrcFilter1",
+                                                         .tree = "tvCin",
+                                                         .copy = "tvCin2"});
+    tcInput = tab.tabs;
+    edtInputSrcFilter1 = tab.filter;
+    tvCin = tab.tree;
+    tvCin2 = tab.copy;
     tree_ = std::make_unique<ChannelTreeView>(*tvCin, &inputImages());
 
-    auto* tabLayout = new QVBoxLayout(listTab);
-    tabLayout->setContentsMargins(0, 0, 0, 0);
-    tabLayout->setSpacing(2);
-    tabLayout->addWidget(edtInputSrcFilter1);
-    tabLayout->addWidget(tvCin, 1);
-    tabLayout->addWidget(tvCin2, 1);
-    tcInput->addTab(listTab, QStringLiteral("列表"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tcInput);
-
-    for (SourceTreeWidget* t : {tvCin, tvCin2}) {
-        t->dragName = [this, t] { return dragNameFor(t); };
-        connect(t, &QTreeWidget::itemDoubleClicked, this, [this] { activateSelection(); });
-        connect(t, &QWidget::customContextMenuRequested, this,
-                [this, t](const QPoint& pos) { Q_EMIT contextMenuRequested(t, pos); });
-    }
-    edtInputSrcFilter1->installEventFilter(this);
-    connect(edtInputSrcFilter1, &QLineEdit::textChanged, this,
-            &ControllerInputPanel::onFilterTextChanged);
+    connectSourceListTab(
+        *this, tab,
+        {.dragName = [this](const SourceTreeWidget* t) { return dragNameFor(t); },
+         .activate = [this] { activateSelection(); },
+         .contextMenu = [this](QWidget* t, QPoint pos) { Q_EMIT contextMenuRequested(t, pos); },
+         .filterTextChanged = [this](const QString& text) { onFilterTextChanged(text); }});
 }
 
 ControllerInputPanel::~ControllerInputPanel() = default;

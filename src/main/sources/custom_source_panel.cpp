@@ -3,13 +3,13 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "main/sources/input_images.h"
 #include "main/sources/input_src_store.h"
+#include "main/sources/source_list_tab.h"
 #include "main/sources/source_tree_widget.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace vx {
 namespace {
@@ -21,19 +21,15 @@ const QString kUseMatrixScene = QStringLiteral("UseMatrixScene");
 
 CustomSourcePanel::CustomSourcePanel(QTimer* filterTimer, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pnlInputSrc"));
-    tcInputSrc = new QTabWidget(this);
-    tcInputSrc->setObjectName(QStringLiteral("tcInputSrc"));
-    auto* listTab = new QWidget(tcInputSrc);
-    listTab->setObjectName(QStringLiteral("tsInputSrcList"));
-    edtInputSrcFilter = new QLineEdit(listTab);
-    edtInputSrcFilter->setObjectName(QStringLiteral("edtInputSrcFilter"));
-    edtInputSrcFilter->setClearButtonEnabled(true);
-    tvInputSrc = new SourceTreeWidget(listTab);
-    tvInputSrc->setObjectName(QStringLiteral("tvInputSrc"));
-    tvInputSrc2 = new SourceTreeWidget(listTab);
-    tvInputSrc2->setObjectName(QStringLiteral("tvInputSrc2"));
-    tvInputSrc2->setRootIsDecorated(false);
-    tvInputSrc2->hide();
+    const SourceListTab tab = buildSourceListTab(*this, {.tabs = "tcInputSrc",
+                                                         .page = "tsInputSrcList",
+                                                         .filter = "edtInputSrcFilter",
+                                                         .tree = "tvInputSrc",
+                                                         .copy = "tvInputSrc2"});
+    tcInputSrc = tab.tabs;
+    edtInputSrcFilter = tab.filter;
+    tvInputSrc = tab.tree;
+    tvInputSrc2 = tab.copy;
     view_ = std::make_unique<SourceTreeView>(*tvInputSrc, &inputImages());
 
     tmrFilterDelay = filterTimer ? filterTimer : new QTimer(this);
@@ -43,26 +39,12 @@ CustomSourcePanel::CustomSourcePanel(QTimer* filterTimer, QWidget* parent) : QWi
     tmrFilterDelay->stop();
     connect(tmrFilterDelay, &QTimer::timeout, this, &CustomSourcePanel::onFilterDelay);
 
-    auto* tabLayout = new QVBoxLayout(listTab);
-    tabLayout->setContentsMargins(0, 0, 0, 0);
-    tabLayout->setSpacing(2);
-    tabLayout->addWidget(edtInputSrcFilter);
-    tabLayout->addWidget(tvInputSrc, 1);
-    tabLayout->addWidget(tvInputSrc2, 1);
-    tcInputSrc->addTab(listTab, QStringLiteral("列表"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tcInputSrc);
-
-    for (SourceTreeWidget* t : {tvInputSrc, tvInputSrc2}) {
-        t->dragName = [this, t] { return dragNameFor(t); };
-        connect(t, &QTreeWidget::itemDoubleClicked, this, [this] { activateSelection(); });
-        connect(t, &QWidget::customContextMenuRequested, this,
-                [this, t](const QPoint& pos) { Q_EMIT contextMenuRequested(t, pos); });
-    }
-    edtInputSrcFilter->installEventFilter(this);
-    connect(edtInputSrcFilter, &QLineEdit::textChanged, this,
-            &CustomSourcePanel::onFilterTextChanged);
+    connectSourceListTab(
+        *this, tab,
+        {.dragName = [this](const SourceTreeWidget* t) { return dragNameFor(t); },
+         .activate = [this] { activateSelection(); },
+         .contextMenu = [this](QWidget* t, QPoint pos) { Q_EMIT contextMenuRequested(t, pos); },
+         .filterTextChanged = [this](const QString& text) { onFilterTextChanged(text); }});
 }
 
 CustomSourcePanel::~CustomSourcePanel() {

@@ -25,6 +25,18 @@ DropSourceInfo controllerSource(const ChannelData& e) {
     return info;
 }
 
+// An entry of a client or source list: its channel is its position there, from 1.
+DropSourceInfo listedSource(DropSourceType srcType, SignalType type, int position,
+                            const QString& caption) {
+    DropSourceInfo info;
+    info.srcType = srcType;
+    info.type = type;
+    info.channel = position + 1;
+    info.subWinIdx = -1;
+    info.caption = caption;
+    return info;
+}
+
 }  // namespace
 
 bool isUsableChannelSource(const ChannelData& entry) {
@@ -83,13 +95,8 @@ std::optional<DropSourceInfo> describeInputSrcNode(const InputSrc& node, bool ac
             const auto client = lookups.vncClient(static_cast<const InputVNC&>(node).idStr);
             if (!client || !client->online)
                 return std::nullopt;
-            DropSourceInfo info;
-            info.srcType = DropSourceType::stVNC;
-            info.type = SignalType::VNC;
-            info.channel = client->position + 1;
-            info.subWinIdx = -1;
-            info.caption = client->displayName;
-            return info;
+            return listedSource(DropSourceType::stVNC, SignalType::VNC, client->position,
+                                client->displayName);
         }
         case InputSrcKind::DecSource: {
             if (!lookups.supportDecoder || !lookups.decSource)
@@ -97,13 +104,8 @@ std::optional<DropSourceInfo> describeInputSrcNode(const InputSrc& node, bool ac
             const auto source = lookups.decSource(static_cast<const InputDecSource&>(node).idStr);
             if (!source)
                 return std::nullopt;
-            DropSourceInfo info;
-            info.srcType = DropSourceType::stDecSource;
-            info.type = SignalType::DECODER;
-            info.channel = source->position + 1;
-            info.subWinIdx = -1;
-            info.caption = source->displayName;
-            return info;
+            return listedSource(DropSourceType::stDecSource, SignalType::DECODER, source->position,
+                                source->displayName);
         }
         case InputSrcKind::Group:
         case InputSrcKind::Root:

@@ -73,4 +73,15 @@ std::optional<int> wallFor(const ControllerState& state, int group) {
     return state.wallOfGroup(group);
 }
 
+std::optional<WallValues> wallWithValues(const ControllerState& state, const QStringList& fields,
+                                         int count) {
+    auto in = valuesWithGroup(fields, count);
+    if (!in)
+        return std::nullopt;
+    auto wall = wallFor(state, in->group);
+    if (!wall)
+        return std::nullopt;
+    return WallValues{{std::move(*in)}, *wall};
+}
+
 }  // namespace vx::emu

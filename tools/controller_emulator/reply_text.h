@@ -37,4 +37,12 @@ std::optional<GroupedValues> valuesWithGroup(const QStringList& fields, int coun
 // The wall index of a request's group number, checked against the walls present.
 std::optional<int> wallFor(const ControllerState& state, int group);
 
+// The values of a command addressed to a wall, with the wall its group names; nullopt when
+// the fields do not fit valuesWithGroup or the group names no wall present.
+struct WallValues : GroupedValues {
+    int wall = 0;
+};
+std::optional<WallValues> wallWithValues(const ControllerState& state, const QStringList& fields,
+                                         int count);
+
 }  // namespace vx::emu

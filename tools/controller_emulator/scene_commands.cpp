@@ -35,16 +35,13 @@ QString windowLine(const QString& key, const Window& w, LineFormat format) {
 
 CommandTable::Handler recallScene(LineFormat format) {
     return [format](ControllerState& state, const Request& r) -> Reply {
-        auto in = valuesWithGroup(r.fields, 1);
+        auto in = wallWithValues(state, r.fields, 1);
         if (!in)
             return refuse();
-        auto wall = wallFor(state, in->group);
-        if (!wall)
-            return refuse();
         const int number = in->values[0];
-        auto& live = state.walls[size_t(*wall)].windows;
+        auto& live = state.walls[size_t(in->wall)].windows;
         if (number != 0) {
-            const auto it = state.scenes.find({*wall, number});
+            const auto it = state.scenes.find({in->wall, number});
             if (it == state.scenes.end()) {
                 // The probe number answers with an empty list so the console learns the
                 // reply format; any other unknown scene is refused.
@@ -60,28 +57,24 @@ CommandTable::Handler recallScene(LineFormat format) {
 }
 
 Reply saveScene(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 1);
+    auto in = wallWithValues(state, r.fields, 1);
     if (!in)
         return refuse();
-    auto wall = wallFor(state, in->group);
     const int number = in->values[0];
-    if (!wall || number < 1 || number > state.maxSceneNumber)
+    if (number < 1 || number > state.maxSceneNumber)
         return refuse();
-    state.scenes[{*wall, number}].windows = state.walls[size_t(*wall)].windows;
+    state.scenes[{in->wall, number}].windows = state.walls[size_t(in->wall)].windows;
     return done(r);
 }
 
 // One line per scene of the wall: group, position, count, number and the coded name.
 Reply listScenes(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 0);
+    auto in = wallWithValues(state, r.fields, 0);
     if (!in)
-        return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall)
         return refuse();
     std::vector<std::pair<int, const Scene*>> scenes;
     for (const auto& [key, scene] : state.scenes) {
-        if (key.first == *wall)
+        if (key.first == in->wall)
             scenes.emplace_back(key.second, &scene);
     }
     QStringList lines;
@@ -96,11 +89,8 @@ Reply listScenes(ControllerState& state, const Request& r) {
 }
 
 Reply deleteScene(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 1);
-    if (!in)
-        return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall || state.scenes.erase({*wall, in->values[0]}) == 0)
+    auto in = wallWithValues(state, r.fields, 1);
+    if (!in || state.scenes.erase({in->wall, in->values[0]}) == 0)
         return refuse();
     return done(r);
 }

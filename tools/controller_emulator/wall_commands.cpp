@@ -13,19 +13,16 @@ namespace {
 
 // The wall of a read that names its group as the only, optional field.
 std::optional<int> wallOfOptionalGroup(const ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 0);
-    return in ? wallFor(state, in->group) : std::nullopt;
+    auto in = wallWithValues(state, r.fields, 0);
+    return in ? std::optional<int>(in->wall) : std::nullopt;
 }
 
 Reply writeCombination(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 18);
+    auto in = wallWithValues(state, r.fields, 18);
     if (!in)
         return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall)
-        return refuse();
     const auto& v = in->values;
-    Combination& c = state.walls[size_t(*wall)].combination;
+    Combination& c = state.walls[size_t(in->wall)].combination;
     std::copy_n(v.begin(), 10, c.timing.begin());
     c.vsync = QString::number(v[10]);
     c.scrLine = v[11];
@@ -210,25 +207,19 @@ Reply readOutputAdjust(ControllerState& state, const Request& r) {
 template <int N>
 CommandTable::Handler testPattern(std::array<int, N> Wall::*member) {
     return [member](ControllerState& state, const Request& r) -> Reply {
-        auto in = valuesWithGroup(r.fields, N);
+        auto in = wallWithValues(state, r.fields, N);
         if (!in)
             return refuse();
-        auto wall = wallFor(state, in->group);
-        if (!wall)
-            return refuse();
-        std::copy_n(in->values.begin(), N, (state.walls[size_t(*wall)].*member).begin());
+        std::copy_n(in->values.begin(), N, (state.walls[size_t(in->wall)].*member).begin());
         return done(r);
     };
 }
 
 Reply testMode(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 1);
+    auto in = wallWithValues(state, r.fields, 1);
     if (!in)
         return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall)
-        return refuse();
-    state.walls[size_t(*wall)].testMode = in->values[0];
+    state.walls[size_t(in->wall)].testMode = in->values[0];
     return done(r);
 }
 

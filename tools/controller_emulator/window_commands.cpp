@@ -28,14 +28,11 @@ Window windowFrom(const std::vector<int>& v, bool withCrop) {
 
 CommandTable::Handler placeWindow(Place place, bool withCrop) {
     return [place, withCrop](ControllerState& state, const Request& r) -> Reply {
-        auto in = valuesWithGroup(r.fields, withCrop ? 11 : 7);
+        auto in = wallWithValues(state, r.fields, withCrop ? 11 : 7);
         if (!in)
             return refuse();
-        auto wall = wallFor(state, in->group);
-        if (!wall)
-            return refuse();
         const Window w = windowFrom(in->values, withCrop);
-        auto& windows = state.editableWindows(*wall);
+        auto& windows = state.editableWindows(in->wall);
         auto it = std::find_if(windows.begin(), windows.end(),
                                [&](const Window& x) { return x.id == w.id; });
         if (it != windows.end())
@@ -49,13 +46,10 @@ CommandTable::Handler placeWindow(Place place, bool withCrop) {
 }
 
 Reply setLayer(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 2);
+    auto in = wallWithValues(state, r.fields, 2);
     if (!in)
         return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall)
-        return refuse();
-    auto& windows = state.editableWindows(*wall);
+    auto& windows = state.editableWindows(in->wall);
     auto it = std::find_if(windows.begin(), windows.end(),
                            [&](const Window& x) { return x.id == in->values[0]; });
     if (it == windows.end())
@@ -68,26 +62,20 @@ Reply setLayer(ControllerState& state, const Request& r) {
 }
 
 Reply closeWindow(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 1);
+    auto in = wallWithValues(state, r.fields, 1);
     if (!in)
         return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall)
-        return refuse();
-    auto& windows = state.editableWindows(*wall);
+    auto& windows = state.editableWindows(in->wall);
     const auto before = windows.size();
     std::erase_if(windows, [&](const Window& x) { return x.id == in->values[0]; });
     return windows.size() == before ? refuse() : done(r);
 }
 
 Reply closeAll(ControllerState& state, const Request& r) {
-    auto in = valuesWithGroup(r.fields, 0);
+    auto in = wallWithValues(state, r.fields, 0);
     if (!in)
         return refuse();
-    auto wall = wallFor(state, in->group);
-    if (!wall)
-        return refuse();
-    state.editableWindows(*wall).clear();
+    state.editableWindows(in->wall).clear();
     return done(r);
 }
 

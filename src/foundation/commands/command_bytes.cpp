@@ -1,5 +1,7 @@
 #include "foundation/commands/command_bytes.h"
 
+#include "foundation/text/hex_digits.h"
+
 namespace vx {
 namespace {
 
@@ -18,15 +20,6 @@ quint8 foldedCheck(QByteArrayView bytes, quint8 startIndex, quint8 match, quint8
 bool isHexDigit(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-}
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u <= u'9')
-        return u - u'0';
-    if (u <= u'F')
-        return u - u'A' + 10;
-    return u - u'a' + 10;
 }
 
 }  // namespace
@@ -79,9 +72,9 @@ QByteArray parseCmdText(QStringView text) {
         if (!isHexDigit(c))
             continue;
         if (high < 0) {
-            high = hexValue(c);
+            high = hexDigitValue(c);
         } else {
-            result.append(static_cast<char>((high << 4) | hexValue(c)));
+            result.append(static_cast<char>((high << 4) | hexDigitValue(c)));
             high = -1;
         }
     }

@@ -3,23 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include "foundation/text/hex_digits.h"
 
 namespace vx {
 namespace {
 
 bool isBlank(QChar c) {
     return c.unicode() <= 0x20 && c.unicode() != 0;
-}
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 // Parses like the run time's Val into a 64-bit value; `hexLimit` is the largest hex value
@@ -50,7 +40,7 @@ std::optional<qint64> parseInteger(QStringView text, quint64 hexLimit, quint64 d
     quint64 value = 0;
     for (; i < n; ++i) {
         const int d =
-            hex ? hexDigit(text[i])
+            hex ? hexDigitValue(text[i])
                 : (text[i].isDigit() && text[i].unicode() < 128 ? text[i].unicode() - '0' : -1);
         if (d < 0)
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include "foundation/link/frame_text.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/monitor/secret_masking.h"
+#include "foundation/text/hex_digits.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,6 +1,7 @@
 #include "foundation/device/input_card_blocks.h"
 
 #include "foundation/device/blocking_read.h"
+#include "foundation/text/hex_digits.h"
 
 #include <QtEndian>
 
@@ -11,28 +12,6 @@ namespace {
 int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs = 2000) {
     const std::optional<QByteArray> frame = b.build();
     return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Pairs that are not hexadecimal read as 255.
-QByteArray pagedHexBytes(QByteArrayView hex) {
-    QByteArray out;
-    out.reserve(hex.size() / 2);
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexValue(hex[i]);
-        const int lo = hexValue(hex[i + 1]);
-        out += char(hi < 0 || lo < 0 ? 255 : hi * 16 + lo);
-    }
-    return out;
 }
 
 constexpr qsizetype kOldHeaderBytes = 32;
@@ -156,8 +135,8 @@ int InputCardBlocks::readInputCardParams(int channel, QByteArray& record) {
         if (n < 0 || hex.size() != 2 * qsizetype(n))
             break;
         if (data.size() + n > kReadBufferBytes)
-            return -2;  // more than the card has to say
-        data += pagedHexBytes(hex.toLatin1());
+            return -2;                                       // more than the card has to say
+        data += hexPairsToBytes(hex.toLatin1(), char(255));  // a pair that is not hex reads as 255
         if (total > 0)
             ch_.reportProgress(page * 100 / total);
         if (page == total) {

@@ -1,6 +1,7 @@
 #include "foundation/device/send_queue.h"
 
 #include "foundation/device/controller_frame.h"
+#include "foundation/text/hex_digits.h"
 
 namespace vx {
 
@@ -10,28 +11,7 @@ bool sameText(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
-
-QByteArray hexPairsToBytes(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size() / 2);
-    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = hexDigit(text[i]);
-        const int lo = hexDigit(text[i + 1]);
-        out += char(hi < 0 || lo < 0 ? 0 : hi * 16 + lo);
-    }
-    return out;
-}
 
 SendQueue::SendQueue(SendQueueLink& link, const MonotonicClock& clock)
     : link_(link), clock_(clock) {}

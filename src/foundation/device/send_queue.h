@@ -112,8 +112,4 @@ private:
     bool ticking_ = false;
 };
 
-// Bytes of a "RIS2" state text: each pair of hexadecimal characters one byte (0 for a pair
-// that is not hexadecimal), an odd last character ignored.
-QByteArray hexPairsToBytes(QByteArrayView text);
-
 }  // namespace vx

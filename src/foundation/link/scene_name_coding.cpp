@@ -1,24 +1,11 @@
 #include "foundation/link/scene_name_coding.h"
 
+#include "foundation/text/hex_digits.h"
+
 #include <QByteArray>
 #include <QList>
 
 namespace vx {
-namespace {
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
 QString urlEncodeUTF8(QStringView text) {
     static constexpr char kDigits[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
@@ -40,7 +27,7 @@ std::optional<QString> urlDecodeUTF8(QStringView text) {
             return std::nullopt;
         int value = 0;
         for (QChar c : piece) {
-            const int d = hexDigit(c);
+            const int d = hexDigitValue(c);
             if (d < 0)
                 return std::nullopt;
             value = value * 16 + d;

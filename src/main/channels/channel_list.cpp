@@ -63,6 +63,14 @@ ChannelData* ChannelList::lastMainEntry(int channel) const {
     return nullptr;
 }
 
+ChannelData* ChannelList::lastEntry(int channel) const {
+    for (auto it = channels_.rbegin(); it != channels_.rend(); ++it) {
+        if ((*it)->channel == channel)
+            return it->get();
+    }
+    return nullptr;
+}
+
 bool ChannelList::anyInputLinked() const {
     for (const auto& e : channels_) {
         if (e->inMapDev != 0)

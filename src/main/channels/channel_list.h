@@ -44,6 +44,8 @@ public:
     ChannelData* getWndChannel(const WndObj* wnd, bool usePane) const;
     // The last main entry (sub-channel 0) of a channel, searching from the end.
     ChannelData* lastMainEntry(int channel) const;
+    // The last entry of a channel, of any sub-channel.
+    ChannelData* lastEntry(int channel) const;
 
     // Some entry is linked to an outside device (inMapDev not 0).
     bool anyInputLinked() const;

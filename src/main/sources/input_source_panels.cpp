@@ -635,7 +635,7 @@ std::optional<SelectedChannelInfo> InputSourcePanels::selectedChannelInfo() cons
 }
 
 void InputSourcePanels::selectChannelNode(int channel) {
-    if (const ChannelData* e = context_.channels().lastMainEntry(channel))
+    if (const ChannelData* e = context_.channels().lastEntry(channel))
         control_->selectEntry(e);
 }
 

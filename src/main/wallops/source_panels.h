@@ -37,7 +37,7 @@ public:
     virtual DropSourceInfo describeSelectedCustomSource() const = 0;
     // The selected node of the controller input trees; nullopt when none.
     virtual std::optional<SelectedChannelInfo> selectedChannelInfo() const = 0;
-    // Selects the node of an input channel's last main entry in the controller input tree.
+    // Selects the node of an input channel's last entry in the controller input tree.
     virtual void selectChannelNode(int channel) = 0;
     // Describes a dragged source (preset stNone).
     virtual void describeDragSource(const DragSourceRef& source, DropSourceInfo& info) = 0;

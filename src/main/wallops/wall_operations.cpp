@@ -455,8 +455,9 @@ bool WallOperations::newWndNumbered(int number) {
     WndMgr* canvas = currentCanvas();
     if (!canvas || number < 1 || canvas->findWnd(number) || !mayRun(WallAction::NumberedWindow))
         return false;
-    // Window N shows input channel N: without such an input there is nothing to show.
-    const ChannelData* entry = channels().lastMainEntry(number);
+    // Window N shows input channel N (its last entry in the list, so a decoder's last pane):
+    // without such an input there is nothing to show.
+    const ChannelData* entry = channels().lastEntry(number);
     if (!entry)
         return false;
     panels_->selectChannelNode(number);

@@ -238,6 +238,23 @@ TEST_F(WindowActions, NumberedNewWindows) {
     EXPECT_EQ(log->entries.size(), 1);
 }
 
+TEST_F(WindowActions, NumberedNewWindowTakesTheLastEntryOfItsChannel) {
+    // Channel 5 is a decoder with its panes listed after the main entry.
+    addEntry(channels(), {5, 0, SignalType::IP, 1}).defaultName = QStringLiteral("Dec-5");
+    for (int sub = 1; sub <= 2; ++sub)
+        addEntry(channels(), {5, sub, SignalType::IP, 1}).defaultName =
+            QStringLiteral("Dec-5.%1").arg(sub);
+    acceptDialog();
+    randomValue = 0;
+    EXPECT_TRUE(ops->newWndNumbered(5));
+    drain();
+    WndObj* w = canvas().findWnd(5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->channel, 5);
+    EXPECT_EQ(w->subChannel, 2);
+    EXPECT_EQ(w->caption, QStringLiteral("Dec-5.2"));
+}
+
 TEST_F(WindowActions, NewWindowFromTheSelectedInput) {
     dialogs->edit = [](WindowPropertyValues& v) {
         v.x = 50;

@@ -15,8 +15,8 @@
 #include "main/connection/controller_connection.h"
 #include "main/oplog/log_list_model.h"
 #include "main/oplog/operation_log.h"
+#include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
-#include "main/shell/main_window_fixture.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -29,33 +29,11 @@
 namespace vx {
 namespace {
 
-class WindowConnectionTest : public test::MainWindowFixture {
+class WindowConnectionTest : public test::EmulatorWindowFixture {
 protected:
     void SetUp() override {
-        MainWindowFixture::SetUp();
-        setCurrentDeviceId(QString());
-        emulator = std::make_unique<emu::ControllerEmulator>(emu::defaultState());
-        emu::EmulatorOptions o;
-        o.udpPort = 0;
-        o.forwardPort = 0;
-        QString error;
-        ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
-        settings->ctl.netIP = QStringLiteral("127.0.0.1");
-        settings->ctl.localPort = 0;
-        settings->ctl.remotePort = emulator->udpPort();
-        settings->ctl.forwardPort = emulator->forwardPort();
-        DeviceMagr::Options mo;
-        mo.settings = settings;
-        mo.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(mo));
+        EmulatorWindowFixture::SetUp();
         userMgr().CurrentUser = QStringLiteral("oper");
-    }
-
-    void TearDown() override {
-        magr.reset();
-        emulator.reset();
-        setCurrentDeviceId(QString());
-        MainWindowFixture::TearDown();
     }
 
     std::vector<OptActTbl> storedRows(OperationLog& log) {
@@ -64,10 +42,6 @@ protected:
         log.database().queryRows(LogInfoDBHelper::buildLogPageSQL(100, 1, {}));
         return rows;
     }
-
-    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
-    std::unique_ptr<emu::ControllerEmulator> emulator;
-    std::unique_ptr<DeviceMagr> magr;
 };
 
 TEST_F(WindowConnectionTest, FirstShowConnectsAndTheWindowShowsTheController) {

@@ -4,8 +4,8 @@
 #include "foundation/device/link_settings.h"
 #include "foundation/users/user_mgr.h"
 #include "main/shell/action_set.h"
+#include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
-#include "main/shell/main_window_fixture.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/window_connection.h"
 
@@ -15,15 +15,7 @@
 namespace vx {
 namespace {
 
-class WindowConnectionHooksTest : public test::MainWindowFixture {
-protected:
-    std::unique_ptr<DeviceMagr> magr = [] {
-        DeviceMagr::Options o;
-        o.settings = std::make_shared<StaticLinkSettings>();
-        o.deviceSocketBasePort = 0;
-        return std::make_unique<DeviceMagr>(std::move(o));
-    }();
-};
+using WindowConnectionHooksTest = test::UnlinkedWindowFixture;
 
 TEST_F(WindowConnectionHooksTest, SourceGroupWishesGoThroughTheVisibilityRule) {
     MainWindow w;

@@ -8,8 +8,8 @@
 #include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
 #include "main/shell/action_set.h"
+#include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
-#include "main/shell/main_window_fixture.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/nav_group_table.h"
@@ -26,15 +26,7 @@
 namespace vx {
 namespace {
 
-class WindowSourcePanelsTest : public test::MainWindowFixture {
-protected:
-    std::unique_ptr<DeviceMagr> magr = [] {
-        DeviceMagr::Options o;
-        o.settings = std::make_shared<StaticLinkSettings>();
-        o.deviceSocketBasePort = 0;
-        return std::make_unique<DeviceMagr>(std::move(o));
-    }();
-};
+using WindowSourcePanelsTest = test::UnlinkedWindowFixture;
 
 TEST_F(WindowSourcePanelsTest, PanelsSitInTheirGroupsAndAnswerTheirNeighbours) {
     MainWindow w;

@@ -9,8 +9,8 @@
 #include "main/connection/controller_connection.h"
 #include "main/oplog/operation_log.h"
 #include "main/shell/action_set.h"
+#include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
-#include "main/shell/main_window_fixture.h"
 #include "main/shell/window_connection.h"
 #include "wall_ops_fixture.h"
 
@@ -21,34 +21,8 @@
 namespace vx {
 namespace {
 
-class WindowWallOpsTest : public test::MainWindowFixture {
+class WindowWallOpsTest : public test::EmulatorWindowFixture {
 protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        setCurrentDeviceId(QString());
-        emulator = std::make_unique<emu::ControllerEmulator>(emu::defaultState());
-        emu::EmulatorOptions o;
-        o.udpPort = 0;
-        o.forwardPort = 0;
-        QString error;
-        ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
-        settings->ctl.netIP = QStringLiteral("127.0.0.1");
-        settings->ctl.localPort = 0;
-        settings->ctl.remotePort = emulator->udpPort();
-        settings->ctl.forwardPort = emulator->forwardPort();
-        DeviceMagr::Options mo;
-        mo.settings = settings;
-        mo.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(mo));
-    }
-
-    void TearDown() override {
-        magr.reset();
-        emulator.reset();
-        setCurrentDeviceId(QString());
-        MainWindowFixture::TearDown();
-    }
-
     QStringList storedRecords(OperationLog& log) {
         QStringList out;
         log.database().onRow = [&out](const OptActTbl& row) {
@@ -68,10 +42,6 @@ protected:
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(&canvas, &leave);
     }
-
-    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
-    std::unique_ptr<emu::ControllerEmulator> emulator;
-    std::unique_ptr<DeviceMagr> magr;
 };
 
 TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {

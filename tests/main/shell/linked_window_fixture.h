@@ -1,0 +1,63 @@
+#pragma once
+// Main window tests with a device manager: an unlinked one (no controller answers), or one
+// whose controller link goes to a controller emulator on loopback.
+
+#include "controller_emulator/controller_emulator.h"
+#include "controller_emulator/state_preset.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
+#include "foundation/settings/device_paths.h"
+#include "main/shell/main_window_fixture.h"
+
+#include <memory>
+
+namespace vx::test {
+
+// A device manager whose links are not configured.
+inline std::unique_ptr<DeviceMagr> unlinkedDeviceMagr() {
+    DeviceMagr::Options o;
+    o.settings = std::make_shared<StaticLinkSettings>();
+    o.deviceSocketBasePort = 0;
+    return std::make_unique<DeviceMagr>(std::move(o));
+}
+
+class UnlinkedWindowFixture : public MainWindowFixture {
+protected:
+    std::unique_ptr<DeviceMagr> magr = unlinkedDeviceMagr();
+};
+
+// The controller link goes over UDP to an emulator on 127.0.0.1, on ports the system chose.
+class EmulatorWindowFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        setCurrentDeviceId(QString());
+        emulator = std::make_unique<emu::ControllerEmulator>(emu::defaultState());
+        emu::EmulatorOptions o;
+        o.udpPort = 0;
+        o.forwardPort = 0;
+        QString error;
+        ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
+        settings->ctl.localPort = 0;
+        settings->ctl.remotePort = emulator->udpPort();
+        settings->ctl.forwardPort = emulator->forwardPort();
+        DeviceMagr::Options mo;
+        mo.settings = settings;
+        mo.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(mo));
+    }
+
+    void TearDown() override {
+        magr.reset();
+        emulator.reset();
+        setCurrentDeviceId(QString());
+        MainWindowFixture::TearDown();
+    }
+
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<emu::ControllerEmulator> emulator;
+    std::unique_ptr<DeviceMagr> magr;
+};
+
+}  // namespace vx::test

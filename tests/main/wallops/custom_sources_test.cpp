@@ -44,19 +44,6 @@ protected:
                                              : DropSourceType::stDecSource;
         panels.leafDescription.type = type;
     }
-    void draw(QPoint fromWall, QPoint toWall) {
-        WndMgr& c = canvas();
-        c.show();
-        const QPoint a = c.wallToClient(fromWall);
-        const QPoint b = c.wallToClient(toWall);
-        QMouseEvent move(QEvent::MouseMove, QPointF(a), c.mapToGlobal(QPointF(a)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
-        QCoreApplication::sendEvent(&c, &move);
-        QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, a);
-        QTest::mouseMove(&c, a + (b - a) / 2);
-        QTest::mouseMove(&c, b);
-        QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, b);
-    }
 
     QStringList commLines;
     QObject receiver;

@@ -29,20 +29,6 @@ protected:
         QCoreApplication::processEvents();
     }
     QStringList commLinesOf(const QString& kind) const { return commLines.filter(kind + u'|'); }
-    // Draws a window with the mouse from one wall point to another.
-    void draw(QPoint fromWall, QPoint toWall) {
-        WndMgr& c = canvas();
-        c.show();
-        const QPoint a = c.wallToClient(fromWall);
-        const QPoint b = c.wallToClient(toWall);
-        QMouseEvent move(QEvent::MouseMove, QPointF(a), c.mapToGlobal(QPointF(a)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
-        QCoreApplication::sendEvent(&c, &move);
-        QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, a);
-        QTest::mouseMove(&c, a + (b - a) / 2);
-        QTest::mouseMove(&c, b);
-        QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, b);
-    }
     void selectInput(int channel, SignalType type, bool placeholder = false) {
         SelectedChannelInfo s;
         s.channel = channel;

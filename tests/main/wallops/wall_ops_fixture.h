@@ -28,7 +28,10 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QStringList>
+#include <QTest>
 
 #include <array>
 #include <memory>
@@ -256,6 +259,20 @@ protected:
     }
     // Lets the device manager's queue reach the emulator.
     void drain() { ASSERT_TRUE(magr->waitIdle(10000)); }
+    // Draws a window with the mouse on the first canvas from one wall point to another.
+    void draw(QPoint fromWall, QPoint toWall) {
+        WndMgr& c = canvas();
+        c.show();
+        const QPoint a = c.wallToClient(fromWall);
+        const QPoint b = c.wallToClient(toWall);
+        QMouseEvent move(QEvent::MouseMove, QPointF(a), c.mapToGlobal(QPointF(a)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(&c, &move);
+        QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(&c, a + (b - a) / 2);
+        QTest::mouseMove(&c, b);
+        QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, b);
+    }
 
     // A window on a canvas without any command.
     WndObj* addWindow(int g, int id, int channel, const Rect& r, int sub = 0) {

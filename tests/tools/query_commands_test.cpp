@@ -47,16 +47,37 @@ TEST_F(QueryCommands, CardDetailsPerSlot) {
     c.cpu = 1200;
     c.fpgaVersion = 23;
     c.address = {10, 0, 0, 7, 255, 255, 0, 0, 10, 0, 0, 1};
-    c.memoryStatus = {1, 44};
     EXPECT_EQ(ask("<rdc1,3>"), lines({"RDC1,3,1200,512,128,1,0,0,0,1,0,0,1,0,0,23", "RDC1,OK"}));
     EXPECT_EQ(ask("<rdc2,3>"), lines({"RDC2,3,10,0,0,7,255,255,0,0,10,0,0,1", "RDC2,OK"}));
     EXPECT_EQ(ask("<rdc3,3>").first().split(',').size(), 18);
-    EXPECT_EQ(ask("<RDDR,3,1>"), lines({"RDDR,3,1,1,44", "RDDR,OK"}));
-    for (const char* f : {"<rdc1,2>", "<rdc2,9>", "<rdc3,0>", "<RDDR,2,1>", "<rdc1>"})
+    for (const char* f : {"<rdc1,2>", "<rdc2,9>", "<rdc3,0>", "<rdc1>"})
         EXPECT_EQ(ask(f), lines({"ERR"})) << f;
-    const QStringList hw = ask("<RHVR,0,0>");
-    EXPECT_EQ(hw.size(), 6);  // five cards and the closing line
-    EXPECT_EQ(hw.first(), QStringLiteral("RHVR,1,1,1"));
+}
+
+TEST_F(QueryCommands, BoardAndCardVersionRecords) {
+    // Main board: byte 0, product 1, type 1.0, hardware 2, main version 2.1.0.5, zeros.
+    EXPECT_EQ(ask("<RHVR,1,0>"),
+              lines({"RHVR,1,0,1,000101000202010005000000000000000000", "RHVR,OK"}));
+    // Input card of slot 3 (index 5): its type is the record's type.
+    state().card(3)->version.mainVersion = {3, 2, 1, 0};
+    const QStringList input = ask("<RHVR,3,5>");
+    ASSERT_EQ(input.size(), 2);
+    EXPECT_EQ(input.first().section(u',', 4).mid(4, 2).toInt(nullptr, 16), state().card(3)->type);
+    EXPECT_EQ(input.first().section(u',', 4).mid(10, 8), QStringLiteral("03020100"));
+    // An empty slot and an input card read as output card answer no record.
+    EXPECT_EQ(ask("<RHVR,3,99>"), lines({"RHVR,OK"}));
+    EXPECT_EQ(ask("<RHVR,4,5>"), lines({"RHVR,OK"}));
+    state().versionsSupported = false;
+    EXPECT_EQ(ask("<RHVR,1,0>"), lines({"RHVR,0,0,0", "RHVR,OK"}));
+    EXPECT_EQ(ask("<RHVR,1>"), lines({"ERR"}));
+}
+
+TEST_F(QueryCommands, DDR3CountersPerDirectionAndChannel) {
+    state().ddr3Errors[{1, 3}] = 300;
+    EXPECT_EQ(ask("<RDDR,1,3>"), lines({"RDDR,1,3,1,44", "RDDR,OK"}));
+    EXPECT_EQ(ask("<RDDR,0,3>"), lines({"RDDR,0,3,0,0", "RDDR,OK"}));
+    for (const char* f : {"<RDDR,2,1>", "<RDDR,0,0>", "<RDDR,1>"})
+        EXPECT_EQ(ask(f), lines({"ERR"})) << f;
 }
 
 TEST_F(QueryCommands, WallGroupsOnlyOnAControllerWithGroups) {

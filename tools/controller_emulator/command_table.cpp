@@ -32,6 +32,7 @@ CommandTable CommandTable::standard() {
     addWindowCommands(table);
     addWallCommands(table);
     addQueryCommands(table);
+    addBoardCommands(table);
     addSceneCommands(table);
     addParameterCommands(table);
     addPassThroughCommands(table);

@@ -48,6 +48,7 @@ std::optional<Request> parseRequest(const QString& body);
 void addWindowCommands(CommandTable& table);
 void addWallCommands(CommandTable& table);
 void addQueryCommands(CommandTable& table);
+void addBoardCommands(CommandTable& table);
 void addSceneCommands(CommandTable& table);
 void addParameterCommands(CommandTable& table);
 void addPassThroughCommands(CommandTable& table);

@@ -34,6 +34,7 @@ Card Card::ofType(int type, int slot) {
         c.memory = 512;
         c.flash = 128;
         c.address = {192, 168, 1, 100 + slot, 255, 255, 255, 0, 192, 168, 1, 1};
+        c.version.typeMajor = type;
     }
     return c;
 }

@@ -86,6 +86,18 @@ struct Scene {
     std::vector<Window> windows;
 };
 
+// A board's or card's version record as the hardware version read reports it.
+struct VersionRecord {
+    int productId = 1;
+    int typeMajor = 0;
+    int typeMinor = 0;
+    int hardware = 1;
+    std::array<int, 4> mainVersion = {1, 0, 0, 0};
+    std::array<int, 4> subVersion = {};
+    std::array<int, 4> subVersion2 = {};
+    int extra = 0;
+};
+
 struct Card {
     int type = 0;  // signal type ordinal, 0 = empty slot
     int ports = 0;
@@ -100,8 +112,7 @@ struct Card {
     std::array<int, 12> address = {};      // IPv4 address, mask and gateway bytes
     int previewExtra = 8;                  // extra value of the preview configuration
     std::array<int, 16> details = {};      // the extended card record
-    std::array<int, 2> memoryStatus = {};  // high and low byte of the memory status
-    int hardwareVersion = 1;
+    VersionRecord version;                 // type major is the card type
 
     static Card ofType(int type, int slot);
 };
@@ -144,12 +155,21 @@ struct ControllerState {
     std::vector<Card> cards;  // slot i is cards[i - 1]
     int signalVersion = 1;    // moves on with every signal change
 
+    // Hardware versions: the two main boards (read kinds 1 and 2); input and output cards
+    // answer from their own record. Off: the controller answers "RHVR,0,0,0".
+    std::vector<VersionRecord> mainBoards = {VersionRecord{1, 1, 0, 2, {2, 1, 0, 5}, {}, {}, 0}};
+    std::vector<VersionRecord> secondBoards = {VersionRecord{1, 2, 0, 1, {1, 3, 0, 0}, {}, {}, 0}};
+    bool versionsSupported = true;
+    // DDR3 error counters per direction (0 input, 1 output) and channel.
+    std::map<std::pair<int, int>, int> ddr3Errors;
+
     NetworkSettings network;
     int loopOutBaud = 96;  // hundreds of baud
     int rotation = 0;
     std::vector<int> outputMap;
     std::map<int, std::array<int, 3>> outputAdjust;      // per output
-    std::map<int, std::array<int, 3>> backgroundColors;  // per range: red, green, blue
+    // No-signal colour per input channel (red, green, blue); 255 is every channel.
+    std::map<int, std::array<int, 3>> backgroundColors;
     std::vector<std::array<int, 3>> screenSettings;
 
     bool logoEnabled = false;

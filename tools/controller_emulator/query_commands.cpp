@@ -107,29 +107,6 @@ Reply readCardDetails(ControllerState& state, const Request& r) {
     return withData(r, {dataLine(r.key, v)});
 }
 
-Reply readHardwareVersions(ControllerState& state, const Request& r) {
-    if (!numbers(r.fields, 0, 2) || r.fields.size() != 2)
-        return refuse();
-    QStringList lines;
-    for (int slot = 1; slot <= int(state.cards.size()); ++slot) {
-        const Card& c = state.cards[size_t(slot - 1)];
-        if (c.type != 0)
-            lines << dataLine(r.key, std::vector<int>{slot, c.type, c.hardwareVersion});
-    }
-    return withData(r, lines);
-}
-
-Reply readMemoryStatus(ControllerState& state, const Request& r) {
-    auto v = numbers(r.fields, 0, 2);
-    if (!v || r.fields.size() != 2)
-        return refuse();
-    const Card* c = state.card((*v)[0]);
-    if (!c || c->type == 0)
-        return refuse();
-    return withData(r, {dataLine(r.key, std::vector<int>{(*v)[0], (*v)[1], c->memoryStatus[0],
-                                                         c->memoryStatus[1]})});
-}
-
 // A discovery answer: one line per controller, without a closing line, so that a console
 // that asks every controller on the network collects one line from each.
 Reply readNetwork(ControllerState& state, const Request& r) {
@@ -221,8 +198,6 @@ void addQueryCommands(CommandTable& table) {
     table.add(QStringLiteral("rdc1"), readCardVersions);
     table.add(QStringLiteral("rdc2"), readCardAddress);
     table.add(QStringLiteral("rdc3"), readCardDetails);
-    table.add(QStringLiteral("RHVR"), readHardwareVersions);
-    table.add(QStringLiteral("RDDR"), readMemoryStatus);
     table.add(QStringLiteral("rnet"), readNetwork);
     table.add(QStringLiteral("SNET"), writeNetwork);
     table.add(QStringLiteral("rebr"), readLoopOutBaud);

@@ -150,6 +150,8 @@ Reply writeBackground(ControllerState& state, const Request& r) {
     auto v = numbers(r.fields, 0, 4);
     if (!v || r.fields.size() != 4)
         return refuse();
+    if ((*v)[0] == 255)
+        state.backgroundColors.clear();  // every channel takes the colour
     state.backgroundColors[(*v)[0]] = {(*v)[1], (*v)[2], (*v)[3]};
     return done(r);
 }
@@ -158,7 +160,9 @@ Reply readBackground(ControllerState& state, const Request& r) {
     auto range = numberAt(r.fields, 0);
     if (!range || r.fields.size() != 1)
         return refuse();
-    const auto it = state.backgroundColors.find(*range);
+    auto it = state.backgroundColors.find(*range);
+    if (it == state.backgroundColors.end())
+        it = state.backgroundColors.find(255);
     const std::array<int, 3> rgb =
         it == state.backgroundColors.end() ? std::array<int, 3>{} : it->second;
     return withData(r, {dataLine(r.key, std::vector<int>{*range, rgb[0], rgb[1], rgb[2]})});

@@ -129,12 +129,12 @@ TEST_P(CommandsE2E, CardDetailsAndTheOlderCardLists) {
     EXPECT_EQ(details.values[5], 14u);
 
     QStringList lines;
-    EXPECT_EQ(q.readHardwareVersions(1, 2, lines), 3);  // one line per occupied slot
-    EXPECT_EQ(lines.first(), QStringLiteral("RHVR,1,1,1"));
+    EXPECT_EQ(q.readHardwareVersions(1, 0, lines), 1);  // the main board
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("RHVR,1,0,1,")));
 
-    state().cards[0].memoryStatus = {2, 3};
+    state().ddr3Errors[{1, 2}] = 2 * 256 + 3;
     int value = 0;
-    EXPECT_EQ(q.readDDR3Status(1, 0, value), 5);
+    EXPECT_EQ(q.readDDR3Status(1, 2, value), 5);
     EXPECT_EQ(value, 2 * 256 + 3);
     EXPECT_EQ(q.readDDR3Status(3, 0, value), -2);
 }

@@ -1,0 +1,404 @@
+#include "settings/controller_status_forms.h"
+
+#include "foundation/device/controller_queries.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/wall_appearance_commands.h"
+#include "foundation/ui/prompt.h"
+#include "settings/form_parts.h"
+#include "settings/settings_texts.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+using form_parts::button;
+using form_parts::okCancelRow;
+using form_parts::spinBox;
+
+void paintSwatch(QWidget* w, TColor color) {
+    const QColor c = toQColor(color);
+    w->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name()));
+}
+
+enum Ddr3Column { kType = 0, kChannel = 1, kCount = 2, kChannelType = 3 };
+
+}  // namespace
+
+// --- DDR3 counters -------------------------------------------------------------------------
+
+Ddr3Row nextDdr3Row(const QList<Ddr3Row>& rows) {
+    const int count = int(rows.size()) + 1;  // with the new row
+    if (count < 3)
+        return {QString(), 1};
+    const Ddr3Row& p = rows.last();
+    Ddr3Row next{p.type, p.channel + 1};
+    if (p.type.isEmpty())
+        return next;
+    for (int i = int(rows.size()) - 2; i >= 0; --i) {
+        if (rows[i].type == p.type) {
+            if (rows[i].channel > 0)
+                next.channel = p.channel + (p.channel - rows[i].channel);
+            break;
+        }
+    }
+    return next;
+}
+
+FrmReadDDR3Status::FrmReadDDR3Status(DeviceMagr& magr, QWidget* parent)
+    : CnTranslateForm(parent), magr_(magr) {
+    setObjectName(QStringLiteral("frmReadDDR3Status"));
+    setWindowTitle(QStringLiteral("查看DDR3状态"));
+    auto* group = new QGroupBox(QStringLiteral("参数"), this);
+    group->setObjectName(QStringLiteral("grpParams"));
+    tvParams = new QTableWidget(0, 4, group);
+    tvParams->setObjectName(QStringLiteral("tvParams"));
+    tvParams->setHorizontalHeaderLabels({QStringLiteral("类型"), QStringLiteral("通道"),
+                                         QStringLiteral("DDR3错误数"), QStringLiteral("通道类型")});
+    tvParams->horizontalHeader()->setStretchLastSection(true);
+    tvParams->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(tvParams);
+    btnAdd = button(u"增加", "btnAdd", this);
+    btnDelete = button(u"删除", "btnDelete", this);
+    btnRead = button(u"读取", "btnRead", this);
+    btnClose = button(u"关闭", "btnClose", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnAdd);
+    buttons->addWidget(btnDelete);
+    buttons->addWidget(btnRead);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addLayout(buttons);
+    resize(460, 360);
+    connect(btnAdd, &QPushButton::clicked, this, &FrmReadDDR3Status::addRow);
+    connect(btnDelete, &QPushButton::clicked, this, &FrmReadDDR3Status::deleteRow);
+    connect(btnRead, &QPushButton::clicked, this, &FrmReadDDR3Status::readCounters);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+QList<Ddr3Row> FrmReadDDR3Status::rows() const {
+    QList<Ddr3Row> out;
+    for (int r = 0; r < tvParams->rowCount(); ++r) {
+        Ddr3Row row;
+        if (const auto* type = qobject_cast<QComboBox*>(tvParams->cellWidget(r, kType)))
+            row.type = type->currentText();
+        if (const QTableWidgetItem* ch = tvParams->item(r, kChannel))
+            row.channel = ch->text().trimmed().toInt();
+        out.append(row);
+    }
+    return out;
+}
+
+void FrmReadDDR3Status::setRow(int row, const Ddr3Row& values) {
+    if (row < 0 || row >= tvParams->rowCount())
+        return;
+    if (auto* type = qobject_cast<QComboBox*>(tvParams->cellWidget(row, kType)))
+        type->setCurrentText(values.type);
+    tvParams->item(row, kChannel)
+        ->setText(values.channel > 0 ? QString::number(values.channel) : QString());
+}
+
+void FrmReadDDR3Status::addRow() {
+    const Ddr3Row next = nextDdr3Row(rows());
+    const int row = tvParams->rowCount();
+    tvParams->insertRow(row);
+    auto* type = new QComboBox(tvParams);
+    type->addItems({QString(), QStringLiteral("in"), QStringLiteral("out")});
+    tvParams->setCellWidget(row, kType, type);
+    tvParams->setItem(row, kChannel, new QTableWidgetItem);
+    for (int c : {kCount, kChannelType}) {
+        auto* item = new QTableWidgetItem;
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        tvParams->setItem(row, c, item);
+    }
+    setRow(row, next);
+    tvParams->setCurrentCell(row, kChannel);
+}
+
+void FrmReadDDR3Status::deleteRow() {
+    const int row = tvParams->currentRow();
+    if (row >= 0)
+        tvParams->removeRow(row);
+}
+
+void FrmReadDDR3Status::readCounters() {
+    magr_.setActive(true);
+    ControllerQueries queries(magr_);
+    const QList<Ddr3Row> all = rows();
+    for (int r = 0; r < all.size(); ++r) {
+        const Ddr3Row& row = all[r];
+        if (row.type.isEmpty() || row.channel <= 0)
+            continue;
+        int value = 0;
+        if (queries.readDDR3Status(row.type == u"out" ? 1 : 0, row.channel, value) > 0)
+            tvParams->item(r, kCount)->setText(QString::number(value));
+    }
+}
+
+void showDDR3Status(QWidget* parent) {
+    FrmReadDDR3Status form(getDeviceMagr(), parent);
+    form.exec();
+}
+
+// --- No-signal background colour -----------------------------------------------------------
+
+FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChannel,
+                                       QWidget* parent)
+    : CnTranslateForm(parent), channel_(channel), inputChannel_(inputChannel) {
+    setObjectName(QStringLiteral("frmSetupBackground"));
+    setWindowTitle(QStringLiteral("设置背景颜色"));
+    lblCurrent = new QLabel(this);
+    lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
+    lblCurrent->setFixedSize(60, 22);
+    btnNewColor = button(u"", "btnNewColor", this);
+    btnNewColor->setFixedSize(60, 22);
+    auto* range = new QGroupBox(QStringLiteral("范围"), this);
+    range->setObjectName(QStringLiteral("rgRange"));
+    rbCurrent = new QRadioButton(QStringLiteral("当前通道"), range);
+    rbCurrent->setObjectName(QStringLiteral("rbCurrent"));
+    rbCurrent->setChecked(true);
+    rbAll = new QRadioButton(QStringLiteral("所有通道"), range);
+    rbAll->setObjectName(QStringLiteral("rbAll"));
+    auto* rangeLayout = new QHBoxLayout(range);
+    rangeLayout->addWidget(rbCurrent);
+    rangeLayout->addWidget(rbAll);
+    btnOK = button(u"确定(&O)", "btnOK", this);
+    btnCancel = button(u"取消(&C)", "btnCancel", this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("当前颜色"), this), 0, 0);
+    grid->addWidget(lblCurrent, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("新选颜色"), this), 1, 0);
+    grid->addWidget(btnNewColor, 1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(range);
+    layout->addLayout(okCancelRow(btnOK, btnCancel));
+    setChosenColor(colors::clWhite);
+    paintSwatch(lblCurrent, colors::clWhite);
+    connect(btnNewColor, &QPushButton::clicked, this, [this] {
+        const QColor c = QColorDialog::getColor(toQColor(chosen_), this);
+        if (c.isValid())
+            setChosenColor(fromQColor(c));
+    });
+    connect(btnOK, &QPushButton::clicked, this, &FrmSetupBackground::confirm);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+void FrmSetupBackground::setChosenColor(TColor color) {
+    chosen_ = color;
+    paintSwatch(btnNewColor, color);
+}
+
+void FrmSetupBackground::showEvent(QShowEvent* event) {
+    CnTranslateForm::showEvent(event);
+    if (!read_)
+        readCurrent();
+}
+
+void FrmSetupBackground::readCurrent() {
+    read_ = true;
+    TColor color = colors::clWhite;
+    if (WallAppearanceCommands(channel_).readBackgroundColor(inputChannel_, color) < 0) {
+        showInformation(settings_text::actionFailed(), this);
+        return;
+    }
+    paintSwatch(lblCurrent, color);
+    setChosenColor(color);
+}
+
+void FrmSetupBackground::confirm() {
+    WallAppearanceCommands(channel_).writeBackgroundColor(rbAll->isChecked() ? 255 : inputChannel_,
+                                                          chosen_);
+    accept();
+}
+
+bool setupWallBackgroundColor(int inputChannel, QWidget* parent) {
+    FrmSetupBackground form(getDeviceMagr(), inputChannel, parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+// --- Network background picture ------------------------------------------------------------
+
+FrmNetBackground::FrmNetBackground(const NetBackgroundValues& v, QWidget* parent)
+    : CnTranslateForm(parent) {
+    setObjectName(QStringLiteral("FrmNetBackground"));
+    setWindowTitle(QStringLiteral("网络底图属性"));
+    chkUse = new QCheckBox(QStringLiteral("使用底图"), this);
+    chkUse->setObjectName(QStringLiteral("chkUse"));
+    constexpr int kMaxCoord = 65535;
+    seX = spinBox("seX", -kMaxCoord, kMaxCoord, this);
+    seY = spinBox("seY", -kMaxCoord, kMaxCoord, this);
+    seW = spinBox("seW", 0, kMaxCoord, this);
+    seH = spinBox("seH", 0, kMaxCoord, this);
+    auto* place = new QGridLayout;
+    place->addWidget(chkUse, 0, 0, 1, 4);
+    place->addWidget(new QLabel(QStringLiteral("&X:"), this), 1, 0);
+    place->addWidget(seX, 1, 1);
+    place->addWidget(new QLabel(QStringLiteral("&Y:"), this), 1, 2);
+    place->addWidget(seY, 1, 3);
+    place->addWidget(new QLabel(QStringLiteral("&W:"), this), 2, 0);
+    place->addWidget(seW, 2, 1);
+    place->addWidget(new QLabel(QStringLiteral("&H:"), this), 2, 2);
+    place->addWidget(seH, 2, 3);
+
+    auto* source = new QGroupBox(QStringLiteral("底图来源"), this);
+    source->setObjectName(QStringLiteral("grpSource"));
+    rbNetwork = new QRadioButton(QStringLiteral("网络底图"), source);
+    rbNetwork->setObjectName(QStringLiteral("rbNetwork"));
+    rbCycle = new QRadioButton(QStringLiteral("SD卡轮巡"), source);
+    rbCycle->setObjectName(QStringLiteral("rbCycle"));
+    rbPicture = new QRadioButton(QStringLiteral("SD卡指定图片"), source);
+    rbPicture->setObjectName(QStringLiteral("rbPicture"));
+    seBegin = spinBox("seBegin", 0, 65535, source);
+    seEnd = spinBox("seEnd", 0, 65535, source);
+    seMinutes = spinBox("seMinutes", 0, 65535, source);
+    seSeconds = spinBox("seSeconds", 0, 59, source);
+    seIndex = spinBox("seIndex", 0, 65535, source);
+    auto* sourceLayout = new QGridLayout(source);
+    sourceLayout->addWidget(rbNetwork, 0, 0, 1, 4);
+    sourceLayout->addWidget(rbCycle, 1, 0, 1, 4);
+    sourceLayout->addWidget(new QLabel(QStringLiteral("开始索引值:"), source), 2, 0);
+    sourceLayout->addWidget(seBegin, 2, 1);
+    sourceLayout->addWidget(new QLabel(QStringLiteral("结束索引值:"), source), 2, 2);
+    sourceLayout->addWidget(seEnd, 2, 3);
+    sourceLayout->addWidget(new QLabel(QStringLiteral("轮巡间隔:"), source), 3, 0);
+    sourceLayout->addWidget(seMinutes, 3, 1);
+    sourceLayout->addWidget(new QLabel(QStringLiteral("分"), source), 3, 2);
+    sourceLayout->addWidget(seSeconds, 3, 3);
+    sourceLayout->addWidget(new QLabel(QStringLiteral("秒"), source), 3, 4);
+    sourceLayout->addWidget(rbPicture, 4, 0, 1, 4);
+    sourceLayout->addWidget(new QLabel(QStringLiteral("图片序列号:"), source), 5, 0);
+    sourceLayout->addWidget(seIndex, 5, 1);
+
+    btnOK = button(u"确定(&O)", "btnOK", this);
+    btnCancel = button(u"取消(&C)", "btnCancel", this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(place);
+    layout->addWidget(source);
+    layout->addLayout(okCancelRow(btnOK, btnCancel));
+
+    chkUse->setChecked(v.useBackground);
+    seX->setValue(v.rect.left);
+    seY->setValue(v.rect.top);
+    seW->setValue(v.rect.width());
+    seH->setValue(v.rect.height());
+    if (!v.fromSDCard)
+        rbNetwork->setChecked(true);
+    else if (v.cycle)
+        rbCycle->setChecked(true);
+    else
+        rbPicture->setChecked(true);
+    seBegin->setValue(v.indexBegin);
+    seEnd->setValue(v.indexEnd);
+    seMinutes->setValue(v.minutes);
+    seSeconds->setValue(v.seconds);
+    seIndex->setValue(v.index);
+    applyUse();
+
+    connect(chkUse, &QCheckBox::toggled, this, [this] { applyUse(); });
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+void FrmNetBackground::applyUse() {
+    for (QSpinBox* s : {seX, seY, seW, seH})
+        s->setEnabled(chkUse->isChecked());
+}
+
+NetBackgroundValues FrmNetBackground::values() const {
+    NetBackgroundValues v;
+    v.useBackground = chkUse->isChecked();
+    v.rect = Rect::fromSize(seX->value(), seY->value(), seW->value(), seH->value());
+    v.fromSDCard = !rbNetwork->isChecked();
+    v.cycle = rbCycle->isChecked();
+    v.indexBegin = seBegin->value();
+    v.indexEnd = seEnd->value();
+    v.minutes = seMinutes->value();
+    v.seconds = seSeconds->value();
+    v.index = seIndex->value();
+    return v;
+}
+
+bool editNetBackground(NetBackgroundValues& values, QWidget* parent) {
+    FrmNetBackground form(values, parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    values = form.values();
+    return true;
+}
+
+// --- EDID file -----------------------------------------------------------------------------
+
+FrmEDIDModify::FrmEDIDModify(QWidget* parent) : CnTranslateForm(parent) {
+    setObjectName(QStringLiteral("frmEDIDModify"));
+    setWindowTitle(QStringLiteral("EDID修改"));
+    edtFile = new QLineEdit(this);
+    edtFile->setObjectName(QStringLiteral("edtFile"));
+    edtFile->installEventFilter(this);
+    btnBrowse = button(u"浏览", "btnBrowse", this);
+    btnOK = button(u"确定(&O)", "btnOK", this);
+    btnCancel = button(u"取消(&C)", "btnCancel", this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edtFile, 1);
+    row->addWidget(btnBrowse);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("选择EDID文件(*.DAT):"), this));
+    layout->addLayout(row);
+    layout->addLayout(okCancelRow(btnOK, btnCancel));
+    resize(420, layout->sizeHint().height());
+    connect(btnBrowse, &QPushButton::clicked, this, &FrmEDIDModify::browse);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+bool FrmEDIDModify::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtFile && event->type() == QEvent::MouseButtonDblClick) {
+        browse();
+        return true;
+    }
+    return CnTranslateForm::eventFilter(watched, event);
+}
+
+void FrmEDIDModify::browse() {
+    const QString file = QFileDialog::getOpenFileName(
+        this, QString(), edtFile->text(), QStringLiteral("DAT文件 (*.DAT *.dat);;所有文件 (*)"));
+    if (!file.isEmpty())
+        edtFile->setText(file);
+}
+
+bool selectEDIDFile(QString& fileName, QWidget* parent) {
+    FrmEDIDModify form(parent);
+    form.edtFile->setText(fileName);
+    if (form.exec() != QDialog::Accepted) {
+        fileName.clear();
+        return false;
+    }
+    fileName = form.edtFile->text();
+    return true;
+}
+
+}  // namespace vx

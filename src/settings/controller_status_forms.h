@@ -1,0 +1,159 @@
+#pragma once
+// Small dialogs that read or set one controller feature each: the DDR3 error counters of
+// input and output channels, the no-signal background colour of inputs, the network
+// background picture of the wall and the EDID file for an input.
+
+#include "foundation/delphi/color.h"
+#include "foundation/delphi/rect.h"
+#include "foundation/ui/cn_translate_form.h"
+
+#include <QList>
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace vx {
+
+class ControllerChannel;
+class DeviceMagr;
+
+// --- DDR3 counters -------------------------------------------------------------------------
+
+// One row of the DDR3 table: its type ("in", "out" or empty) and channel (0: none).
+struct Ddr3Row {
+    QString type;
+    int channel = 0;
+};
+
+// The row "增加" appends to `rows`: with fewer than three rows (the new one counted) channel
+// 1 and no type; otherwise the type of the row before it and a channel that continues the
+// step from the nearest earlier row of that type (1 when there is none).
+Ddr3Row nextDdr3Row(const QList<Ddr3Row>& rows);
+
+class FrmReadDDR3Status : public CnTranslateForm {
+    Q_OBJECT
+public:
+    FrmReadDDR3Status(DeviceMagr& magr, QWidget* parent = nullptr);
+
+    QTableWidget* tvParams = nullptr;  // "参数"
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnRead = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    void addRow();
+    void deleteRow();
+    void readCounters();
+    QList<Ddr3Row> rows() const;
+    void setRow(int row, const Ddr3Row& values);
+
+private:
+    DeviceMagr& magr_;
+};
+
+void showDDR3Status(QWidget* parent = nullptr);
+
+// --- No-signal background colour -----------------------------------------------------------
+
+class FrmSetupBackground : public CnTranslateForm {
+    Q_OBJECT
+public:
+    FrmSetupBackground(ControllerChannel& channel, int inputChannel, QWidget* parent = nullptr);
+
+    QLabel* lblCurrent = nullptr;        // "当前颜色"
+    QPushButton* btnNewColor = nullptr;  // "新选颜色"
+    QRadioButton* rbCurrent = nullptr;   // "当前通道"
+    QRadioButton* rbAll = nullptr;       // "所有通道"
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    TColor chosenColor() const { return chosen_; }
+    void setChosenColor(TColor color);
+    // Reads the channel's colour (once, when first shown).
+    void readCurrent();
+    void confirm();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ControllerChannel& channel_;
+    int inputChannel_;
+    TColor chosen_ = colors::clWhite;
+    bool read_ = false;
+};
+
+bool setupWallBackgroundColor(int inputChannel, QWidget* parent = nullptr);
+
+// --- Network background picture ------------------------------------------------------------
+
+struct NetBackgroundValues {
+    bool useBackground = false;
+    Rect rect;  // left, top, right, bottom
+    bool fromSDCard = false;
+    int seconds = 0;
+    int minutes = 0;
+    int indexEnd = 0;
+    int indexBegin = 0;
+    int index = 0;
+    bool cycle = false;
+};
+
+class FrmNetBackground : public CnTranslateForm {
+    Q_OBJECT
+public:
+    FrmNetBackground(const NetBackgroundValues& values, QWidget* parent = nullptr);
+
+    QCheckBox* chkUse = nullptr;  // "使用底图"
+    QSpinBox* seX = nullptr;
+    QSpinBox* seY = nullptr;
+    QSpinBox* seW = nullptr;
+    QSpinBox* seH = nullptr;
+    QRadioButton* rbNetwork = nullptr;  // "网络底图"
+    QRadioButton* rbCycle = nullptr;    // "SD卡轮巡"
+    QRadioButton* rbPicture = nullptr;  // "SD卡指定图片"
+    QSpinBox* seBegin = nullptr;
+    QSpinBox* seEnd = nullptr;
+    QSpinBox* seMinutes = nullptr;
+    QSpinBox* seSeconds = nullptr;
+    QSpinBox* seIndex = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    NetBackgroundValues values() const;
+
+private:
+    void applyUse();
+};
+
+bool editNetBackground(NetBackgroundValues& values, QWidget* parent = nullptr);
+
+// --- EDID file -----------------------------------------------------------------------------
+
+class FrmEDIDModify : public CnTranslateForm {
+    Q_OBJECT
+public:
+    explicit FrmEDIDModify(QWidget* parent = nullptr);
+
+    QLineEdit* edtFile = nullptr;  // "选择EDID文件(*.DAT):"
+    QPushButton* btnBrowse = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    void browse();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// True and the chosen file on OK; false and an empty name otherwise.
+bool selectEDIDFile(QString& fileName, QWidget* parent = nullptr);
+
+}  // namespace vx

@@ -1,0 +1,36 @@
+#pragma once
+// What the communication settings dialog knows about controllers on the network: the alias
+// file "Config/CtrlAlias.txt" (one "address=alias" line per controller, read only) and the
+// network record a controller answers to the network read ("RNET" and, in decimal, four
+// address bytes, four mask bytes, four gateway bytes and six MAC bytes).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vx {
+
+struct AliasObj {
+    QString ip;
+    QString alias;
+};
+
+// The lines of the alias file, both sides of "=" trimmed; lines without "=" are skipped.
+QList<AliasObj> parseCtrlAliases(const QStringList& lines);
+// Reads the file (ANSI, or Unicode with a signature); empty when it does not exist.
+QList<AliasObj> loadCtrlAliases(const QString& path);
+// The alias of an address (compared exactly), empty when none.
+QString aliasOf(const QList<AliasObj>& aliases, const QString& ip);
+
+struct CtrlNetworkRecord {
+    QString ip;  // "%s.%s.%s.%s" of the fields as received
+    QString mask;
+    QString gateway;
+    QString mac;  // six upper-case hex pairs joined by "-"
+};
+
+// One reply line of the network read; nullopt for a line of 18 items or fewer.
+std::optional<CtrlNetworkRecord> parseCtrlNetworkLine(const QString& line);
+
+}  // namespace vx

@@ -1,0 +1,541 @@
+#include "settings/io_setting_form.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/device/controller_queries.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/link/ip_address.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/ui/prompt.h"
+#include "settings/form_parts.h"
+#include "settings/settings_texts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSerialPortInfo>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+
+using form_parts::button;
+using form_parts::lineEdit;
+
+const QStringList kSerialBauds = {QStringLiteral("1200"), QStringLiteral("2400"),
+                                  QStringLiteral("4800"), QStringLiteral("9600")};
+constexpr int kDefaultBaud = 9600;
+
+QStringList systemSerialPorts() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    if (names.isEmpty()) {
+        for (int i = 1; i <= 8; ++i)
+            names << QStringLiteral("COM%1").arg(i);
+    }
+    return names;
+}
+
+// Sets a combo box to a text, adding the text when the list lacks it.
+void showText(QComboBox* box, const QString& text) {
+    int index = box->findText(text);
+    if (index < 0) {
+        box->addItem(text);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+QString advancedCaption(bool shown) {
+    return settings_text::advanced() + (shown ? QStringLiteral(" <<") : QStringLiteral(" >>"));
+}
+
+}  // namespace
+
+FrmIOSet::FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions options,
+                   QWidget* parent)
+    : CnTranslateForm(parent), magr_(magr), settings_(settings), options_(std::move(options)) {
+    setObjectName(QStringLiteral("FrmIOSet"));
+    setWindowTitle(QStringLiteral("接口配置"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    // The link.
+    auto* grpLink = new QGroupBox(QStringLiteral("连接方式"), this);
+    grpLink->setObjectName(QStringLiteral("grpLink"));
+    rbNet = new QRadioButton(QStringLiteral("使用 NET 连接"), grpLink);
+    rbNet->setObjectName(QStringLiteral("rbNet"));
+    rbCom = new QRadioButton(QStringLiteral("使用 COM 连接"), grpLink);
+    rbCom->setObjectName(QStringLiteral("rbCom"));
+    edtIP = lineEdit("edtIP", grpLink);
+    chkTcp = new QCheckBox(QStringLiteral("TCP通信"), grpLink);
+    chkTcp->setObjectName(QStringLiteral("chkTcp"));
+    cbCom = new QComboBox(grpLink);
+    cbCom->setObjectName(QStringLiteral("cbCom"));
+    cbCom->setEditable(true);
+    cbBaud = new QComboBox(grpLink);
+    cbBaud->setObjectName(QStringLiteral("cbBaud"));
+    cbBaud->setEditable(false);
+    auto* linkLayout = new QGridLayout(grpLink);
+    linkLayout->addWidget(rbNet, 0, 0, 1, 2);
+    linkLayout->addWidget(new QLabel(QStringLiteral("设备 IP 地址:"), grpLink), 1, 0);
+    linkLayout->addWidget(edtIP, 1, 1);
+    linkLayout->addWidget(chkTcp, 1, 2);
+    linkLayout->addWidget(rbCom, 2, 0, 1, 2);
+    linkLayout->addWidget(new QLabel(QStringLiteral("COM 口:"), grpLink), 3, 0);
+    linkLayout->addWidget(cbCom, 3, 1);
+    linkLayout->addWidget(new QLabel(QStringLiteral("波特率:"), grpLink), 4, 0);
+    linkLayout->addWidget(cbBaud, 4, 1);
+
+    // The search.
+    grpDetect = new QGroupBox(QStringLiteral("设备检测"), this);
+    grpDetect->setObjectName(QStringLiteral("grpDetect"));
+    btnSearch = button(u"搜索", "btnSearch", grpDetect);
+    btnSelect = button(u"选择", "btnSelect", grpDetect);
+    btnAdvanced = button(u"", "btnAdvanced", grpDetect);
+    btnAdvanced->setText(advancedCaption(false));
+    lvDevice = new QTreeWidget(grpDetect);
+    lvDevice->setObjectName(QStringLiteral("lvDEVICE"));
+    lvDevice->setRootIsDecorated(false);
+    lvDevice->setHeaderLabels({QStringLiteral("IP地址"), QStringLiteral("别名"),
+                               QStringLiteral("子网掩码"), QStringLiteral("网关地址"),
+                               QStringLiteral("MAC地址")});
+    lvDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    grpAddress = new QGroupBox(QStringLiteral("控制器 IP 地址与 MAC 地址修改"), grpDetect);
+    grpAddress->setObjectName(QStringLiteral("grpAddress"));
+    edtNewIP = lineEdit("edtNewIP", grpAddress);
+    edtMask = lineEdit("edtMask", grpAddress);
+    edtGateway = lineEdit("edtGateway", grpAddress);
+    edtMac = lineEdit("edtMac", grpAddress);
+    edtMac->setReadOnly(true);
+    btnChangeByNet = button(u"控制器配置修改", "btnChangeByNet", grpAddress);
+    btnReadByCom = button(u"通过串口读取配置", "btnReadByCom", grpAddress);
+    btnChangeByCom = button(u"通过串口修改配置", "btnChangeByCom", grpAddress);
+    auto* addressLayout = new QGridLayout(grpAddress);
+    const std::pair<const char16_t*, QLineEdit*> fields[] = {{u"IP地址:", edtNewIP},
+                                                             {u"子网掩码:", edtMask},
+                                                             {u"网关地址:", edtGateway},
+                                                             {u"MAC地址:", edtMac}};
+    int row = 0;
+    for (const auto& [caption, edit] : fields) {
+        addressLayout->addWidget(new QLabel(QString::fromUtf16(caption), grpAddress), row, 0);
+        addressLayout->addWidget(edit, row, 1);
+        ++row;
+    }
+    addressLayout->addWidget(btnChangeByNet, 0, 2);
+    addressLayout->addWidget(btnReadByCom, 1, 2);
+    addressLayout->addWidget(btnChangeByCom, 2, 2);
+
+    auto* detectButtons = new QHBoxLayout;
+    detectButtons->addWidget(btnSearch);
+    detectButtons->addWidget(btnSelect);
+    detectButtons->addStretch();
+    detectButtons->addWidget(btnAdvanced);
+    auto* detectLayout = new QVBoxLayout(grpDetect);
+    detectLayout->addWidget(lvDevice);
+    detectLayout->addLayout(detectButtons);
+    detectLayout->addWidget(grpAddress);
+
+    btnDefault = button(u"恢复默认设置(&D)", "btnDefault", this);
+    btnLoopOut = button(u"环出串口设置(&P)", "btnLoopOut", this);
+    btnOK = button(u"确定(&O)", "btnOK", this);
+    btnOK->setDefault(true);
+    btnCancel = button(u"取消(&C)", "btnCancel", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnDefault);
+    buttons->addWidget(btnLoopOut);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grpLink);
+    layout->addWidget(grpDetect, 1);
+    layout->addLayout(buttons);
+
+    // Creation: aliases, serial ports, the stored link.
+    aliases_ =
+        loadCtrlAliases(options_.aliasFile.isEmpty() ? configFile(QStringLiteral("CtrlAlias.txt"))
+                                                     : options_.aliasFile);
+    cbCom->addItems(options_.serialPorts ? options_.serialPorts() : systemSerialPorts());
+    const CtlSet& ctl = settings_.ctlSet;
+    edtIP->setText(ctl.netIP);
+    rbNet->setChecked(ctl.netSelect);
+    rbCom->setChecked(!ctl.netSelect && ctl.comSelect);
+    cbCom->setCurrentText(ctl.comName);
+    cbBaud->addItems(kSerialBauds);
+    // A stored rate that the list lacks stays as it is.
+    showText(cbBaud, QString::number(ctl.comBaund));
+    applyLinkChoice();
+    btnChangeByNet->setEnabled(false);
+    btnChangeByCom->setEnabled(false);
+    grpAddress->setVisible(false);
+    resize(560, 420);
+
+    connect(rbNet, &QRadioButton::toggled, this, [this] { applyLinkChoice(); });
+    connect(rbCom, &QRadioButton::toggled, this, [this] { applyLinkChoice(); });
+    connect(chkTcp, &QCheckBox::toggled, this, [this] { applyTcpChoice(); });
+    connect(btnSearch, &QPushButton::clicked, this, &FrmIOSet::search);
+    connect(btnSelect, &QPushButton::clicked, this, &FrmIOSet::selectRow);
+    connect(lvDevice, &QTreeWidget::itemClicked, this, &FrmIOSet::selectRow);
+    connect(btnAdvanced, &QPushButton::clicked, this, &FrmIOSet::toggleAdvanced);
+    connect(btnChangeByNet, &QPushButton::clicked, this, &FrmIOSet::changeByNetwork);
+    connect(btnReadByCom, &QPushButton::clicked, this, &FrmIOSet::readBySerial);
+    connect(btnChangeByCom, &QPushButton::clicked, this, &FrmIOSet::changeBySerial);
+    connect(btnDefault, &QPushButton::clicked, this, &FrmIOSet::resetDefaults);
+    connect(btnLoopOut, &QPushButton::clicked, this, &FrmIOSet::setupLoopOut);
+    connect(btnOK, &QPushButton::clicked, this, &FrmIOSet::confirm);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The TCP box and what it allows reflect the settings from the start, so a dialog that
+    // is driven without being shown behaves as a shown one.
+    chkTcp->setChecked(ctl.netUsetcp);
+    applyTcpChoice();
+    tcpAtShow_ = ctl.netUsetcp;
+    addressAtShow_ = edtIP->text();
+    formCreated();
+}
+
+void FrmIOSet::showEvent(QShowEvent* event) {
+    CnTranslateForm::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    chkTcp->setChecked(settings_.ctlSet.netUsetcp);
+    applyTcpChoice();
+    tcpAtShow_ = chkTcp->isChecked();
+    addressAtShow_ = edtIP->text();
+}
+
+void FrmIOSet::applyLinkChoice() {
+    const bool net = rbNet->isChecked();
+    edtIP->setEnabled(net);
+    cbCom->setEnabled(!net);
+    cbBaud->setEnabled(!net);
+}
+
+void FrmIOSet::applyTcpChoice() {
+    const bool udp = !chkTcp->isChecked();
+    btnSearch->setEnabled(udp);
+    btnSelect->setEnabled(udp);
+}
+
+bool FrmIOSet::isAdmin() const {
+    if (options_.isAdmin && options_.isAdmin())
+        return true;
+    showError(settings_text::needAdmin(), const_cast<FrmIOSet*>(this));
+    return false;
+}
+
+int FrmIOSet::chosenBaud() const {
+    bool ok = false;
+    const int baud = cbBaud->currentText().trimmed().toInt(&ok);
+    return ok && baud > 0 ? baud : kDefaultBaud;
+}
+
+// --- Search and selection ------------------------------------------------------------------
+
+void FrmIOSet::search() {
+    CtlSet& ctl = settings_.ctlSet;
+    if (chkTcp->isChecked() != ctl.netUsetcp) {
+        ctl.netIP = edtIP->text();
+        ctl.netUsetcp = chkTcp->isChecked();
+        settings_.save();
+    }
+    magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIP, ctl.netUsetcp);
+    QStringList lines;
+    ControllerQueries(magr_).readCtrlNetwork(lines, true);
+    records_.clear();
+    lvDevice->clear();
+    for (const QString& line : lines) {
+        const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line);
+        if (!r)
+            continue;
+        records_.append(*r);
+        auto* item = new QTreeWidgetItem(
+            lvDevice, {r->ip, aliasOf(aliases_, r->ip), r->mask, r->gateway, r->mac});
+        (void)item;
+    }
+}
+
+void FrmIOSet::selectRow() {
+    const int row = lvDevice->indexOfTopLevelItem(lvDevice->currentItem());
+    if (row < 0 || row >= records_.size())
+        return;
+    const CtrlNetworkRecord& r = records_[row];
+    edtIP->setText(r.ip);
+    edtNewIP->setText(r.ip);
+    edtMask->setText(r.mask);
+    edtGateway->setText(r.gateway);
+    edtMac->setText(r.mac);
+    btnChangeByNet->setEnabled(!r.mac.isEmpty());
+}
+
+void FrmIOSet::fillAddressFromRow() {
+    if (lvDevice->currentItem())
+        selectRow();
+}
+
+void FrmIOSet::toggleAdvanced() {
+    const bool show = !grpAddress->isVisible();
+    const int extra = grpAddress->sizeHint().height();
+    grpAddress->setVisible(show);
+    btnAdvanced->setText(advancedCaption(show));
+    if (show) {
+        resize(width(), height() + extra);
+        fillAddressFromRow();
+        if (const QScreen* screen = this->screen()) {
+            const QRect avail = screen->availableGeometry();
+            if (frameGeometry().bottom() > avail.bottom())
+                move(x(),
+                     avail.top() + std::max(0, (avail.height() - frameGeometry().height()) / 2));
+        }
+    } else {
+        resize(width(), std::max(minimumSizeHint().height(), height() - extra));
+    }
+}
+
+// --- Address changes -----------------------------------------------------------------------
+
+bool FrmIOSet::checkAddress() {
+    for (QLineEdit* e : {edtNewIP, edtMask, edtGateway}) {
+        if (!isValidIP(e->text().trimmed())) {
+            showError(settings_text::invalidIP(), this);
+            e->setFocus();
+            return false;
+        }
+    }
+    if (edtMac->text().trimmed().isEmpty()) {
+        showError(settings_text::invalidMac(), this);
+        return false;
+    }
+    return true;
+}
+
+bool FrmIOSet::sendAddress() {
+    return ControllerQueries(magr_).setCtrlNetwork(
+               edtNewIP->text().trimmed(), edtMask->text().trimmed(), edtGateway->text().trimmed(),
+               edtMac->text().trimmed()) == 0;
+}
+
+void FrmIOSet::changeByNetwork() {
+    if (!isAdmin() || !checkAddress())
+        return;
+    CtlSet& ctl = settings_.ctlSet;
+    const bool netSelect = ctl.netSelect;
+    ctl.netSelect = true;
+    ctl.comSelect = false;
+    magr_.setBroadcastTarget(edtIP->text().trimmed());
+    const bool confirmed = sendAddress();
+    ctl.netSelect = netSelect;
+    ctl.comSelect = !netSelect;
+    if (confirmed)
+        showInformation(settings_text::setNetworkDone(), this);
+    else
+        showError(settings_text::actionFailed(), this);
+}
+
+void FrmIOSet::withSerialLink(const std::function<void()>& command) {
+    CtlSet& ctl = settings_.ctlSet;
+    const QString comName = ctl.comName;
+    const int comBaund = ctl.comBaund;
+    const bool netSelect = ctl.netSelect;
+    ctl.comName = cbCom->currentText().trimmed();
+    ctl.comBaund = chosenBaud();
+    ctl.netSelect = false;
+    ctl.comSelect = true;
+    settings_.save();
+    magr_.openComPorts(nullptr);
+    command();
+    ctl.comName = comName;
+    ctl.comBaund = comBaund;
+    ctl.netSelect = netSelect;
+    ctl.comSelect = !netSelect;
+    settings_.save();
+    magr_.openComPorts(nullptr);
+}
+
+void FrmIOSet::readBySerial() {
+    if (cbCom->currentText().trimmed().isEmpty()) {
+        showError(settings_text::comNameEmpty(), this);
+        cbCom->setFocus();
+        return;
+    }
+    withSerialLink([this] {
+        QStringList lines;
+        ControllerQueries(magr_).readCtrlNetwork(lines, false);
+        for (const QString& line : lines) {
+            if (const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line)) {
+                edtMac->setText(r->mac);
+                edtNewIP->setText(r->ip);
+                edtMask->setText(r->mask);
+                edtGateway->setText(r->gateway);
+            }
+        }
+        if (!lines.isEmpty())
+            btnChangeByCom->setEnabled(true);
+    });
+}
+
+void FrmIOSet::changeBySerial() {
+    if (cbCom->currentText().trimmed().isEmpty()) {
+        showError(settings_text::comNameEmpty(), this);
+        cbCom->setFocus();
+        return;
+    }
+    if (!isAdmin() || !checkAddress())
+        return;
+    bool confirmed = false;
+    withSerialLink([this, &confirmed] { confirmed = sendAddress(); });
+    if (confirmed)
+        showInformation(settings_text::setNetworkDone(), this);
+    else
+        showError(settings_text::actionFailed(), this);
+}
+
+// --- Defaults, loop-out port, OK and closing ------------------------------------------------
+
+void FrmIOSet::resetDefaults() {
+    if (!isAdmin() || !askYesNo(settings_text::resetQuery(), true, this))
+        return;
+    edtIP->setText(QString::fromLatin1(CtlSet::kDefaultNetIP));
+    rbNet->setChecked(true);
+    settings_.ctlSet.netSelect = true;
+    settings_.ctlSet.comSelect = false;
+    for (MatrixSet& m : settings_.matrixSet)
+        m.comSet.comType = link_kind::kControllerLoopOut;
+    settings_.save();
+    for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind) {
+        for (int group = 0; group < IniSetting::kGroupCount; ++group) {
+            if (!largeConfigExists(kind, group))
+                continue;
+            LargeConfig* config = getLargeConfig(kind, group);
+            config->connMode = ConnMode::cmCtrl;
+            config->save();
+        }
+    }
+}
+
+void FrmIOSet::setupLoopOut() {
+    if (!isAdmin())
+        return;
+    ControllerQueries queries(magr_);
+    int baud = 0;
+    const int result = queries.readLoopOutBaud(baud);
+    if (result == -2) {
+        showError(settings_text::notSupported(), this);
+        return;
+    }
+    if (result != 0 || baud <= 0) {
+        showError(settings_text::readFailed(), this);
+        return;
+    }
+    QString text = QString::number(baud);
+    if (!editLoopOutBaud(queries.getDeviceKind(), text, this))
+        return;
+    bool ok = false;
+    int chosen = text.trimmed().toInt(&ok);
+    if (!ok)
+        chosen = kDefaultBaud;
+    if (queries.setLoopOutBaud(chosen) == 0)
+        showInformation(settings_text::actionDone(), this);
+    else
+        showError(settings_text::actionFailed(), this);
+}
+
+void FrmIOSet::confirm() {
+    if (rbNet->isChecked() && !isValidIP(edtIP->text().trimmed())) {
+        showError(settings_text::invalidIP(), this);
+        edtIP->setFocus();
+        return;
+    }
+    if (rbCom->isChecked() && cbCom->currentText().trimmed().isEmpty()) {
+        showError(settings_text::comNameEmpty(), this);
+        cbCom->setFocus();
+        return;
+    }
+    CtlSet& ctl = settings_.ctlSet;
+    ctl.netIP = edtIP->text().trimmed();
+    ctl.comName = cbCom->currentText().trimmed();
+    ctl.comBaund = chosenBaud();
+    ctl.netSelect = rbNet->isChecked();
+    ctl.netUsetcp = chkTcp->isChecked();
+    ctl.comSelect = rbCom->isChecked();
+    settings_.save();
+    magr_.openComPorts(nullptr);
+    accept();
+}
+
+void FrmIOSet::done(int result) {
+    if (tcpAtShow_ && !chkTcp->isChecked() && edtIP->text() == addressAtShow_ &&
+        !askYesNo(settings_text::tcpToUdpQuery(), true, this)) {
+        CtlSet& ctl = settings_.ctlSet;
+        ctl.netUsetcp = true;
+        settings_.save();
+        magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIP, true);
+    }
+    CnTranslateForm::done(result);
+}
+
+bool showIOSetting(const IOSettingOptions& options, QWidget* parent) {
+    FrmIOSet form(getDeviceMagr(), getIniSetting(), options, parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+// --- Loop-out port -------------------------------------------------------------------------
+
+QStringList loopOutBaudRates(int deviceKind) {
+    if (deviceKind == 2)
+        return {QStringLiteral("9600"), QStringLiteral("38400"), QStringLiteral("115200")};
+    return {QStringLiteral("1200"),  QStringLiteral("9600"),  QStringLiteral("14400"),
+            QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+            QStringLiteral("115200")};
+}
+
+OutComCfgForm::OutComCfgForm(int deviceKind, const QString& baud, QWidget* parent)
+    : CnTranslateForm(parent) {
+    setObjectName(QStringLiteral("OutComCfgForm"));
+    setWindowTitle(QStringLiteral("环出串口设置"));
+    cbBaud = new QComboBox(this);
+    cbBaud->setObjectName(QStringLiteral("cbBaud"));
+    cbBaud->addItems(loopOutBaudRates(deviceKind));
+    showText(cbBaud, baud);
+    btnOK = button(u"确定(&O)", "btnOK", this);
+    btnOK->setDefault(true);
+    btnCancel = button(u"取消(&C)", "btnCancel", this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("波特率:"), this));
+    row->addWidget(cbBaud, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+bool editLoopOutBaud(int deviceKind, QString& baud, QWidget* parent) {
+    OutComCfgForm form(deviceKind, baud, parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    baud = form.cbBaud->currentText();
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,134 @@
+#pragma once
+// "接口配置": how the console reaches the wall controller (network over UDP or TCP, or a
+// serial port), the search for controllers on the network, the change of a controller's
+// address, mask and gateway (over the network or the serial port), the reset of every link
+// to the controller, and the baud rate of the controller's loop-out serial port. It edits
+// the [CtlSet] section of the settings object and works through the device manager.
+//
+// Re-addressing a controller, resetting the links and changing the loop-out baud rate are
+// for administrators; a change is reported done only when the controller confirmed it.
+
+#include "foundation/ui/cn_translate_form.h"
+#include "settings/ctrl_network.h"
+
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace vx {
+
+class DeviceMagr;
+class IniSetting;
+
+struct IOSettingOptions {
+    // The current user may change controllers and links (unset: no).
+    std::function<bool()> isAdmin;
+    // The machine's serial ports (unset: the system's list).
+    std::function<QStringList()> serialPorts;
+    // The alias file (empty: "Config/CtrlAlias.txt" below the data root).
+    QString aliasFile;
+};
+
+class FrmIOSet : public CnTranslateForm {
+    Q_OBJECT
+public:
+    FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions options,
+             QWidget* parent = nullptr);
+
+    // The controller's link.
+    QLineEdit* edtIP = nullptr;  // "设备 IP 地址:"
+    QRadioButton* rbNet = nullptr;
+    QRadioButton* rbCom = nullptr;
+    QCheckBox* chkTcp = nullptr;
+    QComboBox* cbCom = nullptr;   // "COM 口:"
+    QComboBox* cbBaud = nullptr;  // the serial baud rate
+    // The search.
+    QGroupBox* grpDetect = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QPushButton* btnSelect = nullptr;
+    QTreeWidget* lvDevice = nullptr;
+    QPushButton* btnAdvanced = nullptr;
+    // The controller's address settings.
+    QGroupBox* grpAddress = nullptr;
+    QLineEdit* edtNewIP = nullptr;
+    QLineEdit* edtMask = nullptr;
+    QLineEdit* edtGateway = nullptr;
+    QLineEdit* edtMac = nullptr;
+    QPushButton* btnChangeByNet = nullptr;
+    QPushButton* btnReadByCom = nullptr;
+    QPushButton* btnChangeByCom = nullptr;
+    // The dialog.
+    QPushButton* btnDefault = nullptr;
+    QPushButton* btnLoopOut = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    // The commands of the buttons.
+    void search();
+    void selectRow();
+    void toggleAdvanced();
+    void changeByNetwork();
+    void readBySerial();
+    void changeBySerial();
+    void resetDefaults();
+    void setupLoopOut();
+    void confirm();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyLinkChoice();
+    void applyTcpChoice();
+    bool isAdmin() const;
+    // The address, mask and gateway are dotted addresses and a MAC is present; the first
+    // field that fails gets the focus.
+    bool checkAddress();
+    // Sends the address settings to the controller; true when it confirmed them.
+    bool sendAddress();
+    // Runs a serial command with the serial link chosen for its duration.
+    void withSerialLink(const std::function<void()>& command);
+    void fillAddressFromRow();
+    int chosenBaud() const;
+
+    DeviceMagr& magr_;
+    IniSetting& settings_;
+    IOSettingOptions options_;
+    QList<AliasObj> aliases_;
+    QList<CtrlNetworkRecord> records_;
+    bool tcpAtShow_ = false;
+    QString addressAtShow_;
+    bool shownOnce_ = false;
+};
+
+// Shows the dialog modally over the process-wide device manager and settings; true on OK
+// (the settings then changed and stored).
+bool showIOSetting(const IOSettingOptions& options, QWidget* parent = nullptr);
+
+// "环出串口设置": the loop-out port's baud rate, chosen from the rates the controller's
+// device kind offers; true on OK with `baud` the chosen text.
+class OutComCfgForm : public CnTranslateForm {
+    Q_OBJECT
+public:
+    OutComCfgForm(int deviceKind, const QString& baud, QWidget* parent = nullptr);
+
+    QComboBox* cbBaud = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+};
+
+bool editLoopOutBaud(int deviceKind, QString& baud, QWidget* parent = nullptr);
+
+// The rates a controller's loop-out port takes: fewer on controllers of device kind 2.
+QStringList loopOutBaudRates(int deviceKind);
+
+}  // namespace vx

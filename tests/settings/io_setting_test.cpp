@@ -1,0 +1,322 @@
+// The controller communication dialog against the controller emulator: search, selection,
+// address changes over the network and the serial port, the loop-out port, the reset of the
+// links and what OK stores.
+
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/modal_driver.h"
+#include "settings/io_setting_form.h"
+#include "settings/settings_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace vx {
+namespace {
+
+using test::SettingsTest;
+
+const QString kAliasFile = QStringLiteral("Config/CtrlAlias.txt");
+
+class IOSetting : public SettingsTest {
+protected:
+    std::unique_ptr<FrmIOSet> form() {
+        IOSettingOptions o;
+        o.isAdmin = [this] { return admin; };
+        o.serialPorts = [] { return QStringList{QStringLiteral("ttyS0")}; };
+        return std::make_unique<FrmIOSet>(*magr, getIniSetting(), o);
+    }
+
+    // The settings file as stored, read afresh.
+    EncryptIniFile storedSettings() {
+        freeIniSetting();
+        return EncryptIniFile(root.file(QStringLiteral("Config/Setting.ini")), false);
+    }
+
+    QStringList rowTexts(const QTreeWidget* list, int row) {
+        QStringList out;
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        for (int c = 0; item && c < item->columnCount(); ++c)
+            out << item->text(c);
+        return out;
+    }
+
+    bool admin = true;
+};
+
+TEST(CtrlNetwork, RecordLinesNeedMoreThanEighteenItems) {
+    const QString full = QStringLiteral("RNET,10,0,0,5,255,255,0,0,10,0,0,1,0,26,43,60,77,94");
+    ASSERT_EQ(full.split(u',').size(), 19);
+    const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(full);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ip, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(r->mask, QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(r->gateway, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(r->mac, QStringLiteral("00-1A-2B-3C-4D-5E"));
+    EXPECT_FALSE(parseCtrlNetworkLine(full.section(u',', 0, 17)));  // exactly 18 items
+}
+
+TEST(CtrlNetwork, AliasLinesAreTrimmedAndMatchedExactly) {
+    const QList<AliasObj> aliases =
+        parseCtrlAliases({QStringLiteral("  10.0.0.5 =  大厅拼接 "),
+                          QStringLiteral("no alias here"), QStringLiteral("10.0.0.50=Other")});
+    ASSERT_EQ(aliases.size(), 2);
+    EXPECT_EQ(aliasOf(aliases, QStringLiteral("10.0.0.5")), QStringLiteral("大厅拼接"));
+    EXPECT_EQ(aliasOf(aliases, QStringLiteral("10.0.0.50")), QStringLiteral("Other"));
+    EXPECT_EQ(aliasOf(aliases, QStringLiteral("10.0.0")), QString());
+}
+
+TEST_F(IOSetting, SearchFindsTheControllerByBroadcastAndSelectionFillsTheAddress) {
+    root.write(kAliasFile, QStringLiteral(" 192.168.1.100 = 大厅拼接 \r\n")
+                               .toUtf8()
+                               .prepend(QByteArray("\xEF\xBB\xBF")));
+    auto f = form();
+    f->search();
+    ASSERT_EQ(f->lvDevice->topLevelItemCount(), 1);
+    EXPECT_EQ(rowTexts(f->lvDevice, 0), (QStringList{"192.168.1.100", "大厅拼接", "255.255.255.0",
+                                                     "192.168.1.1", "00-1A-2B-3C-4D-5E"}));
+    EXPECT_FALSE(f->btnChangeByNet->isEnabled());
+    f->lvDevice->setCurrentItem(f->lvDevice->topLevelItem(0));
+    f->selectRow();
+    EXPECT_EQ(f->edtIP->text(), QStringLiteral("192.168.1.100"));
+    EXPECT_EQ(f->edtNewIP->text(), QStringLiteral("192.168.1.100"));
+    EXPECT_EQ(f->edtMac->text(), QStringLiteral("00-1A-2B-3C-4D-5E"));
+    EXPECT_TRUE(f->btnChangeByNet->isEnabled());
+}
+
+TEST_F(IOSetting, SearchAndSelectOnlyWithoutTcp) {
+    getIniSetting().ctlSet.netUsetcp = true;
+    auto f = form();
+    EXPECT_TRUE(f->chkTcp->isChecked());
+    EXPECT_FALSE(f->btnSearch->isEnabled());
+    EXPECT_FALSE(f->btnSelect->isEnabled());
+    f->chkTcp->setChecked(false);
+    EXPECT_TRUE(f->btnSearch->isEnabled());
+    EXPECT_TRUE(f->btnSelect->isEnabled());
+}
+
+TEST_F(IOSetting, ChangeOverTheNetworkIsReportedOnlyWhenTheControllerConfirmed) {
+    struct Case {
+        const char* name;
+        bool admin;
+        bool refused;
+        QStringList shown;
+        int framesSent;
+        std::array<int, 4> ipAfter;
+    };
+    const std::vector<Case> cases = {
+        {"administrator", true, false, {"I:修改控制器网络设置完成！"}, 1, {10, 1, 2, 3}},
+        {"refused by the controller", true, true, {"E:操作失败！"}, 1, {192, 168, 1, 100}},
+        {"normal user",
+         false,
+         false,
+         {"E:你的权限不够，只有管理员才可以进行本项操作！"},
+         0,
+         {192, 168, 1, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEmulator(emu::defaultState());
+        if (c.refused)
+            emulator->faults().setFor(QStringLiteral("SNET"), emu::FaultRule::refused());
+        prompts.shown.clear();
+        admin = c.admin;
+        auto f = form();
+        f->search();
+        f->lvDevice->setCurrentItem(f->lvDevice->topLevelItem(0));
+        f->selectRow();
+        f->edtIP->setText(QStringLiteral("127.0.0.1"));  // where the controller is reached
+        f->edtNewIP->setText(QStringLiteral("10.1.2.3"));
+        f->changeByNetwork();
+        EXPECT_EQ(prompts.shown, c.shown);
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("SNET")), c.framesSent);
+        EXPECT_EQ(state().network.ip, c.ipAfter);
+        // The link choice is what it was.
+        EXPECT_TRUE(getIniSetting().ctlSet.netSelect);
+        EXPECT_FALSE(getIniSetting().ctlSet.comSelect);
+    }
+}
+
+TEST_F(IOSetting, AddressCheckFocusesTheFirstBadField) {
+    auto f = form();
+    f->edtNewIP->setText(QStringLiteral("10.0.0.5"));
+    f->edtMask->setText(QStringLiteral("255.255.255.0"));
+    f->edtGateway->setText(QStringLiteral("10.0.x.1"));
+    f->edtMac->setText(QStringLiteral("00-1A-2B-3C-4D-5E"));
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->changeByNetwork();
+    EXPECT_EQ(prompts.shown, QStringList{"E:IP 地址格式不正确！"});
+    EXPECT_TRUE(f->edtGateway->hasFocus());
+    f->edtGateway->setText(QStringLiteral("10.0.0.1"));
+    f->edtMac->clear();
+    prompts.shown.clear();
+    f->changeByNetwork();
+    EXPECT_EQ(prompts.shown, QStringList{"E:Mac 地址不正确，请先选择或读取设备参数！"});
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("SNET")), 0);
+    f->reject();
+}
+
+TEST_F(IOSetting, LoopOutBaudIsReadOfferedAndWritten) {
+    struct Case {
+        const char* name;
+        bool refused;
+        QStringList shown;
+        int baudAfter;
+    };
+    for (const Case& c : {Case{"confirmed", false, {"I:操作成功！"}, 1152},
+                          Case{"refused", true, {"E:操作失败！"}, 96}}) {
+        SCOPED_TRACE(c.name);
+        startEmulator(emu::defaultState());
+        if (c.refused)
+            emulator->faults().setFor(QStringLiteral("chbr"), emu::FaultRule::refused());
+        prompts.shown.clear();
+        auto f = form();
+        QStringList offered;
+        test::ModalDriver<OutComCfgForm> driver([&offered](OutComCfgForm& d) {
+            for (int i = 0; i < d.cbBaud->count(); ++i)
+                offered << d.cbBaud->itemText(i);
+            EXPECT_EQ(d.cbBaud->currentText(), QStringLiteral("9600"));
+            d.cbBaud->setCurrentText(QStringLiteral("115200"));
+            d.accept();
+        });
+        f->setupLoopOut();
+        EXPECT_TRUE(driver.acted());
+        EXPECT_EQ(offered, loopOutBaudRates(1));
+        EXPECT_EQ(prompts.shown, c.shown);
+        EXPECT_EQ(state().loopOutBaud, c.baudAfter);
+    }
+}
+
+TEST_F(IOSetting, LoopOutBaudNeedsAnAdministratorAndAnAnswer) {
+    admin = false;
+    auto f = form();
+    f->setupLoopOut();
+    EXPECT_EQ(prompts.shown, QStringList{"E:你的权限不够，只有管理员才可以进行本项操作！"});
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("rebr")), 0);
+
+    admin = true;
+    prompts.shown.clear();
+    emulator->faults().setFor(QStringLiteral("rebr"), emu::FaultRule::silent());
+    f->setupLoopOut();
+    EXPECT_EQ(prompts.shown, QStringList{"E:从设备中读取信息失败，请检查设备状态和通讯设置！"});
+}
+
+TEST(LoopOutRates, FewerRatesOnDeviceKindTwo) {
+    EXPECT_EQ(loopOutBaudRates(2), (QStringList{"9600", "38400", "115200"}));
+    EXPECT_EQ(loopOutBaudRates(1).size(), 7);
+}
+
+TEST_F(IOSetting, OkStoresTheLinkAndKeepsABaudRateTheListLacks) {
+    getIniSetting().ctlSet.comBaund = 115200;
+    getIniSetting().save();
+    auto f = form();
+    EXPECT_EQ(f->cbBaud->currentText(), QStringLiteral("115200"));
+    f->rbCom->setChecked(true);
+    f->cbCom->setCurrentText(QStringLiteral("ttyS3"));
+    f->confirm();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    f.reset();
+    const EncryptIniFile stored = storedSettings();
+    const QString s = QStringLiteral("CtlSet");
+    EXPECT_FALSE(stored.readBool(s, QStringLiteral("NetSelect"), true));
+    EXPECT_TRUE(stored.readBool(s, QStringLiteral("ComSelect"), false));
+    EXPECT_EQ(stored.readString(s, QStringLiteral("ComName")), QStringLiteral("ttyS3"));
+    EXPECT_EQ(stored.readInteger(s, QStringLiteral("ComBaund"), 0), 115200);
+}
+
+TEST_F(IOSetting, OkRefusesABadAddressOrAnEmptyPort) {
+    auto f = form();
+    f->edtIP->setText(QStringLiteral("300.1.1.1"));
+    f->confirm();
+    f->rbCom->setChecked(true);
+    f->cbCom->setCurrentText(QString());
+    f->confirm();
+    EXPECT_EQ(prompts.shown,
+              (QStringList{"E:IP 地址格式不正确！", "E:控制器使用的 COM 口为空，请重新设置！"}));
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_EQ(getIniSetting().ctlSet.netIP, QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(IOSetting, ResetPointsEveryLinkAtTheControllerForAdministrators) {
+    getIniSetting().matrix(ComType::ctMatrixVga).comSet.comType = link_kind::kTcp;
+    LargeConfig* wall = getLargeConfig(0, 0);
+    ASSERT_TRUE(wall);
+    wall->connMode = ConnMode::cmUDP;
+
+    admin = false;
+    auto f = form();
+    f->resetDefaults();
+    EXPECT_EQ(getIniSetting().matrix(ComType::ctMatrixVga).comSet.comType, link_kind::kTcp);
+
+    admin = true;
+    prompts.shown.clear();
+    f->resetDefaults();
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.first().startsWith(QStringLiteral("Q:确定要恢复默认设置吗？")));
+    EXPECT_EQ(f->edtIP->text(), QStringLiteral("192.168.1.100"));
+    EXPECT_EQ(wall->connMode, ConnMode::cmCtrl);
+    f.reset();
+    freeLargeConfigs();
+    EXPECT_EQ(getLargeConfig(0, 0)->connMode, ConnMode::cmCtrl);  // stored
+    const EncryptIniFile stored = storedSettings();
+    EXPECT_EQ(getIniSetting().matrix(ComType::ctMatrixVga).comSet.comType,
+              link_kind::kControllerLoopOut);
+}
+
+TEST_F(IOSetting, LeavingTcpAsksAndNoKeepsTcp) {
+    getIniSetting().ctlSet.netUsetcp = true;
+    prompts.answer = PromptButton::No;
+    auto f = form();
+    f->chkTcp->setChecked(false);
+    f->reject();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(
+        prompts.shown.first().startsWith(QStringLiteral("Q:您原来的连接方式为TCP通信模式")));
+    EXPECT_TRUE(getIniSetting().ctlSet.netUsetcp);
+}
+
+class IOSettingSerial : public IOSetting {
+protected:
+    void SetUp() override {
+        test::freeSettingsState();
+        startEmulator(emu::defaultState(), true);
+    }
+};
+
+TEST_F(IOSettingSerial, ReadAndChangeOverTheSerialPortThenTheNetworkLinkAgain) {
+    auto f = form();
+    f->cbCom->setCurrentText(emulator->ptyPath());
+    f->cbBaud->setCurrentText(QStringLiteral("9600"));
+    EXPECT_FALSE(f->btnChangeByCom->isEnabled());
+    f->readBySerial();
+    EXPECT_EQ(f->edtNewIP->text(), QStringLiteral("192.168.1.100"));
+    EXPECT_EQ(f->edtMac->text(), QStringLiteral("00-1A-2B-3C-4D-5E"));
+    EXPECT_TRUE(f->btnChangeByCom->isEnabled());
+    EXPECT_TRUE(getIniSetting().ctlSet.netSelect);  // back to the network link
+
+    f->edtNewIP->setText(QStringLiteral("172.16.0.9"));
+    f->changeBySerial();
+    EXPECT_EQ(prompts.shown, QStringList{"I:修改控制器网络设置完成！"});
+    EXPECT_EQ(state().network.ip, (std::array<int, 4>{172, 16, 0, 9}));
+    EXPECT_TRUE(getIniSetting().ctlSet.netSelect);
+    EXPECT_FALSE(getIniSetting().ctlSet.comSelect);
+}
+
+TEST_F(IOSetting, SerialCommandsNeedAPort) {
+    auto f = form();
+    f->cbCom->setCurrentText(QString());
+    f->readBySerial();
+    f->changeBySerial();
+    EXPECT_EQ(prompts.shown, (QStringList{"E:控制器使用的 COM 口为空，请重新设置！",
+                                          "E:控制器使用的 COM 口为空，请重新设置！"}));
+}
+
+}  // namespace
+}  // namespace vx

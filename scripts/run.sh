@@ -65,5 +65,6 @@ forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
   --forward-port "$forward_port"
 
 status=0
-"$console" --data-root "$data_root" "$@" || status=$?
+# The controller search broadcasts to the emulator's loopback address only.
+VX_BROADCAST_ADDRESS=127.0.0.1 "$console" --data-root "$data_root" "$@" || status=$?
 exit "$status"

@@ -2,10 +2,11 @@
 // controller emulator.
 //
 //   prepare-run-data --data-root DIR --controller-port N [--forward-port M]
-//                    [--controller-ip ADDR]
+//                    [--controller-ip ADDR] [--serial-port NAME]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
-// one), and points the controller link of Config/Setting.ini at the emulator over UDP.
+// one), and points the controller link of Config/Setting.ini at the emulator over UDP, or
+// over the serial port NAME (a pseudo-terminal of the emulator) when one is given.
 
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
          QStringLiteral("port")},
         {QStringLiteral("controller-ip"), QStringLiteral("The controller's address."),
          QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("serial-port"),
+         QStringLiteral("Reach the controller over this serial port instead."),
+         QStringLiteral("name")},
     });
     parser.process(app);
     if (!parser.isSet(QStringLiteral("data-root")))
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
         vx::freeOEMConfig();
     }
 
-    // The controller link: UDP to the emulator.
+    // The controller link: UDP to the emulator, or its serial port.
     vx::IniSetting& settings = vx::getIniSetting();
     settings.ctlSet.netSelect = true;
     settings.ctlSet.netUsetcp = false;
@@ -85,6 +89,11 @@ int main(int argc, char** argv) {
     settings.ctlSet.remotePort = *port;
     if (forward)
         settings.ctlSet.forwardPort = *forward;
+    const QString serial = parser.value(QStringLiteral("serial-port"));
+    settings.ctlSet.comSelect = !serial.isEmpty();
+    settings.ctlSet.netSelect = serial.isEmpty();
+    if (!serial.isEmpty())
+        settings.ctlSet.comName = serial;
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);
     vx::freeIniSetting();

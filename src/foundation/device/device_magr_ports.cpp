@@ -4,6 +4,7 @@
 #include "foundation/device/device_magr.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <limits>
 
 namespace vx {
@@ -115,6 +116,13 @@ DeviceMagr& getDeviceMagr() {
     if (!slot) {
         DeviceMagr::Options options;
         options.settings = std::make_shared<ConsoleLinkSettings>();
+        // VX_BROADCAST_ADDRESS (a rehearsal on one machine): broadcasts go to that address
+        // from it, as if it were the only adapter, instead of to every network card.
+        const QHostAddress stand(qEnvironmentVariable("VX_BROADCAST_ADDRESS"));
+        if (!stand.isNull() && stand.protocol() == QAbstractSocket::IPv4Protocol) {
+            options.net.adapters = [stand] { return QList<BroadcastAdapter>{{stand, stand}}; };
+            options.net.limitedBroadcast = stand;
+        }
         if (QCoreApplication::instance())
             options.devMode = commandLineHasDevMode(QCoreApplication::arguments());
         slot = std::make_unique<DeviceMagr>(std::move(options));

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  socat xvfb xauth fonts-wqy-microhei
+  socat xvfb xauth fonts-wqy-microhei adwaita-icon-theme
 )
 
 missing=()

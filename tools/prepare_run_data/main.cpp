@@ -6,11 +6,14 @@
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
 // one), and points the controller link of Config/Setting.ini at the emulator over UDP, or
-// over the serial port NAME (a pseudo-terminal of the emulator) when one is given.
+// over the serial port NAME (a pseudo-terminal of the emulator) when one is given. It also
+// adds the Chinese and English language files and a normal user "Operator".
 
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/users/user_mgr.h"
+#include "run_extras.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     if (!vx::getOEMConfig().valid) {
         vx::OEMConfig edition;
         edition.valid = true;
+        edition.allowChangeSkin = true;
         if (!edition.saveToFile(editionFile))
             return failWith(QStringLiteral("cannot write ") + editionFile);
         vx::freeOEMConfig();
@@ -97,6 +101,9 @@ int main(int argc, char** argv) {
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);
     vx::freeIniSetting();
+    if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
+        return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);
+    vx::freeUserMgr();
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;
 }

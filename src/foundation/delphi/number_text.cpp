@@ -112,7 +112,7 @@ QString floatToStr(double value) {
     char buf[64];
     std::snprintf(buf, sizeof(buf), "%.15g", value);
     QString s = QString::fromLatin1(buf);
-    // %.15g writes "1e+20"; the original writes "1E20" and "1E-5".
+    // %.15g writes "1e+20"; stored files and older consoles write "1E20" and "1E-5".
     const qsizetype e = s.indexOf(u'e');
     if (e >= 0) {
         QString mantissa = s.left(e);

@@ -67,7 +67,7 @@ bool ComObject::open(const SerialLineSettings& s) {
     if (!port_->open(QIODevice::ReadWrite))
         return false;
     // Stop bits of one and a half exist only with five data bits; the port refuses the
-    // combination otherwise, which fails the open as the original's port did.
+    // combination otherwise, which fails the open as older consoles' ports did.
     const bool ok = port_->setBaudRate(s.baudRate) &&
                     port_->setDataBits(dataBitsOf(s.dataBitsIndex)) &&
                     port_->setStopBits(stopBitsOf(s.stopBitsIndex)) &&

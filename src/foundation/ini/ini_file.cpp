@@ -14,7 +14,7 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Lines as the original's string lists read text: CR LF, a lone CR or a lone LF ends a
+// Lines as the stored files' writers split text: CR LF, a lone CR or a lone LF ends a
 // line.
 QStringList splitLines(const QString& text) {
     const QStringView rest(text);

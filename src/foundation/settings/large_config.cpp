@@ -15,7 +15,7 @@ const QString kChannelsKey = QStringLiteral("Channels");
 const QString kChannelMergesKey = QStringLiteral("ChannelMerges");
 const QString kChannelMatrixKey = QStringLiteral("ChannelMatrix");
 
-// The original's Trim: characters at or below the blank go at both ends.
+// Trimming as stored files expect it: characters at or below the blank go at both ends.
 QString trimControls(const QString& s) {
     qsizetype b = 0;
     qsizetype e = s.size();

@@ -69,7 +69,7 @@ private:
     std::function<QDateTime()> now_;
 };
 
-// The save dialog's filter (the original's "日志文件(*.log)|*.log" in Qt's form).
+// The save dialog's filter "日志文件(*.log)|*.log", written in Qt's form.
 inline constexpr char16_t kLogListFileFilter[] = u"日志文件(*.log)";
 // The file name "日志保存为..." writes: the chosen name with its extension replaced by ".log".
 QString logListFileName(const QString& chosen);

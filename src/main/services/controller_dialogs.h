@@ -42,6 +42,12 @@ public:
     virtual void showTimeScheduleForm(QWidget* parent) = 0;
     // Loads the power controller's settings of the current device folder.
     virtual TimeScheduleConfig loadTimeScheduleConfig() = 0;
+    // The test-pattern window of a wall group (its screen size and output resolution).
+    virtual void showScreenTest(bool hasGroups, int height, int width, const QString& resolution,
+                                int group, QWidget* parent) {}
+    // The no-signal background colour of one output (all outputs for channel 255); sends it
+    // on OK.
+    virtual void setupWallBackgroundColor(int channel, QWidget* parent) {}
 };
 
 class UnavailableControllerDialogs final : public ControllerDialogs {

@@ -1,5 +1,7 @@
 #include "main/shell/action_catalogue.h"
 
+#include <QHash>
+
 namespace vx {
 namespace {
 
@@ -42,9 +44,168 @@ ActionDef keyboard(const char* name, const char16_t* caption, QStringList shortc
     return d;
 }
 
+// The icon of every action, by the icon theme's names.
+const QHash<QString, QString>& iconNames() {
+    static const QHash<QString, QString> icons = [] {
+        const std::pair<const char*, const char*> rows[] = {
+            {"actMSCControl", "video-display"},
+            {"actLocPlay", "camera-video"},
+            {"actHotStandBySwitch", "emblem-synchronizing"},
+            {"btnIPManager", "network-server"},
+            {"actNewWnd", "window-new"},
+            {"actCloseWnd", "window-close"},
+            {"actCloseAllWnd", "edit-clear-all"},
+            {"actLockWnd", "changes-prevent"},
+            {"btnEnter", "document-edit"},
+            {"btnCancel", "edit-undo"},
+            {"btnApply", "emblem-ok"},
+            {"actSetupAlarmChan", "security-high"},
+            {"ActCloseAlarmChan", "security-low"},
+            {"actAlarmHostClearAlarm", "edit-clear"},
+            {"actAlarmMapGIS", "find-location"},
+            {"actWndTop", "go-top"},
+            {"actWndBottom", "go-bottom"},
+            {"actWndProp", "document-properties"},
+            {"actScrProp", "preferences-desktop-display"},
+            {"actShowFlag", "view-reveal"},
+            {"actHideFlag", "view-conceal"},
+            {"actModeWindow", "view-dual"},
+            {"actModeScreen", "view-grid"},
+            {"actScrOpen", "system-run"},
+            {"actScrClose", "system-shutdown"},
+            {"btnChangeLamp", "display-brightness"},
+            {"btnLamp0", "display-brightness"},
+            {"btnLamp1", "display-brightness"},
+            {"btnLamp2", "display-brightness"},
+            {"btnLamp3", "display-brightness"},
+            {"actScreenAdjust", "zoom-fit-best"},
+            {"actScreenAutoColor", "color-select"},
+            {"actVeltrix", "video-joined-displays"},
+            {"actOpenDev1", "system-run"},
+            {"actCloseDev1", "system-shutdown"},
+            {"actOpenDev2", "night-light"},
+            {"actCloseDev2", "night-light-disabled"},
+            {"actSmallScrVisible", "video-single-display"},
+            {"btnSmallScrLeft", "go-previous"},
+            {"btnSmallScrRight", "go-next"},
+            {"btnSmallScrTop", "go-up"},
+            {"btnSmallScrBottom", "go-down"},
+            {"actOpenScene", "document-open"},
+            {"actSaveScene", "document-save"},
+            {"actReadSceneFromDev", "document-open"},
+            {"actSaveSceneToDev", "document-save"},
+            {"actRefreshScene", "view-refresh"},
+            {"actMap", "mark-location"},
+            {"actSceneMgr", "view-list"},
+            {"actSceneCycle", "media-playlist-repeat"},
+            {"actHelpAbout", "help-about"},
+            {"actWebServer", "network-transmit-receive"},
+            {"actBackRun", "window-minimize"},
+            {"actSwitchUser", "system-switch-user"},
+            {"actLoginfo", "text-x-generic"},
+            {"actFileExit", "application-exit"},
+            {"actSetupCom", "network-wired"},
+            {"actSetupComb", "view-app-grid"},
+            {"actSetupMatrix", "view-grid"},
+            {"actSetupLargeScr", "video-display"},
+            {"actSetupJoystick", "input-gaming"},
+            {"actSetupSmallScr", "video-single-display"},
+            {"actSetupTimeSchedule", "alarm"},
+            {"actHotStandbyConfig", "emblem-synchronizing"},
+            {"dxBarLargeButton15", "input-keyboard"},
+            {"actSetupDecoder", "video-x-generic"},
+            {"btnNetworkServer", "network-server"},
+            {"actSetupAlarmHost", "security-medium"},
+            {"actSetupVNC", "preferences-desktop-remote-desktop"},
+            {"actInMapDev", "insert-link"},
+            {"actSetupOutChl", "send-to"},
+            {"actSetupPreview", "camera-web"},
+            {"actSetupInputSrc", "view-list-bullet"},
+            {"actSetupMap", "find-location"},
+            {"actInGroud", "preferences-desktop-wallpaper"},
+            {"actSetupUser", "system-users"},
+            {"actDeviceInfo", "dialog-information"},
+            {"actSystemSet", "emblem-system"},
+            {"BtnInOutSetRelation", "application-x-firmware"},
+            {"actTestWnd", "tools-check-spelling"},
+            {"actTextFlag", "insert-text"},
+            {"actBatchOpenWnd", "view-app-grid"},
+            {"btnOpenWndTest", "view-app-grid"},
+            {"actBackup", "document-save-as"},
+            {"actRestore", "document-revert"},
+            {"btnDataSync", "emblem-synchronizing"},
+            {"btnAdvanceSync", "emblem-shared"},
+            {"actExtTools", "applications-utilities"},
+            {"btnDispRate", "zoom-original"},
+            {"actFitAll", "zoom-fit-best"},
+            {"actFitHeight", "object-flip-vertical"},
+            {"actFitWidth", "object-flip-horizontal"},
+            {"actRate30", "zoom-out"},
+            {"actRate50", "zoom-out"},
+            {"actRate75", "zoom-out"},
+            {"actRate100", "zoom-original"},
+            {"btnRateDec", "zoom-out"},
+            {"btnRateInc", "zoom-in"},
+            {"actGroupNone", "list-remove"},
+            {"actGroup1", "list-add"},
+            {"actGroup2", "list-add"},
+            {"actGroup3", "list-add"},
+            {"actGroup4", "list-add"},
+            {"actUnlockRatio", "view-restore"},
+            {"act4Ratio3", "view-paged"},
+            {"act16Ratio9", "view-paged"},
+            {"act16Ratio10", "view-paged"},
+            {"actCustomRatio", "view-pin"},
+            {"actOneWnd", "view-restore"},
+            {"actTwoWnd", "view-dual"},
+            {"actFourWnd", "view-grid"},
+            {"actEightWnd", "view-app-grid"},
+            {"actSixthWnd", "view-app-grid"},
+            {"actAddSubWin", "list-add"},
+            {"actEditSubWin", "document-edit"},
+            {"actDelSubWin", "list-remove"},
+            {"actSetSubWin", "edit-select"},
+            {"actMaxToSingleScreen", "view-restore"},
+            {"actMaxToCurScreen", "zoom-fit-best"},
+            {"actMaxToFullScreen", "view-fullscreen"},
+            {"actMaxAllToSingleScreen", "view-restore"},
+            {"actVGAAuto", "zoom-fit-best"},
+            {"actVGAAutoWnd", "zoom-fit-best"},
+            {"actCellTitle", "insert-text"},
+            {"actCellTitleStayOnTop", "view-pin"},
+            {"actCellValid", "emblem-ok"},
+            {"actShowFlagChl", "view-reveal"},
+            {"actChlFlag", "insert-image"},
+            {"actFileShow", "window-restore"},
+            {"actMonitor", "utilities-terminal"},
+            {"actF2", "view-app-grid"},
+            {"actInputStatusValid", "network-idle"},
+            {"actDecoderDebugMode", "utilities-terminal"},
+            {"actOutputChannelMode4", "view-grid"},
+            {"actOutputChannelMode8", "view-app-grid"},
+            {"actShowBgDDR3", "dialog-information"},
+            {"actUseNet", "network-wired"},
+            // Buttons added at run time.
+            {"ExtTool", "application-x-executable"},
+            {"ControllerIP", "network-server"},
+        };
+        QHash<QString, QString> out;
+        for (const auto& [name, icon] : rows)
+            out.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(icon));
+        return out;
+    }();
+    return icons;
+}
+
 std::vector<ActionDef> build() {
     std::vector<ActionDef> v;
-    auto add = [&v](ActionDef d) { v.push_back(std::move(d)); };
+    auto add = [&v](ActionDef d) {
+        QString base = d.name;
+        while (!base.isEmpty() && base.back().isDigit() && !iconNames().contains(base.toLower()))
+            base.chop(1);
+        d.icon = iconNames().value(base.toLower());
+        v.push_back(std::move(d));
+    };
 
     // Operation mode.
     add(act("actMSCControl", u"大屏控制"));
@@ -204,22 +365,50 @@ std::vector<ActionDef> build() {
     add(act("btnRateInc", u"+"));
 
     // Families of the popup menus; their menus come with the features that use them.
-    add(tagged("actGroupNone", u"", 0));
+    add(tagged("actGroupNone", u"未分组", 0));
     for (int g = 1; g <= 4; ++g) {
-        ActionDef d = tagged("actGroup", u"", g);
+        ActionDef d = tagged("actGroup", u"分组", g);
         d.name += QString::number(g);
+        d.caption += QString::number(g);
         add(d);
     }
-    add(tagged("actUnlockRatio", u"", 0));
-    add(tagged("act4Ratio3", u"", 1));
-    add(tagged("act16Ratio9", u"", 2));
-    add(tagged("act16Ratio10", u"", 3));
-    add(tagged("actCustomRatio", u"", 4));
-    add(tagged("actOneWnd", u"", 0));
-    add(tagged("actTwoWnd", u"", 1));
-    add(tagged("actFourWnd", u"", 2));
-    add(tagged("actEightWnd", u"", 3));
-    add(tagged("actSixthWnd", u"", 4));
+    add(tagged("actUnlockRatio", u"缺省", 0));
+    add(tagged("act4Ratio3", u"4:3", 1));
+    add(tagged("act16Ratio9", u"16:9", 2));
+    add(tagged("act16Ratio10", u"16:10", 3));
+    add(tagged("actCustomRatio", u"自定义", 4));
+    add(tagged("actOneWnd", u"单画面", 0));
+    add(tagged("actTwoWnd", u"两画面", 1));
+    add(tagged("actFourWnd", u"四画面", 2));
+    add(tagged("actEightWnd", u"八画面", 3));
+    add(tagged("actSixthWnd", u"十六画面", 4));
+
+    for (const char* name :
+         {"actGroupNone", "actGroup1", "actGroup2", "actGroup3", "actGroup4", "actUnlockRatio",
+          "act4Ratio3", "act16Ratio9", "act16Ratio10", "actCustomRatio"}) {
+        for (ActionDef& d : v) {
+            if (d.name == QLatin1String(name))
+                d.checkable = true;
+        }
+    }
+    // The batch button of the split layouts, shown by actBatchOpenWnd.
+    add(hidden("btnOpenWndTest", u"批量开窗"));
+
+    // Window layout tools.
+    add(act("actSetSubWin", u"设定信号源裁剪"));
+    add(act("actMaxToSingleScreen", u"缩放到单个屏"));
+    add(act("actMaxToCurScreen", u"缩放到所占屏"));
+    add(act("actMaxToFullScreen", u"最大化到所有屏"));
+    add(act("actMaxAllToSingleScreen", u"所有窗口缩放到单个屏"));
+    add(act("actVGAAutoWnd", u"VGA 自动调整"));
+
+    // Cell titles, logos and backgrounds.
+    add(act("actCellTitle", u"设定子屏幕标题"));
+    add(checkable("actCellTitleStayOnTop", u"始终显示子屏幕标题"));
+    add(checkable("actCellValid", u"子屏幕有效", true));
+
+    // The tray menu.
+    add(act("actFileShow", u"恢复"));
 
     // Keyboard-only actions.
     add(keyboard("actMonitor", u"",
@@ -250,12 +439,16 @@ std::vector<ActionDef> build() {
     add(keyboard("actOutputChannelMode8", u"输出通道8路模式",
                  {QStringLiteral("Shift+Ctrl+Alt+8"), QStringLiteral("Shift+Ctrl+8"),
                   QStringLiteral("Shift+Alt+8"), QStringLiteral("Ctrl+Alt+8")}));
-    add(keyboard("actShowBgDDR3", u"显示设置背景读取DDR3状态",
-                 {QStringLiteral("Shift+Ctrl+Alt+V"), QStringLiteral("Shift+Ctrl+V"),
-                  QStringLiteral("Shift+Alt+V"), QStringLiteral("Ctrl+Alt+V")}));
-    add(keyboard("actUseNet", u"启用网络方式",
-                 {QStringLiteral("Shift+Ctrl+Alt+N"), QStringLiteral("Ctrl+Alt+N"),
-                  QStringLiteral("Ctrl+Shift+N"), QStringLiteral("Alt+Shift+N")}));
+    ActionDef ddr3 = keyboard("actShowBgDDR3", u"显示设置背景读取DDR3状态",
+                              {QStringLiteral("Shift+Ctrl+Alt+V"), QStringLiteral("Shift+Ctrl+V"),
+                               QStringLiteral("Shift+Alt+V"), QStringLiteral("Ctrl+Alt+V")});
+    ddr3.checkable = true;
+    add(ddr3);
+    ActionDef useNet = keyboard("actUseNet", u"启用网络方式",
+                                {QStringLiteral("Shift+Ctrl+Alt+N"), QStringLiteral("Ctrl+Alt+N"),
+                                 QStringLiteral("Ctrl+Shift+N"), QStringLiteral("Alt+Shift+N")});
+    useNet.checkable = true;
+    add(useNet);
     return v;
 }
 
@@ -264,6 +457,10 @@ std::vector<ActionDef> build() {
 const std::vector<ActionDef>& actionCatalogue() {
     static const std::vector<ActionDef> catalogue = build();
     return catalogue;
+}
+
+QString actionIconName(const QString& name) {
+    return iconNames().value(name.toLower());
 }
 
 const ActionDef* findActionDef(const QString& name) {

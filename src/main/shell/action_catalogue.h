@@ -25,10 +25,14 @@ struct ActionDef {
     QString radioGroup;
     // On no bar or on a hidden item only: reached by its shortcuts alone.
     bool keyboardOnly = false;
+    // The icon's name in the console's icon theme (icon_theme.h); empty for none.
+    QString icon;
 };
 
 const std::vector<ActionDef>& actionCatalogue();
 // The entry of that name (letter case ignored); null when none.
 const ActionDef* findActionDef(const QString& name);
+// The icon name of an action (also of buttons added at run time); empty when none.
+QString actionIconName(const QString& name);
 
 }  // namespace vx

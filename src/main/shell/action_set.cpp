@@ -2,6 +2,7 @@
 
 #include "main/services/not_available.h"
 #include "main/shell/action_catalogue.h"
+#include "main/shell/icon_theme.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,6 +23,10 @@ ActionSet::ActionSet(QWidget* window) : QObject(window), window_(window) {
         a->setChecked(d.checked);
         a->setVisible(d.visible);
         a->setEnabled(d.enabled);
+        // The caption the window shows when no rule overrides it (languages replace it).
+        a->setProperty("designedCaption", d.caption);
+        if (!d.icon.isEmpty())
+            a->setIcon(themeIcon(d.icon));
         // The shortcuts work while the action is hidden (keyboard-only actions sit on no
         // bar or on a hidden item), so they are window shortcuts of their own rather than
         // the action's, which Qt turns off with the action's visibility.

@@ -5,7 +5,7 @@
 // keys, group visibility, close query, listener ports, the encoder/decoder account), which
 // tests drive without a screen.
 //
-// Life cycle: the constructor builds everything in the original's creation order; the first
+// Life cycle: the constructor builds everything in its fixed creation order; the first
 // show connects to the controller (through the steps the connection sets) and writes the
 // "Login" record; close asks closeQuery(); cleanUp() writes "Logout", saves the layout,
 // releases the services and writes the files. The process then ends at once (see

@@ -14,6 +14,13 @@ RibbonItemDef group(const char* name) {
     return item(name, true);
 }
 
+// A small button (stacked in columns of three).
+RibbonItemDef sm(const char* name, bool beginGroup = false) {
+    RibbonItemDef d = item(name, beginGroup);
+    d.small = true;
+    return d;
+}
+
 RibbonItemDef dropDown(const char* name, std::initializer_list<const char*> entries) {
     RibbonItemDef d = item(name);
     for (const char* e : entries)
@@ -42,53 +49,66 @@ RibbonTabDef tab(const char* name, const char16_t* caption,
 
 std::vector<RibbonBarDef> buildBars() {
     using K = RibbonItemKind;
+    RibbonItemDef lampDrop =
+        dropDown("btnChangeLamp", {"btnLamp0", "btnLamp1", "btnLamp2", "btnLamp3"});
+    lampDrop.small = true;
+    auto side = [](const char* name, const char* open, const char* close) {
+        RibbonItemDef d = dropDown(name, {open, close});
+        d.small = true;
+        return d;
+    };
+    RibbonItemDef batch = dropDown(
+        "btnOpenWndTest", {"actOneWnd", "actTwoWnd", "actFourWnd", "actEightWnd", "actSixthWnd"});
+    batch.small = true;
     return {
         bar("BarControlOpt", u"操作模式", {item("actMSCControl"), item("actLocPlay")}),
         // The controller buttons are added at run time after btnIPManager.
         bar("barControls", u"拼接控制器", {item("actHotStandBySwitch"), group("btnIPManager")}),
         bar("barWindow", u"窗口管理",
-            {item("actNewWnd"), item("actNewWnd1"), item("actNewWnd2"), item("actNewWnd3"),
-             item("actNewWnd4"), item("actNewWnd5"), item("actNewWnd6"), item("actNewWnd7"),
-             item("actNewWnd8"), item("actCloseWnd"), item("actCloseAllWnd"), item("actLockWnd")}),
-        bar("barPrecompiled", u"预编辑", {item("btnEnter"), item("btnCancel"), item("btnApply")}),
+            {item("actNewWnd"), sm("actNewWnd1"), sm("actNewWnd2"), sm("actNewWnd3"),
+             sm("actNewWnd4"), sm("actNewWnd5"), sm("actNewWnd6"), sm("actNewWnd7"),
+             sm("actNewWnd8"), sm("actCloseWnd"), sm("actCloseAllWnd"), sm("actLockWnd")}),
+        bar("barPrecompiled", u"预编辑", {sm("btnEnter"), sm("btnCancel"), sm("btnApply")}),
         bar("AlarmLinkageBar", u"报警联动",
-            {item("actSetupAlarmChan"), item("ActCloseAlarmChan"), item("actAlarmHostClearAlarm"),
-             item("actAlarmMapGIS")}),
+            {sm("actSetupAlarmChan"), sm("ActCloseAlarmChan"), sm("actAlarmHostClearAlarm"),
+             sm("actAlarmMapGIS")}),
         bar("barWndOp", u"窗口操作",
-            {item("actWndTop"), item("actWndBottom"), item("actWndProp"), item("actScrProp")}),
-        bar("barFlagCtrl", u"台标控制", {item("actShowFlag"), item("actHideFlag")}),
+            {sm("actWndTop"), sm("actWndBottom"), sm("actWndProp"), sm("actScrProp")}),
+        bar("barFlagCtrl", u"台标控制", {sm("actShowFlag"), sm("actHideFlag")}),
         bar("barScreen", u"屏幕控制",
-            {item("actModeWindow"), item("actModeScreen"), item("actScrOpen"), item("actScrClose"),
-             dropDown("btnChangeLamp", {"btnLamp0", "btnLamp1", "btnLamp2", "btnLamp3"}),
-             item("actScreenAdjust"), item("actScreenAutoColor"), item("actVeltrix")}),
+            {item("actScrOpen"), item("actScrClose"), sm("actModeWindow"), sm("actModeScreen"),
+             lampDrop, sm("actScreenAdjust"), sm("actScreenAutoColor"), sm("actVeltrix")}),
         bar("BarTimeSchedule", u"开关机控制",
-            {item("actOpenDev1"), item("actCloseDev1"), item("actOpenDev2"), item("actCloseDev2")}),
+            {sm("actOpenDev1"), sm("actCloseDev1"), sm("actOpenDev2"), sm("actCloseDev2")}),
         bar("barSmallScr", u"独立显示器组",
             {item("actSmallScrVisible"),
-             dropDown("btnSmallScrLeft", {"actScrOpenLeft", "actScrCloseLeft"}),
-             dropDown("btnSmallScrRight", {"actScrOpenRight", "actScrCloseRight"}),
-             dropDown("btnSmallScrTop", {"actScrOpenTop", "actScrCloseTop"}),
-             dropDown("btnSmallScrBottom", {"actScrOpenBottom", "actScrCloseBottom"})}),
+             side("btnSmallScrLeft", "actScrOpenLeft", "actScrCloseLeft"),
+             side("btnSmallScrRight", "actScrOpenRight", "actScrCloseRight"),
+             side("btnSmallScrTop", "actScrOpenTop", "actScrCloseTop"),
+             side("btnSmallScrBottom", "actScrOpenBottom", "actScrCloseBottom")}),
         bar("barScene", u"场景",
             {item("actOpenScene"), item("actSaveScene"), item("actReadSceneFromDev"),
-             item("actSaveSceneToDev"), item("actRefreshScene"), item("actMap"),
-             item("actSceneMgr")}),
+             item("actSaveSceneToDev"), sm("actRefreshScene"), sm("actMap"), sm("actSceneMgr")}),
         // One button per plan is added at run time.
         bar("barProject", u"系统预案", {}),
         bar("barHelp", u"帮助", {item("actHelpAbout")}),
         bar("barFile", u"其它",
-            {item("actWebServer"), item("actBackRun"), item("actSwitchUser"), item("actLoginfo"),
-             item("actFileExit")}),
-        bar("barSetup", u"设置",
-            {item("actSetupCom"),          item("actSetupComb"),        item("actSetupMatrix"),
-             item("actSetupLargeScr"),     item("actSetupJoystick"),    item("actSetupSmallScr"),
-             item("actSetupTimeSchedule"), item("actHotStandbyConfig"), item("dxBarLargeButton15"),
-             group("actSetupDecoder"),     item("btnNetworkServer"),    item("actSetupAlarmHost"),
-             item("actSetupVNC"),          item("actInMapDev"),         item("actSetupOutChl"),
-             item("actSetupPreview"),      item("actSetupInputSrc"),    item("actSetupMap"),
-             item("actInGroud"),           group("actSetupUser"),       item("actDeviceInfo"),
-             item("actSystemSet"),         item("BtnInOutSetRelation")}),
-        bar("barTest", u"测试", {item("actTestWnd"), item("actTextFlag"), item("actBatchOpenWnd")}),
+            {sm("actWebServer"), sm("actBackRun"), sm("actSwitchUser"), sm("actLoginfo"),
+             sm("actFileExit")}),
+        bar("barSetup", u"设置", {item("actSetupCom"),        item("actSetupComb"),
+                                  sm("actSetupMatrix"),       sm("actSetupLargeScr"),
+                                  sm("actSetupJoystick"),     sm("actSetupSmallScr"),
+                                  sm("actSetupTimeSchedule"), sm("actHotStandbyConfig"),
+                                  sm("dxBarLargeButton15"),   sm("actSetupDecoder", true),
+                                  sm("btnNetworkServer"),     sm("actSetupAlarmHost"),
+                                  sm("actSetupVNC"),          sm("actInMapDev"),
+                                  sm("actSetupOutChl"),       sm("actSetupPreview"),
+                                  sm("actSetupInputSrc"),     sm("actSetupMap"),
+                                  sm("actInGroud"),           sm("actSetupUser", true),
+                                  sm("actDeviceInfo"),        sm("actSystemSet"),
+                                  sm("BtnInOutSetRelation")}),
+        bar("barTest", u"测试",
+            {sm("actTestWnd"), sm("actTextFlag"), sm("actBatchOpenWnd"), batch}),
         bar("barLook", u"外观", {widget("beSkinCombo", K::ComboBox, u"皮肤")}),
         bar("barLanguage", u"语言", {widget("beLangCombo", K::ComboBox, u"Language")}),
         bar("barCZSetup", u"设置 ",
@@ -102,7 +122,7 @@ std::vector<RibbonBarDef> buildBars() {
             {widget("chkList", K::CheckList, u""), widget("lbl1", K::Label, u"列表"),
              widget("cbbLang", K::ComboBox, u"")}),
         bar("barBackup", u"备份恢复",
-            {item("actBackup"), item("actRestore"), item("btnDataSync"), item("btnAdvanceSync")}),
+            {item("actBackup"), item("actRestore"), sm("btnDataSync"), sm("btnAdvanceSync")}),
         // The tool buttons are added at run time.
         bar("barExtTools", u"外部工具", {item("actExtTools")}),
     };

@@ -18,6 +18,9 @@ struct RibbonItemDef {
     bool beginGroup = false;  // starts a new group inside the bar
     QStringList dropDown;     // actions of the item's drop-down menu
     QString caption;          // widgets only (an action carries its own)
+    // A small button (icon beside the text), stacked three to a column; otherwise a large
+    // button (icon over the text) of its own.
+    bool small = false;
 };
 
 struct RibbonBarDef {

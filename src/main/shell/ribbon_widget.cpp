@@ -21,6 +21,13 @@
 
 namespace vx {
 
+namespace {
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+constexpr int kSmallPerColumn = 3;
+constexpr int kLargeMinWidth = 48;
+}  // namespace
+
 // --- RibbonBarWidget -----------------------------------------------------------------------
 
 RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QWidget* parent)
@@ -40,16 +47,14 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
 
     for (const RibbonItemDef& item : def.items) {
         if (item.beginGroup && (!actions_.isEmpty() || !widgets_.isEmpty())) {
-            auto* line = new QFrame(this);
-            line->setFrameShape(QFrame::VLine);
-            line->setFrameShadow(QFrame::Sunken);
-            items_->addWidget(line);
+            addSeparator();
+            column_ = nullptr;
         }
         if (item.kind == RibbonItemKind::Action) {
             QAction* a = actions.get(item.name);
             if (!a)
                 continue;
-            QToolButton* b = makeButton(a);
+            QToolButton* b = makeButton(a, item.small);
             if (!item.dropDown.isEmpty()) {
                 auto* menu = new QMenu(b);
                 for (const QString& entry : item.dropDown) {
@@ -63,6 +68,7 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
             connect(a, &QAction::changed, this, &RibbonBarWidget::refresh);
             continue;
         }
+        column_ = nullptr;
         QWidget* w = nullptr;
         switch (item.kind) {
             case RibbonItemKind::ComboBox: {
@@ -91,7 +97,7 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
         }
         if (w) {
             w->setObjectName(item.name);
-            items_->addWidget(w);
+            items_->addWidget(w, 0, Qt::AlignTop);
             widgets_.append(w);
         }
     }
@@ -104,24 +110,61 @@ QString RibbonBarWidget::caption() const {
     return captionLabel_->text();
 }
 
-QToolButton* RibbonBarWidget::makeButton(QAction* action) {
+void RibbonBarWidget::setCaption(const QString& caption) {
+    captionLabel_->setText(caption);
+}
+
+QToolButton* RibbonBarWidget::makeButton(QAction* action, bool small) {
     auto* b = new QToolButton(this);
     b->setDefaultAction(action);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setObjectName(action->objectName() + QStringLiteral("Button"));
-    // Buttons added at run time go before the closing stretch.
-    if (built_)
-        items_->insertWidget(items_->count() - 1, b);
-    else
-        items_->addWidget(b);
+    buttons_.insert(action, b);
+    if (small) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(kSmallIcon, kSmallIcon));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        if (!column_ || column_->count() >= kSmallPerColumn) {
+            auto* holder = new QWidget(this);
+            column_ = new QVBoxLayout(holder);
+            column_->setContentsMargins(0, 0, 0, 0);
+            column_->setSpacing(0);
+            column_->setAlignment(Qt::AlignTop);
+            insertItem(holder);
+        }
+        b->setParent(column_->parentWidget());
+        column_->addWidget(b);
+        return b;
+    }
+    column_ = nullptr;
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(kLargeIcon, kLargeIcon));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    b->setMinimumWidth(kLargeMinWidth);
+    insertItem(b);
     return b;
 }
 
+void RibbonBarWidget::insertItem(QWidget* w) {
+    // Items added at run time go before the closing stretch.
+    if (built_)
+        items_->insertWidget(items_->count() - 1, w);
+    else
+        items_->addWidget(w);
+}
+
+void RibbonBarWidget::addSeparator() {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    insertItem(line);
+}
+
 bool RibbonBarWidget::hasVisibleItems() const {
-    if (!widgets_.isEmpty())
-        return true;
+    for (const QWidget* w : widgets_) {
+        if (!hiddenWidgets_.contains(w))
+            return true;
+    }
     for (const QAction* a : actions_) {
         if (a->isVisible())
             return true;
@@ -137,10 +180,35 @@ QWidget* RibbonBarWidget::itemWidget(const QString& name) const {
     return nullptr;
 }
 
-void RibbonBarWidget::addAction(QAction* action) {
+bool RibbonBarWidget::isItemWidgetVisible(const QString& name) const {
+    QWidget* w = itemWidget(name);
+    return w && !hiddenWidgets_.contains(w);
+}
+
+void RibbonBarWidget::setItemWidgetVisible(const QString& name, bool visible) {
+    QWidget* w = itemWidget(name);
+    if (!w)
+        return;
+    if (visible)
+        hiddenWidgets_.remove(w);
+    else
+        hiddenWidgets_.insert(w);
+    w->setVisible(visible);
+    refresh();
+}
+
+void RibbonBarWidget::addAction(QAction* action, bool beginGroup) {
     if (!action || actions_.contains(action))
         return;
-    runtimeButtons_.insert(action, makeButton(action));
+    if (beginGroup && !actions_.isEmpty()) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        insertItem(line);
+        runtimeLines_.insert(action, line);
+    }
+    column_ = nullptr;
+    runtimeButtons_.insert(action, makeButton(action, false));
     actions_.append(action);
     connect(action, &QAction::changed, this, &RibbonBarWidget::refresh);
     refresh();
@@ -151,12 +219,17 @@ void RibbonBarWidget::removeRuntimeAction(QAction* action) {
     if (!b)
         return;
     actions_.removeAll(action);
+    buttons_.remove(action);
     disconnect(action, nullptr, this, nullptr);
     delete b;
+    delete runtimeLines_.take(action);
     refresh();
 }
 
 void RibbonBarWidget::refresh() {
+    // A button follows its action's visibility (a tool button does not by itself).
+    for (auto it = buttons_.constBegin(); it != buttons_.constEnd(); ++it)
+        it.value()->setVisible(it.key()->isVisible());
     setVisible(hasVisibleItems());
     Q_EMIT contentChanged();
 }
@@ -302,6 +375,17 @@ void RibbonWidget::setCurrentTab(const QString& tab) {
         tabBar_->setCurrentIndex(i);
 }
 
+void RibbonWidget::setTabCaption(const QString& tab, const QString& caption) {
+    const int i = tabIndex(tab);
+    if (i >= 0)
+        tabBar_->setTabText(i, caption);
+}
+
+QString RibbonWidget::tabCaption(const QString& tab) const {
+    const int i = tabIndex(tab);
+    return i >= 0 ? tabBar_->tabText(i) : QString();
+}
+
 QString RibbonWidget::currentTab() const {
     const int i = tabBar_->currentIndex();
     return i >= 0 ? pages_[size_t(i)].name : QString();
@@ -384,11 +468,11 @@ void RibbonWidget::clearTab(const QString& tab) {
     }
 }
 
-void RibbonWidget::addRuntimeAction(const QString& barName, QAction* action) {
+void RibbonWidget::addRuntimeAction(const QString& barName, QAction* action, bool beginGroup) {
     for (Page& p : pages_) {
         for (RibbonBarWidget* b : p.bars) {
             if (b->name().compare(barName, Qt::CaseInsensitive) == 0)
-                b->addAction(action);
+                b->addAction(action, beginGroup);
         }
     }
 }
@@ -410,6 +494,23 @@ QWidget* RibbonWidget::itemWidget(const QString& name) const {
         }
     }
     return nullptr;
+}
+
+bool RibbonWidget::itemWidgetVisible(const QString& name) const {
+    for (const Page& p : pages_) {
+        for (const RibbonBarWidget* b : p.bars) {
+            if (b->itemWidget(name))
+                return b->isItemWidgetVisible(name);
+        }
+    }
+    return false;
+}
+
+void RibbonWidget::setItemWidgetVisible(const QString& name, bool visible) {
+    for (Page& p : pages_) {
+        for (RibbonBarWidget* b : p.bars)
+            b->setItemWidgetVisible(name, visible);
+    }
 }
 
 void RibbonWidget::setTabHeadersVisible(bool visible) {

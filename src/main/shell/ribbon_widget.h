@@ -8,7 +8,9 @@
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_logo.h"
 
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +23,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace vx {
 
@@ -40,6 +43,8 @@ public:
     // Shown by the edition and holding a visible bar.
     bool isTabVisible(const QString& tab) const;
     void setCurrentTab(const QString& tab);
+    void setTabCaption(const QString& tab, const QString& caption);
+    QString tabCaption(const QString& tab) const;
     QString currentTab() const;
 
     // The bars of a tab, in order (hidden ones included, removed ones not).
@@ -56,11 +61,14 @@ public:
 
     // Adds a button for an action at run time (controller, plan and tool buttons); on every
     // tab that holds the bar.
-    void addRuntimeAction(const QString& barName, QAction* action);
+    void addRuntimeAction(const QString& barName, QAction* action, bool beginGroup = false);
     void removeRuntimeAction(const QString& barName, QAction* action);
 
     // The widget item of that name (a combo box, the check list, ...), first instance.
     QWidget* itemWidget(const QString& name) const;
+    // Shows or hides a widget item; a bar whose items are all hidden disappears.
+    bool itemWidgetVisible(const QString& name) const;
+    void setItemWidgetVisible(const QString& name, bool visible);
 
     // Tab headers, the bars below them ("tab groups"), the application button and the
     // quick-access bar.
@@ -116,25 +124,37 @@ public:
 
     QString name() const { return objectName(); }
     QString caption() const;
+    void setCaption(const QString& caption);
     // At least one item shows.
     bool hasVisibleItems() const;
     QList<QAction*> itemActions() const { return actions_; }
     QWidget* itemWidget(const QString& name) const;
-    void addAction(QAction* action);
+    // A large button at run time; `beginGroup` puts a separator before it.
+    void addAction(QAction* action, bool beginGroup = false);
     void removeRuntimeAction(QAction* action);
+    bool isItemWidgetVisible(const QString& name) const;
+    void setItemWidgetVisible(const QString& name, bool visible);
+    // The button of an item's action; null when none.
+    QToolButton* button(QAction* action) const { return buttons_.value(action); }
     void refresh();
 
 Q_SIGNALS:
     void contentChanged();
 
 private:
-    QToolButton* makeButton(QAction* action);
+    QToolButton* makeButton(QAction* action, bool small);
+    void insertItem(QWidget* w);
+    void addSeparator();
 
     QLabel* captionLabel_ = nullptr;
     QHBoxLayout* items_ = nullptr;
+    QVBoxLayout* column_ = nullptr;  // the column small buttons go into
     QList<QAction*> actions_;
     QList<QWidget*> widgets_;
+    QSet<const QWidget*> hiddenWidgets_;
+    QHash<QAction*, QToolButton*> buttons_;
     QHash<QAction*, QToolButton*> runtimeButtons_;
+    QHash<QAction*, QWidget*> runtimeLines_;
     bool built_ = false;
 };
 

@@ -26,6 +26,7 @@ public:
     WindowWallOps& operator=(const WindowWallOps&) = delete;
 
     WallOperations& operations() { return *ops_; }
+    WindowMenu& windowMenu() { return *windowMenu_; }
 
 private:
     void wireActions();

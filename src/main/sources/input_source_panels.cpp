@@ -1,5 +1,7 @@
 #include "main/sources/input_source_panels.h"
 
+#include "main/rights/rights_checks.h"
+
 #include "foundation/config/oem_config.h"
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/input_param_commands.h"
@@ -77,10 +79,6 @@ constexpr MenuItemDef kModeItems[] = {
     {"btnVGADVIModeCIF", u"九路输入"},
     {"btnDecorderIIMode16", u"十六路输入"},
 };
-
-QString rightsErrorText() {
-    return resText("SOpNeedMgr", QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
-}
 
 void addToHost(QWidget* host, QWidget* panel) {
     if (!host)

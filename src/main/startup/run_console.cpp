@@ -14,6 +14,7 @@
 #include "main/services/main_services.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_features.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
@@ -89,6 +90,7 @@ int runConsole(int argc, char** argv) {
     std::unique_ptr<WindowConnection> connection;  // freed before the window
     std::unique_ptr<WindowWallOps> wallOps;        // freed before the connection
     std::unique_ptr<WindowSourcePanels> sources;   // freed before the wall operations
+    std::unique_ptr<WindowFeatures> features;      // freed before the source panels
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
@@ -101,6 +103,8 @@ int runConsole(int argc, char** argv) {
                          &wallOps->operations(), &WallOperations::updateAllWndCaptions);
         sources =
             std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
+        features = std::make_unique<WindowFeatures>(*window, getDeviceMagr(), *connection, *wallOps,
+                                                    sources.get());
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

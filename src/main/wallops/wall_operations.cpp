@@ -644,29 +644,37 @@ void WallOperations::wndDelete(QObject* sender, WndObj& wnd, bool& allow) {
 }
 
 QImage WallOperations::wndPreview(QObject* sender, WndObj& wnd) {
-    return delegate_ ? delegate_->wndPreview(sender, wnd) : QImage();
+    for (WallCanvasOwner* d : delegates_) {
+        if (QImage picture = d->wndPreview(sender, wnd); !picture.isNull())
+            return picture;
+    }
+    return QImage();
 }
 
 bool WallOperations::getCellMode(QObject* sender, int row, int col) {
-    return delegate_ && delegate_->getCellMode(sender, row, col);
+    for (WallCanvasOwner* d : delegates_) {
+        if (d->getCellMode(sender, row, col))
+            return true;
+    }
+    return false;
 }
 
 void WallOperations::cellPaint(QObject* sender, int row, int col, TColor& color, QString& text,
                                BorderFlags& borders) {
-    if (delegate_)
-        delegate_->cellPaint(sender, row, col, color, text, borders);
+    for (WallCanvasOwner* d : delegates_)
+        d->cellPaint(sender, row, col, color, text, borders);
 }
 
 void WallOperations::getCellId(QObject* sender, int row, int col, QString& id, int& size,
                                TColor& fontColor) {
-    if (delegate_)
-        delegate_->getCellId(sender, row, col, id, size, fontColor);
+    for (WallCanvasOwner* d : delegates_)
+        d->getCellId(sender, row, col, id, size, fontColor);
 }
 
 void WallOperations::smallScrPaint(QObject* sender, SmallScr& screen, QString& text,
                                    QString& chlName, BorderFlags& borders) {
-    if (delegate_)
-        delegate_->smallScrPaint(sender, screen, text, chlName, borders);
+    for (WallCanvasOwner* d : delegates_)
+        d->smallScrPaint(sender, screen, text, chlName, borders);
 }
 
 void WallOperations::getDropSource(QObject*, const DragSourceRef& source, DropSourceInfo& info) {
@@ -676,8 +684,8 @@ void WallOperations::getDropSource(QObject*, const DragSourceRef& source, DropSo
 }
 
 void WallOperations::beforeWndZoom(QObject* sender, bool& allow) {
-    if (delegate_)
-        delegate_->beforeWndZoom(sender, allow);
+    for (WallCanvasOwner* d : delegates_)
+        d->beforeWndZoom(sender, allow);
 }
 
 }  // namespace vx

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -79,8 +80,17 @@ public:
     void attachCanvases();
     // The source panels to read (not owned); none: nothing is selected or described.
     void setSourcePanels(SourcePanels* panels) { panels_ = panels ? panels : &noPanels_; }
-    // Owner questions the operations do not answer go to `other` (not owned; may be none).
-    void setDelegateOwner(WallCanvasOwner* other) { delegate_ = other; }
+    // Owner questions the operations do not answer go to the delegate owners (not owned), in
+    // the order they were added; each may change the answer the one before gave.
+    void setDelegateOwner(WallCanvasOwner* other) {
+        delegates_.clear();
+        addDelegateOwner(other);
+    }
+    void addDelegateOwner(WallCanvasOwner* other) {
+        if (other)
+            delegates_.push_back(other);
+    }
+    void removeDelegateOwner(WallCanvasOwner* other) { std::erase(delegates_, other); }
 
     // --- Groups and lookups --------------------------------------------------------------
     // The wall tab on a controller with groups, else 0.
@@ -204,7 +214,7 @@ private:
     CanvasWallPresence presence_;
     ScreenCaptureClients clients_;
     std::unique_ptr<SourceDrop> drops_;
-    WallCanvasOwner* delegate_ = nullptr;
+    std::vector<WallCanvasOwner*> delegates_;
     bool ownDelete_ = false;  // a deletion the operations started themselves
 };
 

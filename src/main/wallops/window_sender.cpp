@@ -25,22 +25,19 @@ bool WindowSender::move(int deviceGroup, const WndObj& wnd) {
 bool WindowSender::sendOpen(int deviceGroup, const WndObj& wnd) {
     if (!isSendableRect(wnd.wndRect))
         return false;
-    WindowCommands(controller_).openWindow(deviceGroup, windowPlacement(wnd));
-    return true;
+    return WindowCommands(controller_).openWindow(deviceGroup, windowPlacement(wnd)) >= 0;
 }
 
 bool WindowSender::sendMove(int deviceGroup, const WndObj& wnd) {
     if (!isSendableRect(wnd.wndRect))
         return false;
-    WindowCommands(controller_).moveWindow(deviceGroup, windowPlacement(wnd));
-    return true;
+    return WindowCommands(controller_).moveWindow(deviceGroup, windowPlacement(wnd)) >= 0;
 }
 
 bool WindowSender::sendSize(int deviceGroup, const WndObj& wnd) {
     if (!isSendableRect(wnd.wndRect))
         return false;
-    WindowCommands(controller_).sizeWindow(deviceGroup, windowPlacement(wnd));
-    return true;
+    return WindowCommands(controller_).sizeWindow(deviceGroup, windowPlacement(wnd)) >= 0;
 }
 
 void WindowSender::logMove(int deviceGroup, const WndObj& wnd) {
@@ -53,13 +50,15 @@ void WindowSender::logWindow(const char* action, int deviceGroup, const WndObj& 
 }
 
 void WindowSender::close(int deviceGroup, int wndId) {
-    WindowCommands(controller_).closeWindow(deviceGroup, wndId);
+    if (WindowCommands(controller_).closeWindow(deviceGroup, wndId) < 0)
+        return;
     log_().addOperationLog(QString::fromLatin1(oplog::kWindowClose),
                            oplog::windowCloseText(deviceGroup, wndId));
 }
 
 void WindowSender::closeAll(int deviceGroup) {
-    WindowCommands(controller_).closeAllWindows(deviceGroup);
+    if (WindowCommands(controller_).closeAllWindows(deviceGroup) < 0)
+        return;
     log_().addOperationLog(QString::fromLatin1(oplog::kWindowCloseAll),
                            oplog::windowCloseAllText(deviceGroup));
 }

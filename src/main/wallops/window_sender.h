@@ -1,7 +1,8 @@
 #pragma once
 // The last step of every wall window operation: the window command to the controller (queued
 // in the device manager, not awaited) followed by the operation-log record. A window without
-// area is never sent: the command and its record are both left out.
+// area is never sent, and a command the device manager refuses (window commands held back
+// while the wall is pre-edited) is not recorded: a record stands for a command sent.
 
 #include <functional>
 
@@ -17,16 +18,18 @@ public:
     WindowSender(ControllerChannel& controller, std::function<OperationLogWriter&()> log)
         : controller_(controller), log_(std::move(log)) {}
 
-    // Open with "WindowCreate", move with "WindowMove": false when the window has no area
-    // and nothing was sent or written.
+    // Open with "WindowCreate", move with "WindowMove": false when the window has no area or
+    // the command was refused, and nothing was written.
     bool open(int deviceGroup, const WndObj& wnd);
     bool move(int deviceGroup, const WndObj& wnd);
-    // The commands alone (false for a window without area) and the records alone.
+    // The commands alone (false for a window without area or a refused command) and the
+    // records alone.
     bool sendOpen(int deviceGroup, const WndObj& wnd);
     bool sendMove(int deviceGroup, const WndObj& wnd);
     bool sendSize(int deviceGroup, const WndObj& wnd);
     void logMove(int deviceGroup, const WndObj& wnd);
-    // Close ("WindowClose"), clear the wall ("WindowCloseAll"), layer (no record).
+    // Close ("WindowClose"), clear the wall ("WindowCloseAll"), layer (no record); a refused
+    // command writes no record.
     void close(int deviceGroup, int wndId);
     void closeAll(int deviceGroup);
     void setZOrder(int deviceGroup, int wndId, int layer);

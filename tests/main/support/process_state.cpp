@@ -1,5 +1,7 @@
 #include "main/support/process_state.h"
 
+#include "main/cells/chl_flags.h"
+
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
@@ -16,6 +18,7 @@ void freeProcessState() {
     freeLargeConfigs();
     freeHotStandbyConfig();
     freeUserMgr();
+    freeChlFlagMgr();
 }
 
 void writeEdition(const TempDataRoot& root, const std::function<void(OEMConfig&)>& edit) {

@@ -13,7 +13,8 @@ namespace vx::test {
 class TempDataRoot;
 
 // Forgets the controller id and frees the edition, the global settings, the display-wall
-// link configurations, the hot-standby configuration and the account manager.
+// link configurations, the hot-standby configuration, the account manager and the channel
+// logos.
 void freeProcessState();
 
 // Writes Config/Version.edt below the root: a valid edition changed by `edit`.

@@ -163,6 +163,17 @@ public:
         pickCaptions = captions;
         return pick;
     }
+    // The crop dialog answers with `crop` applied (none: cancelled); the window it was
+    // opened for is recorded.
+    std::function<void(SourceCropValues&)> crop;
+    std::vector<std::optional<int>> cropWindows;
+    bool editSourceCrop(int, SourceCropValues& v, std::optional<int> windowId, QWidget*) override {
+        cropWindows.push_back(windowId);
+        if (!crop)
+            return false;
+        crop(v);
+        return true;
+    }
 };
 
 class WallOpsTest : public ::testing::Test {

@@ -1,0 +1,107 @@
+#include "main/look/language_list.h"
+
+#include "foundation/lang/lang_mgr.h"
+#include "main/shell/action_catalogue.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/ribbon_layout.h"
+#include "main/shell/ribbon_widget.h"
+
+#include <QAction>
+#include <QLocale>
+
+namespace vx {
+namespace {
+
+struct LcidLocale {
+    int lcid;
+    QLocale::Language language;
+    QLocale::Territory territory;
+};
+
+constexpr LcidLocale kLocales[] = {
+    {2052, QLocale::Chinese, QLocale::China},
+    {1028, QLocale::Chinese, QLocale::Taiwan},
+    {3076, QLocale::Chinese, QLocale::HongKong},
+    {1033, QLocale::English, QLocale::UnitedStates},
+    {2057, QLocale::English, QLocale::UnitedKingdom},
+    {1031, QLocale::German, QLocale::Germany},
+    {1036, QLocale::French, QLocale::France},
+    {3082, QLocale::Spanish, QLocale::Spain},
+    {1040, QLocale::Italian, QLocale::Italy},
+    {1046, QLocale::Portuguese, QLocale::Brazil},
+    {2070, QLocale::Portuguese, QLocale::Portugal},
+    {1049, QLocale::Russian, QLocale::Russia},
+    {1041, QLocale::Japanese, QLocale::Japan},
+    {1042, QLocale::Korean, QLocale::SouthKorea},
+    {1025, QLocale::Arabic, QLocale::SaudiArabia},
+    {1054, QLocale::Thai, QLocale::Thailand},
+    {1066, QLocale::Vietnamese, QLocale::Vietnam},
+    {1055, QLocale::Turkish, QLocale::Turkey},
+    {1045, QLocale::Polish, QLocale::Poland},
+    {1043, QLocale::Dutch, QLocale::Netherlands},
+};
+
+QString translated(const LangMgr& manager, const QString& name, const QString& property,
+                   const QString& designed) {
+    const QString t = manager.translate(QStringLiteral("TFrmMain.") + name + u'.' + property);
+    return t.isEmpty() ? designed : t;
+}
+
+}  // namespace
+
+QString nativeLanguageName(int lcid) {
+    for (const LcidLocale& l : kLocales) {
+        if (l.lcid == lcid) {
+            const QLocale locale(l.language, l.territory);
+            return locale.nativeLanguageName() + u'(' + locale.nativeTerritoryName() + u')';
+        }
+    }
+    return {};
+}
+
+QString languageItemText(const LanguageInfo& language) {
+    QString native = nativeLanguageName(language.id);
+    // Both writings of the territory, as the locale data may give either.
+    native.replace(QStringLiteral("台湾"), QStringLiteral("中国台湾"));
+    native.replace(QStringLiteral("台灣"), QStringLiteral("中国台湾"));
+    return language.name + QStringLiteral(" - ") + native;
+}
+
+QStringList languageItems(const LangMgr& manager) {
+    QStringList out;
+    for (const LanguageInfo& l : manager.languages())
+        out << languageItemText(l);
+    return out;
+}
+
+int fixedLanguageIndex(const LangMgr& manager, bool english) {
+    const int index = manager.indexOfLanguage(english ? 1033 : 2052);
+    return index < 0 ? 0 : index;
+}
+
+void translateMainWindow(MainWindow& window, const LangMgr& manager) {
+    for (const ActionDef& d : actionCatalogue()) {
+        QAction* a = window.action(d.name);
+        if (!a)
+            continue;
+        const QString caption = translated(manager, d.name, QStringLiteral("Caption"), d.caption);
+        a->setText(caption);
+        a->setToolTip(translated(manager, d.name, QStringLiteral("Hint"), caption));
+        a->setProperty("designedCaption", caption);
+    }
+    RibbonWidget* ribbon = window.ribbon();
+    for (const RibbonTabDef& tab : ribbonTabs()) {
+        ribbon->setTabCaption(
+            tab.name, translated(manager, tab.name, QStringLiteral("Caption"), tab.caption));
+        for (const QString& barName : ribbon->barsOf(tab.name)) {
+            if (const RibbonBarDef* def = findRibbonBar(barName)) {
+                if (RibbonBarWidget* b = ribbon->bar(tab.name, barName))
+                    b->setCaption(
+                        translated(manager, def->name, QStringLiteral("Caption"), def->caption));
+            }
+        }
+    }
+}
+
+}  // namespace vx

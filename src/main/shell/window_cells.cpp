@@ -1,0 +1,320 @@
+#include "main/shell/window_cells.h"
+
+#include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/logo_commands.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/edition_texts.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/ui/prompt.h"
+#include "main/cells/chl_flag_form.h"
+#include "main/cells/chl_flags.h"
+#include "main/channels/channel_data.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/controller_info.h"
+#include "main/services/not_available.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/sources/base_map_cfg_form.h"
+#include "main/wallops/wall_operations.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+namespace vx {
+
+namespace {
+
+QString notSupportedText() {
+    return resText("SDeviceNotSupport", QStringLiteral("该设备不支持此功能！"));
+}
+
+QString readFailedText() {
+    return resText("SReadDeviceFailed",
+                   QStringLiteral("从设备中读取信息失败，请检查设备状态和通讯设置！"));
+}
+
+}  // namespace
+
+WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerInfo& info,
+                         WallOperations& ops, Hooks hooks)
+    : QObject(&window),
+      window_(window),
+      magr_(magr),
+      info_(info),
+      ops_(ops),
+      hooks_(std::move(hooks)) {
+    if (!hooks_.askTitle)
+        hooks_.askTitle = [this](const QString& current) {
+            TextPromptRequest r;
+            r.caption = applicationTitleCaption();
+            r.label = resText("SCellTitlePrompt", QStringLiteral("请输入子屏幕标题:"));
+            r.text = current;
+            r.parent = &window_;
+            return askText(r);
+        };
+    if (!hooks_.editLogo)
+        hooks_.editLogo = [this](ChlFlagItem& item, bool& shown) {
+            return showChlFlagForm(item, shown, &window_);
+        };
+    if (!hooks_.editBaseMaps)
+        hooks_.editBaseMaps = [this](const QStringList& maps, QStringList& settings) {
+            return showBaseMapCfgForm(maps, settings, &window_);
+        };
+    ops.addDelegateOwner(this);
+
+    auto wire = [this](const char* name, std::function<void()> handler) {
+        window_.actions().setHandler(QString::fromLatin1(name), std::move(handler));
+        wired_ << QString::fromLatin1(name);
+    };
+    wire("actCellTitle", [this] { editCellTitle(); });
+    wire("actCellTitleStayOnTop", [this] { toggleTitlesOnTop(); });
+    wire("actCellValid", [this] { toggleCellValid(); });
+    wire("actTextFlag", [this] { toggleLogoDisplay(); });
+    wire("actShowFlag", [this] { showAllLogos(true); });
+    wire("actHideFlag", [this] { showAllLogos(false); });
+    wire("actInGroud", [this] { editBaseMaps(); });
+
+    // The screen menu: a right-click on a screen outside windows.
+    cellMenu_ = new QMenu(&window);
+    cellMenu_->setObjectName(QStringLiteral("pmCellMenu"));
+    for (const char* name : {"actCellTitle", "actCellValid", "actCellTitleStayOnTop"})
+        cellMenu_->addAction(window.action(QString::fromLatin1(name)));
+    for (int g = 0; g < CellTitles::kGroups; ++g) {
+        WndMgr* c = window.canvas(g);
+        if (!c)
+            continue;
+        connect(c, &WndMgr::wndRightClick, this, [this, c](WndObj* wnd, WndHitType) {
+            if (wnd)
+                return;
+            const ScreenAt at = c->screenAtPoint(c->mapFromGlobal(QCursor::pos()));
+            if (!at.found)
+                return;
+            if (c->ledWallMode())
+                setClickedCell(-1, -1, at.col);
+            else
+                setClickedCell(at.col, at.row, -1);
+            if (QAction* valid = window_.action(QStringLiteral("actCellValid"))) {
+                valid->setVisible(!c->ledWallMode());
+                valid->setChecked(c->isScreenEnabled(at.col, at.row));
+            }
+            cellMenu_->popup(QCursor::pos());
+        });
+    }
+}
+
+WindowCells::~WindowCells() {
+    ops_.removeDelegateOwner(this);
+    for (const QString& name : wired_)
+        window_.actions().setHandler(name, {});
+}
+
+QString WindowCells::applicationTitleCaption() const {
+    return window_.windowTitle();
+}
+
+std::array<WndMgr*, CellTitles::kGroups> WindowCells::canvases() const {
+    std::array<WndMgr*, CellTitles::kGroups> out{};
+    for (int g = 0; g < CellTitles::kGroups; ++g)
+        out[size_t(g)] = window_.canvas(g);
+    return out;
+}
+
+int WindowCells::currentGroup() const {
+    return ops_.currentGroup();
+}
+
+void WindowCells::loadCellTitles() {
+    const EncryptIniFile* data = window_.context().deviceData();
+    if (!data)
+        return;
+    titles_.load(*data, canvases());
+    if (QAction* a = window_.action(QStringLiteral("actCellTitleStayOnTop")))
+        a->setChecked(titles_.stayOnTop());
+}
+
+void WindowCells::saveCellTitles() {
+    if (EncryptIniFile* data = window_.context().deviceData())
+        titles_.save(*data, canvases());
+}
+
+void WindowCells::setClickedCell(int col, int row, int ledIndex) {
+    clicked_ = QPoint(col, row);
+    clickedLed_ = ledIndex;
+}
+
+bool WindowCells::editCellTitle() {
+    QString key;
+    if (info_.yxMode) {
+        if (clickedLed_ < 0)
+            return false;
+        key = ledTitleKey(clickedLed_);
+    } else {
+        if (clicked_.x() < 0 || clicked_.y() < 0)
+            return false;
+        key = cellTitleKey(clicked_.x(), clicked_.y());
+    }
+    const int group = currentGroup();
+    const std::optional<QString> answer = hooks_.askTitle(titles_.title(group, key));
+    if (!answer)
+        return false;
+    titles_.setTitle(group, key, *answer);
+    if (WndMgr* c = window_.canvas(group))
+        c->redraw();
+    saveCellTitles();
+    return true;
+}
+
+void WindowCells::toggleTitlesOnTop() {
+    const QAction* a = window_.action(QStringLiteral("actCellTitleStayOnTop"));
+    titles_.setStayOnTop(a ? a->isChecked() : !titles_.stayOnTop());
+    for (WndMgr* c : canvases()) {
+        if (c)
+            c->setCellTitleStayOnTop(titles_.stayOnTop());
+    }
+    saveCellTitles();
+}
+
+bool WindowCells::toggleCellValid() {
+    WndMgr* c = window_.canvas(currentGroup());
+    if (!c || clicked_.x() < 0 || clicked_.y() < 0 || c->ledWallMode())
+        return false;
+    c->setScreenEnabled(clicked_.x(), clicked_.y(),
+                        !c->isScreenEnabled(clicked_.x(), clicked_.y()));
+    c->redraw();
+    saveCellTitles();
+    return true;
+}
+
+void WindowCells::toggleLogoDisplay() {
+    // The action was ticked by the click; its new state is sent.
+    const QAction* a = window_.action(QStringLiteral("actTextFlag"));
+    LogoCommands(magr_).writeLogoEnable(a && a->isChecked());
+}
+
+void WindowCells::showAllLogos(bool show) {
+    LogoCommands(magr_).showChannelLogo(0, 0, show);
+}
+
+const ChannelData* WindowCells::selectedInput() const {
+    const std::optional<SelectedChannelInfo> sel = ops_.panels().selectedChannelInfo();
+    if (!sel || sel->placeholder || sel->cropPos >= 0)
+        return nullptr;
+    return window_.context().channels().findChannel(sel->channel, sel->subChannel);
+}
+
+bool WindowCells::showChannelLogo(bool show) {
+    const ChannelData* input = selectedInput();
+    if (!input)
+        return false;
+    LogoCommands(magr_).showChannelLogo(input->channel, input->subChannel, show);
+    return true;
+}
+
+bool WindowCells::editChannelLogo() {
+    const ChannelData* input = selectedInput();
+    if (!input)
+        return false;
+    LogoCommands logos(magr_);
+    bool shown = false;
+    const int read = logos.readChannelLogo(input->channel, input->subChannel, shown);
+    if (read == -2) {
+        showError(notSupportedText(), &window_);
+        return false;
+    }
+    if (read != 0) {
+        showError(readFailedText(), &window_);
+        return false;
+    }
+    ChlFlagMgr& mgr = getChlFlagMgr();
+    ChlFlagItem* item = mgr.items.find(input->channel, input->subChannel);
+    if (!item) {
+        item = &mgr.items.add();
+        item->chlIdx = input->channel;
+        item->subChlIdx = input->subChannel;
+        item->text = input->getDisplayName();
+    }
+    if (!hooks_.editLogo(*item, shown))
+        return false;
+    mgr.save();
+    item->mask = renderLogoMask(*item);
+    ChannelLogo values;
+    values.channel = item->chlIdx;
+    values.subChannel = item->subChlIdx;
+    values.x = item->x;
+    values.y = item->y;
+    values.foreColor = item->foreColor;
+    values.backColor = item->backColor;
+    values.useBackColor = item->useBackColor;
+    logos.writeChannelLogo(values);
+    if (logos.uploadChannelLogo(getMaskBytes(item->mask)) != 0) {
+        showError(
+            resText("SSendFailed", QStringLiteral("台标发送失败，请检查设备状态和通讯设置！")),
+            &window_);
+        return false;
+    }
+    logos.showChannelLogo(item->chlIdx, item->subChlIdx, shown);
+    return true;
+}
+
+bool WindowCells::setupBackgroundColor() {
+    const ChannelData* input = selectedInput();
+    if (!input)
+        return false;
+    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return false;
+    }
+    dialogs.setupWallBackgroundColor(input->channel, &window_);
+    return true;
+}
+
+bool WindowCells::editBaseMaps() {
+    LogoCommands logos(magr_);
+    QStringList list;
+    if (logos.readBaseMapList(list) < 0) {
+        showError(notSupportedText(), &window_);
+        return false;
+    }
+    QStringList settings;
+    if (logos.readBaseMaps(settings) != 0)
+        return false;
+    if (!hooks_.editBaseMaps(list, settings))
+        return false;
+    return logos.writeBaseMaps(settings) == 0;
+}
+
+void WindowCells::getCellId(QObject* sender, int row, int col, QString& id, int& size,
+                            TColor& fontColor) {
+    const auto* canvas = qobject_cast<const WndMgr*>(sender);
+    if (!canvas)
+        return;
+    const int group = canvas->group();
+    const OEMConfig& edition = getOEMConfig();
+    CellLabelInput in;
+    in.row = row;
+    in.col = col;
+    in.irregular = info_.yxMode;
+    in.groupRows = canvas->rowCount();
+    in.bottomMonitor = canvas->bottomMonitor();
+    in.styleCZ = edition.styleCZ;
+    if (!in.irregular) {
+        const LargeConfig* wall = getLargeConfig(0, group);
+        in.screenId =
+            wall ? wall->getScreenId(row + 1, col + 1, canvas->rowCount(), canvas->colCount())
+                 : row * canvas->colCount() + col + 1;
+    }
+    in.title = titles_.title(group, in.irregular ? ledTitleKey(row) : cellTitleKey(col, row));
+    const CellLabel label = cellLabel(in, [](const QString& t) { return applyModifyStrings(t); });
+    id = label.id;
+    if (label.size)
+        size = *label.size;
+    if (label.fontColor)
+        fontColor = *label.fontColor;
+}
+
+}  // namespace vx

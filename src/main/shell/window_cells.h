@@ -1,0 +1,84 @@
+#pragma once
+// Binds the main window to the screen labels, logos and backgrounds of its walls: screen
+// titles and their keeping on top, screens in use, the controller's logo switches, a
+// channel's logo (read, edited, sent with its 1,024-byte mask), the no-signal colour and
+// the controller's base maps. It answers the canvases' label question (as a delegate owner
+// of the wall operations) and pops a screen menu on a right-click outside windows.
+
+#include "main/cells/cell_titles.h"
+#include "wall/wall_owner.h"
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+
+class QMenu;
+
+namespace vx {
+
+class ChannelData;
+class ChlFlagItem;
+class DeviceMagr;
+class MainWindow;
+class WallOperations;
+struct ControllerInfo;
+
+class WindowCells : public QObject, public WallCanvasOwner {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // The title question (the text prompt unless a test gives another); nullopt when
+        // cancelled.
+        std::function<std::optional<QString>(const QString& current)> askTitle;
+        // The logo dialog; true on OK.
+        std::function<bool(ChlFlagItem& item, bool& shown)> editLogo;
+        // The base map dialog; true on OK with the edited settings.
+        std::function<bool(const QStringList& baseMaps, QStringList& settings)> editBaseMaps;
+    };
+
+    WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerInfo& info,
+                WallOperations& ops, Hooks hooks = {});
+    ~WindowCells() override;
+
+    CellTitles& titles() { return titles_; }
+    void loadCellTitles();
+    void saveCellTitles();
+    // The screen the screen menu was opened on: column and row, or the LED index.
+    void setClickedCell(int col, int row, int ledIndex);
+
+    bool editCellTitle();
+    void toggleTitlesOnTop();
+    bool toggleCellValid();
+    void toggleLogoDisplay();
+    void showAllLogos(bool show);
+    // The selected input's logo shown or hidden (the menu item's new tick).
+    bool showChannelLogo(bool show);
+    bool editChannelLogo();
+    bool setupBackgroundColor();
+    bool editBaseMaps();
+
+    QMenu* cellMenu() const { return cellMenu_; }
+
+    // WallCanvasOwner
+    void getCellId(QObject* sender, int row, int col, QString& id, int& size,
+                   TColor& fontColor) override;
+
+private:
+    QString applicationTitleCaption() const;
+    const ChannelData* selectedInput() const;
+    int currentGroup() const;
+    std::array<WndMgr*, CellTitles::kGroups> canvases() const;
+
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    const ControllerInfo& info_;
+    WallOperations& ops_;
+    Hooks hooks_;
+    CellTitles titles_;
+    QPoint clicked_{-1, -1};
+    int clickedLed_ = -1;
+    QMenu* cellMenu_ = nullptr;
+    QStringList wired_;
+};
+
+}  // namespace vx

@@ -1,0 +1,97 @@
+#include "main/shell/window_features.h"
+
+#include "foundation/device/controller_queries.h"
+#include "foundation/device/device_magr.h"
+#include "main/connection/controller_connection.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_cells.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_launchers.h"
+#include "main/shell/window_layout_tools.h"
+#include "main/shell/window_look.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_tools.h"
+#include "main/shell/window_ui_state.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/shell/zoom_bar.h"
+#include "main/sources/input_source_panels.h"
+#include "main/video/mz_video_window.h"
+#include "main/wallops/wall_operations.h"
+
+#include <QAction>
+
+namespace vx {
+
+WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                               WindowWallOps& wallOps, WindowSourcePanels* sources) {
+    ControllerConnection& link = connection.connection();
+    WallOperations& ops = wallOps.operations();
+    InputSourcePanels* panels = sources ? &sources->panels() : nullptr;
+
+    zoom_ = std::make_unique<ZoomBar>(window);
+
+    uiState_ = std::make_unique<WindowUiState>(window, link.info());
+    uiState_->setSourcePanels(panels);
+    WindowUiState::SwitchSteps steps;
+    steps.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
+    steps.connectDevice = [&link](bool showSettings) { link.connectDevice(showSettings); };
+    steps.applyDeviceConfig = [&link] { link.applyDeviceConfig(); };
+    steps.waitIdle = [&magr](int ms) { return magr.waitIdle(ms); };
+    steps.delay = [&magr](int ms) { magr.delay(ms); };
+    uiState_->setSwitchSteps(std::move(steps));
+
+    WindowLook::Hooks look;
+    look.reconnect = [&link] { link.connectDevice(false); };
+    look.refreshCaptions = [&ops] { ops.updateAllWndCaptions(); };
+    look_ = std::make_unique<WindowLook>(window, std::move(look));
+
+    WindowTools::Hooks tools;
+    tools.reconnect = [&link] { link.reconnectDevice(); };
+    tools_ = std::make_unique<WindowTools>(window, std::move(tools));
+
+    WindowLaunchers::Hooks launch;
+    launch.reconnect = [&link] { link.reconnectDevice(); };
+    launch.hasGroups = [&link] { return link.info().hasGroups; };
+    launch.snapshotPossible = [&magr] { return ControllerQueries(magr).readRbp0(); };
+    launchers_ = std::make_unique<WindowLaunchers>(window, std::move(launch));
+
+    layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);
+
+    cells_ = std::make_unique<WindowCells>(window, magr, link.info(), ops);
+    if (panels) {
+        WindowCells* cells = cells_.get();
+        panels->setMenuHandler(QStringLiteral("actShowFlagChl"), [cells, panels] {
+            const QAction* a = panels->menuAction(QStringLiteral("actShowFlagChl"));
+            cells->showChannelLogo(a && a->isChecked());
+        });
+        panels->setMenuHandler(QStringLiteral("actChlFlag"), [cells] { cells->editChannelLogo(); });
+        panels->setMenuHandler(QStringLiteral("btnSetupInBackground"),
+                               [cells] { cells->setupBackgroundColor(); });
+    }
+
+    // After every connection: screen labels from the device folder, then the three passes.
+    WindowUiState* ui = uiState_.get();
+    WindowCells* cells = cells_.get();
+    QObject::connect(&link, &ControllerConnection::connected, cells, [ui, cells] {
+        cells->loadCellTitles();
+        ui->applyAll();
+    });
+
+    // The split video window of the local video feature, hidden until that feature shows it.
+    video_ = new MZVideoWindow(&window);
+    video_->setObjectName(QStringLiteral("MZVideoWindow"));
+    video_->hide();
+}
+
+WindowFeatures::~WindowFeatures() {
+    // The cells answer canvas questions of the wall operations: they go first.
+    cells_.reset();
+    layoutTools_.reset();
+    launchers_.reset();
+    tools_.reset();
+    look_.reset();
+    uiState_.reset();
+    zoom_.reset();
+}
+
+}  // namespace vx

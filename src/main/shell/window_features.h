@@ -1,0 +1,53 @@
+#pragma once
+// The main window's features beyond the wall operations and source panels, composed in one
+// place: rights and UI state, look and language, tray and about box, external tools and the
+// controller list, settings launchers, window layout tools, screen labels and logos, and
+// the split video window. Made after the source panels and freed before them.
+
+#include <memory>
+
+namespace vx {
+
+class DeviceMagr;
+class MainWindow;
+class MZVideoWindow;
+class WindowCells;
+class WindowConnection;
+class WindowLaunchers;
+class WindowLayoutTools;
+class WindowLook;
+class WindowSourcePanels;
+class WindowTools;
+class WindowUiState;
+class WindowWallOps;
+class ZoomBar;
+
+class WindowFeatures {
+public:
+    WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                   WindowWallOps& wallOps, WindowSourcePanels* sources);
+    ~WindowFeatures();
+    WindowFeatures(const WindowFeatures&) = delete;
+    WindowFeatures& operator=(const WindowFeatures&) = delete;
+
+    WindowUiState& uiState() { return *uiState_; }
+    WindowLook& look() { return *look_; }
+    WindowTools& tools() { return *tools_; }
+    WindowLaunchers& launchers() { return *launchers_; }
+    WindowLayoutTools& layoutTools() { return *layoutTools_; }
+    WindowCells& cells() { return *cells_; }
+    ZoomBar& zoom() { return *zoom_; }
+    MZVideoWindow* videoWindow() const { return video_; }
+
+private:
+    std::unique_ptr<ZoomBar> zoom_;
+    std::unique_ptr<WindowUiState> uiState_;
+    std::unique_ptr<WindowLook> look_;
+    std::unique_ptr<WindowTools> tools_;
+    std::unique_ptr<WindowLaunchers> launchers_;
+    std::unique_ptr<WindowLayoutTools> layoutTools_;
+    std::unique_ptr<WindowCells> cells_;
+    MZVideoWindow* video_ = nullptr;  // child of the window
+};
+
+}  // namespace vx

@@ -1,0 +1,291 @@
+#include "main/shell/window_launchers.h"
+
+#include "foundation/app/debug_log.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/ui/extender_tool.h"
+#include "foundation/ui/prompt.h"
+#include "main/rights/rights_checks.h"
+#include "main/services/not_available.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vx {
+
+QString backupFileFilter() {
+    return QStringLiteral("备份文件(*.tcbak);;*.tcbak");
+}
+
+WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
+    : QObject(&window), window_(window), hooks_(std::move(hooks)) {
+    if (!hooks_.chooseBackupFile)
+        hooks_.chooseBackupFile = [this] {
+            return QFileDialog::getSaveFileName(&window_, QString(), QString(), backupFileFilter());
+        };
+    if (!hooks_.chooseRestoreFile)
+        hooks_.chooseRestoreFile = [this] {
+            return QFileDialog::getOpenFileName(&window_, QString(), QString(), backupFileFilter());
+        };
+    if (!hooks_.restart)
+        hooks_.restart = [](const RestartSteps& steps) { restartApplication(steps); };
+    wire("actSetupCom", [this] { setupCom(); });
+    wire("actSystemSet", [this] { systemSet(); });
+    wire("actUseNet", [this] {
+        const QAction* a = window_.action(QStringLiteral("actUseNet"));
+        window_.context().options().useNetOrCom = a && a->isChecked();
+    });
+    // The check box itself is the flag the settings dialogs read.
+    wire("actShowBgDDR3", [] {});
+    wire("actWebServer", [this] { webServer(); });
+    wire("actSetupMap", [this] { setupMap(); });
+    wire("actSetupTimeSchedule", [this] { setupTimeSchedule(); });
+    wire("actSetupUser", [this] { setupUser(); });
+    wire("actDeviceInfo", [this] { deviceInfo(); });
+    wire("btnDataSync", [this] { dataSync(); });
+    wire("dxBarLargeButton15", [this] { extenderTool(); });
+    wire("actF2", [this] { f2(); });
+    wire("actBackup", [this] { backup(); });
+    wire("actRestore", [this] { restore(); });
+    if (QAction* a = window.action(QStringLiteral("actUseNet")))
+        a->setChecked(window.context().options().useNetOrCom);
+}
+
+WindowLaunchers::~WindowLaunchers() {
+    for (const QString& name : wired_)
+        window_.actions().setHandler(name, {});
+}
+
+void WindowLaunchers::wire(const char* name, std::function<void()> handler) {
+    const QString n = QString::fromLatin1(name);
+    window_.actions().setHandler(n, std::move(handler));
+    wired_ << n;
+}
+
+void WindowLaunchers::setupCom() {
+    if (window_.isBusy() || !checkRight(Right::Admin, &window_))
+        return;
+    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    bool ok = false;
+    window_.beginBusy();
+    ok = dialogs.showIOSetting(&window_);
+    window_.endBusy();
+    if (!ok)
+        return;
+    if (hooks_.reconnect)
+        hooks_.reconnect();
+    const CtlSet& link = getIniSetting().ctlSet;
+    if (link.netUsetcp && link.netSelect) {
+        if (QTimer* t = window_.timer(QStringLiteral("tmrCheckTcpLink")))
+            t->start();
+    }
+}
+
+void WindowLaunchers::systemSet() {
+    MainContext& c = window_.context();
+    CodecDialogs& dialogs = *c.services().codecDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    MainOptions& o = c.options();
+    bool touch = o.touchMode;
+    bool preConnect = o.decoderPreConnectEnable;
+    bool network = o.useNetOrCom;
+    if (!dialogs.showSystemSetForm(touch, preConnect, network, &window_))
+        return;
+    o.touchMode = touch;
+    o.decoderPreConnectEnable = preConnect;
+    o.useNetOrCom = network;
+    window_.applyTouchMode(touch);
+    c.config().writeBool(QStringLiteral("IPCard"), QStringLiteral("UseNetOrCom"), network);
+    if (QAction* a = window_.action(QStringLiteral("actUseNet")))
+        a->setChecked(network);
+}
+
+void WindowLaunchers::webServer() {
+    if (!checkRight(Right::Admin, &window_))
+        return;
+    if (!window_.context().services().webControlServer->showSettings(&window_))
+        showFeatureNotAvailable(&window_);
+}
+
+void WindowLaunchers::setupMap() {
+    if (!checkRight(Right::Admin, &window_))
+        return;
+    MainServices& s = window_.context().services();
+    if (!s.maps->available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    if (getOEMConfig().supportLocPlay)
+        s.maps->showWebGisEngineForm(&window_);
+    else
+        s.maps->setupMap(*s.plans, &window_);
+}
+
+void WindowLaunchers::setupTimeSchedule() {
+    if (!checkRight(Right::Admin, &window_))
+        return;
+    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    dialogs.showTimeScheduleForm(&window_);
+}
+
+void WindowLaunchers::setupUser() {
+    if (!checkRight(Right::Admin, &window_))
+        return;
+    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    dialogs.showUserMgr(hooks_.hasGroups && hooks_.hasGroups(), &window_);
+}
+
+void WindowLaunchers::deviceInfo() {
+    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    dialogs.showDeviceInfo(&window_);
+}
+
+void WindowLaunchers::dataSync() {
+    BackupService& backup = *window_.context().services().backup;
+    if (!backup.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    backup.showDataSyncForm(&window_);
+}
+
+void WindowLaunchers::extenderTool() {
+    if (!vx::extenderTool()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    showKBMain(&window_);
+}
+
+void WindowLaunchers::f2() {
+    // Only administrators of editions that hide the combination setup reach it this way.
+    if (!getOEMConfig().hideCombSetup)
+        return;
+    if (!checkRight(Right::Admin, &window_))
+        return;
+    if (QAction* a = window_.action(QStringLiteral("actSetupComb")))
+        a->trigger();
+}
+
+void WindowLaunchers::backup() {
+    if (!checkRight(Right::NotNormalUser, &window_))
+        return;
+    BackupService& backup = *window_.context().services().backup;
+    if (!backup.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    int flags = backup_content::kProjectSettings | backup_content::kUserData |
+                backup_content::kHardwareSnapshot;
+    const bool snapshot = hooks_.snapshotPossible && hooks_.snapshotPossible();
+    if (!backup.editBackupContents(flags, snapshot, false, &window_))
+        return;
+    const QString file = hooks_.chooseBackupFile();
+    if (file.isEmpty())
+        return;
+    if (backup.backupToFile(flags, file))
+        showInformation(resText("SBackupOk", QStringLiteral("数据备份成功！")), &window_);
+    else
+        showError(resText("SBackupFailed", QStringLiteral("数据备份失败！")), &window_);
+}
+
+void WindowLaunchers::restore() {
+    if (!checkRight(Right::NotNormalUser, &window_))
+        return;
+    BackupService& backup = *window_.context().services().backup;
+    if (!backup.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    if (!askYesNo(
+            resText("SRestoreConfirm",
+                    QStringLiteral("恢复数据将导致当前的配置丢失，请注意备份。是否继续恢复？")),
+            false, &window_))
+        return;
+    const QString file = hooks_.chooseRestoreFile();
+    if (file.isEmpty())
+        return;
+    std::optional<int> flags = backup.readBackupFlags(file);
+    if (!flags) {
+        showError(resText("SBackupInvalid", QStringLiteral("备份文件无效！")), &window_);
+        return;
+    }
+    int chosen = *flags;
+    if (!backup.editBackupContents(chosen, (*flags & backup_content::kHardwareSnapshot) != 0, true,
+                                   &window_))
+        return;
+    window_.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = backup.restoreFromFile(chosen, file);
+    QApplication::restoreOverrideCursor();
+    window_.setEnabled(true);
+    if (!ok) {
+        showError(resText("SRestoreFailed", QStringLiteral("数据恢复失败！")), &window_);
+        return;
+    }
+    showInformation(resText("SRestoreOk", QStringLiteral("数据恢复成功，程序将自动重新启动！")),
+                    &window_);
+    hooks_.restart(restartSteps());
+}
+
+RestartSteps WindowLaunchers::restartSteps() {
+    RestartSteps steps;
+    MainWindow* w = &window_;
+    steps.releaseLinks = [w] {
+        if (QUdpSocket* s = w->nameListener())
+            s->close();
+        if (QUdpSocket* s = w->messenger())
+            s->close();
+        w->context().services().webControlServer->setActive(false);
+        // A fresh device manager on ports the system chooses takes the place of the old one,
+        // which closes its serial ports and sockets as it goes.
+        DeviceMagr::Options fresh;
+        fresh.deviceSocketBasePort = 0;
+        resetDeviceMagr(std::move(fresh));
+    };
+    steps.startNew = [] { return startSelfAgain(); };
+    // No message box here: its event loop would run timers over the freed links.
+    steps.reportFailure = [] {
+        debugLog(QStringLiteral("Restart"),
+                 QStringLiteral("could not start ") + QCoreApplication::applicationFilePath());
+    };
+    // The restored files stay as they are: nothing of this process is written (not even the
+    // accounts, which the usual end saves).
+    steps.terminate = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    return steps;
+}
+
+}  // namespace vx

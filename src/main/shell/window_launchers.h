@@ -1,0 +1,62 @@
+#pragma once
+// Binds the main window's settings and tool launchers: each checks the user's rights first,
+// opens the dialog or window of its feature through the feature's service (which answers
+// "not available" until the feature is part of the build) and refreshes what the dialog may
+// have changed: communication, system settings, web control service, maps, power
+// controller, users, device information, data sync, the extender tool, backup and restore
+// (with the restart after a restore), and the keyboard-only switches.
+
+#include "main/launch/restart.h"
+
+#include <QObject>
+#include <functional>
+
+namespace vx {
+
+class ControllerChannel;
+class MainWindow;
+
+class WindowLaunchers : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> reconnect;
+        std::function<bool()> hasGroups;
+        // The controller can give a hardware snapshot for a backup package.
+        std::function<bool()> snapshotPossible;
+        // File dialogs of the backup packages ("" when cancelled).
+        std::function<QString()> chooseBackupFile;
+        std::function<QString()> chooseRestoreFile;
+        // The restart after a restore.
+        std::function<void(const RestartSteps&)> restart;
+    };
+
+    WindowLaunchers(MainWindow& window, Hooks hooks = {});
+    ~WindowLaunchers() override;
+
+    void setupCom();
+    void systemSet();
+    void webServer();
+    void setupMap();
+    void setupTimeSchedule();
+    void setupUser();
+    void deviceInfo();
+    void dataSync();
+    void extenderTool();
+    void f2();
+    void backup();
+    void restore();
+
+private:
+    void wire(const char* name, std::function<void()> handler);
+    RestartSteps restartSteps();
+
+    MainWindow& window_;
+    Hooks hooks_;
+    QStringList wired_;
+};
+
+// The filter of the backup file dialogs.
+QString backupFileFilter();
+
+}  // namespace vx

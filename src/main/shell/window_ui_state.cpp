@@ -1,0 +1,212 @@
+#include "main/shell/window_ui_state.h"
+
+#include "foundation/config/hot_standby_config.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/plugins/frame_service.h"
+#include "foundation/users/frm_login.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/controller_info.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/ribbon_widget.h"
+#include "main/wallops/source_panels.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace vx {
+
+namespace {
+
+constexpr int kIdleUpdateMs = 100;
+const QString kDesignedCaption = QStringLiteral("designedCaption");
+
+}  // namespace
+
+WindowUiState::WindowUiState(MainWindow& window, const ControllerInfo& info)
+    : QObject(&window), window_(window), info_(info) {
+    idle_ = new QTimer(this);
+    idle_->setObjectName(QStringLiteral("tmrUpdateActions"));
+    idle_->setInterval(kIdleUpdateMs);
+    connect(idle_, &QTimer::timeout, this, &WindowUiState::updateActions);
+    idle_->start();
+    window.actions().setHandler(QStringLiteral("actSwitchUser"), [this] { switchUser(); });
+    applyUserRights();
+    updateNewWindowActions();
+    updateActions();
+}
+
+WindowUiState::~WindowUiState() {
+    window_.actions().setHandler(QStringLiteral("actSwitchUser"), {});
+}
+
+UiFacts WindowUiState::gatherFacts() const {
+    UiFacts f;
+    const UserMgr& users = userMgr();
+    f.userMode = users.CurrentUserMode;
+    f.edition = EditionSwitches::fromEdition(getOEMConfig());
+
+    MainContext& c = window_.context();
+    const ChannelList& channels = c.channels();
+    f.channelLogoSupport = info_.channelLogoSupport;
+    f.baseMaps = info_.baseMaps;
+    f.outputMapSupport = info_.outputMapSupport;
+    f.cropsSupported = channels.cropsSupported;
+    f.hotStandby = getHotStandbyConfig().enabled;
+    f.outputChannelMode = info_.outputChannelMode;
+    f.deviceKind = info_.deviceKind;
+    f.decoderInputs = channels.decoderInputsPresent;
+    f.vncInputs = channels.vncInputsPresent;
+    f.pluginHost = pluginHost() != nullptr;
+    f.mapHasContent = c.services().maps->hasMap();
+
+    const int group = info_.hasGroups ? c.currentGroup() : 0;
+    if (const WndMgr* canvas = c.canvas(group)) {
+        f.channelMode = canvas->channelMode();
+        f.canvasLocked = canvas->locked();
+        f.canvasHasWindows = canvas->getWndCount() > 0;
+        for (int g = 0; g < kSmallScrGroupCount; ++g) {
+            const bool any = canvas->getSmallScrCount(g) > 0;
+            f.canvasHasSmallScreens = f.canvasHasSmallScreens || any;
+            if (g < 4)
+                f.monitorGroups[size_t(g)] = any;
+        }
+        f.smallScrVisible = canvas->smallScrVisible();
+        if (const auto* wnd = dynamic_cast<const WndObj*>(canvas->selected());
+            wnd && !f.channelMode) {
+            f.windowSelected = true;
+            f.selectedWndLocked = wnd->locked;
+            f.selectedWndGroup = wnd->wndGroup;
+            f.selectedWndInGroup = wnd->wndGroup != 0;
+            f.selectedWndRatio = wnd->ratio;
+        }
+    }
+    if (panels_) {
+        if (const std::optional<SelectedChannelInfo> sel = panels_->selectedChannelInfo();
+            sel && sel->cropPos < 0 && !sel->placeholder) {
+            f.inputSelected = true;
+            f.inputSignalType = int(sel->signalType);
+            f.inputSubChannel = sel->subChannel;
+        }
+    }
+    if (hook_)
+        hook_(f);
+    return f;
+}
+
+void WindowUiState::apply(const UiState& state) {
+    RibbonWidget* ribbon = window_.ribbon();
+    const OEMConfig& edition = getOEMConfig();
+    for (const auto& [name, s] : state) {
+        if (name == QLatin1String("barQuickAccess")) {
+            const bool want =
+                s.visible.value_or(true) && !edition.office2003Style && !edition.styleCZ;
+            if (ribbon->quickAccessVisible() != want) {
+                ribbon->setQuickAccessVisible(want);
+                ++writes_;
+            }
+            continue;
+        }
+        if (QWidget* w = ribbon->itemWidget(name)) {
+            if (s.visible && ribbon->itemWidgetVisible(name) != *s.visible) {
+                ribbon->setItemWidgetVisible(name, *s.visible);
+                ++writes_;
+            }
+            if (s.enabled && w->isEnabled() != *s.enabled) {
+                w->setEnabled(*s.enabled);
+                ++writes_;
+            }
+            continue;
+        }
+        QAction* a = window_.action(name);
+        if (!a)
+            continue;
+        if (s.visible && a->isVisible() != *s.visible) {
+            a->setVisible(*s.visible);
+            ++writes_;
+        }
+        if (s.enabled && a->isEnabled() != *s.enabled) {
+            a->setEnabled(*s.enabled);
+            ++writes_;
+        }
+        if (s.checked && a->isCheckable() && a->isChecked() != *s.checked) {
+            a->setChecked(*s.checked);
+            ++writes_;
+        }
+        std::optional<QString> caption = s.caption;
+        if (!caption && s.defaultCaption) {
+            const QVariant designed = a->property(kDesignedCaption.toLatin1().constData());
+            if (designed.isValid())
+                caption = designed.toString();
+        }
+        if (caption && a->text() != *caption) {
+            a->setText(*caption);
+            a->setToolTip(*caption);
+            ++writes_;
+        }
+    }
+}
+
+void WindowUiState::applyUserRights() {
+    apply(userRightsRules(gatherFacts()));
+}
+
+void WindowUiState::updateNewWindowActions() {
+    apply(newWindowRules(gatherFacts()));
+}
+
+void WindowUiState::updateActions() {
+    apply(idleUpdateRules(gatherFacts()));
+}
+
+void WindowUiState::applyAll() {
+    applyUserRights();
+    updateNewWindowActions();
+    updateActions();
+}
+
+void WindowUiState::switchUser() {
+    const bool loggedIn = steps_.showLogin ? steps_.showLogin() : showLogin(nullptr);
+    if (!loggedIn)
+        return;
+    MainContext& c = window_.context();
+    const UserMgr& users = userMgr();
+    // The login stored the new name in the file; the window's own copy of the file follows,
+    // so the next automatic save of the layout keeps it.
+    {
+        const EncryptIniFile stored(FrmLogin::configIniFile(), false);
+        const QString section = QStringLiteral("Login");
+        const QString key = QStringLiteral("LastUser");
+        c.config().writeString(section, key, stored.readString(section, key, users.CurrentUser));
+    }
+    c.operationLog().addOperationLog(QStringLiteral("SwitchUser"),
+                                     QStringLiteral("User:%1 login.").arg(users.CurrentUser));
+    const OEMConfig& edition = getOEMConfig();
+    const bool groups = steps_.hasGroups ? steps_.hasGroups() : info_.hasGroups;
+    if (edition.supportGroupPermit && groups) {
+        if (edition.supportLargeScr && steps_.createLargeControls)
+            steps_.createLargeControls();
+        if (steps_.closeAllWindows) {
+            for (int g = 0; g < MainContext::kGroupCount; ++g)
+                steps_.closeAllWindows(g);
+        }
+        if (steps_.delay)
+            steps_.delay(1000);
+        if (steps_.waitIdle)
+            steps_.waitIdle(30000);
+        if (steps_.connectDevice)
+            steps_.connectDevice(true);
+        if (steps_.applyDeviceConfig)
+            steps_.applyDeviceConfig();
+    }
+    window_.loadLayout();
+    applyAll();
+    if (edition.orvaskUserPermit && steps_.connectDevice)
+        steps_.connectDevice(false);
+    c.services().plans->refreshTree();
+}
+
+}  // namespace vx

@@ -1,0 +1,74 @@
+#pragma once
+// Binds the main window to the rights rules (rights/ui_rules.h): gathers the facts (current
+// user, edition, controller, current canvas and its selection, the selected input), runs
+// the rights pass, the new-window pass and the idle update, and writes the answers into the
+// actions and ribbon items, each property only when its value changes. The idle update runs
+// every 100 ms. The user switch ("切换用户") lives here too, since it ends by running all
+// three passes.
+
+#include "main/rights/ui_rules.h"
+
+#include <QObject>
+#include <functional>
+
+class QTimer;
+
+namespace vx {
+
+class MainWindow;
+class SourcePanels;
+class WallOperations;
+class ControllerConnection;
+struct ControllerInfo;
+
+class WindowUiState : public QObject {
+    Q_OBJECT
+public:
+    // What the user switch runs besides the passes; unset steps are skipped.
+    struct SwitchSteps {
+        std::function<bool()> showLogin;  // true when a user logged in
+        std::function<void(int group)> closeAllWindows;
+        std::function<void(bool showSettings)> connectDevice;
+        std::function<void()> applyDeviceConfig;
+        std::function<void()> createLargeControls;
+        std::function<bool(int ms)> waitIdle;
+        std::function<void(int ms)> delay;
+        std::function<bool()> hasGroups;
+    };
+
+    WindowUiState(MainWindow& window, const ControllerInfo& info);
+    ~WindowUiState() override;
+
+    // The selected controller input (not owned; may be none).
+    void setSourcePanels(SourcePanels* panels) { panels_ = panels; }
+    // Adds the facts other features know (display-wall controllers, alarm items, preview
+    // cards, the power controller); runs after the window's own facts are gathered.
+    void setFactsHook(std::function<void(UiFacts&)> hook) { hook_ = std::move(hook); }
+    void setSwitchSteps(SwitchSteps steps) { steps_ = std::move(steps); }
+
+    UiFacts gatherFacts() const;
+    void applyUserRights();
+    void updateNewWindowActions();
+    void updateActions();
+    // The three passes, as after a user switch or a connection.
+    void applyAll();
+    // "切换用户".
+    void switchUser();
+
+    QTimer* idleTimer() const { return idle_; }
+    // Number of property writes so far (unchanged values are not written).
+    int writeCount() const { return writes_; }
+
+private:
+    void apply(const UiState& state);
+
+    MainWindow& window_;
+    const ControllerInfo& info_;
+    SourcePanels* panels_ = nullptr;
+    std::function<void(UiFacts&)> hook_;
+    SwitchSteps steps_;
+    QTimer* idle_ = nullptr;
+    int writes_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,63 @@
+#pragma once
+// The zoom bar of the status bar ("缩放"): the percentage button (its drop-down fits or
+// sets fixed rates), the "-" and "+" buttons and the track bar, kept in step with the
+// current canvas's zoom whichever way it changed (these controls, the mouse wheel, a pinch,
+// a fit). The track bar applies its position 750 ms after it stopped moving. A canvas that
+// was fitted to the window fits again when the window is resized, until the operator zooms
+// by hand.
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QSlider;
+class QTimer;
+
+namespace vx {
+
+class MainWindow;
+class WndMgr;
+
+// "%05.1f%%" of the rate x 100.
+QString zoomCaption(double dispRate);
+// Track bar position (0..maximum) of a rate, rounded to the nearest integer; and back.
+int zoomPosition(double dispRate, int maximum);
+double zoomRateOf(int position, int maximum);
+
+class ZoomBar : public QObject {
+    Q_OBJECT
+public:
+    enum class Fit { None, All, Width, Height };
+
+    explicit ZoomBar(MainWindow& window);
+    ~ZoomBar() override;
+
+    QSlider* slider() const { return slider_; }
+    QTimer* rateTimer() const { return timer_; }
+    Fit fit() const { return fit_; }
+    // Updates the caption and the track bar from the current canvas (also after the current
+    // group changed).
+    void dispRateChanged();
+    // Fits the current canvas and remembers the fit.
+    void fitCurrent(Fit fit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setRate(double rate);
+    void scaleBy(double factor);
+    void sliderMoved();
+    void timerTick();
+
+    MainWindow& window_;
+    QSlider* slider_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QAction* caption_ = nullptr;
+    Fit fit_ = Fit::None;
+    bool updating_ = false;  // the bar moves the track bar itself
+    bool fitting_ = false;
+    bool shown_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,253 @@
+#include "main/layout/layout_tools.h"
+#include "main/layout/split_layout.h"
+
+#include "foundation/device/window_commands.h"
+#include "main/channels/channel_data.h"
+#include "main/wallops/wall_ops_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace {
+
+TEST(SplitLayoutRects, ScreensThenPanesRowByRow) {
+    WallGrid wall{1, 2, 800, 600, 10, 0};
+    const std::vector<Rect> four = splitLayoutRects(2, wall);
+    ASSERT_EQ(four.size(), 8u);
+    EXPECT_EQ(four[0], Rect(0, 0, 400, 300));
+    EXPECT_EQ(four[1], Rect(400, 0, 800, 300));
+    EXPECT_EQ(four[2], Rect(0, 300, 400, 600));
+    EXPECT_EQ(four[4], Rect(810, 0, 1210, 300));  // the second screen after the spacing
+    const std::vector<Rect> eight = splitLayoutRects(3, WallGrid{1, 1, 1000, 601, 0, 0});
+    ASSERT_EQ(eight.size(), 8u);
+    EXPECT_EQ(eight[3], Rect(750, 0, 1000, 300));  // 1000 / 4 wide, 601 / 2 high
+    EXPECT_EQ(splitLayoutRects(4, WallGrid{2, 2, 800, 600, 0, 0}).size(), 64u);
+    EXPECT_EQ(splitLayoutRects(9, WallGrid{1, 1, 800, 600, 0, 0}).front(), Rect(0, 0, 800, 600));
+}
+
+TEST(SplitLayoutProgress, CountsUpToAHundred) {
+    EXPECT_EQ(splitProgress(0, 4), 25);
+    EXPECT_EQ(splitProgress(3, 4), 100);
+    EXPECT_EQ(splitProgress(0, 3), 33);
+}
+
+class LayoutToolsTest : public test::WallOpsTest {
+protected:
+    void SetUp() override {
+        WallOpsTest::SetUp();
+        LayoutTools::Hooks hooks;
+        hooks.setProgress = [this](int p) { progress.push_back(p); };
+        hooks.refreshInputTree = [this](const ChannelData&) { ++treeRefreshes; };
+        hooks.refreshCurrentWall = [this] { ++wallRefreshes; };
+        hooks.preEditButtons = [this](bool editing) { buttons.push_back(editing); };
+        tools = std::make_unique<LayoutTools>(*context, *ops, *magr, info, std::move(hooks));
+    }
+    void TearDown() override {
+        tools.reset();
+        WallOpsTest::TearDown();
+    }
+    void selectInput(int channel, SignalType type, int cropPos = -1) {
+        SelectedChannelInfo sel;
+        sel.channel = channel;
+        sel.signalType = type;
+        sel.caption = QStringLiteral("in%1").arg(channel);
+        sel.cropPos = cropPos;
+        panels.selection = sel;
+    }
+    int countRecords(const QString& action) const {
+        int n = 0;
+        for (const QString& e : log->entries)
+            n += e.startsWith(action + u'|');
+        return n;
+    }
+
+    std::unique_ptr<LayoutTools> tools;
+    std::vector<int> progress;
+    std::vector<bool> buttons;
+    int treeRefreshes = 0;
+    int wallRefreshes = 0;
+};
+
+TEST_F(LayoutToolsTest, FourPerScreenOnAThreeByTwoWallOpensTwentyFourWindows) {
+    WallSetup s;
+    s.rowCount = 3;
+    s.colCount = 2;
+    s.combWidth = 800;
+    s.combHeight = 600;
+    canvas().setupWall(s);
+    test::addEntry(channels(), {1, 0, SignalType::NoType});
+    selectInput(1, SignalType::NoType);
+    ASSERT_TRUE(tools->splitLayout(2));
+    drain();
+    WndMgr& c = canvas();
+    ASSERT_EQ(c.getWndCount(), 24);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(c.getWnd(i)->wndId, i + 1);
+        EXPECT_EQ(c.getWnd(i)->channel, 1);
+        EXPECT_EQ(c.getWnd(i)->wndType, SignalType::DVI);  // no type becomes DVI
+    }
+    EXPECT_EQ(c.getWnd(23)->wndRect, Rect(1200, 1500, 1600, 1800));
+    EXPECT_EQ(wallWindows().size(), 24u);
+    // Records only for what was sent: the clear and every window.
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCloseAll")), 1);
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCreate")), 24);
+    // Progress counts up to 100, then the bar is cleared.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), 4);
+    EXPECT_EQ(progress[progress.size() - 2], 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1));
+}
+
+TEST_F(LayoutToolsTest, SplitLayoutWithoutASourceLeavesTheWall) {
+    state().walls[0].windows.push_back({7, 2, 0, Rect(0, 0, 100, 100)});
+    addWindow(0, 7, 2, Rect(0, 0, 100, 100));
+    EXPECT_FALSE(tools->splitLayout(0));
+    drain();
+    EXPECT_EQ(canvas().getWndCount(), 1);
+    EXPECT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCloseAll")), 0);
+    EXPECT_EQ(prompts.shown().size(), 1u);
+}
+
+TEST_F(LayoutToolsTest, PreEditHoldsCommandsBackAndAppliesThemInOneBatch) {
+    tools->preEditEnter();
+    EXPECT_EQ(buttons, std::vector<bool>{true});
+    EXPECT_EQ(ops->openWindow(0, 3, 0, 0, 0, 400, 300), 1);
+    drain();
+    EXPECT_TRUE(wallWindows().empty());
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCreate")), 0);  // nothing was sent
+    frames.clear();
+    tools->preEditApply();
+    drain();
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].channel, 3);
+    ASSERT_GE(frames.size(), 4);
+    EXPECT_TRUE(frames[0].startsWith(QStringLiteral("<sall")));
+    EXPECT_EQ(frames[1], QStringLiteral("<PRSW>"));
+    EXPECT_EQ(frames.last(), QStringLiteral("<ENSW>"));
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCreate")), 1);
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCloseAll")), 1);
+    EXPECT_EQ(buttons.back(), false);
+    EXPECT_TRUE(magr->commandsEnabled());
+}
+
+TEST_F(LayoutToolsTest, PreEditCancelRereadsTheWall) {
+    tools->preEditEnter();
+    tools->preEditCancel();
+    EXPECT_TRUE(magr->commandsEnabled());
+    EXPECT_EQ(wallRefreshes, 1);
+    EXPECT_EQ(buttons, (std::vector<bool>{true, false}));
+}
+
+TEST_F(LayoutToolsTest, CropsRefuseDuplicateRectanglesButNotThemselves) {
+    channels().cropsSupported = true;
+    ChannelData& in = test::addEntry(channels(), {2, 0, SignalType::VGA});
+    selectInput(2, SignalType::VGA);
+    dialogs->crop = [](SourceCropValues& v) {
+        v.left = 10;
+        v.top = 20;
+        v.right = 300;
+        v.bottom = 200;
+    };
+    ASSERT_TRUE(tools->addCrop());
+    ASSERT_EQ(in.subWins.size(), 1u);
+    EXPECT_EQ(in.subWins[0]->caption, QStringLiteral("信号源裁剪1"));
+    // The same rectangle again is refused with the first crop's name.
+    EXPECT_FALSE(tools->addCrop());
+    EXPECT_EQ(in.subWins.size(), 1u);
+    EXPECT_EQ(prompts.summary().last(), QStringLiteral("I:尺寸重复 “信号源裁剪1” 已存在！"));
+    // Editing the crop without changing its rectangle is accepted; an empty name becomes
+    // the default again.
+    selectInput(2, SignalType::VGA, 0);
+    dialogs->crop = [](SourceCropValues& v) { v.name = QStringLiteral("  "); };
+    ASSERT_TRUE(tools->editCrop());
+    EXPECT_EQ(in.subWins[0]->caption, QStringLiteral("信号源裁剪1"));
+    EXPECT_EQ(treeRefreshes, 2);
+    // Delete after the question.
+    ASSERT_TRUE(tools->deleteCrop());
+    EXPECT_TRUE(in.subWins.empty());
+}
+
+TEST_F(LayoutToolsTest, CancelledCropDialogChangesNothing) {
+    channels().cropsSupported = true;
+    ChannelData& in = test::addEntry(channels(), {2, 0, SignalType::VGA});
+    selectInput(2, SignalType::VGA);
+    EXPECT_FALSE(tools->addCrop());
+    EXPECT_TRUE(in.subWins.empty());
+    EXPECT_EQ(treeRefreshes, 0);
+}
+
+TEST_F(LayoutToolsTest, SetWindowCropPreviewsOnTheWindowAndKeepsTheCrop) {
+    channels().cropsSupported = true;
+    ChannelData& in = test::addEntry(channels(), {4, 0, SignalType::DVI});
+    WndObj* w = addWindow(0, 5, 4, Rect(0, 0, 400, 300));
+    canvas().setSelected(w);
+    dialogs->crop = [](SourceCropValues& v) {
+        v.right = 640;
+        v.bottom = 480;
+    };
+    ASSERT_TRUE(tools->setWndCrop());
+    ASSERT_EQ(dialogs->cropWindows.back(), std::optional<int>(5));
+    ASSERT_EQ(in.subWins.size(), 1u);
+    EXPECT_EQ(in.subWins[0]->rect, Rect(0, 0, 640, 480));
+    EXPECT_TRUE(w->subValid);
+    // An empty rectangle stores nothing.
+    dialogs->crop = [](SourceCropValues& v) { v = SourceCropValues(); };
+    canvas().setSelected(addWindow(0, 6, 4, Rect(0, 0, 400, 300)));
+    EXPECT_FALSE(tools->setWndCrop());
+    EXPECT_EQ(in.subWins.size(), 1u);
+}
+
+TEST_F(LayoutToolsTest, JoiningALockedGroupLocksTheWindow) {
+    WndObj* member = addWindow(0, 1, 1, Rect(0, 0, 100, 100));
+    member->wndGroup = 2;
+    member->locked = true;
+    WndObj* w = addWindow(0, 2, 1, Rect(200, 0, 300, 100));
+    canvas().setSelected(w);
+    ASSERT_TRUE(tools->setWndGroup(2));
+    EXPECT_EQ(w->wndGroup, 2);
+    EXPECT_TRUE(w->locked);
+    ASSERT_TRUE(tools->setRatio(2));
+    EXPECT_EQ(w->ratio, 2);
+    EXPECT_EQ(scenes->saves, (QStringList{QStringLiteral("0/0"), QStringLiteral("0/0")}));
+    canvas().setSelected(nullptr);
+    EXPECT_FALSE(tools->setWndGroup(1));
+}
+
+TEST_F(LayoutToolsTest, OutputChannelModeClearsTheWallThenSetsTheLayers) {
+    addWindow(0, 1, 1, Rect(0, 0, 100, 100));
+    state().walls[0].windows.push_back({1, 1, 0, Rect(0, 0, 100, 100)});
+    tools->outputChannelMode(8);
+    drain();
+    EXPECT_TRUE(wallWindows().empty());
+    EXPECT_EQ(state().walls[0].combination.mode, 8);
+    EXPECT_EQ(countRecords(QStringLiteral("WindowCloseAll")), 1);
+}
+
+TEST_F(LayoutToolsTest, VgaAdjustmentByCardKind) {
+    ChannelData& vga = test::addEntry(channels(), {1, 0, SignalType::VGA});
+    selectInput(1, SignalType::VGA);
+    ASSERT_TRUE(tools->vgaAuto(false));
+    drain();
+    EXPECT_TRUE(frames.contains(QStringLiteral("<wvau,1,3>"))) << frames.join(u' ').toStdString();
+    // The second card variant adjusts with its own command.
+    vga.vgaCardKind = 1;
+    ASSERT_TRUE(tools->vgaAuto(false));
+    drain();
+    EXPECT_TRUE(frames.contains(QStringLiteral("<wrv3,1>")));
+    // A card without the feature says so.
+    vga.vgaCardKind = 0;
+    emulator->faults().setFor(QStringLiteral("rvau"), emu::FaultRule::refused());
+    frames.clear();
+    EXPECT_FALSE(tools->vgaAuto(false));
+    drain();
+    EXPECT_FALSE(frames.contains(QStringLiteral("<wvau,1,3>")));
+    EXPECT_EQ(prompts.summary().last(), QStringLiteral("E:该输入卡不支持此功能！"));
+    // Not a VGA input: nothing.
+    test::addEntry(channels(), {3, 0, SignalType::DVI});
+    selectInput(3, SignalType::DVI);
+    EXPECT_FALSE(tools->vgaAuto(false));
+}
+
+}  // namespace

@@ -1,0 +1,440 @@
+// The main window's features as an operator meets them: the ribbon a user's rights give,
+// icons and widths of the ribbon, the zoom bar, language switching, the tray, the user
+// switch, external tools and the controller list, the launchers' rights.
+
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/current_language.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/users/frm_login.h"
+#include "foundation/users/user_mgr.h"
+#include "main/connection/controller_info.h"
+#include "main/launch/restart.h"
+#include "main/shell/action_set.h"
+#include "main/shell/icon_theme.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/ribbon_layout.h"
+#include "main/shell/ribbon_widget.h"
+#include "main/shell/window_launchers.h"
+#include "main/shell/window_look.h"
+#include "main/shell/window_tools.h"
+#include "main/shell/window_ui_state.h"
+#include "main/shell/zoom_bar.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+namespace vx {
+namespace {
+
+class WindowFeaturesTest : public test::MainWindowFixture {
+protected:
+    void setUser(int mode) {
+        userMgr().CurrentUser = QStringLiteral("someone");
+        userMgr().CurrentUserMode = mode;
+    }
+    ControllerInfo info;
+};
+
+TEST_F(WindowFeaturesTest, NormalUserSeesTheRibbonTheirRightsGive) {
+    edition([](OEMConfig& e) {
+        e.orvaskUserPermit = true;
+        e.supportExtTools = true;
+    });
+    setUser(2);
+    MainWindow w;
+    WindowUiState ui(w, info);
+    RibbonWidget* r = w.ribbon();
+    EXPECT_FALSE(w.action(QStringLiteral("actNewWnd"))->isVisible());
+    EXPECT_FALSE(w.action(QStringLiteral("actSetupCom"))->isVisible());
+    EXPECT_FALSE(w.action(QStringLiteral("actExtTools"))->isVisible());
+    EXPECT_FALSE(r->isBarVisible(QStringLiteral("RibbonTab1"), QStringLiteral("barPrecompiled")));
+    // The tools tab lost every bar: it is hidden.
+    EXPECT_FALSE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+    EXPECT_FALSE(r->itemWidgetVisible(QStringLiteral("beLangCombo")));
+
+    // An administrator after a switch gets them back, the tab too.
+    setUser(0);
+    ui.applyAll();
+    EXPECT_TRUE(w.action(QStringLiteral("actSetupCom"))->isVisible());
+    EXPECT_TRUE(w.action(QStringLiteral("actExtTools"))->isVisible());
+    EXPECT_TRUE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+    EXPECT_TRUE(r->itemWidgetVisible(QStringLiteral("beLangCombo")));
+
+    // The idle update writes nothing when nothing changed.
+    const int writes = ui.writeCount();
+    ui.updateActions();
+    ui.updateActions();
+    EXPECT_EQ(ui.writeCount(), writes);
+}
+
+TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
+    if (!QDir(iconThemeDir()).exists())
+        GTEST_SKIP() << "icon theme not installed: " << iconThemeDir().toStdString();
+    edition([](OEMConfig& e) {
+        e.supportExtTools = true;
+        e.allowChangeSkin = true;
+        e.allowChangeLang = true;
+        e.supportLargeScr = true;
+        e.supportSmallScr = true;
+        e.supportTimeSchedule = true;
+    });
+    setUser(0);
+    MainWindow w;
+    for (const RibbonBarDef& bar : ribbonBars()) {
+        for (const RibbonItemDef& item : bar.items) {
+            if (item.kind != RibbonItemKind::Action)
+                continue;
+            const QAction* a = w.action(item.name);
+            ASSERT_NE(a, nullptr) << item.name.toStdString();
+            EXPECT_FALSE(a->icon().isNull()) << item.name.toStdString();
+            for (const QString& entry : item.dropDown)
+                EXPECT_FALSE(w.action(entry)->icon().isNull()) << entry.toStdString();
+        }
+    }
+    // Every item shown at once, the widest the tabs get.
+    for (QAction* a : static_cast<QWidget&>(w).actions())
+        a->setVisible(true);
+    w.resize(1366, 768);
+    for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {
+        QWidget* page = w.ribbon()->findChild<QWidget*>(QString::fromLatin1(tab));
+        ASSERT_NE(page, nullptr);
+        EXPECT_LE(page->sizeHint().width(), 1366) << tab;
+    }
+}
+
+TEST_F(WindowFeaturesTest, ZoomLabelSliderAndScaleMoveTogether) {
+    MainWindow w;
+    ZoomBar zoom(w);
+    WndMgr* c = w.currentCanvas();
+    c->resize(1000, 800);
+    c->setDispRate(0.5);  // as the wheel does
+    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("050.0%"));
+    EXPECT_EQ(zoom.slider()->value(), zoomPosition(0.5, 100));
+    EXPECT_FALSE(zoom.rateTimer()->isActive());  // following the canvas starts no timer
+
+    zoom.slider()->setValue(100);
+    EXPECT_TRUE(zoom.rateTimer()->isActive());
+    QTest::qWaitFor([&] { return !zoom.rateTimer()->isActive(); }, 3000);
+    EXPECT_DOUBLE_EQ(c->dispRate(), 1.0);
+    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("100.0%"));
+
+    w.action(QStringLiteral("btnRateInc"))->trigger();  // clamped at 100 %
+    EXPECT_DOUBLE_EQ(c->dispRate(), 1.0);
+    w.action(QStringLiteral("actRate30"))->trigger();
+    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("030.0%"));
+}
+
+TEST_F(WindowFeaturesTest, FittedWallFitsAgainWhenTheWindowIsResized) {
+    MainWindow w;
+    ZoomBar zoom(w);
+    w.resize(900, 650);
+    w.show();
+    QTest::qWait(50);
+    zoom.fitCurrent(ZoomBar::Fit::All);
+    const double small = w.currentCanvas()->dispRate();
+    w.resize(1800, 1300);
+    QTest::qWaitFor([&] { return w.currentCanvas()->dispRate() > small; }, 2000);
+    EXPECT_GT(w.currentCanvas()->dispRate(), small);
+    EXPECT_EQ(zoom.fit(), ZoomBar::Fit::All);
+    // A zoom by hand ends the fit.
+    w.action(QStringLiteral("actRate50"))->trigger();
+    EXPECT_EQ(zoom.fit(), ZoomBar::Fit::None);
+    w.resize(900, 650);
+    QTest::qWait(100);
+    EXPECT_DOUBLE_EQ(w.currentCanvas()->dispRate(), 0.5);
+}
+
+TEST_F(WindowFeaturesTest, LanguageSwitchReachesActionsTabsAndBack) {
+    edition([](OEMConfig& e) { e.allowChangeLang = true; });
+    root.write(QStringLiteral("Lang/English/Veltrix.txt"),
+               "!LanguageID=1033\n!LanguageName=English\n"
+               "TFrmMain.actNewWnd.Caption=New\nTFrmMain.RibbonTab1.Caption=Main\n"
+               "TFrmMain.barWindow.Caption=Windows\n");
+    root.write(QStringLiteral("Lang/Chinese/Veltrix.txt"),
+               "!LanguageID=2052\n!LanguageName=Chinese\n");
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(root.file(QStringLiteral("Lang")));
+    manager.selectStartLanguage(2052);
+    MainWindow w;
+    WindowLook::Hooks hooks;
+    // The switch without storing the operator's choice in the user's settings.
+    hooks.changeLanguage = [&manager](int index) { return manager.setCurrentIndex(index); };
+    WindowLook look(w, hooks);
+    auto* box = qobject_cast<QComboBox*>(w.ribbon()->itemWidget(QStringLiteral("beLangCombo")));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 2);
+    const int english = getLangManager().indexOfLanguage(1033);
+    EXPECT_TRUE(box->itemText(english).startsWith(QStringLiteral("English - ")));
+    look.switchLanguage(english);
+    EXPECT_EQ(w.action(QStringLiteral("actNewWnd"))->text(), QStringLiteral("New"));
+    EXPECT_EQ(w.ribbon()->tabCaption(QStringLiteral("RibbonTab1")), QStringLiteral("Main"));
+    EXPECT_EQ(box->currentIndex(), english);
+    // Back: keys the language lacks show the designed texts again.
+    look.switchLanguage(getLangManager().indexOfLanguage(2052));
+    EXPECT_EQ(w.action(QStringLiteral("actNewWnd"))->text(), QStringLiteral("新建"));
+    EXPECT_EQ(w.ribbon()->tabCaption(QStringLiteral("RibbonTab1")), QStringLiteral("主功能"));
+    manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
+}
+
+TEST_F(WindowFeaturesTest, HidingGoesToTheTrayOnlyWhenTheDesktopHasOne) {
+    MainWindow w;
+    bool tray = false;
+    WindowLook::Hooks hooks;
+    hooks.trayAvailable = [&tray] { return tray; };
+    WindowLook look(w, hooks);
+    w.show();
+    w.action(QStringLiteral("actBackRun"))->trigger();
+    EXPECT_FALSE(look.hiddenToTray());
+    EXPECT_TRUE(w.isMinimized() || w.windowState() & Qt::WindowMinimized);
+    tray = true;
+    w.showNormal();
+    w.action(QStringLiteral("actBackRun"))->trigger();
+    EXPECT_TRUE(look.hiddenToTray());
+    EXPECT_FALSE(w.isVisible());
+    w.action(QStringLiteral("actFileShow"))->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(look.hiddenToTray());
+}
+
+TEST_F(WindowFeaturesTest, SwitchedUserStaysTheLastUserAfterTheLayoutIsSaved) {
+    setUser(0);
+    MainWindow w;
+    WindowUiState ui(w, info);
+    WindowUiState::SwitchSteps steps;
+    steps.showLogin = [] {
+        // What the login form does: the new current user, remembered in the file.
+        userMgr().CurrentUser = QStringLiteral("bob");
+        userMgr().CurrentUserMode = 2;
+        EncryptIniFile ini(FrmLogin::configIniFile(), false);
+        ini.writeString(QStringLiteral("Login"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+        ini.updateFile();
+        return true;
+    };
+    ui.setSwitchSteps(steps);
+    w.context().setOperationLog(log);
+    w.action(QStringLiteral("actSwitchUser"))->trigger();
+    EXPECT_EQ(log->entries.last(), QStringLiteral("SwitchUser|User:bob login."));
+    EXPECT_FALSE(w.action(QStringLiteral("actSetupUser"))->isVisible());
+    w.saveLayout();
+    w.context().flushFiles();
+    EXPECT_EQ(storedConfig().readString(QStringLiteral("Login"), QStringLiteral("LastUser")),
+              QStringLiteral("bob"));
+
+    // A cancelled login changes nothing.
+    steps.showLogin = [] { return false; };
+    ui.setSwitchSteps(steps);
+    const qsizetype records = log->entries.size();
+    w.action(QStringLiteral("actSwitchUser"))->trigger();
+    EXPECT_EQ(log->entries.size(), records);
+}
+
+TEST_F(WindowFeaturesTest, SwitchToAUserOfOtherGroupsClearsEveryGroupFirst) {
+    edition([](OEMConfig& e) { e.supportGroupPermit = true; });
+    info.hasGroups = true;
+    MainWindow w;
+    WindowUiState ui(w, info);
+    QStringList calls;
+    WindowUiState::SwitchSteps steps;
+    steps.showLogin = [] { return true; };
+    steps.closeAllWindows = [&calls](int g) { calls << QStringLiteral("close %1").arg(g); };
+    steps.delay = [&calls](int ms) { calls << QStringLiteral("delay %1").arg(ms); };
+    steps.waitIdle = [&calls](int ms) {
+        calls << QStringLiteral("idle %1").arg(ms);
+        return true;
+    };
+    steps.connectDevice = [&calls](bool s) { calls << QStringLiteral("connect %1").arg(s); };
+    steps.applyDeviceConfig = [&calls] { calls << QStringLiteral("apply"); };
+    ui.setSwitchSteps(steps);
+    ui.switchUser();
+    EXPECT_EQ(calls, (QStringList{"close 0", "close 1", "close 2", "close 3", "delay 1000",
+                                  "idle 30000", "connect 1", "apply"}));
+}
+
+class ToolsTest : public WindowFeaturesTest {};
+
+TEST_F(ToolsTest, OnlyAdministratorsEditTheToolsAndMissingFilesGetNoButton) {
+    edition([](OEMConfig& e) { e.supportExtTools = true; });
+    root.write(QStringLiteral("bin/tool-a"), "#!/bin/sh\n");
+    root.write(QStringLiteral("bin/notes.txt"), "notes");
+    const QString a = root.file(QStringLiteral("bin/tool-a"));
+    const QString notes = root.file(QStringLiteral("bin/notes.txt"));
+    setUser(1);
+    MainWindow w;
+    QStringList started;
+    WindowTools::Hooks hooks;
+    hooks.editExtTools = [&](QStringList& lines) {
+        lines = {QStringLiteral("A=") + a,
+                 QStringLiteral("-=-"),
+                 QStringLiteral("-=-"),
+                 QStringLiteral("Gone=/nowhere/gone"),
+                 QStringLiteral("Notes=") + notes,
+                 QStringLiteral("-=-")};
+        return true;
+    };
+    hooks.runTool = [&started](const QString& path) {
+        started << path;
+        return true;
+    };
+    WindowTools tools(w, hooks);
+    w.action(QStringLiteral("actExtTools"))->trigger();
+    EXPECT_EQ(prompts.summary(),
+              QStringList{QStringLiteral("E:你的权限不够，只有管理员才可以进行本项操作！")});
+    EXPECT_TRUE(tools.toolActions().isEmpty());
+
+    setUser(0);
+    w.action(QStringLiteral("actExtTools"))->trigger();
+    ASSERT_EQ(tools.toolActions().size(), 2);  // the missing tool gets none
+    EXPECT_EQ(tools.toolActions()[0]->text(), QStringLiteral("A"));
+    EXPECT_EQ(tools.toolActions()[1]->text(), QStringLiteral("Notes"));
+    EXPECT_EQ(root.read(QStringLiteral("Config/ExtTools.dat")).count("\r\n"), 6);
+    tools.toolActions()[1]->trigger();
+    EXPECT_EQ(started, QStringList{notes});
+}
+
+TEST(ExtToolButtons, SeparatorsStartGroupsOnce) {
+    const std::vector<ExtTool> tools =
+        parseExtTools({QStringLiteral("A=a"), QStringLiteral("-=-"), QStringLiteral("-=-"),
+                       QStringLiteral("B=b"), QStringLiteral("C=c"), QStringLiteral("-=-")});
+    const auto buttons = extToolButtons(tools, [](const QString&) { return true; });
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_TRUE(buttons[0].beginGroup);
+    EXPECT_EQ(buttons[1].line, 3);
+    EXPECT_TRUE(buttons[1].beginGroup);
+    EXPECT_FALSE(buttons[2].beginGroup);
+}
+
+TEST(ExtToolRows, SelectedBlocksMoveTogether) {
+    auto rows = [](std::initializer_list<const char*> titles) {
+        std::vector<ExtTool> out;
+        for (const char* t : titles)
+            out.push_back({QString::fromLatin1(t), QString()});
+        return out;
+    };
+    auto titles = [](const std::vector<ExtTool>& r) {
+        QString s;
+        for (const ExtTool& t : r)
+            s += t.title;
+        return s;
+    };
+    std::vector<ExtTool> r = rows({"a", "b", "c", "d"});
+    std::vector<bool> sel{false, true, true, false};
+    moveExtToolRows(r, sel, true);
+    EXPECT_EQ(titles(r), QStringLiteral("bcad"));
+    EXPECT_EQ(sel, (std::vector<bool>{true, true, false, false}));
+    moveExtToolRows(r, sel, true);  // already at the top
+    EXPECT_EQ(titles(r), QStringLiteral("bcad"));
+    moveExtToolRows(r, sel, false);
+    EXPECT_EQ(titles(r), QStringLiteral("abcd"));
+    std::vector<bool> last{false, false, false, true};
+    moveExtToolRows(r, last, false);
+    EXPECT_EQ(titles(r), QStringLiteral("abcd"));
+}
+
+TEST(ExtToolsLines, SplitAtTheFirstEqualsSign) {
+    const std::vector<ExtTool> t = parseExtTools({QStringLiteral("Calc=/usr/bin/x=y")});
+    EXPECT_EQ(t[0].path, QStringLiteral("/usr/bin/x=y"));
+    EXPECT_EQ(formatExtTools(t), QStringList{QStringLiteral("Calc=/usr/bin/x=y")});
+    EXPECT_TRUE(extToolRows({QStringLiteral("  =x"), QStringLiteral("B=y")}).size() == 1);
+}
+
+TEST_F(ToolsTest, ControllerListKeepsValidRowsAndItsButtonsCheckRights) {
+    config([](EncryptIniFile& c) {
+        writeControllerIps(
+            c, {{QStringLiteral("10.0.0.5"), QStringLiteral("Hall"), QStringLiteral("Ctrl+Alt+1")},
+                {QStringLiteral("10.0.0.999"), QStringLiteral("Bad"), QString()},
+                {QStringLiteral("10.0.0.6"), QStringLiteral("  "), QString()}});
+    });
+    EXPECT_EQ(readControllerIps(storedConfig()).size(), 1u);
+    setUser(2);
+    MainWindow w;
+    int reconnects = 0;
+    WindowTools::Hooks hooks;
+    hooks.reconnect = [&reconnects] { ++reconnects; };
+    WindowTools tools(w, hooks);
+    ASSERT_EQ(tools.controllerActions().size(), 1);
+    QAction* hall = tools.controllerActions()[0];
+    EXPECT_EQ(hall->text(), QStringLiteral("Hall"));
+    EXPECT_EQ(hall->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+1")));
+
+    // A normal user's hot key neither repoints nor saves the controller address.
+    const QString before = getIniSetting().ctlSet.netIP;
+    hall->trigger();
+    EXPECT_EQ(getIniSetting().ctlSet.netIP, before);
+    EXPECT_EQ(reconnects, 0);
+    EXPECT_EQ(prompts.summary().size(), 1);
+
+    setUser(1);
+    getIniSetting().ctlSet.comSelect = true;
+    hall->trigger();
+    EXPECT_EQ(getIniSetting().ctlSet.netIP, QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(getIniSetting().ctlSet.netSelect);
+    EXPECT_FALSE(getIniSetting().ctlSet.comSelect);
+    EXPECT_EQ(reconnects, 1);
+}
+
+class LaunchersTest : public WindowFeaturesTest {};
+
+TEST_F(LaunchersTest, BackupAndRestoreAreNotForNormalUsers) {
+    MainWindow w;
+    WindowLaunchers launchers(w);
+    const QString rightsError = QStringLiteral("E:你的权限不够，只有管理员才可以进行本项操作！");
+    setUser(2);
+    w.action(QStringLiteral("actBackup"))->trigger();
+    w.action(QStringLiteral("actRestore"))->trigger();
+    EXPECT_EQ(prompts.summary(), (QStringList{rightsError, rightsError}));
+    // A super user gets through the rights check to the feature (not part of this build).
+    setUser(1);
+    w.action(QStringLiteral("actBackup"))->trigger();
+    EXPECT_NE(prompts.summary().last(), rightsError);
+    EXPECT_TRUE(prompts.summary().last().startsWith(QStringLiteral("I:")));
+}
+
+TEST_F(LaunchersTest, ControlF2OnlyForAdministratorsOfEditionsThatHideTheCombination) {
+    edition([](OEMConfig& e) { e.hideCombSetup = true; });
+    MainWindow w;
+    WindowLaunchers launchers(w);
+    int combinations = 0;
+    w.actions().setHandler(QStringLiteral("actSetupComb"), [&combinations] { ++combinations; });
+    setUser(1);
+    w.action(QStringLiteral("actF2"))->trigger();
+    EXPECT_EQ(combinations, 0);
+    setUser(0);
+    w.action(QStringLiteral("actF2"))->trigger();
+    EXPECT_EQ(combinations, 1);
+}
+
+TEST(Restart, ReleasesTheLinksBeforeTheNewProcessStartsAndAlwaysEnds) {
+    QStringList calls;
+    RestartSteps steps;
+    steps.releaseLinks = [&calls] { calls << QStringLiteral("release"); };
+    steps.startNew = [&calls] {
+        calls << QStringLiteral("start");
+        return false;
+    };
+    steps.reportFailure = [&calls] { calls << QStringLiteral("report"); };
+    steps.terminate = [&calls] { calls << QStringLiteral("end"); };
+    restartApplication(steps);
+    EXPECT_EQ(calls, (QStringList{"release", "start", "report", "end"}));
+
+    calls.clear();
+    steps.releaseLinks = [&calls] {
+        calls << QStringLiteral("release");
+        throw std::runtime_error("port busy");
+    };
+    steps.startNew = [&calls] {
+        calls << QStringLiteral("start");
+        return true;
+    };
+    restartApplication(steps);
+    EXPECT_EQ(calls, (QStringList{"release", "start", "end"}));
+}
+
+}  // namespace
+}  // namespace vx

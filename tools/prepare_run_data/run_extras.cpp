@@ -1,0 +1,123 @@
+#include "run_extras.h"
+
+#include "foundation/users/user_mgr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vx::run {
+
+namespace {
+
+// Main window texts in English: "TFrmMain.<name>.Caption".
+constexpr std::pair<const char*, const char*> kEnglish[] = {
+    {"RibbonTab1", "Main"},
+    {"RibbonTab2", "Settings"},
+    {"RibbonTab3", "Tools"},
+    {"barControls", "Controllers"},
+    {"barWindow", "Windows"},
+    {"barPrecompiled", "Pre-edit"},
+    {"barWndOp", "Window"},
+    {"barFlagCtrl", "Logos"},
+    {"barScreen", "Screens"},
+    {"barSmallScr", "Monitors"},
+    {"barScene", "Scenes"},
+    {"barHelp", "Help"},
+    {"barFile", "Other"},
+    {"barSetup", "Settings"},
+    {"barTest", "Test"},
+    {"barLook", "Look"},
+    {"barLanguage", "Language"},
+    {"barBackup", "Backup"},
+    {"barExtTools", "External tools"},
+    {"btnIPManager", "Manage"},
+    {"actNewWnd", "New"},
+    {"actCloseWnd", "Close"},
+    {"actCloseAllWnd", "Clear"},
+    {"actLockWnd", "Lock"},
+    {"btnEnter", "Enter"},
+    {"btnCancel", "Cancel"},
+    {"btnApply", "Apply"},
+    {"actWndTop", "To front"},
+    {"actWndBottom", "To back"},
+    {"actWndProp", "Properties"},
+    {"actScrProp", "Screen properties"},
+    {"actShowFlag", "Show logos"},
+    {"actHideFlag", "Hide logos"},
+    {"actScrOpen", "Screens on"},
+    {"actScrClose", "Screens off"},
+    {"actModeWindow", "Window mode"},
+    {"actModeScreen", "Direct mode"},
+    {"actSmallScrVisible", "Monitors"},
+    {"actReadSceneFromDev", "Read"},
+    {"actSaveSceneToDev", "Save"},
+    {"actRefreshScene", "Refresh"},
+    {"actSceneMgr", "Manage"},
+    {"actHelpAbout", "About"},
+    {"actWebServer", "Service"},
+    {"actBackRun", "Background"},
+    {"actSwitchUser", "Switch user"},
+    {"actLoginfo", "Log"},
+    {"actFileExit", "Exit"},
+    {"actSetupCom", "Communication"},
+    {"actSetupComb", "Combination"},
+    {"actSetupMatrix", "Matrix"},
+    {"actSetupLargeScr", "Display wall"},
+    {"actSetupSmallScr", "Monitors"},
+    {"actSetupUser", "Users"},
+    {"actSystemSet", "System"},
+    {"actInMapDev", "Inputs"},
+    {"actSetupOutChl", "Outputs"},
+    {"actInGroud", "Base maps"},
+    {"actTestWnd", "Test"},
+    {"actTextFlag", "Logo"},
+    {"actBackup", "Backup"},
+    {"actRestore", "Restore"},
+    {"btnDataSync", "Sync"},
+    {"actExtTools", "Manage tools"},
+    {"btnOpenWndTest", "Batch windows"},
+    {"actOneWnd", "One per screen"},
+    {"actTwoWnd", "Two per screen"},
+    {"actFourWnd", "Four per screen"},
+    {"actEightWnd", "Eight per screen"},
+    {"actSixthWnd", "Sixteen per screen"},
+    {"actFitAll", "Fit"},
+    {"actFitWidth", "Fit width"},
+    {"actFitHeight", "Fit height"},
+};
+
+bool writeIfMissing(const QString& path, const QByteArray& text) {
+    if (QFile::exists(path))
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+}  // namespace
+
+bool writeLanguages(const QString& dataRoot) {
+    const QDir lang(dataRoot + QStringLiteral("/Lang"));
+    QByteArray english = "!LanguageID=1033\n!LanguageName=English\n";
+    for (const auto& [name, text] : kEnglish)
+        english += QByteArray("TFrmMain.") + name + ".Caption=" + text + "\n";
+    // Chinese: the console's own texts, so the file names the language only.
+    const QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
+    return writeIfMissing(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
+           writeIfMissing(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
+}
+
+bool addOperatorAccount() {
+    UserMgr& users = userMgr();
+    if (users.indexOf(QStringLiteral("Operator")) >= 0)
+        return true;
+    UserItem& u = users.UserCollection.add();
+    u.UserName = QStringLiteral("Operator");
+    u.FullName = QStringLiteral("Operator");
+    u.UserType = 2;
+    users.setPassword(u, QString());
+    return users.save();
+}
+
+}  // namespace vx::run

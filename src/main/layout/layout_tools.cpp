@@ -258,11 +258,12 @@ bool LayoutTools::splitLayout(int tag) {
         wnd->caption = source.caption;
         wnd->channel = std::uint8_t(source.channel);
         wnd->subChannel = std::uint8_t(source.subChannel);
-        wnd->wndType = source.type == SignalType::NoType ? SignalType::DVI : source.type;
         wnd->wndRect = r;
         applyCropToWnd(*wnd, context_.channels(), source.channel, source.subWinIdx,
                        source.subChannel);
         ops_.updateWndCaption(*wnd);
+        // After the caption, which takes the input's type: a source without one is DVI.
+        wnd->wndType = source.type == SignalType::NoType ? SignalType::DVI : source.type;
     }
     const int count = c->getWndCount();
     for (int i = 0; i < count; ++i) {

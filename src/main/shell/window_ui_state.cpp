@@ -128,7 +128,9 @@ void WindowUiState::apply(const UiState& state) {
             a->setVisible(*s.visible);
             ++writes_;
         }
-        if (s.enabled && a->isEnabled() != *s.enabled) {
+        // A hidden action counts as disabled whatever it is told; its state is written once
+        // it shows.
+        if (s.enabled && a->isVisible() && a->isEnabled() != *s.enabled) {
             a->setEnabled(*s.enabled);
             ++writes_;
         }

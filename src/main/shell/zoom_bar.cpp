@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace vx {
 
@@ -36,6 +38,13 @@ ZoomBar::ZoomBar(MainWindow& window) : QObject(&window), window_(window) {
     slider_ = window.findChild<QSlider*>(QStringLiteral("tbDispRate"));
     timer_ = window.timer(QStringLiteral("tmrRate"));
     caption_ = window.action(QStringLiteral("btnDispRate"));
+    // The percentage is a text: its button shows it beside the icon.
+    if (auto* bar = window.findChild<QToolBar*>(QStringLiteral("barScale")); bar && caption_) {
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(caption_))) {
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
     if (slider_) {
         slider_->setRange(0, 100);
         slider_->setTickInterval(5);
@@ -84,8 +93,9 @@ void ZoomBar::dispRateChanged() {
     const WndMgr* c = window_.currentCanvas();
     if (!c)
         return;
-    // A zoom that no fit of ours made (the wheel, a pinch) ends the fit.
-    if (!fitting_)
+    // A zoom that no fit of ours made (the wheel, a pinch, a fixed rate) ends the fit; the
+    // canvas telling the same rate again (as it does when it is resized) does not.
+    if (!fitting_ && c->dispRate() != fittedRate_)
         fit_ = Fit::None;
     if (caption_)
         caption_->setText(zoomCaption(c->dispRate()));
@@ -116,6 +126,7 @@ void ZoomBar::fitCurrent(Fit fit) {
     }
     fitting_ = false;
     fit_ = fit;
+    fittedRate_ = c->dispRate();
     dispRateChanged();
 }
 

@@ -58,6 +58,7 @@ private:
     bool updating_ = false;  // the bar moves the track bar itself
     bool fitting_ = false;
     bool shown_ = false;
+    double fittedRate_ = -1.0;  // the rate the last fit gave
 };
 
 }  // namespace vx

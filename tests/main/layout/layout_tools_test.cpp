@@ -100,7 +100,7 @@ TEST_F(LayoutToolsTest, FourPerScreenOnAThreeByTwoWallOpensTwentyFourWindows) {
 }
 
 TEST_F(LayoutToolsTest, SplitLayoutWithoutASourceLeavesTheWall) {
-    state().walls[0].windows.push_back({7, 2, 0, Rect(0, 0, 100, 100)});
+    state().walls[0].windows.push_back({7, 2, 0, Rect(0, 0, 100, 100), false, Rect()});
     addWindow(0, 7, 2, Rect(0, 0, 100, 100));
     EXPECT_FALSE(tools->splitLayout(0));
     drain();
@@ -217,7 +217,7 @@ TEST_F(LayoutToolsTest, JoiningALockedGroupLocksTheWindow) {
 
 TEST_F(LayoutToolsTest, OutputChannelModeClearsTheWallThenSetsTheLayers) {
     addWindow(0, 1, 1, Rect(0, 0, 100, 100));
-    state().walls[0].windows.push_back({1, 1, 0, Rect(0, 0, 100, 100)});
+    state().walls[0].windows.push_back({1, 1, 0, Rect(0, 0, 100, 100), false, Rect()});
     tools->outputChannelMode(8);
     drain();
     EXPECT_TRUE(wallWindows().empty());

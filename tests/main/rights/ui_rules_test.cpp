@@ -1,6 +1,7 @@
 #include "main/rights/ui_rules.h"
 
 #include <gtest/gtest.h>
+#include <QVariant>
 #include <functional>
 #include <vector>
 

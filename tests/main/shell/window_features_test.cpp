@@ -10,6 +10,7 @@
 #include "foundation/users/user_mgr.h"
 #include "main/connection/controller_info.h"
 #include "main/launch/restart.h"
+#include "main/rights/ui_rules.h"
 #include "main/shell/action_set.h"
 #include "main/shell/icon_theme.h"
 #include "main/shell/linked_window_fixture.h"
@@ -55,17 +56,18 @@ TEST_F(WindowFeaturesTest, NormalUserSeesTheRibbonTheirRightsGive) {
     EXPECT_FALSE(w.action(QStringLiteral("actSetupCom"))->isVisible());
     EXPECT_FALSE(w.action(QStringLiteral("actExtTools"))->isVisible());
     EXPECT_FALSE(r->isBarVisible(QStringLiteral("RibbonTab1"), QStringLiteral("barPrecompiled")));
-    // The tools tab lost every bar: it is hidden.
-    EXPECT_FALSE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+    EXPECT_FALSE(r->isBarVisible(QStringLiteral("RibbonTab3"), QStringLiteral("barExtTools")));
     EXPECT_FALSE(r->itemWidgetVisible(QStringLiteral("beLangCombo")));
+    EXPECT_FALSE(r->isBarVisible(QStringLiteral("RibbonTab2"), QStringLiteral("barLanguage")));
 
     // An administrator after a switch gets them back, the tab too.
     setUser(0);
     ui.applyAll();
     EXPECT_TRUE(w.action(QStringLiteral("actSetupCom"))->isVisible());
     EXPECT_TRUE(w.action(QStringLiteral("actExtTools"))->isVisible());
-    EXPECT_TRUE(r->isTabVisible(QStringLiteral("RibbonTab3")));
+    EXPECT_TRUE(r->isBarVisible(QStringLiteral("RibbonTab3"), QStringLiteral("barExtTools")));
     EXPECT_TRUE(r->itemWidgetVisible(QStringLiteral("beLangCombo")));
+    EXPECT_TRUE(r->isBarVisible(QStringLiteral("RibbonTab2"), QStringLiteral("barLanguage")));
 
     // The idle update writes nothing when nothing changed.
     const int writes = ui.writeCount();
@@ -98,9 +100,21 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
                 EXPECT_FALSE(w.action(entry)->icon().isNull()) << entry.toStdString();
         }
     }
-    // Every item shown at once, the widest the tabs get.
-    for (QAction* a : static_cast<QWidget&>(w).actions())
-        a->setVisible(true);
+    // The fullest ribbon an administrator gets: a controller whose walls and monitor groups
+    // can do everything, the power controller, logos and base maps.
+    WindowUiState ui(w, info);
+    ui.setFactsHook([](UiFacts& f) {
+        for (WallControlFacts& wall : f.walls)
+            wall = {true, true, false, true, true, true, true, true, true, true, 0xF};
+        f.edition.supportLargeScr = f.edition.supportSmallScr = true;
+        f.edition.supportTimeSchedule = f.schedule.showScheduler = true;
+        f.channelLogoSupport = f.baseMaps = f.outputMapSupport = true;
+        f.canvasHasSmallScreens = true;
+        f.monitorGroups = {true, true, true, true};
+        f.outputChannelMode = 1;
+        f.windowSelected = true;
+    });
+    ui.applyAll();
     w.resize(1366, 768);
     for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {
         QWidget* page = w.ribbon()->findChild<QWidget*>(QString::fromLatin1(tab));

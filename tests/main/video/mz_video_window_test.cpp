@@ -15,6 +15,7 @@ void sizeClient(MZVideoWindow& w, int client) {
 TEST(MZVideoWindow, NineEqualPanesShareTheRemainderFromTheLeft) {
     EXPECT_EQ(splitSizes(100, 3), (std::vector<int>{34, 33, 33}));
     MZVideoWindow w;
+    w.show();
     w.setSplitStyle(PaneStyle::Pane9);
     sizeClient(w, 101);
     ASSERT_EQ(w.contentsRect().width(), 101);
@@ -30,6 +31,7 @@ TEST(MZVideoWindow, NineEqualPanesShareTheRemainderFromTheLeft) {
 
 TEST(MZVideoWindow, DoubleClickMaximisesAndRestoresTheGrid) {
     MZVideoWindow w;
+    w.show();
     w.setSplitStyle(PaneStyle::Pane16);
     w.resize(400, 400);
     w.paneClicked(*w.getPanel(5));

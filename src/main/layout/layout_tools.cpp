@@ -96,13 +96,13 @@ std::optional<int> LayoutTools::selectedCropIndex() const {
     return sel->cropPos;
 }
 
-bool LayoutTools::editCropValues(SourceCropValues& values, std::optional<int> windowId) {
+bool LayoutTools::editCropValues(SourceCropValues& values, std::optional<CropPreview> preview) {
     WindowDialogs& dialogs = *context_.services().windowDialogs;
     if (!dialogs.available()) {
         showFeatureNotAvailable(hooks_.dialogParent);
         return false;
     }
-    return dialogs.editSourceCrop(deviceGroup(), values, windowId, hooks_.dialogParent);
+    return dialogs.editSourceCrop(values, std::move(preview), hooks_.dialogParent);
 }
 
 void LayoutTools::saveInput(const ChannelData& input) {
@@ -195,7 +195,21 @@ bool LayoutTools::setWndCrop() {
     v.top = wnd->subRect.top;
     v.right = wnd->subRect.right;
     v.bottom = wnd->subRect.bottom;
-    if (!editCropValues(v, wnd->wndId))
+    CropPreview preview;
+    preview.crop = wnd->subRect;
+    preview.cropValid = wnd->subValid;
+    const int group = deviceGroup();
+    const int wndId = wnd->wndId;
+    WndMgr* c = canvas();
+    preview.apply = [this, c, wndId, group](const Rect& crop, bool valid) {
+        WndObj* w = c ? c->findWnd(wndId) : nullptr;
+        if (!w)
+            return;
+        w->subValid = valid;
+        w->subRect = crop;
+        ops_.sender().sendMove(group, *w);
+    };
+    if (!editCropValues(v, std::move(preview)))
         return false;
     if (v.left == 0 && v.top == 0 && v.right == 0 && v.bottom == 0)
         return false;

@@ -21,6 +21,7 @@ class WallOperations;
 class WndMgr;
 class WndObj;
 struct ControllerInfo;
+struct CropPreview;
 struct SourceCropValues;
 
 class LayoutTools {
@@ -86,7 +87,7 @@ private:
     // The selected input and crop of the controller input tree.
     ChannelData* selectedInput() const;
     std::optional<int> selectedCropIndex() const;
-    bool editCropValues(SourceCropValues& values, std::optional<int> windowId);
+    bool editCropValues(SourceCropValues& values, std::optional<CropPreview> preview);
     void saveInput(const ChannelData& input);
     void fit(const std::function<void(WndMgr&, WndObj*)>& how);
 

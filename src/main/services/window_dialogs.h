@@ -4,8 +4,11 @@
 // to give up. They come with that feature; until then UnavailableWindowDialogs answers every
 // dialog as cancelled and shows nothing.
 
+#include "foundation/delphi/rect.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -31,6 +34,14 @@ struct SourceCropValues {
     int bottom = 0;
 };
 
+// A wall window a crop is previewed on: the crop it had when the dialog opened, and how to
+// put a crop on it and send it to the controller.
+struct CropPreview {
+    Rect crop;
+    bool cropValid = false;
+    std::function<void(const Rect& crop, bool valid)> apply;
+};
+
 class WindowDialogs {
 public:
     virtual ~WindowDialogs() = default;
@@ -40,11 +51,11 @@ public:
     // choice, -1 when cancelled.
     virtual int selectInputChannel(const QString& title, const QStringList& captions,
                                    QWidget* parent) = 0;
-    // The source crop dialog; with a window (its id on the wall of `deviceGroup`) it shows
-    // the crop on the controller while editing and puts the window's crop back on Cancel.
-    // True on OK with the edited values.
-    virtual bool editSourceCrop(int deviceGroup, SourceCropValues& values,
-                                std::optional<int> windowId, QWidget* parent) {
+    // The source crop dialog; with a preview the crop is shown on that wall window while it
+    // is edited and the window's own crop is put back on Cancel. True on OK with the edited
+    // values.
+    virtual bool editSourceCrop(SourceCropValues& values, std::optional<CropPreview> preview,
+                                QWidget* parent) {
         return false;
     }
     // False when the dialogs are not part of this build.

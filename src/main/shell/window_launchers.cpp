@@ -67,6 +67,22 @@ WindowLaunchers::~WindowLaunchers() {
         window_.actions().setHandler(name, {});
 }
 
+ControllerDialogs* WindowLaunchers::controllerDialogs() {
+    ControllerDialogs* dialogs = window_.context().services().controllerDialogs.get();
+    if (dialogs->available())
+        return dialogs;
+    showFeatureNotAvailable(&window_);
+    return nullptr;
+}
+
+BackupService* WindowLaunchers::backupService() {
+    BackupService* backup = window_.context().services().backup.get();
+    if (backup->available())
+        return backup;
+    showFeatureNotAvailable(&window_);
+    return nullptr;
+}
+
 void WindowLaunchers::wire(const char* name, std::function<void()> handler) {
     const QString n = QString::fromLatin1(name);
     window_.actions().setHandler(n, std::move(handler));
@@ -76,14 +92,12 @@ void WindowLaunchers::wire(const char* name, std::function<void()> handler) {
 void WindowLaunchers::setupCom() {
     if (window_.isBusy() || !checkRight(Right::Admin, &window_))
         return;
-    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
-    if (!dialogs.available()) {
-        showFeatureNotAvailable(&window_);
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
         return;
-    }
     bool ok = false;
     window_.beginBusy();
-    ok = dialogs.showIOSetting(&window_);
+    ok = dialogs->showIOSetting(&window_);
     window_.endBusy();
     if (!ok)
         return;
@@ -98,8 +112,8 @@ void WindowLaunchers::setupCom() {
 
 void WindowLaunchers::systemSet() {
     MainContext& c = window_.context();
-    CodecDialogs& dialogs = *c.services().codecDialogs;
-    if (!dialogs.available()) {
+    CodecDialogs* dialogs = c.services().codecDialogs.get();
+    if (!dialogs->available()) {
         showFeatureNotAvailable(&window_);
         return;
     }
@@ -107,7 +121,7 @@ void WindowLaunchers::systemSet() {
     bool touch = o.touchMode;
     bool preConnect = o.decoderPreConnectEnable;
     bool network = o.useNetOrCom;
-    if (!dialogs.showSystemSetForm(touch, preConnect, network, &window_))
+    if (!dialogs->showSystemSetForm(touch, preConnect, network, &window_))
         return;
     o.touchMode = touch;
     o.decoderPreConnectEnable = preConnect;
@@ -142,41 +156,33 @@ void WindowLaunchers::setupMap() {
 void WindowLaunchers::setupTimeSchedule() {
     if (!checkRight(Right::Admin, &window_))
         return;
-    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
-    if (!dialogs.available()) {
-        showFeatureNotAvailable(&window_);
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
         return;
-    }
-    dialogs.showTimeScheduleForm(&window_);
+    dialogs->showTimeScheduleForm(&window_);
 }
 
 void WindowLaunchers::setupUser() {
     if (!checkRight(Right::Admin, &window_))
         return;
-    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
-    if (!dialogs.available()) {
-        showFeatureNotAvailable(&window_);
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
         return;
-    }
-    dialogs.showUserMgr(hooks_.hasGroups && hooks_.hasGroups(), &window_);
+    dialogs->showUserMgr(hooks_.hasGroups && hooks_.hasGroups(), &window_);
 }
 
 void WindowLaunchers::deviceInfo() {
-    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
-    if (!dialogs.available()) {
-        showFeatureNotAvailable(&window_);
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
         return;
-    }
-    dialogs.showDeviceInfo(&window_);
+    dialogs->showDeviceInfo(&window_);
 }
 
 void WindowLaunchers::dataSync() {
-    BackupService& backup = *window_.context().services().backup;
-    if (!backup.available()) {
-        showFeatureNotAvailable(&window_);
+    BackupService* backup = backupService();
+    if (!backup)
         return;
-    }
-    backup.showDataSyncForm(&window_);
+    backup->showDataSyncForm(&window_);
 }
 
 void WindowLaunchers::extenderTool() {
@@ -200,20 +206,18 @@ void WindowLaunchers::f2() {
 void WindowLaunchers::backup() {
     if (!checkRight(Right::NotNormalUser, &window_))
         return;
-    BackupService& backup = *window_.context().services().backup;
-    if (!backup.available()) {
-        showFeatureNotAvailable(&window_);
+    BackupService* backup = backupService();
+    if (!backup)
         return;
-    }
     int flags = backup_content::kProjectSettings | backup_content::kUserData |
                 backup_content::kHardwareSnapshot;
     const bool snapshot = hooks_.snapshotPossible && hooks_.snapshotPossible();
-    if (!backup.editBackupContents(flags, snapshot, false, &window_))
+    if (!backup->editBackupContents(flags, snapshot, false, &window_))
         return;
     const QString file = hooks_.chooseBackupFile();
     if (file.isEmpty())
         return;
-    if (backup.backupToFile(flags, file))
+    if (backup->backupToFile(flags, file))
         showInformation(resText("SBackupOk", QStringLiteral("数据备份成功！")), &window_);
     else
         showError(resText("SBackupFailed", QStringLiteral("数据备份失败！")), &window_);
@@ -222,11 +226,9 @@ void WindowLaunchers::backup() {
 void WindowLaunchers::restore() {
     if (!checkRight(Right::NotNormalUser, &window_))
         return;
-    BackupService& backup = *window_.context().services().backup;
-    if (!backup.available()) {
-        showFeatureNotAvailable(&window_);
+    BackupService* backup = backupService();
+    if (!backup)
         return;
-    }
     if (!askYesNo(
             resText("SRestoreConfirm",
                     QStringLiteral("恢复数据将导致当前的配置丢失，请注意备份。是否继续恢复？")),
@@ -235,18 +237,18 @@ void WindowLaunchers::restore() {
     const QString file = hooks_.chooseRestoreFile();
     if (file.isEmpty())
         return;
-    std::optional<int> flags = backup.readBackupFlags(file);
+    std::optional<int> flags = backup->readBackupFlags(file);
     if (!flags) {
         showError(resText("SBackupInvalid", QStringLiteral("备份文件无效！")), &window_);
         return;
     }
     int chosen = *flags;
-    if (!backup.editBackupContents(chosen, (*flags & backup_content::kHardwareSnapshot) != 0, true,
-                                   &window_))
+    if (!backup->editBackupContents(chosen, (*flags & backup_content::kHardwareSnapshot) != 0, true,
+                                    &window_))
         return;
     window_.setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = backup.restoreFromFile(chosen, file);
+    const bool ok = backup->restoreFromFile(chosen, file);
     QApplication::restoreOverrideCursor();
     window_.setEnabled(true);
     if (!ok) {

@@ -13,7 +13,8 @@
 
 namespace vx {
 
-class ControllerChannel;
+class BackupService;
+class ControllerDialogs;
 class MainWindow;
 
 class WindowLaunchers : public QObject {
@@ -48,6 +49,9 @@ public:
     void restore();
 
 private:
+    // The service, or null after saying it is not part of this build.
+    ControllerDialogs* controllerDialogs();
+    BackupService* backupService();
     void wire(const char* name, std::function<void()> handler);
     RestartSteps restartSteps();
 

@@ -188,7 +188,13 @@ TEST_F(LayoutToolsTest, SetWindowCropPreviewsOnTheWindowAndKeepsTheCrop) {
         v.bottom = 480;
     };
     ASSERT_TRUE(tools->setWndCrop());
-    ASSERT_EQ(dialogs->cropWindows.back(), std::optional<int>(5));
+    // The dialog previewed on the window: showing a crop moves the window with it.
+    ASSERT_TRUE(dialogs->cropPreviews.back().has_value());
+    EXPECT_FALSE(dialogs->cropPreviews.back()->cropValid);
+    dialogs->cropPreviews.back()->apply(Rect(0, 0, 320, 240), true);
+    drain();
+    ASSERT_EQ(wallWindows().size(), 0u);  // not on the controller: a move changes nothing there
+    EXPECT_TRUE(frames.last().startsWith(QStringLiteral("<mov2,5,4,0,")));
     ASSERT_EQ(in.subWins.size(), 1u);
     EXPECT_EQ(in.subWins[0]->rect, Rect(0, 0, 640, 480));
     EXPECT_TRUE(w->subValid);

@@ -163,12 +163,13 @@ public:
         pickCaptions = captions;
         return pick;
     }
-    // The crop dialog answers with `crop` applied (none: cancelled); the window it was
-    // opened for is recorded.
+    // The crop dialog answers with `crop` applied (none: cancelled); the previews it was
+    // given are kept.
     std::function<void(SourceCropValues&)> crop;
-    std::vector<std::optional<int>> cropWindows;
-    bool editSourceCrop(int, SourceCropValues& v, std::optional<int> windowId, QWidget*) override {
-        cropWindows.push_back(windowId);
+    std::vector<std::optional<CropPreview>> cropPreviews;
+    bool editSourceCrop(SourceCropValues& v, std::optional<CropPreview> preview,
+                        QWidget*) override {
+        cropPreviews.push_back(std::move(preview));
         if (!crop)
             return false;
         crop(v);

@@ -632,17 +632,28 @@ void WallInteraction::deleteKeyReleased() {
         c_.deleteWnd(index, true);
 }
 
-bool WallInteraction::dragOver(const DragSourceRef& source, QPoint pos, KeyMods mods) {
+std::optional<DropSourceInfo> WallInteraction::droppableSource(const DragSourceRef& source) {
     if (c_.model_.options.smallScrDesignMode || !c_.owner_)
-        return false;
+        return std::nullopt;
     DropSourceInfo info;
     c_.owner_->getDropSource(&c_, source, info);
     if (info.srcType == DropSourceType::stNone)
+        return std::nullopt;
+    return info;
+}
+
+bool WallInteraction::acceptsSource(const DragSourceRef& source) {
+    return droppableSource(source).has_value();
+}
+
+bool WallInteraction::dragOver(const DragSourceRef& source, QPoint pos, KeyMods mods) {
+    const std::optional<DropSourceInfo> info = droppableSource(source);
+    if (!info)
         return false;
     hover_ = c_.hitTest(pos.x(), pos.y(), false, mods);
     if (hover_.inCell)
         return true;
-    return hover_.hitType == WndHitType::htSmallScr && info.srcType == DropSourceType::stMatrix;
+    return hover_.hitType == WndHitType::htSmallScr && info->srcType == DropSourceType::stMatrix;
 }
 
 void WallInteraction::drop(const DragSourceRef& source, QPoint pos, KeyMods mods) {

@@ -32,6 +32,10 @@ public:
     void cancel();
     void deleteKeyReleased();
     // Drag-over test: whether the dragged source is accepted at pos (hover record updated).
+    // Whether the canvas takes drops of this source at all (wherever the pointer is).
+    bool acceptsSource(const DragSourceRef& source);
+    // The owner's description of a source the canvas may take; none otherwise.
+    std::optional<DropSourceInfo> droppableSource(const DragSourceRef& source);
     bool dragOver(const DragSourceRef& source, QPoint pos, KeyMods mods);
     void drop(const DragSourceRef& source, QPoint pos, KeyMods mods);
     // Auto-scroll tick: scrolls while a window or free small screen is dragged at the edge.

@@ -582,7 +582,18 @@ DragSourceRef WndMgr::dragSource(const QDropEvent* event) const {
 }
 
 void WndMgr::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
+    // Qt passes the moves and the drop only to a widget that accepted the entry, so the
+    // entry depends on the source alone: a drag that comes in over the margin around the
+    // wall (a canvas larger than its wall, as in a maximised window) must still reach the
+    // screens. Each move then decides for its own position.
+    const DragSourceRef source = dragSource(event);
+    if (source.name.isNull() || !interaction_.acceptsSource(source)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint pos = event->position().toPoint();
+    Q_EMIT dragOverNotify(pos, source);
 }
 
 void WndMgr::dragMoveEvent(QDragMoveEvent* event) {

@@ -38,10 +38,9 @@ struct DropFixture : test::CanvasFixture, ::testing::Test {
     bool dragOver(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier,
                   const QMimeData* data = nullptr) {
         data = data ? data : mime.get();
-        const bool entered = enter(canvas, p, data, mods);
+        enter(canvas, p, data, mods);
         QDragMoveEvent e(p, Qt::CopyAction, data, Qt::LeftButton, mods);
         QCoreApplication::sendEvent(&canvas, &e);
-        EXPECT_EQ(entered, e.isAccepted());
         return e.isAccepted();
     }
     void drop(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -66,6 +65,40 @@ TEST_F(DropFixture, AcceptedOnScreensWithOrWithoutWindows) {
     EXPECT_TRUE(dragOver(at(300, 300)));
     EXPECT_TRUE(dragOver(at(1200, 900)));
     EXPECT_FALSE(dragOver(QPoint(3, 3)));
+}
+
+// Qt sends moves and the drop only after an accepted entry: a drag that comes in over the
+// margin around a wall smaller than its canvas must still be able to drop on a screen.
+TEST_F(DropFixture, EntryOverTheMarginAroundTheWallIsAcceptedAtEverySize) {
+    for (const QSize size : {QSize(640, 480), QSize(1280, 900), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        canvas.resize(size);
+        canvas.setDispRate(0.25);  // the wall stays smaller than the canvas
+        canvas.centerView();
+        const QPoint margin(2, size.height() / 2);
+        ASSERT_FALSE(canvas.hitTest(margin.x(), margin.y(), false, {}).inCell);
+        EXPECT_TRUE(enter(canvas, margin, mime.get()));
+        QDragMoveEvent outside(margin, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &outside);
+        EXPECT_FALSE(outside.isAccepted());
+        const QPoint screen = at(300, 300);
+        QDragMoveEvent over(screen, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &over);
+        EXPECT_TRUE(over.isAccepted());
+        const size_t before = log.drops.size();
+        QDropEvent e(QPointF(screen), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &e);
+        EXPECT_EQ(log.drops.size(), before + 1);
+        leave(canvas);
+    }
+}
+
+TEST_F(DropFixture, EntryIsRefusedForSourcesTheCanvasNeverTakes) {
+    owner.dropAnswer.srcType = DropSourceType::stNone;
+    EXPECT_FALSE(enter(canvas, at(300, 300), mime.get()));
+    owner.dropAnswer.srcType = DropSourceType::stController;
+    canvas.setSmallScrDesignMode(true);
+    EXPECT_FALSE(enter(canvas, at(300, 300), mime.get()));
 }
 
 TEST_F(DropFixture, GapsAreRefused) {

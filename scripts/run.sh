@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the console against the bundled wall
-# controller emulator on loopback. The first run prepares a data root under build/run-data
-# (a valid edition file); every run points its controller link at the emulator's ports.
-# The emulator stops when the console exits. Arguments go to the console.
+# controller and matrix switcher emulators on loopback. The first run prepares a data root
+# under build/run-data (a valid edition file); every run points its controller link at the
+# controller emulator's ports and its VGA matrix at the matrix emulator's UDP port. The
+# emulators stop when the console exits. Arguments go to the console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +20,9 @@ fi
 build_dir=${VX_BUILD_DIR:-build}
 console="$build_dir/app/videowall-console"
 emulator="$build_dir/tools/controller-emulator"
+matrix_emulator="$build_dir/tools/matrix-emulator"
 prepare="$build_dir/tools/prepare-run-data"
-for program in "$console" "$emulator" "$prepare"; do
+for program in "$console" "$emulator" "$matrix_emulator" "$prepare"; do
   if [ ! -x "$program" ]; then
     echo "$program is not built." >&2
     exit 1
@@ -30,13 +32,17 @@ done
 data_root="$build_dir/run-data"
 mkdir -p "$data_root"
 emulator_log="$build_dir/run-emulator.log"
+matrix_log="$build_dir/run-matrix-emulator.log"
 
 # The emulator on loopback, on ports the system chooses.
 "$emulator" --bind 127.0.0.1 --udp 0 --forward 0 >"$emulator_log" 2>&1 &
 emulator_pid=$!
+# The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
+"$matrix_emulator" --bind 127.0.0.1 --udp 0 --tcp 0 --pty >"$matrix_log" 2>&1 &
+matrix_pid=$!
 stop_emulator() {
-  kill "$emulator_pid" 2>/dev/null || true
-  wait "$emulator_pid" 2>/dev/null || true
+  kill "$emulator_pid" "$matrix_pid" 2>/dev/null || true
+  wait "$emulator_pid" "$matrix_pid" 2>/dev/null || true
 }
 trap stop_emulator EXIT
 trap 'exit 130' INT TERM
@@ -59,10 +65,28 @@ if [ -z "$ready" ]; then
 fi
 echo "$ready"
 udp_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
+
+matrix_ready=""
+for _ in $(seq 1 100); do
+  matrix_ready=$(grep -m1 '^matrix-emulator ready' "$matrix_log" || true)
+  [ -n "$matrix_ready" ] && break
+  if ! kill -0 "$matrix_pid" 2>/dev/null; then
+    echo "The matrix emulator stopped:" >&2
+    cat "$matrix_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$matrix_ready" ]; then
+  echo "The matrix emulator did not get ready within 10 seconds." >&2
+  exit 1
+fi
+echo "$matrix_ready"
+matrix_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$matrix_ready")
 forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
 
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" \
-  --forward-port "$forward_port"
+  --forward-port "$forward_port" --matrix-port "$matrix_port"
 
 status=0
 # The controller search broadcasts to the emulator's loopback address only.

@@ -7,7 +7,9 @@
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
 // one), and points the controller link of Config/Setting.ini at the emulator over UDP, or
 // over the serial port NAME (a pseudo-terminal of the emulator) when one is given. It also
-// adds the Chinese and English language files and a normal user "Operator".
+// adds the Chinese and English language files and a normal user "Operator". With
+// --matrix-port it configures the VGA matrix as the maker's basic protocol over UDP to
+// that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1.
 
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("serial-port"),
          QStringLiteral("Reach the controller over this serial port instead."),
          QStringLiteral("name")},
+        {QStringLiteral("matrix-port"),
+         QStringLiteral("Configure the VGA matrix on the matrix emulator's UDP port."),
+         QStringLiteral("port")},
     });
     parser.process(app);
     if (!parser.isSet(QStringLiteral("data-root")))
@@ -98,6 +103,20 @@ int main(int argc, char** argv) {
     settings.ctlSet.netSelect = serial.isEmpty();
     if (!serial.isEmpty())
         settings.ctlSet.comName = serial;
+    if (parser.isSet(QStringLiteral("matrix-port"))) {
+        const auto matrixPort = portValue(parser, QStringLiteral("matrix-port"));
+        if (!matrixPort)
+            return failWith(QStringLiteral("--matrix-port needs a port 1..65535"));
+        vx::MatrixSet& vga = settings.matrix(vx::ComType::ctMatrixVga);
+        vga.valid = true;
+        vga.factory = QStringLiteral("Korvane");
+        vga.inCount = 16;
+        vga.outCount = 16;
+        vga.devAddr = 1;
+        vga.comSet.comType = vx::link_kind::kUdp;
+        vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
+        vga.comSet.remotePort = *matrixPort;
+    }
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);
     vx::freeIniSetting();

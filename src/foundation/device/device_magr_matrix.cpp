@@ -31,7 +31,10 @@ BaseMatrix* DeviceMagr::loginDriver(int device) const {
 }
 
 void DeviceMagr::sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply) {
-    const QByteArray secret = gbk::encode(settings_->device(device).comSet.pass);
+    const MatrixSet set = settings_->device(device);
+    const BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
+    const QByteArray secret = gbk::encode(
+        driver ? driver->loginSecret(set.comSet.user, set.comSet.pass) : set.comSet.pass);
     const int wait = deviceReplyWaitMs(device);
     for (int i = 0; i < commands.count(); ++i) {
         sendRawAt(commands.getCmd(i), device, false, false, secret);
@@ -48,8 +51,11 @@ bool DeviceMagr::logInMatrixIfNeeded(int device) {
     if (!driver->loggedIn) {
         const MatrixSet set = settings_->device(device);
         CmdList commands;
-        driver->addLoginCmds(quint8(set.devAddr), signalKindOf(device), set.comSet.user,
-                             set.comSet.pass, commands);
+        if (!driver
+                 ->addLoginCmds(quint8(set.devAddr), signalKindOf(device), set.comSet.user,
+                                set.comSet.pass, commands)
+                 .ok())
+            return false;
         QByteArray lastReply;
         sendMatrixSequence(device, commands, &lastReply);
         if (!driver->checkLoginReply(lastReply))
@@ -86,7 +92,7 @@ void DeviceMagr::pollTimer() {
 }
 
 int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route) {
-    const BaseMatrix* driver = matrixObj(matrix);
+    BaseMatrix* driver = matrixObj(matrix);
     if (!driver)
         return -1;
     const int device = toIndex(matrix);
@@ -94,10 +100,15 @@ int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute rout
     const MatrixSet set = settings_->device(device);
     route.input += set.comSet.portStart;
     CmdList commands;
-    driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
+    if (!driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands).ok())
+        return -1;  // the driver refused the route: nothing is sent
     int result = -1;
-    for (int i = 0; i < commands.count(); ++i)
+    bool allSent = commands.count() > 0;
+    for (int i = 0; i < commands.count(); ++i) {
         result = sendDeviceCommandAt(commands.getCmd(i), device, nullptr);
+        allSent = allSent && result == 0;
+    }
+    driver->commandsSent(allSent);
     return result;
 }
 

@@ -20,18 +20,32 @@ bool isMatrixKind(ComType kind) {
 
 }  // namespace
 
-void BaseMatrix::addSwitchCmds(quint8 devAddr, quint8 signalKind, const MatrixRoute& route,
-                               CmdList& list) const {
-    const QByteArray cmd = switchCommand(devAddr, signalKind, route);
-    if (!cmd.isEmpty())
-        list.add(cmd);
+QString matrixCommandNotAvailable() {
+    return QStringLiteral("not available: the matrix protocol has no command for this request");
 }
 
-void BaseMatrix::addLoginCmds(quint8 devAddr, quint8 signalKind, const QString& user,
-                              const QString& pass, CmdList& list) const {
-    const QByteArray cmd = loginCommand(devAddr, signalKind, user, pass);
-    if (!cmd.isEmpty())
-        list.add(cmd);
+MatrixResult BaseMatrix::appendCmd(const MatrixCmd& cmd, CmdList& list, bool required) {
+    if (!cmd.ok())
+        return MatrixResult::refused(cmd.error);
+    if (cmd.bytes.isEmpty())
+        return required ? MatrixResult::refused(matrixCommandNotAvailable()) : MatrixResult::done();
+    list.add(cmd.bytes);
+    return MatrixResult::done();
+}
+
+MatrixResult BaseMatrix::addSwitchCmds(quint8 devAddr, quint8 signalKind, const MatrixRoute& route,
+                                       CmdList& list) {
+    return appendCmd(getSwitchCmd(devAddr, signalKind, route), list, true);
+}
+
+MatrixResult BaseMatrix::addLoginCmds(quint8 devAddr, quint8 signalKind, const QString& user,
+                                      const QString& pass, CmdList& list) {
+    return appendCmd(getLoginCmd(devAddr, signalKind, user, pass), list, false);
+}
+
+MatrixResult BaseMatrix::addLogoutCmds(quint8 devAddr, quint8 signalKind, const QString& user,
+                                       const QString& pass, CmdList& list) {
+    return appendCmd(getLogoutCmd(devAddr, signalKind, user, pass), list, false);
 }
 
 BaseMatrix* matrixObj(ComType kind) {

@@ -3,7 +3,8 @@
 // matrix kind with its log-in state and the commands it builds for switching, logging in and
 // logging out, and the process-wide table of driver objects, one slot per matrix kind 1..11.
 // The main window fills and frees the table; the device manager only reads it. The driver
-// family derives its protocol classes from BaseMatrix.
+// family (src/drivers/matrix) derives its protocol classes from BaseMatrix and adds scenes,
+// multi-switching, keypads and the interactive operations.
 
 #include "foundation/commands/cmd_list.h"
 #include "foundation/settings/com_type.h"
@@ -11,16 +12,46 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <type_traits>
 
 namespace vx {
 
-// A route: input number, a second value, output number, a fourth value. Drivers read the
-// input from the first and the output from the third value.
+// A route: input number (1-based), the input's sub-channel (0 when none), output number
+// (1-based), and whether the route is to be made (every caller sets it).
 struct MatrixRoute {
     qint32 input = 0;
-    qint32 value2 = 0;
+    qint32 inputSub = 0;
     qint32 output = 0;
-    qint32 value4 = 0;
+    qint32 enabled = 1;
+};
+
+// A command a driver builds: its bytes, or why the request cannot become a command (a number
+// that does not fit its field, a request the protocol has no command for). Empty bytes
+// without an error mean the protocol sends nothing for the request.
+struct MatrixCmd {
+    QByteArray bytes;
+    QString error;
+
+    MatrixCmd() = default;
+    // A command is its bytes: anything that makes a QByteArray (text, concatenations).
+    template <class T, class = std::enable_if_t<std::is_constructible_v<QByteArray, T> &&
+                                                !std::is_same_v<std::decay_t<T>, MatrixCmd>>>
+    MatrixCmd(T&& b) : bytes(QByteArray(std::forward<T>(b))) {}  // NOLINT
+    static MatrixCmd refused(QString why) {
+        MatrixCmd c;
+        c.error = std::move(why);
+        return c;
+    }
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The outcome of a request that appends commands to a list: empty error when done.
+struct MatrixResult {
+    QString error;
+
+    static MatrixResult done() { return {}; }
+    static MatrixResult refused(QString why) { return {std::move(why)}; }
+    bool ok() const { return error.isEmpty(); }
 };
 
 class BaseMatrix {
@@ -41,28 +72,48 @@ public:
     // The reply wait used when the device's own delay setting is 0 or less.
     virtual int getReplyTimeout() const { return 100; }
 
-    // Appends the commands that switch the route's input to its output (the base: the
-    // driver's single switch command).
-    virtual void addSwitchCmds(quint8 devAddr, quint8 signalKind, const MatrixRoute& route,
-                               CmdList& list) const;
-    // Appends the log-in commands built from the link's user and password (the base: the
-    // driver's single log-in command, none in the base class itself).
-    virtual void addLoginCmds(quint8 devAddr, quint8 signalKind, const QString& user,
-                              const QString& pass, CmdList& list) const;
-    virtual void addLogoutCmds(quint8 /*devAddr*/, quint8 /*signalKind*/, const QString& /*user*/,
-                               const QString& /*pass*/, CmdList& /*list*/) const {}
+    // The password the log-in commands carry for the link's password: a driver that puts a
+    // default in place of a missing one answers that default, so the communications monitor
+    // can mask it too.
+    virtual QString loginSecret(const QString& /*user*/, const QString& pass) const { return pass; }
+
+    // The single commands; empty when the protocol has none.
+    virtual MatrixCmd getSwitchCmd(quint8 /*devAddr*/, quint8 /*signalKind*/,
+                                   const MatrixRoute& /*route*/) const {
+        return {};
+    }
+    virtual MatrixCmd getLoginCmd(quint8 /*devAddr*/, quint8 /*signalKind*/,
+                                  const QString& /*user*/, const QString& /*pass*/) const {
+        return {};
+    }
+    virtual MatrixCmd getLogoutCmd(quint8 /*devAddr*/, quint8 /*signalKind*/,
+                                   const QString& /*user*/, const QString& /*pass*/) const {
+        return {};
+    }
+
+    // Append the commands of a request. The base appends the single command when there is
+    // one; a refused single command is reported and nothing is appended. A switch without
+    // any command is refused (the protocol cannot make it); log-in and log-out may be empty.
+    // Not const: a driver may remember what it built (the outputs to log out).
+    virtual MatrixResult addSwitchCmds(quint8 devAddr, quint8 signalKind, const MatrixRoute& route,
+                                       CmdList& list);
+    virtual MatrixResult addLoginCmds(quint8 devAddr, quint8 signalKind, const QString& user,
+                                      const QString& pass, CmdList& list);
+    virtual MatrixResult addLogoutCmds(quint8 devAddr, quint8 signalKind, const QString& user,
+                                       const QString& pass, CmdList& list);
+
+    // Told by the sender whether the commands of the last list it asked for went out
+    // (a driver that remembers device state commits it only when they did).
+    virtual void commandsSent(bool /*sent*/) {}
 
 protected:
-    // The single commands of a plain driver; empty when it has none.
-    virtual QByteArray switchCommand(quint8 /*devAddr*/, quint8 /*signalKind*/,
-                                     const MatrixRoute& /*route*/) const {
-        return {};
-    }
-    virtual QByteArray loginCommand(quint8 /*devAddr*/, quint8 /*signalKind*/,
-                                    const QString& /*user*/, const QString& /*pass*/) const {
-        return {};
-    }
+    // Appends cmd when it holds bytes; a refusal comes back as the result. `required`: an
+    // empty command is refused as a request the protocol has no command for.
+    static MatrixResult appendCmd(const MatrixCmd& cmd, CmdList& list, bool required);
 };
+
+// The refusal text of a request the protocol has no command for.
+QString matrixCommandNotAvailable();
 
 // The driver object of a matrix kind (ctMatrixVga .. ctMatrixAudio); none when no driver is
 // configured for it or the kind is no matrix kind.

@@ -27,18 +27,18 @@ public:
         return reply.startsWith("LOGIN OK");
     }
     int getReplyTimeout() const override { return replyTimeout; }
-    void addLoginCmds(quint8 addr, quint8, const QString& user, const QString& pass,
-                      CmdList& list) const override {
+    MatrixResult addLoginCmds(quint8 addr, quint8, const QString& user, const QString& pass,
+                              CmdList& list) override {
         list.add("LOGIN " + QByteArray::number(addr) + ' ' + user.toLatin1() + ' ' +
                  pass.toLatin1() + '>');
+        return MatrixResult::done();
     }
-    void addLogoutCmds(quint8, quint8, const QString&, const QString&,
-                       CmdList& list) const override {
+    MatrixResult addLogoutCmds(quint8, quint8, const QString&, const QString&,
+                               CmdList& list) override {
         list.add("LOGOUT>");
+        return MatrixResult::done();
     }
-
-protected:
-    QByteArray switchCommand(quint8, quint8 kind, const MatrixRoute& r) const override {
+    MatrixCmd getSwitchCmd(quint8, quint8 kind, const MatrixRoute& r) const override {
         return "SW " + QByteArray::number(r.input) + ' ' + QByteArray::number(r.output) + ' ' +
                QByteArray::number(kind) + '>';
     }

@@ -1,0 +1,96 @@
+#pragma once
+// The full interface of a matrix switcher protocol. A driver only turns requests (switch
+// input i to output o, recall scene n, log in, press keypad key k) into command byte strings;
+// the device manager owns the links and sends them. Every request carries the device address
+// and the signal kind code; every single-command operation answers an empty command when the
+// protocol has none, and the list operations report that as "not available".
+
+#include "drivers/matrix/matrix_common.h"
+#include "drivers/matrix/remote_keys.h"
+
+#include <QString>
+#include <span>
+#include <vector>
+
+namespace vx::matrix {
+
+// A link for the interactive operations (handshake, reply check, routing query).
+class IMatrixLink {
+public:
+    virtual ~IMatrixLink() = default;
+    // Settings of the next exchange: a reply wait in ms, whether to wait for a whole line, a
+    // number of polls and whether earlier input is dropped first.
+    virtual void prepare(int waitMs, bool wholeLine, int polls, bool dropPending) = 0;
+    virtual bool send(const QByteArray& text) = 0;
+    // One reply; empty when nothing came.
+    virtual QByteArray receive() = 0;
+};
+
+class MatrixDriver : public BaseMatrix {
+public:
+    // --- Single commands (empty: the protocol has none) ---------------------------------
+    virtual MatrixCmd getOutputOffCmd(quint8 addr, quint8 signalKind, int output) const;
+    // One command switching inputs[k] to outputs[k] for k = first..last.
+    virtual MatrixCmd getMultiSwitchCmd(quint8 addr, quint8 signalKind, std::span<const int> inputs,
+                                        std::span<const int> outputs, int first, int last) const;
+    virtual MatrixCmd getCallSceneCmd(quint8 addr, quint8 scene, quint8 signalKind) const;
+    virtual MatrixCmd getCycleGroupCmd(quint8 addr, quint8 group, quint8 output,
+                                       quint8 signalKind) const;
+    virtual MatrixCmd getSaveSceneCmd(quint8 addr, quint8 scene, quint8 signalKind) const;
+
+    // --- Capabilities --------------------------------------------------------------------
+    virtual bool supportsScene() const { return false; }
+    virtual bool supportsCycleGroup() const { return false; }
+    // How many switches one multi-switch command may carry.
+    virtual int getMaxSwitchsPerCmd() const { return 1; }
+    virtual bool supportsRemoteKeys() const { return false; }
+    virtual bool needSelectOutput() const { return false; }
+    virtual bool supportsMute() const { return false; }
+    virtual bool supportsVolume() const { return false; }
+    virtual bool supportsAudioCtrl() const { return false; }
+    virtual bool hasAdvancedSettings() const { return false; }
+    virtual bool supportsHandshake() const { return false; }
+    virtual bool supportsReplyCheck() const { return false; }
+    virtual bool supportsRouteQuery() const { return false; }
+
+    // --- Command lists -------------------------------------------------------------------
+    virtual MatrixResult addMultiSwitchCmds(quint8 addr, quint8 signalKind,
+                                            std::span<const int> inputs,
+                                            std::span<const int> outputs, int first, int last,
+                                            CmdList& list);
+    virtual MatrixResult addCallSceneCmds(quint8 addr, quint8 scene, quint8 signalKind,
+                                          CmdList& list);
+    virtual MatrixResult addCycleGroupCmds(quint8 addr, quint8 group, quint8 output,
+                                           quint8 signalKind, CmdList& list);
+    virtual MatrixResult addSaveSceneCmds(quint8 addr, quint8 scene, quint8 signalKind,
+                                          CmdList& list);
+    virtual MatrixResult addOutputOffCmds(quint8 addr, quint8 signalKind, int output,
+                                          CmdList& list);
+
+    // --- Keypad ---------------------------------------------------------------------------
+    virtual void buildRemoteKeys(RemoteCtrl& /*keypad*/) const {}
+    // state 0: key pressed, 1: key released.
+    virtual MatrixResult addRemoteKeyCmds(quint8 addr, quint8 signalKind, const RemoteCtrl& keypad,
+                                          const RemoteKey& key, quint8 state, CmdList& list);
+    virtual MatrixResult addSelectOutputCmds(quint8 addr, quint8 signalKind, int output,
+                                             CmdList& list);
+
+    // --- Audio ----------------------------------------------------------------------------
+    virtual MatrixResult addMuteCmds(quint8 addr, quint8 port, bool mute, CmdList& list);
+    virtual MatrixResult addVolumeCmds(quint8 addr, quint8 port, int level, CmdList& list);
+
+    // --- Interactive operations on a link ------------------------------------------------
+    virtual bool handshake(quint8 /*addr*/, IMatrixLink& /*link*/) const { return true; }
+    virtual bool checkReply(quint8 /*addr*/, IMatrixLink& /*link*/) const { return true; }
+    // Fills input and inputSub of every route from its output; false (routes untouched
+    // where not answered) when the matrix cannot tell.
+    virtual bool queryRoutes(quint8 /*addr*/, std::vector<MatrixRoute>& /*routes*/,
+                             IMatrixLink& /*link*/) const {
+        return false;
+    }
+};
+
+// The driver object of a matrix kind when it is one of this family.
+MatrixDriver* matrixDriver(ComType kind);
+
+}  // namespace vx::matrix

@@ -1,0 +1,206 @@
+// Switches that travel from the device manager through a real link (pseudo-terminal, UDP,
+// TCP) to the matrix emulator, for the maker's text protocol, a binary protocol with check
+// byte, the bracketed protocol and a log-in protocol; the route is read back.
+
+#include "drivers/matrix/bracketed_protocol.h"
+#include "drivers/matrix/login_protocols.h"
+#include "drivers/matrix/matrix_registry.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "matrix_emulator/front_ends.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace vx;
+using namespace vx::matrix;
+using namespace vx::matrixemu;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
+
+// The steady clock plus a jump the test makes.
+class JumpClock final : public MonotonicClock {
+public:
+    qint64 nowMs() const override { return steady_.nowMs() + offset_; }
+    void jump(qint64 ms) { offset_ += ms; }
+
+private:
+    SteadyClock steady_;
+    qint64 offset_ = 0;
+};
+
+enum class Transport { Pty, Udp, Tcp };
+
+const char* name(Transport t) {
+    return t == Transport::Pty ? "pty" : t == Transport::Udp ? "udp" : "tcp";
+}
+
+// The emulator on all three transports and a device manager whose VGA matrix uses one.
+struct Rig {
+    MatrixEmulatorCore core{16, 16};
+    UdpFrontEnd udp{core};
+    TcpFrontEnd tcp{core};
+    PtyFrontEnd pty{core};
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    JumpClock clock;
+    std::unique_ptr<DeviceMagr> magr;
+
+    Rig(Transport t, const QString& protocol) {
+        QString error;
+        EXPECT_TRUE(udp.bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+        EXPECT_TRUE(tcp.listen(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+        EXPECT_TRUE(pty.open(&error)) << qPrintable(error);
+        MatrixSet& vga = settings->devices[toIndex(ComType::ctMatrixVga)];
+        vga.valid = true;
+        vga.devAddr = 1;
+        vga.comSet.delay = 150;
+        vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
+        if (t == Transport::Pty) {
+            vga.comSet.comType = link_kind::kSerial;
+            vga.comSet.comName = pty.slavePath();
+        } else if (t == Transport::Udp) {
+            vga.comSet.comType = link_kind::kUdp;
+            vga.comSet.remotePort = udp.port();
+        } else {
+            vga.comSet.comType = link_kind::kTcp;
+            vga.comSet.remotePort = tcp.port();
+        }
+        setMatrixObj(ComType::ctMatrixVga, matrixRegistry().create(protocol));
+        DeviceMagr::Options o;
+        o.settings = settings;
+        o.clock = &clock;
+        o.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(o));
+        magr->setActive(true);
+        if (t == Transport::Pty)
+            EXPECT_TRUE(magr->openComPorts(nullptr));
+    }
+    ~Rig() { clearMatrixObjs(); }
+    BaseMatrix* driver() const { return matrixObj(ComType::ctMatrixVga); }
+};
+
+// The bracketed protocol's link over UDP: one datagram out, the first datagram back.
+class UdpMatrixLink : public IMatrixLink {
+public:
+    explicit UdpMatrixLink(quint16 port) : port_(port) { socket_.bind(QHostAddress::LocalHost, 0); }
+    void prepare(int waitMs, bool, int, bool dropPending) override {
+        waitMs_ = qMin(waitMs, 2000);
+        while (dropPending && socket_.hasPendingDatagrams())
+            socket_.receiveDatagram();
+    }
+    bool send(const QByteArray& text) override {
+        return socket_.writeDatagram(text, QHostAddress::LocalHost, port_) == text.size();
+    }
+    QByteArray receive() override {
+        if (!waitFor([this] { return socket_.hasPendingDatagrams(); }, waitMs_))
+            return {};
+        return socket_.receiveDatagram().data();
+    }
+
+private:
+    QUdpSocket socket_;
+    quint16 port_;
+    int waitMs_ = 1000;
+};
+
+}  // namespace
+
+TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
+    for (Transport t : {Transport::Pty, Transport::Udp, Transport::Tcp}) {
+        for (const char* protocol : {"Korvane", "TRICOLORHEX", "TRICOLOR3", "Panasonic"}) {
+            SCOPED_TRACE(std::string(name(t)) + " " + protocol);
+            Rig rig(t, QString::fromLatin1(protocol));
+            ASSERT_TRUE(rig.driver());
+            EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}),
+                      0);
+            EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{12, 0, 16, 1}),
+                      0);
+            EXPECT_TRUE(waitFor([&] { return rig.core.routeOf(16) == 12; }))
+                << rig.core.log().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(rig.core.routeOf(5), 3);
+            EXPECT_FALSE(rig.core.log().join(u'\n').contains(QStringLiteral("noise")));
+        }
+    }
+}
+
+TEST(MatrixEmulatorEndToEnd, TheBracketedRoutingQueryReadsTheRoutesBack) {
+    Rig rig(Transport::Udp, QStringLiteral("TRICOLOR3"));
+    ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{7, 0, 2, 1}), 0);
+    ASSERT_TRUE(waitFor([&] { return rig.core.routeOf(2) == 7; }));
+    UdpMatrixLink link(rig.udp.port());
+    BracketedMatrix protocol;
+    EXPECT_TRUE(protocol.handshake(1, link));
+    std::vector<MatrixRoute> routes{{0, 0, 2, 1}, {9, 9, 3, 1}};
+    EXPECT_TRUE(protocol.queryRoutes(1, routes, link));
+    EXPECT_EQ(routes[0].input, 7);
+    EXPECT_EQ(routes[1].input, 0);  // nothing on output 3
+    // An output the matrix does not have ends the query.
+    std::vector<MatrixRoute> beyond{{5, 5, 99, 1}};
+    EXPECT_FALSE(protocol.queryRoutes(1, beyond, link));
+    EXPECT_EQ(beyond[0].input, 5);
+    // A silent matrix fails the handshake.
+    rig.core.faults.silent = true;
+    EXPECT_FALSE(protocol.handshake(1, link));
+}
+
+TEST(MatrixEmulatorEndToEnd, ARefusedLogInSendsNothingAndTheNextSendTriesAgain) {
+    Rig rig(Transport::Pty, QStringLiteral("Panasonic"));
+    rig.core.password = QStringLiteral("other");
+    EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), -1);
+    EXPECT_FALSE(rig.driver()->loggedIn);
+    EXPECT_EQ(rig.core.routeOf(5), 0);
+    EXPECT_EQ(rig.core.framesReceived(), 1);  // the log-in only
+    rig.core.password = QStringLiteral("73594");
+    EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), 0);
+    EXPECT_TRUE(rig.driver()->loggedIn);
+    EXPECT_TRUE(waitFor([&] { return rig.core.routeOf(5) == 3; }));
+}
+
+TEST(MatrixEmulatorEndToEnd, AnIdleLoginMatrixIsLoggedOutOfEveryMonitorUsed) {
+    Rig rig(Transport::Pty, QStringLiteral("Panasonic"));
+    monitorDataList().clear();
+    ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), 0);
+    ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{4, 0, 6, 1}), 0);
+    ASSERT_TRUE(rig.driver()->loggedIn);
+    rig.clock.jump(4000);
+    rig.magr->pollTimer();
+    EXPECT_TRUE(rig.driver()->loggedIn);  // not idle long enough
+    rig.clock.jump(1500);
+    rig.magr->pollTimer();
+    EXPECT_FALSE(rig.driver()->loggedIn);
+    EXPECT_TRUE(waitFor([&] { return rig.core.loggedOutMonitors().size() == 2; }));
+    EXPECT_EQ(rig.core.loggedOutMonitors(), (QList<int>{5, 6}));
+    // The default password never reaches the communications monitor.
+    bool sawLogin = false;
+    for (const MonitorRecord& r : monitorDataList().records()) {
+        EXPECT_FALSE(r.data.contains("73594")) << r.data.constData();
+        sawLogin = sawLogin || r.data.contains("CMD:W");
+    }
+    EXPECT_TRUE(sawLogin);
+}
+
+TEST(MatrixEmulatorEndToEnd, ARouteTheDriverRefusesSendsNothing) {
+    Rig rig(Transport::Udp, QStringLiteral("DPTECH"));
+    EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{300, 0, 5, 1}), -1);
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(rig.core.log().isEmpty()) << rig.core.log().join(u'|').toStdString();
+}

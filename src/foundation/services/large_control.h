@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@ namespace vx {
 
 // Stored state of one panel (cell) of a wall.
 struct LargeCellInfo {
+    QString caption;
     bool isOn = false;
+    DelphiDateTime openTime = 0;
     DelphiDateTime closeTime = 0;
     std::uint8_t channel = 30;  // a panel input channel code
     std::uint8_t lampId = 0;    // lamp code 0..3
@@ -96,6 +99,8 @@ public:
     virtual bool isChannelMode() const = 0;
 
     virtual LargeCellInfo readCellInfo(int row, int col) const = 0;  // 1-based
+    // Stores a cell's state (the main window records routed matrix ports this way).
+    virtual void writeCellInfo(int row, int col, const LargeCellInfo& info) {}
     virtual QString getChannelName(int channel) const = 0;
     virtual void debugCells(const Rect& cells) = 0;
     virtual void logCells(const Rect& cells) = 0;
@@ -104,6 +109,12 @@ public:
     virtual bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) = 0;
     // 1 when sent, else 0.
     virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) = 0;
+    // Operator command lines ("#" text or hex pairs) to the whole wall; false when nothing
+    // went out.
+    virtual bool sendCmdLines(const QStringList& lines) { return false; }
+    // Scenes stored in the panels themselves; false when nothing went out.
+    virtual bool saveScene(int scene) { return false; }
+    virtual bool loadScene(int scene) { return false; }
 
     virtual bool canOpenClose() const = 0;
     virtual bool canOpenCloseCell() const = 0;

@@ -1,5 +1,6 @@
 #include "main/startup/run_console.h"
 
+#include "drivers/panels/large_runtime.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
@@ -62,6 +63,7 @@ int runConsole(int argc, char** argv) {
     initLanguages();  // also reads the version text
 
     // The services the console has so far; later features add theirs here.
+    installLargeRuntimeFactory();
     MainServices services = makeUnavailableServices();
     BackupService& backup = *services.backup;
 

@@ -1,0 +1,240 @@
+#include "drivers/panels/display_wall_panel.h"
+
+#include "foundation/settings/large_config.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
+    : QWidget(parent), walls_(walls) {
+    setObjectName(QStringLiteral("DisplayWallPanel"));
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    layout->addWidget(title_);
+    cells_ = new QTableWidget(this);
+    cells_->setObjectName(QStringLiteral("cells"));
+    cells_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cells_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    cells_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    cells_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(cells_, 1);
+
+    auto* wallRow = new QHBoxLayout;
+    layout->addLayout(wallRow);
+    addButton(wallRow, QStringLiteral("actScrOpen"), QStringLiteral("开屏"), [this] {
+        walls_.openCloseAll(kind_, true, group_, false);
+        refresh();
+    });
+    addButton(wallRow, QStringLiteral("actScrClose"), QStringLiteral("关屏"), [this] {
+        walls_.openCloseAll(kind_, false, group_, false);
+        refresh();
+    });
+    addButton(wallRow, QStringLiteral("actModeScreen"), QStringLiteral("直通模式"), [this] {
+        walls_.setWallMode(true, true, group_);
+        refresh();
+    });
+    addButton(wallRow, QStringLiteral("actModeWindow"), QStringLiteral("开窗模式"), [this] {
+        walls_.setWallMode(false, true, group_);
+        refresh();
+    });
+    addButton(wallRow, QStringLiteral("actScreenAdjust"), QStringLiteral("自动调整"), [this] {
+        if (LargeControl* c = wall())
+            walls_.autoAdjustAll(*c, false);
+    });
+    wallRow->addStretch();
+
+    auto* cellRow = new QHBoxLayout;
+    layout->addLayout(cellRow);
+    addButton(cellRow, QStringLiteral("actScrOpenCell"), QStringLiteral("开屏"), [this] {
+        if (LargeControl* c = wall())
+            walls_.openCloseCells(*c, selection(), true);
+        refresh();
+    });
+    addButton(cellRow, QStringLiteral("actScrCloseCell"), QStringLiteral("关屏"), [this] {
+        if (LargeControl* c = wall())
+            walls_.openCloseCells(*c, selection(), false);
+        refresh();
+    });
+    addButton(cellRow, QStringLiteral("actScreenAdjustCell"), QStringLiteral("自动调整"), [this] {
+        if (LargeControl* c = wall())
+            walls_.autoAdjustCells(*c, selection(), false);
+    });
+    addButton(cellRow, QStringLiteral("actScreenColorCell"), QStringLiteral("自动颜色"), [this] {
+        if (LargeControl* c = wall())
+            walls_.autoAdjustCells(*c, selection(), true);
+    });
+    QToolButton* lamps =
+        addButton(cellRow, QStringLiteral("btnChangeLampCell"), QStringLiteral("切换灯泡"), {});
+    auto* lampMenu = new QMenu(lamps);
+    const QString lampNames[] = {QStringLiteral("双灯"), QStringLiteral("单灯"),
+                                 QStringLiteral("A灯"), QStringLiteral("B灯")};
+    for (int lamp = 0; lamp < 4; ++lamp) {
+        QAction* a = lampMenu->addAction(lampNames[lamp]);
+        a->setData(lamp);
+        connect(a, &QAction::triggered, this, [this, lamp] {
+            if (LargeControl* c = wall())
+                walls_.switchCellLamps(*c, selection(), lamp);
+            refresh();
+        });
+    }
+    lamps->setMenu(lampMenu);
+    lamps->setPopupMode(QToolButton::InstantPopup);
+    addButton(cellRow, QStringLiteral("actScreenDebugCell"), QStringLiteral("读实时状态"), [this] {
+        if (LargeControl* c = wall())
+            c->debugCells(selection());
+    });
+    addButton(cellRow, QStringLiteral("actScreenLogCell"), QStringLiteral("读日志"), [this] {
+        if (LargeControl* c = wall())
+            c->logCells(selection());
+    });
+    cellRow->addStretch();
+
+    channelBox_ = new QWidget(this);
+    channelRow_ = new QHBoxLayout(channelBox_);
+    channelRow_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(channelBox_);
+    connect(cells_, &QTableWidget::itemSelectionChanged, this,
+            [this] { rebuildChannelButtons(wall()); });
+    refresh();
+}
+
+QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name, const QString& text,
+                                         std::function<void()> action) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (action)
+        connect(b, &QToolButton::clicked, this, std::move(action));
+    row->addWidget(b);
+    return b;
+}
+
+QToolButton* DisplayWallPanel::button(const QString& name) const {
+    return findChild<QToolButton*>(name);
+}
+
+void DisplayWallPanel::setGroup(int group) {
+    group_ = group;
+    refresh();
+}
+
+void DisplayWallPanel::setSelectedKind(int kind) {
+    kind_ = kind;
+    refresh();
+}
+
+Rect DisplayWallPanel::selection() const {
+    const LargeControl* c = wall();
+    const QList<QTableWidgetSelectionRange> ranges = cells_->selectedRanges();
+    if (ranges.isEmpty())
+        return c ? DisplayWalls::wholeWall(*c) : Rect();
+    const QTableWidgetSelectionRange& r = ranges.first();
+    return Rect(r.leftColumn() + 1, r.topRow() + 1, r.rightColumn() + 1, r.bottomRow() + 1);
+}
+
+void DisplayWallPanel::selectCells(const Rect& cells) {
+    cells_->clearSelection();
+    cells_->setRangeSelected(QTableWidgetSelectionRange(cells.top - 1, cells.left - 1,
+                                                        cells.bottom - 1, cells.right - 1),
+                             true);
+}
+
+void DisplayWallPanel::refresh() {
+    LargeControl* c = wall();
+    const QList<QTableWidgetSelectionRange> keep = cells_->selectedRanges();
+    const QSignalBlocker block(cells_);
+    const int rows = c ? c->rows() : 0;
+    const int cols = c ? c->cols() : 0;
+    cells_->setRowCount(rows);
+    cells_->setColumnCount(cols);
+    const bool direct = c && c->isChannelMode();
+    const LargeConfig* cfg = c ? getLargeConfig(c->kind(), c->group()) : nullptr;
+    for (int r = 1; r <= rows; ++r)
+        for (int col = 1; col <= cols; ++col) {
+            const DisplayWalls::CellLook look = walls_.cellLook(*c, r, col, direct);
+            auto* item = new QTableWidgetItem;
+            const int id = cfg ? cfg->getScreenId(r, col, rows, cols) : (r - 1) * cols + col;
+            item->setText(QString::number(id) + u'\n' + look.text);
+            if (look.coloured)
+                item->setBackground(QColor::fromRgb(look.rgb));
+            cells_->setItem(r - 1, col - 1, item);
+        }
+    for (const QTableWidgetSelectionRange& r : keep)
+        if (r.bottomRow() < rows && r.rightColumn() < cols)
+            cells_->setRangeSelected(r, true);
+
+    const bool has = c && c->protocol();
+    title_->setText(
+        has ? QStringLiteral("大屏幕 %1 — %2").arg(group_ + 1).arg(c->protocol()->classId())
+            : QStringLiteral("大屏幕 %1 — 未配置").arg(group_ + 1));
+    auto show = [this](const char* name, bool visible) {
+        if (QToolButton* b = button(QString::fromLatin1(name)))
+            b->setVisible(visible);
+    };
+    show("actScrOpen", c && c->canOpenClose());
+    show("actScrClose", c && c->canOpenClose());
+    show("actScrOpenCell", c && c->canOpenCloseCell());
+    show("actScrCloseCell", c && c->canOpenCloseCell());
+    show("actModeScreen", c != nullptr);
+    show("actModeWindow", c != nullptr);
+    show("actScreenAdjust", c && c->canAutoAdjust());
+    show("actScreenAdjustCell", c && c->canAutoAdjustCell());
+    show("actScreenColorCell", c && c->canAutoColorCell());
+    show("btnChangeLampCell", c && c->canChangeLampCell());
+    show("actScreenDebugCell", c && DisplayWalls::offersStatusReadouts(*c));
+    show("actScreenLogCell", c && DisplayWalls::offersStatusReadouts(*c));
+    if (QToolButton* b = button(QStringLiteral("actModeScreen"))) {
+        b->setCheckable(true);
+        b->setChecked(direct);
+    }
+    if (QToolButton* b = button(QStringLiteral("actModeWindow"))) {
+        b->setCheckable(true);
+        b->setChecked(c && !direct);
+    }
+    if (QToolButton* lamps = button(QStringLiteral("btnChangeLampCell"))) {
+        const int modes = has ? c->protocol()->getLampModes() : 0;
+        for (QAction* a : lamps->menu()->actions())
+            a->setVisible((modes & (1 << a->data().toInt())) != 0);
+    }
+    rebuildChannelButtons(c);
+}
+
+void DisplayWallPanel::rebuildChannelButtons(LargeControl* c) {
+    while (QLayoutItem* item = channelRow_->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (!c)
+        return;
+    for (const DisplayWalls::ChannelItem& item : walls_.channelItems(*c, selection())) {
+        if (!item.visible)
+            continue;
+        auto* b = new QToolButton(channelBox_);
+        b->setObjectName(QStringLiteral("channel%1").arg(item.value));
+        b->setText(item.caption);
+        b->setCheckable(true);
+        b->setChecked(item.pressed);
+        const int value = item.value;
+        connect(b, &QToolButton::clicked, this, [this, value] {
+            if (LargeControl* w = wall())
+                walls_.switchChannel(*w, selection(), value >= 200 ? value - 200 : value - 100,
+                                     value >= 200);
+            refresh();
+        });
+        channelRow_->addWidget(b);
+    }
+    channelRow_->addStretch();
+}
+
+}  // namespace vx

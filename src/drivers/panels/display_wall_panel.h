@@ -1,0 +1,51 @@
+#pragma once
+// The display-wall panel: the cells of the current wall with their power state and input,
+// and the commands for the whole wall and for the selected cells (power, lamps, automatic
+// adjustment and colour, inputs with and without tiling, direct and window mode). The work
+// is done by DisplayWalls; this widget only shows and forwards.
+
+#include "drivers/panels/display_walls.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QTableWidget;
+class QToolButton;
+class QHBoxLayout;
+
+namespace vx {
+
+class DisplayWallPanel : public QWidget {
+    Q_OBJECT
+public:
+    DisplayWallPanel(DisplayWalls& walls, QWidget* parent = nullptr);
+
+    void setGroup(int group);
+    void setSelectedKind(int kind);
+    int group() const { return group_; }
+    // The selected cells (1-based, inclusive); the whole wall when nothing is selected.
+    Rect selection() const;
+    void selectCells(const Rect& cells);
+    // Reads the cells and the wall's offers again.
+    void refresh();
+
+    // Buttons by object name (for tests and the main window's ribbon twins).
+    QToolButton* button(const QString& name) const;
+
+private:
+    LargeControl* wall() const { return walls_.current(kind_, group_); }
+    void rebuildChannelButtons(LargeControl* c);
+    QToolButton* addButton(QHBoxLayout* row, const QString& name, const QString& text,
+                           std::function<void()> action);
+
+    DisplayWalls& walls_;
+    int group_ = 0;
+    int kind_ = 0;
+    QLabel* title_ = nullptr;
+    QTableWidget* cells_ = nullptr;
+    QWidget* channelBox_ = nullptr;
+    QHBoxLayout* channelRow_ = nullptr;
+};
+
+}  // namespace vx

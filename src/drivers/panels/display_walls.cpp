@@ -1,0 +1,281 @@
+#include "drivers/panels/display_walls.h"
+
+#include "foundation/settings/large_config.h"
+#include "foundation/ui/prompt.h"
+
+#include <QColor>
+#include <cmath>
+
+namespace vx {
+namespace {
+
+const QString kCellMenuHint = QStringLiteral("如果要操作选择的屏幕，请使用右键菜单。");
+
+bool ask(const QString& text, bool defaultYes) {
+    return askYesNo(text, defaultYes);
+}
+
+int cellsOf(const Rect& r) {
+    return std::max(0, r.right - r.left + 1) * std::max(0, r.bottom - r.top + 1);
+}
+
+}  // namespace
+
+DisplayWalls::DisplayWalls(Environment env) : env_(std::move(env)) {}
+DisplayWalls::~DisplayWalls() = default;
+
+void DisplayWalls::createAll() {
+    for (int group = 0; group < kGroups; ++group) {
+        if (env_.groupValid && !env_.groupValid(group))
+            continue;
+        for (int kind = 0; kind < kKinds; ++kind) {
+            auto& slot = controls_[static_cast<size_t>(kind)][static_cast<size_t>(group)];
+            if (slot)
+                slot->openCellFile();
+            else
+                slot = createLargeControl(kind, group);
+            if (env_.progress)
+                slot->setProgressHandler(env_.progress);
+            if (kind == 0)
+                slot->setMinOffTimeCheck(true);
+            setup(kind, group, true);
+        }
+        if (LargeControl* main = control(0, group))
+            setWallMode(main->isChannelMode(), false, group);
+    }
+}
+
+void DisplayWalls::setup(int kind, int group, bool apply) {
+    LargeControl* c = control(kind, group);
+    if (!c)
+        return;
+    const Geometry g = env_.geometry ? env_.geometry(kind, group) : Geometry{};
+    c->setRows(g.rows);
+    c->setCols(g.cols);
+    c->setCellWidth(g.cellWidth);
+    c->setCellHeight(g.cellHeight);
+    if (!apply)
+        return;
+    if (kind != 0 && !g.linkOn) {
+        c->freeProtocol();
+        return;
+    }
+    c->updateProtocol();
+    c->updateConnection();
+    if (env_.reopenComPorts)
+        env_.reopenComPorts();
+}
+
+void DisplayWalls::setupGroup(int group) {
+    for (int kind = 0; kind < kKinds; ++kind)
+        setup(kind, group, true);
+}
+
+void DisplayWalls::reopenCellFiles() {
+    for (auto& row : controls_)
+        for (auto& c : row)
+            if (c)
+                c->openCellFile();
+}
+
+LargeControl* DisplayWalls::control(int kind, int group) const {
+    if (kind < 0 || kind >= kKinds || group < 0 || group >= kGroups)
+        return nullptr;
+    return controls_[static_cast<size_t>(kind)][static_cast<size_t>(group)].get();
+}
+
+LargeControl* DisplayWalls::current(int selectedKind, int group) const {
+    if (LargeControl* c = control(selectedKind, group))
+        return c;
+    return control(0, group);
+}
+
+bool DisplayWalls::isAvailable(int kind, int group) const {
+    const LargeControl* c = control(kind, group);
+    return c && c->canOpenClose();
+}
+
+QString DisplayWalls::screenOffText(const QString& ids) {
+    return QStringLiteral("屏幕 [%1] 处于关机或散热状态，操作未生效。").arg(ids);
+}
+
+void DisplayWalls::showScreenOff(const QString& ids) const {
+    showWarning(screenOffText(ids));
+}
+
+bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
+    QString question =
+        open ? QStringLiteral("确定要打开所有屏幕吗？") : QStringLiteral("确定要关闭所有屏幕吗？");
+    LargeControl* c = control(kind, group);
+    if (c && c->canOpenCloseCell())
+        question += QStringLiteral("\r\n") + kCellMenuHint;
+    // The main window offers the command only for a wall that can do it.
+    if (!c || c->isBusy() || !c->canOpenClose())
+        return false;
+    if (!silent && !ask(question, true))
+        return false;
+    const LargeConfig* cfg = getLargeConfig(kind, group);
+    if (!silent && cfg && cfg->openCloseDelay && cfg->openCloseDelaySeconds > 0 && env_.countdown)
+        env_.countdown(open, cfg->openCloseDelaySeconds);
+    const CellCommandResult r =
+        open ? c->openScreen(wholeWall(*c), true) : c->closeScreen(wholeWall(*c), true);
+    if (!r.ok && !silent && !r.failedIds.isEmpty())
+        showScreenOff(r.failedIds);
+    if (env_.repaint)
+        env_.repaint(group);
+    return r.ok;
+}
+
+bool DisplayWalls::openCloseCells(LargeControl& c, const Rect& cells, bool open) {
+    if (c.isBusy() || !c.canOpenCloseCell())
+        return false;
+    const CellCommandResult r = open ? c.openScreen(cells, false) : c.closeScreen(cells, false);
+    if (!r.ok && !r.failedIds.isEmpty())
+        showScreenOff(r.failedIds);
+    if (env_.repaint)
+        env_.repaint(c.group());
+    return r.ok;
+}
+
+bool DisplayWalls::switchAllLamps(LargeControl& c, int lamp) {
+    return switchCellLamps(c, wholeWall(c), lamp);
+}
+
+bool DisplayWalls::switchCellLamps(LargeControl& c, const Rect& cells, int lamp) {
+    if (c.isBusy() || !c.canChangeLamp())
+        return false;
+    if (!ask(QStringLiteral("频繁开关灯泡影响灯泡寿命，请不要频繁切换灯泡，是否切换？"), false))
+        return false;
+    const bool whole = cellsOf(cells) == c.rows() * c.cols() && cells.left == 1 && cells.top == 1;
+    const CellCommandResult r = c.switchLamp(cells, lamp, whole);
+    if (!r.ok && !r.failedIds.isEmpty())
+        showScreenOff(r.failedIds);
+    if (env_.repaint)
+        env_.repaint(c.group());
+    return r.ok;
+}
+
+bool DisplayWalls::autoAdjustAll(LargeControl& c, bool color) {
+    if (c.isBusy() || !(color ? c.canAutoColor() : c.canAutoAdjust()))
+        return false;
+    if (!ask(QStringLiteral("确定要自动调整所有屏幕吗？") + QStringLiteral("\r\n") + kCellMenuHint,
+             true))
+        return false;
+    const CellCommandResult r =
+        color ? c.autoColor(wholeWall(c), true) : c.autoAdjust(wholeWall(c), true);
+    if (!r.ok && !r.failedIds.isEmpty())
+        showScreenOff(r.failedIds);
+    return r.ok;
+}
+
+bool DisplayWalls::autoAdjustCells(LargeControl& c, const Rect& cells, bool color) {
+    if (c.isBusy() || !(color ? c.canAutoColor() : c.canAutoAdjust()))
+        return false;
+    const CellCommandResult r = color ? c.autoColor(cells, false) : c.autoAdjust(cells, false);
+    if (!r.ok && !r.failedIds.isEmpty())
+        showScreenOff(r.failedIds);
+    return r.ok;
+}
+
+bool DisplayWalls::switchChannel(LargeControl& c, const Rect& cells, int channel,
+                                 bool asOneRegion) {
+    if (c.isBusy() || !c.canSwitchChannel())
+        return false;
+    const CellCommandResult r = c.switchChannel(cells, channel, asOneRegion);
+    if (!r.ok && !r.failedIds.isEmpty())
+        showScreenOff(r.failedIds);
+    if (env_.repaint)
+        env_.repaint(c.group());
+    return r.ok;
+}
+
+void DisplayWalls::setWallMode(bool channelMode, bool sendToWall, int group) {
+    LargeControl* c = control(0, group);
+    if (!c)
+        return;
+    if (c->hasPanelCtrl()) {
+        c->setChannelMode(channelMode);
+        if (sendToWall) {
+            if (channelMode)
+                c->enterChannelMode();
+            else
+                c->enterCtrlMode();
+        }
+    } else {
+        c->setChannelMode(channelMode);
+        if (sendToWall)
+            c->enterCtrlMode();
+    }
+    if (env_.repaint)
+        env_.repaint(group);
+}
+
+bool DisplayWalls::offersStatusReadouts(const LargeControl& c) {
+    return c.protocol() && c.protocol()->classId() == QLatin1String("OrvaskDLP2");
+}
+
+std::vector<DisplayWalls::ChannelItem> DisplayWalls::channelItems(const LargeControl& c,
+                                                                  const Rect& selection) const {
+    std::vector<ChannelItem> items;
+    if (!c.protocol() || !c.canSwitchChannel())
+        return items;
+    const LargeConfig* cfg = getLargeConfig(c.kind(), c.group());
+    if (!cfg)
+        return items;
+    const bool single = cellsOf(selection) == 1;
+    const int cellChannel = single ? c.readCellInfo(selection.top, selection.left).channel : -1;
+    for (std::uint8_t code : c.protocol()->getChannels()) {
+        if (code >= kLargeChannelCount)
+            continue;
+        const auto ch = static_cast<LargeChannel>(code);
+        if (!cfg->channels.contains(ch))
+            continue;
+        const QString name = c.getChannelName(code);
+        items.push_back({code + 100, name, true, code == cellChannel});
+        if (cfg->channelMerges.contains(ch))
+            items.push_back({code + 200, name + QStringLiteral(" [拼接]"), !single, false});
+    }
+    return items;
+}
+
+DisplayWalls::CellLook DisplayWalls::cellLook(const LargeControl& c, int row, int col,
+                                              bool directMode) const {
+    CellLook look;
+    const LargeCellInfo info = c.readCellInfo(row, col);
+    const LargeConfig* cfg = getLargeConfig(c.kind(), c.group());
+    if (!info.isOn) {
+        look.rgb = 0x808080;
+        look.coloured = true;
+    } else if (cfg) {
+        int n = 0;
+        int p = 0;
+        for (int code = 0; code < kLargeChannelCount; ++code)
+            if (cfg->channels.contains(static_cast<LargeChannel>(code))) {
+                ++n;
+                if (code == info.channel)
+                    p = n;
+            }
+        if (n > 0) {
+            double h = static_cast<double>(p) / (n + 1) + 0.1;
+            h -= std::floor(h);
+            look.rgb = QColor::fromHslF(static_cast<float>(h), 0.6f, 0.65f).rgb() & 0xFFFFFF;
+            look.coloured = true;
+        }
+    }
+    QStringList lines;
+    if (c.canOpenClose())
+        lines << QStringLiteral("屏幕状态: [%1]")
+                     .arg(info.isOn ? QStringLiteral("开启") : QStringLiteral("关闭"));
+    if (c.canSwitchChannel())
+        lines << QStringLiteral("当前通道: [%1]").arg(c.getChannelName(info.channel));
+    look.text = lines.join(u'\n');
+    if (directMode && (info.r.right > info.r.left || info.r.bottom > info.r.top)) {
+        look.left = col == info.r.left;
+        look.top = row == info.r.top;
+        look.right = col == info.r.right;
+        look.bottom = row == info.r.bottom;
+    }
+    return look;
+}
+
+}  // namespace vx

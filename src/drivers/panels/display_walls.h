@@ -1,0 +1,98 @@
+#pragma once
+// The display walls of the console: one runtime per wall kind (0 main wall, 1 left,
+// 2 right, 3 top, 4 bottom) and wall group 0..3, and what the operator does with them
+// from the ribbon, the screen menus and the display-wall panel. No widgets: the panel
+// widget and the main window call this class; questions go through the prompt service.
+
+#include "foundation/services/large_control.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+class DisplayWalls {
+public:
+    static constexpr int kKinds = 5;
+    static constexpr int kGroups = 4;
+
+    struct Geometry {
+        int rows = 0;
+        int cols = 0;
+        int cellWidth = 0;
+        int cellHeight = 0;
+        bool linkOn = true;  // a side wall switched off in the layout has no link
+    };
+    struct Environment {
+        std::function<bool(int group)> groupValid;
+        std::function<Geometry(int kind, int group)> geometry;
+        std::function<void(int percent)> progress;
+        std::function<void()> reopenComPorts;
+        // Shows the countdown of a wall whose power takes time (optional).
+        std::function<void(bool open, int seconds)> countdown;
+        std::function<void(int group)> repaint;
+    };
+
+    explicit DisplayWalls(Environment env);
+    ~DisplayWalls();
+
+    // Creates (or reopens the cell files of) the runtimes of every valid group and sets
+    // them up. A group that is not valid does not keep later groups from theirs.
+    void createAll();
+    void setup(int kind, int group, bool apply);
+    void setupGroup(int group);
+    void reopenCellFiles();
+
+    LargeControl* control(int kind, int group) const;
+    // The runtime of the selected kind in a group, else the group's main wall.
+    LargeControl* current(int selectedKind, int group) const;
+    // Whole-wall rect of a runtime.
+    static Rect wholeWall(const LargeControl& c) { return Rect(1, 1, c.cols(), c.rows()); }
+
+    // --- Operator commands (results: false when refused, failed or not done) -------------
+    // Whole-wall power with its question (silent: no question, no messages).
+    bool openCloseAll(int kind, bool open, int group, bool silent);
+    bool openCloseCells(LargeControl& c, const Rect& cells, bool open);
+    bool switchAllLamps(LargeControl& c, int lamp);
+    bool switchCellLamps(LargeControl& c, const Rect& cells, int lamp);
+    bool autoAdjustAll(LargeControl& c, bool color);
+    bool autoAdjustCells(LargeControl& c, const Rect& cells, bool color);
+    bool switchChannel(LargeControl& c, const Rect& cells, int channel, bool asOneRegion);
+    // Direct (channel) mode or window mode of a group's main wall.
+    void setWallMode(bool channelMode, bool sendToWall, int group);
+    // Whether the status readouts are offered (only for the ORB-2300 DLP boards).
+    static bool offersStatusReadouts(const LargeControl& c);
+    bool isAvailable(int kind, int group) const;
+
+    // --- What the menus and the canvas show ----------------------------------------------
+    struct ChannelItem {
+        int value = 0;  // channel code + 100, or + 200 for tiling
+        QString caption;
+        bool visible = true;
+        bool pressed = false;
+    };
+    // The channel items of a wall for a selection of cells.
+    std::vector<ChannelItem> channelItems(const LargeControl& c, const Rect& selection) const;
+    struct CellLook {
+        quint32 rgb = 0;  // 0xRRGGBB
+        bool coloured = false;
+        QString text;
+        // Edges of the tiling region drawn in direct mode.
+        bool left = true, top = true, right = true, bottom = true;
+    };
+    CellLook cellLook(const LargeControl& c, int row, int col, bool directMode) const;
+
+    // The warning about skipped cells.
+    static QString screenOffText(const QString& ids);
+    void showScreenOff(const QString& ids) const;
+
+private:
+    Environment env_;
+    std::array<std::array<std::unique_ptr<LargeControl>, kGroups>, kKinds> controls_;
+};
+
+}  // namespace vx

@@ -1,0 +1,168 @@
+#include "drivers/panels/wall_automation.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/date_time.h"
+#include "foundation/ini/ini_file.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/text/gbk_codec.h"
+
+#include <QDir>
+
+namespace vx {
+namespace {
+
+double timeOfDay(const QDateTime& t) {
+    return toDelphiTime(t.time());
+}
+
+bool weekDayIn(WeekSet days, const QDate& date) {
+    return (days & weekDay(delphiDayOfWeek(date))) != 0;
+}
+
+QString deviceConfigIni() {
+    return QDir(getDeviceConfigPath()).filePath(QStringLiteral("Config.ini"));
+}
+
+}  // namespace
+
+WallAutomation::WallAutomation(Hooks hooks, const QDateTime& start)
+    : hooks_(std::move(hooks)),
+      lastOpenCheck_(timeOfDay(start)),
+      lastCloseCheck_(timeOfDay(start)) {}
+
+QString WallAutomation::lampSection(int kind, int group) {
+    return QStringLiteral("SwitchLamp") + (group == 0 ? QString() : QString::number(group)) +
+           QString::number(kind);
+}
+
+void WallAutomation::tick(const QDateTime& now) {
+    const double tod = timeOfDay(now);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool open = pass == 0;
+        const double last = open ? lastOpenCheck_ : lastCloseCheck_;
+        for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
+            for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
+                const LargeConfig* cfg = getLargeConfig(kind, group);
+                if (!cfg || !(open ? cfg->autoOpen : cfg->autoClose))
+                    continue;
+                const double at = open ? cfg->openTime : cfg->closeTime;
+                if (at > last && tod >= at && weekDayIn(cfg->openCloseWeekDays, now.date()) &&
+                    hooks_.openCloseAll)
+                    hooks_.openCloseAll(kind, group, open);
+            }
+        (open ? lastOpenCheck_ : lastCloseCheck_) = tod;
+    }
+    lampTick(now);
+}
+
+void WallAutomation::lampTick(const QDateTime& now) {
+    IniFile ini;
+    const QString path = deviceConfigIni();
+    ini.load(path);
+    bool changed = false;
+    for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
+        for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
+            const LargeConfig* cfg = getLargeConfig(kind, group);
+            if (!cfg || !cfg->autoSwitchLamp || !hooks_.control)
+                continue;
+            LargeControl* c = hooks_.control(kind, group);
+            if (!c || !c->canChangeLamp() || !c->protocol())
+                continue;
+            const int modes = c->protocol()->getLampModes();
+            if ((modes & 4) == 0 || (modes & 8) == 0)
+                continue;
+            const QString section = lampSection(kind, group);
+            const double last = ini.readFloat(section, QStringLiteral("LastTime"), 0);
+            const double nowValue = toDelphiDateTime(now);
+            if (last == 0 || last > nowValue) {
+                ini.writeFloat(section, QStringLiteral("LastTime"), nowValue);
+                ini.save(path);
+                return;  // the other walls wait for the next tick
+            }
+            if ((nowValue - last) * 24 * 60 < cfg->autoSwitchLampMinutes)
+                continue;
+            const int lamp = ini.readInteger(section, QStringLiteral("Lamp"), 2) == 3 ? 2 : 3;
+            c->switchLamp(Rect(1, 1, c->cols(), c->rows()), lamp, true);
+            if (hooks_.repaint)
+                hooks_.repaint(group);
+            ini.writeInteger(section, QStringLiteral("Lamp"), lamp);
+            ini.writeFloat(section, QStringLiteral("LastTime"), nowValue);
+            changed = true;
+        }
+    if (changed)
+        ini.save(path);
+}
+
+void WallAutomation::sessionEnding(bool shutdown) {
+    if (!shutdown || !hooks_.control)
+        return;
+    for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
+        for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
+            LargeControl* c = hooks_.control(kind, group);
+            const LargeConfig* cfg = getLargeConfig(kind, group);
+            if (c && cfg && cfg->autoCloseWhenShutdown)
+                c->closeScreen(Rect(1, 1, c->cols(), c->rows()), true);
+        }
+}
+
+QByteArray sequencerCommand(int tag, const QString& openDev1, const QString& closeDev1,
+                            const QString& openDev2, const QString& closeDev2) {
+    const QString* texts[] = {&openDev1, &closeDev1, &openDev2, &closeDev2};
+    if (tag < 0 || tag > 3)
+        return {};
+    return gbk::encode(*texts[tag]);
+}
+
+bool exportLinkIni(const LinkExportFacts& facts) {
+    const QString path = configFile(QStringLiteral("Config2.ini"));
+    IniFile ini;
+    ini.load(path);
+    const QString option = QStringLiteral("Option");
+    const bool hadDelay = ini.valueExists(option, QStringLiteral("Delay"));
+    const QString delay = ini.readString(option, QStringLiteral("Delay"));
+    ini.eraseSection(option);
+    ini.writeInteger(option, QStringLiteral("ScrLine"), facts.screenRows);
+    ini.writeInteger(option, QStringLiteral("ScrColumn"), facts.screenColumns);
+    ini.writeString(option, QStringLiteral("Delay"), hadDelay ? delay : QStringLiteral("2000"));
+
+    if (const LargeConfig* cfg = getLargeConfig(0, 0)) {
+        switch (cfg->connMode) {
+            case ConnMode::cmCtrl:
+                if (facts.controllerOnSerial) {
+                    ini.writeString(option, QStringLiteral("ConnType"), QStringLiteral("COM"));
+                    ini.writeString(option, QStringLiteral("COM"), facts.controllerComPort);
+                    ini.writeInteger(option, QStringLiteral("Baudrate"), facts.controllerBaudRate);
+                } else {
+                    ini.writeString(
+                        option, QStringLiteral("ConnType"),
+                        facts.controllerTcp ? QStringLiteral("TCP") : QStringLiteral("UDP"));
+                    ini.writeString(option, QStringLiteral("IP"), facts.controllerIP);
+                    ini.writeInteger(option, QStringLiteral("Port"), facts.controllerPort);
+                }
+                break;
+            case ConnMode::cmCOM:
+                ini.writeString(option, QStringLiteral("ConnType"), QStringLiteral("COM"));
+                ini.writeString(option, QStringLiteral("COM"), joinCommaText(cfg->comPorts()));
+                ini.writeInteger(option, QStringLiteral("Baudrate"), cfg->baundRate);
+                break;
+            case ConnMode::cmUDP:
+            case ConnMode::cmTCP: {
+                ini.writeString(option, QStringLiteral("ConnType"),
+                                cfg->connMode == ConnMode::cmUDP ? QStringLiteral("UDP")
+                                                                 : QStringLiteral("TCP"));
+                ini.writeString(option, QStringLiteral("IP"), cfg->remoteIP);
+                ini.writeInteger(option, QStringLiteral("Port"), cfg->remotePort);
+                const QStringList entries = splitCommaText(cfg->scrIPs);
+                for (int i = 0; i < entries.size(); ++i)
+                    ini.writeString(option, QStringLiteral("IP.%1").arg(i + 1),
+                                    valueOf(entries[i]));
+                break;
+            }
+        }
+    }
+    return ini.save(path);
+}
+
+}  // namespace vx

@@ -1,0 +1,68 @@
+#pragma once
+// Timed work on the display walls: power on and off at the configured times of day and
+// weekdays, automatic lamp alternation, switching walls off when the machine shuts down,
+// the sequential power controller's command strings, and the export of the main wall's
+// link to Config/Config2.ini for programs outside the console.
+
+#include "foundation/services/large_control.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace vx {
+
+class WallAutomation {
+public:
+    struct Hooks {
+        // Whole-wall power of (kind, group), silent; the command's result.
+        std::function<bool(int kind, int group, bool open)> openCloseAll;
+        // The runtime of (kind, group) or nullptr.
+        std::function<LargeControl*(int kind, int group)> control;
+        std::function<void(int group)> repaint;
+    };
+
+    // The previous tick's time of day starts at `start`.
+    WallAutomation(Hooks hooks, const QDateTime& start);
+
+    // One timer tick (every second).
+    void tick(const QDateTime& now);
+    // The session ends: on a real shutdown (not a log-off) every wall configured for it is
+    // switched off.
+    void sessionEnding(bool shutdown);
+
+    // The lamp state of a wall in the device folder's Config.ini.
+    static QString lampSection(int kind, int group);
+
+private:
+    void lampTick(const QDateTime& now);
+
+    Hooks hooks_;
+    double lastOpenCheck_;
+    double lastCloseCheck_;
+};
+
+// The sequential power controller's command for an action: 0 power on, 1 power off, 2 lamps
+// on, 3 lamps off; the command text in the system code page, empty when none is configured.
+QByteArray sequencerCommand(int tag, const QString& openDev1, const QString& closeDev1,
+                            const QString& openDev2, const QString& closeDev2);
+
+// What the link export writes besides the wall's own link.
+struct LinkExportFacts {
+    int screenRows = 0;     // first group's screen rows
+    int screenColumns = 0;  // first group's screen columns
+    // The wall controller's link, used when the panels are reached through it.
+    bool controllerOnSerial = false;
+    QString controllerComPort;
+    int controllerBaudRate = 0;
+    bool controllerTcp = false;
+    QString controllerIP;
+    int controllerPort = 0;
+};
+
+// Rewrites section [Option] of Config/Config2.ini: the screen size, the reply wait kept
+// from the file (2000 when it had none) and the main wall of group 0's link. Errors are
+// ignored; false when the file could not be written.
+bool exportLinkIni(const LinkExportFacts& facts);
+
+}  // namespace vx

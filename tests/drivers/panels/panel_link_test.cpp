@@ -1,0 +1,230 @@
+// The runtime against the panel emulator over loopback UDP and TCP, and the relay.
+
+#include "drivers/panels/large_runtime.h"
+#include "panel_emulator/panel_emulator.h"
+
+#include "panel_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace vx;
+using emu::PanelEmulator;
+
+namespace {
+
+// Pumps events until pred holds, at most timeoutMs.
+template <class Pred>
+bool pumpUntil(Pred pred, int timeoutMs = 2000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return pred();
+}
+
+class PanelLinkTest : public test::PanelTest {
+protected:
+    void SetUp() override {
+        test::PanelTest::SetUp();
+        root.write(QStringLiteral("Config/Config2.ini"), "[Option]\r\nDelay=400\r\n");
+        cfg = getLargeConfig(0, 0);
+        cfg->factory = QStringLiteral("Korvane");
+        cfg->useCmdDelay = true;
+        cfg->cmdDelay = 0;
+        cfg->allowOpenClose = true;
+        cfg->allowOpenCloseCell = true;
+        cfg->localPort = 0;
+    }
+
+    bool startEmulator(PanelEmulator::Options o) {
+        emulator = std::make_unique<PanelEmulator>(std::move(o));
+        QString error;
+        const bool ok = emulator->start(&error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+
+    std::unique_ptr<LargeRuntime> makeRuntime(int rows, int cols) {
+        LargeRuntime::Options o;
+        o.relayBasePort = 0;
+        o.statusFolder = statusDir.path();
+        o.openFile = [](const QString&) {};
+        auto rt = std::make_unique<LargeRuntime>(0, 0, o);
+        rt->setRows(rows);
+        rt->setCols(cols);
+        rt->updateProtocol();
+        EXPECT_TRUE(rt->updateConnectionOk());
+        return rt;
+    }
+
+    int framesLogged(const QString& what) const {
+        int n = 0;
+        for (const QString& l : emulator->log())
+            if (l.startsWith(QStringLiteral("rx")) && l.contains(what))
+                ++n;
+        return n;
+    }
+
+    LargeConfig* cfg = nullptr;
+    std::unique_ptr<PanelEmulator> emulator;
+    QTemporaryDir statusDir;
+};
+
+TEST_F(PanelLinkTest, UdpWallPoweredSwitchedAndTiled) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("127.0.0.2");
+    cfg->remotePort = emulator->udpPort();
+    cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
+    cfg->channelMerges = {LargeChannel::lcHDMI};
+    auto rt = makeRuntime(2, 2);
+    emu::PanelWall& wall = emulator->wall();
+
+    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("power on")) == 1; }));
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_TRUE(wall.cell(r, c).power);
+
+    ASSERT_TRUE(rt->closeScreen(Rect(1, 2, 1, 2), false).ok);
+    ASSERT_TRUE(pumpUntil([&] { return !wall.cell(2, 1).power; }));
+    EXPECT_TRUE(wall.cell(2, 2).power);
+    EXPECT_FALSE(rt->readCellInfo(2, 1).isOn);
+
+    // Tiling HDMI over the whole 2 x 2 wall: every panel learns its place.
+    ASSERT_TRUE(
+        rt->switchChannel(Rect(1, 1, 2, 2), static_cast<int>(LargeChannel::lcHDMI), true).ok);
+    ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).tileW == 2; }));
+    EXPECT_EQ(wall.cell(1, 1).source, 0x50);
+    EXPECT_EQ(wall.cell(2, 2).tileX, 2);
+    EXPECT_EQ(wall.cell(2, 2).tileY, 2);
+    EXPECT_EQ(wall.cell(1, 2).tileX, 2);
+    EXPECT_EQ(wall.cell(1, 2).tileY, 1);
+    EXPECT_EQ(wall.cell(2, 1).tileH, 2);
+}
+
+TEST_F(PanelLinkTest, UdpCellAddressesWithoutWallAddress) {
+    PanelEmulator::Options o;
+    o.udpAddresses = {QHostAddress(QStringLiteral("127.0.0.2")),
+                      QHostAddress(QStringLiteral("127.0.0.3")),
+                      QHostAddress(QStringLiteral("127.0.0.4"))};
+    ASSERT_TRUE(startEmulator(o));
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("0.0.0.0");
+    cfg->remotePort = emulator->udpPort();
+    cfg->scrIPs = QStringLiteral("1=127.0.0.2,2=127.0.0.3,3=127.0.0.4,4=0.0.0.0");
+    auto rt = makeRuntime(2, 2);
+    EXPECT_TRUE(rt->sendCmd(Rect(), true, QByteArray::fromHex("ECB10001010100000000B4")));
+    ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("power on")) == 3; }))
+        << emulator->log().join(u'\n').toStdString();
+    EXPECT_EQ(framesLogged(QStringLiteral(">127.0.0.2")), 1);
+    EXPECT_EQ(framesLogged(QStringLiteral(">127.0.0.3")), 1);
+    EXPECT_EQ(framesLogged(QStringLiteral(">127.0.0.4")), 1);
+}
+
+TEST_F(PanelLinkTest, TakenLocalPortBindsTheNextOne) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->localPort = holder.localPort();
+    auto rt = makeRuntime(1, 1);
+    EXPECT_EQ(rt->udpLocalPort(), holder.localPort() + 1);
+}
+
+TEST_F(PanelLinkTest, RepliesOnlyFromTheAddressAsked) {
+    PanelEmulator::Options o;
+    ASSERT_TRUE(startEmulator(o));
+    emulator->wall().faults().silent = true;
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("127.0.0.2");
+    cfg->remotePort = emulator->udpPort();
+    auto rt = makeRuntime(1, 1);
+
+    // A stranger answers in place of the silent panel.
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    QTimer::singleShot(50, [&] {
+        stranger.writeDatagram("forged", QHostAddress::LocalHost,
+                               static_cast<quint16>(rt->udpLocalPort()));
+    });
+    QByteArray reply;
+    EXPECT_TRUE(rt->sendBuffer(Rect(1, 1, 1, 1), false, QByteArray::fromHex("0201510101000003"),
+                               true, &reply));
+    EXPECT_TRUE(reply.isEmpty());
+
+    emulator->wall().faults().silent = false;
+    EXPECT_TRUE(rt->sendBuffer(Rect(1, 1, 1, 1), false, QByteArray::fromHex("0201510101000003"),
+                               true, &reply));
+    EXPECT_EQ(reply, QByteArray::fromHex("0201510040"
+                                         "0003"));
+}
+
+TEST_F(PanelLinkTest, RelayForwardsToTheNamedCellAndAnswersTheSender) {
+    PanelEmulator::Options o;
+    o.rows = 2;
+    o.cols = 4;
+    o.udpAddresses = {QHostAddress(QStringLiteral("127.0.0.2")),
+                      QHostAddress(QStringLiteral("127.0.0.3"))};
+    ASSERT_TRUE(startEmulator(o));
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("0.0.0.0");
+    cfg->remotePort = emulator->udpPort();
+    // Only panel 5 (row 2, column 1) has an address.
+    cfg->scrIPs = QStringLiteral("5=127.0.0.3");
+    auto rt = makeRuntime(2, 4);
+    ASSERT_NE(rt->relayPort(), 0);
+
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    auto ask = [&](const QByteArray& datagram) {
+        sender.writeDatagram(datagram, QHostAddress::LocalHost,
+                             static_cast<quint16>(rt->relayPort()));
+    };
+    ask(QByteArray::fromHex("0205510101000003"));
+    ASSERT_TRUE(pumpUntil([&] { return sender.hasPendingDatagrams(); }, 3000));
+    EXPECT_EQ(sender.receiveDatagram().data(), QByteArray::fromHex("02055100400003"));
+    EXPECT_EQ(framesLogged(QStringLiteral(">127.0.0.3")), 1);
+
+    // Too short, no such cell, cell 0: dropped without a frame.
+    ask(QByteArray::fromHex("02"));
+    ask(QByteArray::fromHex("0209510101000003"));
+    ask(QByteArray::fromHex("0200510101000003"));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(framesLogged(QStringLiteral("udp")), 1);
+    EXPECT_FALSE(sender.hasPendingDatagrams());
+}
+
+TEST_F(PanelLinkTest, TcpWallOpensAFreshConnectionPerSend) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->connMode = ConnMode::cmTCP;
+    cfg->remoteIP = QStringLiteral("127.0.0.1");
+    cfg->remotePort = emulator->tcpPort();
+    auto rt = makeRuntime(2, 2);
+    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("power off")) == 1; }));
+    QSet<QString> peers;
+    for (const QString& l : emulator->log())
+        if (l.startsWith(QStringLiteral("rx tcp")))
+            peers << l.section(u' ', 2, 2);
+    EXPECT_EQ(peers.size(), 2);
+    EXPECT_FALSE(emulator->wall().cell(1, 1).power);
+
+    // A status read over TCP waits for the panel's answer.
+    QByteArray reply;
+    EXPECT_TRUE(rt->sendBuffer(Rect(2, 2, 2, 2), false, QByteArray::fromHex("0204510101000003"),
+                               true, &reply));
+    EXPECT_EQ(reply, QByteArray::fromHex("02045100400003"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// An emulated display wall on loopback: UDP on one or more addresses (all on one port),
+// a TCP server and optionally a pseudo-terminal. Every frame received and every answer
+// sent is logged as one line.
+
+#include "panel_emulator/panel_wall.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QUdpSocket;
+
+namespace vx::emu {
+
+class PanelEmulator : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int rows = 2;
+        int cols = 2;
+        QList<QHostAddress> udpAddresses{QHostAddress(QStringLiteral("127.0.0.2"))};
+        quint16 udpPort = 0;  // 0: the system chooses
+        bool tcp = true;
+        QHostAddress tcpAddress{QStringLiteral("127.0.0.1")};
+        quint16 tcpPort = 0;
+        bool pty = false;
+    };
+
+    explicit PanelEmulator(Options options, QObject* parent = nullptr);
+    ~PanelEmulator() override;
+
+    bool start(QString* error);
+    quint16 udpPort() const { return udpPort_; }
+    quint16 tcpPort() const;
+    QString ptyPath() const { return ptyPath_; }
+    // "panel-emulator ready udp=127.0.0.2:P,127.0.0.3:P tcp=127.0.0.1:P pty=/dev/pts/N"
+    QString readyLine() const;
+
+    PanelWall& wall() { return wall_; }
+    const QStringList& log() const { return log_; }
+
+Q_SIGNALS:
+    void logged(const QString& line);
+
+private:
+    void onUdp(QUdpSocket* socket);
+    void onTcpConnection();
+    void onPty();
+    void process(const QByteArray& frame, const QString& from,
+                 const std::function<void(const QByteArray&)>& answer);
+    void addLog(const QString& line);
+
+    Options options_;
+    PanelWall wall_;
+    std::vector<std::unique_ptr<QUdpSocket>> udp_;
+    quint16 udpPort_ = 0;
+    std::unique_ptr<QTcpServer> tcp_;
+    int ptyMaster_ = -1;
+    int ptySlave_ = -1;
+    QString ptyPath_;
+    QByteArray ptyBuffer_;
+    std::unique_ptr<QSocketNotifier> ptyNotifier_;
+    QStringList log_;
+};
+
+}  // namespace vx::emu

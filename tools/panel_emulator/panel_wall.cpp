@@ -1,0 +1,203 @@
+#include "panel_emulator/panel_wall.h"
+
+#include <algorithm>
+
+namespace vx::emu {
+namespace {
+
+quint8 at(const QByteArray& f, int i) {
+    return static_cast<quint8>(f[i]);
+}
+
+}  // namespace
+
+PanelWall::PanelWall(int rows, int cols)
+    : rows_(std::clamp(rows, 1, 64)), cols_(std::clamp(cols, 1, 64)) {
+    cells_.resize(static_cast<size_t>(rows_ * cols_));
+}
+
+std::vector<PanelCell*> PanelWall::addressed(int id) {
+    std::vector<PanelCell*> out;
+    if (id == 0 || id == 0xFF) {
+        for (PanelCell& c : cells_)
+            out.push_back(&c);
+    } else if (id >= 1 && id <= rows_ * cols_) {
+        out.push_back(&cells_[static_cast<size_t>(id - 1)]);
+    }
+    return out;
+}
+
+std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* note) {
+    ++frameCount_;
+    if (faults_.dropEvery > 0 && frameCount_ % faults_.dropEvery == 0) {
+        if (note)
+            *note = QStringLiteral("dropped (fault)");
+        return std::nullopt;
+    }
+    std::optional<QByteArray> answer;
+    if (frame.size() == 11 && at(frame, 0) == 0xEC && at(frame, 1) == 0xB1)
+        answer = handleMaker(frame, note);
+    else if (frame.size() >= 8 && at(frame, 0) == 0x02 && at(frame, frame.size() - 1) == 0x03)
+        answer = handleStatus(frame, note);
+    else {
+        const QString text = QString::fromLatin1(frame).trimmed().toUpper();
+        if (text == QLatin1String("WALL ON") || text == QLatin1String("WALL OFF")) {
+            const bool on = text.endsWith(QLatin1String("ON"));
+            for (PanelCell& c : cells_) {
+                c.power = on;
+                ++c.frames;
+            }
+            if (note)
+                *note = QStringLiteral("custom: wall %1").arg(on ? "on" : "off");
+        } else if (note) {
+            *note = QStringLiteral("unknown frame");
+        }
+    }
+    if (faults_.silent)
+        return std::nullopt;
+    if (answer && faults_.errorReplies)
+        return QByteArray("ERR");
+    return answer;
+}
+
+std::optional<QByteArray> PanelWall::handleMaker(const QByteArray& f, QString* note) {
+    quint8 sum = 0;
+    for (int i = 1; i <= 9; ++i)
+        sum = static_cast<quint8>(sum + at(f, i));
+    if (sum != at(f, 10)) {
+        if (note)
+            *note = QStringLiteral("bad check byte");
+        return std::nullopt;
+    }
+    const int id = at(f, 2);
+    const int cmd = at(f, 3);
+    const auto cells = addressed(id);
+    if (cells.empty()) {
+        if (note)
+            *note = QStringLiteral("no panel %1").arg(id);
+        return std::nullopt;
+    }
+    QString what;
+    for (PanelCell* c : cells) {
+        ++c->frames;
+        switch (cmd) {
+            case 0x01:
+                c->power = at(f, 5) == 0x01;
+                what = c->power ? QStringLiteral("power on") : QStringLiteral("power off");
+                break;
+            case 0x03:
+                c->source = at(f, 5);
+                what = QStringLiteral("source %1").arg(c->source, 2, 16, QLatin1Char('0'));
+                break;
+            case 0x04:
+                if (at(f, 5) == 0x02) {
+                    c->tileW = at(f, 6);
+                    c->tileH = at(f, 7);
+                    c->tileX = at(f, 8);
+                    c->tileY = at(f, 9);
+                    what = QStringLiteral("tile %1x%2@%3,%4")
+                               .arg(c->tileW)
+                               .arg(c->tileH)
+                               .arg(c->tileX)
+                               .arg(c->tileY);
+                } else if (at(f, 5) == 0x01 && at(f, 6) == 0x00) {
+                    c->tileW = c->tileH = c->tileX = c->tileY = 1;
+                    what = QStringLiteral("single picture");
+                } else {
+                    what = QStringLiteral("tiling applied");
+                }
+                break;
+            case 0x05:
+                ++c->autoAdjusts;
+                what = QStringLiteral("auto adjust");
+                break;
+            default:
+                what = QStringLiteral("command %1 ignored").arg(cmd);
+        }
+    }
+    if (note)
+        *note = QStringLiteral("panel %1: %2")
+                    .arg(id == 0 ? QStringLiteral("all") : QString::number(id), what);
+    return std::nullopt;  // the boards do not answer commands
+}
+
+std::optional<QByteArray> PanelWall::handleStatus(const QByteArray& f, QString* note) {
+    const int id = at(f, 1);
+    const int kind = at(f, 2);
+    if (id < 1 || id > rows_ * cols_ || (kind != 0x51 && kind != 0x53)) {
+        if (note)
+            *note = QStringLiteral("status query for no panel");
+        return std::nullopt;
+    }
+    const PanelCell& c = cells_[static_cast<size_t>(id - 1)];
+    QByteArray answer;
+    answer.append('\x02');
+    answer.append(static_cast<char>(id));
+    answer.append(static_cast<char>(kind));
+    if (kind == 0x51) {
+        answer.append(static_cast<char>(c.power ? 1 : 0));
+        answer.append(static_cast<char>(c.source));
+        answer.append(static_cast<char>(c.lamp));
+    } else {
+        answer.append(static_cast<char>(std::min(c.frames, 255)));
+        answer.append(static_cast<char>(std::min(c.autoAdjusts, 255)));
+    }
+    answer.append('\x03');
+    if (note)
+        *note = QStringLiteral("panel %1: %2 read").arg(id).arg(kind == 0x51 ? "state" : "log");
+    return answer;
+}
+
+std::vector<QByteArray> PanelWall::splitStream(QByteArray& buffer) {
+    std::vector<QByteArray> out;
+    // Bounded by the buffer: every turn removes at least one byte.
+    while (!buffer.isEmpty()) {
+        const quint8 first = static_cast<quint8>(buffer[0]);
+        if (first == 0xEC) {
+            if (buffer.size() < 11)
+                break;
+            out.push_back(buffer.left(11));
+            buffer.remove(0, 11);
+        } else if (first == 0x02) {
+            const qsizetype end = buffer.indexOf('\x03', 7);
+            if (end < 0) {
+                if (buffer.size() > 64)
+                    buffer.remove(0, 1);  // no terminator in sight: resynchronise
+                break;
+            }
+            out.push_back(buffer.left(end + 1));
+            buffer.remove(0, end + 1);
+        } else {
+            const qsizetype nl = buffer.indexOf('\n');
+            if (nl < 0) {
+                if (buffer.size() > 256)
+                    buffer.clear();
+                break;
+            }
+            out.push_back(buffer.left(nl));
+            buffer.remove(0, nl + 1);
+        }
+    }
+    return out;
+}
+
+QStringList PanelWall::describe() const {
+    QStringList lines;
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= cols_; ++c) {
+            const PanelCell& p = cell(r, c);
+            lines << QStringLiteral("%1.%2 power=%3 lamp=%4 source=%5 tile=%6x%7@%8,%9")
+                         .arg(r)
+                         .arg(c)
+                         .arg(p.power ? 1 : 0)
+                         .arg(p.lamp)
+                         .arg(p.source, 2, 16, QLatin1Char('0'))
+                         .arg(p.tileW)
+                         .arg(p.tileH)
+                         .arg(p.tileX)
+                         .arg(p.tileY);
+        }
+    return lines;
+}
+
+}  // namespace vx::emu

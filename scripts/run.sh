@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the console against the bundled wall
-# controller and matrix switcher emulators on loopback. The first run prepares a data root
-# under build/run-data (a valid edition file); every run points its controller link at the
-# controller emulator's ports and its VGA matrix at the matrix emulator's UDP port. The
-# emulators stop when the console exits. Arguments go to the console.
+# controller, matrix switcher and display-wall panel emulators on loopback. The first run
+# prepares a data root under build/run-data (a valid edition file); every run points its
+# controller link at the controller emulator's ports, its VGA matrix at the matrix
+# emulator's UDP port and its main display wall at the panel emulator. The emulators stop
+# when the console exits; the panel emulator logs every frame to build/run-panels.log and
+# keeps the panels' state in build/run-panels.state. Arguments go to the console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,8 @@ console="$build_dir/app/videowall-console"
 emulator="$build_dir/tools/controller-emulator"
 matrix_emulator="$build_dir/tools/matrix-emulator"
 prepare="$build_dir/tools/prepare-run-data"
-for program in "$console" "$emulator" "$matrix_emulator" "$prepare"; do
+panels="$build_dir/tools/panel-emulator"
+for program in "$console" "$emulator" "$matrix_emulator" "$prepare" "$panels"; do
   if [ ! -x "$program" ]; then
     echo "$program is not built." >&2
     exit 1
@@ -40,9 +43,14 @@ emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
 "$matrix_emulator" --bind 127.0.0.1 --udp 0 --tcp 0 --pty >"$matrix_log" 2>&1 &
 matrix_pid=$!
+# A 2 x 2 wall of the maker's LCD boards on 127.0.0.2.
+panels_log="$build_dir/run-panels.log"
+"$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 \
+  --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
+panels_pid=$!
 stop_emulator() {
-  kill "$emulator_pid" "$matrix_pid" 2>/dev/null || true
-  wait "$emulator_pid" "$matrix_pid" 2>/dev/null || true
+  kill "$emulator_pid" "$matrix_pid" "$panels_pid" 2>/dev/null || true
+  wait "$emulator_pid" "$matrix_pid" "$panels_pid" 2>/dev/null || true
 }
 trap stop_emulator EXIT
 trap 'exit 130' INT TERM
@@ -85,8 +93,26 @@ echo "$matrix_ready"
 matrix_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$matrix_ready")
 forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
 
+panels_ready=""
+for _ in $(seq 1 100); do
+  panels_ready=$(grep -m1 '^panel-emulator ready' "$panels_log" || true)
+  [ -n "$panels_ready" ] && break
+  if ! kill -0 "$panels_pid" 2>/dev/null; then
+    echo "The panel emulator stopped:" >&2
+    cat "$panels_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$panels_ready" ]; then
+  echo "The panel emulator did not get ready within 10 seconds." >&2
+  exit 1
+fi
+echo "$panels_ready"
+panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
+
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" \
-  --forward-port "$forward_port" --matrix-port "$matrix_port"
+  --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port"
 
 status=0
 # The controller search broadcasts to the emulator's loopback address only.

@@ -3,6 +3,7 @@
 //
 //   prepare-run-data --data-root DIR --controller-port N [--forward-port M]
 //                    [--controller-ip ADDR] [--serial-port NAME]
+//                    [--panel-port P [--panel-address ADDR] [--device-id ID]]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
 // one), and points the controller link of Config/Setting.ini at the emulator over UDP, or
@@ -10,6 +11,8 @@
 // adds the Chinese and English language files and a normal user "Operator". With
 // --matrix-port it configures the VGA matrix as the maker's basic protocol over UDP to
 // that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1.
+// With --panel-port the main display wall of the controller ID (the emulator's by default) is
+// configured on the panel emulator: the maker's LCD boards over UDP at ADDR:P.
 
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
@@ -60,6 +63,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("matrix-port"),
          QStringLiteral("Configure the VGA matrix on the matrix emulator's UDP port."),
          QStringLiteral("port")},
+        {QStringLiteral("panel-port"), QStringLiteral("The panel emulator's UDP port."),
+         QStringLiteral("port")},
+        {QStringLiteral("panel-address"), QStringLiteral("The panel emulator's address."),
+         QStringLiteral("address"), QStringLiteral("127.0.0.2")},
+        {QStringLiteral("device-id"), QStringLiteral("The controller whose wall is configured."),
+         QStringLiteral("id"), QStringLiteral("12-34-56-78")},
     });
     parser.process(app);
     if (!parser.isSet(QStringLiteral("data-root")))
@@ -120,6 +129,14 @@ int main(int argc, char** argv) {
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);
     vx::freeIniSetting();
+    if (parser.isSet(QStringLiteral("panel-port"))) {
+        const auto panelPort = portValue(parser, QStringLiteral("panel-port"));
+        if (!panelPort)
+            return failWith(QStringLiteral("--panel-port needs a port 1..65535"));
+        if (!vx::run::configurePanelWall(parser.value(QStringLiteral("device-id")),
+                                         parser.value(QStringLiteral("panel-address")), *panelPort))
+            return failWith(QStringLiteral("cannot write the display wall below ") + root);
+    }
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
         return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);
     vx::freeUserMgr();

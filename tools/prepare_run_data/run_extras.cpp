@@ -1,5 +1,8 @@
 #include "run_extras.h"
 
+#include "foundation/settings/device_paths.h"
+#include "foundation/settings/large_config.h"
+
 #include "foundation/users/user_mgr.h"
 
 #include <QDir>
@@ -118,6 +121,30 @@ bool addOperatorAccount() {
     u.UserType = 2;
     users.setPassword(u, QString());
     return users.save();
+}
+
+bool configurePanelWall(const QString& deviceId, const QString& address, int port) {
+    setCurrentDeviceId(deviceId);
+    freeLargeConfigs();
+    LargeConfig* wall = getLargeConfig(0, 0);
+    if (!wall)
+        return false;
+    wall->factory = QStringLiteral("Korvane");
+    wall->connMode = ConnMode::cmUDP;
+    wall->remoteIP = address;
+    wall->remotePort = port;
+    wall->useCmdDelay = true;
+    wall->cmdDelay = 50;
+    wall->allowOpenClose = true;
+    wall->allowOpenCloseCell = true;
+    wall->allowAutoAdjust = true;
+    wall->channels = {LargeChannel::lcAV, LargeChannel::lcVGA, LargeChannel::lcDVI,
+                      LargeChannel::lcHDMI};
+    wall->channelMerges = {LargeChannel::lcHDMI};
+    const bool ok = wall->save();
+    freeLargeConfigs();
+    setCurrentDeviceId(QString());
+    return ok;
 }
 
 }  // namespace vx::run

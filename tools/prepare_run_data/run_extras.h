@@ -12,5 +12,9 @@ namespace vx::run {
 bool writeLanguages(const QString& dataRoot);
 // Adds the account "Operator" (normal user, empty password) when there is none.
 bool addOperatorAccount();
+// Configures the main display wall of group 0 of controller deviceId on the panel emulator
+// (the maker's LCD boards over UDP at address:port, DVI, HDMI, VGA and AV inputs, HDMI
+// tiling); false when the configuration cannot be written.
+bool configurePanelWall(const QString& deviceId, const QString& address, int port);
 
 }  // namespace vx::run

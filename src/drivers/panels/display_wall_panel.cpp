@@ -1,5 +1,6 @@
 #include "drivers/panels/display_wall_panel.h"
 
+#include "drivers/panels/wall_link_dialog.h"
 #include "foundation/settings/large_config.h"
 
 #include <QBrush>
@@ -49,6 +50,15 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     addButton(wallRow, QStringLiteral("actScreenAdjust"), QStringLiteral("自动调整"), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustAll(*c, false);
+    });
+    addButton(wallRow, QStringLiteral("btnLargeScrSetup"), QStringLiteral("大屏通讯设置"), [this] {
+        const LargeControl* c = wall();
+        LargeConfig* cfg = getLargeConfig(c ? c->kind() : 0, group_);
+        if (!cfg)
+            return;
+        if (showLargeScrComCfg(*cfg, c ? c->rows() : 0, c ? c->cols() : 0, this))
+            walls_.setup(c ? c->kind() : 0, group_, true);
+        refresh();
     });
     wallRow->addStretch();
 

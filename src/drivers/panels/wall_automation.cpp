@@ -81,7 +81,8 @@ void WallAutomation::lampTick(const QDateTime& now) {
                 ini.save(path);
                 return;  // the other walls wait for the next tick
             }
-            if ((nowValue - last) * 24 * 60 < cfg->autoSwitchLampMinutes)
+            // Whole milliseconds, so that exactly the interval counts as passed.
+            if (fromDelphiDateTime(last).msecsTo(now) < qint64{cfg->autoSwitchLampMinutes} * 60000)
                 continue;
             const int lamp = ini.readInteger(section, QStringLiteral("Lamp"), 2) == 3 ? 2 : 3;
             c->switchLamp(Rect(1, 1, c->cols(), c->rows()), lamp, true);

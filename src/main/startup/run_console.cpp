@@ -15,6 +15,7 @@
 #include "main/services/main_services.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_display_walls.h"
 #include "main/shell/window_features.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
@@ -89,10 +90,11 @@ int runConsole(int argc, char** argv) {
     }
 
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<WindowConnection> connection;  // freed before the window
-    std::unique_ptr<WindowWallOps> wallOps;        // freed before the connection
-    std::unique_ptr<WindowSourcePanels> sources;   // freed before the wall operations
-    std::unique_ptr<WindowFeatures> features;      // freed before the source panels
+    std::unique_ptr<WindowConnection> connection;      // freed before the window
+    std::unique_ptr<WindowWallOps> wallOps;            // freed before the connection
+    std::unique_ptr<WindowSourcePanels> sources;       // freed before the wall operations
+    std::unique_ptr<WindowFeatures> features;          // freed before the source panels
+    std::unique_ptr<WindowDisplayWalls> displayWalls;  // freed before the features
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
@@ -107,6 +109,7 @@ int runConsole(int argc, char** argv) {
             std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
         features = std::make_unique<WindowFeatures>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
+        displayWalls = std::make_unique<WindowDisplayWalls>(*window, *connection);
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

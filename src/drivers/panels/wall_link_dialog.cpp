@@ -1,0 +1,308 @@
+#include "drivers/panels/wall_link_dialog.h"
+
+#include "drivers/panels/large_scr_registry.h"
+#include "drivers/panels/wall_panel_settings_dialog.h"
+#include "drivers/panels/wall_settings_rules.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/date_time.h"
+#include "foundation/ui/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+QTime timeOf(double fraction) {
+    return delphiTimeOf(fraction);
+}
+
+// The two-column editor of panel addresses: panel number and value.
+bool editValueLines(QWidget* parent, const QString& caption, const QString& valueTitle,
+                    QStringList& lines) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* table = new QTableWidget(static_cast<int>(lines.size()), 2, &dialog);
+    table->setHorizontalHeaderLabels({QStringLiteral("屏幕号"), valueTitle});
+    table->horizontalHeader()->setStretchLastSection(true);
+    for (int r = 0; r < lines.size(); ++r) {
+        auto* id = new QTableWidgetItem(nameOf(lines[r]));
+        id->setFlags(id->flags() & ~Qt::ItemIsEditable);
+        table->setItem(r, 0, id);
+        table->setItem(r, 1, new QTableWidgetItem(valueOf(lines[r])));
+    }
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (int r = 0; r < lines.size(); ++r)
+        lines[r] = nameOf(lines[r]) + u'=' + table->item(r, 1)->text();
+    return true;
+}
+
+}  // namespace
+
+WallLinkDialog::WallLinkDialog(LargeConfig& config, int rows, int cols, QWidget* parent)
+    : CnTranslateForm(parent), config_(config), rows_(rows), cols_(cols) {
+    setWindowTitle(QStringLiteral("大屏通讯设置"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* link = new QGroupBox(this);
+    auto* linkLayout = new QFormLayout(link);
+    rbNet = new QRadioButton(QStringLiteral("使用控制器环出串口连接"), link);
+    rbUDP = new QRadioButton(QStringLiteral("使用 UDP 网络连接"), link);
+    rbCom = new QRadioButton(QStringLiteral("使用串口连接"), link);
+    rbTCP = new QRadioButton(QStringLiteral("使用 TCP 网络连接"), link);
+    linkLayout->addRow(rbNet);
+    linkLayout->addRow(rbUDP);
+    linkLayout->addRow(rbTCP);
+    edtIP = new QLineEdit(config.remoteIP, link);
+    sePort = new QSpinBox(link);
+    sePort->setRange(0, 65535);
+    sePort->setValue(config.remotePort);
+    btnNetAdv = new QPushButton(QStringLiteral("高级"), link);
+    auto* netRow = new QHBoxLayout;
+    netRow->addWidget(edtIP);
+    netRow->addWidget(sePort);
+    netRow->addWidget(btnNetAdv);
+    linkLayout->addRow(netRow);
+    linkLayout->addRow(rbCom);
+
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports << info.portName();
+    if (ports.isEmpty())
+        for (int i = 1; i <= 8; ++i)
+            ports << QStringLiteral("COM%1").arg(i);
+    for (size_t i = 0; i < cbbCom.size(); ++i) {
+        cbbCom[i] = new QComboBox(link);
+        cbbCom[i]->setEditable(true);
+        cbbCom[i]->addItem(QString());
+        cbbCom[i]->addItems(ports);
+        const QString stored = config.comPorts().value(static_cast<int>(i));
+        cbbCom[i]->setCurrentText(stored);
+        linkLayout->addRow(i == 0 ? QStringLiteral("主 COM 口:") : QStringLiteral("附加 COM 口:"),
+                           cbbCom[i]);
+    }
+    cbbBaudRate = new QComboBox(link);
+    cbbBaudRate->setEditable(true);
+    cbbBaudRate->addItems({"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+    cbbBaudRate->setCurrentText(QString::number(config.baundRate));
+    linkLayout->addRow(cbbBaudRate);
+    layout->addWidget(link);
+
+    auto* timed = new QGroupBox(this);
+    auto* timedLayout = new QFormLayout(timed);
+    chkAutoOpen = new QCheckBox(QStringLiteral("自动开机"), timed);
+    chkAutoOpen->setChecked(config.autoOpen);
+    edtOpen = new QTimeEdit(timeOf(config.openTime), timed);
+    timedLayout->addRow(chkAutoOpen, edtOpen);
+    chkAutoClose = new QCheckBox(QStringLiteral("自动关机"), timed);
+    chkAutoClose->setChecked(config.autoClose);
+    edtClose = new QTimeEdit(timeOf(config.closeTime), timed);
+    timedLayout->addRow(chkAutoClose, edtClose);
+    auto* days = new QHBoxLayout;
+    const char* const dayNames[] = {"日", "一", "二", "三", "四", "五", "六"};
+    for (int d = 0; d < 7; ++d) {
+        chkW[static_cast<size_t>(d)] = new QCheckBox(QString::fromUtf8(dayNames[d]), timed);
+        chkW[static_cast<size_t>(d)]->setChecked((config.openCloseWeekDays & weekDay(d + 1)) != 0);
+        days->addWidget(chkW[static_cast<size_t>(d)]);
+    }
+    timedLayout->addRow(days);
+    chkAutoCloseWhenShutdown = new QCheckBox(QStringLiteral("关闭计算机时自动关机"), timed);
+    chkAutoCloseWhenShutdown->setChecked(config.autoCloseWhenShutdown);
+    timedLayout->addRow(chkAutoCloseWhenShutdown);
+    layout->addWidget(timed);
+
+    grpLamp = new QGroupBox(QStringLiteral("自动切换灯泡"), this);
+    auto* lampLayout = new QHBoxLayout(grpLamp);
+    chkAutoSwitchLamp = new QCheckBox(QStringLiteral("自动切换灯泡"), grpLamp);
+    chkAutoSwitchLamp->setChecked(config.autoSwitchLamp);
+    seLampHour = new QSpinBox(grpLamp);
+    seLampHour->setRange(0, 9999);
+    seLampHour->setValue(config.autoSwitchLampMinutes / 60);
+    seLampMinute = new QSpinBox(grpLamp);
+    seLampMinute->setRange(0, 59);
+    seLampMinute->setValue(config.autoSwitchLampMinutes % 60);
+    lampLayout->addWidget(chkAutoSwitchLamp);
+    lampLayout->addWidget(seLampHour);
+    lampLayout->addWidget(seLampMinute);
+    layout->addWidget(grpLamp);
+    grpLamp->setVisible(lampGroupVisible());
+
+    auto* buttons = new QDialogButtonBox(this);
+    btnAdv = buttons->addButton(QStringLiteral("高级设置(&A)"), QDialogButtonBox::ActionRole);
+    btnAdv->setVisible(getOEMConfig().showLargeScrButton);
+    connect(btnAdv, &QPushButton::clicked, this, [this] {
+        openAdvanced(QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+    });
+    // The hidden way to the advanced settings.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F1),
+          QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F1),
+          QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F1),
+          QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F1),
+          QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1),
+          QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_1),
+          QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_1),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, btnAdv, [this] { btnAdv->setVisible(true); });
+    }
+    buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (store())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    switch (config.connMode) {
+        case ConnMode::cmCtrl:
+            rbNet->setChecked(true);
+            break;
+        case ConnMode::cmUDP:
+            rbUDP->setChecked(true);
+            break;
+        case ConnMode::cmCOM:
+            rbCom->setChecked(true);
+            break;
+        case ConnMode::cmTCP:
+            rbTCP->setChecked(true);
+            break;
+    }
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(rbNet), static_cast<QAbstractButton*>(rbUDP),
+          static_cast<QAbstractButton*>(rbCom), static_cast<QAbstractButton*>(rbTCP),
+          static_cast<QAbstractButton*>(chkAutoOpen), static_cast<QAbstractButton*>(chkAutoClose),
+          static_cast<QAbstractButton*>(chkAutoSwitchLamp)})
+        connect(b, &QAbstractButton::toggled, this, &WallLinkDialog::updateEnabled);
+    connect(btnNetAdv, &QPushButton::clicked, this, &WallLinkDialog::editAddresses);
+    updateEnabled();
+    formCreated();
+}
+
+bool WallLinkDialog::lampGroupVisible() const {
+    const LargeScrClass* cls = findLargeScrClass(config_.factory);
+    if (!cls || !config_.allowChangeLamp)
+        return false;
+    const int modes = cls->info().getLampModes();
+    return (modes & 4) && (modes & 8);
+}
+
+void WallLinkDialog::updateEnabled() {
+    const bool net = rbUDP->isChecked() || rbTCP->isChecked();
+    edtIP->setEnabled(net);
+    sePort->setEnabled(net);
+    btnNetAdv->setEnabled(net);
+    const bool serial = rbCom->isChecked();
+    cbbBaudRate->setEnabled(serial);
+    for (QComboBox* c : cbbCom)
+        c->setEnabled(serial);
+    edtOpen->setEnabled(chkAutoOpen->isChecked());
+    edtClose->setEnabled(chkAutoClose->isChecked());
+    for (QCheckBox* d : chkW)
+        d->setEnabled(chkAutoOpen->isChecked() || chkAutoClose->isChecked());
+    seLampHour->setEnabled(chkAutoSwitchLamp->isChecked());
+    seLampMinute->setEnabled(chkAutoSwitchLamp->isChecked());
+}
+
+void WallLinkDialog::editAddresses() {
+    QStringList ids;
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= cols_; ++c)
+            ids << QString::number(config_.getScreenId(r, c, rows_, cols_));
+    QStringList lines = wallcfg::valueLines(ids, splitCommaText(config_.scrIPs));
+    if (editValueLines(this, QStringLiteral("大屏高级网络设置"), QStringLiteral("IP地址"), lines))
+        config_.scrIPs = joinCommaText(wallcfg::cleanedValueLines(lines, true));
+}
+
+void WallLinkDialog::openAdvanced(bool ctrlHeld) {
+    const QString filter = ctrlHeld ? QString() : wallcfg::defaultLargeScrFilter();
+    const QString password = getOEMConfig().largeScrPass;
+    bool allowed = true;
+    if (!password.isEmpty()) {
+        TextPromptRequest request;
+        request.caption = QStringLiteral("提示");
+        request.label = QStringLiteral("请输入工程密码:");
+        request.masked = true;
+        request.parent = this;
+        const std::optional<QString> typed = askText(request);
+        allowed = typed && *typed == password;
+    }
+    if (allowed && showLargeScrCfg(config_, rows_, cols_, filter, this))
+        changedInAdvanced_ = true;
+    grpLamp->setVisible(lampGroupVisible());
+}
+
+bool WallLinkDialog::store() {
+    if (rbCom->isChecked() && cbbCom[0]->currentText().trimmed().isEmpty()) {
+        showError(
+            QStringLiteral("%1 使用的 COM 口为空，请重新设置！").arg(QStringLiteral("大屏幕")),
+            this);
+        cbbCom[0]->setFocus();
+        return false;
+    }
+    config_.connMode = rbUDP->isChecked()   ? ConnMode::cmUDP
+                       : rbTCP->isChecked() ? ConnMode::cmTCP
+                       : rbCom->isChecked() ? ConnMode::cmCOM
+                                            : ConnMode::cmCtrl;
+    config_.remoteIP = edtIP->text().trimmed();
+    config_.remotePort = sePort->value();
+    QStringList extra;
+    for (size_t i = 1; i < cbbCom.size(); ++i)
+        extra << cbbCom[i]->currentText();
+    config_.setComPorts(wallcfg::mergeComPorts(cbbCom[0]->currentText(), extra));
+    bool ok = false;
+    const int baud = cbbBaudRate->currentText().toInt(&ok);
+    config_.baundRate = ok ? baud : 9600;
+    config_.autoOpen = chkAutoOpen->isChecked();
+    config_.openTime = toDelphiTime(edtOpen->time());
+    config_.autoClose = chkAutoClose->isChecked();
+    config_.closeTime = toDelphiTime(edtClose->time());
+    WeekSet days = 0;
+    for (int d = 0; d < 7; ++d)
+        if (chkW[static_cast<size_t>(d)]->isChecked())
+            days |= weekDay(d + 1);
+    config_.openCloseWeekDays = days;
+    config_.autoCloseWhenShutdown = chkAutoCloseWhenShutdown->isChecked();
+    config_.autoSwitchLamp = chkAutoSwitchLamp->isChecked();
+    config_.autoSwitchLampMinutes =
+        wallcfg::lampMinutes(seLampHour->value(), seLampMinute->value());
+    return true;
+}
+
+bool showLargeScrComCfg(LargeConfig& config, int rows, int cols, QWidget* parent) {
+    WallLinkDialog dialog(config, rows, cols, parent);
+    if (dialog.exec() == QDialog::Accepted || dialog.changedInAdvanced()) {
+        config.save();
+        return true;
+    }
+    config.load();
+    return false;
+}
+
+}  // namespace vx

@@ -1,0 +1,297 @@
+#include "drivers/panels/display_walls.h"
+#include "drivers/panels/large_runtime.h"
+#include "drivers/panels/wall_automation.h"
+#include "foundation/app/data_root.h"
+#include "foundation/ini/ini_file.h"
+#include "foundation/ui/prompt.h"
+
+#include "panel_fixture.h"
+
+#include <QDir>
+
+using namespace vx;
+
+namespace {
+
+class DisplayWallsTest : public test::PanelTest {
+protected:
+    void SetUp() override {
+        test::PanelTest::SetUp();
+        for (int g = 0; g < 4; ++g) {
+            LargeConfig* c = getLargeConfig(0, g);
+            c->factory = QStringLiteral("Korvane");
+            c->useCmdDelay = true;
+            c->cmdDelay = 0;
+            c->allowOpenCloseCell = true;
+            c->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
+            c->channelMerges = {LargeChannel::lcHDMI};
+        }
+        setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
+            LargeRuntime::Options o;
+            o.relayBasePort = 0;
+            o.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(10, 0)); };
+            o.deviceSend = [this, kind, group](const QByteArray& b, ComType) {
+                sent << QStringLiteral("%1/%2 %3").arg(kind).arg(group).arg(test::hex(b));
+                return true;
+            };
+            return std::make_unique<LargeRuntime>(kind, group, o);
+        });
+        previous = setPromptService(
+            std::make_shared<FunctionPromptService>([this](const PromptRequest& r) {
+                asked << r.text;
+                return answer;
+            }));
+        env.groupValid = [this](int g) { return validGroups.contains(g); };
+        env.geometry = [](int kind, int) {
+            return DisplayWalls::Geometry{2, 2, 1920, 1080, kind == 0};
+        };
+    }
+    void TearDown() override {
+        setPromptService(previous);
+        setLargeControlFactory({});
+        test::PanelTest::TearDown();
+    }
+
+    QStringList sent;
+    QStringList asked;
+    PromptButton answer = PromptButton::Yes;
+    std::shared_ptr<PromptService> previous;
+    QList<int> validGroups{0};
+    DisplayWalls::Environment env;
+};
+
+TEST_F(DisplayWallsTest, AnInvalidGroupDoesNotStopLaterGroups) {
+    validGroups = {0, 2, 3};
+    DisplayWalls walls(env);
+    walls.createAll();
+    EXPECT_NE(walls.control(0, 0), nullptr);
+    EXPECT_EQ(walls.control(0, 1), nullptr);
+    EXPECT_NE(walls.control(0, 2), nullptr);
+    EXPECT_NE(walls.control(4, 3), nullptr);
+    EXPECT_EQ(walls.control(0, 2)->rows(), 2);
+    // The side walls are switched off in the layout: no protocol.
+    EXPECT_EQ(walls.control(1, 0)->protocol(), nullptr);
+    EXPECT_NE(walls.control(0, 3)->protocol(), nullptr);
+    EXPECT_EQ(walls.current(1, 0), walls.control(1, 0));
+}
+
+TEST_F(DisplayWallsTest, WholeWallPowerAsksFirst) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    answer = PromptButton::No;
+    EXPECT_FALSE(walls.openCloseAll(0, true, 0, false));
+    EXPECT_TRUE(sent.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0],
+              QStringLiteral("确定要打开所有屏幕吗？\r\n如果要操作选择的屏幕，请使用右键菜单。"));
+
+    answer = PromptButton::Yes;
+    EXPECT_TRUE(walls.openCloseAll(0, true, 0, false));
+    EXPECT_EQ(sent, QStringList{"0/0 EC B1 00 01 01 01 00 00 00 00 B4"});
+    EXPECT_TRUE(walls.control(0, 0)->readCellInfo(2, 2).isOn);
+
+    // Silent (timer, remote control): no question.
+    asked.clear();
+    EXPECT_TRUE(walls.openCloseAll(0, false, 0, true));
+    EXPECT_TRUE(asked.isEmpty());
+    // A wall that cannot do it refuses without sending.
+    sent.clear();
+    EXPECT_FALSE(walls.openCloseAll(2, true, 0, true));
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(DisplayWallsTest, LampQuestionDefaultsToNoAndSkippedCellsAreShown) {
+    getLargeConfig(0, 0)->factory = QStringLiteral("OrvaskORB1100");
+    getLargeConfig(0, 0)->allowChangeLamp = true;
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    answer = PromptButton::No;
+    EXPECT_FALSE(walls.switchCellLamps(c, Rect(1, 1, 1, 1), 3));
+    EXPECT_TRUE(sent.isEmpty());
+    answer = PromptButton::Yes;
+    EXPECT_FALSE(walls.switchCellLamps(c, Rect(1, 1, 2, 1), 3));
+    EXPECT_EQ(asked.last(), DisplayWalls::screenOffText(QStringLiteral("1,2")));
+    EXPECT_EQ(DisplayWalls::screenOffText(QStringLiteral("1,2")),
+              QStringLiteral("屏幕 [1,2] 处于关机或散热状态，操作未生效。"));
+}
+
+TEST_F(DisplayWallsTest, ChannelItemsFollowSelectionAndCellState) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    // The main wall honours the power state: switch it on first.
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    ASSERT_TRUE(walls.switchChannel(c, Rect(1, 1, 1, 1), 34, false));
+
+    auto captions = [](const std::vector<DisplayWalls::ChannelItem>& items) {
+        QStringList out;
+        for (const auto& i : items)
+            out << QStringLiteral("%1 %2%3%4")
+                       .arg(i.value)
+                       .arg(i.caption)
+                       .arg(i.visible ? "" : " hidden")
+                       .arg(i.pressed ? " pressed" : "");
+        return out;
+    };
+    EXPECT_EQ(captions(walls.channelItems(c, Rect(1, 1, 1, 1))),
+              (QStringList{"130 DVI", "134 HDMI pressed", "234 HDMI [拼接] hidden"}));
+    EXPECT_EQ(captions(walls.channelItems(c, Rect(1, 1, 2, 2))),
+              (QStringList{"130 DVI", "134 HDMI", "234 HDMI [拼接]"}));
+}
+
+TEST_F(DisplayWallsTest, CellLookShowsPowerChannelAndRegionEdges) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    DisplayWalls::CellLook off = walls.cellLook(c, 1, 1, true);
+    EXPECT_EQ(off.rgb, 0x808080u);
+    EXPECT_EQ(off.text, QStringLiteral("屏幕状态: [关闭]\n当前通道: [DVI]"));
+
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    ASSERT_TRUE(walls.switchChannel(c, Rect(1, 1, 2, 2), 34, true));
+    const DisplayWalls::CellLook on = walls.cellLook(c, 1, 2, true);
+    EXPECT_NE(on.rgb, 0x808080u);
+    EXPECT_TRUE(on.coloured);
+    EXPECT_TRUE(on.text.startsWith(QStringLiteral("屏幕状态: [开启]")));
+    EXPECT_FALSE(on.left);
+    EXPECT_TRUE(on.top);
+    EXPECT_TRUE(on.right);
+    EXPECT_FALSE(on.bottom);
+}
+
+TEST_F(DisplayWallsTest, WallModeIsKeptAndSentOnRequest) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    sent.clear();
+    walls.setWallMode(true, false, 0);
+    EXPECT_TRUE(walls.control(0, 0)->isChannelMode());
+    EXPECT_TRUE(sent.isEmpty());
+    walls.setWallMode(false, true, 0);
+    EXPECT_FALSE(walls.control(0, 0)->isChannelMode());
+    // Every panel back to the controller's input (DVI): two parts per cell.
+    EXPECT_EQ(sent.size(), 8);
+}
+
+// --- Automation ----------------------------------------------------------------------------
+
+class AutomationTest : public DisplayWallsTest {};
+
+TEST_F(AutomationTest, PowerTimesFireOncePerPassingTick) {
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    cfg->autoOpen = true;
+    cfg->openTime = 9.0 / 24;
+    cfg->autoClose = true;
+    cfg->closeTime = 0;                   // midnight never fires
+    cfg->openCloseWeekDays = weekDay(2);  // Monday
+    QStringList calls;
+    WallAutomation::Hooks hooks;
+    hooks.openCloseAll = [&](int kind, int group, bool open) {
+        calls << QStringLiteral("%1/%2 %3").arg(kind).arg(group).arg(open ? "on" : "off");
+        return true;
+    };
+    const QDate monday(2026, 3, 2);
+    WallAutomation a(hooks, QDateTime(monday, QTime(8, 59, 58)));
+    a.tick(QDateTime(monday, QTime(8, 59, 59)));
+    EXPECT_TRUE(calls.isEmpty());
+    a.tick(QDateTime(monday, QTime(9, 0, 0)));
+    EXPECT_EQ(calls, QStringList{"0/0 on"});
+    a.tick(QDateTime(monday, QTime(9, 0, 1)));
+    a.tick(QDateTime(monday.addDays(1), QTime(0, 0, 0)));
+    EXPECT_EQ(calls.size(), 1);
+
+    // Started after the time: not that day. Tuesday is not in the set.
+    WallAutomation late(hooks, QDateTime(monday, QTime(9, 30)));
+    late.tick(QDateTime(monday, QTime(9, 30, 1)));
+    WallAutomation tuesday(hooks, QDateTime(monday.addDays(1), QTime(8, 0)));
+    tuesday.tick(QDateTime(monday.addDays(1), QTime(9, 0)));
+    EXPECT_EQ(calls.size(), 1);
+}
+
+TEST_F(AutomationTest, LampsAlternateAfterTheFirstRecordedPass) {
+    getLargeConfig(0, 0)->factory = QStringLiteral("OrvaskORB1100");
+    getLargeConfig(0, 0)->allowChangeLamp = true;
+    getLargeConfig(0, 0)->autoSwitchLamp = true;
+    getLargeConfig(0, 0)->autoSwitchLampMinutes = 10;
+    DisplayWalls walls(env);
+    walls.createAll();
+    walls.openCloseAll(0, true, 0, true);
+    sent.clear();
+    WallAutomation::Hooks hooks;
+    hooks.control = [&](int k, int g) { return walls.control(k, g); };
+    const QDateTime t0(QDate(2026, 3, 2), QTime(10, 0));
+    WallAutomation a(hooks, t0);
+    a.tick(t0);
+    EXPECT_TRUE(sent.isEmpty());
+    a.tick(t0.addSecs(9 * 60));
+    EXPECT_TRUE(sent.isEmpty());
+    a.tick(t0.addSecs(10 * 60));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], QStringLiteral("0/0 D5 11 FF 81 02 33"));  // lamp B
+    a.tick(t0.addSecs(20 * 60));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1], QStringLiteral("0/0 D5 11 FF 81 01 33"));  // lamp A
+    IniFile ini;
+    ASSERT_TRUE(ini.load(QDir(getDeviceConfigPath()).filePath(QStringLiteral("Config.ini"))));
+    EXPECT_EQ(ini.readInteger(WallAutomation::lampSection(0, 0), QStringLiteral("Lamp"), 0), 2);
+}
+
+TEST_F(AutomationTest, ShutdownClosesConfiguredWallsLogOffDoesNot) {
+    getLargeConfig(0, 0)->autoCloseWhenShutdown = true;
+    DisplayWalls walls(env);
+    walls.createAll();
+    WallAutomation::Hooks hooks;
+    hooks.control = [&](int k, int g) { return walls.control(k, g); };
+    WallAutomation a(hooks, QDateTime::currentDateTime());
+    a.sessionEnding(false);
+    EXPECT_TRUE(sent.isEmpty());
+    a.sessionEnding(true);
+    EXPECT_EQ(sent, QStringList{"0/0 EC B1 00 01 01 00 00 00 00 00 B3"});
+}
+
+TEST(Sequencer, CommandPerActionAndEmptyWhenNone) {
+    EXPECT_EQ(sequencerCommand(0, QStringLiteral("ON1"), {}, {}, {}), QByteArray("ON1"));
+    EXPECT_TRUE(sequencerCommand(1, QStringLiteral("ON1"), {}, {}, {}).isEmpty());
+    EXPECT_EQ(sequencerCommand(3, {}, {}, {}, QStringLiteral("关")), QByteArray("\xB9\xD8"));
+    EXPECT_TRUE(sequencerCommand(4, QStringLiteral("x"), {}, {}, {}).isEmpty());
+}
+
+TEST_F(AutomationTest, LinkExportKeepsTheReplyWaitAndListsPanelAddresses) {
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("10.0.0.9");
+    cfg->remotePort = 7600;
+    cfg->scrIPs = QStringLiteral("1=10.0.0.1,2=10.0.0.2");
+    LinkExportFacts facts;
+    facts.screenRows = 3;
+    facts.screenColumns = 4;
+    ASSERT_TRUE(exportLinkIni(facts));
+    IniFile ini;
+    ASSERT_TRUE(ini.load(configFile(QStringLiteral("Config2.ini"))));
+    EXPECT_EQ(ini.readString(QStringLiteral("Option"), QStringLiteral("Delay")),
+              QStringLiteral("2000"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Option"), QStringLiteral("ConnType")),
+              QStringLiteral("UDP"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Option"), QStringLiteral("IP.2")),
+              QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Option"), QStringLiteral("ScrColumn"), 0), 4);
+
+    ini.writeString(QStringLiteral("Option"), QStringLiteral("Delay"), QStringLiteral("750"));
+    ini.writeString(QStringLiteral("Option"), QStringLiteral("Stale"), QStringLiteral("x"));
+    ASSERT_TRUE(ini.save(configFile(QStringLiteral("Config2.ini"))));
+    cfg->connMode = ConnMode::cmCtrl;
+    facts.controllerTcp = true;
+    facts.controllerIP = QStringLiteral("192.168.1.20");
+    facts.controllerPort = 6000;
+    ASSERT_TRUE(exportLinkIni(facts));
+    ASSERT_TRUE(ini.load(configFile(QStringLiteral("Config2.ini"))));
+    EXPECT_EQ(ini.readString(QStringLiteral("Option"), QStringLiteral("Delay")),
+              QStringLiteral("750"));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("Option"), QStringLiteral("Stale")));
+    EXPECT_EQ(ini.readString(QStringLiteral("Option"), QStringLiteral("ConnType")),
+              QStringLiteral("TCP"));
+    EXPECT_EQ(LargeRuntime::replyTimeoutMs(), 750);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "drivers/panels/wall_panel_settings_dialog.h"
+#include "drivers/panels/large_scr_registry.h"
+#include "drivers/panels/wall_settings_rules.h"
+#include "foundation/ui/prompt.h"
+
+#include "panel_fixture.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QTableWidget>
+
+using namespace vx;
+using Dialog = WallPanelSettingsDialog;
+
+namespace {
+
+class PanelSettingsDialogTest : public test::PanelTest {
+protected:
+    void SetUp() override {
+        test::PanelTest::SetUp();
+        previous = setPromptService(
+            std::make_shared<FunctionPromptService>([this](const PromptRequest& r) {
+                shown << r.text;
+                return PromptButton::Ok;
+            }));
+    }
+    void TearDown() override {
+        setPromptService(previous);
+        test::PanelTest::TearDown();
+    }
+    static QStringList ids(const Dialog& d) {
+        QStringList out;
+        for (const LargeScrClass* c : d.offered())
+            out << largeScrClassId(*c);
+        return out;
+    }
+    QStringList shown;
+    std::shared_ptr<PromptService> previous;
+};
+
+TEST_F(PanelSettingsDialogTest, FilterDecidesTheOfferedProtocols) {
+    LargeConfig& cfg = *getLargeConfig(0, 0);
+    Dialog filtered(cfg, 2, 2, wallcfg::defaultLargeScrFilter());
+    EXPECT_TRUE(ids(filtered).contains(QStringLiteral("Korvane")));
+    EXPECT_FALSE(ids(filtered).contains(QStringLiteral("Virtual")));
+    EXPECT_FALSE(ids(filtered).contains(QStringLiteral("OrvaskLCD")));
+    Dialog all(cfg, 2, 2, QString());
+    EXPECT_EQ(static_cast<int>(all.offered().size()), largeScrClassCount());
+    EXPECT_EQ(all.rgType->checkedId(), 0);  // "无" for a wall without protocol
+}
+
+TEST_F(PanelSettingsDialogTest, StoresProtocolChannelsAndNames) {
+    LargeConfig& cfg = *getLargeConfig(0, 0);
+    cfg.channelNames = {QStringLiteral("VGA=Old name")};
+    Dialog d(cfg, 2, 2, QString());
+    d.selectProtocol(QStringLiteral("korvane"));
+    ASSERT_NE(d.selected(), nullptr);
+    ASSERT_EQ(d.lstInput->rowCount(), 5);  // AV, Component, VGA, DVI, HDMI
+    EXPECT_FALSE(d.lstInput->isColumnHidden(Dialog::ColMerge));
+    EXPECT_FALSE(d.grpCustom->isVisibleTo(&d));
+    d.lstInput->item(2, Dialog::ColSwitch)->setCheckState(Qt::Checked);  // VGA
+    d.lstInput->item(2, Dialog::ColShownName)->setText(QStringLiteral("VGA"));
+    d.lstInput->item(4, Dialog::ColSwitch)->setCheckState(Qt::Checked);  // HDMI
+    d.lstInput->item(4, Dialog::ColMerge)->setCheckState(Qt::Checked);
+    d.lstInput->item(4, Dialog::ColShownName)->setText(QStringLiteral("Camera"));
+    d.cbbCtrlChannel->setCurrentIndex(d.cbbCtrlChannel->findData(34));
+    ASSERT_TRUE(d.store());
+    EXPECT_EQ(cfg.factory, QStringLiteral("Korvane"));
+    EXPECT_EQ(cfg.channels, (LargeChannelSet{LargeChannel::lcVGA, LargeChannel::lcHDMI}));
+    EXPECT_EQ(cfg.channelMerges, LargeChannelSet{LargeChannel::lcHDMI});
+    EXPECT_EQ(cfg.ctrlChannel, QStringLiteral("lcHDMI"));
+    // A name equal to the protocol's drops the entry; another name is kept.
+    EXPECT_EQ(cfg.channelNames, QStringList{"HDMI=Camera"});
+}
+
+TEST_F(PanelSettingsDialogTest, MatrixFedInputNeedsPorts) {
+    LargeConfig& cfg = *getLargeConfig(0, 0);
+    Dialog d(cfg, 2, 2, QString());
+    d.selectProtocol(QStringLiteral("Korvane"));
+    d.lstInput->item(3, Dialog::ColSwitch)->setCheckState(Qt::Checked);
+    d.lstInput->item(3, Dialog::ColMatrix)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(d.store());
+    EXPECT_EQ(shown, QStringList{"连接矩阵的通道必须配置矩阵端口连接！"});
+    d.lstInput->item(3, Dialog::ColPorts)->setText(QStringLiteral("1=5,2=6"));
+    EXPECT_TRUE(d.store());
+    EXPECT_EQ(cfg.channelMatrix, LargeChannelSet{LargeChannel::lcDVI});
+    EXPECT_EQ(cfg.channelMaps, QStringList{"DVI=1=5,2=6"});
+}
+
+TEST_F(PanelSettingsDialogTest, CustomProtocolShowsItsCommandLines) {
+    LargeConfig& cfg = *getLargeConfig(0, 0);
+    Dialog d(cfg, 2, 2, QString());
+    d.selectProtocol(QStringLiteral("Custom"));
+    EXPECT_TRUE(d.grpCustom->isVisibleTo(&d));
+    EXPECT_EQ(d.lstInput->rowCount(), 0);
+    EXPECT_FALSE(d.chkAllowOpenCloseCell->isEnabled());  // whole wall only
+    d.selectProtocol(QString());
+    ASSERT_TRUE(d.store());
+    EXPECT_TRUE(cfg.factory.isEmpty());
+}
+
+}  // namespace

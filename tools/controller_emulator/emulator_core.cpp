@@ -23,6 +23,8 @@ ReplyPlan EmulatorCore::handleFrame(const QByteArray& body) {
         reply.lines = QStringList{QStringLiteral("ERR")};
     else
         reply = table_.dispatch(state_, *request);
+    if (fault && fault->partial && !reply.lines.isEmpty())
+        reply.lines.removeLast();
     if (reply.lines.isEmpty())
         return {};
 

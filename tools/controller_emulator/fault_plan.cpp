@@ -7,7 +7,7 @@ namespace {
 std::optional<NamedFault> badFault(const QString& text, QString* error) {
     if (error)
         *error = QStringLiteral(
-                     "bad fault \"%1\" (WORD=silent|refused|split|merge|delay:MS"
+                     "bad fault \"%1\" (WORD=silent|refused|split|merge|partial|delay:MS"
                      "[/TIMES])")
                      .arg(text);
     return std::nullopt;
@@ -53,6 +53,8 @@ std::optional<NamedFault> parseFault(const QString& text, QString* error) {
         f.rule.split = true;
     } else if (kind == u"merge") {
         f.rule.merge = true;
+    } else if (kind == u"partial") {
+        f.rule.partial = true;
     } else if (kind.startsWith(u"delay:") && kind.size() > 6) {
         const std::optional<int> ms = wholeNumber(kind.mid(6), 0);
         if (!ms)

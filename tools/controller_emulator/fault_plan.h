@@ -1,7 +1,8 @@
 #pragma once
 // Faults the emulator injects on request, for one command word or for every word: no
 // answer, a late answer, "ERR" instead of the answer, an answer split over two writes, or
-// answers merged into one write. A fault can be limited to a number of frames.
+// answers merged into one write, or an answer without its last frame. A fault can be
+// limited to a number of frames.
 
 #include <QString>
 #include <map>
@@ -15,6 +16,8 @@ struct FaultRule {
     bool split = false;    // every reply frame goes out in two writes
     bool merge = false;    // the reply frames go out in one write (a single frame waits
                            // for the next reply to the same peer)
+    bool partial = false;  // the reply's last frame is left out (a list without its
+                           // closing line); a one-frame reply is left out whole
     int delayMs = 0;       // the answer leaves this late
     int times = -1;        // frames it still applies to; -1 for every frame
 
@@ -22,6 +25,7 @@ struct FaultRule {
     static FaultRule refused(int times = -1) { return {.refuse = true, .times = times}; }
     static FaultRule splitReply(int times = -1) { return {.split = true, .times = times}; }
     static FaultRule mergeReplies(int times = -1) { return {.merge = true, .times = times}; }
+    static FaultRule partialReply(int times = -1) { return {.partial = true, .times = times}; }
     static FaultRule delayed(int ms, int times = -1) { return {.delayMs = ms, .times = times}; }
 };
 
@@ -32,7 +36,7 @@ struct NamedFault {
 };
 
 // A fault in the program's text form "WORD=KIND[/TIMES]": KIND is silent, refused, split,
-// merge or delay:MS; WORD "*" means every word; TIMES limits it to that many frames.
+// merge, partial or delay:MS; WORD "*" means every word; TIMES limits it to that many frames.
 // Nothing (with a message) for any other text.
 std::optional<NamedFault> parseFault(const QString& text, QString* error);
 

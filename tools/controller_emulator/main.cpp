@@ -10,7 +10,7 @@
 //   pty=/dev/pts/N id=12-34-56-78
 // (only the parts that were asked for), then serves until it is stopped. Each --fault makes
 // the controller misbehave for one command word ("*" for every word): silent, refused,
-// split, merge or delay:MS, optionally only for the next TIMES frames.
+// split, merge, partial or delay:MS, optionally only for the next TIMES frames.
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("id"), QStringLiteral("Controller id, four numbers: 12-34-56-78."),
          QStringLiteral("id")},
         {QStringLiteral("fault"),
-         QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|delay:MS[/TIMES], "
+         QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS[/TIMES], "
                         "WORD * for every word. May be given more than once."),
          QStringLiteral("fault")},
     });

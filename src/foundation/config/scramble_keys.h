@@ -12,6 +12,12 @@ namespace vx::keys {
 // time scheduler). Every byte of such a file, the signature included, is XORed with it.
 inline constexpr std::uint8_t kComponentFileXor = 0xA7;
 
+// The five-byte key of scene files (scene layout files in "Sights" and the local ".scd"
+// files): byte i of the stored INI text is XORed with byte i mod 5 of it. Backups carry these
+// files as they are, so every writer and reader shares it.
+inline constexpr std::string_view kSceneFileXor = "VxScn";
+static_assert(kSceneFileXor.size() == 5);
+
 // Key text of the byte-substitution code map of scrambled settings containers.
 inline constexpr std::string_view kSettingsCodeMap =
     "Vx-Wall/Settings#CodeMap:r7Qm2Lk9Tz4Hs8Nc3Yb6";

@@ -9,5 +9,7 @@
 namespace vx {
 
 QByteArray xorBytes(QByteArrayView data, std::uint8_t key);
+// Byte i XORed with byte i mod key size of a repeating key (an empty key copies the data).
+QByteArray xorBytes(QByteArrayView data, QByteArrayView key);
 
 }  // namespace vx

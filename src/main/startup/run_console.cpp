@@ -13,6 +13,7 @@
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
+#include "main/services/scene_service.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
@@ -95,6 +96,7 @@ int runConsole(int argc, char** argv) {
     std::unique_ptr<WindowSourcePanels> sources;       // freed before the wall operations
     std::unique_ptr<WindowFeatures> features;          // freed before the source panels
     std::unique_ptr<WindowDisplayWalls> displayWalls;  // freed before the features
+    std::unique_ptr<MainScenes> scenes;                // freed before the display walls
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
@@ -110,6 +112,8 @@ int runConsole(int argc, char** argv) {
         features = std::make_unique<WindowFeatures>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
         displayWalls = std::make_unique<WindowDisplayWalls>(*window, *connection);
+        scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
+                                              wallOps->operations());
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

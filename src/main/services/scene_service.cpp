@@ -1,0 +1,363 @@
+#include "main/services/scene_service.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/scene_commands.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_data.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/not_available.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/user_rights.h"
+#include "main/shell/window_connection.h"
+#include "main/wallops/wall_operations.h"
+#include "scenes/global_hot_key.h"
+#include "scenes/scene_dialogs.h"
+#include "scenes/scene_list_panel.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace vx {
+
+namespace {
+
+const QString kNoRights = QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
+
+// The main window's view of the current wall's attributes (written by the wall operations
+// after lock, group, ratio and close-all changes).
+class SceneAttrsPanel final : public ScenePanel {
+public:
+    explicit SceneAttrsPanel(MainScenes& scenes) : scenes_(scenes) {}
+    void saveSceneWindowAttrs(int scene, int group) override {
+        EncryptIniFile* ini = scenes_.deviceData();
+        WndMgr* canvas = scenes_.canvas(group);
+        if (ini && canvas && scene::isValidGroup(group) && scene >= 0 &&
+            scene <= scene::kMaxSceneId)
+            scene::saveWindowAttrs(*ini, group, scene, *canvas);
+    }
+
+private:
+    MainScenes& scenes_;
+};
+
+SceneEdition editionOf(const OEMConfig& oem) {
+    SceneEdition e;
+    e.useSoftScene = oem.useSoftScene;
+    e.supportProject = oem.supportProject;
+    e.channelVersion = oem.channelVersion;
+    return e;
+}
+
+}  // namespace
+
+MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                       WallOperations& wallOps)
+    : window_(window), magr_(magr), connection_(connection), wallOps_(wallOps) {
+    ops_ = std::make_unique<SceneOperations>(
+        magr_, *this, devices_, SceneLayoutFiles(getDeviceConfigPath()),
+        LocalSceneFiles(dataRoot()), editionOf(getOEMConfig()));
+    hotKeys_ = std::make_unique<GlobalHotKey>(makeHotKeyBackend(&window));
+    QWidget* host = window.navBar() ? window.navBar()->content(nav_group::kSceneList) : nullptr;
+    panel_ = new SceneListPanel(*ops_, hotKeys_.get(), host ? host : &window);
+    if (host && host->layout())
+        host->layout()->addWidget(panel_);
+    else if (!host)
+        panel_->hide();
+    panel_->setViewer([] {
+        const OEMConfig& oem = getOEMConfig();
+        const UserMgr& users = userMgr();
+        return SceneListViewer{isPermitSuperUser(oem, users), isPermitNormalUser(oem, users),
+                               isMinPermitUser(oem, users)};
+    });
+    panel_->setMayEdit([] { return !userMgr().isNormalUser(); });
+    connect(panel_, &SceneListPanel::typedNumberChanged, this,
+            [this](const QString& text) { window_.setStatusText(4, text); });
+
+    window.context().services().scenePanel = std::make_unique<SceneAttrsPanel>(*this);
+
+    const auto bind = [&](const char* name, void (MainScenes::*handler)()) {
+        window.actions().setHandler(QString::fromLatin1(name),
+                                    [this, handler] { (this->*handler)(); });
+    };
+    bind("actSaveSceneToDev", &MainScenes::saveSceneToDevice);
+    bind("actReadSceneFromDev", &MainScenes::readSceneFromDevice);
+    bind("actRefreshScene", &MainScenes::refreshScene);
+    bind("actSceneMgr", &MainScenes::sceneManager);
+    bind("actSaveScene", &MainScenes::saveSceneFile);
+    bind("actOpenScene", &MainScenes::openSceneFile);
+
+    if (QTabWidget* tabs = window.wallTabs())
+        connect(tabs, &QTabWidget::currentChanged, this, [this](int) { reloadList(); });
+    connect(&connection.connection(), &ControllerConnection::connected, this,
+            [this] { reloadList(); });
+    qApp->installEventFilter(this);
+}
+
+MainScenes::~MainScenes() {
+    qApp->removeEventFilter(this);
+    for (const char* name : {"actSaveSceneToDev", "actReadSceneFromDev", "actRefreshScene",
+                             "actSceneMgr", "actSaveScene", "actOpenScene"})
+        window_.actions().setHandler(QString::fromLatin1(name), {});
+    window_.context().services().scenePanel = std::make_unique<UnavailableScenePanel>();
+    delete panel_;  // it clears the hot keys it made
+    hotKeys_->clear();
+}
+
+void MainScenes::reloadList(int newId) {
+    panel_->loadSceneList(currentGroup(), newId);
+}
+
+bool MainScenes::normalUserRefused() {
+    if (!userMgr().isNormalUser())
+        return false;
+    showError(kNoRights, &window_);
+    return true;
+}
+
+void MainScenes::saveSceneToDevice() {
+    if (normalUserRefused())
+        return;
+    const int group = currentGroup();
+    WndMgr* c = canvas(group);
+    if (c && c->channelMode()) {
+        // Scenes stored in the display panels come with the display-wall runtime.
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    const OEMConfig& oem = getOEMConfig();
+    SceneSaveToDeviceForm::Options o;
+    o.saveMode = true;
+    o.useSoftScene = oem.useSoftScene;
+    o.supportProject = oem.supportProject;
+    o.maxId = sceneDialogMaxId(readSceneNumberFile(), false, oem.useSoftScene);
+    EncryptIniFile& config = window_.context().config();
+    const bool plan =
+        config.readBool(QStringLiteral("Option"), QStringLiteral("AutoProject"), false);
+    SceneNameList names = ops_->names(group);
+    SceneSaveToDeviceForm form(o, scene::proposedId(names), plan, &names, &window_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    ops_->saveSceneToDevice(form.sceneId(), form.sceneName(), group, form.planFlag());
+    config.writeBool(QStringLiteral("Option"), QStringLiteral("AutoProject"), form.planFlag());
+}
+
+void MainScenes::readSceneFromDevice() {
+    const int group = currentGroup();
+    WndMgr* c = canvas(group);
+    if (c && c->channelMode()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    SceneSaveToDeviceForm::Options o;
+    o.saveMode = false;
+    o.maxId = sceneDialogMaxId(readSceneNumberFile(), false, getOEMConfig().useSoftScene);
+    SceneSaveToDeviceForm form(o, 1, false, &ops_->names(group), &window_);
+    if (form.exec() == QDialog::Accepted)
+        ops_->recallSceneChecked(form.sceneId(), group, false);
+}
+
+void MainScenes::refreshScene() {
+    ops_->recallScene(0, currentGroup(), false);
+}
+
+void MainScenes::sceneManager() {
+    if (normalUserRefused())
+        return;
+    EncryptIniFile* ini = deviceData();
+    if (!ini)
+        return;
+    const int group = currentGroup();
+    SceneManagerModel model(group, ops_->names(group), *ini);
+    QStringList userNames;
+    for (int i = 0; i < userMgr().UserCollection.count(); ++i)
+        userNames << userMgr().UserCollection.at(i).UserName;
+    const bool rights = isPermitAdmin(getOEMConfig(), userMgr());
+    SceneMgrForm form(model, userNames, rights, &window_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const int deviceGroup = deviceGroupNo(group);
+    SceneManagerModel::Effects fx;
+    fx.renameInController = [this, deviceGroup](int id, const QString& name) {
+        return SceneCommands(magr_).renameScene(id, deviceGroup, name) == 0;
+    };
+    fx.deleteInController = [this, deviceGroup](int id) {
+        return SceneCommands(magr_).deleteScene(id, deviceGroup) == 0;
+    };
+    fx.removeFiles = [this, group](int id) {
+        if (const std::optional<QString> soft = ops_->localFiles().softFile(group, id))
+            QFile::remove(*soft);
+        ops_->layoutFiles().removeScene(group, id);
+    };
+    model.apply(ops_->names(group), *ini, controllerGeneration() == 3, rights, fx);
+    ops_->saveSceneNames(group);
+    reloadList();
+}
+
+void MainScenes::saveSceneFile() {
+    if (normalUserRefused())
+        return;
+    SceneSaveForm form(&window_);
+    if (form.exec() == QDialog::Accepted)
+        ops_->saveSceneFile(form.sceneId(), form.sceneName(), currentGroup());
+}
+
+void MainScenes::openSceneFile() {
+    const int group = currentGroup();
+    const QString file = QFileDialog::getOpenFileName(
+        &window_, QString(), ops_->localFiles().folder(group), QStringLiteral("*.scd"));
+    if (file.isEmpty())
+        return;
+    closeAllWindows(group);
+    ops_->loadSceneFile(file, group);
+}
+
+// --- SceneHost ---------------------------------------------------------------------------
+
+WndMgr* MainScenes::canvas(int group) const {
+    return window_.canvas(group);
+}
+
+int MainScenes::currentGroup() const {
+    return window_.context().currentGroup();
+}
+
+bool MainScenes::isGroupValid(int group) const {
+    return connection_.connection().isGroupValid(group);
+}
+
+int MainScenes::deviceGroupNo(int group) const {
+    return connection_.connection().getDeviceGroupNo(group);
+}
+
+bool MainScenes::isBusy() const {
+    return window_.isBusy();
+}
+
+void MainScenes::beginBusy() {
+    window_.beginBusy();
+}
+
+void MainScenes::endBusy() {
+    window_.endBusy();
+}
+
+int MainScenes::controllerGeneration() const {
+    const int kind = connection_.connection().info().deviceKind;
+    return kind >= 1 && kind <= 3 ? kind : 1;
+}
+
+bool MainScenes::sceneFormat2() {
+    ControllerInfo& info = connection_.connection().info();
+    if (controllerGeneration() == 3 || magr_.isDevMode())
+        return true;
+    if (!info.sceneFormat2)
+        info.sceneFormat2 = SceneCommands(magr_).hasSceneFormat2();
+    return *info.sceneFormat2;
+}
+
+std::optional<SignalType> MainScenes::channelSignalType(int channel) const {
+    if (const ChannelData* c = window_.context().channels().findChannel(channel, 0))
+        return c->signalType;
+    return std::nullopt;
+}
+
+void MainScenes::updateWndCaption(WndObj& wnd) {
+    wallOps_.updateWndCaption(wnd);
+}
+
+void MainScenes::addOperationLog(const QString& tag, const QString& text) {
+    window_.context().operationLog().addOperationLog(tag, text);
+}
+
+SceneFingerprint MainScenes::fingerprint(int group) const {
+    if (!scene::isValidGroup(group))
+        return {};
+    const WallGroupGeometry& g = connection_.connection().info().groups[size_t(group)];
+    return SceneFingerprint{g.combination.scrLine, g.combination.scrColumn,
+                            g.combination.timing.deLength, g.combination.timing.deHeight};
+}
+
+EncryptIniFile* MainScenes::deviceData() const {
+    return window_.context().deviceData();
+}
+
+const UserMgr& MainScenes::users() const {
+    return userMgr();
+}
+
+void MainScenes::closeAllWindows(int group) {
+    wallOps_.closeAllWindows(group);
+}
+
+void MainScenes::sceneListChanged(int group, int newId) {
+    if (group == currentGroup())
+        panel_->loadSceneList(group, newId);
+}
+
+bool MainScenes::saveSceneAsPlan(int, int, const QString&) {
+    // System plans come with the plan feature.
+    showFeatureNotAvailable(&window_);
+    return false;
+}
+
+bool MainScenes::confirmScenePreview(int id, int group) {
+    if (previewConfirm_)
+        return previewConfirm_(id, group);
+    WndMgr* source = canvas(group);
+    if (!source)
+        return false;
+    ScenePreviewForm form(&window_);
+    form.showSceneLayout(ops_->sceneName(group, id), *source, id, getDeviceConfigPath());
+    return form.exec() == QDialog::Accepted;
+}
+
+void MainScenes::processEvents() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool MainScenes::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &window_)
+        return false;
+    // Typing into an edit box is not a scene number.
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != (focus ? focus : static_cast<QWidget*>(&window_)))
+        return false;  // the same key on its way up to the parents
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+        qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    QChar c;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        c = u'\r';
+    else if (!key->text().isEmpty())
+        c = key->text().at(0);
+    else
+        return false;
+    panel_->typeKey(c);
+    return false;
+}
+
+}  // namespace vx

@@ -1,0 +1,87 @@
+#pragma once
+// The scene feature in the main window: the scene operations and the scene list panel of
+// the scenes library, placed in the navigation group "场景列表", bound to the ribbon's scene
+// actions, to the keys typed on the window (recall by number) and to the system-wide hot
+// keys. The window's state reaches the scenes through SceneHost, which this class
+// implements over the main window, the controller connection and the wall operations.
+
+#include "scenes/scene_operations.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace vx {
+
+class DeviceMagr;
+class GlobalHotKey;
+class MainWindow;
+class SceneListPanel;
+class WallOperations;
+class WindowConnection;
+
+class MainScenes : public QObject, public SceneHost {
+    Q_OBJECT
+public:
+    MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+               WallOperations& wallOps);
+    ~MainScenes() override;
+
+    SceneOperations& operations() { return *ops_; }
+    SceneListPanel& panel() { return *panel_; }
+    GlobalHotKey& hotKeys() { return *hotKeys_; }
+    // Replaces the preview dialog (tests answer it).
+    void setPreviewConfirm(std::function<bool(int id, int group)> confirm) {
+        previewConfirm_ = std::move(confirm);
+    }
+    // Rebuilds the list of the current group.
+    void reloadList(int newId = 0);
+
+    // The ribbon's scene actions.
+    void saveSceneToDevice();
+    void readSceneFromDevice();
+    void refreshScene();
+    void sceneManager();
+    void saveSceneFile();
+    void openSceneFile();
+
+    // SceneHost
+    WndMgr* canvas(int group) const override;
+    int currentGroup() const override;
+    bool isGroupValid(int group) const override;
+    int deviceGroupNo(int group) const override;
+    bool isBusy() const override;
+    void beginBusy() override;
+    void endBusy() override;
+    int controllerGeneration() const override;
+    bool sceneFormat2() override;
+    std::optional<SignalType> channelSignalType(int channel) const override;
+    void updateWndCaption(WndObj& wnd) override;
+    void addOperationLog(const QString& tag, const QString& text) override;
+    SceneFingerprint fingerprint(int group) const override;
+    EncryptIniFile* deviceData() const override;
+    const UserMgr& users() const override;
+    void closeAllWindows(int group) override;
+    void sceneListChanged(int group, int newId) override;
+    bool saveSceneAsPlan(int id, int group, const QString& planName) override;
+    bool confirmScenePreview(int id, int group) override;
+    void processEvents() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool normalUserRefused();
+
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    WindowConnection& connection_;
+    WallOperations& wallOps_;
+    UnavailableSceneRouteDevices devices_;
+    std::unique_ptr<SceneOperations> ops_;
+    std::unique_ptr<GlobalHotKey> hotKeys_;
+    SceneListPanel* panel_ = nullptr;  // child of the navigation group
+    std::function<bool(int, int)> previewConfirm_;
+};
+
+}  // namespace vx

@@ -1,0 +1,265 @@
+#include "scenes/scene_files.h"
+
+#include "foundation/app/debug_log.h"
+#include "foundation/ini/xor_ini_file.h"
+#include "foundation/util/file_helpers.h"
+#include "scenes/scene_terms.h"
+#include "wall/wnd_mgr.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include "foundation/app/file_io.h"
+
+namespace vx {
+
+namespace {
+
+const QString kSetting = QStringLiteral("Setting");
+
+QString ledSection(int i) {
+    return QStringLiteral("LED") + QString::number(i);
+}
+
+std::uint8_t asByte(int value) {
+    return static_cast<std::uint8_t>(value);
+}
+
+WndMode modeOf(int value) {
+    return value >= 0 && value <= int(WndMode::wmSingleCycle) ? WndMode(value) : WndMode::wmSingle;
+}
+
+SignalType signalOf(int value) {
+    return value >= 0 && value < kSignalTypeCount ? SignalType(value) : SignalType::NoType;
+}
+
+void readWindow(WndObj& w, const IniFile& ini, const QString& s, int position) {
+    w.wndId = ini.readInteger(s, QStringLiteral("wID"), position + 1);
+    w.channel = asByte(ini.readInteger(s, QStringLiteral("wChannel"), 1));
+    w.subChannel = asByte(ini.readInteger(s, QStringLiteral("wSubChannel"), 0));
+    w.wndType = signalOf(ini.readInteger(s, QStringLiteral("wType"), 0));
+    w.caption = ini.readString(s, QStringLiteral("wCaption"));
+    w.mode = modeOf(ini.readInteger(s, QStringLiteral("Mode"), 0));
+    w.wndRect = Rect(ini.readInteger(s, QStringLiteral("Left"), 0),
+                     ini.readInteger(s, QStringLiteral("Top"), 0),
+                     ini.readInteger(s, QStringLiteral("Right"), 0),
+                     ini.readInteger(s, QStringLiteral("Bottom"), 0));
+    w.subValid = ini.readBool(s, QStringLiteral("wSubValid"), false);
+    w.subRect = Rect(ini.readInteger(s, QStringLiteral("wSubLeft"), 0),
+                     ini.readInteger(s, QStringLiteral("wSubTop"), 0),
+                     ini.readInteger(s, QStringLiteral("wSubRight"), 0),
+                     ini.readInteger(s, QStringLiteral("wSubBottom"), 0));
+}
+
+}  // namespace
+
+QString SceneLayoutFiles::sightsFolder() const {
+    QString folder = deviceFolder_;
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + QStringLiteral("Sights/");
+}
+
+std::optional<QString> SceneLayoutFiles::sceneFileName(int group, int scene) const {
+    if (!scene::isValidGroup(group) || !scene::isValidSceneId(scene))
+        return std::nullopt;
+    const QString folder = sightsFolder();
+    forceDirectoriesEx(folder);
+    return folder + QStringLiteral("%1.%2").arg(group).arg(scene);
+}
+
+void SceneLayoutFiles::writeSceneData(const WndMgr& canvas, IniFile& ini) {
+    ini.clear();
+    if (canvas.ledWallMode()) {
+        ini.writeInteger(kSetting, QStringLiteral("SubRowCount"), canvas.subRowCount());
+        ini.writeInteger(kSetting, QStringLiteral("SubColCount"), canvas.subColCount());
+        for (int i = 0; i < canvas.getLEDCount(); ++i) {
+            const LEDScreen* led = canvas.getLEDScreen(i);
+            const QString s = ledSection(i);
+            ini.writeInteger(s, QStringLiteral("ScreenId"), led->number);
+            ini.writeInteger(s, QStringLiteral("StartX"), led->x);
+            ini.writeInteger(s, QStringLiteral("StartY"), led->y);
+            ini.writeInteger(s, QStringLiteral("Width"), led->width);
+            ini.writeInteger(s, QStringLiteral("Height"), led->height);
+            ini.writeInteger(s, QStringLiteral("PhyX"), led->ownerValue1);
+            ini.writeInteger(s, QStringLiteral("PhyY"), led->ownerValue2);
+        }
+    } else {
+        ini.writeInteger(kSetting, QStringLiteral("RowCount"), canvas.rowCount());
+        ini.writeInteger(kSetting, QStringLiteral("ColCount"), canvas.colCount());
+        ini.writeInteger(kSetting, QStringLiteral("CombWidth"), canvas.combWidth());
+        ini.writeInteger(kSetting, QStringLiteral("CombHeight"), canvas.combHeight());
+        ini.writeInteger(kSetting, QStringLiteral("CombSpcW"), canvas.combSpcW());
+        ini.writeInteger(kSetting, QStringLiteral("CombSpcH"), canvas.combSpcH());
+        ini.writeInteger(kSetting, QStringLiteral("SubRowCount"), canvas.subRowCount());
+        ini.writeInteger(kSetting, QStringLiteral("SubColCount"), canvas.subColCount());
+        ini.writeInteger(kSetting, QStringLiteral("FullWidth"), canvas.fullWidth());
+        ini.writeInteger(kSetting, QStringLiteral("FullHeight"), canvas.fullHeight());
+        ini.writeBool(kSetting, QStringLiteral("FullMode"), canvas.fullMode());
+    }
+    for (int i = 0; i < canvas.getWndCount(); ++i) {
+        const WndObj* w = canvas.getWnd(i);
+        const QString s = QString::number(i);
+        ini.writeInteger(s, QStringLiteral("wID"), w->wndId);
+        ini.writeInteger(s, QStringLiteral("wChannel"), w->channel);
+        ini.writeInteger(s, QStringLiteral("wSubChannel"), w->subChannel);
+        ini.writeInteger(s, QStringLiteral("wType"), int(w->wndType));
+        ini.writeString(s, QStringLiteral("wCaption"), w->caption);
+        ini.writeInteger(s, QStringLiteral("Mode"), int(w->mode));
+        ini.writeInteger(s, QStringLiteral("Left"), w->wndRect.left);
+        ini.writeInteger(s, QStringLiteral("Top"), w->wndRect.top);
+        ini.writeInteger(s, QStringLiteral("Right"), w->wndRect.right);
+        ini.writeInteger(s, QStringLiteral("Bottom"), w->wndRect.bottom);
+        ini.writeBool(s, QStringLiteral("wSubValid"), w->subValid);
+        ini.writeInteger(s, QStringLiteral("wSubLeft"), w->subRect.left);
+        ini.writeInteger(s, QStringLiteral("wSubTop"), w->subRect.top);
+        ini.writeInteger(s, QStringLiteral("wSubRight"), w->subRect.right);
+        ini.writeInteger(s, QStringLiteral("wSubBottom"), w->subRect.bottom);
+    }
+}
+
+void SceneLayoutFiles::readSceneData(WndMgr& canvas, const IniFile& ini,
+                                     const WindowRefresh& refresh) {
+    if (canvas.ledWallMode()) {
+        for (int i = 0; ini.sectionExists(ledSection(i)); ++i) {
+            const QString s = ledSection(i);
+            LEDScreen* led = canvas.addLEDScreen();
+            led->number = ini.readInteger(s, QStringLiteral("ScreenId"), led->number);
+            led->x = ini.readInteger(s, QStringLiteral("StartX"), led->x);
+            led->y = ini.readInteger(s, QStringLiteral("StartY"), led->y);
+            led->width = ini.readInteger(s, QStringLiteral("Width"), led->width);
+            led->height = ini.readInteger(s, QStringLiteral("Height"), led->height);
+            led->ownerValue1 = ini.readInteger(s, QStringLiteral("PhyX"), led->ownerValue1);
+            led->ownerValue2 = ini.readInteger(s, QStringLiteral("PhyY"), led->ownerValue2);
+        }
+        const int subCols =
+            ini.readInteger(kSetting, QStringLiteral("SubColCount"), canvas.subColCount());
+        const int subRows =
+            ini.readInteger(kSetting, QStringLiteral("SubRowCount"), canvas.subRowCount());
+        canvas.setupLEDWall(subRows, subCols);
+        canvas.sortLEDScreens();
+    } else {
+        WallSetup w;
+        w.rowCount = ini.readInteger(kSetting, QStringLiteral("RowCount"), canvas.rowCount());
+        w.colCount = ini.readInteger(kSetting, QStringLiteral("ColCount"), canvas.colCount());
+        w.combWidth = ini.readInteger(kSetting, QStringLiteral("CombWidth"), canvas.combWidth());
+        w.combHeight = ini.readInteger(kSetting, QStringLiteral("CombHeight"), canvas.combHeight());
+        w.combSpcW = ini.readInteger(kSetting, QStringLiteral("CombSpcW"), canvas.combSpcW());
+        w.combSpcH = ini.readInteger(kSetting, QStringLiteral("CombSpcH"), canvas.combSpcH());
+        w.subRowCount =
+            ini.readInteger(kSetting, QStringLiteral("SubRowCount"), canvas.subRowCount());
+        w.subColCount =
+            ini.readInteger(kSetting, QStringLiteral("SubColCount"), canvas.subColCount());
+        w.fullWidth = ini.readInteger(kSetting, QStringLiteral("FullWidth"), canvas.fullWidth());
+        w.fullHeight = ini.readInteger(kSetting, QStringLiteral("FullHeight"), canvas.fullHeight());
+        w.fullMode = ini.readBool(kSetting, QStringLiteral("FullMode"), canvas.fullMode());
+        w.bottomMonitor = false;
+        canvas.setupWall(w);
+    }
+    canvas.setSelected(nullptr);
+    canvas.clearWnds();
+    for (int i = 0; ini.sectionExists(QString::number(i)); ++i) {
+        WndObj* w = canvas.addWnd();
+        readWindow(*w, ini, QString::number(i), i);
+        if (refresh)
+            refresh(*w);
+    }
+    canvas.redraw();
+}
+
+bool SceneLayoutFiles::getSceneDataFromFile(int group, int scene, WndMgr& canvas,
+                                            const WindowRefresh& refresh) const {
+    const std::optional<QString> name = sceneFileName(group, scene);
+    if (!name || !QFile::exists(*name + QStringLiteral(".dat")))
+        return false;
+    readSceneData(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
+    return true;
+}
+
+QStringList SceneLayoutFiles::sceneFileToCmdList(const QString& fileName) {
+    const IniFile ini = readXorIniFile(fileName);
+    QStringList out;
+    for (int i = 0; ini.sectionExists(QString::number(i)); ++i) {
+        const QString s = QString::number(i);
+        const bool crop = ini.readBool(s, QStringLiteral("wSubValid"), false);
+        QStringList f;
+        f << ini.readString(s, QStringLiteral("wID"), QString::number(i + 1))
+          << ini.readString(s, QStringLiteral("wChannel"), QStringLiteral("1"));
+        for (const char* key : {"wSubChannel", "Left", "Top", "Right", "Bottom"})
+            f << ini.readString(s, QString::fromLatin1(key), QStringLiteral("0"));
+        if (crop) {
+            for (const char* key : {"wSubLeft", "wSubTop", "wSubRight", "wSubBottom"})
+                f << ini.readString(s, QString::fromLatin1(key), QStringLiteral("0"));
+        }
+        out << (crop ? QStringLiteral("ope2,") : QStringLiteral("open,")) + f.join(u',');
+    }
+    return out;
+}
+
+QImage SceneLayoutFiles::drawSceneSnapshot(const WndMgr& source) {
+    WndMgr preview;
+    preview.setAttribute(Qt::WA_DontShowOnScreen);
+    preview.resize(kPictureWidth, kPictureHeight);
+    preview.setDesktopColor(source.desktopColor());
+    preview.setScreenBackColor(source.screenBackColor());
+    preview.setOwner(source.owner());
+    preview.setLEDDesignMode(source.ledDesignMode());
+    if (source.ledWallMode()) {
+        preview.setupLEDWall(source.subRowCount(), source.subColCount());
+    } else {
+        WallSetup w;
+        w.rowCount = source.rowCount();
+        w.colCount = source.colCount();
+        w.combWidth = source.combWidth();
+        w.combHeight = source.combHeight();
+        w.combSpcW = source.combSpcW();
+        w.combSpcH = source.combSpcH();
+        w.subRowCount = source.subRowCount();
+        w.subColCount = source.subColCount();
+        w.fullWidth = source.fullWidth();
+        w.fullHeight = source.fullHeight();
+        w.fullMode = source.fullMode();
+        preview.setupWall(w);
+    }
+    IniFile ini;
+    writeSceneData(source, ini);
+    readSceneData(preview, ini);
+    preview.fitAll();
+    QImage picture = preview.renderToImage();
+    if (picture.size() != QSize(kPictureWidth, kPictureHeight))
+        picture = picture.scaled(kPictureWidth, kPictureHeight);
+    preview.setOwner(nullptr);
+    return picture;
+}
+
+bool SceneLayoutFiles::saveSceneSnapAndData(int group, int scene, const WndMgr& canvas) const {
+    const std::optional<QString> name = sceneFileName(group, scene);
+    if (!name)
+        return false;
+    bool ok = true;
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ok = drawSceneSnapshot(canvas).save(&buffer, "PNG");
+    }
+    ok = ok && writeFileAtomic(*name + QStringLiteral(".png"), png);
+    IniFile ini;
+    writeSceneData(canvas, ini);
+    const bool dataOk = writeXorIniFile(ini, *name + QStringLiteral(".dat"));
+    if (!ok || !dataOk) {
+        debugLog(QStringLiteral("SaveSceneSnapAndData"),
+                 QStringLiteral("scene %1.%2 not written").arg(group).arg(scene));
+    }
+    return ok && dataOk;
+}
+
+void SceneLayoutFiles::removeScene(int group, int scene) const {
+    if (const std::optional<QString> name = sceneFileName(group, scene)) {
+        QFile::remove(*name + QStringLiteral(".dat"));
+        QFile::remove(*name + QStringLiteral(".png"));
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,60 @@
+#pragma once
+// Scene layout files: per controller scene a layout file "<group>.<scene>.dat" and its
+// picture "<group>.<scene>.png" in the folder "Sights" of the device data folder. The
+// layout holds the wall geometry (section "Setting", LED screens in "LED0", "LED1" ...) and
+// one section per window ("0", "1" ... back to front). Files are stored through the scene
+// file storage (xor_ini_file.h) and replaced atomically.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace vx {
+
+class IniFile;
+class WndMgr;
+class WndObj;
+
+// Refreshes a window from its live input channel (caption, signal type and split mode of
+// the channel replace the stored ones when the channel exists).
+using WindowRefresh = std::function<void(WndObj&)>;
+
+class SceneLayoutFiles {
+public:
+    static constexpr int kPictureWidth = 600;
+    static constexpr int kPictureHeight = 400;
+
+    // `deviceFolder`: the device data folder that holds "Sights".
+    explicit SceneLayoutFiles(QString deviceFolder) : deviceFolder_(std::move(deviceFolder)) {}
+
+    const QString& deviceFolder() const { return deviceFolder_; }
+    QString sightsFolder() const;
+    // The layout file name without extension; creates the folder. Nothing for a group
+    // outside 0..3 or a scene outside 1..255.
+    std::optional<QString> sceneFileName(int group, int scene) const;
+
+    // True when the layout file existed and was read into the canvas.
+    bool getSceneDataFromFile(int group, int scene, WndMgr& canvas,
+                              const WindowRefresh& refresh = {}) const;
+    // Writes the picture and the layout file; false when either could not be written.
+    bool saveSceneSnapAndData(int group, int scene, const WndMgr& canvas) const;
+    // Removes the layout file and the picture of a scene.
+    void removeScene(int group, int scene) const;
+
+    // Clears the INI, then writes the canvas's geometry and windows.
+    static void writeSceneData(const WndMgr& canvas, IniFile& ini);
+    // Rebuilds the canvas's geometry (of its own kind) and windows from the INI.
+    static void readSceneData(WndMgr& canvas, const IniFile& ini,
+                              const WindowRefresh& refresh = {});
+    // One controller window command per window of a layout file ("open,..." or "ope2,...").
+    static QStringList sceneFileToCmdList(const QString& fileName);
+    // The canvas's layout painted at 600 x 400.
+    static QImage drawSceneSnapshot(const WndMgr& canvas);
+
+private:
+    QString deviceFolder_;
+};
+
+}  // namespace vx

@@ -1,0 +1,182 @@
+#include "scenes/scene_list_panel.h"
+
+#include "foundation/device/scene_commands.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ui/prompt.h"
+#include "scenes/global_hot_key.h"
+#include "scenes/scene_operations.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+const QString kNoRights = QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
+
+}  // namespace
+
+SceneListPanel::SceneListPanel(SceneOperations& operations, GlobalHotKey* hotKeys, QWidget* parent)
+    : QWidget(parent), ops_(operations), hotKeys_(hotKeys) {
+    setObjectName(QStringLiteral("SceneListPanel"));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("lstScene"));
+    change_ = new QPushButton(QStringLiteral("切换"), this);
+    change_->setObjectName(QStringLiteral("btnChangeToScene"));
+    delete_ = new QPushButton(QStringLiteral("删除"), this);
+    delete_->setObjectName(QStringLiteral("btnSceneDel"));
+    rename_ = new QPushButton(QStringLiteral("..."), this);
+    rename_->setObjectName(QStringLiteral("btnSceneRename"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(change_);
+    buttons->addWidget(delete_);
+    buttons->addWidget(rename_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+
+    connect(change_, &QPushButton::clicked, this, [this] { changeToSelected(); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { changeToSelected(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { deleteSelected(); });
+    connect(rename_, &QPushButton::clicked, this, [this] { renameSelected(); });
+    connect(&keys_, &SceneKeyBuffer::textChanged, this, &SceneListPanel::typedNumberChanged);
+}
+
+SceneListPanel::~SceneListPanel() {
+    if (hotKeys_)
+        hotKeys_->clear();
+}
+
+bool SceneListPanel::loadSceneList(int group, int newId) {
+    if (ops_.edition().channelVersion || !scene::isValidGroup(group))
+        return false;
+    if (ops_.host().controllerGeneration() == 3) {
+        if (!ops_.syncSceneListFromDevice(group))
+            return false;
+        if (EncryptIniFile* ini = ops_.host().deviceData()) {
+            ops_.channelModeNames(group) =
+                scene::readNamesSection(*ini, scene::channelModeNamesSection(group));
+        }
+    } else {
+        ops_.readNames(group);
+    }
+    group_ = group;
+    const EncryptIniFile* ini = ops_.host().deviceData();
+    const EncryptIniFile empty(QString(), false);
+    rows_ = buildSceneList(ops_.names(group), ini ? *ini : empty, group, newId, ops_.host().users(),
+                           viewer_ ? viewer_() : SceneListViewer{});
+    const int selected = list_->currentRow();
+    list_->clear();
+    for (const SceneListRow& r : rows_) {
+        if (!r.visible)
+            continue;
+        auto* item = new QListWidgetItem(r.text(), list_);
+        item->setData(Qt::UserRole, r.position);
+    }
+    if (selected >= 0 && selected < list_->count())
+        list_->setCurrentRow(selected);
+    else if (list_->count() > 0)
+        list_->setCurrentRow(0);
+    rebuildHotKeys();
+    Q_EMIT listRebuilt(group, rows_);
+    return true;
+}
+
+void SceneListPanel::rebuildHotKeys() {
+    if (!hotKeys_)
+        return;
+    hotKeys_->clear();
+    for (const SceneListRow& r : rows_) {
+        if (!r.systemHotKey)
+            continue;
+        hotKeys_->addHotKey(
+            r.attrs.hotKey, shortCutFromText(r.attrs.hotKey),
+            [this](const GlobalHotKeyItem& item) { recallAt(item.tag); }, r.position);
+    }
+}
+
+std::optional<int> SceneListPanel::selectedId() const {
+    const QListWidgetItem* item = list_->currentItem();
+    return item ? sceneIdOfLine(item->text()) : std::nullopt;
+}
+
+bool SceneListPanel::mayEdit() const {
+    return mayEdit_ ? mayEdit_() : true;
+}
+
+bool SceneListPanel::changeToSelected() {
+    const std::optional<int> id = selectedId();
+    return id && ops_.recallSceneChecked(*id, ops_.host().currentGroup(), false) ==
+                     SceneRecallResult::Done;
+}
+
+bool SceneListPanel::deleteSelected() {
+    const std::optional<int> id = selectedId();
+    if (!id)
+        return false;
+    if (!mayEdit()) {
+        showError(kNoRights, this);
+        return false;
+    }
+    if (!askYesNo(QStringLiteral("确定要删除吗？"), true, this))
+        return false;
+    const int group = ops_.host().currentGroup();
+    ops_.deleteSceneData(group, *id);
+    loadSceneList(group);
+    return true;
+}
+
+bool SceneListPanel::renameSelected() {
+    const std::optional<int> id = selectedId();
+    if (!id)
+        return false;
+    if (!mayEdit()) {
+        showError(kNoRights, this);
+        return false;
+    }
+    const int group = ops_.host().currentGroup();
+    TextPromptRequest request;
+    request.caption = QStringLiteral("重命名");
+    request.label = QStringLiteral("请输入新的名称:");
+    request.text = ops_.sceneName(group, *id);
+    request.parent = this;
+    const std::optional<QString> typed = askText(request);
+    if (!typed)
+        return false;
+    QString name = scene::cleanSceneName(*typed);
+    if (name.isEmpty())
+        name = scene::defaultSceneName(*id);
+    // A third-generation controller keeps the names itself; the next list build reads them
+    // from there, so the new name goes there too.
+    if (ops_.host().controllerGeneration() == 3 &&
+        SceneCommands(ops_.channel()).renameScene(*id, ops_.host().deviceGroupNo(group), name) !=
+            0) {
+        showError(QStringLiteral("保存%1失败，请检查通讯设置与连接！").arg(name), this);
+        return false;
+    }
+    scene::setEntry(ops_.names(group), *id, name);
+    ops_.saveSceneNames(group);
+    loadSceneList(group);
+    return true;
+}
+
+bool SceneListPanel::recallAt(int position) {
+    const SceneNameList& names = ops_.names(ops_.host().currentGroup());
+    if (position < 0 || position >= int(names.size()))
+        return false;
+    const int id = names[size_t(position)].id;
+    return ops_.recallSceneChecked(id, ops_.host().currentGroup(), id > 0) ==
+           SceneRecallResult::Done;
+}
+
+bool SceneListPanel::typeKey(QChar key) {
+    const std::optional<int> id = keys_.keyPressed(key);
+    return id && ops_.recallSceneChecked(*id, ops_.host().currentGroup(), false) ==
+                     SceneRecallResult::Done;
+}
+
+}  // namespace vx

@@ -1,0 +1,268 @@
+// Scene operations against the controller emulator: a saved scene recalled later puts the
+// same windows on the controller's wall and on the canvas; failures leave the wall alone.
+
+#include "scenes/scene_fixture.h"
+
+#include "foundation/ini/xor_ini_file.h"
+
+#include <QFile>
+
+namespace vx::test {
+namespace {
+
+const std::vector<emu::Window> kWall{window(1, 3, Rect(0, 0, 1920, 1080), 0),
+                                     window(2, 5, Rect(960, 540, 2880, 1620), 1),
+                                     window(7, 12, Rect(100, 200, 900, 800), 0)};
+
+class SceneRoundTrip : public SceneEmulatorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SceneRoundTrip, SavedSceneRecalledLaterReproducesTheWall) {
+    host.format2 = GetParam();
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(5, QStringLiteral("大厅"), 0, false));
+    EXPECT_EQ(emulator->state().scenes.count({0, 5}), 1u);
+    EXPECT_EQ(host.log.back(), QStringLiteral("SaveScene|Group:0 SceneId:5"));
+    EXPECT_EQ(host.ini->readString(QStringLiteral("Scene\\Names"), QStringLiteral("5")),
+              QStringLiteral("大厅"));
+    EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/Sights/0.5.dat")));
+    EXPECT_EQ(host.listChanges.back(), std::make_pair(0, 5));
+
+    // Another layout in between, then the recall.
+    showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
+    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(emulator->state().walls[0].windows, kWall);
+    EXPECT_EQ(canvasWindows(), kWall);
+    const WndObj* w = host.canvas(0)->findWnd(2);
+    EXPECT_EQ(w->wndType, SignalType::HDMI);
+    EXPECT_EQ(w->caption, QStringLiteral("窗口2--HDMI"));
+    EXPECT_EQ(host.log.back(), QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5"));
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_EQ(emulator->frameCount(host.format2 ? QStringLiteral("CAL2") : QStringLiteral("call")),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SceneRoundTrip, ::testing::Bool());
+
+TEST_F(SceneEmulatorTest, CropTravelsOnlyInTheSecondFormat) {
+    emu::Window cropped = window(4, 2, Rect(0, 0, 960, 540));
+    cropped.cropped = true;
+    cropped.crop = Rect(10, 10, 500, 400);
+    showOnWall({cropped});
+    ASSERT_TRUE(ops->saveSceneToDevice(3, QString(), 0, false));
+    for (bool format2 : {true, false}) {
+        host.format2 = format2;
+        ASSERT_EQ(ops->recallScene(3, 0, false), SceneRecallResult::Done);
+        const WndObj* w = host.canvas(0)->findWnd(4);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->subValid, format2);
+        if (format2) {
+            EXPECT_EQ(w->subRect, Rect(10, 10, 500, 400));
+        }
+    }
+}
+
+TEST_F(SceneEmulatorTest, UnknownWindowChannelGetsVgaAndTheCurrentWallIsSceneZero) {
+    showOnWall({window(3, 40, Rect(0, 0, 960, 540))});
+    host.canvas(0)->clearWnds();
+    ASSERT_EQ(ops->recallScene(0, 0, false), SceneRecallResult::Done);
+    const WndObj* w = host.canvas(0)->findWnd(3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->wndType, SignalType::VGA);
+    EXPECT_EQ(w->caption, QStringLiteral("窗口3--VGA"));
+    // Scene 0 writes no picture, only the current attributes.
+    EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/Sights/0.0.dat")));
+    EXPECT_TRUE(host.ini->sectionExists(QStringLiteral("Scene\\0")));
+}
+
+TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(5, QString(), 0, false));
+    for (const char* word : {"call", "CAL2"}) {
+        host.format2 = QString::fromLatin1(word) == u"CAL2";
+        emulator->faults().setFor(QString::fromLatin1(word), emu::FaultRule::silent());
+        showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
+        emulator->resetCounters();
+        EXPECT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::NoReply) << word;
+        EXPECT_EQ(canvasWindows().size(), 1u);
+        EXPECT_EQ(host.canvas(0)->findWnd(9)->wndId, 9);
+        // An unanswered read in the second format is repeated exactly once.
+        EXPECT_EQ(emulator->frameCount(QString::fromLatin1(word)), host.format2 ? 2 : 1);
+        emulator->faults().clear();
+    }
+    // A list that never closes is no list either.
+    host.format2 = false;
+    emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::partialReply());
+    EXPECT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::NoReply);
+    EXPECT_EQ(canvasWindows().size(), 1u);
+}
+
+TEST_F(SceneEmulatorTest, SecondFormatRefusedFallsBackAndOneSilenceIsRetried) {
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(6, QString(), 0, false));
+    host.format2 = true;
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
+    EXPECT_EQ(ops->recallScene(6, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("call")), 1);
+    EXPECT_EQ(canvasWindows(), kWall);
+
+    emulator->faults().clear();
+    emulator->resetCounters();
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::silent(1));
+    EXPECT_EQ(ops->recallScene(6, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 2);
+    EXPECT_EQ(canvasWindows(), kWall);
+}
+
+TEST_F(SceneEmulatorTest, RefusedRecallsStillWriteTheirLogRecord) {
+    const struct {
+        const char* what;
+        int busy;
+        int group;
+        bool preview;
+        bool confirm;
+        int id;
+    } cases[] = {{"busy", 1, 0, false, true, 1},
+                 {"invalid group", 0, 2, false, true, 1},
+                 {"group outside", 0, 7, false, true, 1},
+                 {"preview cancelled", 0, 0, true, false, 1},
+                 {"id 256", 0, 0, false, true, 256}};
+    for (const auto& c : cases) {
+        host.busy = c.busy;
+        host.previewAnswer = c.confirm;
+        host.log.clear();
+        emulator->resetCounters();
+        EXPECT_EQ(ops->recallScene(c.id, c.group, c.preview), SceneRecallResult::Refused) << c.what;
+        EXPECT_EQ(emulator->totalFrames(), 0) << c.what;
+        const bool logged = !c.preview && c.id <= 255;
+        EXPECT_EQ(!host.log.isEmpty(), logged) << c.what;
+    }
+    host.busy = 0;
+}
+
+TEST_F(SceneEmulatorTest, RefusedOrUnansweredSaveKeepsTheNameTheControllerHolds) {
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(4, QStringLiteral("Old"), 0, false));
+    const struct {
+        emu::FaultRule fault;
+        QString box;
+    } cases[] = {{emu::FaultRule::refused(), QStringLiteral("编号为4的场景溢出，保存失败！")},
+                 {emu::FaultRule::silent(), QStringLiteral("保存Old失败，请检查通讯设置与连接！")}};
+    for (const auto& c : cases) {
+        prompts->requests.clear();
+        emulator->faults().setFor(QStringLiteral("save"), c.fault);
+        EXPECT_FALSE(ops->saveSceneToDevice(4, QStringLiteral("New"), 0, false));
+        ASSERT_EQ(prompts->texts(), QStringList{c.box});
+        EXPECT_EQ(prompts->requests[0].kind, PromptKind::Error);
+        EXPECT_EQ(ops->sceneName(0, 4), QStringLiteral("Old"));
+        EXPECT_EQ(host.ini->readString(QStringLiteral("Scene\\Names"), QStringLiteral("4")),
+                  QStringLiteral("Old"));
+        emulator->faults().clear();
+    }
+    // The controller's limit: scene 72 is refused by this controller.
+    EXPECT_FALSE(ops->saveSceneToDevice(72, QString(), 0, false));
+    EXPECT_FALSE(scene::findEntry(ops->names(0), 72));
+}
+
+TEST_F(SceneEmulatorTest, ThirdGenerationNamesTheSceneInTheController) {
+    host.generation = 3;
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(8, QStringLiteral("会议/室"), 0, true));
+    EXPECT_EQ(emulator->state().scenes.at({0, 8}).name, QStringLiteral("会议室"));
+    ASSERT_TRUE(ops->saveSceneToDevice(9, QString(), 0, true));
+    EXPECT_EQ(emulator->state().scenes.at({0, 9}).name, QStringLiteral("场景9"));
+    EXPECT_EQ(host.ini->readString(QStringLiteral("Scene\\Names"), QStringLiteral("9")),
+              QStringLiteral("_"));
+    EXPECT_EQ(host.plans, (QStringList{QStringLiteral("8=会议室"), QStringLiteral("9=_")}));
+
+    emulator->faults().setFor(QStringLiteral("sren"), emu::FaultRule::refused());
+    EXPECT_FALSE(ops->saveSceneToDevice(8, QStringLiteral("X"), 0, false));
+    EXPECT_EQ(ops->sceneName(0, 8), QStringLiteral("会议室"));
+}
+
+TEST_F(SceneEmulatorTest, SceneRightsGuardEveryCheckedRecall) {
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(2, QString(), 0, false));
+    host.ini->writeString(QStringLiteral("Scene\\2"), QStringLiteral("UserPower"),
+                          QStringLiteral("{Admin}"));
+    host.users().CurrentUserMode = 2;
+    emulator->resetCounters();
+    EXPECT_EQ(ops->recallSceneChecked(2, 0, false), SceneRecallResult::NoRights);
+    EXPECT_EQ(emulator->totalFrames(), 0);
+    EXPECT_EQ(prompts->texts().size(), 1);
+    host.users().CurrentUserMode = 0;
+    EXPECT_EQ(ops->recallSceneChecked(2, 0, false), SceneRecallResult::Done);
+}
+
+TEST_F(SceneEmulatorTest, SoftScenesReplayOnTheControllerWithoutStoringThere) {
+    makeOperations(SceneEdition{.useSoftScene = true});
+    showOnWall(kWall);
+    ASSERT_TRUE(ops->saveSceneToDevice(12, QStringLiteral("Soft"), 0, false));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("save")), 0);
+    EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/Scene/12.scd")));
+
+    emulator->state().walls[0].windows.clear();
+    host.canvas(0)->clearWnds();
+    host.log.clear();
+    ASSERT_EQ(ops->recallScene(12, 0, false), SceneRecallResult::Done);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(emulator->state().walls[0].windows, kWall);
+    EXPECT_EQ(canvasWindows(), kWall);
+    EXPECT_EQ(host.log, (QStringList{QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:12"),
+                                     QStringLiteral("WindowCloseAll|Group:0 "),
+                                     QStringLiteral("LoadScene|Group:0  SceneId:12")}));
+
+    // A soft scene of another wall shape is refused with the shape box.
+    host.fp = SceneFingerprint{3, 2, 1920, 1080};
+    EXPECT_FALSE(ops->recallSoftScene(12, 0));
+    EXPECT_TRUE(prompts->texts().last().contains(QStringLiteral("无法调出场景")));
+    EXPECT_EQ(canvasWindows(), kWall);
+}
+
+TEST_F(SceneEmulatorTest, NamedSceneFilesAskBeforeReplacingAndCallTheirScene) {
+    showOnWall(kWall);
+    const QString folder = root.path() + QStringLiteral("/Scene/");
+    ASSERT_TRUE(ops->saveSceneFile(5, QStringLiteral("Lobby"), 0));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("save")), 1);
+    EXPECT_EQ(host.log.back(), QStringLiteral("SaveScene|Group:0 SceneId:5"));
+
+    prompts->answers = {PromptButton::No};
+    EXPECT_FALSE(ops->saveSceneFile(5, QStringLiteral("Hall"), 0));
+    EXPECT_EQ(prompts->texts().last(), QStringLiteral("场景 5 已存在，是否覆盖？"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("5.Hall.scd")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("5.Lobby.scd")));
+
+    prompts->answers = {PromptButton::Yes};
+    ASSERT_TRUE(ops->saveSceneFile(5, QStringLiteral("Hall"), 0));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("5.Hall.scd")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("5.Lobby.scd")));
+
+    host.closeAllWindows(0);
+    emulator->resetCounters();
+    ASSERT_TRUE(ops->loadSceneFile(folder + QStringLiteral("5.Hall.scd"), 0));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("call")), 1);
+    EXPECT_EQ(host.canvas(0)->getWndCount(), 3);
+    EXPECT_EQ(host.log.back(), QStringLiteral("CallScene|Group:0 SceneId:5"));
+
+    // A file whose id is not a scene number is shown but not called.
+    QFile::copy(folder + QStringLiteral("5.Hall.scd"), folder + QStringLiteral("abc.scd"));
+    host.closeAllWindows(0);
+    emulator->resetCounters();
+    EXPECT_FALSE(ops->loadSceneFile(folder + QStringLiteral("abc.scd"), 0));
+    EXPECT_EQ(prompts->texts().last(), QStringLiteral("abc不是一个场景号！"));
+    EXPECT_EQ(host.canvas(0)->getWndCount(), 3);
+    EXPECT_EQ(emulator->totalFrames(), 0);
+
+    // Another wall shape: the box with the stored shape, nothing applied.
+    host.fp = SceneFingerprint{4, 4, 1280, 1024};
+    host.closeAllWindows(0);
+    EXPECT_FALSE(ops->loadSceneFile(folder + QStringLiteral("5.Hall.scd"), 0));
+    EXPECT_EQ(prompts->texts().last(),
+              QStringLiteral("存入场景的拼接方式为: 2 * 2，\r\n存入场景的输出分辨率为: 1920 * "
+                             "1080。\r\n两者不相符，无法调出场景！"));
+    EXPECT_EQ(host.canvas(0)->getWndCount(), 0);
+}
+
+}  // namespace
+}  // namespace vx::test

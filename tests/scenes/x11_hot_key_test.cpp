@@ -33,9 +33,10 @@ public:
         for (int n = 140; n < 180 && display_.isEmpty(); ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
-            process_.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                  QStringLiteral("0"), QStringLiteral("640x480x24")});
+            process_.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-noreset"),
+                                  QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("640x480x24")});
             if (!process_.waitForStarted(3000))
                 return;
             const QByteArray name = QByteArray(":") + QByteArray::number(n);
@@ -140,6 +141,8 @@ public:
         xcb_aux_sync();
     }
     bool hasXTest() {
+        if (xcb_connection_has_error(c_))
+            return false;
         auto* r = xcb_query_extension_reply(c_, xcb_query_extension(c_, 5, "XTEST"), nullptr);
         const bool ok = r && r->present;
         free(r);
@@ -172,7 +175,7 @@ TEST(X11HotKeys, GrabFiresWithLockKeysAndRefusesAHeldCombination) {
     if (server.display().isEmpty())
         GTEST_SKIP() << "Xvfb not available";
     FakeKeyboard keyboard(server.display());
-    ASSERT_TRUE(keyboard.hasXTest());
+    ASSERT_TRUE(keyboard.hasXTest()) << server.display().toStdString();
 
     auto backend = makeX11HotKeyBackend(server.display());
     ASSERT_NE(backend, nullptr);

@@ -109,6 +109,27 @@ void writeListAttrs(EncryptIniFile& ini, int group, int id, const SceneListAttrs
         ini.writeString(s, QStringLiteral("UserPower"), a.userPower);
 }
 
+void importSyncSceneNames(EncryptIniFile& ini, const QStringList& lines, int groupCount) {
+    for (int g = 0; g < std::min(groupCount, kGroupCount); ++g) {
+        SceneNameList list;
+        const QString prefix = QString::number(g) + u'.';
+        for (const QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = line.left(eq).trimmed();
+            if (!key.startsWith(prefix))
+                continue;
+            const std::optional<int> id = parseSceneId(key.mid(prefix.size()));
+            if (!id)
+                continue;
+            const QString name = cleanSceneName(line.mid(eq + 1));
+            setEntry(list, *id, name.isEmpty() ? defaultSceneName(*id) : name);
+        }
+        writeNamesSection(ini, namesSection(g), list);
+    }
+}
+
 bool canCallScene(const QString& userPower, const UserMgr& users) {
     if (userPower.isEmpty())
         return true;

@@ -65,6 +65,11 @@ SceneListAttrs readListAttrs(const EncryptIniFile& ini, int group, int id);
 void writeListAttrs(EncryptIniFile& ini, int group, int id, const SceneListAttrs& attrs,
                     bool withRights);
 
+// Applies the scene names a data sync left ("scenes.txt": lines "<group>.<id>=<name>"): the
+// names section of each of the first `groupCount` groups then holds exactly the file's
+// entries of that group. Keys that are no group and id are skipped; names are cleaned.
+void importSyncSceneNames(EncryptIniFile& ini, const QStringList& lines, int groupCount);
+
 // Who may call a scene whose UserPower is this text, for the current user: empty allows
 // everybody; "{Admin}" administrators only; "{Super}" administrators and super users;
 // "{Normal}" everybody; any other text is a user name and allows only that user when such an

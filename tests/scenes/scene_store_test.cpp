@@ -104,6 +104,24 @@ TEST_F(SceneIniTest, ListAttributesDefaultsAndRoundTrip) {
               QStringLiteral("{Admin}"));
 }
 
+TEST_F(SceneIniTest, SyncedNamesReplaceEachGroupsSection) {
+    ini.writeString(QStringLiteral("Scene\\Names"), QStringLiteral("4"), QStringLiteral("old"));
+    ini.writeString(QStringLiteral("Scene2\\Names"), QStringLiteral("9"), QStringLiteral("gone"));
+    scene::importSyncSceneNames(
+        ini,
+        {QStringLiteral("0.4=Hall"), QStringLiteral("0.7=场景7"), QStringLiteral("1.3=../x"),
+         QStringLiteral("1.300=big"), QStringLiteral("0.a=bad"), QStringLiteral("no equals")},
+        4);
+    const SceneNameList g0{{4, QStringLiteral("Hall")}, {7, QStringLiteral("场景7")}};
+    EXPECT_EQ(scene::readNamesSection(ini, scene::namesSection(0)), g0);
+    EXPECT_EQ(ini.readString(QStringLiteral("Scene\\Names"), QStringLiteral("7")),
+              QStringLiteral("_"));
+    const SceneNameList g1{{3, QStringLiteral("..x")}};
+    EXPECT_EQ(scene::readNamesSection(ini, scene::namesSection(1)), g1);
+    // A group without keys in the file ends up empty.
+    EXPECT_TRUE(scene::readNamesSection(ini, scene::namesSection(2)).empty());
+}
+
 TEST(SceneRights, UserPowerAgainstTheCurrentUser) {
     test::TempDataRoot root;
     UserMgr users(root.file(QStringLiteral("Config/UserData.vdt")), {});

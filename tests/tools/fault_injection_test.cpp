@@ -1,4 +1,4 @@
-// Injected faults: silence, delay, "ERR", split and merged answers, and the frame counter
+// Injected faults: silence, delay, "ERR", split, merged and partial answers, and the frame counter
 // that shows resends.
 
 #include "emulator_fixture.h"
@@ -33,6 +33,21 @@ TEST_F(FaultInjection, RefusedFrameIsNotCarriedOut) {
     EXPECT_TRUE(state().scenes.empty());
     emu().faults().clearFor(QStringLiteral("SAVE"));
     EXPECT_EQ(ask("<save,3>"), lines({"SAVE,OK"}));
+}
+
+TEST_F(FaultInjection, PartialAnswerLosesItsClosingLine) {
+    state().scenes[{0, 4}].windows = {Window{.id = 1, .channel = 2, .rect = Rect(0, 0, 10, 10)}};
+    emu().faults().setFor(QStringLiteral("call"), FaultRule::partialReply(1));
+    link->send("<call,4>");
+    ASSERT_TRUE(link->waitFrames(1));
+    Link::idle(150);
+    EXPECT_EQ(link->takeFrames(), (QList<QByteArray>{"CALL,1,2,0,0,10,10,0"}));
+    // A one-line answer is left out whole; the fault was used up by the call above.
+    emu().faults().setFor(QStringLiteral("save"), FaultRule::partialReply(1));
+    link->send("<save,5>");
+    Link::idle(150);
+    EXPECT_TRUE(link->takeFrames().isEmpty());
+    EXPECT_EQ(ask("<call,4>").size(), 2);
 }
 
 TEST_F(FaultInjection, DelayedAnswerComesLate) {
@@ -145,6 +160,7 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         {"*=delay:300", "", FaultRule::delayed(300)},
         {"TMSG=split", "TMSG", FaultRule::splitReply()},
         {"REID=merge/1", "REID", FaultRule::mergeReplies(1)},
+        {"CALL=partial", "CALL", FaultRule::partialReply()},
         {"open", nullptr, {}},
         {"=silent", nullptr, {}},
         {"open=loud", nullptr, {}},
@@ -167,6 +183,7 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         EXPECT_EQ(f->rule.refuse, c.rule.refuse) << c.text;
         EXPECT_EQ(f->rule.split, c.rule.split) << c.text;
         EXPECT_EQ(f->rule.merge, c.rule.merge) << c.text;
+        EXPECT_EQ(f->rule.partial, c.rule.partial) << c.text;
         EXPECT_EQ(f->rule.delayMs, c.rule.delayMs) << c.text;
         EXPECT_EQ(f->rule.times, c.rule.times) << c.text;
     }

@@ -1,10 +1,12 @@
 #include "main/services/scene_service.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/file_io.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
@@ -27,11 +29,13 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -106,8 +110,10 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
 
     if (QTabWidget* tabs = window.wallTabs())
         connect(tabs, &QTabWidget::currentChanged, this, [this](int) { reloadList(); });
-    connect(&connection.connection(), &ControllerConnection::connected, this,
-            [this] { reloadList(); });
+    connect(&connection.connection(), &ControllerConnection::connected, this, [this] {
+        importSyncedSceneNames();
+        reloadList();
+    });
     qApp->installEventFilter(this);
 }
 
@@ -123,6 +129,19 @@ MainScenes::~MainScenes() {
 
 void MainScenes::reloadList(int newId) {
     panel_->loadSceneList(currentGroup(), newId);
+}
+
+void MainScenes::importSyncedSceneNames() {
+    const QString file = getDeviceRestorePath() + QStringLiteral("scenes.txt");
+    EncryptIniFile* ini = deviceData();
+    const std::optional<QByteArray> bytes = readWholeFile(file, 1024 * 1024);
+    if (!ini || !bytes)
+        return;
+    const QStringList lines =
+        IniFile::decodeText(*bytes).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+    scene::importSyncSceneNames(*ini, lines,
+                                connection_.connection().info().hasGroups ? scene::kGroupCount : 1);
+    QFile::remove(file);
 }
 
 bool MainScenes::normalUserRefused() {

@@ -72,6 +72,8 @@ protected:
 
 private:
     bool normalUserRefused();
+    // The scene names a data sync left in the restore folder ("scenes.txt"), applied once.
+    void importSyncedSceneNames();
 
     MainWindow& window_;
     DeviceMagr& magr_;

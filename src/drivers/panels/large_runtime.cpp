@@ -1123,6 +1123,7 @@ void LargeRuntime::updateStatusLine(const QString& file, const QString& key, con
 }
 
 void installLargeRuntimeFactory() {
+    installLargeScrRegistry();
     setLargeControlFactory([](int kind, int group) -> std::unique_ptr<LargeControl> {
         return std::make_unique<LargeRuntime>(kind, group);
     });

@@ -203,7 +203,8 @@ private:
     QStringList relayAllowList_;
 };
 
-// Installs the display-wall runtime as the factory of every wall's LargeControl.
+// Installs the display-wall runtime as the factory of every wall's LargeControl, and the
+// panel protocol registry as the one the foundation lists.
 void installLargeRuntimeFactory();
 
 }  // namespace vx

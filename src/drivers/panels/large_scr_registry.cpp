@@ -2,6 +2,7 @@
 
 #include "drivers/panels/maker_protocols.h"
 #include "foundation/app/file_io.h"
+#include "foundation/services/protocol_class_registry.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <vector>
@@ -79,12 +80,12 @@ void registerLargeScrClass(const QString& className,
     addClass(className, std::move(create));
 }
 
-int largeScrClassCount() {
+int largeScrRegistrySize() {
     return static_cast<int>(list().size());
 }
 
 const LargeScrClass* getLargeScrClass(int index) {
-    if (index < 0 || index >= largeScrClassCount())
+    if (index < 0 || index >= largeScrRegistrySize())
         return nullptr;
     return &list()[static_cast<size_t>(index)];
 }
@@ -171,6 +172,25 @@ bool exportLargeScrProtocols(const QString& fileName, bool brief) {
     for (const QString& line : largeScrProtocolTable(brief))
         text += line + QStringLiteral("\r\n");
     return writeFileAtomic(fileName, gbk::encode(text));
+}
+
+namespace {
+
+class RegistryView final : public ProtocolClassRegistry {
+public:
+    int count() const override { return largeScrRegistrySize(); }
+    std::optional<ProtocolClassInfo> classAt(int index) const override {
+        const LargeScrClass* cls = getLargeScrClass(index);
+        if (!cls)
+            return std::nullopt;
+        return ProtocolClassInfo{largeScrClassId(*cls), largeScrClassName(*cls)};
+    }
+};
+
+}  // namespace
+
+void installLargeScrRegistry() {
+    setLargeScrClassRegistry(std::make_shared<RegistryView>());
 }
 
 }  // namespace vx

@@ -23,7 +23,7 @@ struct LargeScrClass {
 // registration order. The built-in protocols are registered on first use of the list.
 void registerLargeScrClass(const QString& className,
                            std::function<std::unique_ptr<BaseLargeScr>()> create);
-int largeScrClassCount();
+int largeScrRegistrySize();
 const LargeScrClass* getLargeScrClass(int index);
 // The first class whose id equals id without regard to case; nullptr for none.
 const LargeScrClass* findLargeScrClass(const QString& id);
@@ -36,5 +36,9 @@ QString largeScrClassRemark(const LargeScrClass& cls);
 QStringList largeScrProtocolTable(bool brief);
 // Writes the table in the system code page with CR LF line ends; false when writing failed.
 bool exportLargeScrProtocols(const QString& fileName, bool brief);
+
+// Makes the registry the one the foundation and the main window list (ids and names in
+// registration order). Main thread, at start-up.
+void installLargeScrRegistry();
 
 }  // namespace vx

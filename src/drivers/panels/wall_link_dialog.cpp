@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -170,6 +171,22 @@ WallLinkDialog::WallLinkDialog(LargeConfig& config, int rows, int cols, QWidget*
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, btnAdv, [this] { btnAdv->setVisible(true); });
+    }
+    // The protocol table, full and brief, to a CSV file the operator chooses.
+    for (const bool brief : {false, true}) {
+        auto* shortcut = new QShortcut(
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | (brief ? Qt::Key_F12 : Qt::Key_F11)),
+            this);
+        connect(shortcut, &QShortcut::activated, this, [this, brief] {
+            QString file =
+                QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("*.csv"));
+            if (file.isEmpty())
+                return;
+            if (!file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+                file += QStringLiteral(".csv");
+            if (!exportLargeScrProtocols(file, brief))
+                showError(QStringLiteral("无法写入文件 %1").arg(file), this);
+        });
     }
     buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);

@@ -88,7 +88,7 @@ WallPanelSettingsDialog::WallPanelSettingsDialog(LargeConfig& config, int rows, 
     auto* layout = new QVBoxLayout(this);
 
     const OEMConfig& edition = getOEMConfig();
-    for (int i = 0; i < largeScrClassCount(); ++i) {
+    for (int i = 0; i < largeScrRegistrySize(); ++i) {
         const LargeScrClass* cls = getLargeScrClass(i);
         const QString id = largeScrClassId(*cls);
         const bool offer = edition.largeScrCustom ? indexOfName(edition.largeScrMap, id) >= 0

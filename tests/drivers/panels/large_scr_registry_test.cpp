@@ -1,5 +1,6 @@
 #include "drivers/panels/large_scr_registry.h"
 
+#include "foundation/services/protocol_class_registry.h"
 #include "foundation/text/gbk_codec.h"
 #include "panel_fixture.h"
 
@@ -87,11 +88,11 @@ TEST(LargeScrBase, PowerCapabilityQueries) {
 TEST(LargeScrRegistry, BuiltInsInOrderAndFoundWithoutRegardToCase) {
     const QStringList ids = {"Custom",        "Virtual",  "Korvane",   "OrvaskLCD",
                              "OrvaskORB1100", "OrvaskNS", "OrvaskDLP", "OrvaskDLP2"};
-    ASSERT_GE(largeScrClassCount(), ids.size());
+    ASSERT_GE(largeScrRegistrySize(), ids.size());
     for (int i = 0; i < ids.size(); ++i)
         EXPECT_EQ(largeScrClassId(*getLargeScrClass(i)), ids[i]);
     EXPECT_EQ(getLargeScrClass(-1), nullptr);
-    EXPECT_EQ(getLargeScrClass(largeScrClassCount()), nullptr);
+    EXPECT_EQ(getLargeScrClass(largeScrRegistrySize()), nullptr);
 
     const LargeScrClass* custom = findLargeScrClass(QStringLiteral("custom"));
     ASSERT_NE(custom, nullptr);
@@ -104,10 +105,10 @@ TEST(LargeScrRegistry, BuiltInsInOrderAndFoundWithoutRegardToCase) {
 }
 
 TEST(LargeScrRegistry, SecondRegistrationIsIgnored) {
-    const int before = largeScrClassCount();
+    const int before = largeScrRegistrySize();
     registerLargeScrClass(QStringLiteral("TKorvane_LargeScr"),
                           [] { return std::make_unique<ThreePartScr>(); });
-    EXPECT_EQ(largeScrClassCount(), before);
+    EXPECT_EQ(largeScrRegistrySize(), before);
     EXPECT_EQ(findLargeScrClass(QStringLiteral("Korvane"))->create()->className(),
               QStringLiteral("TKorvane_LargeScr"));
 }
@@ -147,7 +148,7 @@ TEST(LargeScrRegistry, CellIdFollowsTheWallsOwnNumbering) {
 TEST(LargeScrExport, FullAndBriefTables) {
     const QStringList full = largeScrProtocolTable(false);
     const QStringList brief = largeScrProtocolTable(true);
-    ASSERT_EQ(full.size(), largeScrClassCount() + 1);
+    ASSERT_EQ(full.size(), largeScrRegistrySize() + 1);
     EXPECT_TRUE(full[0].contains(QStringLiteral("有效通道")));
     EXPECT_FALSE(brief[0].contains(QStringLiteral("有效通道")));
     EXPECT_EQ(full[0].count(u','), brief[0].count(u',') + 1);
@@ -174,7 +175,20 @@ TEST(LargeScrExport, WritesCodePageTextWithCrLf) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith(gbk::encode(QStringLiteral("协议名称,内部标识"))));
-    EXPECT_EQ(bytes.count("\r\n"), largeScrClassCount() + 1);
+    EXPECT_EQ(bytes.count("\r\n"), largeScrRegistrySize() + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LargeScrRegistry, InstalledAsTheListTheConsoleShows) {
+    vx::installLargeScrRegistry();
+    EXPECT_EQ(vx::largeScrClassCount(), vx::largeScrRegistrySize());
+    EXPECT_EQ(vx::largeScrClassId(2), QStringLiteral("Korvane"));
+    EXPECT_EQ(vx::largeScrClassName(0), QStringLiteral("自定义"));
+    EXPECT_TRUE(vx::largeScrClassId(vx::largeScrRegistrySize()).isEmpty());
+    vx::setLargeScrClassRegistry(nullptr);
 }
 
 }  // namespace

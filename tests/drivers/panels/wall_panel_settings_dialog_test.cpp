@@ -47,7 +47,7 @@ TEST_F(PanelSettingsDialogTest, FilterDecidesTheOfferedProtocols) {
     EXPECT_FALSE(ids(filtered).contains(QStringLiteral("Virtual")));
     EXPECT_FALSE(ids(filtered).contains(QStringLiteral("OrvaskLCD")));
     Dialog all(cfg, 2, 2, QString());
-    EXPECT_EQ(static_cast<int>(all.offered().size()), largeScrClassCount());
+    EXPECT_EQ(static_cast<int>(all.offered().size()), largeScrRegistrySize());
     EXPECT_EQ(all.rgType->checkedId(), 0);  // "无" for a wall without protocol
 }
 

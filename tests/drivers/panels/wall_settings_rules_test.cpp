@@ -22,9 +22,9 @@ TEST(WallSettingsRules, FilterOffersListedProtocolsOnly) {
     EXPECT_TRUE(passesFilter(QStringLiteral("Virtual"), QString()));
     // With an empty filter (Ctrl held) every registered protocol is offered.
     int offered = 0;
-    for (int i = 0; i < largeScrClassCount(); ++i)
+    for (int i = 0; i < largeScrRegistrySize(); ++i)
         offered += passesFilter(largeScrClassId(*getLargeScrClass(i)), QString()) ? 1 : 0;
-    EXPECT_EQ(offered, largeScrClassCount());
+    EXPECT_EQ(offered, largeScrRegistrySize());
 }
 
 TEST(WallSettingsRules, ProtocolListColumns) {

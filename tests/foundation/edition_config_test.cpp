@@ -268,7 +268,8 @@ TEST(OEMConfig, DataRecords) {
 TEST(OEMConfig, TranslateText) {
     OEMConfig cfg;
     cfg.setExtraLangInfo(QStringLiteral(
-        "[tel]\r\n1033=555\r\n[Name]\r\n1033=Acme\r\n2052=公司\r\n[empty]\r\n1033=\r\n"));
+        "[tel]\r\n1033=555\r\n[Name]\r\n1033=Acme\r\n2052=公司\r\n[empty]\r\n1033=\r\n"
+        "[loop]\r\n1033={%tel%}\r\n"));
     struct Case {
         const char* lang;
         QString text;
@@ -281,6 +282,14 @@ TEST(OEMConfig, TranslateText) {
         {"1041", QStringLiteral("{%tel%}"), QStringLiteral("{%tel%}")},
         {"1033", QStringLiteral("{%empty%}{%unknown%}"), QStringLiteral("{%empty%}{%unknown%}")},
         {"1033", QStringLiteral("tel {tel} %tel%"), QStringLiteral("tel {tel} %tel%")},
+        // An unknown or unterminated marker stays; the search goes on after its "{%".
+        {"1033", QStringLiteral("{%a {%tel%}"), QStringLiteral("{%a 555")},
+        {"1033", QStringLiteral("{%{%tel%}%}"), QStringLiteral("{%555%}")},
+        {"1033", QStringLiteral("{%tel%}{%name%"), QStringLiteral("555{%name%")},
+        {"1033", QStringLiteral("{%tel%%}{%"), QStringLiteral("{%tel%%}{%")},
+        {"1033", QStringLiteral("{%%}{%name%}"), QStringLiteral("{%%}Acme")},
+        // A text that is itself a marker is not replaced again.
+        {"1033", QStringLiteral("{%loop%}"), QStringLiteral("{%tel%}")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cfg.translateText(c.lang, c.text), c.expected) << c.text.toStdString();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace vx;
 
 TEST(IniFile, ParsesWindowsIniText) {
@@ -29,7 +32,7 @@ TEST(IniFile, ParsesWindowsIniText) {
     EXPECT_EQ(ini.readString("B", "k3"), "3");
 }
 
-TEST(IniFile, TypedReadsFollowTheOriginal) {
+TEST(IniFile, TypedReadsTakeNumberTexts) {
     IniFile ini;
     ini.setText("[S]\nHex=$1F\nBad=abc\nTrue=5\nZero=0\nF=2.5\nEmpty=\n");
     struct Case {
@@ -101,4 +104,135 @@ TEST(IniFile, SectionValuesAssignedWhole) {
     IniFile ini;
     ini.setSectionValues("L", {"a=1", " b = 2 ", "", "c"});
     EXPECT_EQ(ini.sectionValues("L"), QStringList({"a=1", "b=2", "c"}));
+}
+
+// Lookups go through indexes of section and key positions; every change that moves entries
+// must leave them finding the right entry. "Big" has more entries than kKeyIndexMin, so its
+// keys are indexed; "A" and "C" are searched in order.
+TEST(IniFile, LookupsStayRightWhenEntriesMove) {
+    const auto base = [] {
+        IniFile ini;
+        ini.writeString("A", "x", "1");
+        QStringList big;
+        for (int i = 0; i < 20; ++i)
+            big << QStringLiteral("k%1=v%1").arg(i);
+        big << "flag"
+            << "dup=first"
+            << "DUP=second";
+        ini.setSectionValues("Big", big);
+        ini.writeString("C", "y", "3");
+        return ini;
+    };
+    struct Expect {
+        const char* section;
+        const char* key;
+        std::optional<QString> value;  // nullopt: missing
+    };
+    struct Case {
+        const char* what;
+        std::function<void(IniFile&)> change;
+        QStringList sections;
+        std::vector<Expect> expect;
+    };
+    const Case cases[] = {
+        {"first section erased",
+         [](IniFile& ini) { ini.eraseSection("a"); },
+         {"Big", "C"},
+         {{"A", "x", std::nullopt}, {"big", "K7", "v7"}, {"c", "Y", "3"}}},
+        {"middle section erased and added again at the end",
+         [](IniFile& ini) {
+             ini.eraseSection("BIG");
+             ini.writeString("big", "k1", "new");
+         },
+         {"A", "C", "big"},
+         {{"Big", "k1", "new"}, {"Big", "k2", std::nullopt}, {"C", "y", "3"}, {"A", "x", "1"}}},
+        {"indexed key deleted: later keys move up",
+         [](IniFile& ini) { ini.deleteKey("Big", "k3"); },
+         {"A", "Big", "C"},
+         {{"Big", "k3", std::nullopt}, {"Big", "k4", "v4"}, {"Big", "k19", "v19"}}},
+        {"a duplicated key reads and writes its first entry",
+         [](IniFile& ini) { ini.writeString("Big", "Dup", "changed"); },
+         {"A", "Big", "C"},
+         {{"Big", "dup", "changed"}}},
+        {"deleting every copy of a duplicated key",
+         [](IniFile& ini) {
+             ini.deleteKey("Big", "dup");
+             ini.writeString("Big", "dup", "again");
+         },
+         {"A", "Big", "C"},
+         {{"Big", "DUP", "again"}, {"Big", "k0", "v0"}}},
+        {"a line without '=' is no key; writing it adds one",
+         [](IniFile& ini) { ini.writeString("Big", "FLAG", "1"); },
+         {"A", "Big", "C"},
+         {{"Big", "flag", "1"}}},
+        {"section shrunk below the index size and grown again",
+         [](IniFile& ini) {
+             for (int i = 0; i < 18; ++i)
+                 ini.deleteKey("Big", QStringLiteral("k%1").arg(i));
+             for (int i = 0; i < 20; ++i)
+                 ini.writeString("Big", QStringLiteral("n%1").arg(i), QString::number(i));
+         },
+         {"A", "Big", "C"},
+         {{"Big", "k17", std::nullopt},
+          {"Big", "k18", "v18"},
+          {"Big", "N0", "0"},
+          {"Big", "n19", "19"},
+          {"Big", "dup", "first"}}},
+        {"section values assigned in another order",
+         [](IniFile& ini) {
+             QStringList lines;
+             for (int i = 19; i >= 0; --i)
+                 lines << QStringLiteral("k%1=w%1").arg(i);
+             ini.setSectionValues("Big", lines);
+         },
+         {"A", "Big", "C"},
+         {{"Big", "k0", "w0"}, {"Big", "k19", "w19"}, {"Big", "dup", std::nullopt}}},
+        {"letters beyond ASCII compare without case, also outside the BMP",
+         [](IniFile& ini) {
+             ini.writeString(QStringLiteral("ÄRGER"), QStringLiteral("ΣΟΦΊΑ"), "greek");
+             for (int i = 0; i < 15; ++i)
+                 ini.writeString("Big", QStringLiteral("Straße%1").arg(i), QString::number(i));
+             ini.writeString("Big", QStringLiteral("\U00010400"), "deseret");
+         },
+         {"A", "Big", "C", QStringLiteral("ÄRGER")},
+         {{"ärger", "σοφία", "greek"},
+          {"Big", "STRAßE14", "14"},
+          {"Big", "\xF0\x90\x90\xA8", "deseret"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile ini = base();
+        c.change(ini);
+        EXPECT_EQ(ini.sections(), c.sections);
+        for (const Expect& e : c.expect) {
+            const QString section = QString::fromUtf8(e.section);
+            const QString key = QString::fromUtf8(e.key);
+            EXPECT_EQ(ini.valueExists(section, key), e.value.has_value()) << e.section << e.key;
+            EXPECT_EQ(ini.readString(section, key, "<none>"), e.value.value_or("<none>"))
+                << e.section << "/" << e.key;
+        }
+        // The text written back reads to the same lookups.
+        IniFile back;
+        back.setText(ini.text());
+        for (const Expect& e : c.expect) {
+            EXPECT_EQ(
+                back.readString(QString::fromUtf8(e.section), QString::fromUtf8(e.key), "<none>"),
+                e.value.value_or("<none>"))
+                << "read back " << e.section << "/" << e.key;
+        }
+    }
+}
+
+TEST(IniFile, CaseInsensitiveHashAgreesWithCompare) {
+    const std::pair<QString, QString> same[] = {
+        {"ComPort", "COMPORT"},
+        {QStringLiteral("Ärger"), QStringLiteral("äRGER")},
+        {QStringLiteral("ΣΑΣ"), QStringLiteral("σας")},
+        {QStringLiteral("\U00010400x"), QStringLiteral("\U00010428X")},
+    };
+    for (const auto& [a, b] : same) {
+        ASSERT_EQ(a.compare(b, Qt::CaseInsensitive), 0) << a.toStdString();
+        EXPECT_EQ(caseInsensitiveHash(a, 7), caseInsensitiveHash(b, 7)) << a.toStdString();
+    }
+    EXPECT_NE(caseInsensitiveHash(u"k1"), caseInsensitiveHash(u"k2"));
 }

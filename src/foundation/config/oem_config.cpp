@@ -191,12 +191,34 @@ bool OEMConfig::isBackGraphicShown() const {
 }
 
 QString OEMConfig::translateText(const QString& langId, const QString& text) const {
-    QString out = text;
-    for (const QString& section : extraLangSections_) {
-        const QString value = extraLangIni_.readString(section, langId);
-        if (!value.isEmpty())
-            out.replace(u"{%" + section + u"%}", value, Qt::CaseInsensitive);
+    // One pass: every "{%name%}" whose name is a section with a text for the language is
+    // replaced; a "{%" without a known name stays and the search goes on after it, so
+    // "{%a {%tel%}" still finds "{%tel%}". Replacements are not searched again.
+    if (!text.contains(u"{%"))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const QStringView rest(text);
+    qsizetype pos = 0;
+    while (pos < rest.size()) {
+        const qsizetype open = rest.indexOf(u"{%", pos);
+        if (open < 0)
+            break;
+        const qsizetype close = rest.indexOf(u"%}", open + 2);
+        if (close < 0)
+            break;
+        out += rest.mid(pos, open - pos);
+        const QString name = rest.mid(open + 2, close - open - 2).toString();
+        const QString value = extraLangIni_.readString(name, langId);
+        if (!value.isEmpty()) {
+            out += value;
+            pos = close + 2;
+        } else {
+            out += u"{%";
+            pos = open + 2;
+        }
     }
+    out += rest.mid(pos);
     return out;
 }
 

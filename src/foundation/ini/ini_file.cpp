@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <cstdint>
+
 namespace vx {
 namespace {
 
@@ -14,27 +16,91 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Lines as the stored files' writers split text: CR LF, a lone CR or a lone LF ends a
-// line.
-QStringList splitLines(const QString& text) {
-    const QStringView rest(text);
-    QStringList lines;
+// Calls `line` with every line of `text` as the stored files' writers split text: CR LF, a
+// lone CR or a lone LF ends a line.
+template <typename Fn>
+void forEachLine(QStringView text, Fn line) {
+    const QChar* const data = text.data();
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QChar c = rest[i];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(rest.mid(start, i - start).toString());
-        if (c == u'\r' && i + 1 < rest.size() && rest[i + 1] == u'\n')
+        line(QStringView(data + start, i - start));
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    if (start < rest.size())
-        lines.append(rest.mid(start).toString());
-    return lines;
+    if (start < size)
+        line(QStringView(data + start, size - start));
 }
 
 }  // namespace
+
+size_t caseInsensitiveHash(QStringView text, size_t seed) noexcept {
+    // FNV-1a over the case-folded code points.
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ seed;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 0x20;
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[i + 1].unicode());
+                ++i;
+            }
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001b3ULL;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+void IniFile::Section::append(Entry entry) {
+    entries.push_back(std::move(entry));
+    if (keyIndexed) {
+        const Entry& e = entries.back();
+        if (e.hasEquals) {
+            Name name{e.key};
+            if (keyIndex.find(name) == keyIndex.end())
+                keyIndex.insert(std::move(name), static_cast<qsizetype>(entries.size()) - 1);
+        }
+    } else if (static_cast<qsizetype>(entries.size()) > kKeyIndexMin) {
+        reindexKeys();
+    }
+}
+
+void IniFile::Section::reindexKeys() {
+    keyIndex.clear();
+    keyIndexed = static_cast<qsizetype>(entries.size()) > kKeyIndexMin;
+    if (!keyIndexed)
+        return;
+    keyIndex.reserve(static_cast<qsizetype>(entries.size()));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(entries.size()); ++i) {
+        const Entry& e = entries[static_cast<std::size_t>(i)];
+        if (!e.hasEquals)
+            continue;
+        Name name{e.key};
+        if (keyIndex.find(name) == keyIndex.end())
+            keyIndex.insert(std::move(name), i);
+    }
+}
+
+qsizetype IniFile::Section::findKey(const QString& key) const {
+    if (keyIndexed) {
+        const auto it = keyIndex.find(Name{key});
+        return it == keyIndex.end() ? -1 : *it;
+    }
+    for (qsizetype i = 0; i < static_cast<qsizetype>(entries.size()); ++i) {
+        const Entry& e = entries[static_cast<std::size_t>(i)];
+        if (e.hasEquals && sameName(e.key, key))
+            return i;
+    }
+    return -1;
+}
 
 QString IniFile::decodeText(const QByteArray& bytes) {
     if (auto signed_ = decodeSignedText(bytes))
@@ -43,37 +109,50 @@ QString IniFile::decodeText(const QByteArray& bytes) {
 }
 
 void IniFile::setText(const QString& text) {
-    sections_.clear();
+    clear();
     Section* current = nullptr;
-    for (const QString& line : splitLines(text)) {
-        const QString s = line.trimmed();
+    forEachLine(text, [&](QStringView line) {
+        const QStringView s = line.trimmed();
         if (s.isEmpty() || s.startsWith(u';'))
-            continue;
+            return;
         if (s.startsWith(u'[') && s.endsWith(u']')) {
-            current = &ensureSection(s.mid(1, s.size() - 2).trimmed());
-            continue;
+            current = &ensureSection(s.mid(1, s.size() - 2).trimmed().toString());
+            return;
         }
         if (!current)
-            continue;
+            return;
         const qsizetype eq = s.indexOf(u'=');
         Entry e;
         if (eq >= 0) {
-            e.key = s.left(eq).trimmed();
-            e.value = s.mid(eq + 1).trimmed();
+            e.key = s.left(eq).trimmed().toString();
+            e.value = s.mid(eq + 1).trimmed().toString();
         } else {
-            e.key = s;
+            e.key = s.toString();
             e.hasEquals = false;
         }
-        current->entries.push_back(std::move(e));
-    }
+        current->append(std::move(e));
+    });
 }
 
 QString IniFile::text() const {
-    QString out;
+    qsizetype size = 0;
     for (const Section& sec : sections_) {
-        out += u'[' + sec.name + u"]\r\n";
+        size += sec.name.size() + 6;
+        for (const Entry& e : sec.entries)
+            size += e.key.size() + e.value.size() + 3;
+    }
+    QString out;
+    out.reserve(size);
+    for (const Section& sec : sections_) {
+        out += u'[';
+        out += sec.name;
+        out += u"]\r\n";
         for (const Entry& e : sec.entries) {
-            out += e.hasEquals ? e.key + u'=' + e.value : e.key;
+            out += e.key;
+            if (e.hasEquals) {
+                out += u'=';
+                out += e.value;
+            }
             out += u"\r\n";
         }
         out += u"\r\n";
@@ -104,28 +183,24 @@ bool IniFile::save(const QString& path) const {
 
 void IniFile::clear() {
     sections_.clear();
+    sectionIndex_.clear();
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const {
-    for (const Section& s : sections_) {
-        if (sameName(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = sectionIndex_.find(Name{name});
+    return it == sectionIndex_.end() ? nullptr : &sections_[static_cast<std::size_t>(*it)];
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {
-    for (Section& s : sections_) {
-        if (sameName(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = sectionIndex_.find(Name{name});
+    return it == sectionIndex_.end() ? nullptr : &sections_[static_cast<std::size_t>(*it)];
 }
 
 IniFile::Section& IniFile::ensureSection(const QString& name) {
     if (Section* s = findSection(name))
         return *s;
-    sections_.push_back(Section{name, {}});
+    sectionIndex_.insert(Name{name}, static_cast<qsizetype>(sections_.size()));
+    sections_.push_back(Section{name, {}, {}, false});
     return sections_.back();
 }
 
@@ -133,11 +208,8 @@ const IniFile::Entry* IniFile::findEntry(const QString& section, const QString& 
     const Section* s = findSection(section);
     if (!s)
         return nullptr;
-    for (const Entry& e : s->entries) {
-        if (e.hasEquals && sameName(e.key, key))
-            return &e;
-    }
-    return nullptr;
+    const qsizetype i = s->findKey(key);
+    return i < 0 ? nullptr : &s->entries[static_cast<std::size_t>(i)];
 }
 
 QStringList IniFile::sections() const {
@@ -203,13 +275,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     QString value = rawValue;
     value.replace(u'\r', u' ').replace(u'\n', u' ');
     Section& s = ensureSection(section);
-    for (Entry& e : s.entries) {
-        if (e.hasEquals && sameName(e.key, key)) {
-            e.value = value;
-            return;
-        }
-    }
-    s.entries.push_back(Entry{key, value, true});
+    const qsizetype i = s.findKey(key);
+    if (i >= 0)
+        s.entries[static_cast<std::size_t>(i)].value = value;
+    else
+        s.append(Entry{key, value, true});
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, qint64 value) {
@@ -225,25 +295,37 @@ void IniFile::writeFloat(const QString& section, const QString& key, double valu
 }
 
 void IniFile::eraseSection(const QString& section) {
-    std::erase_if(sections_, [&](const Section& s) { return sameName(s.name, section); });
+    const auto it = sectionIndex_.find(Name{section});
+    if (it == sectionIndex_.end())
+        return;
+    const qsizetype pos = *it;
+    sectionIndex_.erase(it);
+    sections_.erase(sections_.begin() + pos);
+    for (qsizetype& p : sectionIndex_) {
+        if (p > pos)
+            --p;
+    }
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-    if (Section* s = findSection(section)) {
-        std::erase_if(s->entries,
-                      [&](const Entry& e) { return e.hasEquals && sameName(e.key, key); });
-    }
+    Section* s = findSection(section);
+    if (!s || s->findKey(key) < 0)
+        return;
+    std::erase_if(s->entries, [&](const Entry& e) { return e.hasEquals && sameName(e.key, key); });
+    s->reindexKeys();
 }
 
 void IniFile::setSectionValues(const QString& section, const QStringList& lines) {
     Section& s = ensureSection(section);
     s.entries.clear();
+    s.keyIndex.clear();
+    s.keyIndexed = false;
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq >= 0) {
-            s.entries.push_back(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
+            s.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
         } else if (!line.trimmed().isEmpty()) {
-            s.entries.push_back(Entry{line.trimmed(), QString(), false});
+            s.append(Entry{line.trimmed(), QString(), false});
         }
     }
 }

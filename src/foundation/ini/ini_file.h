@@ -1,20 +1,27 @@
 #pragma once
-// In-memory INI file with the original's semantics: sections and keys keep their order and
-// compare without regard to case, section names may hold backslashes ("InputSrc\0\2"), no
+// In-memory INI file as the stored settings files use it: sections and keys keep their order
+// and compare without regard to case, section names may hold backslashes ("InputSrc\0\2"), no
 // escaping, blanks around keys and values trimmed, ";" lines ignored. Text form is CR LF
-// lines, one empty line after each section. The byte form is the system code page (GBK)
-// without signature; a UTF-8 or UTF-16 signature is honoured when reading.
+// lines, one empty line after each section. Section names and the keys of large sections are
+// found through hash indexes, so reading, looking up and writing stay linear in the file. The byte
+// form is the system code page (GBK) without signature; a UTF-8 or UTF-16 signature is honoured
+// when reading.
 //
-// Typed readers follow the original: an integer is any StrToInt text ("$1F" is hex), a
+// Typed readers: an integer is any StrToInt text ("$1F" is hex), a
 // Boolean is an integer that is not 0, a value that is no number gives the default.
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace vx {
+
+// Hash of a text that is equal for texts that QString::compare with Qt::CaseInsensitive finds
+// equal.
+size_t caseInsensitiveHash(QStringView text, size_t seed = 0) noexcept;
 
 class IniFile {
 public:
@@ -60,7 +67,24 @@ public:
     // Decodes bytes of an INI file: signature honoured, else the system code page.
     static QString decodeText(const QByteArray& bytes);
 
+    // Sections with more entries than this find their keys through an index; smaller ones
+    // are searched in order, which is quicker for them.
+    static constexpr qsizetype kKeyIndexMin = 12;
+
 private:
+    // A name compared and hashed without regard to case (code point by code point, as
+    // QString::compare with Qt::CaseInsensitive compares).
+    struct Name {
+        QString text;
+        friend bool operator==(const Name& a, const Name& b) {
+            return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+        }
+        friend size_t qHash(const Name& n, size_t seed) noexcept {
+            return caseInsensitiveHash(n.text, seed);
+        }
+    };
+    using NameIndex = QHash<Name, qsizetype>;
+
     struct Entry {
         QString key;
         QString value;
@@ -69,6 +93,14 @@ private:
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        // Key -> position of its first "key=value" entry; kept while keyIndexed.
+        NameIndex keyIndex;
+        bool keyIndexed = false;
+
+        void append(Entry entry);
+        // Builds or drops the key index after entries were removed or replaced.
+        void reindexKeys();
+        qsizetype findKey(const QString& key) const;  // -1 when missing
     };
 
     const Section* findSection(const QString& name) const;
@@ -77,6 +109,7 @@ private:
     const Entry* findEntry(const QString& section, const QString& key) const;
 
     std::vector<Section> sections_;
+    NameIndex sectionIndex_;  // name -> position in sections_
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace vx {
 namespace {
@@ -10,31 +11,55 @@ int atLeastOne(int count) {
     return std::clamp(count, 1, 255);
 }
 
-void addGuide(std::vector<int>& guides, int value, int limit) {
-    if (value > limit)
-        return;
-    if (std::find(guides.begin(), guides.end(), value) == guides.end())
-        guides.push_back(value);
-}
+// Guides in insertion order without duplicates. Values from 0 to the limit are marked in a
+// bit map, others (negative ones) in a set.
+class GuideList {
+public:
+    GuideList(std::vector<int>& guides, int limit) : guides_(guides), limit_(limit) {
+        guides_.clear();
+        if (limit_ >= 0 && limit_ <= kMaxMapped)
+            seenMapped_.assign(static_cast<std::size_t>(limit_) + 1, false);
+    }
+    void add(int value) {
+        if (value > limit_)
+            return;
+        if (value >= 0 && !seenMapped_.empty()) {
+            auto seen = seenMapped_[static_cast<std::size_t>(value)];
+            if (seen)
+                return;
+            seen = true;
+        } else if (!seen_.insert(value).second) {
+            return;
+        }
+        guides_.push_back(value);
+    }
+
+private:
+    static constexpr int kMaxMapped = 1 << 26;
+    std::vector<int>& guides_;
+    int limit_;
+    std::vector<bool> seenMapped_;
+    std::unordered_set<int> seen_;
+};
 
 // Screen lines, the ends of screens before gaps and the cell lines inside screens.
 void buildGridGuides(std::vector<int>& guides, int count, int size, int spacing, int subCount,
                      int full) {
-    guides.clear();
+    GuideList list(guides, full);
     const int pitch = size + spacing;
     for (int i = 0; i <= count; ++i) {
         int x = i * pitch;
         if (i == count)
             x -= spacing;
-        addGuide(guides, x, full);
+        list.add(x);
         if (spacing != 0 && i > 0 && i < count)
-            addGuide(guides, x - spacing, full);
+            list.add(x - spacing);
         if (subCount > 1 && i < count) {
             for (int k = 1; k < subCount; ++k)
-                addGuide(guides, x + k * size / subCount, full);
+                list.add(x + k * size / subCount);
         }
     }
-    addGuide(guides, full, full);
+    list.add(full);
 }
 
 }  // namespace
@@ -108,13 +133,13 @@ void updateLEDLayout(WallModel& model, bool normalize) {
     model.ledBounds = bounds;
     model.shape.fullWidth = bounds.width();
     model.shape.fullHeight = bounds.height();
-    model.ledGuidesX.clear();
-    model.ledGuidesY.clear();
+    GuideList xs(model.ledGuidesX, model.shape.fullWidth);
+    GuideList ys(model.ledGuidesY, model.shape.fullHeight);
     for (const auto& e : leds) {
-        addGuide(model.ledGuidesX, e->x, model.shape.fullWidth);
-        addGuide(model.ledGuidesX, e->x + e->width, model.shape.fullWidth);
-        addGuide(model.ledGuidesY, e->y, model.shape.fullHeight);
-        addGuide(model.ledGuidesY, e->y + e->height, model.shape.fullHeight);
+        xs.add(e->x);
+        xs.add(e->x + e->width);
+        ys.add(e->y);
+        ys.add(e->y + e->height);
     }
 }
 

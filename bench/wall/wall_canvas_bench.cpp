@@ -1,9 +1,10 @@
 // Wall canvas speed on a large wall: 16 x 16 screens of 1920 x 1080, 256 windows and six
-// monitor groups, in a 1920 x 1080 control. The hover hit test runs on every mouse move and a
-// full repaint on every change, so both are reported against the 16.7 ms frame of a 60 Hz
-// display ("frame_budget_ratio": 1.0 uses the whole frame).
+// monitor groups, in a 1920 x 1080 control; and the layout of a 255 x 255 wall. The hover hit test
+// runs on every mouse move and a full repaint on every change, so both are reported against
+// the 16.7 ms frame of a 60 Hz display ("frame_budget_ratio": 1.0 uses the whole frame).
 
 #include "foundation/ini/ini_file.h"
+#include "wall/wall_layout.h"
 #include "wall/wnd_mgr.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,71 @@ void BM_FullRepaint(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FullRepaint)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A window dragged across the wall: it moves before every repaint, so the windows are drawn
+// anew each time while the wall and the small screens are reused.
+void BM_RepaintWhileDragging(benchmark::State& state) {
+    auto canvas = makeBigWall();
+    canvas->renderToImage();
+    WndObj* dragged = canvas->getWnd(canvas->getWndCount() / 2);
+    const Rect start = dragged->wndRect;
+    int step = 0;
+    runAgainstFrame(state, [&] {
+        const int d = 40 * (step++ % 50);
+        dragged->wndRect =
+            Rect(start.left + d, start.top + d / 2, start.right + d, start.bottom + d / 2);
+        const QImage frame = canvas->renderToImage();
+        benchmark::DoNotOptimize(frame.constBits());
+    });
+}
+BENCHMARK(BM_RepaintWhileDragging)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A controller that reports a 255 x 255 wall: setupWall builds the grid guides. Reported
+// against the frame and against the floor of copying guide lists of the same length.
+void BM_SetupHugeWall(benchmark::State& state) {
+    const int sub = static_cast<int>(state.range(0));
+    WallSetup setup;
+    setup.rowCount = 255;
+    setup.colCount = 255;
+    setup.combWidth = 1920;
+    setup.combHeight = 1080;
+    setup.subRowCount = sub;
+    setup.subColCount = sub;
+    WallModel model;
+    setupWall(model, setup);
+    const std::vector<int> xs = model.gridGuidesX;
+    const std::vector<int> ys = model.gridGuidesY;
+    // The floor: writing the same number of guides.
+    double floor = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<int> gx, gy;
+        for (int v : xs)
+            gx.push_back(v);
+        for (int v : ys)
+            gy.push_back(v);
+        benchmark::DoNotOptimize(gx.data());
+        benchmark::DoNotOptimize(gy.data());
+        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+        floor = std::min(floor, d.count());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        setupWall(model, setup);
+        benchmark::DoNotOptimize(model.gridGuidesX.data());
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double each = elapsed.count() / std::max<double>(1.0, state.iterations());
+    state.counters["frame_budget_ratio"] = each / kFrameSeconds;
+    state.counters["floor_ratio"] = each / std::max(floor, 1e-9);
+    state.counters["guides"] = static_cast<double>(xs.size() + ys.size());
+}
+BENCHMARK(BM_SetupHugeWall)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(255)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

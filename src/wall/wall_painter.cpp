@@ -57,7 +57,8 @@ bool inRange(const Rect& range, int col, int row) {
 }
 
 QImage glyph(int index, int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32);
+    // Premultiplied, as painting wants it, so that drawing does not convert it each time.
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     QPen pn(Qt::black);
@@ -111,16 +112,23 @@ int fitSmallScrFontSize(int size, int h, int areaHeight) {
     return std::max(1, size);
 }
 
-const QStaticText& TextCache::line(const QString& text, const QFont& font) {
-    const QString key = font.key() + QChar(u'\x1F') + text;
-    auto it = texts_.find(key);
-    if (it == texts_.end()) {
-        if (texts_.size() > 8192)
-            texts_.clear();  // texts come and go with windows; start afresh now and then
+const QStaticText& TextCache::line(const QString& text, const QFont& font, const QString& fontKey) {
+    auto texts = texts_.find(fontKey);
+    if (texts == texts_.end())
+        texts = texts_.insert(fontKey, {});
+    auto it = texts->find(text);
+    if (it == texts->end()) {
+        if (count_ > 8192) {
+            // Texts come and go with windows; start afresh now and then.
+            texts_.clear();
+            count_ = 0;
+            texts = texts_.insert(fontKey, {});
+        }
         QStaticText prepared(text);
         prepared.setTextFormat(Qt::PlainText);
         prepared.prepare(QTransform(), font);
-        it = texts_.insert(key, prepared);
+        it = texts->insert(text, prepared);
+        ++count_;
     }
     return *it;
 }
@@ -128,14 +136,281 @@ const QStaticText& TextCache::line(const QString& text, const QFont& font) {
 void WallPainter::drawLine(QPainter& p, int x, int y, const QString& text, const QFont& font) {
     TextCache& cache = texts_ ? *texts_ : ownTexts_;
     p.setFont(font);
-    p.drawStaticText(x, y, cache.line(text, font));
+    p.drawStaticText(x, y, cache.line(text, font, &font == &font_ ? fontKey_ : font.key()));
 }
 
 WallPainter::WallPainter(const WallModel& model, WallCanvasOwner* owner, QObject* sender)
     : m_(model), owner_(owner), sender_(sender) {}
 
-bool WallPainter::cellMode(int row, int col) const {
-    return owner_ && owner_->getCellMode(sender_, row, col);
+bool WallPainter::cellMode(int row, int col) {
+    if (!owner_)
+        return false;
+    const auto i = static_cast<std::size_t>(row * m_.shape.colCount + col);
+    if (i >= cellModes_.size())
+        return owner_->getCellMode(sender_, row, col);
+    if (cellModes_[i] < 0)
+        cellModes_[i] = owner_->getCellMode(sender_, row, col) ? 1 : 0;
+    return cellModes_[i] != 0;
+}
+
+const WallPainter::CellPaint& WallPainter::cellPaint(int row, int col) {
+    CellPaint& a = cellPaints_[static_cast<std::size_t>(row * m_.shape.colCount + col)];
+    if (!a.asked) {
+        a.asked = true;
+        owner_->cellPaint(sender_, row, col, a.color, a.text, a.flags);
+    }
+    return a;
+}
+
+const std::vector<WallPainter::CellTitle>& WallPainter::cellTitles(const WallGeometry&) {
+    if (cellTitles_)
+        return *cellTitles_;
+    std::vector<CellTitle>& titles = cellTitles_.emplace();
+    if (m_.ledWallMode) {
+        for (int i = 0; i < m_.getLEDCount(); ++i) {
+            const LEDScreen& e = *m_.getLEDScreen(i);
+            CellTitle t{QStringLiteral("[%1,%2,%3]").arg(e.number).arg(e.x).arg(e.y), 8, 0x000044};
+            if (owner_)
+                owner_->getCellId(sender_, i, 1, t.id, t.size, t.color);
+            titles.push_back(std::move(t));
+        }
+    } else if (!m_.shape.fullMode) {
+        titles.reserve(static_cast<std::size_t>(m_.shape.rowCount * m_.shape.colCount));
+        for (int r = 0; r < m_.shape.rowCount; ++r) {
+            for (int c = 0; c < m_.shape.colCount; ++c) {
+                CellTitle t{QString::number(r * m_.shape.colCount + c + 1), 14, 0x444444};
+                if (owner_)
+                    owner_->getCellId(sender_, r, c, t.id, t.size, t.color);
+                titles.push_back(std::move(t));
+            }
+        }
+    }
+    return titles;
+}
+
+const WallPainter::SmallScrTexts& WallPainter::smallScrTexts(const SmallScr& screen) {
+    auto it = smallScrTexts_.find(&screen);
+    if (it == smallScrTexts_.end()) {
+        SmallScrTexts t{screen.getName(), {}, {}};
+        if (owner_)
+            owner_->smallScrPaint(sender_, const_cast<SmallScr&>(screen), t.text, t.chlName,
+                                  t.flags);
+        it = smallScrTexts_.insert(&screen, t);
+    }
+    return *it;
+}
+
+namespace {
+
+// The inputs of a cached layer, written one after the other.
+class KeyWriter {
+public:
+    explicit KeyWriter(QByteArray& out) : out_(out) {}
+    KeyWriter& operator<<(qint64 v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return *this;
+    }
+    KeyWriter& operator<<(int v) { return *this << qint64{v}; }
+    KeyWriter& operator<<(bool v) { return *this << qint64{v ? 1 : 0}; }
+    KeyWriter& operator<<(double v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return *this;
+    }
+    KeyWriter& operator<<(const QString& v) {
+        *this << qint64{v.size()};
+        out_.append(reinterpret_cast<const char*>(v.constData()), v.size() * 2);
+        return *this;
+    }
+    KeyWriter& operator<<(const Rect& r) { return *this << r.left << r.top << r.right << r.bottom; }
+    KeyWriter& operator<<(const BorderFlags& f) {
+        return *this << ((f.left ? 1 : 0) | (f.top ? 2 : 0) | (f.right ? 4 : 0) |
+                         (f.bottom ? 8 : 0));
+    }
+
+private:
+    QByteArray& out_;
+};
+
+bool rubberBandShown(InteractionState state) {
+    switch (state) {
+        case InteractionState::isCellRangeDrag:
+        case InteractionState::isSmallScrRangeDrag:
+        case InteractionState::isSmallScrBand:
+        case InteractionState::isLEDBand:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool WallPainter::wallLayerUsable() const {
+    // The rubber band of a cell range is drawn inside the wall, under its shadow.
+    return !(m_.cellRangeKind == 0 && rubberBandShown(state_->state));
+}
+
+QByteArray WallPainter::wallKey(const WallGeometry&, const WallBackground& background) {
+    QByteArray key;
+    key.reserve(1024);
+    KeyWriter k(key);
+    const WallShape& s = m_.shape;
+    const Viewport& v = m_.view;
+    const WallOptions& o = m_.options;
+    k << frame_->width() << frame_->height() << background.image().cacheKey()
+      << background.image().width() << background.image().height() << qint64{o.desktopColor};
+    k << s.rowCount << s.colCount << s.combWidth << s.combHeight << s.combSpcW << s.combSpcH
+      << s.subRowCount << s.subColCount << s.fullWidth << s.fullHeight << s.fullMode
+      << s.bottomMonitor << s.bottomMonitorCount;
+    k << v.dispRate << v.logicLeft << v.logicTop << v.controlWidth << v.controlHeight
+      << v.hBarVisible << v.vBarVisible << v.hBarHeight << v.vBarWidth << wallClient_;
+    k << qint64{o.screenBackColor} << o.channelMode << o.cellTitleStayOnTop << o.showShadow;
+    k << font_.key() << (owner_ != nullptr);
+    if (o.channelMode && m_.cellRangeKind == 0)
+        k << m_.cellRange;
+    if (owner_) {
+        for (int r = 0; r < s.rowCount; ++r) {
+            for (int c = 0; c < s.colCount; ++c) {
+                const bool mode = cellMode(r, c);
+                k << mode;
+                if (o.channelMode || mode) {
+                    const CellPaint& a = cellPaint(r, c);
+                    k << qint64{a.color} << a.text << a.flags;
+                }
+            }
+        }
+    }
+    if (!o.cellTitleStayOnTop) {
+        for (const CellTitle& t : cellTitles(WallGeometry(m_)))
+            k << t.id << t.size << qint64{t.color};
+    }
+    return key;
+}
+
+void WallPainter::drawWall(const WallGeometry& geo, const WallBackground& background,
+                           QByteArray key) {
+    const QSize view = frame_->size();
+    if (!key.isEmpty() && key == layers_->wallKey_ && layers_->wall_.size() == view) {
+        copyRect(*frame_, layers_->wall_, Rect(0, 0, view.width(), view.height()));
+        return;
+    }
+    if (background.image().width() < view.width() || background.image().height() < view.height())
+        frame_->fill(toQColor(m_.options.desktopColor));
+    copyRect(*frame_, background.image(), Rect(0, 0, view.width(), view.height()));
+    if (m_.ledWallMode)
+        drawLEDWall(geo);
+    else if (m_.options.mainScrVisible)
+        drawGridWall(geo);
+    if (!key.isEmpty()) {
+        layers_->wall_ = frame_->copy();
+        layers_->wallKey_ = std::move(key);
+    }
+}
+
+const WallPainter::WndAnswers& WallPainter::wndAnswers(WndObj& wnd, int index) {
+    WndAnswers& a = wndAnswers_[static_cast<std::size_t>(index)];
+    if (!a.asked) {
+        a.asked = true;
+        if (owner_) {
+            owner_->wndPaint(sender_, wnd, a.allow);
+            if (a.allow)
+                a.preview = owner_->wndPreview(sender_, wnd);
+        }
+    }
+    return a;
+}
+
+QByteArray WallPainter::windowsKey(const WallGeometry& geo) {
+    QByteArray key;
+    key.reserve(static_cast<qsizetype>(m_.wnds().size()) * 96 + 128);
+    KeyWriter k(key);
+    const CaptionMetrics& mt = m_.metrics;
+    const WndHitInfo& hover = state_->hover;
+    k << m_.options.showWndInfo << m_.options.locked << mt.captionHeight << mt.buttonWidth
+      << mt.buttonHeight << static_cast<int>(state_->state) << static_cast<int>(hover.hitType)
+      << static_cast<int>(hover.button) << fontKey_;
+    if (buttons_) {
+        for (const QImage& img : *buttons_)
+            k << img.cacheKey();
+    }
+    int index = 0;
+    for (const auto& w : m_.wnds()) {
+        const WndAnswers& a = wndAnswers(*w, index);
+        k << index << a.allow;
+        ++index;
+        if (!a.allow)
+            continue;
+        k << w->wndRect << geo.getWndClientRect(*w) << qint64{w->color} << w->wndId
+          << static_cast<int>(w->wndGroup) << w->locked << static_cast<int>(w->mode) << w->activeSub
+          << w->showCaption << w->caption << (m_.selected == w.get()) << (hover.wnd == w.get())
+          << a.preview.cacheKey() << a.preview.isNull();
+    }
+    return key;
+}
+
+void WallPainter::drawScene(const WallGeometry& geo, const WallBackground& background,
+                            bool windows) {
+    const bool cached =
+        layers_ && !m_.ledWallMode && m_.options.mainScrVisible && wallLayerUsable();
+    if (!cached) {
+        drawWall(geo, background, {});
+        if (windows)
+            drawWindows(geo);
+        return;
+    }
+    QByteArray wall = wallKey(geo, background);
+    if (!windows) {
+        drawWall(geo, background, std::move(wall));
+        return;
+    }
+    QByteArray wnds = windowsKey(geo);
+    const QSize view = frame_->size();
+    QByteArray scene = wall + wnds;
+    if (scene == layers_->sceneKey_ && layers_->scene_.size() == view) {
+        copyRect(*frame_, layers_->scene_, Rect(0, 0, view.width(), view.height()));
+        return;
+    }
+    drawWall(geo, background, std::move(wall));
+    drawWindows(geo);
+    // Windows that stayed the same for two paints are likely to stay; while one is dragged
+    // they change every paint and are not kept.
+    if (wnds == layers_->lastWindowsKey_) {
+        layers_->scene_ = frame_->copy();
+        layers_->sceneKey_ = std::move(scene);
+    } else {
+        layers_->sceneKey_.clear();
+        layers_->scene_ = QImage();
+    }
+    layers_->lastWindowsKey_ = std::move(wnds);
+}
+
+bool WallPainter::smallScrHighlighted(const SmallScr& s, int g) const {
+    return m_.options.smallScrDesignMode
+               ? m_.isInMultiSelection(&s)
+               : m_.cellRangeKind != 0 && dynamic_cast<SmallScr*>(m_.selected) &&
+                     m_.cellRangeGroup == g && inRange(m_.cellRange, s.col, s.row);
+}
+
+QByteArray WallPainter::smallScrKey() {
+    QByteArray key;
+    KeyWriter k(key);
+    k << frame_->width() << frame_->height() << font_.key() << qint64{m_.options.screenBackColor};
+    for (int g = 0; g < kSmallScrGroupCount; ++g) {
+        if (!m_.isSmallScrGroupActive(g))
+            continue;
+        k << g;
+        for (const auto& s : m_.getSmallScrGroup(g)->items) {
+            const SmallScrTexts& t = smallScrTexts(*s);
+            const Rect& r = s->scrRect;
+            // Borders of an empty rectangle may reach outside it; such a picture is not kept.
+            if (!isNullRect(r) && r.isEmpty() && t.flags.any())
+                return {};
+            k << r << qint64{s->backColor} << qint64{s->titleColor} << qint64{s->chlColor}
+              << (m_.selected == s.get()) << smallScrHighlighted(*s, g) << t.text << t.chlName
+              << t.flags;
+        }
+    }
+    return key;
 }
 
 void WallPainter::paint(QImage& frame, QImage& overlay, const WallBackground& background,
@@ -149,20 +424,21 @@ void WallPainter::paint(QImage& frame, QImage& overlay, const WallBackground& ba
     frame_ = &frame;
     overlay_ = &overlay;
     state_ = &state;
+    fontKey_ = font_.key();
     wallClient_ = geo.getWallClientRect();
     const WallOptions& o = m_.options;
 
-    if (background.image().width() < view.width() || background.image().height() < view.height())
-        frame.fill(toQColor(o.desktopColor));
-    copyRect(frame, background.image(), Rect(0, 0, view.width(), view.height()));
+    const std::size_t cells = m_.ledWallMode ? 0
+                                             : static_cast<std::size_t>(m_.shape.rowCount) *
+                                                   static_cast<std::size_t>(m_.shape.colCount);
+    cellModes_.assign(cells, -1);
+    cellPaints_.assign(cells, CellPaint{});
+    cellTitles_.reset();
+    smallScrTexts_.clear();
 
-    if (m_.ledWallMode)
-        drawLEDWall(geo);
-    else if (o.mainScrVisible)
-        drawGridWall(geo);
+    wndAnswers_.assign(m_.wnds().size(), WndAnswers{});
 
-    if (!o.ledDesignMode && o.mainScrVisible && !o.channelMode)
-        drawWindows(geo);
+    drawScene(geo, background, !o.ledDesignMode && o.mainScrVisible && !o.channelMode);
 
     if (!o.ledDesignMode) {
         drawSmallScrs();
@@ -262,10 +538,10 @@ void WallPainter::drawChannelCells(const WallGeometry& geo, bool firstPass) {
             Rect cell = geo.getScreenPixelRect(r, c);
             cell.left += 1;
             cell.top += 1;
-            TColor color = colors::clNone;
-            QString text;
-            BorderFlags flags;
-            owner_->cellPaint(sender_, r, c, color, text, flags);
+            const CellPaint& a = cellPaint(r, c);
+            const TColor color = a.color;
+            const QString& text = a.text;
+            const BorderFlags& flags = a.flags;
             if (firstPass) {
                 if (color != colors::clNone && !cell.isEmpty())
                     p.fillRect(cell.toQRect(), toQColor(color));
@@ -380,28 +656,21 @@ void WallPainter::drawCellTitles(const WallGeometry& geo) {
                    id);
         p.setClipping(false);
     };
+    const std::vector<CellTitle>& titles = cellTitles(geo);
     if (m_.ledWallMode) {
-        for (int i = 0; i < m_.getLEDCount(); ++i) {
-            const LEDScreen& e = *m_.getLEDScreen(i);
-            QString id = QStringLiteral("[%1,%2,%3]").arg(e.number).arg(e.x).arg(e.y);
-            int size = 8;
-            TColor color = 0x000044;
-            if (owner_)
-                owner_->getCellId(sender_, i, 1, id, size, color);
-            draw(shrunk(geo.getLEDPixelRect(i), 6), id, size, color);
+        for (int i = 0; i < m_.getLEDCount() && i < static_cast<int>(titles.size()); ++i) {
+            const CellTitle& t = titles[static_cast<std::size_t>(i)];
+            draw(shrunk(geo.getLEDPixelRect(i), 6), t.id, t.size, t.color);
         }
         return;
     }
     if (m_.shape.fullMode)
         return;
+    std::size_t i = 0;
     for (int r = 0; r < m_.shape.rowCount; ++r) {
-        for (int c = 0; c < m_.shape.colCount; ++c) {
-            QString id = QString::number(r * m_.shape.colCount + c + 1);
-            int size = 14;
-            TColor color = 0x444444;
-            if (owner_)
-                owner_->getCellId(sender_, r, c, id, size, color);
-            draw(shrunk(geo.getScreenPixelRect(r, c), 6), id, size, color);
+        for (int c = 0; c < m_.shape.colCount; ++c, ++i) {
+            const CellTitle& t = titles[i];
+            draw(shrunk(geo.getScreenPixelRect(r, c), 6), t.id, t.size, t.color);
         }
     }
 }
@@ -453,22 +722,21 @@ void WallPainter::drawWindows(const WallGeometry& geo) {
             }
         }
     }
+    int index = 0;
     for (const auto& wnd : m_.wnds()) {
         const int alpha = wnd->locked ? kLockedAlpha : 255;
+        const WndAnswers& answers = wndAnswers(*wnd, index++);
+        if (!answers.allow)
+            continue;
         // Only the window's own area of the overlay is blended back.
         if (wnd->locked)
             copyRect(*overlay_, *frame_, geo.getWndClientRect(*wnd));
-        drawWnd(geo, *wnd, clip, alpha);
+        drawWnd(geo, *wnd, clip, alpha, answers.preview);
     }
 }
 
-void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha) {
-    if (owner_) {
-        bool allow = true;
-        owner_->wndPaint(sender_, wnd, allow);
-        if (!allow)
-            return;
-    }
+void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha,
+                          const QImage& preview) {
     const Rect r = geo.getWndClientRect(wnd);
     QImage& target = alpha == 255 ? *frame_ : *overlay_;
     const int ch = m_.metrics.captionHeight;
@@ -490,8 +758,7 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
             brush = wndColor(id);
         }
         gdiRectangle(p, r, colors::clBlack, brush);
-        if (owner_) {
-            const QImage preview = owner_->wndPreview(sender_, wnd);
+        {
             if (!preview.isNull()) {
                 const Rect dest = panes.split
                                       ? Rect(panes.inner.left, panes.inner.top + 1,
@@ -607,31 +874,53 @@ void WallPainter::drawCaptionButtons(const WallGeometry& geo, QPainter& p, const
 void WallPainter::drawSmallScrs() {
     if (!m_.smallScrVisible)
         return;
+    // Each small screen fills its whole rectangle and draws nothing outside it, so within
+    // those rectangles the picture comes from the small screens alone.
+    QByteArray key = layers_ ? smallScrKey() : QByteArray();
+    const QSize view = frame_->size();
+    if (!key.isEmpty() && key == layers_->smallKey_ && layers_->small_.size() == view) {
+        for (const QRect& r : layers_->smallArea_)
+            copyRect(*frame_, layers_->small_, Rect::fromQRect(r));
+        return;
+    }
     for (int g = 0; g < kSmallScrGroupCount; ++g) {
         if (!m_.isSmallScrGroupActive(g))
             continue;
         for (const auto& s : m_.getSmallScrGroup(g)->items) {
             drawSmallScr(*s, true);
-            const bool highlight =
-                m_.options.smallScrDesignMode
-                    ? m_.isInMultiSelection(s.get())
-                    : m_.cellRangeKind != 0 && dynamic_cast<SmallScr*>(m_.selected) &&
-                          m_.cellRangeGroup == g && inRange(m_.cellRange, s->col, s->row);
-            if (highlight && !isNullRect(s->scrRect)) {
+            if (smallScrHighlighted(*s, g) && !isNullRect(s->scrRect)) {
                 const Rect r = s->scrRect;
                 selectionBox({r.left + 1, r.top + 1, r.right, r.bottom}, 180, false);
             }
             drawSmallScr(*s, false);
         }
     }
+    if (!layers_)
+        return;
+    layers_->smallKey_.clear();
+    layers_->smallArea_.clear();
+    if (key.isEmpty())
+        return;
+    if (layers_->small_.size() != view || layers_->small_.format() != frame_->format())
+        layers_->small_ = QImage(view, frame_->format());
+    for (int g = 0; g < kSmallScrGroupCount; ++g) {
+        if (!m_.isSmallScrGroupActive(g))
+            continue;
+        for (const auto& s : m_.getSmallScrGroup(g)->items) {
+            if (isNullRect(s->scrRect) || s->scrRect.isEmpty())
+                continue;
+            layers_->smallArea_.push_back(s->scrRect.toQRect());
+            copyRect(layers_->small_, *frame_, s->scrRect);
+        }
+    }
+    layers_->smallKey_ = std::move(key);
 }
 
 void WallPainter::drawSmallScr(SmallScr& s, bool firstPass) {
-    QString text = s.getName();
-    QString chlName;
-    BorderFlags flags;
-    if (owner_)
-        owner_->smallScrPaint(sender_, s, text, chlName, flags);
+    const SmallScrTexts& texts = smallScrTexts(s);
+    const QString& text = texts.text;
+    const QString& chlName = texts.chlName;
+    const BorderFlags& flags = texts.flags;
     if (isNullRect(s.scrRect))
         return;
     QPainter p(frame_);

@@ -4,6 +4,7 @@
 // step and the blend over a background picture. The frame is then copied to the control.
 
 #include "wall/wall_background.h"
+#include "wall/wall_colors.h"
 #include "wall/wall_model.h"
 
 #include <QFont>
@@ -13,6 +14,8 @@
 #include <QRegion>
 #include <QStaticText>
 #include <array>
+#include <optional>
+#include <vector>
 
 class QObject;
 class QPainter;
@@ -38,10 +41,37 @@ std::array<QImage, 4> makeCaptionButtonImages(double ppi);
 // lines, cell titles), kept between paints by the canvas.
 class TextCache {
 public:
-    const QStaticText& line(const QString& text, const QFont& font);
+    const QStaticText& line(const QString& text, const QFont& font) {
+        return line(text, font, font.key());
+    }
+    // The same with the font's key (QFont::key()) worked out by the caller once.
+    const QStaticText& line(const QString& text, const QFont& font, const QString& fontKey);
 
 private:
-    QHash<QString, QStaticText> texts_;
+    QHash<QString, QHash<QString, QStaticText>> texts_;  // font key -> text -> layout
+    qsizetype count_ = 0;
+};
+
+// Parts of the picture kept between paints while everything they are drawn from stays the
+// same: the wall (background, screens, lines, channel cells, cell titles below the windows,
+// shadow), the wall with its windows once they have stayed the same for two paints, and the
+// small screens. Each part is stored with a key made of all its inputs (view
+// size and zoom, shape, colours, fonts, the owner's answers), so any change redraws it and the
+// picture is the same as one painted without the cache.
+class WallLayerCache {
+public:
+    void clear() { *this = WallLayerCache(); }
+
+private:
+    friend class WallPainter;
+    QByteArray wallKey_;
+    QImage wall_;
+    QByteArray sceneKey_;  // wall and windows
+    QImage scene_;
+    QByteArray lastWindowsKey_;
+    QByteArray smallKey_;
+    QImage small_;                  // the frame as it was after the small screens
+    std::vector<QRect> smallArea_;  // the small screens' rectangles
 };
 
 // Font size of a small screen's texts: grown when the area is over six text heights high,
@@ -55,12 +85,51 @@ public:
     void setFont(const QFont& font) { font_ = font; }
     void setButtonImages(const std::array<QImage, 4>* images) { buttons_ = images; }
     void setTextCache(TextCache* cache) { texts_ = cache; }
+    // Without a layer cache every part is drawn anew.
+    void setLayerCache(WallLayerCache* cache) { layers_ = cache; }
 
     // Paints one picture of the view size into frame; overlay is scratch space of that size.
     void paint(QImage& frame, QImage& overlay, const WallBackground& background,
                const PaintState& state);
 
 private:
+    // The owner's answers, asked once per paint.
+    struct CellPaint {
+        bool asked = false;
+        TColor color = colors::clNone;
+        QString text;
+        BorderFlags flags;
+    };
+    struct CellTitle {
+        QString id;
+        int size = 0;
+        TColor color = 0;
+    };
+    struct SmallScrTexts {
+        QString text;
+        QString chlName;
+        BorderFlags flags;
+    };
+    const CellPaint& cellPaint(int row, int col);
+    const std::vector<CellTitle>& cellTitles(const WallGeometry& geo);
+    const SmallScrTexts& smallScrTexts(const SmallScr& screen);
+
+    struct WndAnswers {
+        bool asked = false;
+        bool allow = true;
+        QImage preview;
+    };
+    const WndAnswers& wndAnswers(WndObj& wnd, int index);
+
+    bool wallLayerUsable() const;
+    QByteArray wallKey(const WallGeometry& geo, const WallBackground& background);
+    QByteArray windowsKey(const WallGeometry& geo);
+    // The wall and, when shown, the windows: from the kept layers where they still fit.
+    void drawScene(const WallGeometry& geo, const WallBackground& background, bool windows);
+    void drawWall(const WallGeometry& geo, const WallBackground& background, QByteArray key);
+    QByteArray smallScrKey();
+    bool smallScrHighlighted(const SmallScr& screen, int group) const;
+
     void drawLEDWall(const WallGeometry& geo);
     void drawGridWall(const WallGeometry& geo);
     void drawChannelCells(const WallGeometry& geo, bool firstPass);
@@ -68,7 +137,8 @@ private:
     void drawCellTitles(const WallGeometry& geo);
     void drawRubberBand();
     void drawWindows(const WallGeometry& geo);
-    void drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha);
+    void drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha,
+                 const QImage& preview);
     void drawCaptionButtons(const WallGeometry& geo, QPainter& p, const WndObj& wnd);
     void drawSmallScrs();
     void drawSmallScr(SmallScr& screen, bool firstPass);
@@ -76,7 +146,7 @@ private:
     void drawBottomStep(const WallGeometry& geo, const QImage& background);
     void selectionBox(const Rect& r, int alpha, bool clipToWall);
     void dashedBorders(QPainter& p, const Rect& r, const BorderFlags& flags);
-    bool cellMode(int row, int col) const;
+    bool cellMode(int row, int col);
     // Draws one line of text with its top left at (x, y).
     void drawLine(QPainter& p, int x, int y, const QString& text, const QFont& font);
 
@@ -84,15 +154,22 @@ private:
     WallCanvasOwner* owner_;
     QObject* sender_;
     QFont font_;
+    QString fontKey_;  // font_.key(), worked out once per paint
     const std::array<QImage, 4>* buttons_ = nullptr;
     TextCache* texts_ = nullptr;
     TextCache ownTexts_;
+    WallLayerCache* layers_ = nullptr;
 
     // Valid during paint().
     QImage* frame_ = nullptr;
     QImage* overlay_ = nullptr;
     const PaintState* state_ = nullptr;
     Rect wallClient_;
+    std::vector<signed char> cellModes_;  // -1 not asked yet
+    std::vector<CellPaint> cellPaints_;
+    std::optional<std::vector<CellTitle>> cellTitles_;
+    QHash<const SmallScr*, SmallScrTexts> smallScrTexts_;
+    std::vector<WndAnswers> wndAnswers_;
 };
 
 }  // namespace vx

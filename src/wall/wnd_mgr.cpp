@@ -273,7 +273,14 @@ void WndMgr::paintFrame() {
     painter.setFont(font());
     painter.setButtonImages(&buttonImages_);
     painter.setTextCache(&texts_);
+    if (layerCacheEnabled_)
+        painter.setLayerCache(&layers_);
     painter.paint(frame_, overlay_, background_, interaction_.paintState());
+}
+
+void WndMgr::setLayerCacheEnabled(bool on) {
+    layerCacheEnabled_ = on;
+    layers_.clear();
 }
 
 QImage WndMgr::renderToImage() {

@@ -203,6 +203,10 @@ public:
 
     // The current picture of the view (what paintEvent shows).
     QImage renderToImage();
+    // Whether unchanged parts of the picture are kept between paints (on by default; the
+    // picture is the same either way).
+    void setLayerCacheEnabled(bool on);
+    bool layerCacheEnabled() const { return layerCacheEnabled_; }
 
     // For the interaction and touch helpers.
     void selectionChanged();
@@ -270,6 +274,8 @@ private:
     WallBackground background_;
     std::array<QImage, 4> buttonImages_;
     TextCache texts_;
+    WallLayerCache layers_;
+    bool layerCacheEnabled_ = true;
     QImage frame_;
     QImage overlay_;
     QScrollBar* hBar_ = nullptr;

@@ -33,6 +33,8 @@ public:
     std::function<void(int, int, TColor&, QString&, BorderFlags&)> cellPaintFn;
     std::function<bool(const WndObj&)> paintFilter;
     std::function<QImage(const WndObj&)> previewFn;
+    std::function<void(int, int, QString&, int&, TColor&)> cellIdFn;
+    std::function<void(const SmallScr&, QString&, QString&, BorderFlags&)> smallScrPaintFn;
 
     // What was asked.
     QStringList calls;
@@ -75,7 +77,16 @@ public:
         if (cellPaintFn)
             cellPaintFn(row, col, color, text, borders);
     }
-    void getCellId(QObject*, int, int, QString&, int&, TColor&) override { ++cellIdQueries; }
+    void getCellId(QObject*, int row, int col, QString& id, int& size, TColor& color) override {
+        ++cellIdQueries;
+        if (cellIdFn)
+            cellIdFn(row, col, id, size, color);
+    }
+    void smallScrPaint(QObject*, SmallScr& screen, QString& text, QString& chlName,
+                       BorderFlags& borders) override {
+        if (smallScrPaintFn)
+            smallScrPaintFn(screen, text, chlName, borders);
+    }
     void getDropSource(QObject*, const DragSourceRef&, DropSourceInfo& info) override {
         ++dropQueries;
         info = dropAnswer;

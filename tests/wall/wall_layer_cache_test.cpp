@@ -1,0 +1,273 @@
+// The layer cache of the wall picture: a repaint that reuses kept layers gives the same
+// pixels as one painted from nothing, on a wall with every kind of item, and every input of
+// a kept layer that changes makes it drawn again.
+
+#include "foundation/ini/ini_file.h"
+#include "wall/wall_colors.h"
+#include "wall_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QPainter>
+#include <functional>
+
+namespace vx {
+namespace {
+
+// Differing pixels of two pictures (all of them when the sizes differ).
+qint64 differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return qint64{a.width()} * a.height() + qint64{b.width()} * b.height();
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 n = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            n += (p[col] & 0xFFFFFF) != (q[col] & 0xFFFFFF);
+    }
+    return n;
+}
+
+QImage gradient(QColor from, QColor to) {
+    QImage img(97, 61, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 97, 61);
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
+// A wall with gaps, overlapping rows, cells inside screens, a bottom step, a greyed screen,
+// channel cells with texts and borders, titles from the owner, a background picture, windows
+// of every kind (plain, locked, grouped, split with a highlighted pane, previews, without a
+// caption, with window information) and small screens of fixed and free groups with texts,
+// channel names, borders, own colours and a highlighted range.
+struct RichWall : test::CanvasFixture {
+    RichWall() {
+        WallSetup s;
+        s.rowCount = 3;
+        s.colCount = 4;
+        s.combWidth = 800;
+        s.combHeight = 600;
+        s.combSpcW = 20;
+        s.combSpcH = -10;
+        s.subRowCount = 2;
+        s.subColCount = 3;
+        s.bottomMonitor = true;
+        s.bottomMonitorCount = 2;
+        canvas.setupWall(s);
+        canvas.setShowWndInfo(true);
+        canvas.setBackground(gradient(Qt::darkCyan, Qt::yellow));
+        canvas.setForeAlpha(70);
+        canvas.setScreenEnabled(1, 1, false);
+
+        owner.cellModeFn = [](int row, int col) { return row == 0 && col == 3; };
+        owner.cellPaintFn = [](int row, int, TColor& color, QString& text, BorderFlags& b) {
+            color = row == 0 ? colors::clYellow : colors::clNone;
+            text = QStringLiteral("CH %1").arg(row + 1);
+            b.left = b.bottom = true;
+        };
+        owner.cellIdFn = [](int row, int col, QString& id, int& size, TColor& color) {
+            if (row == 1 && col == 2) {
+                id = QStringLiteral("屏幕 7");
+                size = 20;
+                color = colors::clRed;
+            }
+        };
+        owner.smallScrPaintFn = [](const SmallScr& s, QString& text, QString& chlName,
+                                   BorderFlags& b) {
+            if (s.col == 0)
+                chlName = QStringLiteral("HDMI 3");
+            if (s.col == 1) {
+                text += QStringLiteral("\r\n第二行");
+                b.top = b.right = true;
+            }
+        };
+        QImage preview(16, 9, QImage::Format_RGB32);
+        preview.fill(Qt::magenta);
+        owner.previewFn = [preview](const WndObj& w) { return w.wndId == 4 ? preview : QImage(); };
+
+        WndObj* plain = addWindow(Rect(100, 100, 1500, 900));
+        plain->caption = QStringLiteral("HDMI-1 输入");
+        WndObj* locked = addWindow(Rect(1200, 300, 2000, 1000));
+        locked->locked = true;
+        locked->caption = QStringLiteral("Locked");
+        addWindow(Rect(200, 1000, 900, 1500), 2)->caption = QStringLiteral("G1");
+        addWindow(Rect(900, 1100, 1600, 1700), 2)->caption = QStringLiteral("G2");
+        WndObj* split = addWindow(Rect(1700, 1250, 2900, 1750));
+        split->mode = WndMode::wmSub4;
+        split->activeSub = 3;
+        split->wndId = 4;
+        WndObj* bare = addWindow(Rect(2500, 100, 3100, 500));
+        bare->showCaption = false;
+        bare->color = colors::clOlive;
+        canvas.setSelected(split);
+
+        IniFile ini;
+        const struct {
+            const char* section;
+            int rows, cols;
+        } groups[] = {{"SmallScr.L.", 2, 1}, {"SmallScr.T.", 1, 3}, {"SmallScr.U.", 1, 2}};
+        for (const auto& g : groups) {
+            ini.writeBool(QLatin1String(g.section), QStringLiteral("Active"), true);
+            ini.writeInteger(QLatin1String(g.section), QStringLiteral("RowCount"), g.rows);
+            ini.writeInteger(QLatin1String(g.section), QStringLiteral("ColCount"), g.cols);
+        }
+        canvas.loadSmallScrs(ini);
+        for (int i = 0; i < canvas.getSmallScrCount(4); ++i) {
+            const int x = 3400 + i * 500;
+            canvas.getSmallScr(4, i)->freeRect = Rect(x, 200, x + 400, 500);
+        }
+        canvas.setSmallScrVisible(true);
+        canvas.updateSmallScrRects();
+        canvas.getSmallScr(2, 0)->backColor = colors::clTeal;
+        canvas.model().multiSelection = {canvas.getSmallScr(4, 1)};
+        canvas.setSmallScrDesignMode(true);
+        canvas.fitAll();
+    }
+
+    QImage renderWithCache(bool on) {
+        canvas.setLayerCacheEnabled(on);
+        return canvas.renderToImage();
+    }
+};
+
+TEST(WallLayerCache, RepaintFromKeptLayersEqualsAFreshPaint) {
+    RichWall f;
+    const QImage fresh = f.renderWithCache(false);
+    const QImage firstPaint = f.renderWithCache(true);    // draws and keeps the wall
+    const QImage secondPaint = f.canvas.renderToImage();  // keeps the wall with its windows
+    const QImage thirdPaint = f.canvas.renderToImage();   // copies the kept layers
+    EXPECT_EQ(differingPixels(firstPaint, fresh), 0);
+    EXPECT_EQ(differingPixels(secondPaint, fresh), 0);
+    EXPECT_EQ(differingPixels(thirdPaint, fresh), 0);
+    // The small screens and titles are in the picture at all.
+    EXPECT_GT(f.canvas.getSmallScrCount(0), 0);
+    EXPECT_GT(f.owner.cellIdQueries, 0);
+}
+
+// Each change of an input of a kept layer: the next repaint with the cache equals a fresh
+// paint of the changed wall, and the change shows in the picture.
+TEST(WallLayerCache, EveryChangedInputRedrawsItsLayer) {
+    struct Case {
+        const char* what;
+        std::function<void(RichWall&)> change;
+    };
+    const Case cases[] = {
+        {"zoom", [](RichWall& f) { f.canvas.setDispRate(f.canvas.dispRate() * 0.8); }},
+        {"scroll",
+         [](RichWall& f) {
+             f.canvas.setDispRate(0.4);
+             f.canvas.renderToImage();
+             f.canvas.setLogicLeft(f.canvas.logicLeft() + 37);
+         }},
+        {"control resized", [](RichWall& f) { f.canvas.resize(900, 700); }},
+        {"screen colour", [](RichWall& f) { f.canvas.setScreenBackColor(colors::clGreen); }},
+        {"shadow off", [](RichWall& f) { f.canvas.setShowShadow(false); }},
+        {"background picture",
+         [](RichWall& f) { f.canvas.setBackground(gradient(Qt::white, Qt::darkRed)); }},
+        {"font", [](RichWall& f) { f.canvas.setFont(QFont(f.canvas.font().family(), 15)); }},
+        {"cell title text",
+         [](RichWall& f) {
+             f.owner.cellIdFn = [](int row, int col, QString& id, int&, TColor&) {
+                 if (row == 0 && col == 0)
+                     id = QStringLiteral("主屏");
+             };
+         }},
+        {"cell title size and colour",
+         [](RichWall& f) {
+             f.owner.cellIdFn = [](int, int, QString&, int& size, TColor& color) {
+                 size = 9;
+                 color = colors::clBlue;
+             };
+         }},
+        {"titles above the windows", [](RichWall& f) { f.canvas.setCellTitleStayOnTop(true); }},
+        {"channel cell colour",
+         [](RichWall& f) {
+             f.owner.cellPaintFn = [](int, int, TColor& color, QString&, BorderFlags&) {
+                 color = colors::clFuchsia;
+             };
+         }},
+        {"another channel cell",
+         [](RichWall& f) {
+             f.owner.cellModeFn = [](int row, int col) { return row == 2 && col == 0; };
+         }},
+        {"channel mode with a cell range",
+         [](RichWall& f) {
+             f.canvas.setChannelMode(true);
+             f.canvas.renderToImage();
+             f.canvas.setCellRange(Rect(1, 0, 2, 1));
+         }},
+        {"screen shape",
+         [](RichWall& f) {
+             WallSetup s;
+             s.rowCount = 2;
+             s.colCount = 5;
+             s.subColCount = 2;
+             f.canvas.setupWall(s);
+         }},
+        {"greyed screen", [](RichWall& f) { f.canvas.setScreenEnabled(3, 0, false); }},
+        {"window moved",
+         [](RichWall& f) { f.canvas.getWnd(0)->wndRect = Rect(300, 300, 1700, 1100); }},
+        {"window caption", [](RichWall& f) { f.canvas.getWnd(0)->caption = "DVI-9"; }},
+        {"window colour", [](RichWall& f) { f.canvas.getWnd(0)->color = colors::clAqua; }},
+        {"window locked", [](RichWall& f) { f.canvas.getWnd(0)->locked = true; }},
+        {"window selected", [](RichWall& f) { f.canvas.setSelected(f.canvas.getWnd(0)); }},
+        {"window order", [](RichWall& f) { f.canvas.setWndZOrder(f.canvas.getWnd(0), 6); }},
+        {"window split", [](RichWall& f) { f.canvas.getWnd(0)->mode = WndMode::wmSub9; }},
+        {"window refused by the owner",
+         [](RichWall& f) { f.owner.paintFilter = [](const WndObj& w) { return w.wndId != 1; }; }},
+        {"window preview",
+         [](RichWall& f) {
+             QImage other(16, 9, QImage::Format_RGB32);
+             other.fill(Qt::cyan);
+             f.owner.previewFn = [other](const WndObj&) { return other; };
+         }},
+        {"window information off", [](RichWall& f) { f.canvas.setShowWndInfo(false); }},
+        {"canvas locked", [](RichWall& f) { f.canvas.setLocked(true); }},
+        {"small screen colour",
+         [](RichWall& f) { f.canvas.getSmallScr(2, 1)->backColor = colors::clMaroon; }},
+        {"small screen text",
+         [](RichWall& f) {
+             f.owner.smallScrPaintFn = [](const SmallScr&, QString& text, QString& chlName,
+                                          BorderFlags&) {
+                 text = QStringLiteral("X");
+                 chlName = QStringLiteral("SDI");
+             };
+         }},
+        {"small screen moved",
+         [](RichWall& f) {
+             f.canvas.getSmallScr(4, 0)->freeRect = Rect(3300, 900, 3800, 1300);
+             f.canvas.updateSmallScrRects();
+         }},
+        {"small screen selected",
+         [](RichWall& f) { f.canvas.setSelected(f.canvas.getSmallScr(0, 1)); }},
+        {"small screen range highlighted",
+         [](RichWall& f) {
+             f.canvas.setSmallScrDesignMode(false);
+             f.canvas.setSelected(f.canvas.getSmallScr(2, 0));
+             f.canvas.setCellRangeKind(1);
+             f.canvas.setCellRangeGroup(2);
+             f.canvas.setCellRange(Rect(0, 0, 1, 0));
+         }},
+        {"small screens hidden", [](RichWall& f) { f.canvas.setSmallScrVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RichWall f;
+        f.renderWithCache(true);
+        const QImage before = f.canvas.renderToImage();
+        c.change(f);
+        const QImage cached = f.canvas.renderToImage();
+        const QImage fresh = f.renderWithCache(false);
+        EXPECT_EQ(differingPixels(cached, fresh), 0);
+        EXPECT_GT(differingPixels(before, fresh), 0) << "the change does not show";
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -23,9 +23,10 @@ build_dir=${VX_BUILD_DIR:-build}
 console="$build_dir/app/videowall-console"
 emulator="$build_dir/tools/controller-emulator"
 matrix_emulator="$build_dir/tools/matrix-emulator"
+codec_emulator="$build_dir/tools/codec-emulator"
 prepare="$build_dir/tools/prepare-run-data"
 panels="$build_dir/tools/panel-emulator"
-for program in "$console" "$emulator" "$matrix_emulator" "$prepare" "$panels"; do
+for program in "$console" "$emulator" "$matrix_emulator" "$codec_emulator" "$prepare" "$panels"; do
   if [ ! -x "$program" ]; then
     echo "$program is not built." >&2
     exit 1
@@ -36,9 +37,19 @@ data_root="$build_dir/run-data"
 mkdir -p "$data_root"
 emulator_log="$build_dir/run-emulator.log"
 matrix_log="$build_dir/run-matrix-emulator.log"
+codec_log="$build_dir/run-codec-emulator.log"
+
+# Two decoder cards on their own loopback addresses, on the codecs' web port. The controller
+# emulator passes the codec messages for slots 1 and 2 on to them.
+codec_cards=(127.0.0.11 127.0.0.12)
+"$codec_emulator" --address "${codec_cards[0]}" --address "${codec_cards[1]}" --port 8088 \
+  >"$codec_log" 2>&1 &
+codec_pid=$!
 
 # The emulator on loopback, on ports the system chooses.
-"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 >"$emulator_log" 2>&1 &
+"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 \
+  --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
+  >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
 "$matrix_emulator" --bind 127.0.0.1 --udp 0 --tcp 0 --pty >"$matrix_log" 2>&1 &
@@ -49,11 +60,29 @@ panels_log="$build_dir/run-panels.log"
   --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
 panels_pid=$!
 stop_emulator() {
-  kill "$emulator_pid" "$matrix_pid" "$panels_pid" 2>/dev/null || true
-  wait "$emulator_pid" "$matrix_pid" "$panels_pid" 2>/dev/null || true
+  kill "$emulator_pid" "$matrix_pid" "$panels_pid" "$codec_pid" 2>/dev/null || true
+  wait "$emulator_pid" "$matrix_pid" "$panels_pid" "$codec_pid" 2>/dev/null || true
 }
 trap stop_emulator EXIT
 trap 'exit 130' INT TERM
+
+# The codec emulator's ready line, waited for at most 10 seconds.
+codec_ready=""
+for _ in $(seq 1 100); do
+  codec_ready=$(grep -m1 '^codec-emulator ready' "$codec_log" || true)
+  [ -n "$codec_ready" ] && break
+  if ! kill -0 "$codec_pid" 2>/dev/null; then
+    echo "The codec emulator stopped:" >&2
+    cat "$codec_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$codec_ready" ]; then
+  echo "The codec emulator did not get ready within 10 seconds." >&2
+  exit 1
+fi
+echo "$codec_ready"
 
 # Its ready line, waited for at most 10 seconds.
 ready=""
@@ -112,7 +141,8 @@ echo "$panels_ready"
 panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" \
-  --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port"
+  --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
+  --codec-cards "$(IFS=,; echo "${codec_cards[*]}")"
 
 status=0
 # The controller search broadcasts to the emulator's loopback address only.

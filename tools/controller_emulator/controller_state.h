@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -188,6 +189,9 @@ struct ControllerState {
     std::map<int, std::array<int, 5>> encoderInputs;  // per decoder output
 
     std::vector<PassThroughRule> passThrough;
+    // When set, pass-through messages go on to this codec peer (slot, port, JSON) and its
+    // answer comes back; nullopt: the card stays silent. Rules above are not consulted then.
+    std::function<std::optional<QByteArray>(int, int, const QByteArray&)> codecForward;
 
     // Wall index of a group field: 0 for none, n - 1 for 1..4; nullopt when the controller
     // has no such wall.

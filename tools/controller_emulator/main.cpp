@@ -12,6 +12,7 @@
 // the controller misbehave for one command word ("*" for every word): silent, refused,
 // split, merge, partial or delay:MS, optionally only for the next TIMES frames.
 
+#include "codec_emulator/codec_forward.h"
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
          QStringLiteral("list")},
         {QStringLiteral("id"), QStringLiteral("Controller id, four numbers: 12-34-56-78."),
          QStringLiteral("id")},
+        {QStringLiteral("codec-forward"),
+         QStringLiteral("Pass codec messages for a card slot on to a codec emulator: "
+                        "SLOT=HOST:PORT, * for every other slot. May be given more than once."),
+         QStringLiteral("target")},
         {QStringLiteral("fault"),
          QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS[/TIMES], "
                         "WORD * for every word. May be given more than once."),
@@ -133,6 +138,15 @@ int main(int argc, char** argv) {
         if (!fault)
             return failWith(error);
         faults.append(*fault);
+    }
+
+    if (parser.isSet(QStringLiteral("codec-forward"))) {
+        vx::codecemu::CodecForwardTargets targets;
+        for (const QString& item : parser.values(QStringLiteral("codec-forward"))) {
+            if (!targets.add(item, &error))
+                return failWith(error);
+        }
+        state.codecForward = vx::codecemu::makeCodecForward(std::move(targets));
     }
 
     vx::emu::ControllerEmulator emulator(std::move(state));

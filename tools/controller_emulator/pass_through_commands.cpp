@@ -46,7 +46,10 @@ Reply passThrough(ControllerState& state, const Request& r) {
     if (!message.isObject())
         return {};  // the card ignores what it cannot read
     const int msgType = message.object().value(QStringLiteral("MsgType")).toInt(-1);
-    const auto answer = answerFor(state, (*v)[0], msgType);
+    const auto answer =
+        state.codecForward
+            ? state.codecForward((*v)[0], (*v)[1], QByteArray::fromBase64(r.fields[2].toLatin1()))
+            : answerFor(state, (*v)[0], msgType);
     if (!answer)
         return {};  // a card that does not know the message stays silent
     return withData(r, {dataLine(r.key, QStringList{r.fields[0], r.fields[1],

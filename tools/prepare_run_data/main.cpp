@@ -16,8 +16,10 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
+#include "codec_data.h"
 #include "run_extras.h"
 
 #include <QCommandLineParser>
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
          QStringLiteral("port")},
         {QStringLiteral("controller-ip"), QStringLiteral("The controller's address."),
          QStringLiteral("address"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("codec-cards"),
+         QStringLiteral("Loopback addresses of the codec emulator's decoder cards, comma separated."),
+         QStringLiteral("list")},
+        {QStringLiteral("controller-id"),
+         QStringLiteral("The emulated controller's id (its device folder holds the card scenes)."),
+         QStringLiteral("id"), QStringLiteral("12-34-56-78")},
         {QStringLiteral("serial-port"),
          QStringLiteral("Reach the controller over this serial port instead."),
          QStringLiteral("name")},
@@ -140,6 +148,13 @@ int main(int argc, char** argv) {
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
         return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);
     vx::freeUserMgr();
+    const QStringList cards =
+        parser.value(QStringLiteral("codec-cards")).split(u',', Qt::SkipEmptyParts);
+    const QString controllerId = parser.value(QStringLiteral("controller-id"));
+    if (!vx::isDeviceIdText(controllerId))
+        return failWith(QStringLiteral("--controller-id needs four numbers: 12-34-56-78"));
+    if (!vx::run::writeCodecData(root, controllerId, cards))
+        return failWith(QStringLiteral("cannot write the decoder sources or scenes below ") + root);
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;
 }

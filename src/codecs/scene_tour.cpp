@@ -1,0 +1,266 @@
+#include "codecs/scene_tour.h"
+
+#include "codecs/decoder_texts.h"
+#include "codecs/sources/dec_source.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/ini/encrypt_ini_file.h"
+
+#include <QTime>
+#include <chrono>
+#include <thread>
+
+namespace vx::codecs {
+
+namespace {
+
+const QString kTourSection = QStringLiteral("IPDec");
+const QString kTourIndexKey = QStringLiteral("Index");
+
+}  // namespace
+
+SourceLookup catalogueSnapshot(const DecSourceMgr& catalogue) {
+    QHash<QString, ChannelEntry> entries;
+    const DecSourceList& list = catalogue.activeList();
+    for (int i = list.count() - 1; i >= 0; --i) {
+        if (const auto e = channelEntryOf(*list.at(i), 1))
+            entries.insert(list.at(i)->idStr().toUpper(), *e);
+    }
+    return [entries](const QString& id, int chnId) -> std::optional<ChannelEntry> {
+        const auto it = entries.constFind(id.toUpper());
+        if (it == entries.constEnd())
+            return std::nullopt;
+        ChannelEntry e = *it;
+        e.chnId = chnId;
+        return e;
+    };
+}
+
+void ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) {
+    SendBatch batch(configure_);
+    for (const SendJob& j : jobs)
+        batch.start(j);
+    batch.waitAll(waitMs);
+    // Leaving the scope stops the workers still waiting for a card and joins them.
+}
+
+int readTourIndex(const EncryptIniFile& ini) {
+    return ini.readInteger(kTourSection, kTourIndexKey, 1);
+}
+
+void writeTourIndex(EncryptIniFile& ini, int index) {
+    ini.writeInteger(kTourSection, kTourIndexKey, index);
+}
+
+SceneTour::SceneTour(std::vector<CellScene> scenes, SourceLookup lookup, TourSender& sender,
+                     const MonotonicClock& clock, int startIndex, int cardPort)
+    : scenes_(std::move(scenes)),
+      lookup_(std::move(lookup)),
+      sender_(sender),
+      clock_(clock),
+      cardPort_(cardPort),
+      curIndex_(startIndex),
+      lastTick_(clock.nowMs()) {
+    const int count = static_cast<int>(scenes_.size());
+    if (curIndex_ > count) {
+        decoderDebugLog(
+            QStringLiteral("上次轮巡场景号:%1 实际场景数量:%2").arg(curIndex_).arg(count));
+        curIndex_ = count;
+    }
+}
+
+const CellScene* SceneTour::find(int idx) const {
+    for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) {
+        if (it->sceneIdx == idx)
+            return &*it;
+    }
+    return nullptr;
+}
+
+int SceneTour::nextEnabled(int a) const {
+    const int count = static_cast<int>(scenes_.size());
+    for (int i = a; i <= count; ++i) {
+        const CellScene* s = find(i);
+        if (s && s->cycle) {
+            decoderDebugLog(i == a ? QStringLiteral("场景%1 正常参与轮巡.").arg(i)
+                                   : QStringLiteral("选择下一个可用场景, 场景编号:%1 .").arg(i));
+            return i;
+        }
+        if (i == a)
+            decoderDebugLog(QStringLiteral("场景%1 不参与轮巡.").arg(i));
+    }
+    return -1;
+}
+
+int SceneTour::firstEnabled() const {
+    const int count = static_cast<int>(scenes_.size());
+    for (int i = 1; i <= count; ++i) {
+        const CellScene* s = find(i);
+        if (s && s->cycle) {
+            decoderDebugLog(QStringLiteral("启用场景%1 .").arg(i));
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString SceneTour::cardUrl(const QString& ip) const {
+    return codecBaseUrl(ip, cardPort_);
+}
+
+SceneTour::Step SceneTour::poll() {
+    const int count = static_cast<int>(scenes_.size());
+    if (count == 0) {
+        decoderDebugLog(QStringLiteral("场景数量为:%1").arg(0));
+        return Step::Ended;
+    }
+    const qint64 now = clock_.nowMs();
+    if (now - lastTick_ < qint64{dwellSec_} * 1000)
+        return Step::Waiting;
+    lastTick_ = now;
+    const QString noScene = QStringLiteral("没有可用场景,如果建了场景未启用,请先启用.");
+    int idx = nextEnabled(curIndex_);
+    if (idx < 0)
+        idx = firstEnabled();
+    if (idx < 0) {
+        decoderDebugLog(noScene);
+        return Step::Ended;
+    }
+    curIndex_ = idx;
+    statusText_ = QStringLiteral("[%1]场景:%2")
+                      .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
+                      .arg(curIndex_);
+    const int shown = curIndex_;
+    if (firstRun_) {
+        firstRun_ = false;
+        int c = nextEnabled(curIndex_ + 1 > count ? 1 : curIndex_ + 1);
+        if (c < 0)
+            c = firstEnabled();
+        if (c < 0) {
+            decoderDebugLog(noScene + QStringLiteral("(2)"));
+            return Step::Ended;
+        }
+        decoderDebugLog(QStringLiteral("上次场景号:%1 本次切换场景号:%1 预连接场景号:%2")
+                            .arg(curIndex_)
+                            .arg(c));
+        runScene(curIndex_, SendMode::Switch);
+        runScene(c, SendMode::PreConnect);
+        curIndex_ = c;
+    } else {
+        int next = curIndex_ + 1;
+        if (next > count) {
+            decoderDebugLog(QStringLiteral("轮完最后一个场景, 重新从第一个开始."));
+            next = 1;
+        }
+        int n = nextEnabled(next);
+        if (n < 0)
+            n = firstEnabled();
+        if (n < 0) {
+            decoderDebugLog(noScene + QStringLiteral("(3)"));
+            return Step::Ended;
+        }
+        curIndex_ = n;
+        decoderDebugLog(
+            QStringLiteral("本次切换场景号:%1 预连接场景号:%2").arg(shown).arg(curIndex_));
+        runScene(curIndex_, SendMode::Apply);
+    }
+    shownIndex_ = shown;
+    // The scene now on the wall stays for its own dwell.
+    if (const CellScene* s = find(shown))
+        dwellSec_ = s->delaySec;
+    return Step::Stepped;
+}
+
+void SceneTour::runScene(int idx, SendMode mode) {
+    const CellScene* scene = find(idx);
+    if (!scene || !scene->cycle) {
+        decoderDebugLog(QStringLiteral("场景%1 不参与轮巡.").arg(idx));
+        return;
+    }
+    if (scene->items.empty())
+        return;
+    if (mode == SendMode::Apply) {
+        // The apply goes to the cards that hold the pre-connected sources.
+        std::vector<SendJob> applies;
+        for (const QString& card : preConnectedCards_) {
+            SendJob j;
+            j.url = cardUrl(card);
+            j.mode = SendMode::Apply;
+            applies.push_back(j);
+        }
+        if (!applies.empty())
+            sender_.runBatch(applies, kTourBatchWaitMs);
+        decoderDebugLog(QStringLiteral("所有切换线程执行完毕."));
+    }
+    const SendMode listMode = mode == SendMode::Apply ? SendMode::PreConnect : mode;
+    std::vector<SendJob> jobs;
+    QStringList cards;
+    for (const QString& card : scene->cardIpList()) {
+        QString json[2];
+        int counts[2] = {0, 0};
+        for (const CellItem& w : scene->items) {
+            if (w.cardIp != card)
+                continue;
+            const auto built = buildChannelJson(w, lookup_);
+            if (!built || built->json.isEmpty())
+                continue;
+            const int o = built->hdmiId == 1 ? 0 : 1;
+            if (json[o].isEmpty())
+                counts[o] = built->count;
+            else
+                json[o] += u',';
+            json[o] += built->json;
+        }
+        for (int o = 0; o < 2; ++o) {
+            if (json[o].isEmpty())
+                continue;
+            SendJob j;
+            j.url = cardUrl(card);
+            j.mode = listMode;
+            j.hdmiId = o + 1;
+            j.channelCount = counts[o];
+            j.channelJson = json[o];
+            jobs.push_back(j);
+            if (!cards.contains(card))
+                cards << card;
+        }
+    }
+    if (!jobs.empty())
+        sender_.runBatch(jobs, kTourBatchWaitMs);
+    decoderDebugLog(QStringLiteral("所有预解码线程执行完毕."));
+    if (listMode == SendMode::PreConnect)
+        preConnectedCards_ = cards;
+}
+
+SceneTourThread::SceneTourThread(std::vector<CellScene> scenes, SourceLookup lookup, int startIndex,
+                                 QObject* parent)
+    : QThread(parent),
+      scenes_(std::move(scenes)),
+      lookup_(std::move(lookup)),
+      startIndex_(startIndex) {}
+
+SceneTourThread::~SceneTourThread() {
+    requestStop();
+    wait();
+}
+
+void SceneTourThread::run() {
+    SteadyClock clock;
+    ThreadedTourSender sender;
+    SceneTour tour(scenes_, lookup_, sender, clock, startIndex_);
+    while (!stop_.load()) {
+        const SceneTour::Step step = tour.poll();
+        if (step == SceneTour::Step::Ended)
+            break;
+        if (step == SceneTour::Step::Stepped) {
+            Q_EMIT statusChanged(tour.statusText());
+            Q_EMIT indexChanged(tour.curIndex());
+        }
+        for (int i = 0; i < 10 && !stop_.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (stop_.load())
+        decoderDebugLog(QStringLiteral("停止解码卡场景轮巡．"));
+    decoderDebugLog(QStringLiteral("解码卡场景轮巡调度线程执行完毕."));
+}
+
+}  // namespace vx::codecs

@@ -1,0 +1,555 @@
+#include "codecs/sources/catalogue_files.h"
+
+#include "codecs/decoder_texts.h"
+#include "foundation/app/file_io.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/date_time.h"
+#include "foundation/delphi/number_text.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/text/fixed_text.h"
+#include "foundation/text/gbk_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace vx::codecs {
+
+namespace {
+
+// ---- fixed-layout helpers ----
+
+void putText(QByteArray& rec, int offset, int size, const QString& text) {
+    const QByteArray b = gbkFieldBytes(text, size - 1);
+    std::memcpy(rec.data() + offset, b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QString getText(QByteArrayView rec, int offset, int size) {
+    return gbkFieldText(rec.sliced(offset, size));
+}
+
+void putInt(QByteArray& rec, int offset, qint32 v) {
+    qToLittleEndian<qint32>(v, rec.data() + offset);
+}
+
+qint32 getInt(QByteArrayView rec, int offset) {
+    return qFromLittleEndian<qint32>(rec.data() + offset);
+}
+
+QString configPath(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(name);
+}
+
+// Camera passwords live in these files: readable by their owner only.
+bool writeOwnerOnly(const QString& path, const QByteArray& data) {
+    if (!writeFileAtomic(path, data)) {
+        decoderDebugLog(QStringLiteral("保存失败: %1").arg(path));
+        return false;
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+QString memberListPath(const QString& folder, const QString& id) {
+    return configPath(folder, id + QStringLiteral(".dat"));
+}
+
+}  // namespace
+
+// ---- Source file ----
+
+QByteArray encodeSourceFile(const DecSourceList& list, double savedAt) {
+    QByteArray out(kSourceHeaderSize, '\0');
+    putInt(out, 0, list.count());
+    qToLittleEndian<double>(savedAt, out.data() + 8);
+    for (int i = 0; i < list.count(); ++i) {
+        const DecSource& s = *list.at(i);
+        QByteArray r(kSourceRecordSize, '\0');
+        putText(r, 0, 41, s.idStr());
+        putInt(r, 44, s.type);
+        putText(r, 48, 129, s.ip);
+        putInt(r, 180, s.port);
+        putInt(r, 184, s.protocol);
+        putText(r, 188, 34, s.userName);
+        putText(r, 222, 34, s.password);
+        putText(r, 256, 129, s.storedName());
+        putText(r, 385, 41, s.factory ? s.factory->id : QString());
+        putInt(r, 428, s.quality);
+        putInt(r, 432, s.channel);
+        putInt(r, 436, s.subChannel);
+        putInt(r, 440, s.sdkPort);
+        putText(r, 444, 33, s.localId);
+        putText(r, 477, 33, s.localPwd);
+        putText(r, 510, 17, s.server28181Ip);
+        putInt(r, 528, s.server28181Port);
+        out += r;
+    }
+    return out;
+}
+
+LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
+                            const DecSrcFactoryMgr* factories) {
+    LoadReport report;
+    if (data.size() < kSourceHeaderSize) {
+        if (!data.isEmpty())
+            report.problems << QStringLiteral("the header is cut short");
+        return report;
+    }
+    const qint64 stated = getInt(data, 0);
+    const qint64 whole = (data.size() - kSourceHeaderSize) / kSourceRecordSize;
+    if (stated < 0) {
+        report.problems << QStringLiteral("the record count %1 is not a count").arg(stated);
+        return report;
+    }
+    const qint64 count = std::min(stated, whole);
+    if (stated > whole)
+        report.problems
+            << QStringLiteral("%1 of %2 records are missing").arg(stated - whole).arg(stated);
+    else if (data.size() != kSourceHeaderSize + stated * kSourceRecordSize)
+        report.problems << QStringLiteral("%1 bytes follow the last record")
+                               .arg(data.size() - kSourceHeaderSize - stated * kSourceRecordSize);
+    if (count == 0 && stated > 0)
+        return report;
+    list.clear();
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArrayView r = QByteArrayView(data).sliced(
+            kSourceHeaderSize + i * kSourceRecordSize, kSourceRecordSize);
+        auto s = std::make_unique<DecSource>(getText(r, 0, 41));
+        s->type = getInt(r, 44) & 0xFF;
+        s->ip = getText(r, 48, 129);
+        s->port = getInt(r, 180);
+        s->protocol = getInt(r, 184) & 0xFF;
+        s->userName = getText(r, 188, 34);
+        s->password = getText(r, 222, 34);
+        s->setDispName(getText(r, 256, 129));
+        s->factory = factories ? factories->findById(getText(r, 385, 41)) : nullptr;
+        s->quality = getInt(r, 428) & 0xFF;
+        s->channel = getInt(r, 432) & 0xFF;
+        s->subChannel = getInt(r, 436) & 0xFF;
+        s->sdkPort = getInt(r, 440);
+        s->localId = getText(r, 444, 33);
+        s->localPwd = getText(r, 477, 33);
+        s->server28181Ip = getText(r, 510, 17);
+        s->server28181Port = getInt(r, 528) & 0xFFFF;
+        decoderDebugLog(QStringLiteral("IDStr:%1 DispName:%2").arg(s->idStr(), s->dispName()));
+        list.add(std::move(s));
+    }
+    report.loaded = true;
+    return report;
+}
+
+LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
+                          const DecSrcFactoryMgr* factories) {
+    const QString path = configPath(folder, QString::fromLatin1(kSourceFileName));
+    if (!QFileInfo::exists(path))
+        return {};
+    decoderDebugLog(QStringLiteral("加载视频源：%1").arg(path));
+    const auto data = readWholeFile(path, qint64{64} * 1024 * 1024);
+    if (!data) {
+        LoadReport r;
+        r.problems << QStringLiteral("%1 cannot be read").arg(path);
+        return r;
+    }
+    LoadReport r = decodeSourceFile(*data, list, factories);
+    for (const QString& p : r.problems)
+        decoderDebugLog(path + QStringLiteral(": ") + p);
+    return r;
+}
+
+bool saveSourceFile(const QString& folder, const DecSourceList& list) {
+    return writeOwnerOnly(configPath(folder, QString::fromLatin1(kSourceFileName)),
+                          encodeSourceFile(list, toDelphiDateTime(QDateTime::currentDateTime())));
+}
+
+// ---- Group file ----
+
+QByteArray encodeGroupRecord(const GroupRecord& g) {
+    QByteArray r(kGroupRecordSize, '\0');
+    putText(r, 0, 129, g.path);
+    putInt(r, 132, g.childCount);
+    putText(r, 136, 38, g.name);
+    putText(r, 174, 129, g.title);
+    putText(r, 303, 41, g.listId);
+    return r;
+}
+
+GroupRecord decodeGroupRecord(QByteArrayView r) {
+    GroupRecord g;
+    g.path = getText(r, 0, 129);
+    g.childCount = getInt(r, 132);
+    g.name = getText(r, 136, 38);
+    g.title = getText(r, 174, 129);
+    g.listId = getText(r, 303, 41);
+    return g;
+}
+
+bool isMemberListId(const QString& id) {
+    static const QRegularExpression re(QStringLiteral(
+        "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    return re.match(id).hasMatch();
+}
+
+namespace {
+
+struct GroupLoad {
+    const QString& folder;
+    const DecSourceList& list;
+    std::map<QString, GroupRecord> records;  // first record of each path
+    int maxGroups = 0;
+    int made = 0;
+    LoadReport& report;
+
+    void load(DecSourceNode& node, const QString& path) {
+        decoderDebugLog(QStringLiteral("加载结点：%1").arg(path));
+        const auto it = records.find(path);
+        if (it == records.end())
+            return;
+        const GroupRecord& g = it->second;
+        if (isMemberListId(g.listId)) {
+            const QString file = memberListPath(folder, g.listId);
+            decoderDebugLog(QStringLiteral("加载结点文件：%1").arg(file));
+            if (const auto text = readWholeFile(file, qint64{16} * 1024 * 1024)) {
+                for (const QString& raw : gbk::decode(*text).split(u'\n')) {
+                    const QString id = raw.trimmed();
+                    if (DecSource* s = id.isEmpty() ? nullptr : list.findByIdStr(id)) {
+                        node.sources.push_back(s);
+                        decoderDebugLog(
+                            QStringLiteral("IDStr:%1 DispName:%2 ").arg(s->idStr(), s->dispName()));
+                    }
+                }
+            }
+        } else if (!g.listId.isEmpty()) {
+            report.problems << QStringLiteral(
+                                   "group %1 names the member list \"%2\", which is "
+                                   "not an identifier")
+                                   .arg(path, g.listId);
+        }
+        node.name = g.name;
+        node.title = g.title;
+        decoderDebugLog(
+            QStringLiteral("Name:%1 Title:%2 Count:%3").arg(g.name, g.title).arg(g.childCount));
+        // A group has at most as many children as the file has records.
+        const int children = std::clamp(g.childCount, 0, maxGroups);
+        if (children != g.childCount)
+            report.problems
+                << QStringLiteral("group %1 claims %2 children").arg(path).arg(g.childCount);
+        for (int i = 0; i < children && made < maxGroups; ++i) {
+            ++made;
+            const QString childPath = path + u'.' + QString::number(i);
+            decoderDebugLog(QStringLiteral("加载子结点文件：%1").arg(childPath));
+            load(*node.addChild(), childPath);
+        }
+    }
+};
+
+void applyRootRule(DecSourceNode& root, const DecSourceList& list) {
+    if (!root.nodes.empty() || !root.sources.empty())
+        return;
+    for (int i = 0; i < list.count(); ++i)
+        root.sources.push_back(list.at(i));
+}
+
+std::vector<GroupRecord> readGroupRecords(const QByteArray& data) {
+    std::vector<GroupRecord> out;
+    for (qsizetype at = 0; at + kGroupRecordSize <= data.size(); at += kGroupRecordSize)
+        out.push_back(decodeGroupRecord(QByteArrayView(data).sliced(at, kGroupRecordSize)));
+    return out;
+}
+
+}  // namespace
+
+LoadReport loadGroupFile(const QString& folder, DecSourceNode& root, const DecSourceList& list,
+                         bool isRoot, const QString& rootPath) {
+    LoadReport report;
+    root.clear();
+    const QString path = configPath(folder, QString::fromLatin1(kGroupFileName));
+    if (QFileInfo::exists(path)) {
+        const auto data = readWholeFile(path, qint64{64} * 1024 * 1024);
+        if (!data) {
+            report.problems << QStringLiteral("%1 cannot be read").arg(path);
+        } else {
+            GroupLoad load{folder, list, {}, 0, 0, report};
+            const auto records = readGroupRecords(*data);
+            for (const GroupRecord& g : records)
+                load.records.emplace(g.path, g);
+            load.maxGroups = static_cast<int>(records.size());
+            if (data->size() % kGroupRecordSize != 0)
+                report.problems << QStringLiteral("the last group record is cut short");
+            load.load(root, rootPath);
+            report.loaded = true;
+        }
+    }
+    if (isRoot)
+        applyRootRule(root, list);
+    for (const QString& p : report.problems)
+        decoderDebugLog(path + QStringLiteral(": ") + p);
+    return report;
+}
+
+namespace {
+
+bool saveGroup(const QString& folder, const DecSourceNode& node, const QString& path,
+               QByteArray& groupFile, QStringList& written) {
+    const QString id = newGuidText();
+    QByteArray members;
+    for (const DecSource* s : node.sources)
+        members += gbk::encode(s->idStr()) + "\r\n";
+    const QString file = memberListPath(folder, id);
+    if (!writeFileAtomic(file, members))
+        return false;
+    written << file;
+    groupFile +=
+        encodeGroupRecord({path, static_cast<int>(node.nodes.size()), node.name, node.title, id});
+    for (std::size_t i = 0; i < node.nodes.size(); ++i) {
+        if (!saveGroup(folder, *node.nodes[i], path + u'.' + QString::number(i), groupFile,
+                       written))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool saveGroupFile(const QString& folder, const DecSourceNode& root, const QString& rootPath) {
+    const QString path = configPath(folder, QString::fromLatin1(kGroupFileName));
+    QStringList previous;
+    if (const auto old = QFileInfo::exists(path) ? readWholeFile(path) : std::nullopt) {
+        for (const GroupRecord& g : readGroupRecords(*old)) {
+            if (isMemberListId(g.listId))
+                previous << memberListPath(folder, g.listId);
+        }
+    }
+    QByteArray groupFile;
+    QStringList written;
+    if (!saveGroup(folder, root, rootPath, groupFile, written) ||
+        !writeFileAtomic(path, groupFile)) {
+        for (const QString& f : written)
+            QFile::remove(f);
+        decoderDebugLog(QStringLiteral("保存失败: %1").arg(path));
+        return false;
+    }
+    for (const QString& f : previous) {
+        if (!written.contains(f))
+            QFile::remove(f);
+    }
+    return true;
+}
+
+// ---- INI forms ----
+
+QStringList sourceFields(const DecSource& s) {
+    return {s.idStr(),
+            QString::number(s.type),
+            s.ip,
+            QString::number(s.port),
+            decSrcProtocolName(s.protocol),
+            s.userName,
+            s.password,
+            s.storedName(),
+            s.factory ? s.factory->id : QString(),
+            decSrcQualityName(s.quality),
+            QString::number(s.channel),
+            QString::number(s.subChannel),
+            QString::number(s.sdkPort),
+            s.localId,
+            s.localPwd,
+            s.server28181Ip,
+            QString::number(s.server28181Port)};
+}
+
+void loadListFromIni(const EncryptIniFile& ini, const QString& section, DecSourceList& list,
+                     const DecSrcFactoryMgr* factories, const QString& prefix) {
+    list.clear();
+    // Records are read while they exist; a count larger than the keys there are reads no
+    // further than them.
+    const int count = ini.readInteger(section, prefix + QStringLiteral("Count"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString key = prefix + QString::number(i);
+        if (!ini.valueExists(section, key))
+            break;
+        const QStringList f = splitCommaText(ini.readString(section, key));
+        if (f.size() <= 9)
+            continue;
+        auto s = std::make_unique<DecSource>(f[0]);
+        s->type = strToIntDef(f[1], 1) & 0xFF;
+        s->ip = f[2];
+        s->port = strToIntDef(f[3], 0);
+        s->protocol = decSrcProtocolFromText(f[4]);
+        s->userName = f[5];
+        s->password = f[6];
+        s->setDispName(f[7]);
+        s->factory = factories ? factories->findById(f[8]) : nullptr;
+        s->quality = decSrcQualityFromText(f[9]);
+        if (f.size() >= 12) {
+            s->channel = strToIntDef(f[10], 1) & 0xFF;
+            s->subChannel = strToIntDef(f[11], 0) & 0xFF;
+        }
+        if (f.size() >= 13)
+            s->sdkPort = strToIntDef(f[12], 0);
+        if (f.size() >= 14)
+            s->localId = f[13];
+        if (f.size() >= 15)
+            s->localPwd = f[14];
+        if (f.size() >= 16)
+            s->server28181Ip = f[15];
+        if (f.size() >= 17)
+            s->server28181Port = strToIntDef(f[16], 0) & 0xFFFF;
+        list.add(std::move(s));
+    }
+}
+
+void saveListToIni(EncryptIniFile& ini, const QString& section, const DecSourceList& list,
+                   const QString& prefix) {
+    ini.writeInteger(section, prefix + QStringLiteral("Count"), list.count());
+    for (int i = 0; i < list.count(); ++i)
+        ini.writeString(section, prefix + QString::number(i),
+                        joinCommaText(sourceFields(*list.at(i))));
+}
+
+namespace {
+
+void loadTree(const EncryptIniFile& ini, const QString& section, DecSourceNode& node,
+              const DecSourceList& list, const QString& prefix, int& budget) {
+    for (const QString& id :
+         splitCommaText(ini.readString(section, prefix + QStringLiteral(".Sources")))) {
+        if (DecSource* s = id.isEmpty() ? nullptr : list.findByIdStr(id))
+            node.sources.push_back(s);
+    }
+    node.name = ini.readString(section, prefix + QStringLiteral(".Name"));
+    node.title = ini.readString(section, prefix + QStringLiteral(".Title"));
+    const int count = ini.readInteger(section, prefix + QStringLiteral(".Count"), 0);
+    for (int i = 0; i < count && budget > 0; ++i) {
+        --budget;
+        loadTree(ini, section, *node.addChild(), list, prefix + u'.' + QString::number(i), budget);
+    }
+}
+
+}  // namespace
+
+void loadTreeFromIni(const EncryptIniFile& ini, const QString& section, DecSourceNode& node,
+                     bool isRoot, const DecSourceList& list, const QString& prefix) {
+    node.clear();
+    // Every group has keys of its own, so there are at most as many groups as keys.
+    int budget = static_cast<int>(ini.keys(section).size());
+    loadTree(ini, section, node, list, prefix, budget);
+    if (isRoot)
+        applyRootRule(node, list);
+}
+
+void saveTreeToIni(EncryptIniFile& ini, const QString& section, const DecSourceNode& node,
+                   const QString& prefix) {
+    QStringList ids;
+    for (const DecSource* s : node.sources)
+        ids << s->idStr();
+    ini.writeString(section, prefix + QStringLiteral(".Sources"), joinCommaText(ids));
+    ini.writeInteger(section, prefix + QStringLiteral(".Count"),
+                     static_cast<qint64>(node.nodes.size()));
+    ini.writeString(section, prefix + QStringLiteral(".Name"), node.name);
+    ini.writeString(section, prefix + QStringLiteral(".Title"), node.title);
+    for (std::size_t i = 0; i < node.nodes.size(); ++i)
+        saveTreeToIni(ini, section, *node.nodes[i], prefix + u'.' + QString::number(i));
+}
+
+// ---- The catalogue ----
+
+namespace {
+
+void readSettings(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                  const QString& defaultFactory) {
+    const DecSourceMgr defaults;
+    mgr.serverMode = ini.readBool(section, QStringLiteral("Cfg.ServerMode"), false);
+    mgr.serverUrl = ini.readString(section, QStringLiteral("Cfg.ServerUrl"), defaults.serverUrl);
+    mgr.userName = ini.readString(section, QStringLiteral("Cfg.UserName"), defaults.userName);
+    mgr.password = ini.readString(section, QStringLiteral("Cfg.Password"), defaults.password);
+    mgr.decSrcFactory =
+        ini.readString(section, QStringLiteral("Cfg.DecSrcFactory"), defaultFactory);
+}
+
+void writeSettings(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section) {
+    ini.eraseSection(section);
+    ini.writeBool(section, QStringLiteral("Cfg.ServerMode"), mgr.serverMode);
+    ini.writeString(section, QStringLiteral("Cfg.ServerUrl"), mgr.serverUrl);
+    ini.writeString(section, QStringLiteral("Cfg.UserName"), mgr.userName);
+    ini.writeString(section, QStringLiteral("Cfg.Password"), mgr.password);
+    ini.writeString(section, QStringLiteral("Cfg.DecSrcFactory"), mgr.decSrcFactory);
+}
+
+}  // namespace
+
+LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                               const QString& folder, const QString& defaultFactory) {
+    mgr.clearLocal();
+    mgr.clearServer();
+    readSettings(mgr, ini, section, defaultFactory);
+    LoadReport r = loadSourceFile(folder, mgr.localSources, mgr.factories);
+    const LoadReport g = loadGroupFile(folder, mgr.localNode, mgr.localSources, true);
+    r.problems += g.problems;
+    return r;
+}
+
+bool saveToLegacyFiles(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section,
+                       const QString& folder) {
+    writeSettings(mgr, ini, section);
+    ini.updateFile();
+    const bool sources = saveSourceFile(folder, mgr.localSources);
+    const bool groups = sources && saveGroupFile(folder, mgr.localNode);
+    return sources && groups;
+}
+
+void loadFromIni(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                 const QString& defaultFactory) {
+    mgr.clearLocal();
+    mgr.clearServer();
+    readSettings(mgr, ini, section, defaultFactory);
+    const QString prefix = ini.valueExists(section, QStringLiteral("LocalSources.Count"))
+                               ? QStringLiteral("LocalSources.")
+                               : QString();
+    loadListFromIni(ini, section, mgr.localSources, mgr.factories, prefix);
+    loadTreeFromIni(ini, section, mgr.localNode, true, mgr.localSources,
+                    QStringLiteral("LocalNode"));
+}
+
+void saveToIni(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section) {
+    writeSettings(mgr, ini, section);
+    saveListToIni(ini, section, mgr.serverSources, QStringLiteral("ServerSources."));
+    saveTreeToIni(ini, section, mgr.serverNode, QStringLiteral("ServerNode"));
+    saveListToIni(ini, section, mgr.localSources, QStringLiteral("LocalSources."));
+    saveTreeToIni(ini, section, mgr.localNode, QStringLiteral("LocalNode"));
+    ini.updateFile();
+}
+
+void loadServersFromIni(StrmMediaSrvMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                        const QString& prefix) {
+    // Loading again replaces the list rather than doubling it.
+    mgr.servers.clear();
+    const int count = ini.readInteger(section, prefix + QStringLiteral(".Count"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        if (!ini.valueExists(section, prefix + QStringLiteral(".IP") + n) &&
+            !ini.valueExists(section, prefix + QStringLiteral(".Name") + n))
+            break;  // a count beyond the stored servers
+        StrmMediaSrvItem& item = mgr.add();
+        item.serverName = ini.readString(section, prefix + QStringLiteral(".Name") + n);
+        item.serverIp = ini.readString(section, prefix + QStringLiteral(".IP") + n);
+        item.serverPort = ini.readInteger(section, prefix + QStringLiteral(".Port") + n, 0);
+    }
+}
+
+void saveServersToIni(const StrmMediaSrvMgr& mgr, EncryptIniFile& ini, const QString& section,
+                      const QString& prefix) {
+    ini.writeInteger(section, prefix + QStringLiteral(".Count"),
+                     static_cast<qint64>(mgr.servers.size()));
+    for (std::size_t i = 0; i < mgr.servers.size(); ++i) {
+        const QString n = QString::number(i);
+        ini.writeString(section, prefix + QStringLiteral(".Name") + n, mgr.servers[i].serverName);
+        ini.writeString(section, prefix + QStringLiteral(".IP") + n, mgr.servers[i].serverIp);
+        ini.writeInteger(section, prefix + QStringLiteral(".Port") + n, mgr.servers[i].serverPort);
+    }
+}
+
+}  // namespace vx::codecs

@@ -1,0 +1,111 @@
+#pragma once
+// How the decoder source catalogue is stored.
+//
+// Binary files in the Config folder of the data root:
+//   DecoderSource.dat    16-byte header (count, padding, save time as a day number) and one
+//                        532-byte record per local source;
+//   DecoderSrcGroup.dat  344-byte group records in pre-order, each naming the member-list file
+//                        of its group;
+//   {GUID}.dat           a group's member identifiers, one per line (CR LF).
+// Texts are system code page bytes in fixed fields, NUL-terminated; integers little-endian.
+//
+// INI forms (keys of one section) serve the exchange files; the catalogue settings are five
+// "Cfg." keys of the main configuration's "DEC" section.
+//
+// Saves go through a temporary file and a rename and report failure; files that hold camera
+// passwords are readable by their owner only. A damaged file loads what is whole and reports
+// the rest.
+
+#include "codecs/sources/dec_source.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+class EncryptIniFile;
+}
+
+namespace vx::codecs {
+
+inline constexpr int kSourceHeaderSize = 16;
+inline constexpr int kSourceRecordSize = 532;
+inline constexpr int kGroupRecordSize = 344;
+inline constexpr char kSourceFileName[] = "DecoderSource.dat";
+inline constexpr char kGroupFileName[] = "DecoderSrcGroup.dat";
+inline constexpr char kFactoryFileName[] = "CameraFactory.dat";
+
+// What a load found wrong; empty when the file was whole.
+struct LoadReport {
+    bool loaded = false;  // the list (or tree) was replaced from the file
+    QStringList problems;
+};
+
+// ---- Source file ----
+QByteArray encodeSourceFile(const DecSourceList& list, double savedAt);
+// Replaces the list from the file's records (profiles resolved through factories, which may be
+// null). A file shorter than its count loads its whole records; the rest is reported. An empty
+// file or one without a whole record leaves the list as it was.
+LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
+                            const DecSrcFactoryMgr* factories);
+// Config/DecoderSource.dat below the folder; a missing file leaves the list as it was.
+LoadReport loadSourceFile(const QString& configFolder, DecSourceList& list,
+                          const DecSrcFactoryMgr* factories);
+bool saveSourceFile(const QString& configFolder, const DecSourceList& list);
+
+// ---- Group file and member lists ----
+struct GroupRecord {
+    QString path;  // "LocalNode", "LocalNode.0", ...
+    int childCount = 0;
+    QString name;
+    QString title;
+    QString listId;  // braced GUID of the member-list file
+};
+QByteArray encodeGroupRecord(const GroupRecord& r);
+GroupRecord decodeGroupRecord(QByteArrayView bytes);  // kGroupRecordSize bytes
+// Only braced GUID texts name member-list files.
+bool isMemberListId(const QString& id);
+
+// Loads the tree below `root` (which is cleared) from Config/DecoderSrcGroup.dat and the
+// member lists; members resolve through `list`. With isRoot, a root left without groups and
+// members gets every source of the list.
+LoadReport loadGroupFile(const QString& configFolder, DecSourceNode& root,
+                         const DecSourceList& list, bool isRoot = true,
+                         const QString& rootPath = QStringLiteral("LocalNode"));
+// Writes the member lists under fresh identifiers and the group file, then deletes the member
+// lists the previous group file named. False when a file could not be written (the previous
+// files then stay).
+bool saveGroupFile(const QString& configFolder, const DecSourceNode& root,
+                   const QString& rootPath = QStringLiteral("LocalNode"));
+
+// ---- INI forms ----
+void loadListFromIni(const EncryptIniFile& ini, const QString& section, DecSourceList& list,
+                     const DecSrcFactoryMgr* factories, const QString& prefix);
+void saveListToIni(EncryptIniFile& ini, const QString& section, const DecSourceList& list,
+                   const QString& prefix);
+void loadTreeFromIni(const EncryptIniFile& ini, const QString& section, DecSourceNode& node,
+                     bool isRoot, const DecSourceList& list, const QString& prefix);
+void saveTreeToIni(EncryptIniFile& ini, const QString& section, const DecSourceNode& node,
+                   const QString& prefix);
+// One source as its 17 comma-text fields.
+QStringList sourceFields(const DecSource& s);
+
+// ---- The catalogue ----
+// Settings keys and the binary files of the local list and tree.
+LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                               const QString& configFolder,
+                               const QString& defaultFactory = QString());
+bool saveToLegacyFiles(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section,
+                       const QString& configFolder);
+void loadFromIni(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                 const QString& defaultFactory = QString());
+void saveToIni(const DecSourceMgr& mgr, EncryptIniFile& ini, const QString& section);
+
+// Stream media servers: prefix + ".Count", then ".Name", ".IP", ".Port" + index. Loading
+// replaces the servers held.
+void loadServersFromIni(StrmMediaSrvMgr& mgr, const EncryptIniFile& ini, const QString& section,
+                        const QString& prefix);
+void saveServersToIni(const StrmMediaSrvMgr& mgr, EncryptIniFile& ini, const QString& section,
+                      const QString& prefix);
+
+}  // namespace vx::codecs

@@ -1,0 +1,222 @@
+#include "codec_emulator.h"
+
+#include "codec_messages.h"
+
+#include "foundation/text/gbk_codec.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <chrono>
+
+namespace vx::codecemu {
+
+namespace {
+
+constexpr qsizetype kMaxRequestBytes = 1024 * 1024;
+
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray httpAnswer(const QByteArray& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=GB2312\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+CodecEmulator::CodecEmulator(QObject* parent) : QObject(parent), startNs_(nowNs()) {}
+
+CodecEmulator::~CodecEmulator() = default;
+
+bool CodecEmulator::listen(const QList<QHostAddress>& addresses, quint16 port) {
+    for (const QHostAddress& a : addresses) {
+        auto* server = new QTcpServer(this);
+        if (!server->listen(a, port)) {
+            error_ =
+                QStringLiteral("%1:%2: %3").arg(a.toString()).arg(port).arg(server->errorString());
+            return false;
+        }
+        port = server->serverPort();
+        port_ = port;
+        servers_.push_back(server);
+        connect(server, &QTcpServer::newConnection, this, [this, server] { onConnection(server); });
+        QMutexLocker lock(&mutex_);
+        if (!states_.count(a.toString()))
+            states_[a.toString()] = CodecState::withDefaults(a.toString());
+    }
+    return true;
+}
+
+QStringList CodecEmulator::addresses() const {
+    QStringList out;
+    for (const QTcpServer* s : servers_)
+        out << s->serverAddress().toString();
+    return out;
+}
+
+void CodecEmulator::onConnection(QTcpServer* server) {
+    const QString address = server->serverAddress().toString();
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this,
+                [this, socket, address] { onReadable(socket, address); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void CodecEmulator::onReadable(QTcpSocket* socket, const QString& address) {
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    if (buffer.size() > kMaxRequestBytes) {
+        socket->abort();
+        return;
+    }
+    socket->setProperty("buffer", buffer);
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    const QByteArray headers = buffer.left(headerEnd);
+    qsizetype length = 0;
+    for (const QByteArray& raw : headers.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    if (buffer.size() - headerEnd - 4 < length)
+        return;
+    socket->setProperty("buffer", QByteArray());
+    const QByteArray body = buffer.mid(headerEnd + 4, length);
+    const auto reply = answer(address, body, QStringLiteral("http"), headers);
+    if (!reply)
+        return;  // silent: the client's read time-out ends the exchange
+    const int delay = faultsOf(address).delayMs;
+    auto send = [socket, data = httpAnswer(*reply)] {
+        socket->write(data);
+        socket->disconnectFromHost();
+    };
+    if (delay > 0)
+        QTimer::singleShot(delay, socket, send);
+    else
+        send();
+}
+
+CodecFaults CodecEmulator::faultsOf(const QString& address) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = faults_.find(address);
+    return it != faults_.end() ? it->second : allFaults_;
+}
+
+std::optional<QByteArray> CodecEmulator::answer(const QString& address, const QByteArray& json,
+                                                const QString& via, const QByteArray& headers) {
+    // Codec texts travel in the system code page (GBK), both ways.
+    const QJsonDocument doc = QJsonDocument::fromJson(gbk::decode(json).toUtf8());
+    const QJsonObject request = doc.object();
+    LoggedRequest entry;
+    entry.arrivalNs = nowNs() - startNs_;
+    entry.arrival = QDateTime::currentDateTime();
+    entry.address = address;
+    entry.via = via;
+    entry.msgType = request.value(QStringLiteral("MsgType")).toInt(-1);
+    entry.headers = headers;
+    entry.body = json;
+    const CodecFaults faults = faultsOf(address);
+    QMutexLocker lock(&mutex_);
+    log_.push_back(entry);
+    if (faults.silent)
+        return std::nullopt;
+    if (!doc.isObject())
+        return QByteArray(R"({"MsgType":-1,"Param":1000})");
+    auto it = states_.find(address);
+    if (it == states_.end())
+        it = states_.emplace(address, CodecState::withDefaults(address)).first;
+    QJsonObject reply = answerRequest(it->second, request);
+    if (faults.errorCode > 0) {
+        reply.remove(QStringLiteral("Params"));
+        reply.insert(QStringLiteral("Param"), faults.errorCode);
+    }
+    if (faults.wrongMsgType)
+        reply.insert(QStringLiteral("MsgType"), entry.msgType + 3);
+    if (faults.noParam) {
+        reply.remove(QStringLiteral("Param"));
+        reply.remove(QStringLiteral("Params"));
+    }
+    if (faults.garbage)
+        return QByteArray("<html>busy</html>");
+    QByteArray text = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    if (faults.nonObject)
+        text = '[' + text + ']';
+    return gbk::encode(QString::fromUtf8(text));
+}
+
+void CodecEmulator::withState(const QString& address, const std::function<void(CodecState&)>& fn) {
+    QMutexLocker lock(&mutex_);
+    auto it = states_.find(address);
+    if (it == states_.end())
+        it = states_.emplace(address, CodecState::withDefaults(address)).first;
+    fn(it->second);
+}
+
+CodecState CodecEmulator::state(const QString& address) {
+    CodecState copy;
+    withState(address, [&](CodecState& s) { copy = s; });
+    return copy;
+}
+
+void CodecEmulator::setFaults(const QString& address, const CodecFaults& faults) {
+    QMutexLocker lock(&mutex_);
+    if (address.isEmpty()) {
+        allFaults_ = faults;
+        faults_.clear();
+    } else {
+        faults_[address] = faults;
+    }
+}
+
+std::vector<LoggedRequest> CodecEmulator::requests() const {
+    QMutexLocker lock(&mutex_);
+    return log_;
+}
+
+int CodecEmulator::requestCount(int msgType) const {
+    QMutexLocker lock(&mutex_);
+    int n = 0;
+    for (const LoggedRequest& r : log_)
+        n += (msgType < 0 || r.msgType == msgType) ? 1 : 0;
+    return n;
+}
+
+void CodecEmulator::clearRequests() {
+    QMutexLocker lock(&mutex_);
+    log_.clear();
+}
+
+RunningCodecEmulator::RunningCodecEmulator(const QList<QHostAddress>& addresses, quint16 port) {
+    thread_.start();
+    emulator_ = new CodecEmulator();
+    emulator_->moveToThread(&thread_);
+    QMetaObject::invokeMethod(
+        emulator_,
+        [&] {
+            started_ = emulator_->listen(addresses, port);
+            error_ = emulator_->error();
+            port_ = emulator_->port();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+RunningCodecEmulator::~RunningCodecEmulator() {
+    QMetaObject::invokeMethod(
+        emulator_, [this] { delete emulator_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+}  // namespace vx::codecemu

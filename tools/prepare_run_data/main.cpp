@@ -4,6 +4,7 @@
 //   prepare-run-data --data-root DIR --controller-port N [--forward-port M]
 //                    [--controller-ip ADDR] [--serial-port NAME]
 //                    [--panel-port P [--panel-address ADDR] [--device-id ID]]
+//                    [--codec-cards A,B,...]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
 // one), and points the controller link of Config/Setting.ini at the emulator over UDP, or
@@ -13,13 +14,16 @@
 // that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1.
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
 // configured on the panel emulator: the maker's LCD boards over UDP at ADDR:P.
+// It writes a few decoder sources (Config/DecoderSource.dat) when there are none, and with
+// --codec-cards two decoder-card scenes of the controller ID over those cards (the codec
+// emulator's addresses).
 
+#include "codec_data.h"
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
-#include "codec_data.h"
 #include "run_extras.h"
 
 #include <QCommandLineParser>
@@ -60,11 +64,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("controller-ip"), QStringLiteral("The controller's address."),
          QStringLiteral("address"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("codec-cards"),
-         QStringLiteral("Loopback addresses of the codec emulator's decoder cards, comma separated."),
+         QStringLiteral(
+             "Loopback addresses of the codec emulator's decoder cards, comma separated."),
          QStringLiteral("list")},
-        {QStringLiteral("controller-id"),
-         QStringLiteral("The emulated controller's id (its device folder holds the card scenes)."),
-         QStringLiteral("id"), QStringLiteral("12-34-56-78")},
         {QStringLiteral("serial-port"),
          QStringLiteral("Reach the controller over this serial port instead."),
          QStringLiteral("name")},
@@ -75,7 +77,8 @@ int main(int argc, char** argv) {
          QStringLiteral("port")},
         {QStringLiteral("panel-address"), QStringLiteral("The panel emulator's address."),
          QStringLiteral("address"), QStringLiteral("127.0.0.2")},
-        {QStringLiteral("device-id"), QStringLiteral("The controller whose wall is configured."),
+        {QStringLiteral("device-id"),
+         QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
     });
     parser.process(app);
@@ -150,9 +153,9 @@ int main(int argc, char** argv) {
     vx::freeUserMgr();
     const QStringList cards =
         parser.value(QStringLiteral("codec-cards")).split(u',', Qt::SkipEmptyParts);
-    const QString controllerId = parser.value(QStringLiteral("controller-id"));
+    const QString controllerId = parser.value(QStringLiteral("device-id"));
     if (!vx::isDeviceIdText(controllerId))
-        return failWith(QStringLiteral("--controller-id needs four numbers: 12-34-56-78"));
+        return failWith(QStringLiteral("--device-id needs four numbers: 12-34-56-78"));
     if (!vx::run::writeCodecData(root, controllerId, cards))
         return failWith(QStringLiteral("cannot write the decoder sources or scenes below ") + root);
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));

@@ -3,6 +3,7 @@
 # each for a short bounded time ($VX_FUZZ_SECONDS, default 20) from its seed corpus in
 # fuzz/corpus/<name without _fuzzer>/. New inputs go to a scratch folder, so the committed
 # seeds stay as they are; crashing inputs are kept in <build dir>/fuzz-artifacts/.
+# Arguments name fuzzers to run (e.g. controller_reply_fuzzer); none runs every one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_FUZZ_BUILD_DIR:-build-fuzz}
@@ -23,6 +24,9 @@ status=0
 for fuzzer in "$build_dir"/fuzz/*_fuzzer; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
+  if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then
+    continue
+  fi
   seeds="fuzz/corpus/${name%_fuzzer}"
   mkdir -p "$scratch/$name"
   echo "== $name (${seconds}s)"

@@ -2,6 +2,8 @@
 // from older files), group masks, the data-sync hand-over and damaged files.
 
 #include "foundation/app/security_settings.h"
+#include "foundation/config/data_collection.h"
+#include "foundation/config/property_table.h"
 #include "foundation/mail/send_mail.h"
 #include "foundation/oplog/log_database_key.h"
 #include "foundation/users/password_hash.h"
@@ -15,6 +17,34 @@
 namespace vx {
 namespace {
 
+// Account records as older consoles wrote them: plain passwords and any group number as it
+// stands.
+class OldUserItem : public DataCollectionItem {
+public:
+    QString name;
+    QString pass;
+    int type = 0;
+    int group = 15;
+    QString streamClassName() const override { return QStringLiteral("TUserItem"); }
+    void declareProperties(PropertyTable& t) override {
+        t.add(QStringLiteral("UserName"), name);
+        t.add(QStringLiteral("FullName"), name);
+        t.add(QStringLiteral("PassWord"), pass);
+        t.add(QStringLiteral("UserType"), type);
+        t.add(QStringLiteral("Group"), group);
+    }
+};
+
+class OldUserFile : public DataComponent {
+public:
+    DataCollection<OldUserItem> users;
+    QString streamClassName() const override { return QStringLiteral("TUserMgr"); }
+    void declareProperties(PropertyTable& t) override {
+        DataComponent::declareProperties(t);
+        t.add(QStringLiteral("UserCollection"), users);
+    }
+};
+
 struct UsersFixture : ::testing::Test {
     test::TempDataRoot root;
     UserMgr::Defaults defaults;
@@ -24,15 +54,13 @@ struct UsersFixture : ::testing::Test {
     }
     // An account file as an older console wrote it: plain passwords.
     void writeOldFile(const QList<std::tuple<QString, QString, int, int>>& accounts) {
-        UserMgr old(QString(), defaults);
-        old.UserCollection.clear();
+        OldUserFile old;
         for (const auto& [name, pass, type, group] : accounts) {
-            UserItem& u = old.UserCollection.add();
-            u.UserName = name;
-            u.FullName = name;
-            u.PassWord = pass;
-            u.UserType = type;
-            u.setGroup(group);
+            OldUserItem& u = old.users.add();
+            u.name = name;
+            u.pass = pass;
+            u.type = type;
+            u.group = group;
         }
         ASSERT_TRUE(old.saveToFile(UserMgr::defaultFileName()));
     }
@@ -105,8 +133,8 @@ TEST_F(UsersFixture, LoginRules) {
         {"Admin", "pw", LoginResult::WrongPassword, 0, 0},
         {"ghost", "Pw", LoginResult::NoUser, 0, 0},
         {"OP", "x", LoginResult::Ok, 2, 3},
-        {"Nobody", "n", LoginResult::Ok, 2, 0},  // a zero mask grants no group
-        {"Neg", "n", LoginResult::Ok, 1, 0},
+        {"Nobody", "n", LoginResult::Ok, 2, 15},  // 0 or less: all four groups
+        {"Neg", "n", LoginResult::Ok, 1, 15},
     };
     for (const auto& c : cases) {
         users->CurrentUser.clear();
@@ -120,6 +148,23 @@ TEST_F(UsersFixture, LoginRules) {
         EXPECT_EQ(users->CurrentUserMode, c.mode) << c.name;
         EXPECT_EQ(users->CurrentGroup, c.group) << c.name;
     }
+}
+
+TEST_F(UsersFixture, GroupOfZeroOrLessReadsAndStoresAllFourGroups) {
+    writeOldFile({{"Zero", "z", 2, 0}, {"Neg", "n", 2, -7}, {"Two", "t", 2, 2}});
+    {
+        auto users = open();
+        ASSERT_EQ(users->UserCollection.count(), 3);
+        EXPECT_EQ(users->UserCollection[0].group(), 15);
+        EXPECT_EQ(users->UserCollection[1].group(), 15);
+        EXPECT_EQ(users->UserCollection[2].group(), 2);
+    }
+    OldUserFile stored;
+    ASSERT_TRUE(stored.loadFromFile(UserMgr::defaultFileName()));
+    ASSERT_EQ(stored.users.count(), 3);
+    EXPECT_EQ(stored.users[0].group, 15);
+    EXPECT_EQ(stored.users[1].group, 15);
+    EXPECT_EQ(stored.users[2].group, 2);
 }
 
 TEST_F(UsersFixture, PlainPasswordOfAnOlderFileIsStoredHashedAfterLogin) {

@@ -67,6 +67,20 @@ TEST_F(EmulatorProgram, InjectsTheFaultsItIsGiven) {
     EXPECT_EQ(udp.exchange("<REID>"), (QStringList{"ERR"}));
     EXPECT_EQ(udp.exchange("<REID>"), (QStringList{"REID,12,34,56,78", "REID,OK"}));
     EXPECT_TRUE(udp.exchange("<rdvs>", 300).isEmpty());
+
+    // Every frame received and sent is a line of its output, a dropped one too.
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(udp.localPort());
+    QString log;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(process.readAllStandardOutput());
+            return log.contains(QStringLiteral("rx udp %1 <rdvs>\n").arg(peer));
+        },
+        kWaitMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("rx udp %1 <REID>\n").arg(peer)));
+    EXPECT_TRUE(log.contains(QStringLiteral("tx udp %1 <ERR>\n").arg(peer)));
+    EXPECT_TRUE(log.contains(QStringLiteral("tx udp %1 <REID,OK>\n").arg(peer)));
 }
 
 TEST_F(EmulatorProgram, RefusesBadOptions) {

@@ -1,9 +1,12 @@
-// Injected faults: silence, delay, "ERR", split, merged and partial answers, and the frame counter
-// that shows resends.
+// Injected faults: silence, delay, "ERR", split, merged and partial answers, bursts ahead of
+// the answer, a stranger, huge numbers, the frame counter that shows resends and the frame
+// log.
 
 #include "emulator_fixture.h"
 
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTest>
 
 namespace vx::emu::test {
 namespace {
@@ -64,17 +67,25 @@ TEST_F(FaultInjection, DelayedAnswerComesLate) {
     EXPECT_EQ(ask("<REID>").size(), 2);
 }
 
-TEST_F(FaultInjection, SplitAnswerComesInTwoDatagrams) {
-    emu().faults().setFor(QStringLiteral("open"), FaultRule::splitReply());
-    link->send("<open,1,1,0,0,0,10,10>");
-    ASSERT_TRUE(link->waitChunks(2));
-    Link::idle(100);
-    const QList<QByteArray> chunks = link->chunks();
-    ASSERT_EQ(chunks.size(), 2);
-    EXPECT_EQ(chunks.join(), QByteArray("<OPEN,OK>"));
-    EXPECT_FALSE(chunks[0].contains('>'));
-    // Datagrams stand alone, so neither half is a frame.
-    EXPECT_TRUE(link->takeFrames().isEmpty());
+TEST_F(FaultInjection, SplitAndMergeLeaveUdpAnswersWholeOneFramePerDatagram) {
+    struct Case {
+        const char* name;
+        FaultRule rule;
+        QByteArray frame;
+        QList<QByteArray> datagrams;
+    };
+    const Case cases[] = {
+        {"split", FaultRule::splitReply(1), "<open,1,1,0,0,0,10,10>", {"<OPEN,OK>"}},
+        {"merge", FaultRule::mergeReplies(1), "<REID>", {"<REID,12,34,56,78>", "<REID,OK>"}},
+    };
+    for (const Case& c : cases) {
+        link->clear();
+        emu().faults().setGlobal(c.rule);
+        link->send(c.frame);
+        ASSERT_TRUE(link->waitChunks(int(c.datagrams.size()))) << c.name;
+        Link::idle(100);
+        EXPECT_EQ(link->chunks(), c.datagrams) << c.name;
+    }
 }
 
 TEST_F(FaultInjection, SplitAnswerOverTcpStillJoinsIntoFrames) {
@@ -86,30 +97,111 @@ TEST_F(FaultInjection, SplitAnswerOverTcpStillJoinsIntoFrames) {
     EXPECT_GE(tcp.chunks().size(), 2);
 }
 
-TEST_F(FaultInjection, MergedAnswerLinesShareOneDatagram) {
-    emu().faults().setFor(QStringLiteral("REID"), FaultRule::mergeReplies(1));
-    link->send("<REID>");
-    ASSERT_TRUE(link->waitChunks(1));
-    Link::idle(100);
-    EXPECT_EQ(link->chunks(), QList<QByteArray>{"<REID,12,34,56,78><REID,OK>"});
-}
-
-TEST_F(FaultInjection, MergedSingleLineWaitsForTheNextAnswer) {
+TEST_F(FaultInjection, MergedSingleLineWaitsForTheNextAnswerOnTcp) {
     emu().faults().setFor(QStringLiteral("open"), FaultRule::mergeReplies(1));
-    link->send("<open,1,1,0,0,0,10,10>");
+    TcpLink tcp(emu().tcpPort());
+    tcp.send("<open,1,1,0,0,0,10,10>");
     Link::idle(150);
-    EXPECT_TRUE(link->chunks().isEmpty());
-    link->send("<shut,1>");
-    ASSERT_TRUE(link->waitChunks(1));
-    Link::idle(100);
-    EXPECT_EQ(link->chunks(), QList<QByteArray>{"<OPEN,OK><SHUT,OK>"});
+    EXPECT_TRUE(tcp.chunks().isEmpty());
+    tcp.send("<shut,1>");
+    ASSERT_TRUE(tcp.waitFrames(2));
+    EXPECT_EQ(tcp.chunks().join(), QByteArray("<OPEN,OK><SHUT,OK>"));
 }
 
 TEST_F(FaultInjection, MergedSingleLineGoesAloneWhenNothingFollows) {
     emu().faults().setFor(QStringLiteral("open"), FaultRule::mergeReplies(1));
-    link->send("<open,1,1,0,0,0,10,10>");
-    ASSERT_TRUE(link->waitChunks(1, ReplyWriter::kMergeHoldMs + kWaitMs));
-    EXPECT_EQ(link->chunks(), QList<QByteArray>{"<OPEN,OK>"});
+    TcpLink tcp(emu().tcpPort());
+    tcp.send("<open,1,1,0,0,0,10,10>");
+    ASSERT_TRUE(tcp.waitChunks(1, ReplyWriter::kMergeHoldMs + kWaitMs));
+    EXPECT_EQ(tcp.chunks(), QList<QByteArray>{"<OPEN,OK>"});
+}
+
+TEST_F(FaultInjection, UnrelatedFramesGoAheadOfTheAnswer) {
+    struct Case {
+        const char* name;
+        FaultRule rule;
+        int datagrams;  // the unrelated ones and the answer
+    };
+    const Case cases[] = {
+        {"burst", FaultRule::burstBefore(100, 1), 101},
+        {"flood", FaultRule::floodBefore(100, 1), 2},
+    };
+    for (const Case& c : cases) {
+        link->clear();
+        emu().faults().setFor(QStringLiteral("open"), c.rule);
+        link->send("<open,1,1,0,0,0,10,10>");
+        ASSERT_TRUE(link->waitChunks(c.datagrams)) << c.name;
+        Link::idle(100);
+        const QList<QByteArray> chunks = link->chunks();
+        ASSERT_EQ(chunks.size(), c.datagrams) << c.name;
+        EXPECT_EQ(chunks.last(), QByteArray("<OPEN,OK>")) << c.name;
+        EXPECT_EQ(chunks.first().count("<NOTE,"), c.datagrams == 2 ? 100 : 1) << c.name;
+    }
+}
+
+TEST_F(FaultInjection, AStrangerOnAnotherPortSendsTheAnswerAgainAndAgain) {
+    emu().faults().setFor(QStringLiteral("REID"), FaultRule::fromStranger(50, 1));
+    QUdpSocket console;
+    ASSERT_TRUE(console.bind(QHostAddress::LocalHost, 0));
+    console.writeDatagram("<REID>", QHostAddress::LocalHost, emu().udpPort());
+    QList<quint16> fromPorts;
+    QByteArrayList data;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (console.hasPendingDatagrams()) {
+                const QNetworkDatagram d = console.receiveDatagram();
+                fromPorts.append(quint16(d.senderPort()));
+                data.append(d.data());
+            }
+            return data.size() >= 6;
+        },
+        kWaitMs));
+    EXPECT_NE(emu().strangerPort(), 0);
+    for (quint16 port : fromPorts)
+        EXPECT_EQ(port, emu().strangerPort());
+    EXPECT_EQ(data.mid(0, 2), (QByteArrayList{"<REID,12,34,56,78>", "<REID,OK>"}));
+    EXPECT_EQ(data.mid(2, 2), data.mid(0, 2));  // again
+}
+
+TEST_F(FaultInjection, HugeNumbersReplaceTheAnswersNumbers) {
+    struct Case {
+        QStringList answer;
+        QStringList huge;
+    };
+    const Case cases[] = {
+        {lines({"RDDR,1,2,3,4", "RDDR,OK"}),
+         lines({"RDDR,2147483647,2147483647,2147483647,2147483647", "RDDR,OK"})},
+        {lines({"RIPC,2,1,2,0A0B"}), lines({"RIPC,2147483647,2147483647,2,0A0B"})},
+        {lines({"RNET,x,7"}), lines({"RNET,x,2147483647"})},
+        {lines({"ERR"}), lines({"ERR"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withHugeNumbers(c.answer), c.huge) << c.answer.join(u' ').toStdString();
+    emu().faults().setFor(QStringLiteral("REID"), FaultRule::hugeNumbers(1));
+    EXPECT_EQ(ask("<REID>"),
+              lines({"REID,2147483647,2147483647,2147483647,2147483647", "REID,OK"}));
+}
+
+TEST_F(FaultInjection, EveryFrameReceivedAndSentIsLogged) {
+    QStringList log;
+    emu().setFrameLog([&log](const QString& line) { log.append(line); });
+    ASSERT_EQ(ask("<rdvs>"), lines({"RDVS,1", "RDVS,OK"}));
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(link->localPort());
+    EXPECT_EQ(log, QStringList({QStringLiteral("rx udp %1 <rdvs>").arg(peer),
+                                QStringLiteral("tx udp %1 <RDVS,1>").arg(peer),
+                                QStringLiteral("tx udp %1 <RDVS,OK>").arg(peer)}));
+    log.clear();
+    TcpLink tcp(emu().tcpPort());
+    EXPECT_EQ(tcp.exchange("<rdvs>").size(), 2);
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].startsWith(u"rx tcp 127.0.0.1:")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith(u" <rdvs>"));
+    log.clear();
+    SerialLink serial(emu().ptyPath());
+    ASSERT_TRUE(serial.isOpen());
+    EXPECT_EQ(serial.exchange("<rdvs>").size(), 2);
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log[0], QStringLiteral("rx serial %1 <rdvs>").arg(emu().ptyPath()));
 }
 
 TEST_F(FaultInjection, GlobalFaultAppliesToWordsWithoutTheirOwn) {
@@ -161,6 +253,13 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         {"TMSG=split", "TMSG", FaultRule::splitReply()},
         {"REID=merge/1", "REID", FaultRule::mergeReplies(1)},
         {"CALL=partial", "CALL", FaultRule::partialReply()},
+        {"open=burst:300", "open", FaultRule::burstBefore(300)},
+        {"open=flood:500/2", "open", FaultRule::floodBefore(500, 2)},
+        {"*=stranger:1000", "", FaultRule::fromStranger(1000)},
+        {"RDDR=huge", "RDDR", FaultRule::hugeNumbers()},
+        {"open=burst:0", nullptr, {}},
+        {"open=flood:x", nullptr, {}},
+        {"open=loud:5", nullptr, {}},
         {"open", nullptr, {}},
         {"=silent", nullptr, {}},
         {"open=loud", nullptr, {}},
@@ -185,6 +284,10 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         EXPECT_EQ(f->rule.merge, c.rule.merge) << c.text;
         EXPECT_EQ(f->rule.partial, c.rule.partial) << c.text;
         EXPECT_EQ(f->rule.delayMs, c.rule.delayMs) << c.text;
+        EXPECT_EQ(f->rule.burst, c.rule.burst) << c.text;
+        EXPECT_EQ(f->rule.flood, c.rule.flood) << c.text;
+        EXPECT_EQ(f->rule.strangerEveryMs, c.rule.strangerEveryMs) << c.text;
+        EXPECT_EQ(f->rule.huge, c.rule.huge) << c.text;
         EXPECT_EQ(f->rule.times, c.rule.times) << c.text;
     }
 }

@@ -62,6 +62,10 @@ quint16 ControllerEmulator::forwardPort() const {
     return forward_ ? forward_->port() : 0;
 }
 
+quint16 ControllerEmulator::strangerPort() const {
+    return udp_ ? udp_->strangerPort() : 0;
+}
+
 QString ControllerEmulator::ptyPath() const {
     return pty_ ? pty_->slavePath() : QString();
 }

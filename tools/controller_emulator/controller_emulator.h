@@ -43,6 +43,8 @@ public:
     quint16 udpPort() const;
     quint16 tcpPort() const;
     quint16 forwardPort() const;
+    // The port the stranger fault sends from (0 before it was used).
+    quint16 strangerPort() const;
     QString ptyPath() const;
     QHostAddress bindAddress() const { return bindAddress_; }
     // "controller-emulator ready udp=127.0.0.1:5000 tcp=... forward=... pty=... id=...".
@@ -52,6 +54,8 @@ public:
     const ControllerState& state() const { return core_.state(); }
     FaultPlan& faults() { return core_.faults(); }
     EmulatorCore& core() { return core_; }
+    // Every frame received and sent, one line each (see EmulatorCore::setFrameLog).
+    void setFrameLog(FrameLog log) { core_.setFrameLog(std::move(log)); }
 
     int frameCount(const QString& word) const { return core_.frameCount(word); }
     int totalFrames() const { return core_.totalFrames(); }

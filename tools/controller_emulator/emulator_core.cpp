@@ -2,12 +2,58 @@
 
 #include "foundation/text/gbk_codec.h"
 
+#include <QRegularExpression>
+
 namespace vx::emu {
 
 EmulatorCore::EmulatorCore(ControllerState state)
     : state_(std::move(state)), table_(CommandTable::standard()) {}
 
-ReplyPlan EmulatorCore::handleFrame(const QByteArray& body) {
+QString transportName(Transport transport) {
+    switch (transport) {
+        case Transport::Udp:
+            return QStringLiteral("udp");
+        case Transport::Tcp:
+            return QStringLiteral("tcp");
+        case Transport::Serial:
+            return QStringLiteral("serial");
+    }
+    return QString();
+}
+
+QStringList withHugeNumbers(const QStringList& lines) {
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
+    QStringList out;
+    for (const QString& line : lines) {
+        QStringList f = line.split(u',');
+        for (qsizetype i = 1; i < f.size(); ++i) {
+            if (!decimal.match(f[i]).hasMatch())
+                continue;
+            const bool countsNext =
+                i + 1 == f.size() - 1 && f[i + 1].size() == 2 * f[i].toLongLong();
+            if (!countsNext)
+                f[i] = QStringLiteral("2147483647");
+        }
+        out.append(f.join(u','));
+    }
+    return out;
+}
+
+void EmulatorCore::logFrame(QStringView direction, QStringView transport, const QString& peer,
+                            QByteArrayView bytes) const {
+    if (!log_)
+        return;
+    QString text;
+    for (const QChar c : gbk::decode(bytes)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            text += c;
+    }
+    log_(direction.toString() + u' ' + transport.toString() + u' ' + peer + u' ' + text);
+}
+
+ReplyPlan EmulatorCore::handleFrame(const QByteArray& body, Transport transport) {
     ++total_;
     if (received_.size() < kLogLimit)
         received_ << body;
@@ -27,10 +73,28 @@ ReplyPlan EmulatorCore::handleFrame(const QByteArray& body) {
         reply.lines.removeLast();
     if (reply.lines.isEmpty())
         return {};
+    if (fault && fault->huge)
+        reply.lines = withHugeNumbers(reply.lines);
 
     ReplyPlan plan;
-    const int delay = fault ? fault->delayMs : 0;
-    if (fault && fault->merge) {
+    int delay = fault ? fault->delayMs : 0;
+    const bool datagrams = transport == Transport::Udp;
+    if (fault && fault->strangerEveryMs >= 0)
+        plan.strangerEveryMs = fault->strangerEveryMs;
+    // Unrelated frames ahead of the answer.
+    if (fault && fault->burst > 0) {
+        for (int i = 0; i < fault->burst; ++i)
+            plan.writes.push_back({frame(QStringLiteral("NOTE,%1").arg(i)), i == 0 ? delay : 0});
+        delay = 0;
+    }
+    if (fault && fault->flood > 0) {
+        QByteArray all;
+        for (int i = 0; i < fault->flood; ++i)
+            all += frame(QStringLiteral("NOTE,%1").arg(i));
+        plan.writes.push_back({all, delay});
+        delay = 0;
+    }
+    if (fault && fault->merge && !datagrams) {
         QByteArray all;
         for (const QString& line : reply.lines)
             all += frame(line);
@@ -41,7 +105,7 @@ ReplyPlan EmulatorCore::handleFrame(const QByteArray& body) {
     for (const QString& line : reply.lines) {
         const QByteArray bytes = frame(line);
         const int after = plan.writes.empty() ? delay : 0;
-        if (fault && fault->split) {
+        if (fault && fault->split && !datagrams) {
             const qsizetype half = bytes.size() / 2;
             plan.writes.push_back({bytes.left(half), after});
             plan.writes.push_back({bytes.mid(half), kSplitGapMs});

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,7 +27,20 @@ struct OutgoingWrite {
 struct ReplyPlan {
     std::vector<OutgoingWrite> writes;
     bool holdForMerge = false;  // the bytes wait to go out with the next answer
+    // >= 0: the controller does not answer; a stranger on another UDP port sends the
+    // writes, and again every this many ms.
+    int strangerEveryMs = -1;
 };
+
+// How a frame reached the controller. A UDP datagram always carries whole frames, so the
+// split and merge faults do not apply to it.
+enum class Transport { Udp, Tcp, Serial };
+
+// "udp", "tcp" or "serial".
+QString transportName(Transport transport);
+
+// Receives one line per frame the emulator receives or sends.
+using FrameLog = std::function<void(const QString& line)>;
 
 struct LoopOutRecord {
     QString via;  // "udp", "tcp" or "serial"
@@ -45,7 +60,16 @@ public:
     const CommandTable& table() const { return table_; }
 
     // One frame body (what stood between "<" and ">").
-    ReplyPlan handleFrame(const QByteArray& body);
+    ReplyPlan handleFrame(const QByteArray& body, Transport transport = Transport::Tcp);
+
+    // Every frame received and sent goes to the log as one line:
+    //   "rx udp 127.0.0.1:40000 <open,1,5,0,0,0,1920,1080>"
+    //   "tx udp 127.0.0.1:40000 <OPEN,OK>"
+    // (direction, transport or "stranger", peer, the bytes as the system code page reads
+    // them, control characters as \xNN). No log: nothing is written.
+    void setFrameLog(FrameLog log) { log_ = std::move(log); }
+    void logFrame(QStringView direction, QStringView transport, const QString& peer,
+                  QByteArrayView bytes) const;
 
     // Frames received per word (any case), also those dropped by a fault.
     int frameCount(const QString& word) const;
@@ -71,6 +95,11 @@ private:
     QList<QByteArray> received_;
     QList<LoopOutRecord> loopOut_;
     std::map<QByteArray, QByteArray> loopOutAnswers_;
+    FrameLog log_;
 };
+
+// The answer lines with every number made huge (2147483647), for the "huge" fault; a number
+// that gives the byte count of the hexadecimal text after it stays.
+QStringList withHugeNumbers(const QStringList& lines);
 
 }  // namespace vx::emu

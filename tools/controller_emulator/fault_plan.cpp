@@ -4,11 +4,13 @@ namespace vx::emu {
 
 namespace {
 
+constexpr int kMaxBurstFrames = 100000;
+
 std::optional<NamedFault> badFault(const QString& text, QString* error) {
     if (error)
         *error = QStringLiteral(
-                     "bad fault \"%1\" (WORD=silent|refused|split|merge|partial|delay:MS"
-                     "[/TIMES])")
+                     "bad fault \"%1\" (WORD=silent|refused|split|merge|partial|delay:MS|"
+                     "burst:N|flood:N|stranger:MS|huge[/TIMES])")
                      .arg(text);
     return std::nullopt;
 }
@@ -55,11 +57,24 @@ std::optional<NamedFault> parseFault(const QString& text, QString* error) {
         f.rule.merge = true;
     } else if (kind == u"partial") {
         f.rule.partial = true;
-    } else if (kind.startsWith(u"delay:") && kind.size() > 6) {
-        const std::optional<int> ms = wholeNumber(kind.mid(6), 0);
-        if (!ms)
+    } else if (kind == u"huge") {
+        f.rule.huge = true;
+    } else if (const qsizetype colon = kind.indexOf(u':'); colon > 0 && colon + 1 < kind.size()) {
+        const QString name = kind.left(colon);
+        const bool count = name == u"burst" || name == u"flood";
+        const std::optional<int> n = wholeNumber(kind.mid(colon + 1), count ? 1 : 0);
+        if (!n || (count && *n > kMaxBurstFrames))
             return badFault(text, error);
-        f.rule.delayMs = *ms;
+        if (name == u"delay")
+            f.rule.delayMs = *n;
+        else if (name == u"burst")
+            f.rule.burst = *n;
+        else if (name == u"flood")
+            f.rule.flood = *n;
+        else if (name == u"stranger")
+            f.rule.strangerEveryMs = *n;
+        else
+            return badFault(text, error);
     } else {
         return badFault(text, error);
     }

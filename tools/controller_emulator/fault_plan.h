@@ -1,8 +1,11 @@
 #pragma once
 // Faults the emulator injects on request, for one command word or for every word: no
-// answer, a late answer, "ERR" instead of the answer, an answer split over two writes, or
-// answers merged into one write, or an answer without its last frame. A fault can be
-// limited to a number of frames.
+// answer, a late answer, "ERR" instead of the answer, an answer split over two writes,
+// answers merged into one write (split and merge on TCP and serial only: on UDP a datagram
+// is always one whole answer frame), an answer without its last frame, a burst of unrelated
+// frames before the answer (as many datagrams or writes, or all in one), the answer sent by
+// a stranger from another port, or an answer whose numbers are huge. A fault can be limited
+// to a number of frames.
 
 #include <QString>
 #include <map>
@@ -11,15 +14,23 @@
 namespace vx::emu {
 
 struct FaultRule {
-    bool silence = false;  // the frame is dropped: not carried out, not answered
-    bool refuse = false;   // answered "ERR" and not carried out
-    bool split = false;    // every reply frame goes out in two writes
-    bool merge = false;    // the reply frames go out in one write (a single frame waits
-                           // for the next reply to the same peer)
-    bool partial = false;  // the reply's last frame is left out (a list without its
-                           // closing line); a one-frame reply is left out whole
-    int delayMs = 0;       // the answer leaves this late
-    int times = -1;        // frames it still applies to; -1 for every frame
+    bool silence = false;      // the frame is dropped: not carried out, not answered
+    bool refuse = false;       // answered "ERR" and not carried out
+    bool split = false;        // every reply frame goes out in two writes
+    bool merge = false;        // the reply frames go out in one write (a single frame waits
+                               // for the next reply to the same peer)
+    bool partial = false;      // the reply's last frame is left out (a list without its
+                               // closing line); a one-frame reply is left out whole
+    int delayMs = 0;           // the answer leaves this late
+    int burst = 0;             // unrelated frames sent ahead of the answer, one write each
+    int flood = 0;             // unrelated frames sent ahead of the answer, all in one write
+    int strangerEveryMs = -1;  // >= 0: not answered by the controller; a stranger on
+                               // another UDP port sends the answer, then again every this
+                               // many ms (at most kStrangerRepeats times in all)
+    bool huge = false;         // the answer's numbers become 2147483647
+    int times = -1;            // frames it still applies to; -1 for every frame
+
+    static constexpr int kStrangerRepeats = 60;
 
     static FaultRule silent(int times = -1) { return {.silence = true, .times = times}; }
     static FaultRule refused(int times = -1) { return {.refuse = true, .times = times}; }
@@ -27,6 +38,16 @@ struct FaultRule {
     static FaultRule mergeReplies(int times = -1) { return {.merge = true, .times = times}; }
     static FaultRule partialReply(int times = -1) { return {.partial = true, .times = times}; }
     static FaultRule delayed(int ms, int times = -1) { return {.delayMs = ms, .times = times}; }
+    static FaultRule burstBefore(int frames, int times = -1) {
+        return {.burst = frames, .times = times};
+    }
+    static FaultRule floodBefore(int frames, int times = -1) {
+        return {.flood = frames, .times = times};
+    }
+    static FaultRule fromStranger(int everyMs, int times = -1) {
+        return {.strangerEveryMs = everyMs, .times = times};
+    }
+    static FaultRule hugeNumbers(int times = -1) { return {.huge = true, .times = times}; }
 };
 
 // A fault for one word, or for every word when `word` is empty.
@@ -36,7 +57,8 @@ struct NamedFault {
 };
 
 // A fault in the program's text form "WORD=KIND[/TIMES]": KIND is silent, refused, split,
-// merge, partial or delay:MS; WORD "*" means every word; TIMES limits it to that many frames.
+// merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge; WORD "*" means every
+// word; TIMES limits it to that many frames.
 // Nothing (with a message) for any other text.
 std::optional<NamedFault> parseFault(const QString& text, QString* error);
 

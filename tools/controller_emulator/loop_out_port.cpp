@@ -36,9 +36,14 @@ void LoopOutPort::readDatagrams() {
         const QNetworkDatagram datagram = udp_.receiveDatagram();
         if (!datagram.isValid())
             continue;
+        const QString peer = QHostAddress(datagram.senderAddress().toIPv4Address()).toString() +
+                             u':' + QString::number(datagram.senderPort());
         core_.recordLoopOut(QStringLiteral("udp"), datagram.data());
-        if (const auto answer = core_.loopOutAnswer(datagram.data()))
+        core_.logFrame(u"rx", u"forward-udp", peer, datagram.data());
+        if (const auto answer = core_.loopOutAnswer(datagram.data())) {
+            core_.logFrame(u"tx", u"forward-udp", peer, *answer);
             udp_.writeDatagram(*answer, datagram.senderAddress(), quint16(datagram.senderPort()));
+        }
     }
 }
 
@@ -47,9 +52,14 @@ void LoopOutPort::accept() {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             const QByteArray bytes = socket->readAll();
+            const QString peer =
+                socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
             core_.recordLoopOut(QStringLiteral("tcp"), bytes);
-            if (const auto answer = core_.loopOutAnswer(bytes))
+            core_.logFrame(u"rx", u"forward-tcp", peer, bytes);
+            if (const auto answer = core_.loopOutAnswer(bytes)) {
+                core_.logFrame(u"tx", u"forward-tcp", peer, *answer);
                 socket->write(*answer);
+            }
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

@@ -8,9 +8,11 @@
 // controller port) with the forward port 5001. Once listening it prints one line:
 //   controller-emulator ready udp=127.0.0.1:5000 tcp=127.0.0.1:5000 forward=127.0.0.1:5001
 //   pty=/dev/pts/N id=12-34-56-78
-// (only the parts that were asked for), then serves until it is stopped. Each --fault makes
-// the controller misbehave for one command word ("*" for every word): silent, refused,
-// split, merge, partial or delay:MS, optionally only for the next TIMES frames.
+// (only the parts that were asked for), then serves until it is stopped, writing one line
+// for every frame it receives and sends ("rx udp 127.0.0.1:40000 <open,...>", "tx udp ...").
+// Each --fault makes the controller misbehave for one command word ("*" for every word):
+// silent, refused, split, merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge,
+// optionally only for the next TIMES frames.
 
 #include "codec_emulator/codec_forward.h"
 #include "controller_emulator/controller_emulator.h"
@@ -89,8 +91,9 @@ int main(int argc, char** argv) {
                         "SLOT=HOST:PORT, * for every other slot. May be given more than once."),
          QStringLiteral("target")},
         {QStringLiteral("fault"),
-         QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS[/TIMES], "
-                        "WORD * for every word. May be given more than once."),
+         QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS|"
+                        "burst:N|flood:N|stranger:MS|huge[/TIMES], WORD * for every word. "
+                        "May be given more than once."),
          QStringLiteral("fault")},
     });
     parser.process(app);
@@ -150,6 +153,10 @@ int main(int argc, char** argv) {
     }
 
     vx::emu::ControllerEmulator emulator(std::move(state));
+    emulator.setFrameLog([](const QString& line) {
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    });
     for (const vx::emu::NamedFault& fault : faults)
         emulator.faults().set(fault);
     if (!emulator.start(options, &error))

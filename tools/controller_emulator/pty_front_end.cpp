@@ -10,7 +10,12 @@
 namespace vx::emu {
 
 PtyFrontEnd::PtyFrontEnd(EmulatorCore& core, QObject* parent) : QObject(parent), core_(core) {
-    writer_ = new ReplyWriter([this](const QByteArray& bytes) { writeMaster(bytes); }, this);
+    writer_ = new ReplyWriter(
+        [this](const QByteArray& bytes) {
+            core_.logFrame(u"tx", u"serial", slavePath_, bytes);
+            writeMaster(bytes);
+        },
+        this);
 }
 
 PtyFrontEnd::~PtyFrontEnd() {
@@ -49,11 +54,18 @@ void PtyFrontEnd::readMaster() {
             const auto parts = splitter_.feed(QByteArrayView(buffer, n));
             if (!parts.stray.isEmpty()) {
                 core_.recordLoopOut(QStringLiteral("serial"), parts.stray);
-                if (const auto answer = core_.loopOutAnswer(parts.stray))
+                core_.logFrame(u"rx", u"serial-loop-out", slavePath_, parts.stray);
+                if (const auto answer = core_.loopOutAnswer(parts.stray)) {
+                    core_.logFrame(u"tx", u"serial-loop-out", slavePath_, *answer);
                     writeMaster(*answer);
+                }
             }
-            for (const QByteArray& body : parts.frames)
-                writer_->send(core_.handleFrame(body));
+            for (const QByteArray& body : parts.frames) {
+                core_.logFrame(u"rx", u"serial", slavePath_, QByteArray('<' + body + '>'));
+                const ReplyPlan plan = core_.handleFrame(body, Transport::Serial);
+                if (plan.strangerEveryMs < 0)  // no stranger can answer on this line
+                    writer_->send(plan);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -28,10 +28,14 @@ void TcpFrontEnd::accept() {
         socket->setParent(this);
         auto connection = std::make_unique<Connection>();
         QPointer<QTcpSocket> guard(socket);
+        connection->peer =
+            socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
         connection->writer = new ReplyWriter(
-            [guard](const QByteArray& bytes) {
-                if (guard && guard->state() == QAbstractSocket::ConnectedState)
+            [this, guard, peer = connection->peer](const QByteArray& bytes) {
+                if (guard && guard->state() == QAbstractSocket::ConnectedState) {
+                    core_.logFrame(u"tx", u"tcp", peer, bytes);
                     guard->write(bytes);
+                }
             },
             socket);
         connections_.emplace(socket, std::move(connection));
@@ -49,8 +53,12 @@ void TcpFrontEnd::read(QTcpSocket* socket) {
         return;
     Connection& c = *it->second;
     const auto parts = c.splitter.feed(socket->readAll());
-    for (const QByteArray& body : parts.frames)
-        c.writer->send(core_.handleFrame(body));
+    for (const QByteArray& body : parts.frames) {
+        core_.logFrame(u"rx", u"tcp", c.peer, QByteArray('<' + body + '>'));
+        const ReplyPlan plan = core_.handleFrame(body, Transport::Tcp);
+        if (plan.strangerEveryMs < 0)  // no stranger can answer on this connection
+            c.writer->send(plan);
+    }
 }
 
 }  // namespace vx::emu

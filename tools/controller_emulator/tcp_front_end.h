@@ -31,6 +31,7 @@ private:
     struct Connection {
         FrameSplitter splitter;
         ReplyWriter* writer = nullptr;
+        QString peer;  // "address:port"
     };
 
     void accept();

@@ -3,6 +3,9 @@
 #include "controller_emulator/frame_splitter.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
+
+#include <memory>
 
 namespace vx::emu {
 
@@ -27,18 +30,65 @@ void UdpFrontEnd::sendToPeers(const QByteArray& bytes) {
         writer->sendNow(bytes);
 }
 
+namespace {
+
+QString peerText(const QHostAddress& address, quint16 port) {
+    return QHostAddress(address.toIPv4Address()).toString() + u':' + QString::number(port);
+}
+
+}  // namespace
+
 void UdpFrontEnd::readPending() {
     while (socket_.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_.receiveDatagram();
         if (!datagram.isValid())
             continue;
+        const QHostAddress address = datagram.senderAddress();
+        const quint16 port = quint16(datagram.senderPort());
         FrameSplitter splitter;  // a datagram stands alone
         const auto parts = splitter.feed(datagram.data());
         for (const QByteArray& body : parts.frames) {
-            writerFor(datagram.senderAddress(), quint16(datagram.senderPort()))
-                .send(core_.handleFrame(body));
+            core_.logFrame(u"rx", u"udp", peerText(address, port), QByteArray('<' + body + '>'));
+            const ReplyPlan plan = core_.handleFrame(body, Transport::Udp);
+            if (plan.strangerEveryMs >= 0)
+                sendFromStranger(plan, address, port);
+            else
+                writerFor(address, port).send(plan);
         }
     }
+}
+
+void UdpFrontEnd::sendFromStranger(const ReplyPlan& plan, const QHostAddress& address,
+                                   quint16 port) {
+    if (!stranger_) {
+        stranger_ = new QUdpSocket(this);
+        stranger_->bind(socket_.localAddress(), 0);
+    }
+    QByteArrayList datagrams;
+    for (const OutgoingWrite& w : plan.writes)
+        datagrams.append(w.bytes);
+    auto send = [this, datagrams, address, port] {
+        for (const QByteArray& d : datagrams) {
+            core_.logFrame(u"tx", u"stranger", peerText(address, port), d);
+            stranger_->writeDatagram(d, address, port);
+        }
+    };
+    send();
+    if (plan.strangerEveryMs <= 0)
+        return;
+    auto* timer = new QTimer(this);
+    timer->setInterval(plan.strangerEveryMs);
+    auto left = std::make_shared<int>(FaultRule::kStrangerRepeats - 1);
+    connect(timer, &QTimer::timeout, this, [timer, left, send] {
+        send();
+        if (--*left <= 0)
+            timer->deleteLater();
+    });
+    timer->start();
+}
+
+quint16 UdpFrontEnd::strangerPort() const {
+    return stranger_ ? stranger_->localPort() : 0;
 }
 
 ReplyWriter& UdpFrontEnd::writerFor(const QHostAddress& address, quint16 port) {
@@ -47,6 +97,7 @@ ReplyWriter& UdpFrontEnd::writerFor(const QHostAddress& address, quint16 port) {
     if (it == writers_.end()) {
         auto* writer = new ReplyWriter(
             [this, address, port](const QByteArray& bytes) {
+                core_.logFrame(u"tx", u"udp", peerText(address, port), bytes);
                 socket_.writeDatagram(bytes, address, port);
             },
             this);

@@ -1,7 +1,8 @@
 #pragma once
 // The controller's UDP port: every datagram is read as frames; each answer goes back to
-// the address and port the datagram came from, one frame per datagram unless a fault
-// says otherwise.
+// the address and port the datagram came from, one frame per datagram (a burst fault may
+// put many unrelated frames into one). The stranger fault answers from a second socket on
+// another port instead.
 
 #include "controller_emulator/emulator_core.h"
 #include "controller_emulator/reply_writer.h"
@@ -22,13 +23,17 @@ public:
     quint16 port() const { return socket_.localPort(); }
     // Sends bytes to every peer that has sent a frame so far.
     void sendToPeers(const QByteArray& bytes);
+    // The stranger's port (0 before the stranger fault was first used).
+    quint16 strangerPort() const;
 
 private:
     void readPending();
+    void sendFromStranger(const ReplyPlan& plan, const QHostAddress& address, quint16 port);
     ReplyWriter& writerFor(const QHostAddress& address, quint16 port);
 
     EmulatorCore& core_;
     QUdpSocket socket_;
+    QUdpSocket* stranger_ = nullptr;  // child
     std::map<std::pair<QString, quint16>, ReplyWriter*> writers_;
 };
 

@@ -50,15 +50,15 @@ QByteArray CodecPassThrough::sendTMsg(const QByteArray& json, int slot, int port
                     refused = true;
                     return LineStep::Stop;
                 }
-                if (ReplyFields(line).wordIs(u"TMSG")) {
-                    if (collected.size() + line.size() > kMaxAnswerBytes) {
-                        tooLarge = true;
-                        return LineStep::Stop;
-                    }
-                    if (!collected.isEmpty())
-                        collected += ',';
-                    collected += line;
+                if (!ReplyFields(line).wordIs(u"TMSG"))
+                    return LineStep::Ignore;
+                if (collected.size() + line.size() > kMaxAnswerBytes) {
+                    tooLarge = true;
+                    return LineStep::Stop;
                 }
+                if (!collected.isEmpty())
+                    collected += ',';
+                collected += line;
                 return line == "TMSG,OK" ? LineStep::Stop : LineStep::Continue;
             });
         if (refused) {

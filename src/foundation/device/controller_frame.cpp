@@ -117,6 +117,15 @@ std::optional<int> ReplyFields::tryNumber(int n) const {
     return strToInt(fields_[n - 1]);
 }
 
+bool ReplyFields::numbersWithin(int from, int to, int min, int max, int def) const {
+    for (int n = qMax(from, 1); n <= qMin(to, count()); ++n) {
+        const int v = number(n, def);
+        if (v < min || v > max)
+            return false;
+    }
+    return true;
+}
+
 bool ReplyFields::wordIs(QStringView word) const {
     return has(1) && fields_[0].compare(word, Qt::CaseInsensitive) == 0;
 }

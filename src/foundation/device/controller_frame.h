@@ -70,6 +70,9 @@ public:
     // The field as a decimal number (StrToIntDef semantics); def when missing or no number.
     int number(int n, int def = 0) const;
     std::optional<int> tryNumber(int n) const;
+    // Every field from..to (those that exist) read as numbers (def when no number) lie
+    // within min..max. Replies are checked with it before their numbers enter arithmetic.
+    bool numbersWithin(int from, int to, int min, int max, int def = 0) const;
     // Field 1 equals the word, letters compared without case.
     bool wordIs(QStringView word) const;
     const QStringList& all() const { return fields_; }

@@ -18,6 +18,9 @@ QString peerText(const QString& host, int port) {
     return host + u':' + QString::number(port);
 }
 
+// Datagrams handled per socket notification at most; the rest wait for the next one.
+constexpr int kMaxDatagramsPerRead = 256;
+
 }  // namespace
 
 QList<BroadcastAdapter> localBroadcastAdapters() {
@@ -56,8 +59,7 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
       ctrlTcp_(new CnTCP(this)),
       forwardTcp_(new CnTCP(this)),
       standbyExclusions_(defaultStandbyExclusions()) {
-    connect(ctrlSocket_, &QUdpSocket::readyRead, this,
-            [this] { readDatagrams(ctrlSocket_, ctrlAssembler_); });
+    connect(ctrlSocket_, &QUdpSocket::readyRead, this, [this] { readDatagrams(ctrlSocket_); });
     connect(ctrlTcp_, &CnTCP::dataReceived, this,
             [this](const QByteArray& data, const QString& ip, int port) {
                 readStream(data, ip, port, ctrlTcpAssembler_);
@@ -77,7 +79,6 @@ ControllerNetLink::~ControllerNetLink() = default;
 
 bool ControllerNetLink::bindCtrlSocket(int fromPort) {
     ctrlSocket_->close();
-    ctrlAssembler_.reset();
     if (fromPort <= 0)
         return ctrlSocket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     for (int port = fromPort; port <= fromPort + 100 && port <= 65535; ++port) {
@@ -91,15 +92,44 @@ quint16 ControllerNetLink::ctrlLocalPort() const {
     return ctrlSocket_->localPort();
 }
 
-void ControllerNetLink::readDatagrams(QUdpSocket* socket, FrameAssembler& assembler) {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket->receiveDatagram();
-        const QList<QByteArray> lines = assembler.feed(d.data(), clock_.nowMs());
-        if (!lines.isEmpty())
-            Q_EMIT linesReceived(
-                lines, peerText(QHostAddress(d.senderAddress().toIPv4Address()).toString(),
-                                d.senderPort()));
+void ControllerNetLink::setControllerPeer(const QString& host, int remotePort, int forwardPort) {
+    peerAddress_ = resolve(host);
+    peerPorts_.clear();
+    for (int port : {remotePort, forwardPort}) {
+        if (port > 0 && port <= 65535)
+            peerPorts_.append(quint16(port));
     }
+}
+
+bool ControllerNetLink::acceptsSender(const QHostAddress& address, quint16 port) const {
+    if (anySender_)
+        return true;
+    return !peerAddress_.isNull() &&
+           address.isEqual(peerAddress_, QHostAddress::TolerantConversion) &&
+           peerPorts_.contains(port);
+}
+
+void ControllerNetLink::readDatagrams(QUdpSocket* socket) {
+    // Bounded: a flood cannot keep this handler from returning.
+    for (int n = 0; n < kMaxDatagramsPerRead && socket->hasPendingDatagrams(); ++n) {
+        const QNetworkDatagram d = socket->receiveDatagram();
+        const QHostAddress sender(d.senderAddress().toIPv4Address());
+        const quint16 port = quint16(d.senderPort());
+        if (!acceptsSender(sender, port)) {
+            ++strangerDatagrams_;
+            countStrangerDatagram(peerText(sender.toString(), port));
+            continue;
+        }
+        const QByteArray line = d.data().trimmed();
+        if (!line.isEmpty())
+            Q_EMIT linesReceived({line}, peerText(sender.toString(), port));
+    }
+}
+
+void ControllerNetLink::pollDatagrams() {
+    readDatagrams(ctrlSocket_);
+    for (BroadcastSocket& b : broadcastSockets_)
+        readDatagrams(b.socket);
 }
 
 void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp, int port,
@@ -136,6 +166,8 @@ bool ControllerNetLink::send(const NetSendRequest& r) {
     } else {
         ctrlHost = r.ctl.netIP;
     }
+    // Answers to a search or to new network settings may come from any controller.
+    anySender_ = r.broadcast || isSnet;
     // 2. Port, target text and the monitor record.
     const int port = r.viaCtrl ? r.ctl.forwardPort : r.ctl.remotePort;
     CnTCP* tcp = r.viaCtrl ? forwardTcp_ : ctrlTcp_;
@@ -161,6 +193,14 @@ bool ControllerNetLink::send(const NetSendRequest& r) {
         return false;
     if (ctrlSocket_->state() != QAbstractSocket::BoundState)
         ctrlSocket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    if (!isSnet) {
+        peerAddress_ = address;
+        peerPorts_ = {quint16(port)};
+        for (int p : {r.ctl.remotePort, r.ctl.forwardPort}) {
+            if (p > 0 && p <= 65535 && !peerPorts_.contains(quint16(p)))
+                peerPorts_.append(quint16(p));
+        }
+    }
     if (ctrlSocket_->writeDatagram(r.frame, address, quint16(port)) != r.frame.size())
         return false;
     if (!r.viaCtrl && r.standby.enabled && r.standby.masterState && r.standby.slaveState &&
@@ -189,16 +229,13 @@ void ControllerNetLink::ensureBroadcastSockets(const QList<BroadcastAdapter>& ad
         BroadcastSocket b;
         b.socket = new QUdpSocket(this);
         b.adapter = adapters[i];
-        b.assembler = std::make_unique<FrameAssembler>();
         const int from = options_.broadcastBasePort + int(i);
         for (int port = from; port <= options_.broadcastBasePort + 100; ++port) {
             if (b.socket->bind(adapters[i].address, quint16(port)))
                 break;
         }
         QUdpSocket* socket = b.socket;
-        FrameAssembler* assembler = b.assembler.get();
-        connect(socket, &QUdpSocket::readyRead, this,
-                [this, socket, assembler] { readDatagrams(socket, *assembler); });
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readDatagrams(socket); });
         broadcastSockets_.push_back(std::move(b));
     }
 }

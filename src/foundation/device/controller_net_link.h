@@ -1,8 +1,14 @@
 #pragma once
 // The wall controller's network link: the UDP socket for the controller (and the devices
 // behind it, through its forward port), the copy socket for the hot-standby controller and
-// the per-adapter broadcast sockets. Received datagrams are cut into lines (one per frame)
-// and handed on with the sender's address.
+// the per-adapter broadcast sockets. Each received datagram is one reply line, as it came
+// (frames are never joined across datagrams nor split inside one); the TCP links are streams
+// and are cut into lines, one per frame. Lines go on with the sender's address.
+//
+// Datagrams are taken only from the controller the link sends to (its address, from its
+// command or forward port); datagrams from any other sender are dropped and counted. While
+// a broadcast or a network-settings frame is out, answers from any address are taken, as a
+// search expects answers from every controller on the network.
 
 #include "foundation/device/frame_assembler.h"
 #include "foundation/device/link_settings.h"
@@ -80,6 +86,15 @@ public:
     // Resolves a host text (a dotted address, else a name lookup).
     static QHostAddress resolve(const QString& host);
 
+    // The controller whose datagrams are taken: its address and its command and forward
+    // ports. Set when the link is opened and by every datagram sent to a controller.
+    void setControllerPeer(const QString& host, int remotePort, int forwardPort);
+    // Datagrams dropped because they came from another sender.
+    int strangerDatagrams() const { return strangerDatagrams_; }
+    // Reads the datagrams that have arrived but were not yet handled (a caller about to
+    // decide on a time-out takes what is already there first).
+    void pollDatagrams();
+
 Q_SIGNALS:
     // Lines received from a controller, with the sender as "address:port".
     void linesReceived(const QByteArrayList& lines, const QString& peer);
@@ -87,7 +102,8 @@ Q_SIGNALS:
     void controllerTcpSent();
 
 private:
-    void readDatagrams(QUdpSocket* socket, FrameAssembler& assembler);
+    void readDatagrams(QUdpSocket* socket);
+    bool acceptsSender(const QHostAddress& address, quint16 port) const;
     void readStream(const QByteArray& data, const QString& fromIp, int port,
                     FrameAssembler& assembler);
     bool sendBroadcast(const NetSendRequest& request, quint16 port);
@@ -99,16 +115,18 @@ private:
     QUdpSocket* standbySocket_;  // child
     CnTCP* ctrlTcp_;             // child
     CnTCP* forwardTcp_;          // child
-    FrameAssembler ctrlAssembler_;
     FrameAssembler ctrlTcpAssembler_;
     FrameAssembler forwardTcpAssembler_;
     struct BroadcastSocket {
         QUdpSocket* socket = nullptr;  // child
         BroadcastAdapter adapter;
-        std::unique_ptr<FrameAssembler> assembler;
     };
     std::vector<BroadcastSocket> broadcastSockets_;
     QString lastTarget_ = QStringLiteral("unkown");
+    QHostAddress peerAddress_;
+    QList<quint16> peerPorts_;
+    bool anySender_ = false;  // a broadcast or network-settings frame is out
+    int strangerDatagrams_ = 0;
     QByteArrayList standbyExclusions_;
 };
 

@@ -5,6 +5,8 @@
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/link/ip_address.h"
 
+#include <limits>
+
 namespace vx {
 
 namespace {
@@ -240,26 +242,26 @@ int ControllerQueries::readRdc3(CardDetails& record) {
 
 int ControllerQueries::readHardwareVersions(int v1, int v2, QStringList& lines) {
     int result = -1;
-    const bool sent =
-        sendAndReadLines(ch_, FrameBuilder(u"RHVR").add(v1).add(v2).build(), 3000, 3000,
-                         [&](const QByteArray& line) {
-                             if (isErrLine(line)) {
-                                 result = -2;
-                                 return LineStep::Stop;
-                             }
-                             if (line == "RHVR,OK") {
-                                 result = int(lines.size());
-                                 return LineStep::Stop;
-                             }
-                             if (ReplyFields(line).wordIs(u"RHVR")) {
-                                 if (lines.size() >= kMaxLines) {
-                                     result = -1;  // more lines than any controller has cards
-                                     return LineStep::Stop;
-                                 }
-                                 lines.append(QString::fromLatin1(line));
-                             }
-                             return LineStep::Continue;
-                         });
+    const bool sent = sendAndReadLines(ch_, FrameBuilder(u"RHVR").add(v1).add(v2).build(), 3000,
+                                       3000, [&](const QByteArray& line) {
+                                           if (isErrLine(line)) {
+                                               result = -2;
+                                               return LineStep::Stop;
+                                           }
+                                           if (line == "RHVR,OK") {
+                                               result = int(lines.size());
+                                               return LineStep::Stop;
+                                           }
+                                           if (!ReplyFields(line).wordIs(u"RHVR"))
+                                               return LineStep::Ignore;
+                                           if (lines.size() >= kMaxLines) {
+                                               result =
+                                                   -1;  // more lines than any controller has cards
+                                               return LineStep::Stop;
+                                           }
+                                           lines.append(QString::fromLatin1(line));
+                                           return LineStep::Continue;
+                                       });
     return sent ? result : -1;
 }
 
@@ -269,7 +271,10 @@ int ControllerQueries::readDDR3Status(int card, int kind, int& value) {
     const int result = replyResult(reply);
     if (result == 5) {
         const ReplyFields f(*reply);
-        value = f.number(4) * 256 + f.number(5);
+        const qint64 v = qint64(f.number(4)) * 256 + f.number(5);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return -1;  // no status the controller can hold
+        value = int(v);
     }
     return result;
 }
@@ -316,7 +321,10 @@ int ControllerQueries::readLoopOutBaud(int& baud) {
         keywordExchange(ch_, FrameBuilder(u"rebr").build(), "rebr", 1000);
     if (!reply || !reply->toLower().startsWith("rebr,"))
         return -1;
-    baud = strToIntDef(QString::fromLatin1(reply->mid(5)), 96) * 100;
+    const int hundreds = strToIntDef(QString::fromLatin1(reply->mid(5)), 96);
+    if (hundreds < 0 || hundreds > std::numeric_limits<int>::max() / 100)
+        return -1;  // no baud rate
+    baud = hundreds * 100;
     return 0;
 }
 

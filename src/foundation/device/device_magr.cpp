@@ -149,10 +149,15 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
         return std::nullopt;
     if (!controllerOnSerial()) {
         if (replyList_.empty())
-            return std::nullopt;
-        const QByteArray line = replyList_.front();
-        replyList_.pop_front();
-        return controllerLineText(line);
+            net_->pollDatagrams();  // what has arrived but was not handled yet
+        // A line that holds no frame is no reply; the next one may be.
+        while (!replyList_.empty()) {
+            const QByteArray line = replyList_.front();
+            replyList_.pop_front();
+            if (std::optional<QByteArray> reply = controllerLineText(line))
+                return reply;
+        }
+        return std::nullopt;
     }
     const QList<ComObject*> ports = comPorts_->portsFor(kCtrlDevice);
     if (ports.isEmpty())
@@ -289,6 +294,7 @@ bool DeviceMagr::connectNet(int localPort, int remotePort, int forwardPort, cons
         return true;
     if (useTcp)
         return net_->connectTcp(host, remotePort, forwardPort);
+    net_->setControllerPeer(host, remotePort, forwardPort);
     return net_->bindCtrlSocket(localPort);
 }
 

@@ -132,7 +132,9 @@ int InputCardBlocks::readInputCardParams(int channel, QByteArray& record) {
         const int page = f.number(3);
         const int n = f.number(4);
         const QString hex = f.text(5);
-        if (n < 0 || hex.size() != 2 * qsizetype(n))
+        // A block has fewer pages than bytes; page numbers run 1..total.
+        if (n < 0 || hex.size() != 2 * qsizetype(n) || total < 0 || total > kReadBufferBytes ||
+            page < 0 || page > total)
             break;
         if (data.size() + n > kReadBufferBytes)
             return -2;                                       // more than the card has to say

@@ -99,16 +99,16 @@ int LogoCommands::writeBaseMaps(const QStringList& list) {
     if (!session || !ch_.sendToController(*frame))
         return -1;
     int result = -1;
-    readLinesWithIdleLimit(ch_.linkClock(), controllerLines(ch_), 1000, 10000,
-                           [&](const QByteArray& line) {
-                               if (isErrLine(line))
-                                   return LineStep::Stop;
-                               if (line == "SBMS,OK") {
-                                   result = 0;
-                                   return LineStep::Stop;
-                               }
-                               return LineStep::Continue;
-                           });
+    readLinesWithIdleLimit(
+        ch_.linkClock(), controllerLines(ch_), 1000, 10000, [&](const QByteArray& line) {
+            if (isErrLine(line))
+                return LineStep::Stop;
+            if (line == "SBMS,OK") {
+                result = 0;
+                return LineStep::Stop;
+            }
+            return ReplyFields(line).wordIs(u"SBMS") ? LineStep::Continue : LineStep::Ignore;
+        });
     return result;
 }
 

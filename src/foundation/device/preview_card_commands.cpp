@@ -15,14 +15,16 @@ int PreviewCardCommands::writePreviewConfig(const PreviewRecord& record, int ext
     if (!frame || !session || !ch_.sendToController(*frame))
         return -1;
     int result = -1;
-    readLinesWithIdleLimit(ch_.linkClock(), controllerLines(ch_), 1000, 10000,
-                           [&](const QByteArray& line) {
-                               if (line == "WPR1,OK") {
-                                   result = 0;
-                                   return LineStep::Stop;
-                               }
-                               return isErrLine(line) ? LineStep::Stop : LineStep::Continue;
-                           });
+    readLinesWithIdleLimit(
+        ch_.linkClock(), controllerLines(ch_), 1000, 10000, [&](const QByteArray& line) {
+            if (line == "WPR1,OK") {
+                result = 0;
+                return LineStep::Stop;
+            }
+            if (isErrLine(line))
+                return LineStep::Stop;
+            return ReplyFields(line).wordIs(u"WPR1") ? LineStep::Continue : LineStep::Ignore;
+        });
     return result;
 }
 
@@ -88,11 +90,11 @@ int PreviewCardCommands::readEncoderInput(int output, std::array<int, 5>& values
                            [&](const QByteArray& line) {
                                if (isErrLine(line))
                                    return LineStep::Stop;
-                               if (ReplyFields(line).wordIs(u"RECI")) {
-                                   if (!collected.isEmpty())
-                                       collected += ',';
-                                   collected += line;
-                               }
+                               if (!ReplyFields(line).wordIs(u"RECI"))
+                                   return LineStep::Ignore;
+                               if (!collected.isEmpty())
+                                   collected += ',';
+                               collected += line;
                                if (line == "RECI,OK") {
                                    closed = true;
                                    return LineStep::Stop;

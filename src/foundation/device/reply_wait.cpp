@@ -2,6 +2,8 @@
 
 #include "foundation/device/monotonic_clock.h"
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -55,11 +57,17 @@ bool readLinesWithIdleLimit(const MonotonicClock& clock, const LineReader& readL
                             bool onePass) {
     qint64 lastLine = clock.nowMs();
     for (;;) {
-        const std::optional<QByteArray> line = readLine(perReadMs);
+        const qint64 left = idleMs - (clock.nowMs() - lastLine);
+        const std::optional<QByteArray> line =
+            readLine(int(std::clamp<qint64>(left, 0, qMax(0, perReadMs))));
         if (line) {
-            lastLine = clock.nowMs();
-            if (handle(*line) == LineStep::Stop)
+            const LineStep step = handle(*line);
+            if (step == LineStep::Stop)
                 return true;
+            if (step == LineStep::Continue)
+                lastLine = clock.nowMs();
+            else if (clock.nowMs() - lastLine >= idleMs)
+                return false;
             continue;
         }
         if (onePass || clock.nowMs() - lastLine >= idleMs)

@@ -22,13 +22,15 @@ using LineReader = std::function<std::optional<QByteArray>(int waitMs)>;
 QByteArray collectKeywordReply(QByteArrayView keyword, int timeoutMs, const MonotonicClock& clock,
                                const LineReader& readLine, bool stopWhenNothing = false);
 
-// What a line handler tells the line loop.
-enum class LineStep { Continue, Stop };
+// What a line handler tells the line loop: the line belongs to the read (Continue), it does
+// not (Ignore: a line of another command), or the read is complete (Stop).
+enum class LineStep { Continue, Ignore, Stop };
 
-// Reads lines one at a time (each read waiting up to `perReadMs`) and hands every line to
-// `handle`; the idle limit restarts with every line. True when the handler stopped the loop,
-// false when the idle limit passed (or, with `onePass`, after the first read that brought
-// nothing).
+// Reads lines one at a time (each read waiting up to `perReadMs`, never past the idle
+// limit) and hands every line to `handle`; the idle limit counts from the start and restarts
+// only with a line that belongs to the read, so lines of other commands arriving forever
+// cannot hold the read open. True when the handler stopped the loop, false when the idle
+// limit passed (or, with `onePass`, after the first read that brought nothing).
 bool readLinesWithIdleLimit(const MonotonicClock& clock, const LineReader& readLine, int perReadMs,
                             int idleMs,
                             const std::function<LineStep(const QByteArray& line)>& handle,

@@ -67,8 +67,8 @@ int SceneCommands::readUntilClosing(const QByteArray& frame, const QByteArray& w
                 result = errResult;
                 return LineStep::Stop;
             }
-            if (keep == LineKeep::Word && lines &&
-                ReplyFields(line).wordIs(QString::fromLatin1(w))) {
+            const bool own = ReplyFields(line).wordIs(QString::fromLatin1(w));
+            if (keep == LineKeep::Word && lines && own) {
                 if (lines->size() >= kMaxLines)
                     return LineStep::Stop;  // more lines than a wall has windows
                 lines->append(QString::fromLatin1(line));
@@ -77,7 +77,7 @@ int SceneCommands::readUntilClosing(const QByteArray& frame, const QByteArray& w
                 result = 0;
                 return LineStep::Stop;
             }
-            return LineStep::Continue;
+            return own ? LineStep::Continue : LineStep::Ignore;
         },
         ch_.isDevMode());
     return result;

@@ -80,13 +80,23 @@ SendQueue::Step SendQueue::handleReply(const QByteArray& reply) {
 }
 
 SendQueue::Step SendQueue::handleInFlight() {
-    const qint64 now = clock_.nowMs();
-    if (!link_.offlineMode() && now - sentTick_ < replyTimeout_) {
-        const std::optional<QByteArray> reply = link_.takeReply();
-        if (!reply)
+    if (!link_.offlineMode()) {
+        // Every reply already waiting is read now (up to a bound), so lines of other
+        // commands cannot push the awaited reply past its time-out; and a reply that came
+        // in time is taken before a time-out is decided.
+        for (int n = 0; n < kMaxRepliesPerTick; ++n) {
+            const std::optional<QByteArray> reply = link_.takeReply();
+            if (!reply)
+                break;
+            const bool wasInFlight = inFlight_;
+            const Step step = handleReply(*reply);
+            if (step == Step::Continue || !inFlight_ || !wasInFlight)
+                return step;
+        }
+        if (clock_.nowMs() - sentTick_ < replyTimeout_)
             return Step::EndTick;
-        return handleReply(*reply);
     }
+    const qint64 now = clock_.nowMs();
     if (resendCount_ < 2) {
         if (link_.sendFrame(current_.frame)) {
             ++resendCount_;

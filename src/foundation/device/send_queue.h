@@ -6,6 +6,9 @@
 // queued or a reply arrived). Time comes from an injected monotonic clock, the link is an
 // injected interface.
 //
+// Each step reads every reply already waiting (up to a bound) before it decides on a
+// time-out, so a frame is sent again only when its reply really did not come in time.
+//
 // Every queued frame ends with exactly one result: confirmed by its own reply word with
 // ",OK", refused by "ERR", timed out, or dropped. A reply that belongs to another command
 // neither completes the frame in flight nor lets the next one overtake it.
@@ -58,6 +61,9 @@ struct SendQueueEvents {
 
 class SendQueue {
 public:
+    // Replies read in one step at most.
+    static constexpr int kMaxRepliesPerTick = 256;
+
     SendQueue(SendQueueLink& link, const MonotonicClock& clock);
 
     void setEvents(SendQueueEvents events) { events_ = std::move(events); }

@@ -18,6 +18,16 @@ void addTiming(FrameBuilder& b, const Resulation& t) {
 }
 
 // Fields 2..11 and the refresh rate text in field 12.
+// What a controller can report: timing values are 16-bit counts, walls have at most 255
+// screens down and across; an edge may overlap (negative) or leave a gap.
+constexpr int kMaxTimingValue = 65535;
+constexpr int kMaxScreenCount = 255;
+constexpr int kMaxEdge = 65535;
+
+bool timingWithinRange(const ReplyFields& f) {
+    return f.numbersWithin(2, 11, 0, kMaxTimingValue);
+}
+
 void readTiming(const ReplyFields& f, Resulation& t) {
     t.hFrontPorch = f.number(2);
     t.deLength = f.number(3);
@@ -66,6 +76,10 @@ int WallLayoutCommands::readCombination(int group, Combination& c) {
     if (count < 17)
         return -1;
     const ReplyFields f(*reply);
+    if (!timingWithinRange(f) || !f.numbersWithin(13, 14, 0, kMaxScreenCount) ||
+        !f.numbersWithin(15, 16, -kMaxEdge, kMaxEdge) ||
+        (count >= 19 && !f.numbersWithin(17, 18, 0, kMaxScreenCount)))
+        return -1;  // numbers no controller reports: the reply is not used
     readTiming(f, c.timing);
     c.scrLine = f.number(13);
     c.scrColumn = f.number(14);
@@ -123,6 +137,8 @@ int WallLayoutCommands::readYxCombination(int wall, YxCombination& c) {
     if (count < 16)
         return -1;
     const ReplyFields f(*reply);
+    if (!timingWithinRange(f) || !f.numbersWithin(13, 15, 0, kMaxTimingValue))
+        return -1;
     readTiming(f, c.timing);
     c.v1 = f.number(13);
     c.v2 = f.number(14);
@@ -145,10 +161,33 @@ int WallLayoutCommands::hasYxCombination(int wall) {
                 result = 1;
                 return LineStep::Stop;
             }
-            return LineStep::Continue;
+            return LineStep::Ignore;
         },
         ch_.isDevMode());
     return result;
+}
+
+std::optional<LedScreenValues> ledScreenFromLine(const QString& line) {
+    const QStringList f = line.split(u',');
+    if (f.size() <= 8)
+        return std::nullopt;
+    constexpr int kMaxCoordinate = 1 << 20;
+    const auto at = [&f](int i) { return f[i].trimmed().toInt(); };
+    LedScreenValues v;
+    v.number = at(2);
+    v.width = at(3);
+    v.height = at(4);
+    v.ownerValue1 = at(5);
+    v.ownerValue2 = at(6);
+    v.x = at(7);
+    v.y = at(8);
+    for (int value : {v.number, v.ownerValue1, v.ownerValue2, v.x, v.y}) {
+        if (value < -kMaxCoordinate || value > kMaxCoordinate)
+            return std::nullopt;
+    }
+    if (v.width < 0 || v.width > kMaxCoordinate || v.height < 0 || v.height > kMaxCoordinate)
+        return std::nullopt;
+    return v;
 }
 
 int WallLayoutCommands::readYxScreens(int wall, QStringList& lines) {
@@ -164,11 +203,11 @@ int WallLayoutCommands::readYxScreens(int wall, QStringList& lines) {
                 result = -2;
                 return LineStep::Stop;
             }
-            if (ReplyFields(line).wordIs(u"RYX2")) {
-                if (lines.size() >= kMaxLines)
-                    return LineStep::Stop;  // more screens than any LED wall has
-                lines.append(QString::fromLatin1(line));
-            }
+            if (!ReplyFields(line).wordIs(u"RYX2"))
+                return LineStep::Ignore;
+            if (lines.size() >= kMaxLines)
+                return LineStep::Stop;  // more screens than any LED wall has
+            lines.append(QString::fromLatin1(line));
             if (line == "RYX2,OK") {
                 result = 0;
                 return LineStep::Stop;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace vx {
 
@@ -41,6 +42,12 @@ struct LedScreenValues {
     int x = 0;
     int y = 0;
 };
+
+// One LED screen line as readYxScreens gives it ("RYX2,wall,number,width,height,owner 1,
+// owner 2,x,y", fields counted from 0): nothing for a line of 8 fields or fewer, or with a
+// number beyond any wall (a negative size, a coordinate past 2^20). A field that is no
+// number reads as 0.
+std::optional<LedScreenValues> ledScreenFromLine(const QString& line);
 
 class WallLayoutCommands {
 public:

@@ -77,6 +77,15 @@ void MonitorDataList::clear() {
     Q_EMIT recordsChanged();
 }
 
+void MonitorDataList::countDropped(const QString& portText) {
+    ++droppedCount_;
+    lastDroppedPeer_ = portText;
+}
+
+void countStrangerDatagram(const QString& portText) {
+    monitorDataList().countDropped(portText);
+}
+
 MonitorDataList& monitorDataList() {
     // Lives until the process ends, on the application's thread.
     static MonitorDataList* list = [] {

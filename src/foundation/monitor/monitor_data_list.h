@@ -29,6 +29,12 @@ public:
     const QList<MonitorRecord>& records() const { return records_; }
     void clear();
 
+    // Datagrams that reached a device link from a sender other than its device and were
+    // dropped unread, since the start; and the last such sender ("address:port").
+    void countDropped(const QString& portText);
+    int droppedCount() const { return droppedCount_; }
+    QString lastDroppedPeer() const { return lastDroppedPeer_; }
+
 Q_SIGNALS:
     // The records changed (added or cleared); the monitor window refreshes on it.
     void recordsChanged();
@@ -36,6 +42,8 @@ Q_SIGNALS:
 private:
     void append(MonitorRecord record);
     QList<MonitorRecord> records_;
+    int droppedCount_ = 0;
+    QString lastDroppedPeer_;
 };
 
 // The process-wide list, created on first use.
@@ -49,6 +57,9 @@ MonitorDataList& monitorDataList();
 //     account passwords in it masked;
 //   - at most 500 records are kept, the oldest go first.
 void addMonitorData(const QString& kindText, const QString& portText, QByteArrayView data);
+
+// Counts one datagram dropped because it came from a stranger (see countDropped).
+void countStrangerDatagram(const QString& portText);
 
 // The bytes that addMonitorData stores for a frame, or nothing when it records nothing.
 std::optional<QByteArray> monitorDataFor(QByteArrayView data);

@@ -4,7 +4,8 @@
 // normal user) and a mask of the wall groups 0..3 it may operate (bit g = group g).
 //
 // Passwords are stored as salted hashes (password_hash.h). A plain password from an older
-// file still logs in, and is then stored hashed. A group mask of 0 grants no group.
+// file still logs in, and is then stored hashed. A group mask of 0 or less means all four
+// groups.
 
 #include "foundation/config/data_collection.h"
 #include "foundation/config/data_component.h"
@@ -22,8 +23,9 @@ public:
     int UserType = 0;
 
     int group() const { return group_; }
-    // Negative masks hold no group.
-    void setGroup(int mask) { group_ = mask < 0 ? 0 : mask; }
+    // A mask of 0 or less stands for all four groups (15), as account files have always
+    // meant it; it is kept as 15.
+    void setGroup(int mask) { group_ = mask <= 0 ? 15 : mask; }
 
     QString streamClassName() const override { return QStringLiteral("TUserItem"); }
     void declareProperties(PropertyTable& table) override;

@@ -204,7 +204,8 @@ TEST(ControllerQueries, NetworkAndLoopOutPort) {
         int baud;
     };
     for (const BaudCase& c :
-         {BaudCase{"rebr,1152", 0, 115200}, BaudCase{"rebr,x", 0, 9600}, BaudCase{"ERR", -1, 0}}) {
+         {BaudCase{"rebr,1152", 0, 115200}, BaudCase{"rebr,x", 0, 9600}, BaudCase{"ERR", -1, 0},
+          BaudCase{"rebr,2147483647", -1, 0}, BaudCase{"rebr,-5", -1, 0}}) {
         ch.answer({c.line});
         int baud = 0;
         EXPECT_EQ(q.readLoopOutBaud(baud), c.result) << c.line.data();

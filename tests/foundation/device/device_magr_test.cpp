@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
+#include <QUdpSocket>
 
 using namespace vx;
 using vx::test::waitFor;
@@ -69,18 +72,94 @@ TEST_F(UdpLinkFixture, ASilentControllerGetsThreeSendsThenATimeOut) {
     EXPECT_EQ(timeouts[0][0].toString(), QStringLiteral("shut"));
 }
 
-TEST_F(UdpLinkFixture, MergedRepliesInOneDatagramAreSplit) {
-    // The controller answers two frames in one datagram, after the second frame was sent.
+TEST_F(UdpLinkFixture, ADatagramIsOneReplyLineEvenWithSeveralFrames) {
+    // The controller answers two frames in one datagram: it is one reply, its first frame.
     peer->setScript([](const QByteArray& f) -> QByteArrayList {
         if (f.startsWith("<move"))
-            return {"<open,OK><move,OK>"};
+            return {"<move,OK><open,OK>"};
+        if (f.startsWith("<open"))
+            return {"<open,", "OK>"};  // a frame split over datagrams is no reply
         return {};
     });
     magr->queueCommand("<open,1>", 100);
     magr->queueCommand("<move,1>", 2000);
     ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
-    EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);  // its reply came too late
+    EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
     EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(results[1].sends, 1);
+}
+
+TEST_F(UdpLinkFixture, LinesOfOtherCommandsBeforeTheAnswerCauseNoSecondSend) {
+    struct Case {
+        const char* name;
+        QByteArrayList before;  // datagrams the controller sends ahead of its answer
+    };
+    QByteArrayList burst;
+    for (int i = 0; i < 100; ++i)
+        burst.append("<NOTE," + QByteArray::number(i) + ">");
+    QByteArray oneDatagram;
+    for (int i = 0; i < 600; ++i)
+        oneDatagram += "<NOTE," + QByteArray::number(i) + ">";
+    const Case cases[] = {{"100 datagrams", burst}, {"600 frames in one datagram", {oneDatagram}}};
+    for (const Case& c : cases) {
+        results.clear();
+        peer->received.clear();
+        peer->setScript([&c](const QByteArray& f) {
+            QByteArrayList out = c.before;
+            out += test::answerOk(f);
+            return out;
+        });
+        magr->queueCommand("<open,1,5,0,0,0,1920,1080>", 300);
+        magr->queueCommand("<move,1,5,0,10,10,100,100>", 300);
+        ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 5000)) << c.name;
+        for (const QueuedFrameResult& r : results) {
+            EXPECT_EQ(r.outcome, FrameOutcome::Confirmed) << c.name;
+            EXPECT_EQ(r.sends, 1) << c.name;
+        }
+        EXPECT_EQ(peer->received.size(), 2) << c.name;
+    }
+}
+
+TEST_F(UdpLinkFixture, AReplyThatArrivedInTimeIsTakenBeforeATimeOutIsDecided) {
+    // The answer is in the socket before the deadline, but no event handled it yet.
+    magr->queueCommand("<open,1>", 50);
+    ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 120;
+    while (QDateTime::currentMSecsSinceEpoch() < until)
+        QThread::msleep(5);  // the event loop does not turn: the datagram waits unread
+    magr->queueTimer();
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(peer->received.size(), 1);
+}
+
+TEST_F(UdpLinkFixture, DatagramsFromOtherSendersAreDroppedAndCounted) {
+    // A stranger on the controller's address but another port keeps sending what looks like
+    // the awaited answer, once every 100 ms, while the controller stays silent.
+    peer->setScript(nullptr);
+    const quint16 console = magr->controllerNet().ctrlLocalPort();
+    QTimer every;
+    every.setInterval(100);
+    QObject::connect(&every, &QTimer::timeout, [&] {
+        QUdpSocket s;
+        s.writeDatagram("<RCOR,OK>", QHostAddress::LocalHost, console);
+        s.writeDatagram("<RYX1,OK>", QHostAddress::LocalHost, console);
+    });
+    every.start();
+    const int droppedBefore = monitorDataList().droppedCount();
+    {
+        ExclusiveSession session(*magr, false, 2000);
+        ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+        EXPECT_EQ(magr->waitReplyOf("RCOR", 400), QByteArray());
+    }
+    EXPECT_GT(magr->controllerNet().strangerDatagrams(), 0);
+    EXPECT_GT(monitorDataList().droppedCount(), droppedBefore);
+
+    // The controller's own answer still counts.
+    peer->setScript(lines({"<RCOR,OK>"}));
+    ExclusiveSession session(*magr, false, 2000);
+    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray("OK"));
 }
 
 TEST_F(UdpLinkFixture, WaitReplyOfCollectsLinesUntilTheClosingLine) {
@@ -94,7 +173,8 @@ TEST_F(UdpLinkFixture, WaitReplyOfCollectsLinesUntilTheClosingLine) {
         {"only OK", {"<RCOR,OK>"}, "OK"},
         {"ERR", {"<ERR>"}, "ERR"},
         {"other word ignored", {"<REID,1,2,3,4>", "<rcor,1,2>", "<RCOR,OK>"}, "RCOR,1,2"},
-        {"merged datagram", {"<RCOR,1,2><RCOR,3,4><RCOR,OK>"}, "RCOR,1,2,RCOR,3,4"},
+        // One datagram is one line: its first frame; no closing line came.
+        {"merged datagram", {"<RCOR,1,2><RCOR,3,4><RCOR,OK>"}, "RCOR,1,2"},
         {"no closing line", {"<RCOR,9>"}, "RCOR,9"},
         {"bare ERR is too short", {"ERR"}, ""},
     };

@@ -1,13 +1,17 @@
 // Faults the emulator injects, seen through the device manager: lost frames are resent, a
 // controller that stays silent times out and the link recovers, late replies do not
-// complete the wrong frame, split and merged replies are reassembled, refusals end reads.
+// complete the wrong frame, split and merged replies are reassembled, refusals end reads,
+// bursts of unrelated frames cause no second send, strangers are not heard, huge numbers
+// are refused.
 
 #include "foundation/device/codec_pass_through.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/emulator_link_fixture.h"
 #include "foundation/device/scene_commands.h"
+#include "foundation/device/wall_layout_commands.h"
 #include "foundation/device/window_commands.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace vx;
@@ -113,6 +117,56 @@ TEST_P(FaultTest, SplitAndMergedRepliesAreReassembled) {
     EXPECT_EQ(SceneCommands(*magr).saveSceneWait(0, 2), 0);
     EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice(0, 2, lines), 0);
     EXPECT_EQ(lines.size(), 3);
+}
+
+TEST_P(FaultTest, UnrelatedFramesAheadOfTheAnswerCauseNoSecondSend) {
+    emulator->faults().setFor(QStringLiteral("open"), FaultRule::burstBefore(100));
+    emulator->faults().setFor(QStringLiteral("move"), FaultRule::floodBefore(500));
+    magr->queueCommand("<open,1,1,0,0,0,100,100>", 300);
+    magr->queueCommand("<move,1,1,0,0,0,50,50>", 300);
+    magr->queueCommand("<open,2,1,0,0,0,100,100>", 300);
+    ASSERT_TRUE(drain());
+    ASSERT_EQ(results.size(), 3u);
+    for (const QueuedFrameResult& r : results) {
+        EXPECT_EQ(r.outcome, FrameOutcome::Confirmed) << r.frame.constData();
+        EXPECT_EQ(r.sends, 1) << r.frame.constData();
+    }
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), 2);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("move")), 1);
+}
+
+TEST_P(FaultTest, AnAnswerFromAStrangerIsNotTakenAndReadsEndOnTime) {
+    if (GetParam() != Via::Udp)
+        GTEST_SKIP() << "a stranger can only send datagrams";
+    // The controller stays silent; a stranger on another port sends its answer, again
+    // every 200 ms.
+    emulator->faults().setFor(QStringLiteral("REID"), FaultRule::fromStranger(200, 1));
+    emulator->faults().setFor(QStringLiteral("CALL"), FaultRule::fromStranger(200, 1));
+    QElapsedTimer clock;
+    clock.start();
+    QString id;
+    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), -1);
+    EXPECT_LT(clock.elapsed(), 1800);
+    EXPECT_TRUE(id.isEmpty());
+    clock.restart();
+    QStringList lines;
+    EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice(0, 1, lines), -1);
+    EXPECT_LT(clock.elapsed(), 4500);  // its idle limit is 3 s
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_GT(magr->controllerNet().strangerDatagrams(), 0);
+    // The controller itself is heard as before.
+    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), 5);
+}
+
+TEST_P(FaultTest, AnswersWithHugeNumbersAreRefused) {
+    emulator->faults().setGlobal(FaultRule::hugeNumbers());
+    int value = -7;
+    EXPECT_EQ(ControllerQueries(*magr).readDDR3Status(1, 2, value), -1);
+    EXPECT_EQ(value, -7);
+    Combination combination;
+    EXPECT_EQ(WallLayoutCommands(*magr).readCombination(0, combination), -1);
+    emulator->faults().clear();
+    EXPECT_GT(WallLayoutCommands(*magr).readCombination(0, combination), 0);
 }
 
 TEST_P(FaultTest, ACodecCardThatAnswersLateIsAskedTwice) {

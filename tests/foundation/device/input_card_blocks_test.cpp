@@ -115,6 +115,8 @@ TEST(InputCardBlocks, ReadBackOfTheCurrentLayoutAndFailures) {
         {"short old layout", pagedAnswer(pattern(32, 0), 400), -2},
         {"hex length mismatch", badHex, -2},
         {"more than the buffer", overflow, -2},
+        {"huge page numbers", {"RIPC,2147483647,2147483647,1,00"}, -2},
+        {"page beyond the total", {"RIPC,2,3,1,00"}, -2},
         {"nothing", {}, -2},
     };
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include "main/connection/device_data.h"
 #include "main/connection/wall_groups.h"
 #include "main/connection/wall_readback.h"
+#include "main/connection/window_readback.h"
 #include "wall/wnd_mgr.h"
 
 namespace vx {
@@ -188,6 +189,8 @@ void ControllerConnection::connectDevice(bool showSettings) {
     info_.deviceVersion = info_.deviceKind == 3 ? ControllerQueries(magr_).readDeviceVersion() : -1;
     if (!options_.channelVersion) {
         readLogoState();
+        if (!magr_.offlineMode())
+            info_.sceneFormat2 = sceneFormat2Of(info_, magr_);
         host_.rebuildInputChannels(info_);
     }
     host_.reloadMatrixPortNames();
@@ -203,6 +206,8 @@ void ControllerConnection::connectDevice(bool showSettings) {
             info_.inputStatusMode = 2;
             for (const char count : states)
                 info_.inputStatusPortCounts.append(quint8(count));
+            // The first statuses now, not only at the poll timer's next tick.
+            ControllerQueries(magr_).queryInputStatus(0);
         } else if (ControllerQueries::supportsInputStatusV1())
             info_.inputStatusMode = 1;
     }

@@ -101,17 +101,17 @@ bool WallReadback::readLedWall(int group, WallGroupGeometry& geo, WndMgr* canvas
         return true;
     canvas->clearLEDScreens();
     for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
-        const QStringList f = lines[n].split(u',');
-        if (f.size() <= 8)
+        const std::optional<LedScreenValues> v = ledScreenFromLine(lines[n]);
+        if (!v)
             continue;
         LEDScreen* led = canvas->addLEDScreen();
-        led->number = f[2].trimmed().toInt();
-        led->ownerValue1 = f[5].trimmed().toInt();
-        led->ownerValue2 = f[6].trimmed().toInt();
-        led->width = f[3].trimmed().toInt();
-        led->height = f[4].trimmed().toInt();
-        led->x = f[7].trimmed().toInt();
-        led->y = f[8].trimmed().toInt();
+        led->number = v->number;
+        led->ownerValue1 = v->ownerValue1;
+        led->ownerValue2 = v->ownerValue2;
+        led->width = v->width;
+        led->height = v->height;
+        led->x = v->x;
+        led->y = v->y;
     }
     canvas->sortLEDScreens();
     return true;

@@ -42,8 +42,12 @@ std::optional<Rect> rectAt(const QStringList& fields, int at) {
     const auto t = number(fields, at + 1);
     const auto r = number(fields, at + 2);
     const auto b = number(fields, at + 3);
-    if (!l || !t || !r || !b)
-        return std::nullopt;
+    // Coordinates far beyond any wall are no window (and would overflow its sizes).
+    constexpr int kMaxCoordinate = 1 << 20;
+    for (const auto& v : {l, t, r, b}) {
+        if (!v || *v < -kMaxCoordinate || *v > kMaxCoordinate)
+            return std::nullopt;
+    }
     return Rect(*l, *t, *r, *b);
 }
 
@@ -119,10 +123,17 @@ bool WindowReadback::readWall(int group) {
     return true;
 }
 
+bool sceneFormat2Of(const ControllerInfo& info, DeviceMagr& magr) {
+    // Generation 3 and developer mode have it without a probe.
+    if (info.deviceKind == 3 || magr.isDevMode())
+        return true;
+    return SceneCommands(magr).hasSceneFormat2();
+}
+
 int WindowReadback::readWallLines(int deviceGroup, QStringList& lines) {
     SceneCommands scenes(magr_);
     if (!info_.sceneFormat2)
-        info_.sceneFormat2 = scenes.hasSceneFormat2();
+        info_.sceneFormat2 = sceneFormat2Of(info_, magr_);
     if (*info_.sceneFormat2) {
         int result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWall, lines);
         if (result == -1) {

@@ -36,6 +36,10 @@ struct ReadBackWindow {
 // window id above 0, a channel outside 0..255 or a rectangle without area.
 std::optional<ReadBackWindow> parseWindowLine(const QString& line);
 
+// The controller lists windows with their crop (the second scene format): generation 3 and
+// developer mode have it; other controllers are probed (one exchange).
+bool sceneFormat2Of(const ControllerInfo& info, DeviceMagr& magr);
+
 class WindowReadback {
 public:
     WindowReadback(DeviceMagr& magr, ConnectionHost& host, const ConnectionOptions& options,

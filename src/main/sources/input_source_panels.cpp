@@ -168,13 +168,17 @@ void InputSourcePanels::rebuildInputChannels(const ControllerInfo& info, bool of
     if (ControllerChannel* c = hooks_.controller) {
         options.devMode = c->isDevMode();
         if (!offline) {
-            options.hasSceneFormat2 = SceneCommands(*c).hasSceneFormat2();
+            // Probed once per connection by the connection itself.
+            options.hasSceneFormat2 = info.sceneFormat2.value_or(false);
             options.hasVGAAuto = InputParamCommands(*c).hasVGAAuto();
         }
     }
     // The trees point into the list: empty them before the list is rebuilt.
     control_->tree().clear();
     control_->tvCin2->clear();
+    // The presence flags start over at every connection; the build only sets them.
+    context_.channels().decoderInputsPresent = info.decoderInputsPresent;
+    context_.channels().vncInputsPresent = info.vncInputsPresent;
     loadInputChannels(context_.channels(), *data, cardReportFromController(info), options,
                       signalsFilePath());
     channelsRebuilt();

@@ -7,6 +7,7 @@
 #include "foundation/device/wall_layout_commands.h"
 
 #include <QDir>
+#include <QTest>
 
 using namespace vx;
 using namespace vx::test;
@@ -304,14 +305,24 @@ TEST_F(ConnectionTest, FeaturesTheControllerAnswersTo) {
     EXPECT_TRUE(info().outputMapSupport);
     EXPECT_EQ(info().inputStatusMode, 2);
     EXPECT_EQ(host->encoderButton, std::optional<bool>(false));  // no encoder cards found
+    // The first input statuses are asked for at once, not only at the poll timer's tick.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return emulator->frameCount(QStringLiteral("RIS2")) == 1; }, 3000));
+    EXPECT_EQ(emulator->receivedFrames().last(), QByteArray("RIS2,0"));
+    // Generation 3 lists windows with their crop: no probe.
+    EXPECT_EQ(info().sceneFormat2, std::optional<bool>(true));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 0);
 
     // Without the edition's logo switch the channel logos are not offered.
     options.supportChlFlag = false;
     options.supportInputStatus = false;
     makeConnection();
+    emulator->resetCounters();
     connection->connectDevice(true);
     EXPECT_FALSE(info().channelLogoSupport);
     EXPECT_EQ(info().inputStatusMode, 0);
+    QTest::qWait(100);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("RIS2")), 0);
 }
 
 TEST_F(ConnectionTest, SourceGroupsAreWishedFromTheChannelModel) {

@@ -91,6 +91,9 @@ TEST_F(WindowReadbackTest, WindowsComeBackInTheControllersOrderWithTheirCrop) {
     // The format is probed once per connection.
     EXPECT_TRUE(readBack());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 3);
+    connection->connectDevice(true);
+    EXPECT_TRUE(readBack());
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 5);
 }
 
 TEST_F(WindowReadbackTest, ControllerOfTheFirstFormatListsWithoutCrops) {
@@ -113,6 +116,7 @@ TEST_F(WindowReadbackTest, RefusalInTheSecondFormatFallsBackToTheFirst) {
     connectWithWindows();
     connection->info().sceneFormat2 = true;
     emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused(1));
+    emulator->resetCounters();  // the connection's own probe
 
     EXPECT_TRUE(readBack());
 
@@ -125,6 +129,7 @@ TEST_F(WindowReadbackTest, UnansweredReadIsTriedOnceMore) {
     connectWithWindows();
     connection->info().sceneFormat2 = true;
     emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::silent(1));
+    emulator->resetCounters();  // the connection's own probe
 
     EXPECT_TRUE(readBack());
 
@@ -214,6 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CALL,2,256,10,20,110,220", std::nullopt},  // no such channel
         LineCase{"CALL,2,7,10,20,110,220,300", std::nullopt},
         LineCase{"CALL,2,7,110,20,10,220", std::nullopt},  // no area
-        LineCase{"CALL,OK", std::nullopt}));
+        LineCase{"CALL,OK", std::nullopt},
+        // Coordinates beyond any wall.
+        LineCase{"CALL,2,7,-2147483648,0,2147483647,220", std::nullopt},
+        LineCase{"CALL,2,7,0,0,1920,675001125", std::nullopt},
+        LineCase{"CAL2,2,7,0,0,1920,1080,0,0,0,2147483647,2147483647",
+                 ReadBackWindow{2, 7, 0, {0, 0, 1920, 1080}, false, {}}}));
 
 }  // namespace

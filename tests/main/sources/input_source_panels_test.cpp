@@ -5,6 +5,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
+#include "main/connection/controller_info.h"
 #include "main/context/main_context.h"
 #include "main/shell/nav_group_table.h"
 #include "main/sources/controller_input_panel.h"
@@ -55,7 +56,11 @@ public:
     void delay(int) override {}
     bool beginExclusive(bool, int) override { return true; }
     void endExclusive() override {}
-    bool sendToController(const QByteArray&, bool, bool) override { return true; }
+    bool sendToController(const QByteArray& frame, bool, bool) override {
+        sent.append(frame);
+        return true;
+    }
+    QList<QByteArray> sent;
     std::optional<QByteArray> readControllerLine(int, bool) override { return std::nullopt; }
     QByteArray waitReplyOf(QByteArrayView keyword, int) override {
         return replies.value(keyword.toByteArray());
@@ -276,6 +281,31 @@ TEST_F(InputSourcePanelsTest, SignalPresenceDotsFollowRepliesAndFade) {
     p.hooks().statusPollingOn = hooks.statusPollingOn;
     p.statusTick();
     EXPECT_EQ(controller.queued.size(), 2);
+}
+
+TEST_F(InputSourcePanelsTest, PresenceFlagsStartOverAtEveryConnection) {
+    InputSourcePanels& p = make();
+    // A controller without decoder or screen-capture inputs, after one that had them.
+    struct Case {
+        bool decoderStart;  // the edition's local-play switch
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        context->channels().decoderInputsPresent = true;
+        context->channels().vncInputsPresent = true;
+        ControllerInfo info;
+        info.deviceKind = 2;
+        info.cards.types = {1, 0};
+        info.cardCount = 2;
+        info.decoderInputsPresent = c.decoderStart;
+        info.sceneFormat2 = false;
+        controller.sent.clear();
+        p.rebuildInputChannels(info, false);
+        EXPECT_EQ(context->channels().decoderInputsPresent, c.decoderStart);
+        EXPECT_FALSE(context->channels().vncInputsPresent);
+        // The scene format came with the connection: no probe of its own.
+        for (const QByteArray& f : controller.sent)
+            EXPECT_FALSE(f.toUpper().startsWith("<CAL2")) << f.constData();
+    }
 }
 
 TEST_F(InputSourcePanelsTest, ContextMenuOffersAndUnavailableCommands) {

@@ -89,8 +89,9 @@ struct Rig {
         o.deviceSocketBasePort = 0;
         magr = std::make_unique<DeviceMagr>(std::move(o));
         magr->setActive(true);
-        if (t == Transport::Pty)
+        if (t == Transport::Pty) {
             EXPECT_TRUE(magr->openComPorts(nullptr));
+        }
     }
     ~Rig() { clearMatrixObjs(); }
     BaseMatrix* driver() const { return matrixObj(ComType::ctMatrixVga); }

@@ -25,6 +25,7 @@
 #include "main/startup/edition_backup_import.h"
 #include "main/startup/oem_cfg_data.h"
 #include "main/startup/process_exit.h"
+#include "main/startup/startup_marks.h"
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
 #include "main/wallops/wall_operations.h"
@@ -120,6 +121,7 @@ int runConsole(int argc, char** argv) {
         }
         window->setStartMinimized(switches.minRun);
         window->setSilent(switches.silent);
+        reportStartupMarks(*window, *connection);
         window->show();
         app.exec();
     });

@@ -39,7 +39,15 @@ void ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) 
     SendBatch batch(configure_);
     for (const SendJob& j : jobs)
         batch.start(j);
-    batch.waitAll(waitMs);
+    constexpr int kSliceMs = 50;
+    for (int waited = 0; waited < waitMs; waited += kSliceMs) {
+        if (stop_ && stop_->load()) {
+            batch.stop();
+            break;
+        }
+        if (batch.waitAll(std::min(kSliceMs, waitMs - waited)))
+            break;
+    }
     // Leaving the scope stops the workers still waiting for a card and joins them.
 }
 
@@ -245,7 +253,7 @@ SceneTourThread::~SceneTourThread() {
 
 void SceneTourThread::run() {
     SteadyClock clock;
-    ThreadedTourSender sender;
+    ThreadedTourSender sender({}, &stop_);
     SceneTour tour(scenes_, lookup_, sender, clock, startIndex_);
     while (!stop_.load()) {
         const SceneTour::Step step = tour.poll();

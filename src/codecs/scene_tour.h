@@ -36,14 +36,17 @@ public:
     virtual void runBatch(const std::vector<SendJob>& jobs, int waitMs) = 0;
 };
 
+// While `stop` is set, a batch ends at once and its exchanges are cut short.
 class ThreadedTourSender final : public TourSender {
 public:
-    explicit ThreadedTourSender(std::function<void(DecoderHelper&)> configure = {})
-        : configure_(std::move(configure)) {}
+    explicit ThreadedTourSender(std::function<void(DecoderHelper&)> configure = {},
+                                const std::atomic<bool>* stop = nullptr)
+        : configure_(std::move(configure)), stop_(stop) {}
     void runBatch(const std::vector<SendJob>& jobs, int waitMs) override;
 
 private:
     std::function<void(DecoderHelper&)> configure_;
+    const std::atomic<bool>* stop_;
 };
 
 inline constexpr int kTourBatchWaitMs = 5000;

@@ -6,7 +6,9 @@
 #include "codecs/sources/dec_source.h"
 #include "foundation/device/monotonic_clock.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <thread>
 
 namespace vx::codecs::test {
 namespace {
@@ -224,6 +226,27 @@ TEST_F(TourOnCards, PreConnectAndApplyReachEachCardInOrder) {
               QStringLiteral("rtsp://10.0.0.1/1"));
     EXPECT_EQ(a.applyCount, 1);
     EXPECT_EQ(b.applyCount, 1);
+}
+
+TEST_F(TourOnCards, AStoppedTourCutsItsBatchShort) {
+    codecemu::CodecFaults silent;
+    silent.silent = true;
+    emu().setFaults(QString(), silent);
+    std::atomic<bool> stop{false};
+    ThreadedTourSender sender({}, &stop);
+    SendJob j;
+    j.url = codecBaseUrl(kCodecA, run->port());
+    j.mode = SendMode::Apply;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    sender.runBatch({j, j}, kTourBatchWaitMs);
+    stopper.join();
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(emu().requestCount(134), 2);
 }
 
 TEST_F(TourOnCards, ASendJobWithPreConnectWaitsThenApplies) {

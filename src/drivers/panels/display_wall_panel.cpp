@@ -221,8 +221,10 @@ void DisplayWallPanel::refresh() {
 
 void DisplayWallPanel::rebuildChannelButtons(LargeControl* c) {
     while (QLayoutItem* item = channelRow_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone at once, also while a command's wait runs the event loop
             w->deleteLater();
+        }
         delete item;
     }
     if (!c)

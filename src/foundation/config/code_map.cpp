@@ -53,4 +53,9 @@ const CodeMap& matrixScriptCodeMap() {
     return map;
 }
 
+const CodeMap& messengerCodeMap() {
+    static const CodeMap map(keys::kMessengerCodeMap);
+    return map;
+}
+
 }  // namespace vx

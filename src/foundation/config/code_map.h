@@ -28,5 +28,7 @@ private:
 const CodeMap& settingsCodeMap();
 // The code map of matrix script streams.
 const CodeMap& matrixScriptCodeMap();
+// The code map of screen-capture messenger datagrams.
+const CodeMap& messengerCodeMap();
 
 }  // namespace vx

@@ -27,6 +27,10 @@ static_assert(kSettingsCodeMap.size() == 45);
 inline constexpr std::string_view kMatrixScriptCodeMap = "{6F3A9C21-4B7D-4E58-9A1C-2D8B5E7F0A43}";
 static_assert(kMatrixScriptCodeMap.size() == 38);
 
+// Key text of the byte substitution of screen-capture messenger datagrams. Capture clients
+// built for this console use the same table.
+inline constexpr std::string_view kMessengerCodeMap = "Vx-Wall/NetMessenger#Table:K4pZ8rWq1Ud6";
+
 // The alphabet of the console's Base64 variant (account fields the codecs exchange): the 64
 // characters of standard Base64 (A-Z, a-z, 0-9, "+", "/") in an order of the console's own.
 // The codec peers read these fields, so the order is part of their protocol.

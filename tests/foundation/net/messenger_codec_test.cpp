@@ -1,0 +1,215 @@
+// The screen-capture messenger's datagrams and socket.
+
+#include "foundation/net/messenger_codec.h"
+#include "foundation/config/code_map.h"
+#include "foundation/net/net_messenger.h"
+#include "foundation/text/gbk_codec.h"
+#include "foundation/util/zlib_stream.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace vx {
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+QByteArray datagramOfText(const QByteArray& text) {
+    return messengerCodeMap().encode(*zlibCompress(text, 9));
+}
+
+TEST(MessengerCodec, ACommandComesBackWithItsParametersInOrder) {
+    const auto list = messengerList(
+        QStringLiteral("ClientTick"),
+        {QStringLiteral("IDStr"), QStringLiteral("DispName"), QStringLiteral("Type")},
+        {QStringLiteral("{A1}"), QStringLiteral("大厅 PC=2"), QStringLiteral("QXDE")});
+    ASSERT_TRUE(list);
+    const auto datagram = encodeMessengerDatagram(*list);
+    ASSERT_TRUE(datagram);
+    const auto message = decodeMessengerDatagram(*datagram);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->command, QStringLiteral("ClientTick"));
+    EXPECT_EQ(message->params.lines(),
+              QStringList({QStringLiteral("__Command__=ClientTick"), QStringLiteral("IDStr={A1}"),
+                           QStringLiteral("DispName=大厅 PC=2"), QStringLiteral("Type=QXDE")}));
+    EXPECT_EQ(message->params.value(QStringLiteral("dispname")), QStringLiteral("大厅 PC=2"));
+}
+
+TEST(MessengerCodec, TheWireTextIsSubstitutedZlibOfCrLfLines) {
+    const auto list = messengerList(QStringLiteral("FindController"), {}, {});
+    const QByteArray datagram = *encodeMessengerDatagram(*list);
+    const auto plain = zlibInflate(messengerCodeMap().decode(datagram), 1024);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, QByteArray("__Command__=FindController\r\n"));
+    // Without the substitution the bytes are no zlib stream.
+    EXPECT_FALSE(zlibInflate(datagram, 1024));
+}
+
+TEST(MessengerCodec, EmptyValuesAreLeftOutAndRepeatedNamesReplaceInPlace) {
+    const auto list = messengerList(
+        QStringLiteral("ClientTick"),
+        {QStringLiteral("IDStr"), QStringLiteral("DispName"), QStringLiteral("idstr")},
+        {QStringLiteral("a"), QString(), QStringLiteral("b")});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->lines(),
+              QStringList({QStringLiteral("__Command__=ClientTick"), QStringLiteral("IDStr=b")}));
+}
+
+TEST(MessengerCodec, RefusesListsThatWouldBreakTheirLines) {
+    const QString c = QStringLiteral("X");
+    EXPECT_FALSE(messengerList(c, {QStringLiteral("a=b")}, {QStringLiteral("v")}));
+    EXPECT_FALSE(messengerList(c, {QStringLiteral("a")}, {QStringLiteral("v\r\nb=c")}));
+    EXPECT_FALSE(messengerList(c, {QStringLiteral("a")}, {}));
+    EXPECT_FALSE(messengerList(c, {QString()}, {QStringLiteral("v")}));
+}
+
+TEST(MessengerCodec, ATextBeyondItsLimitIsNotSent) {
+    const QString justFits(kMaxMessengerText - int(sizeof("__Command__=X\r\nA=\r\n")) + 1, u'x');
+    EXPECT_TRUE(encodeMessengerDatagram(
+        *messengerList(QStringLiteral("X"), {QStringLiteral("A")}, {justFits})));
+    EXPECT_FALSE(encodeMessengerDatagram(
+        *messengerList(QStringLiteral("X"), {QStringLiteral("A")}, {justFits + u'x'})));
+}
+
+struct ReceivedCase {
+    const char* name;
+    QByteArray datagram;
+    bool decodes;
+    const char* command;
+    int count;
+};
+
+class MessengerReceive : public ::testing::TestWithParam<ReceivedCase> {};
+
+TEST_P(MessengerReceive, DecodesOrDrops) {
+    const ReceivedCase& c = GetParam();
+    const auto message = decodeMessengerDatagram(c.datagram);
+    ASSERT_EQ(message.has_value(), c.decodes);
+    if (!message)
+        return;
+    EXPECT_EQ(message->command, QString::fromLatin1(c.command));
+    EXPECT_EQ(message->params.count(), c.count);
+}
+
+QByteArray bomb() {
+    // Inflates far beyond the limit from a small datagram.
+    return datagramOfText("__Command__=X\r\nA=" + QByteArray(kMaxMessengerInflated, 'a') + "\r\n");
+}
+
+QByteArray tooLong() {
+    // Noise that zlib cannot shrink below the receive buffer.
+    QByteArray random;
+    quint32 x = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        x = x * 1103515245u + 12345u;
+        random.append(char((x >> 16) & 0xFF));
+    }
+    return datagramOfText(random);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, MessengerReceive, ::testing::Values(
+    ReceivedCase{"LinesEndInCrLfCrOrLf",
+                 datagramOfText("__Command__=ClientExit\rIDStr=a\nX=1\r\n"), true, "ClientExit", 3},
+    ReceivedCase{"LinesWithoutEqualsAreSkipped",
+                 datagramOfText("junk\r\n__command__=FindController\r\n=x\r\n"), true,
+                 "FindController", 1},
+    ReceivedCase{"NoCommandGivesAnEmptyWord", datagramOfText("IDStr=a\r\n"), true, "", 1},
+    ReceivedCase{"GarbageIsDropped", QByteArray("\x01\x02\x03\x04garbage", 11), false, "", 0},
+    ReceivedCase{"ATruncatedStreamIsDropped",
+                 datagramOfText("__Command__=ClientTick\r\nIDStr=abcdef\r\n").chopped(3), false,
+                 "", 0},
+    ReceivedCase{"AnInflationBeyondTheLimitIsDropped", bomb(), false, "", 0},
+    ReceivedCase{"ADatagramBeyondTheBufferIsDropped", tooLong(), false, "", 0},
+    ReceivedCase{"AnEmptyDatagramIsDropped", QByteArray(), false, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(MessengerCodec, TheNameTextIsTheSystemCodePage) {
+    const auto list = messengerList(QStringLiteral("ClientTick"), {QStringLiteral("DispName")},
+                                    {QStringLiteral("会议室")});
+    const auto plain =
+        zlibInflate(messengerCodeMap().decode(*encodeMessengerDatagram(*list)), 1024);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->contains(gbk::encode(u"DispName=会议室")));
+}
+
+// --- The socket ------------------------------------------------------------------------
+
+struct Received {
+    QString address;
+    quint16 port = 0;
+    QString command;
+    NameValueList params;
+};
+
+class MessengerSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QObject::connect(
+            &server, &NetMessenger::command, &server,
+            [this](const QString& a, quint16 p, const QString& c, const NameValueList& l) {
+                received.push_back({a, p, c, l});
+            });
+        ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        client.remoteHost = QStringLiteral("127.0.0.1");
+        client.remotePort = server.localPort();
+    }
+    bool waitForCount(size_t n) {
+        return QTest::qWaitFor([&] { return received.size() >= n; }, kWaitMs);
+    }
+
+    NetMessenger server;
+    NetMessenger client;
+    std::vector<Received> received;
+};
+
+TEST_F(MessengerSocket, ACommandArrivesWithItsSenderAndTheReplyGoesBack) {
+    ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick"), {QStringLiteral("IDStr")},
+                                   {QStringLiteral("a")}));
+    ASSERT_TRUE(waitForCount(1));
+    EXPECT_EQ(received[0].address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(received[0].port, client.localPort());
+    EXPECT_EQ(received[0].params.value(QStringLiteral("IDStr")), QStringLiteral("a"));
+
+    QSignalSpy replies(&client, &NetMessenger::command);
+    ASSERT_TRUE(
+        server.reply(received[0].address, received[0].port, QStringLiteral("ControllerTick")));
+    ASSERT_TRUE(replies.wait(kWaitMs));
+    EXPECT_EQ(replies.at(0).at(2).toString(), QStringLiteral("ControllerTick"));
+}
+
+TEST_F(MessengerSocket, SendersOffTheAllowListAndOversizedDatagramsAreDropped) {
+    server.setAllowList(SenderAllowList::parse(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick")));
+    NetMessenger allowed;
+    ASSERT_TRUE(allowed.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    allowed.remoteHost = QStringLiteral("127.0.0.1");
+    allowed.remotePort = server.localPort();
+    QUdpSocket raw;
+    ASSERT_TRUE(raw.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    raw.writeDatagram(QByteArray(kMaxMessengerDatagram + 1, 'x'), QHostAddress::LocalHost,
+                      server.localPort());
+    ASSERT_TRUE(allowed.sendCommand(QStringLiteral("FindController")));
+    ASSERT_TRUE(waitForCount(1));
+    QTest::qWait(50);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].command, QStringLiteral("FindController"));
+    EXPECT_EQ(received[0].address, QStringLiteral("127.0.0.2"));
+}
+
+TEST(SenderAllowList, ParsesAddressesAndIgnoresTheRest) {
+    const SenderAllowList list =
+        SenderAllowList::parse(QStringLiteral(" 10.0.0.5, junk;192.168.1.20  ::1 "));
+    EXPECT_EQ(list.addresses().size(), 3);
+    EXPECT_TRUE(list.allows(QHostAddress(QStringLiteral("10.0.0.5"))));
+    EXPECT_TRUE(list.allows(QHostAddress(QStringLiteral("::ffff:192.168.1.20"))));
+    EXPECT_FALSE(list.allows(QHostAddress(QStringLiteral("10.0.0.6"))));
+    EXPECT_TRUE(SenderAllowList::parse(QString()).allows(QHostAddress(QStringLiteral("1.2.3.4"))));
+}
+
+}  // namespace
+}  // namespace vx

@@ -46,8 +46,9 @@ codec_cards=(127.0.0.11 127.0.0.12)
   >"$codec_log" 2>&1 &
 codec_pid=$!
 
-# The emulator on loopback, on ports the system chooses.
-"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 \
+# The emulator on loopback, on ports the system chooses; its last slot holds a screen-capture
+# input card.
+"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,VNC \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
   >"$emulator_log" 2>&1 &
 emulator_pid=$!
@@ -59,7 +60,12 @@ panels_log="$build_dir/run-panels.log"
 "$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 \
   --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
 panels_pid=$!
+capture_pid=""
 stop_emulator() {
+  if [ -n "$capture_pid" ]; then
+    kill "$capture_pid" 2>/dev/null || true
+    wait "$capture_pid" 2>/dev/null || true
+  fi
   kill "$emulator_pid" "$matrix_pid" "$panels_pid" "$codec_pid" 2>/dev/null || true
   wait "$emulator_pid" "$matrix_pid" "$panels_pid" "$codec_pid" 2>/dev/null || true
 }
@@ -143,6 +149,15 @@ panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" \
   --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
   --codec-cards "$(IFS=,; echo "${codec_cards[*]}")"
+
+# A screen-capture client on loopback that ticks to the console's messenger (port 15520)
+# until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
+capture="$build_dir/tools/capture-client"
+if [ -x "$capture" ]; then
+  "$capture" --console 127.0.0.1:15520 --id "{5C1E7A20-0000-4000-8000-00000000C001}" \
+    --name "Rehearsal PC" >"$build_dir/run-capture-client.log" 2>&1 &
+  capture_pid=$!
+fi
 
 status=0
 # The controller search broadcasts to the emulator's loopback address only.

@@ -1,0 +1,145 @@
+#include "main/capture/capture_clients.h"
+
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/net/messenger_codec.h"
+#include "main/channels/channel_names.h"
+
+namespace vx {
+namespace {
+
+bool sameWord(const QString& a, const char* b) {
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool isUsableClientId(const QString& id) {
+    if (id.trimmed().isEmpty() || id.size() > CaptureClients::kMaxIdLength)
+        return false;
+    for (QChar c : id) {
+        if (c.category() == QChar::Other_Control || c == u'=' || c == u'[' || c == u']' ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+CaptureClients::CaptureClients(EncryptIniFile& config, const MonotonicClock& clock, QObject* parent)
+    : QObject(parent), config_(config), clock_(clock) {
+    saveTimer_.setSingleShot(true);
+    connect(&saveTimer_, &QTimer::timeout, this, &CaptureClients::saveNow);
+}
+
+QString CaptureClients::handleCommand(const QString& address, const QString& command,
+                                      const NameValueList& params) {
+    if (sameWord(command, "ClientTick"))
+        return registerTick(address, params, true);
+    if (sameWord(command, "ClientTick2")) {
+        registerTick(address, params, false);
+        return {};
+    }
+    if (sameWord(command, "ClientExit")) {
+        exitClient(address, params.value(QStringLiteral("IDStr")));
+        return {};
+    }
+    if (sameWord(command, "FindController") || sameWord(command, "FindController2"))
+        return QStringLiteral("FindController");
+    return {};
+}
+
+QString CaptureClients::registerTick(const QString& address, const NameValueList& params,
+                                     bool answer) {
+    const QString id = params.value(QStringLiteral("IDStr"));
+    if (!isUsableClientId(id))
+        return {};
+    const QString name = cleanChannelName(params.value(QStringLiteral("DispName")));
+    const VNCType kind =
+        params.value(QStringLiteral("Type")).compare(QLatin1String("QXDE"), Qt::CaseInsensitive) ==
+                0
+            ? VNCType::vtQXDE
+            : VNCType::vtVNC;
+
+    int position = clients_.indexOfName(id);
+    bool changed = false;
+    if (position >= 0) {
+        const VNCClient& c = *clients_.item(position);
+        // An online client stays with the address it ticks from.
+        if (c.online && c.ip != address)
+            return {};
+        changed = !c.online || c.ip != address || c.name != name || c.vncType != kind;
+    } else {
+        if (clients_.count() >= kMaxClients)
+            return {};
+        VNCClient c;
+        c.idStr = id.trimmed();
+        c.vncType = kind;
+        c.name = name;
+        clients_.append(std::move(c));
+        position = clients_.count() - 1;
+        changed = true;
+        Q_EMIT clientAdded(position);
+    }
+    VNCClient& c = *clients_.item(position);
+    c.lastTick = clock_.nowMs();
+    if (changed) {
+        c.online = true;
+        c.ip = address;
+        c.name = name;
+        c.vncType = kind;
+        requestSave();
+        Q_EMIT clientChanged(position);
+    }
+    return answer ? QStringLiteral("ControllerTick") : QString();
+}
+
+void CaptureClients::exitClient(const QString& address, const QString& id) {
+    const int position = clients_.indexOfName(id);
+    VNCClient* c = clients_.item(position);
+    if (!c || c->isFixed() || c->ip != address)
+        return;
+    if (c->online) {
+        c->online = false;
+        Q_EMIT clientChanged(position);
+    }
+}
+
+void CaptureClients::checkOnline() {
+    const qint64 now = clock_.nowMs();
+    for (int i = 0; i < clients_.count(); ++i) {
+        VNCClient& c = *clients_.item(i);
+        if (c.online && !c.isFixed() && now - c.lastTick > kOfflineAfterMs) {
+            c.online = false;
+            Q_EMIT clientChanged(i);
+        }
+    }
+}
+
+void CaptureClients::load() {
+    if (!supportVNC)
+        return;
+    loadVNCClients(config_, clients_, kMaxClients);
+    saveNow();
+    Q_EMIT reloaded();
+}
+
+void CaptureClients::saveNow() {
+    saveTimer_.stop();
+    if (!supportVNC)
+        return;
+    saveVNCClients(config_, clients_);
+    lastSaveMs_ = clock_.nowMs();
+    ++saveCount_;
+}
+
+void CaptureClients::requestSave() {
+    if (saveTimer_.isActive())
+        return;
+    const qint64 since = lastSaveMs_ < 0 ? kSaveIntervalMs : clock_.nowMs() - lastSaveMs_;
+    if (since >= kSaveIntervalMs)
+        saveNow();
+    else
+        saveTimer_.start(int(kSaveIntervalMs - since));
+}
+
+}  // namespace vx

@@ -1,0 +1,130 @@
+// The channel-name listener: the lines of its datagrams, one save for many changes, none for
+// no change, and the allow-list, over a loopback sender.
+
+#include "main/names/channel_name_listener.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "foundation/text/gbk_codec.h"
+#include "main/channels/channel_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace vx {
+namespace {
+
+using test::addEntry;
+
+TEST(ChannelNameLines, SplitKeysAndValuesAsSent) {
+    struct Case {
+        const char* text;
+        std::vector<ChannelNameLine> lines;
+    };
+    const std::vector<Case> cases{
+        {"3=Lobby\r\n5.2=Door", {{3, 0, QStringLiteral("Lobby")}, {5, 2, QStringLiteral("Door")}}},
+        {"7.=Seven", {{7, 0, QStringLiteral("Seven")}}},
+        {"x=Zero\ny.z=Also zero",
+         {{0, 0, QStringLiteral("Zero")}, {0, 0, QStringLiteral("Also zero")}}},
+        {"4=a=b=c\r4=", {{4, 0, QStringLiteral("a=b=c")}, {4, 0, QString()}}},
+        {"no equals\r\n\r\n2.1.9=x", {{2, 0, QStringLiteral("x")}}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseChannelNameDatagram(QByteArray(c.text)), c.lines) << c.text;
+    EXPECT_EQ(parseChannelNameDatagram(gbk::encode(u"1=大厅")),
+              (std::vector<ChannelNameLine>{{1, 0, QStringLiteral("大厅")}}));
+}
+
+class ChannelNameListenerTest : public ::testing::Test {
+protected:
+    ChannelNameListenerTest() {
+        addEntry(list, {0, 0});  // the placeholder
+        addEntry(list, {3, 0, SignalType::DVI});
+        addEntry(list, {5, 0, SignalType::DVI});
+        addEntry(list, {5, 2, SignalType::DVI});
+        addEntry(list, {7, 0, SignalType::HDMI});
+    }
+    void SetUp() override {
+        ASSERT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        listener.attach(&socket);
+    }
+    QString name(int channel, int sub) const {
+        return list.findChannel(channel, sub)->getDisplayName();
+    }
+
+    ChannelList list;
+    int saves = 0;
+    ChannelNameListener listener{list, [this] { ++saves; }};
+    QUdpSocket socket;
+};
+
+TEST_F(ChannelNameListenerTest, RenamesEveryLineAndSavesOncePerDatagram) {
+    listener.onDatagram("3=Lobby\r\n5.2=Door\r\n5.2=Gate\r\n9=Nobody\r\n7.=Seven",
+                        QHostAddress(QStringLiteral("127.0.0.9")), 4000);
+    EXPECT_EQ(name(3, 0), QStringLiteral("Lobby"));
+    EXPECT_EQ(name(5, 2), QStringLiteral("Gate"));  // the last line wins
+    EXPECT_EQ(name(7, 0), QStringLiteral("Seven"));
+    EXPECT_EQ(name(5, 0), QStringLiteral("in5.0"));
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ChannelNameListenerTest, NamesAlreadyShownWriteNothing) {
+    listener.onDatagram("3=in3.0\r\n5=in5.0\r\n9=x\r\njunk", QHostAddress::LocalHost, 1);
+    EXPECT_EQ(saves, 0);
+    listener.onDatagram("3=Lobby", QHostAddress::LocalHost, 1);
+    listener.onDatagram("3=Lobby", QHostAddress::LocalHost, 1);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ChannelNameListenerTest, TheDefaultNameOrAnEmptyValueGivesTheDefaultBack) {
+    listener.onDatagram("3=Lobby\r\n5=Hall", QHostAddress::LocalHost, 1);
+    listener.onDatagram("3=in3.0\r\n5=", QHostAddress::LocalHost, 1);
+    EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
+    EXPECT_EQ(name(5, 0), QStringLiteral("in5.0"));
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(ChannelNameListenerTest, KeyZeroRenamesThePlaceholder) {
+    listener.onDatagram("abc=Spare", QHostAddress::LocalHost, 1);
+    EXPECT_EQ(name(0, 0), QStringLiteral("Spare"));
+}
+
+TEST_F(ChannelNameListenerTest, ControlCharactersAreStrippedAndNamesCapped) {
+    listener.onDatagram(QByteArray(QByteArray("3=Lo\x01") + "bby " + QByteArray(300, 'n')),
+                        QHostAddress::LocalHost, 1);
+    EXPECT_FALSE(name(3, 0).contains(QChar(1)));
+    EXPECT_LE(name(3, 0).size(), 64);
+}
+
+TEST_F(ChannelNameListenerTest, ADatagramFromTheNetworkIsRecordedAndApplied) {
+    monitorDataList().clear();
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    sender.writeDatagram("3=Lobby\r\n5.2=Door", QHostAddress(QStringLiteral("127.0.0.1")),
+                         socket.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    EXPECT_EQ(name(5, 2), QStringLiteral("Door"));
+    ASSERT_GE(monitorDataList().count(), 1);
+    EXPECT_EQ(monitorDataList().at(monitorDataList().count() - 1).portText,
+              QStringLiteral("127.0.0.3:%1").arg(sender.localPort()));
+}
+
+TEST_F(ChannelNameListenerTest, SendersOffTheAllowListAreIgnored) {
+    listener.setAllowList(SenderAllowList::parse(QStringLiteral("127.0.0.4")));
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    stranger.writeDatagram("3=Hijack", QHostAddress(QStringLiteral("127.0.0.1")),
+                           socket.localPort());
+    QUdpSocket friendly;
+    ASSERT_TRUE(friendly.bind(QHostAddress(QStringLiteral("127.0.0.4")), 0));
+    friendly.writeDatagram("5=Friend", QHostAddress(QStringLiteral("127.0.0.1")),
+                           socket.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
+    EXPECT_EQ(name(5, 0), QStringLiteral("Friend"));
+    EXPECT_EQ(saves, 1);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,89 @@
+#include "main/joystick/joystick_cfg_form.h"
+
+#include "foundation/settings/ini_setting.h"
+#include "main/services/not_available.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+JoystickCfgForm::JoystickCfgForm(const MatrixSet& joystick, LinkEditor editLink, QWidget* parent)
+    : CnTranslateForm(parent), entry_(joystick), editLink_(std::move(editLink)) {
+    setObjectName(QStringLiteral("JoystickcgfFrm"));
+    setWindowTitle(QStringLiteral("摇杆配置"));
+    auto* outer = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("摇杆配置"), this);
+    auto* inner = new QVBoxLayout(group);
+    chkJoystick = new QCheckBox(QStringLiteral("摇杆已连接"), group);
+    chkJoystick->setObjectName(QStringLiteral("chkJoystick"));
+    inner->addWidget(chkJoystick);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("通讯参数:"), group));
+    edtJoystickCom = new QLineEdit(group);
+    edtJoystickCom->setObjectName(QStringLiteral("edtJoystickCom"));
+    edtJoystickCom->setReadOnly(true);
+    row->addWidget(edtJoystickCom, 1);
+    btnJoystickCom = new QPushButton(QStringLiteral("设置"), group);
+    btnJoystickCom->setObjectName(QStringLiteral("btnJoystickCom"));
+    row->addWidget(btnJoystickCom);
+    inner->addLayout(row);
+    outer->addWidget(group);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    outer->addLayout(buttons);
+
+    chkJoystick->setChecked(entry_.valid);
+    updateControls();
+    connect(chkJoystick, &QCheckBox::toggled, this, [this] { updateControls(); });
+    connect(btnJoystickCom, &QPushButton::clicked, this, &JoystickCfgForm::editLink);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+void JoystickCfgForm::updateControls() {
+    btnJoystickCom->setEnabled(chkJoystick->isChecked());
+    edtJoystickCom->setText(matrixComSetToStr(entry_.comSet));
+}
+
+void JoystickCfgForm::editLink() {
+    if (!editLink_) {
+        showFeatureNotAvailable(this);
+        return;
+    }
+    MatrixComSet link = entry_.comSet;
+    if (editLink_(link, this))
+        entry_.comSet = link;
+    updateControls();
+}
+
+MatrixSet JoystickCfgForm::entry() const {
+    MatrixSet e = entry_;
+    e.valid = chkJoystick->isChecked();
+    return e;
+}
+
+bool showJoystickCfgForm(IniSetting& settings, JoystickCfgForm::LinkEditor editLink,
+                         QWidget* parent) {
+    JoystickCfgForm form(settings.matrix(ComType::ctJoystick), std::move(editLink), parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    settings.matrix(ComType::ctJoystick) = form.entry();
+    settings.save();
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,154 @@
+// The joystick keyboard: Pelco-D frames to actions, and the reader on a pseudo-terminal fed
+// split frames, junk and bad checksums.
+
+#include "main/joystick/joystick_reader.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+#include <QSerialPort>
+#include <QTest>
+
+namespace vx {
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+struct FrameCase {
+    const char* name;
+    QByteArray frame;
+    std::optional<JoystickFrame> decoded;
+};
+
+class PelcoDFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(PelcoDFrames, Decode) {
+    EXPECT_EQ(decodePelcoD(GetParam().frame), GetParam().decoded);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, PelcoDFrames, ::testing::Values(
+    FrameCase{"Up", bytes({0xFF, 0x01, 0x00, 0x08, 0x00, 0x20, 0x29}), JoystickFrame{1, 8, 0x20, false}},
+    FrameCase{"DownLeftBeforeDown", bytes({0xFF, 0x01, 0x00, 0x14, 0x10, 0x20, 0x45}), JoystickFrame{1, 11, 0x20, false}},
+    FrameCase{"UpLeft", bytes({0xFF, 0x02, 0x00, 0x0C, 0x10, 0x30, 0x4E}), JoystickFrame{2, 12, 0x30, false}},
+    FrameCase{"DownRight", encodePelcoD(3, 0, 0x12, 0x05, 0x06), JoystickFrame{3, 13, 6, false}},
+    FrameCase{"UpRight", encodePelcoD(3, 0, 0x0A, 0x05, 0x06), JoystickFrame{3, 14, 6, false}},
+    FrameCase{"LeftTakesPanSpeed", encodePelcoD(1, 0, 0x04, 0x3F, 0x01), JoystickFrame{1, 9, 0x3F, false}},
+    FrameCase{"Right", encodePelcoD(1, 0, 0x02, 0x11, 0x01), JoystickFrame{1, 10, 0x11, false}},
+    FrameCase{"IrisCloseFirst", encodePelcoD(1, 0x06, 0xFF, 1, 1), JoystickFrame{1, 1, 0, false}},
+    FrameCase{"IrisOpen", encodePelcoD(1, 0x02, 0, 0, 0), JoystickFrame{1, 2, 0, false}},
+    FrameCase{"FocusNear", encodePelcoD(1, 0x01, 0, 0, 0), JoystickFrame{1, 3, 0, false}},
+    FrameCase{"FocusFarBeforeZoom", encodePelcoD(1, 0, 0xC0, 0, 0), JoystickFrame{1, 4, 0, false}},
+    FrameCase{"ZoomWide", encodePelcoD(1, 0, 0x40, 0, 0), JoystickFrame{1, 5, 0, false}},
+    FrameCase{"ZoomTele", encodePelcoD(1, 0, 0x20, 0, 0), JoystickFrame{1, 6, 0, false}},
+    FrameCase{"Stop", bytes({0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01}), JoystickFrame{1, 0, 0, true}},
+    FrameCase{"OtherCommand", encodePelcoD(9, 0x10, 0x01, 0, 0), JoystickFrame{9, 0, 0, false}},
+    FrameCase{"BadChecksum", bytes({0xFF, 0x01, 0x00, 0x08, 0x00, 0x20, 0x28}), std::nullopt},
+    FrameCase{"NoSync", bytes({0xFE, 0x01, 0x00, 0x08, 0x00, 0x20, 0x29}), std::nullopt},
+    FrameCase{"Short", bytes({0xFF, 0x01, 0x00, 0x08, 0x00, 0x20}), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+const QByteArray kUp = bytes({0xFF, 0x01, 0x00, 0x08, 0x00, 0x20, 0x29});
+const QByteArray kStop = bytes({0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01});
+const QByteArray kBad = bytes({0xFF, 0x01, 0x00, 0x08, 0x00, 0x20, 0x28});
+
+std::vector<int> actions(const std::vector<JoystickFrame>& frames) {
+    std::vector<int> out;
+    for (const JoystickFrame& f : frames)
+        out.push_back(f.action);
+    return out;
+}
+
+TEST(JoystickDecoder, FindsFramesAcrossReadsJunkAndBadChecksums) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> reads;
+        std::vector<int> actions;
+    };
+    const std::vector<Case> cases{
+        {"TwoFramesInOneRead", {kUp + kUp}, {8, 8}},
+        {"StopRepeatsTheLastAction", {kUp, kStop}, {8, 8}},
+        {"SplitFrame", {kUp.left(3), kUp.mid(3, 2), kUp.mid(5)}, {8}},
+        {"JunkBefore", {bytes({0x00, 0x13, 0x37}) + kUp}, {8}},
+        {"BadChecksumThenGood", {kBad + kUp}, {8}},
+        {"SyncByteInsideJunk", {bytes({0xFF, 0x02}) + kUp}, {8}},
+        {"ShortReadsOneByteEach",
+         [] {
+             std::vector<QByteArray> r;
+             for (char c : QByteArray(kUp + kStop))
+                 r.push_back(QByteArray(1, c));
+             return r;
+         }(),
+         {8, 8}},
+    };
+    for (const Case& c : cases) {
+        JoystickDecoder d;
+        std::vector<JoystickFrame> frames;
+        for (const QByteArray& r : c.reads) {
+            const auto more = d.feed(r);
+            frames.insert(frames.end(), more.begin(), more.end());
+        }
+        EXPECT_EQ(actions(frames), c.actions) << c.name;
+        EXPECT_EQ(d.pending(), 0) << c.name;
+    }
+}
+
+TEST(JoystickDecoder, KeepsABoundedTailOfJunk) {
+    JoystickDecoder d;
+    d.feed(QByteArray(3 * JoystickDecoder::kMaxPending, '\xFF'));
+    EXPECT_LE(d.pending(), JoystickDecoder::kMaxPending);
+    EXPECT_EQ(actions(d.feed(kUp)), std::vector<int>{8});
+}
+
+// A pseudo-terminal: the test writes to the master, the reader reads the slave as a serial
+// port.
+class JoystickOnPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        port.setPortName(QString::fromLocal8Bit(name));
+        ASSERT_TRUE(port.open(QIODevice::ReadOnly)) << port.errorString().toStdString();
+        QObject::connect(&reader, &JoystickReader::frameReceived, &reader,
+                         [this](const JoystickFrame& f) { frames.push_back(f); });
+        reader.start();
+    }
+    void TearDown() override {
+        reader.stop();
+        port.close();
+        ::close(master);
+        ::close(slave);
+    }
+    void feed(const QByteArray& data) {
+        ASSERT_EQ(::write(master, data.constData(), size_t(data.size())), data.size());
+        QTest::qWait(3 * JoystickReader::kPollIntervalMs);
+    }
+
+    int master = -1;
+    int slave = -1;
+    QSerialPort port;
+    std::vector<JoystickFrame> frames;
+    JoystickReader reader{[this]() -> std::optional<QByteArray> { return port.readAll(); }};
+};
+
+TEST_F(JoystickOnPty, ReadsSplitFramesAndSkipsJunkAndBadChecksums) {
+    feed(bytes({0x55, 0xAA}) + kUp.left(4));
+    EXPECT_TRUE(frames.empty());
+    feed(kUp.mid(4) + kBad);
+    feed(kStop.left(1));
+    feed(kStop.mid(1) + kUp + kUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 4; }, 3000));
+    EXPECT_EQ(actions(frames), (std::vector<int>{8, 8, 8, 8}));
+    EXPECT_TRUE(frames[1].stopFrame);
+    EXPECT_EQ(frames[0].address, 1);
+    EXPECT_EQ(frames[0].value, 0x20);
+}
+
+}  // namespace
+}  // namespace vx

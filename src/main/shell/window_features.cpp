@@ -9,6 +9,7 @@
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_layout_tools.h"
 #include "main/shell/window_look.h"
+#include "main/shell/window_periphery.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_tools.h"
 #include "main/shell/window_ui_state.h"
@@ -58,6 +59,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);
 
     cells_ = std::make_unique<WindowCells>(window, magr, link.info(), ops);
+    periphery_ = std::make_unique<WindowPeriphery>(window, magr, sources);
     if (panels) {
         WindowCells* cells = cells_.get();
         panels->setMenuHandler(QStringLiteral("actShowFlagChl"), [cells, panels] {
@@ -84,6 +86,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowFeatures::~WindowFeatures() {
+    periphery_.reset();
     // The cells answer canvas questions of the wall operations: they go first.
     cells_.reset();
     layoutTools_.reset();

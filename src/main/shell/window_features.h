@@ -1,8 +1,9 @@
 #pragma once
 // The main window's features beyond the wall operations and source panels, composed in one
 // place: rights and UI state, look and language, tray and about box, external tools and the
-// controller list, settings launchers, window layout tools, screen labels and logos, and
-// the split video window. Made after the source panels and freed before them.
+// controller list, settings launchers, window layout tools, screen labels and logos, the
+// split video window, and the input periphery (name listener, screen-capture clients, custom
+// source list editor, joystick). Made after the source panels and freed before them.
 
 #include <memory>
 
@@ -16,6 +17,7 @@ class WindowConnection;
 class WindowLaunchers;
 class WindowLayoutTools;
 class WindowLook;
+class WindowPeriphery;
 class WindowSourcePanels;
 class WindowTools;
 class WindowUiState;
@@ -37,6 +39,7 @@ public:
     WindowLayoutTools& layoutTools() { return *layoutTools_; }
     WindowCells& cells() { return *cells_; }
     ZoomBar& zoom() { return *zoom_; }
+    WindowPeriphery& periphery() { return *periphery_; }
     MZVideoWindow* videoWindow() const { return video_; }
 
 private:
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<WindowLaunchers> launchers_;
     std::unique_ptr<WindowLayoutTools> layoutTools_;
     std::unique_ptr<WindowCells> cells_;
+    std::unique_ptr<WindowPeriphery> periphery_;
     MZVideoWindow* video_ = nullptr;  // child of the window
 };
 

@@ -518,7 +518,7 @@ std::optional<DropSourceInfo> InputSourcePanels::describeDrag(const DragSourceRe
     if (std::optional<DropSourceInfo> info = control_->describeDrag(source.source))
         return info;
     if (source.source != custom_->tvInputSrc && source.source != custom_->tvInputSrc2)
-        return std::nullopt;
+        return hooks_.describeOtherDrag ? hooks_.describeOtherDrag(source) : std::nullopt;
     const InputSrc* node =
         sourceOfItem(static_cast<const QTreeWidget*>(source.source)->currentItem());
     if (!node)

@@ -80,6 +80,8 @@ public:
         // The camera-control and playback panels: as shown now, and showing or hiding them.
         std::function<CameraPanels()> cameraPanels;
         std::function<void(const CameraPanels&)> setCameraPanels;
+        // What a drag from another source list of the window carries (unset: nothing).
+        std::function<std::optional<DropSourceInfo>(const DragSourceRef&)> describeOtherDrag;
     };
 
     // What the connection learned of the controller that the panels use.

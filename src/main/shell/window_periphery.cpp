@@ -1,0 +1,384 @@
+#include "main/shell/window_periphery.h"
+
+#include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/net/net_messenger.h"
+#include "foundation/plugins/frame_service.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/capture/capture_client_panel.h"
+#include "main/capture/capture_clients.h"
+#include "main/capture/vnc_clients_form.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/channel_names.h"
+#include "main/channels/channel_tree_rules.h"
+#include "main/channels/matrix_kinds.h"
+#include "main/joystick/joystick_cfg_form.h"
+#include "main/joystick/joystick_reader.h"
+#include "main/names/channel_name_listener.h"
+#include "main/rights/rights_checks.h"
+#include "main/services/capture_client_switching.h"
+#include "main/services/main_services.h"
+#include "main/services/not_available.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/window_source_panels.h"
+#include "main/sources/custom_source_panel.h"
+#include "main/sources/input_images.h"
+#include "main/sources/input_source_panels.h"
+#include "main/sources/input_src_form.h"
+#include "main/sources/input_src_sources.h"
+#include "main/sources/source_tree_widget.h"
+#include "wall/wnd_mgr.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace vx {
+namespace {
+
+const QString kMessengerSection = QStringLiteral("VNCMessenger");
+const QString kAllowedSenders = QStringLiteral("AllowedSenders");
+
+// The last screen-capture leaf of a tree (depth first, children in order).
+InputVNC* lastClientLeaf(InputGroup& group) {
+    InputVNC* last = nullptr;
+    for (InputSrc* n : group.descendants()) {
+        if (n->kind() == InputSrcKind::VNC)
+            last = static_cast<InputVNC*>(n);
+    }
+    return last;
+}
+
+}  // namespace
+
+WindowPeriphery::WindowPeriphery(MainWindow& window, DeviceMagr& magr, WindowSourcePanels* sources)
+    : window_(window), magr_(magr), panels_(sources ? &sources->panels() : nullptr) {
+    clients_ = std::make_unique<CaptureClients>(window.context().config(), steadyClock());
+    clients_->supportVNC = getOEMConfig().supportVNC;
+    wireNameListener();
+    wireClients();
+    wireCustomTree();
+    wireJoystick();
+}
+
+WindowPeriphery::~WindowPeriphery() {
+    MainServices& s = window_.context().services();
+    if (decorated_ && s.sourceSwitching.get() == decorated_)
+        s.sourceSwitching = static_cast<CaptureClientSwitching*>(decorated_)->release();
+    if (panels_) {
+        panels_->hooks().describeOtherDrag = {};
+        InputRoot& root = panels_->customPanel().root();
+        root.onGetCaption = {};
+        root.onSetCaption = {};
+        root.onGetImageIndex = {};
+    }
+    window_.actions().setHandler(QStringLiteral("actSetupVNC"), {});
+    window_.actions().setHandler(QStringLiteral("actSetupInputSrc"), {});
+    window_.actions().setHandler(QStringLiteral("actSetupJoystick"), {});
+}
+
+// --- Channel names -------------------------------------------------------------------------
+
+void WindowPeriphery::wireNameListener() {
+    QUdpSocket* socket = window_.nameListener();
+    if (!socket || !panels_)
+        return;
+    InputSourcePanels* panels = panels_;
+    nameListener_ = std::make_unique<ChannelNameListener>(window_.context().channels(),
+                                                          [panels] { panels->saveAllNames(); });
+    nameListener_->setAllowList(SenderAllowList::parse(
+        window_.context().config().readString(QStringLiteral("NCSE"), kAllowedSenders)));
+    nameListener_->attach(socket);
+}
+
+// --- Screen-capture clients ----------------------------------------------------------------
+
+void WindowPeriphery::wireClients() {
+    if (!clients_->supportVNC)
+        return;
+    MainContext& context = window_.context();
+    MainServices& s = context.services();
+    auto decorator =
+        std::make_unique<CaptureClientSwitching>(std::move(s.sourceSwitching), clients_->clients());
+    decorated_ = decorator.get();
+    s.sourceSwitching = std::move(decorator);
+
+    if (QUdpSocket* socket = window_.messenger()) {
+        messenger_ = std::make_unique<NetMessenger>();
+        messenger_->attach(socket);
+        messenger_->setAllowList(SenderAllowList::parse(
+            context.config().readString(kMessengerSection, kAllowedSenders)));
+        NetMessenger* m = messenger_.get();
+        CaptureClients* c = clients_.get();
+        QObject::connect(m, &NetMessenger::command, c,
+                         [m, c](const QString& address, quint16 port, const QString& command,
+                                const NameValueList& params) {
+                             const QString reply = c->handleCommand(address, command, params);
+                             if (!reply.isEmpty())
+                                 m->reply(address, port, reply);
+                         });
+    }
+
+    if (NavBarWidget* nav = window_.navBar()) {
+        if (QWidget* host = nav->content(nav_group::kVNC)) {
+            clientPanel_ = new CaptureClientPanel(*clients_, host);
+            if (host->layout())
+                host->layout()->addWidget(clientPanel_);
+            window_.registerInputTree(clientPanel_->tvVNC);
+            DeviceMagr* magr = &magr_;
+            clientPanel_->linkBusy = [magr] { return magr->isBusy(); };
+            const ChannelList* list = &context.channels();
+            clientPanel_->clientInUse = [list](const QString& id) {
+                for (int i = 0; i < list->count(); ++i) {
+                    const ChannelData* e = list->at(i);
+                    if (e && e->channel != 0 &&
+                        e->getInMapIDStr().compare(id, Qt::CaseInsensitive) == 0)
+                        return true;
+                }
+                return false;
+            };
+            QObject::connect(clientPanel_, &CaptureClientPanel::activated, clientPanel_,
+                             [this](int position) { activateClient(position); });
+            auto* menu = new QMenu(clientPanel_);
+            menu->setObjectName(QStringLiteral("pmVNC"));
+            QAction* rename = menu->addAction(QStringLiteral("改名"));
+            QAction* properties = menu->addAction(QStringLiteral("属性"));
+            QObject::connect(rename, &QAction::triggered, clientPanel_, [this] {
+                const VNCClient* c = clients_->clients().item(clientPanel_->selectedPosition());
+                if (!c)
+                    return;
+                TextPromptRequest ask;
+                ask.caption = QStringLiteral("改名");
+                ask.text = c->displayName();
+                ask.parent = &window_;
+                if (const std::optional<QString> text = askText(ask))
+                    renameClient(c->idStr, *text);
+            });
+            QObject::connect(properties, &QAction::triggered, clientPanel_,
+                             [this] { showFeatureNotAvailable(&window_); });
+            QObject::connect(clientPanel_, &CaptureClientPanel::contextMenuRequested, menu,
+                             [this, menu, properties](QPoint at) {
+                                 properties->setEnabled(clientPanel_->selectedPosition() >= 0);
+                                 menu->popup(at);
+                             });
+        }
+    }
+    if (panels_) {
+        CaptureClientPanel* panel = clientPanel_;
+        panels_->hooks().describeOtherDrag =
+            [panel](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
+            return panel ? panel->describeDrag(ref.source) : std::nullopt;
+        };
+    }
+
+    CaptureClients* c = clients_.get();
+    QObject::connect(c, &CaptureClients::clientChanged, c,
+                     [this](int position) { clientsChanged(position); });
+    QObject::connect(c, &CaptureClients::reloaded, c, [this] { clientsChanged(-1); });
+    QObject::connect(c, &CaptureClients::clientAdded, c,
+                     [this](int position) { addClientToCustomTree(position); });
+    if (QTimer* t = window_.timer(QStringLiteral("tmrVNC")))
+        QObject::connect(t, &QTimer::timeout, c, &CaptureClients::checkOnline);
+    window_.actions().setHandler(QStringLiteral("actSetupVNC"), [this] { setupClients(); });
+    clients_->load();
+}
+
+void WindowPeriphery::clientsChanged(int position) {
+    if (clientPanel_) {
+        if (position < 0)
+            clientPanel_->rebuild();
+        else
+            clientPanel_->updateNodes(position);
+    }
+    if (panels_ && panels_->customTreeInUse())
+        panels_->customPanel().refresh();
+}
+
+void WindowPeriphery::renameClient(const QString& id, const QString& text) {
+    VNCClient* c = clients_->clients().findByName(id);
+    if (!c)
+        return;
+    c->setDisplayName(cleanChannelName(text));
+    clients_->saveNow();
+    clientsChanged(clients_->clients().indexOfName(id));
+}
+
+void WindowPeriphery::addClientToCustomTree(int position) {
+    if (!panels_ || !panels_->customTreeInUse())
+        return;
+    const VNCClient* c = clients_->clients().item(position);
+    CustomSourcePanel& custom = panels_->customPanel();
+    InputVNC* last = c ? lastClientLeaf(custom.root()) : nullptr;
+    if (!last || !last->parent())
+        return;
+    custom.clearViews();
+    auto& leaf = last->parent()->add<InputVNC>();
+    leaf.idStr = c->idStr;
+    leaf.vncType = c->vncType;
+    panels_->saveInputSources();
+    custom.fill();
+}
+
+void WindowPeriphery::setupClients() {
+    if (!userMgr().isAdmin()) {
+        showError(rightsErrorText(), &window_);
+        return;
+    }
+    if (showVNCClientsForm(clients_->clients(), &window_))
+        clients_->saveNow();
+    clients_->load();
+}
+
+void WindowPeriphery::activateClient(int position) {
+    const VNCClient* c = clients_->clients().item(position);
+    WndMgr* canvas = window_.context().currentCanvas();
+    if (!c || !c->online || !canvas || canvas->channelMode())
+        return;
+    const auto* wnd = dynamic_cast<const WndObj*>(canvas->selected());
+    if (!wnd)
+        return;
+    const ChannelData* e = window_.context().channels().getWndChannel(wnd, false);
+    if (!e)
+        return;
+    if (!e->canShowVNCClient(c->vncType)) {
+        showError(resText("SWndTypeMismatch", QStringLiteral("窗口选择的输入类型与矩阵类型不符。")),
+                  &window_);
+        return;
+    }
+    SourceSwitching& switching = *window_.context().services().sourceSwitching;
+    if (!switching.switchVNCSourceByIndex(position + 1, e->channel, e->subChannel))
+        showFeatureNotAvailable(&window_);
+}
+
+// --- Custom source list --------------------------------------------------------------------
+
+void WindowPeriphery::wireCustomTree() {
+    if (!panels_)
+        return;
+    MainContext& context = window_.context();
+    MainServices& s = context.services();
+    const OEMConfig& edition = getOEMConfig();
+    auto links = std::make_shared<InputSrcSources>();
+    links->channels = &context.channels();
+    links->lookups = panels_->hooks().lookups;
+    links->channelImage = [](const ChannelData& e) {
+        return channelNodeImages(e, 0, InputImageList::kDesignedCount).image;
+    };
+    links->isMatrixPortListed = [&s](ComType kind, int port) {
+        return s.matrixPanels->isMatrixPortListed(kind, port);
+    };
+    if (clients_->supportVNC) {
+        links->renameVNCClient = [this](const QString& id, const QString& text) {
+            renameClient(id, text);
+        };
+    }
+    sourceLinks_ = links;
+    hookInputSrcRoot(panels_->customPanel().root(), links);
+    Q_UNUSED(edition);
+    window_.actions().setHandler(QStringLiteral("actSetupInputSrc"),
+                                 [this] { setupInputSources(); });
+}
+
+void WindowPeriphery::setupInputSources() {
+    if (!userMgr().isAdmin()) {
+        showError(rightsErrorText(), &window_);
+        return;
+    }
+    if (!panels_) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    MainContext& context = window_.context();
+    const OEMConfig& edition = getOEMConfig();
+    const IniSetting& settings = getIniSetting();
+    AvailableSources spec;
+    for (int k = 1; k <= 10; ++k) {
+        const auto kind = ComType(k);
+        const MatrixSet& m = settings.matrix(kind);
+        if (m.valid)
+            spec.matrices.push_back({kind, comTypeToStr(kind), m.inCount});
+    }
+    const ChannelList& list = context.channels();
+    spec.vncGroup = edition.supportVNC && list.vncInputsPresent;
+    for (const VNCClient& c : clients_->clients().items())
+        spec.vncIds.append(c.idStr);
+    spec.decGroup = edition.supportDecoder && list.decoderInputsPresent;
+    // The catalogue is reached by id only; its list is not enumerable from here.
+    InputRoot available;
+    hookInputSrcRoot(available, sourceLinks_);
+    buildAvailableSources(available, list, spec);
+
+    PanelListHooks panelHooks;
+    NavGroupModel& groups = window_.navGroups();
+    MainWindow* w = &window_;
+    panelHooks.list = [&groups, w] {
+        std::vector<PanelEntry> out;
+        for (int i = 0; i < groups.count(); ++i) {
+            const NavGroup& g = groups.at(i);
+            if (g.tag == NavGroupModel::kHiddenForGood)
+                continue;
+            out.push_back({g.name, g.caption, QIcon(), w->readGroupState(g.name)});
+        }
+        return out;
+    };
+    panelHooks.apply = [&groups, w](const std::vector<PanelEntry>& entries) {
+        int position = 0;
+        for (const PanelEntry& p : entries) {
+            w->setGroupState(p.name, p.state);
+            const int from = groups.indexOf(p.name);
+            if (from >= 0)
+                groups.move(from, position);
+            ++position;
+        }
+    };
+    panelHooks.restoreDefaults = [w] { w->resetGroupLayout(); };
+
+    CustomSourcePanel& custom = panels_->customPanel();
+    bool useCustom = custom.useInputSrc;
+    bool useMatrixScene = custom.useMatrixScene;
+    if (!showInputSrcForm(useCustom, useMatrixScene, custom.root(), available,
+                          std::move(panelHooks), &window_, [&custom] { custom.clearViews(); }))
+        return;
+    custom.useInputSrc = useCustom;
+    custom.useMatrixScene = useMatrixScene;
+    panels_->saveInputSources();
+    panels_->updateSourcePanels();
+    panels_->saveAllNames();
+    window_.saveLayout();
+}
+
+// --- Joystick ------------------------------------------------------------------------------
+
+void WindowPeriphery::wireJoystick() {
+    window_.actions().setHandler(QStringLiteral("actSetupJoystick"), [this] { setupJoystick(); });
+    if (!getOEMConfig().supportLocPlay || !pluginHost())
+        return;
+    DeviceMagr* magr = &magr_;
+    joystick_ =
+        std::make_unique<JoystickReader>([magr] { return magr->readRaw(0, ComType::ctJoystick); });
+    joystick_->start();
+}
+
+void WindowPeriphery::setupJoystick() {
+    if (!userMgr().isAdmin()) {
+        showError(rightsErrorText(), &window_);
+        return;
+    }
+    if (!showJoystickCfgForm(getIniSetting(), {}, &window_))
+        return;
+    QString message;
+    if (!magr_.openComPorts(&message) && !message.isEmpty())
+        showError(message, &window_);
+}
+
+}  // namespace vx

@@ -1,0 +1,68 @@
+#pragma once
+// The main window's input periphery, composed in one place: the channel-name listener on its
+// socket, the screen-capture clients with their messenger, list group, timer, dialog and the
+// lookups the wall operations use, the custom source list's handlers and editor, and the
+// joystick keyboard with its settings dialog. Made after the source panels and freed before
+// them.
+
+#include <QString>
+#include <memory>
+
+namespace vx {
+
+class CaptureClientPanel;
+class CaptureClients;
+class ChannelNameListener;
+class DeviceMagr;
+class InputSourcePanels;
+class JoystickReader;
+class MainWindow;
+class NetMessenger;
+class SourceSwitching;
+class WindowSourcePanels;
+struct InputSrcSources;
+
+class WindowPeriphery {
+public:
+    WindowPeriphery(MainWindow& window, DeviceMagr& magr, WindowSourcePanels* sources);
+    ~WindowPeriphery();
+    WindowPeriphery(const WindowPeriphery&) = delete;
+    WindowPeriphery& operator=(const WindowPeriphery&) = delete;
+
+    CaptureClients& clients() { return *clients_; }
+    CaptureClientPanel* clientPanel() const { return clientPanel_; }
+    ChannelNameListener* nameListener() const { return nameListener_.get(); }
+    NetMessenger* messenger() const { return messenger_.get(); }
+    JoystickReader* joystick() const { return joystick_.get(); }
+
+    // "网络抓屏", "信号源", "摇杆" (each checks the user's rights).
+    void setupClients();
+    void setupInputSources();
+    void setupJoystick();
+    // A double-click on a client: shown in the selected wall window's input.
+    void activateClient(int position);
+    // A new client joins the custom list beside its last screen-capture leaf.
+    void addClientToCustomTree(int position);
+
+private:
+    void wireNameListener();
+    void wireClients();
+    void wireCustomTree();
+    void wireJoystick();
+    void clientsChanged(int position);
+    void renameClient(const QString& id, const QString& text);
+
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    InputSourcePanels* panels_ = nullptr;
+    std::unique_ptr<CaptureClients> clients_;
+    std::unique_ptr<NetMessenger> messenger_;
+    std::unique_ptr<ChannelNameListener> nameListener_;
+    std::unique_ptr<JoystickReader> joystick_;
+    CaptureClientPanel* clientPanel_ = nullptr;  // child of its navigation group
+    std::shared_ptr<InputSrcSources> sourceLinks_;
+    // The wall operations' source switching before the client lookups were put over it.
+    SourceSwitching* decorated_ = nullptr;
+};
+
+}  // namespace vx

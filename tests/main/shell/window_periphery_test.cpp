@@ -1,0 +1,137 @@
+// The input periphery in the main window: a UDP rename reaches the input tree, a capture
+// client ticking to the window's messenger appears in its group and can be dragged onto the
+// wall, and the setup actions check the user's rights.
+
+#include "main/shell/window_periphery.h"
+#include "foundation/net/net_messenger.h"
+#include "foundation/users/user_mgr.h"
+#include "main/capture/capture_client_panel.h"
+#include "main/capture/capture_clients.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/controller_connection.h"
+#include "main/connection/controller_info.h"
+#include "main/shell/action_set.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/sources/controller_input_panel.h"
+#include "main/sources/input_source_panels.h"
+#include "main/sources/source_tree_widget.h"
+#include "main/wallops/wall_operations.h"
+
+#include <QAction>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace vx {
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+quint16 freeUdpPort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+class WindowPeripheryTest : public test::UnlinkedWindowFixture {
+protected:
+    void SetUp() override {
+        UnlinkedWindowFixture::SetUp();
+        namePort = freeUdpPort();
+        root.write(QStringLiteral("NCSE.txt"), QByteArray::number(namePort));
+        config([](EncryptIniFile& c) {
+            c.writeBool(QStringLiteral("NCSE"), QStringLiteral("UdpSwicth"), true);
+        });
+        edition([](OEMConfig& e) { e.supportVNC = true; });
+        userMgr().CurrentUserMode = 0;
+    }
+    quint16 namePort = 0;
+};
+
+TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
+    MainWindow w;
+    WindowConnection connection(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, connection.connection().info());
+    WindowSourcePanels sources(w, *magr, connection, wallOps);
+    w.context().openDeviceData();
+    w.context().setOfflineMode(true);
+    connection.rebuildInputChannels(ControllerInfo{});
+    WindowPeriphery periphery(w, *magr, &sources);
+
+    // A rename over UDP shows in the controller-input tree.
+    ASSERT_NE(periphery.nameListener(), nullptr);
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    sender.writeDatagram("1=Lobby camera", QHostAddress(QStringLiteral("127.0.0.1")), namePort);
+    QTreeWidget* tvCin = sources.panels().controllerPanel().tvCin;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tvCin->topLevelItem(0)->text(0).contains(QStringLiteral("Lobby camera")); },
+        kWaitMs));
+
+    // A capture client ticking to the messenger shows in its group, online.
+    ASSERT_NE(w.messenger(), nullptr);
+    ASSERT_NE(periphery.clientPanel(), nullptr);
+    EXPECT_TRUE(w.navBar()->content(nav_group::kVNC)->isAncestorOf(periphery.clientPanel()));
+    NetMessenger client;
+    ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    client.remoteHost = QStringLiteral("127.0.0.1");
+    client.remotePort = w.messenger()->localPort();
+    QStringList replies;
+    QObject::connect(&client, &NetMessenger::command, &client,
+                     [&](const QString&, quint16, const QString& c, const NameValueList&) {
+                         replies.append(c);
+                     });
+    ASSERT_TRUE(client.sendCommand(
+        QStringLiteral("ClientTick"),
+        {QStringLiteral("IDStr"), QStringLiteral("DispName"), QStringLiteral("Type")},
+        {QStringLiteral("{PC-1}"), QStringLiteral("Hall PC"), QStringLiteral("VNC")}));
+    QTreeWidget* tvVNC = periphery.clientPanel()->tvVNC;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tvVNC->topLevelItemCount() == 1; }, kWaitMs));
+    EXPECT_EQ(tvVNC->topLevelItem(0)->text(0), QStringLiteral("Hall PC"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(replies.first(), QStringLiteral("ControllerTick"));
+
+    // Dragged onto the wall it is a screen-capture source at position 1.
+    tvVNC->setCurrentItem(tvVNC->topLevelItem(0));
+    DropSourceInfo info;
+    wallOps.operations().getDropSource(nullptr, {tvVNC, QStringLiteral("tvVNC")}, info);
+    EXPECT_EQ(info.srcType, DropSourceType::stVNC);
+    EXPECT_EQ(info.channel, 1);
+    EXPECT_EQ(info.caption, QStringLiteral("Hall PC"));
+    // The wall operations find it by position and id.
+    const auto found = w.context().services().sourceSwitching->vncClientAt(1);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->online);
+
+    // It leaves: offline, and no longer draggable.
+    ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientExit"), {QStringLiteral("IDStr")},
+                                   {QStringLiteral("{PC-1}")}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !periphery.clients().clients().item(0)->online; }, kWaitMs));
+    EXPECT_FALSE(periphery.clientPanel()->describeDrag(tvVNC));
+}
+
+TEST_F(WindowPeripheryTest, SetupActionsAreForAdministratorsOnly) {
+    MainWindow w;
+    WindowConnection connection(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, connection.connection().info());
+    WindowSourcePanels sources(w, *magr, connection, wallOps);
+    WindowPeriphery periphery(w, *magr, &sources);
+    userMgr().CurrentUserMode = 2;
+    for (const char* action : {"actSetupVNC", "actSetupInputSrc", "actSetupJoystick"})
+        EXPECT_TRUE(w.actions().hasHandler(QString::fromLatin1(action))) << action;
+    periphery.setupClients();
+    periphery.setupInputSources();
+    periphery.setupJoystick();
+    ASSERT_EQ(prompts.shown().size(), 3u);
+    for (const auto& shown : prompts.shown())
+        EXPECT_EQ(shown.text, QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
+}
+
+}  // namespace
+}  // namespace vx

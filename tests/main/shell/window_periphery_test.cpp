@@ -75,6 +75,8 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
 
     // A capture client ticking to the messenger shows in its group, online.
     ASSERT_NE(w.messenger(), nullptr);
+    if (w.messenger()->state() != QAbstractSocket::BoundState)
+        GTEST_SKIP() << "every messenger port is in use on this machine";
     ASSERT_NE(periphery.clientPanel(), nullptr);
     EXPECT_TRUE(w.navBar()->content(nav_group::kVNC)->isAncestorOf(periphery.clientPanel()));
     NetMessenger client;

@@ -172,21 +172,29 @@ bool SourceDrop::createOrMoveChannelWnd(Drop& d, const QString& caption, int cha
     return ops_.sender().move(group, *wnd);
 }
 
+void SourceDrop::retryWithFreedInput(const std::function<std::optional<InputPickList>()>& attempt) {
+    InputFreeing freeing = ops_.inputFreeing();
+    for (int round = 0; round < kMaxFreeRounds; ++round) {
+        const std::optional<InputPickList> busy = attempt();
+        if (!busy || !freeing.pickWindow(*busy))
+            return;
+    }
+}
+
 void SourceDrop::dropVNC(Drop& d) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
     const int position = d.source.channel;
     const std::optional<ScreenCaptureClient> client = switching.vncClientAt(position);
     if (!client)
         return;
-    InputFreeing freeing = ops_.inputFreeing();
-    for (int round = 0; round < kMaxFreeRounds; ++round) {
+    retryWithFreedInput([&]() -> std::optional<InputPickList> {
         WndObj* w = d.window();
         if (!isNewWnd(d)) {
             const ChannelData* e = inputOf(w, false);
             if (e && e->canShowVNCClient(client->kind)) {
                 if (switching.switchVNCSourceByIndex(position, w->channel, w->subChannel))
                     showSwitched(d.canvas, *w);
-                return;
+                return std::nullopt;
             }
         }
         const FreeInputSearch search = ops_.search();
@@ -194,18 +202,16 @@ void SourceDrop::dropVNC(Drop& d) {
             if (switching.switchVNCSourceByIndex(position, e->channel, 0))
                 createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
                                        e->signalType);
-            return;
+            return std::nullopt;
         }
-        if (!freeing.pickWindow(vncPickList(search)))
-            return;
-    }
+        return vncPickList(search);
+    });
 }
 
 void SourceDrop::dropDecSource(Drop& d) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
     const int position = d.source.channel;
-    InputFreeing freeing = ops_.inputFreeing();
-    for (int round = 0; round < kMaxFreeRounds; ++round) {
+    retryWithFreedInput([&]() -> std::optional<InputPickList> {
         WndObj* w = d.window();
         if (!isNewWnd(d) && isDecoderType(w->wndType)) {
             const int sub =
@@ -216,18 +222,18 @@ void SourceDrop::dropDecSource(Drop& d) {
                 showSwitched(d.canvas, *w);
             else
                 showInformation(switchFailedText());
-            return;
+            return std::nullopt;
         }
         if (position <= 0) {
             // Without a window under the point the line names channel 0.
             postCommLog(QStringLiteral("OnWndDragDrop"), kCom,
                         QStringLiteral("(DecSourceIndex = 0) ") +
                             channelText(w ? w->channel : 0, w ? w->subChannel : 0) + u' ');
-            return;
+            return std::nullopt;
         }
         const std::optional<DecSourceInfo> source = switching.decSourceAt(position);
         if (!source)
-            return;
+            return std::nullopt;
         const FreeInputSearch search = ops_.search();
         if (ChannelData* e = search.findFreeInputForDecSource(*source, false)) {
             postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
@@ -235,37 +241,34 @@ void SourceDrop::dropDecSource(Drop& d) {
             if (switching.switchDecSourceByIndex(position, e->channel, true, e->subChannel))
                 createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
                                        e->signalType);
-            return;
+            return std::nullopt;
         }
-        if (!freeing.pickWindow(decoderPickList(search, &*source)))
-            return;
-    }
+        return decoderPickList(search, &*source);
+    });
 }
 
 void SourceDrop::dropMeetingSource(Drop& d) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
     const int position = d.source.channel;
-    InputFreeing freeing = ops_.inputFreeing();
-    for (int round = 0; round < kMaxFreeRounds; ++round) {
+    retryWithFreedInput([&]() -> std::optional<InputPickList> {
         WndObj* w = d.window();
         if (!isNewWnd(d) && isDecoderType(w->wndType) &&
             switching.switchRDVSourceByIndex(position, w->channel, true, w->subChannel)) {
             showSwitched(d.canvas, *w);
-            return;
+            return std::nullopt;
         }
         const std::optional<QString> id = switching.meetingSourceIdAt(position);
         if (!id)
-            return;
+            return std::nullopt;
         const FreeInputSearch search = ops_.search();
         if (ChannelData* e = search.findFreeInputForRDVSource(*id, false)) {
             if (switching.switchRDVSourceByIndex(position, e->channel, true, e->subChannel))
                 createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
                                        e->signalType);
-            return;
+            return std::nullopt;
         }
-        if (!freeing.pickWindow(decoderPickList(search, nullptr)))
-            return;
-    }
+        return decoderPickList(search, nullptr);
+    });
 }
 
 int SourceDrop::matrixPortOf(const ChannelData& entry) const {
@@ -276,22 +279,24 @@ int SourceDrop::matrixPortOf(const ChannelData& entry) const {
 
 bool SourceDrop::cascadeToFirstLevel(ComType& kind, int& input) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
-    InputFreeing freeing = ops_.inputFreeing();
-    for (int round = 0; isSecondMatrix(kind); ++round) {
-        if (round >= kMaxFreeRounds)
-            return false;
-        const FreeInputSearch search = ops_.search();
-        if (const std::optional<MatrixLinkStatus> link = search.findLinkedPort(kind, input)) {
-            if (!switching.routeMatrixInput(kind, input, link->linkState))
-                return false;
-            input = link->linkNo;
-            kind = matrixPartner(kind);
-            continue;
+    bool routed = !isSecondMatrix(kind);
+    retryWithFreedInput([&]() -> std::optional<InputPickList> {
+        if (!isSecondMatrix(kind)) {
+            routed = true;
+            return std::nullopt;
         }
-        if (!freeing.pickWindow(matrixLinkPickList(search, kind)))
-            return false;
-    }
-    return true;
+        const FreeInputSearch search = ops_.search();
+        const std::optional<MatrixLinkStatus> link = search.findLinkedPort(kind, input);
+        if (!link)
+            return matrixLinkPickList(search, kind);
+        if (!switching.routeMatrixInput(kind, input, link->linkState))
+            return std::nullopt;
+        input = link->linkNo;
+        kind = matrixPartner(kind);
+        routed = !isSecondMatrix(kind);
+        return std::nullopt;
+    });
+    return routed;
 }
 
 ChannelData* SourceDrop::routeToFreeInput(WndMgr& canvas, ComType kind, int input,
@@ -465,21 +470,21 @@ bool SourceDrop::switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected,
     const ChannelData* chan = inputOf(wnd, true);
     if (switchSelected && chan && chan->canShowVNCClient(client->kind))
         return switching.doSwitchVNCSource(client->idStr, chan->channel, chan->subChannel);
-    InputFreeing freeing = ops_.inputFreeing();
-    for (int round = 0; round < kMaxFreeRounds; ++round) {
+    bool switched = false;
+    retryWithFreedInput([&]() -> std::optional<InputPickList> {
         const FreeInputSearch search = ops_.search();
-        if (ChannelData* e = search.findFreeInputForVNC(client->idStr)) {
-            if (!switching.doSwitchVNCSource(client->idStr, e->channel, 0))
-                return false;
+        ChannelData* e = search.findFreeInputForVNC(client->idStr);
+        if (!e)
+            return vncPickList(search);
+        if (switching.doSwitchVNCSource(client->idStr, e->channel, 0)) {
             wnd->channel = e->channel;
             wnd->subChannel = e->subChannel;
             canvas.redraw();
-            return true;
+            switched = true;
         }
-        if (!freeing.pickWindow(vncPickList(search)))
-            return false;
-    }
-    return false;
+        return std::nullopt;
+    });
+    return switched;
 }
 
 bool SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id) {
@@ -496,23 +501,23 @@ bool SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString&
                     channelText(chan->channel, chan->subChannel));
         return switching.doSwitchDecSource(source->idStr, chan->channel, true, chan->subChannel);
     }
-    InputFreeing freeing = ops_.inputFreeing();
-    for (int round = 0; round < kMaxFreeRounds; ++round) {
+    bool switched = false;
+    retryWithFreedInput([&]() -> std::optional<InputPickList> {
         const FreeInputSearch search = ops_.search();
-        if (ChannelData* e = search.findFreeInputForDecSource(*source, false)) {
-            postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
-                        channelText(e->channel, e->subChannel));
-            if (!switching.doSwitchDecSource(source->idStr, e->channel, true, e->subChannel))
-                return false;
+        ChannelData* e = search.findFreeInputForDecSource(*source, false);
+        if (!e)
+            return decoderPickList(search, &*source);
+        postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
+                    channelText(e->channel, e->subChannel));
+        if (switching.doSwitchDecSource(source->idStr, e->channel, true, e->subChannel)) {
             wnd->channel = e->channel;
             wnd->subChannel = e->subChannel;
             canvas.redraw();
-            return true;
+            switched = true;
         }
-        if (!freeing.pickWindow(decoderPickList(search, &*source)))
-            return false;
-    }
-    return false;
+        return std::nullopt;
+    });
+    return switched;
 }
 
 bool SourceDrop::switchFromInputTrees(WndMgr& canvas, WndObj* wnd) {

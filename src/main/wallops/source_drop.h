@@ -14,6 +14,7 @@
 #include "wall/wall_owner.h"
 
 #include <QPoint>
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -56,6 +57,11 @@ public:
 
 private:
     struct Drop;
+
+    // Runs `attempt` until it is done. An attempt that finds no free input returns the
+    // windows that could give up theirs; the operator is asked to free one and it runs
+    // again, until the operator frees nothing or kMaxFreeRounds have passed.
+    void retryWithFreedInput(const std::function<std::optional<InputPickList>()>& attempt);
 
     bool isNewWnd(Drop& d) const;
     // The input shown by a window; none for no window or a placeholder.

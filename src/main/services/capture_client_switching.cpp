@@ -1,5 +1,6 @@
 #include "main/services/capture_client_switching.h"
 
+#include "foundation/link/ip_address.h"
 #include "main/capture/vnc_client.h"
 
 namespace vx {
@@ -12,9 +13,37 @@ ScreenCaptureClient describe(const VNCClient& c) {
 }  // namespace
 
 CaptureClientSwitching::CaptureClientSwitching(std::unique_ptr<SourceSwitching> inner,
-                                               const VNCClientMgr& clients)
+                                               const VNCClientMgr& clients, Steps steps)
     : inner_(inner ? std::move(inner) : std::make_unique<UnavailableSourceSwitching>()),
-      clients_(clients) {}
+      clients_(clients),
+      steps_(std::move(steps)) {}
+
+bool CaptureClientSwitching::switchVNCSourceByIndex(int position, int channel, int subChannel) {
+    const VNCClient* c = position > 0 ? clients_.item(position - 1) : nullptr;
+    return c && doSwitchVNCSource(c->idStr, channel, subChannel);
+}
+
+bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int channel,
+                                               int subChannel) {
+    const VNCClient* c = clients_.findByName(clientId);
+    if (!c || channel < 1 || channel > 255)
+        return false;
+    if (c->vncType != VNCType::vtVNC)
+        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+    const std::optional<Ipv4Octets> ip = parseIPv4(c->ip);
+    bool switched = false;
+    if (ip && steps_.writeVNCParams) {
+        VncParams p;
+        p.bytes = {quint8(channel), (*ip)[0], (*ip)[1], (*ip)[2], (*ip)[3]};
+        p.value1 = kDefaultVNCPort;
+        p.value2 = 1;
+        switched = steps_.writeVNCParams(p) >= 0;
+    }
+    // What was asked for is recorded also when the controller refused it.
+    if (steps_.recordMappedClient)
+        steps_.recordMappedClient(channel, c->name);
+    return switched;
+}
 
 std::optional<ScreenCaptureClient> CaptureClientSwitching::vncClientAt(int position) const {
     const VNCClient* c = clients_.item(position - 1);

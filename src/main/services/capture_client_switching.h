@@ -1,10 +1,13 @@
 #pragma once
 // The wall operations' source switching with the screen-capture clients of the console's
-// list: positions and ids are answered from the list; every switch goes to the switching
-// it wraps.
+// list: positions and ids are answered from the list, and a plain VNC client is shown on a
+// capture input by sending the input the client's address and port 5900 ("<wdc3,channel,
+// a,b,c,d,5900,1>"). Streaming clients and every other switch go to the switching it wraps.
 
+#include "foundation/device/input_card_blocks.h"
 #include "main/services/source_switching.h"
 
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -13,7 +16,16 @@ class VNCClientMgr;
 
 class CaptureClientSwitching final : public SourceSwitching {
 public:
-    CaptureClientSwitching(std::unique_ptr<SourceSwitching> inner, const VNCClientMgr& clients);
+    struct Steps {
+        // Sends the capture input's settings; 0 or more when sent.
+        std::function<int(const VncParams&)> writeVNCParams;
+        // The inputs of that channel now show the client (name): recorded, saved, and the
+        // captions follow.
+        std::function<void(int channel, const QString& clientName)> recordMappedClient;
+    };
+
+    CaptureClientSwitching(std::unique_ptr<SourceSwitching> inner, const VNCClientMgr& clients,
+                           Steps steps = {});
 
     // Hands the wrapped switching back.
     std::unique_ptr<SourceSwitching> release() { return std::move(inner_); }
@@ -44,16 +56,13 @@ public:
                                 int subChannel) override {
         return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
     }
-    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override {
-        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
-    }
-    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
-        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
-    }
+    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
+    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
 
 private:
     std::unique_ptr<SourceSwitching> inner_;
     const VNCClientMgr& clients_;
+    Steps steps_;
 };
 
 }  // namespace vx

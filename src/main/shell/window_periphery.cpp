@@ -108,8 +108,27 @@ void WindowPeriphery::wireClients() {
         return;
     MainContext& context = window_.context();
     MainServices& s = context.services();
-    auto decorator =
-        std::make_unique<CaptureClientSwitching>(std::move(s.sourceSwitching), clients_->clients());
+    CaptureClientSwitching::Steps steps;
+    DeviceMagr* magr = &magr_;
+    steps.writeVNCParams = [magr](const VncParams& p) {
+        return InputCardBlocks(*magr).writeVNCParams(p);
+    };
+    ChannelList* channels = &context.channels();
+    InputSourcePanels* panels = panels_;
+    steps.recordMappedClient = [channels, panels](int channel, const QString& name) {
+        bool any = false;
+        for (int i = 0; i < channels->count(); ++i) {
+            ChannelData* e = channels->at(i);
+            if (e && e->listed && e->channel == channel && e->isDecoderOrVNC()) {
+                e->setInMapIDStr(name);
+                any = true;
+            }
+        }
+        if (any && panels)
+            panels->saveAllNames();
+    };
+    auto decorator = std::make_unique<CaptureClientSwitching>(
+        std::move(s.sourceSwitching), clients_->clients(), std::move(steps));
     decorated_ = decorator.get();
     s.sourceSwitching = std::move(decorator);
 
@@ -138,11 +157,20 @@ void WindowPeriphery::wireClients() {
             DeviceMagr* magr = &magr_;
             clientPanel_->linkBusy = [magr] { return magr->isBusy(); };
             const ChannelList* list = &context.channels();
-            clientPanel_->clientInUse = [list](const QString& id) {
+            CaptureClients* clients = clients_.get();
+            clientPanel_->clientInUse = [list, clients](const QString& id) {
                 for (int i = 0; i < list->count(); ++i) {
                     const ChannelData* e = list->at(i);
-                    if (e && e->channel != 0 &&
-                        e->getInMapIDStr().compare(id, Qt::CaseInsensitive) == 0)
+                    if (!e || e->channel == 0 || !e->isDecoderOrVNC())
+                        continue;
+                    const QString mapped = e->getInMapIDStr();
+                    if (mapped.isEmpty())
+                        continue;
+                    // Inputs record the client's announced name (older lists: its id).
+                    if (mapped.compare(id, Qt::CaseInsensitive) == 0)
+                        return true;
+                    if (const VNCClient* c = clients->clients().findByName(id);
+                        c && mapped == c->name)
                         return true;
                 }
                 return false;

@@ -216,6 +216,7 @@ InputSrcForm::InputSrcForm(const InputRoot& mainTree, const InputRoot& available
     tvOrg->dropped = [this](QObject*, QTreeWidgetItem*) { deleteSelected(false); };
     for (QTreeWidget* t : {static_cast<QTreeWidget*>(tvUser), static_cast<QTreeWidget*>(tvOrg)}) {
         connect(t, &QTreeWidget::itemSelectionChanged, this, &InputSrcForm::updateActions);
+        connect(t, &QTreeWidget::currentItemChanged, this, &InputSrcForm::updateActions);
         connect(t, &QTreeWidget::itemChanged, this,
                 [this, t](QTreeWidgetItem* item) { itemEdited(t, item); });
         auto follow = [this](QTreeWidgetItem* item, bool expanded) {

@@ -119,9 +119,13 @@ TEST_F(CaptureClientsTest, RefusesTicksWhoseIdCannotBeAKey) {
 }
 
 TEST_F(CaptureClientsTest, NamesAreCleanedAndCapped) {
-    send(QStringLiteral("ClientTick"),
-         tick(QStringLiteral("a"), QStringLiteral("PC\r\n") + QString(200, u'n')));
-    EXPECT_FALSE(client(0)->name.contains(u'\n'));
+    // As a datagram may carry them: a control character inside the name.
+    NameValueList params;
+    params.append(QStringLiteral("IDStr"), QStringLiteral("a"));
+    params.append(QStringLiteral("DispName"), QStringLiteral("PC\x01") + QString(200, u'n'));
+    send(QStringLiteral("ClientTick"), params);
+    ASSERT_EQ(clients.clients().count(), 1);
+    EXPECT_FALSE(client(0)->name.contains(QChar(1)));
     EXPECT_LE(client(0)->name.size(), 64);
 }
 

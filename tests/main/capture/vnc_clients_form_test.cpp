@@ -59,7 +59,7 @@ TEST(VNCClientRows, TheKindComesFromThePortOnlyForFixedClients) {
 TEST(VNCClientRows, OnlyFixedRowsMustHoldAUsableAddress) {
     VNCClientRow automatic;
     automatic.ip = QStringLiteral("0.0.0.0");
-    for (const char* bad : {"0.0.0.0", "255.255.255.255", "10.0.0", "host"}) {
+    for (const char* bad : {"0.0.0.0", "255.255.255.255", "10.0.0.256", "host"}) {
         VNCClientRow fixed = newFixedClientRow();
         fixed.ip = QString::fromLatin1(bad);
         EXPECT_EQ(firstInvalidFixedRow({automatic, fixed}), 1) << bad;

@@ -145,7 +145,7 @@ TEST_F(InputSrcEditorTest, DropsPlaceSourcesByTheirTarget) {
         const char* user;
         const char* org;
     };
-    auto orgLeaves = [](std::initializer_list<int> positions) {
+    auto orgLeaves = [](std::vector<int> positions) {
         return [positions](InputSrcEditor& e) {
             std::vector<InputSrc*> out;
             for (int p : positions)

@@ -1,0 +1,79 @@
+// What the wall operations reach of the screen-capture clients: lookups by position and id,
+// and a plain VNC client sent to a capture input.
+
+#include "main/services/capture_client_switching.h"
+#include "main/capture/vnc_client.h"
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+class CaptureClientSwitchingTest : public ::testing::Test {
+protected:
+    CaptureClientSwitchingTest() {
+        VNCClient vnc;
+        vnc.idStr = QStringLiteral("{VNC}");
+        vnc.ip = QStringLiteral("10.0.0.7");
+        vnc.name = QStringLiteral("Hall PC");
+        vnc.online = true;
+        clients.append(vnc);
+        VNCClient stream;
+        stream.idStr = QStringLiteral("{QX}");
+        stream.ip = QStringLiteral("10.0.0.8");
+        stream.vncType = VNCType::vtQXDE;
+        clients.append(stream);
+        CaptureClientSwitching::Steps steps;
+        steps.writeVNCParams = [this](const VncParams& p) {
+            sent.push_back(p);
+            return writeResult;
+        };
+        steps.recordMappedClient = [this](int channel, const QString& name) {
+            recorded.push_back({channel, name});
+        };
+        switching = std::make_unique<CaptureClientSwitching>(nullptr, clients, steps);
+    }
+
+    VNCClientMgr clients;
+    std::vector<VncParams> sent;
+    std::vector<std::pair<int, QString>> recorded;
+    int writeResult = 0;
+    std::unique_ptr<CaptureClientSwitching> switching;
+};
+
+TEST_F(CaptureClientSwitchingTest, FindsClientsByPositionAndId) {
+    EXPECT_EQ(switching->vncClientAt(1)->idStr, QStringLiteral("{VNC}"));
+    EXPECT_EQ(switching->vncClientAt(2)->kind, VNCType::vtQXDE);
+    EXPECT_FALSE(switching->vncClientAt(0));
+    EXPECT_FALSE(switching->vncClientAt(3));
+    EXPECT_EQ(switching->findVNCClient(QStringLiteral("{vnc}"))->displayName,
+              QStringLiteral("Hall PC"));
+    EXPECT_FALSE(switching->findVNCClient(QStringLiteral("{none}")));
+}
+
+TEST_F(CaptureClientSwitchingTest, APlainClientGoesToTheInputWithItsAddressAndPort) {
+    EXPECT_TRUE(switching->switchVNCSourceByIndex(1, 5, 0));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes, (std::array<quint8, 5>{5, 10, 0, 0, 7}));
+    EXPECT_EQ(sent[0].value1, 5900);
+    EXPECT_EQ(sent[0].value2, 1);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], (std::pair<int, QString>{5, QStringLiteral("Hall PC")}));
+}
+
+TEST_F(CaptureClientSwitchingTest, ARefusedSendIsRecordedButReportedAsNotSwitched) {
+    writeResult = -1;
+    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 5, 0));
+    EXPECT_EQ(recorded.size(), 1u);
+}
+
+TEST_F(CaptureClientSwitchingTest, RefusesWhatCannotBeSwitched) {
+    EXPECT_FALSE(switching->switchVNCSourceByIndex(0, 5, 0));
+    EXPECT_FALSE(switching->switchVNCSourceByIndex(1, 0, 0));
+    // Streaming clients go through the decoder switch, which this build does not have.
+    EXPECT_FALSE(switching->switchVNCSourceByIndex(2, 5, 0));
+    EXPECT_TRUE(sent.empty());
+}
+
+}  // namespace
+}  // namespace vx

@@ -18,6 +18,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_table.h"
+#include "main/shell/ribbon_widget.h"
 #include "main/shell/user_rights.h"
 #include "main/shell/window_connection.h"
 #include "main/wallops/wall_operations.h"
@@ -92,6 +93,8 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
                                isMinPermitUser(oem, users)};
     });
     panel_->setMayEdit([] { return !userMgr().isNormalUser(); });
+    connect(panel_, &SceneListPanel::listRebuilt, this,
+            [this](int, const std::vector<SceneListRow>& rows) { rebuildSceneActions(rows); });
     connect(panel_, &SceneListPanel::typedNumberChanged, this,
             [this](const QString& text) { window_.setStatusText(4, text); });
 
@@ -119,12 +122,57 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
 
 MainScenes::~MainScenes() {
     qApp->removeEventFilter(this);
+    rebuildSceneActions({});
+    if (QAction* read = window_.action(QStringLiteral("actReadSceneFromDev")))
+        read->setMenu(nullptr);
+    delete sceneMenu_;
     for (const char* name : {"actSaveSceneToDev", "actReadSceneFromDev", "actRefreshScene",
                              "actSceneMgr", "actSaveScene", "actOpenScene"})
         window_.actions().setHandler(QString::fromLatin1(name), {});
     window_.context().services().scenePanel = std::make_unique<UnavailableScenePanel>();
     delete panel_;  // it clears the hot keys it made
     hotKeys_->clear();
+}
+
+void MainScenes::rebuildSceneActions(const std::vector<SceneListRow>& rows) {
+    for (QAction* b : sceneButtons_) {
+        if (window_.ribbon())
+            window_.ribbon()->removeRuntimeAction(QStringLiteral("barScene"), b);
+    }
+    sceneButtons_.clear();
+    for (QAction* a : sceneActions_)
+        delete a;
+    sceneActions_.clear();
+    if (!sceneMenu_) {
+        sceneMenu_ = new QMenu;
+        sceneMenu_->setObjectName(QStringLiteral("pmOpenDevScene"));
+        if (QAction* read = window_.action(QStringLiteral("actReadSceneFromDev")))
+            read->setMenu(sceneMenu_);
+    }
+    sceneMenu_->clear();
+    bool first = true;
+    for (const SceneListRow& r : rows) {
+        auto* a = new QAction(r.text(), &window_);
+        a->setToolTip(r.text());
+        a->setVisible(r.visible);
+        const ShortCut key = shortCutFromText(r.attrs.hotKey);
+        if (key != 0 && !r.systemHotKey)
+            a->setShortcut(
+                QKeySequence::fromString(shortCutToText(key), QKeySequence::PortableText));
+        const int position = r.position;
+        connect(a, &QAction::triggered, this, [this, position] { panel_->recallAt(position); });
+        window_.addAction(a);
+        sceneMenu_->addAction(a);
+        sceneActions_.push_back(a);
+        if (r.quickButton && r.visible && window_.ribbon()) {
+            auto* b = new QAction(r.name, a);
+            b->setToolTip(r.text());
+            connect(b, &QAction::triggered, a, &QAction::trigger);
+            window_.ribbon()->addRuntimeAction(QStringLiteral("barScene"), b, first);
+            sceneButtons_.push_back(b);
+            first = false;
+        }
+    }
 }
 
 void MainScenes::reloadList(int newId) {
@@ -358,13 +406,18 @@ bool MainScenes::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &window_)
         return false;
-    // Typing into an edit box is not a scene number.
-    QWidget* focus = QApplication::focusWidget();
-    if (watched != (focus ? focus : static_cast<QWidget*>(&window_)))
-        return false;  // the same key on its way up to the parents
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
-        qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+    // A key the filter saw on a child comes here again on its way up to the parents.
+    if (event == lastKey_ && lastKeyTarget_ && widget != lastKeyTarget_ &&
+        widget->isAncestorOf(lastKeyTarget_))
         return false;
+    lastKey_ = event;
+    lastKeyTarget_ = widget;
+    // Typing into an edit box is not a scene number.
+    for (QWidget* w : {QApplication::focusWidget(), widget}) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+            qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            return false;
+    }
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;

@@ -7,13 +7,19 @@
 
 #include "scenes/scene_operations.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vx {
 
 class DeviceMagr;
+struct SceneListRow;
 class GlobalHotKey;
 class MainWindow;
 class SceneListPanel;
@@ -72,6 +78,9 @@ protected:
 
 private:
     bool normalUserRefused();
+    // One action per scene: its entry in the "读取" drop-down, its shortcut in the window and,
+    // for quick-button scenes, its button on the ribbon bar "场景".
+    void rebuildSceneActions(const std::vector<SceneListRow>& rows);
     // The scene names a data sync left in the restore folder ("scenes.txt"), applied once.
     void importSyncedSceneNames();
 
@@ -82,8 +91,13 @@ private:
     UnavailableSceneRouteDevices devices_;
     std::unique_ptr<SceneOperations> ops_;
     std::unique_ptr<GlobalHotKey> hotKeys_;
-    SceneListPanel* panel_ = nullptr;  // child of the navigation group
+    SceneListPanel* panel_ = nullptr;     // child of the navigation group
+    std::vector<QAction*> sceneActions_;  // children of the window
+    std::vector<QAction*> sceneButtons_;  // on the ribbon bar "场景"
+    QMenu* sceneMenu_ = nullptr;          // the drop-down of "读取"
     std::function<bool(int, int)> previewConfirm_;
+    const QEvent* lastKey_ = nullptr;  // the key press last seen, and where
+    QPointer<QWidget> lastKeyTarget_;
 };
 
 }  // namespace vx

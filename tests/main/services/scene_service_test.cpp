@@ -1,0 +1,94 @@
+// Scenes in the main window against the controller emulator: a wall saved as a scene comes
+// back from the scene list, by a typed number and by a hot key, on the controller's wall,
+// on the canvas and in the operation log.
+
+#include "main/services/scene_service.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_operations.h"
+#include "scenes/global_hot_key.h"
+#include "scenes/scene_list_panel.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace vx {
+namespace {
+
+class MainScenesTest : public test::EmulatorWindowFixture {};
+
+TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
+    MainWindow w;
+    w.context().setOperationLog(log);
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    MainScenes scenes(w, *magr, wired, wallOps.operations());
+    scenes.setPreviewConfirm([](int, int) { return true; });
+    w.show();
+    ASSERT_NE(w.context().deviceData(), nullptr);
+
+    std::vector<emu::Window> saved;
+    for (int i = 0; i < 3; ++i) {
+        emu::Window win;
+        win.id = i + 1;
+        win.channel = i + 2;
+        win.rect = Rect(i * 400, 0, i * 400 + 960, 540);
+        saved.push_back(win);
+    }
+    emulator->state().walls[0].windows = saved;
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    WndMgr& canvas = *w.canvas(0);
+    ASSERT_EQ(canvas.getWndCount(), 3);
+    ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
+    ASSERT_EQ(scenes.panel().list()->count(), 1);
+    EXPECT_EQ(scenes.panel().list()->item(0)->text(), QStringLiteral("5.Lobby"));
+
+    const auto clearWall = [&] {
+        w.action(QStringLiteral("actCloseAllWnd"))->trigger();
+        ASSERT_TRUE(magr->waitIdle(10000));
+        ASSERT_TRUE(emulator->state().walls[0].windows.empty());
+        ASSERT_EQ(canvas.getWndCount(), 0);
+        log->entries.clear();
+    };
+    const auto expectRecalled = [&](const char* how) {
+        EXPECT_EQ(emulator->state().walls[0].windows, saved) << how;
+        ASSERT_EQ(canvas.getWndCount(), 3) << how;
+        EXPECT_EQ(canvas.getWnd(2)->wndRect, Rect(800, 0, 1760, 540)) << how;
+        EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")))
+            << how;
+    };
+
+    clearWall();
+    scenes.panel().list()->setCurrentRow(0);
+    QTest::mouseClick(scenes.panel().changeButton(), Qt::LeftButton);
+    expectRecalled("list");
+
+    clearWall();
+    canvas.setFocus();
+    QTest::keyClick(&canvas, Qt::Key_5);
+    EXPECT_EQ(w.statusText(4), QStringLiteral("5"));
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    EXPECT_EQ(w.statusText(4), QString());
+    expectRecalled("typed number");
+
+    clearWall();
+    EncryptIniFile& ini = *w.context().deviceData();
+    ini.writeString(QStringLiteral("Scene\\5"), QStringLiteral("HotKey"),
+                    QStringLiteral("Ctrl+F5"));
+    ini.writeBool(QStringLiteral("Scene\\5"), QStringLiteral("SysHotKey"), true);
+    scenes.reloadList();
+    ASSERT_EQ(scenes.hotKeys().count(), 1);
+    EXPECT_TRUE(scenes.hotKeys().item(0).registered);
+    scenes.hotKeys().dispatch(scenes.hotKeys().item(0).id);
+    expectRecalled("hot key");
+    w.cleanUp();
+}
+
+}  // namespace
+}  // namespace vx

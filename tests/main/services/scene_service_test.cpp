@@ -2,6 +2,7 @@
 // back from the scene list, by a typed number and by a hot key, on the controller's wall,
 // on the canvas and in the operation log.
 
+#include "main/connection/controller_connection.h"
 #include "main/services/scene_service.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "main/shell/linked_window_fixture.h"
@@ -25,8 +26,8 @@ class MainScenesTest : public test::EmulatorWindowFixture {};
 
 TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     MainWindow w;
-    w.context().setOperationLog(log);
     WindowConnection wired(w, *magr, ConnectionOptions{});
+    w.context().setOperationLog(log);
     WindowWallOps wallOps(w, *magr, wired.connection().info());
     MainScenes scenes(w, *magr, wired, wallOps.operations());
     scenes.setPreviewConfirm([](int, int) { return true; });

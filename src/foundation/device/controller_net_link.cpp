@@ -127,9 +127,12 @@ void ControllerNetLink::readDatagrams(QUdpSocket* socket) {
 }
 
 void ControllerNetLink::pollDatagrams() {
-    readDatagrams(ctrlSocket_);
-    for (BroadcastSocket& b : broadcastSockets_)
-        readDatagrams(b.socket);
+    if (ctrlSocket_->state() == QAbstractSocket::BoundState)
+        readDatagrams(ctrlSocket_);
+    for (BroadcastSocket& b : broadcastSockets_) {
+        if (b.socket->state() == QAbstractSocket::BoundState)
+            readDatagrams(b.socket);
+    }
 }
 
 void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp, int port,

@@ -16,6 +16,8 @@ protected:
         startEmulator(emu::defaultState(), Via::Tcp);
         connection->connectDevice(true);
         ASSERT_FALSE(magr->offlineMode());
+        // The input statuses asked for at the connection come back first.
+        ASSERT_TRUE(magr->waitIdle(3000));
         supervision = std::make_unique<LinkSupervision>(*connection);
         supervision->startIfTcp();
         ASSERT_TRUE(supervision->isRunning());

@@ -6,6 +6,7 @@
 
 #include "foundation/delphi/rect.h"
 #include "foundation/ui/cn_translate_form.h"
+#include "settings/source_crop.h"
 
 #include <QList>
 #include <QPointer>
@@ -46,26 +47,6 @@ public:
 bool editWindowProperty(const QString& caption, Rect& rect, QWidget* parent = nullptr);
 
 // --- Source crop ---------------------------------------------------------------------------
-
-// A crop: its name and the four margins cut off the source (0..2048 each).
-struct SourceCrop {
-    QString caption;
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    Rect margins() const { return {left, top, right, bottom}; }
-    bool operator==(const SourceCrop&) const = default;
-};
-
-// The window a crop is previewed on: the crop it had when the dialog opened, and how to put
-// a crop on it and send it to the controller.
-struct CropPreviewTarget {
-    Rect crop;
-    bool cropValid = false;
-    std::function<void(const Rect& crop, bool valid)> apply;
-};
 
 class VXSubWinForm : public CnTranslateForm {
     Q_OBJECT

@@ -119,18 +119,18 @@ bool LayoutTools::addCrop() {
     if (!input)
         return false;
     SourceCropValues v;
-    v.name = defaultCropName(int(input->subWins.size()) + 1);
+    v.caption = defaultCropName(int(input->subWins.size()) + 1);
     if (!editCropValues(v, std::nullopt))
         return false;
-    if (v.name.trimmed().isEmpty())
-        v.name = defaultCropName(int(input->subWins.size()) + 1);
+    if (v.caption.trimmed().isEmpty())
+        v.caption = defaultCropName(int(input->subWins.size()) + 1);
     if (const SubWinData* twin = findDuplicateCrop(*input, v.left, v.top, v.right, v.bottom)) {
         showInformation(duplicateCropText(twin->caption), hooks_.dialogParent);
         return false;
     }
     auto crop = std::make_unique<SubWinData>();
     crop->owner = input;
-    crop->caption = v.name;
+    crop->caption = v.caption;
     crop->rect = Rect(v.left, v.top, v.right, v.bottom);
     input->subWins.push_back(std::move(crop));
     saveInput(*input);
@@ -147,17 +147,17 @@ bool LayoutTools::editCrop() {
                        crop.rect.bottom};
     if (!editCropValues(v, std::nullopt))
         return false;
-    if (v.name.trimmed().isEmpty())
-        v.name = defaultCropName(*index + 1);
+    if (v.caption.trimmed().isEmpty())
+        v.caption = defaultCropName(*index + 1);
     // The crop itself is no duplicate, nor is a crop of the same name.
     for (const auto& other : input->subWins) {
-        if (other.get() != &crop && other->caption != v.name &&
+        if (other.get() != &crop && other->caption != v.caption &&
             sameRect(*other, v.left, v.top, v.right, v.bottom)) {
             showInformation(duplicateCropText(other->caption), hooks_.dialogParent);
             return false;
         }
     }
-    crop.caption = v.name;
+    crop.caption = v.caption;
     crop.rect = Rect(v.left, v.top, v.right, v.bottom);
     saveInput(*input);
     ops_.updateAllWndCaptions();
@@ -187,9 +187,9 @@ bool LayoutTools::setWndCrop() {
     SubWinData* existing = input->findSubWinForWnd(*wnd);
     SourceCropValues v;
     if (existing) {
-        v.name = existing->caption;
+        v.caption = existing->caption;
     } else {
-        v.name = defaultCropName(int(input->subWins.size()) + 1);
+        v.caption = defaultCropName(int(input->subWins.size()) + 1);
     }
     v.left = wnd->subRect.left;
     v.top = wnd->subRect.top;
@@ -220,9 +220,9 @@ bool LayoutTools::setWndCrop() {
         crop = made.get();
         input->subWins.push_back(std::move(made));
     }
-    if (v.name.trimmed().isEmpty())
-        v.name = defaultCropName(int(input->subWins.size()));
-    crop->caption = v.name;
+    if (v.caption.trimmed().isEmpty())
+        v.caption = defaultCropName(int(input->subWins.size()));
+    crop->caption = v.caption;
     crop->rect = Rect(v.left, v.top, v.right, v.bottom);
     // The window shows the crop now (the dialog previewed it on the controller).
     wnd->subValid = true;

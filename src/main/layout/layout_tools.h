@@ -5,6 +5,8 @@
 // monitor groups' visibility, the controller's output channel mode, the test-pattern window
 // and VGA automatic adjustment. Each handler checks its own preconditions and rights.
 
+#include "main/services/window_dialogs.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -21,8 +23,6 @@ class WallOperations;
 class WndMgr;
 class WndObj;
 struct ControllerInfo;
-struct CropPreview;
-struct SourceCropValues;
 
 class LayoutTools {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // The controller settings, device, user and standby dialogs the main window opens, and the
-// sequential power controller's settings. The dialogs come with the controller settings
-// feature; until then UnavailableControllerDialogs answers every entry with "not done"
-// (false) and shows nothing, and every query with an empty result.
+// sequential power controller's settings. Without the controller settings feature
+// UnavailableControllerDialogs answers every entry with "not done" (false) and every query
+// with an empty result; callers check available() first and say "not available".
 
 #include <QString>
 #include <memory>
@@ -48,6 +48,10 @@ public:
     // The no-signal background colour of one output (all outputs for channel 255); sends it
     // on OK.
     virtual void setupWallBackgroundColor(int channel, QWidget* parent) {}
+    // The DDR3 error counters of the controller's channels.
+    virtual void showDDR3Status(QWidget* parent) {}
+    // The EDID file dialog; true with the chosen file on OK.
+    virtual bool selectEDIDFile(QString& fileName, QWidget* parent) { return false; }
 };
 
 class UnavailableControllerDialogs final : public ControllerDialogs {

@@ -1,13 +1,14 @@
 #pragma once
 // The window and input dialogs of the controller settings feature that the wall operations
 // open: the window property dialog and the input chooser that asks which controller input
-// to give up. They come with that feature; until then UnavailableWindowDialogs answers every
-// dialog as cancelled and shows nothing.
+// to give up. Without that feature UnavailableWindowDialogs answers every dialog as
+// cancelled; callers check available() first and say "not available".
 
 #include "foundation/delphi/rect.h"
+#include "settings/source_crop.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -24,22 +25,17 @@ struct WindowPropertyValues {
     int height = 0;
 };
 
-// What the source crop dialog edits: the crop's name and rectangle in source pixels
-// (0..2048).
-struct SourceCropValues {
-    QString name;
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
+// What the source crop dialog edits (the crop's name and its margins in source pixels,
+// 0..2048) and the wall window a crop is previewed on while it is edited.
+using SourceCropValues = SourceCrop;
+using CropPreview = CropPreviewTarget;
 
-// A wall window a crop is previewed on: the crop it had when the dialog opened, and how to
-// put a crop on it and send it to the controller.
-struct CropPreview {
-    Rect crop;
-    bool cropValid = false;
-    std::function<void(const Rect& crop, bool valid)> apply;
+// One input port the operator may pick: the caption of the window that shows it and the
+// port's channel and sub-channel.
+struct InputPortRow {
+    QString caption;
+    int channel = 0;
+    int subChannel = 0;
 };
 
 class WindowDialogs {
@@ -47,9 +43,9 @@ public:
     virtual ~WindowDialogs() = default;
     // Edits the values in place; true on OK.
     virtual bool editWindowProperty(WindowPropertyValues& values, QWidget* parent) = 0;
-    // Asks the operator to pick one of the listed controller inputs; the index of the
-    // choice, -1 when cancelled.
-    virtual int selectInputChannel(const QString& title, const QStringList& captions,
+    // Asks the operator to pick one of the listed controller input ports of a kind (its
+    // display name); the index of the choice, -1 when cancelled.
+    virtual int selectInputChannel(const QString& kindName, const QList<InputPortRow>& ports,
                                    QWidget* parent) = 0;
     // The source crop dialog; with a preview the crop is shown on that wall window while it
     // is edited and the window's own crop is put back on Cancel. True on OK with the edited
@@ -66,7 +62,9 @@ class UnavailableWindowDialogs final : public WindowDialogs {
 public:
     bool available() const override { return false; }
     bool editWindowProperty(WindowPropertyValues&, QWidget*) override { return false; }
-    int selectInputChannel(const QString&, const QStringList&, QWidget*) override { return -1; }
+    int selectInputChannel(const QString&, const QList<InputPortRow>&, QWidget*) override {
+        return -1;
+    }
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/input_param_commands.h"
 #include "foundation/device/logo_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/edition_texts.h"
@@ -13,6 +14,7 @@
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_info.h"
+#include "main/launch/edid_file.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -22,7 +24,13 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QSpinBox>
+#include <QWidgetAction>
+#include <algorithm>
 
 namespace vx {
 
@@ -64,6 +72,13 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         hooks_.editBaseMaps = [this](const QStringList& maps, QStringList& settings) {
             return showBaseMapCfgForm(maps, settings, &window_);
         };
+    if (!hooks_.readText)
+        hooks_.readText = [](const QString& fileName) -> std::optional<QString> {
+            QFile file(fileName);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return QString::fromLatin1(file.readAll());
+        };
     ops.addDelegateOwner(this);
 
     auto wire = [this](const char* name, std::function<void()> handler) {
@@ -83,27 +98,55 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
     cellMenu_->setObjectName(QStringLiteral("pmCellMenu"));
     for (const char* name : {"actCellTitle", "actCellValid", "actCellTitleStayOnTop"})
         cellMenu_->addAction(window.action(QString::fromLatin1(name)));
+    if (hooks_.setAlpha) {
+        auto* holder = new QWidget(cellMenu_);
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(8, 2, 8, 2);
+        row->addWidget(new QLabel(QStringLiteral("透明度"), holder));
+        alphaBox_ = new QSpinBox(holder);
+        alphaBox_->setObjectName(QStringLiteral("seAlpha"));
+        alphaBox_->setRange(1, 100);
+        alphaBox_->setValue(80);
+        row->addWidget(alphaBox_);
+        alphaAction_ = new QWidgetAction(cellMenu_);
+        alphaAction_->setObjectName(QStringLiteral("seAlphaAction"));
+        alphaAction_->setDefaultWidget(holder);
+        cellMenu_->addAction(alphaAction_);
+        connect(alphaBox_, &QSpinBox::valueChanged, this, [this](int value) {
+            if (!alphaUpdating_)
+                hooks_.setAlpha(value);
+        });
+    }
     for (int g = 0; g < CellTitles::kGroups; ++g) {
         WndMgr* c = window.canvas(g);
         if (!c)
             continue;
         connect(c, &WndMgr::wndRightClick, this, [this, c](WndObj* wnd, WndHitType) {
-            if (wnd)
-                return;
-            const ScreenAt at = c->screenAtPoint(c->mapFromGlobal(QCursor::pos()));
-            if (!at.found)
-                return;
-            if (c->ledWallMode())
-                setClickedCell(-1, -1, at.col);
-            else
-                setClickedCell(at.col, at.row, -1);
-            if (QAction* valid = window_.action(QStringLiteral("actCellValid"))) {
-                valid->setVisible(!c->ledWallMode());
-                valid->setChecked(c->isScreenEnabled(at.col, at.row));
-            }
-            cellMenu_->popup(QCursor::pos());
+            if (!wnd && prepareCellMenu(*c, c->mapFromGlobal(QCursor::pos())))
+                cellMenu_->popup(QCursor::pos());
         });
     }
+}
+
+bool WindowCells::prepareCellMenu(WndMgr& c, QPoint clientPoint) {
+    const ScreenAt at = c.screenAtPoint(clientPoint);
+    if (!at.found)
+        return false;
+    if (c.ledWallMode())
+        setClickedCell(-1, -1, at.col);
+    else
+        setClickedCell(at.col, at.row, -1);
+    if (QAction* valid = window_.action(QStringLiteral("actCellValid"))) {
+        valid->setVisible(!c.ledWallMode());
+        valid->setChecked(c.isScreenEnabled(at.col, at.row));
+    }
+    if (alphaAction_) {
+        alphaAction_->setVisible(c.hasBackground());
+        alphaUpdating_ = true;
+        alphaBox_->setValue(std::clamp(c.foreAlpha(), 1, 100));
+        alphaUpdating_ = false;
+    }
+    return true;
 }
 
 WindowCells::~WindowCells() {
@@ -260,16 +303,52 @@ bool WindowCells::editChannelLogo() {
     return true;
 }
 
+const ChannelData* WindowCells::selectedInputOrCropOwner() const {
+    const std::optional<SelectedChannelInfo> sel = ops_.panels().selectedChannelInfo();
+    if (!sel || sel->placeholder)
+        return nullptr;
+    return window_.context().channels().findChannel(sel->channel, sel->subChannel);
+}
+
+ControllerDialogs* WindowCells::controllerDialogs() {
+    ControllerDialogs* dialogs = window_.context().services().controllerDialogs.get();
+    if (dialogs->available())
+        return dialogs;
+    showFeatureNotAvailable(&window_);
+    return nullptr;
+}
+
 bool WindowCells::setupBackgroundColor() {
     const ChannelData* input = selectedInput();
     if (!input)
         return false;
-    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
-    if (!dialogs.available()) {
-        showFeatureNotAvailable(&window_);
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
+        return false;
+    dialogs->setupWallBackgroundColor(input->channel, &window_);
+    return true;
+}
+
+void WindowCells::showDDR3Status() {
+    if (ControllerDialogs* dialogs = controllerDialogs())
+        dialogs->showDDR3Status(&window_);
+}
+
+bool WindowCells::sendEdid() {
+    const ChannelData* input = selectedInputOrCropOwner();
+    if (!input || !takesEdid(input->signalType))
+        return false;
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
+        return false;
+    QString fileName;
+    if (!dialogs->selectEDIDFile(fileName, &window_) || fileName.isEmpty())
+        return false;
+    const std::optional<QString> text = hooks_.readText(fileName);
+    if (!text || InputParamCommands(magr_).writeEDID(input->channel, edidHexFromText(*text)) < 0) {
+        showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
         return false;
     }
-    dialogs.setupWallBackgroundColor(input->channel, &window_);
     return true;
 }
 

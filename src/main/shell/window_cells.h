@@ -1,9 +1,10 @@
 #pragma once
 // Binds the main window to the screen labels, logos and backgrounds of its walls: screen
 // titles and their keeping on top, screens in use, the controller's logo switches, a
-// channel's logo (read, edited, sent with its 1,024-byte mask), the no-signal colour and
-// the controller's base maps. It answers the canvases' label question (as a delegate owner
-// of the wall operations) and pops a screen menu on a right-click outside windows.
+// channel's logo (read, edited, sent with its 1,024-byte mask), the no-signal colour, the
+// DDR3 counters, an input's EDID and the controller's base maps. It answers the canvases' label
+// question (as a delegate owner of the wall operations) and pops a screen menu on a right-click
+// outside windows.
 
 #include "main/cells/cell_titles.h"
 #include "wall/wall_owner.h"
@@ -13,10 +14,13 @@
 #include <functional>
 
 class QMenu;
+class QSpinBox;
+class QWidgetAction;
 
 namespace vx {
 
 class ChannelData;
+class ControllerDialogs;
 class ChlFlagItem;
 class DeviceMagr;
 class MainWindow;
@@ -34,6 +38,10 @@ public:
         std::function<bool(ChlFlagItem& item, bool& shown)> editLogo;
         // The base map dialog; true on OK with the edited settings.
         std::function<bool(const QStringList& baseMaps, QStringList& settings)> editBaseMaps;
+        // The transparency spin box of the screen menu changed (unset: the box is not shown).
+        std::function<void(int alpha)> setAlpha;
+        // Reads a chosen file's text; nullopt when it cannot be read.
+        std::function<std::optional<QString>(const QString& fileName)> readText;
     };
 
     WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerInfo& info,
@@ -55,9 +63,21 @@ public:
     bool showChannelLogo(bool show);
     bool editChannelLogo();
     bool setupBackgroundColor();
+    // The DDR3 error counters of the controller.
+    void showDDR3Status();
+    // Sends an EDID file to the selected input (or the input of the selected crop) when it
+    // takes an EDID.
+    bool sendEdid();
     bool editBaseMaps();
 
     QMenu* cellMenu() const { return cellMenu_; }
+    // "透明度" in the screen menu: shown on a canvas with a background picture, with the
+    // canvas's foreground alpha.
+    QSpinBox* alphaBox() const { return alphaBox_; }
+    QWidgetAction* alphaAction() const { return alphaAction_; }
+    // Readies the screen menu for a right-click on `canvas` at its client point; false when
+    // no menu opens there.
+    bool prepareCellMenu(WndMgr& canvas, QPoint clientPoint);
 
     // WallCanvasOwner
     void getCellId(QObject* sender, int row, int col, QString& id, int& size,
@@ -66,6 +86,10 @@ public:
 private:
     QString applicationTitleCaption() const;
     const ChannelData* selectedInput() const;
+    // The selected input, or the input a selected crop belongs to.
+    const ChannelData* selectedInputOrCropOwner() const;
+    // The controller dialogs, or null after saying they are not part of this build.
+    ControllerDialogs* controllerDialogs();
     int currentGroup() const;
     std::array<WndMgr*, CellTitles::kGroups> canvases() const;
 
@@ -78,6 +102,9 @@ private:
     QPoint clicked_{-1, -1};
     int clickedLed_ = -1;
     QMenu* cellMenu_ = nullptr;
+    QSpinBox* alphaBox_ = nullptr;
+    QWidgetAction* alphaAction_ = nullptr;
+    bool alphaUpdating_ = false;
     QStringList wired_;
 };
 

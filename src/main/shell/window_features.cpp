@@ -3,6 +3,7 @@
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "main/connection/controller_connection.h"
+#include "main/layout/layout_tools.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
@@ -58,7 +59,10 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
 
     layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);
 
-    cells_ = std::make_unique<WindowCells>(window, magr, link.info(), ops);
+    WindowCells::Hooks cellHooks;
+    LayoutTools* layout = &layoutTools_->tools();
+    cellHooks.setAlpha = [layout](int alpha) { layout->setAlpha(alpha); };
+    cells_ = std::make_unique<WindowCells>(window, magr, link.info(), ops, std::move(cellHooks));
     periphery_ = std::make_unique<WindowPeriphery>(window, magr, sources);
     if (panels) {
         WindowCells* cells = cells_.get();
@@ -69,6 +73,9 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
         panels->setMenuHandler(QStringLiteral("actChlFlag"), [cells] { cells->editChannelLogo(); });
         panels->setMenuHandler(QStringLiteral("btnSetupInBackground"),
                                [cells] { cells->setupBackgroundColor(); });
+        panels->setMenuHandler(QStringLiteral("btnReadDDR3Status"),
+                               [cells] { cells->showDDR3Status(); });
+        panels->setMenuHandler(QStringLiteral("btnEDIDModify"), [cells] { cells->sendEdid(); });
     }
 
     // After every connection: screen labels from the device folder, then the three passes.

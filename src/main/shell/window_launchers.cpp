@@ -5,6 +5,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/monitor/com_monitor_form.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/extender_tool.h"
 #include "foundation/ui/prompt.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -55,6 +57,7 @@ WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
     wire("actDeviceInfo", [this] { deviceInfo(); });
     wire("btnDataSync", [this] { dataSync(); });
     wire("dxBarLargeButton15", [this] { extenderTool(); });
+    wire("actMonitor", [this] { monitor(); });
     wire("actF2", [this] { f2(); });
     wire("actBackup", [this] { backup(); });
     wire("actRestore", [this] { restore(); });
@@ -191,6 +194,28 @@ void WindowLaunchers::extenderTool() {
         return;
     }
     showKBMain(&window_);
+}
+
+void WindowLaunchers::monitor() {
+    if (!checkRight(Right::Admin, &window_))
+        return;
+    MonitorSendRoute route;
+    route.supportLargeScr = getOEMConfig().supportLargeScr;
+    // No display-wall runtime answers for a wall kind in this build.
+    route.sendToWall = [](ComType, const QByteArray&) { return std::optional<int>(); };
+    route.sendToDevice = [](const QByteArray& bytes, ComType kind) {
+        return getDeviceMagr().sendToDevice(bytes, kind);
+    };
+    QPointer<MainWindow> w = &window_;
+    showComMonitor(route, &window_.context().config(), [w](bool stopped) {
+        QTimer* t = w ? w->timer(QStringLiteral("tmrInputStatus")) : nullptr;
+        if (!t)
+            return;
+        if (stopped)
+            t->stop();
+        else
+            t->start();
+    });
 }
 
 void WindowLaunchers::f2() {

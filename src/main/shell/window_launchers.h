@@ -3,8 +3,9 @@
 // opens the dialog or window of its feature through the feature's service (which answers
 // "not available" until the feature is part of the build) and refreshes what the dialog may
 // have changed: communication, system settings, web control service, maps, power
-// controller, users, device information, data sync, the extender tool, backup and restore
-// (with the restart after a restore), and the keyboard-only switches.
+// controller, users, device information, data sync, the extender tool, the communications
+// monitor, backup and restore (with the restart after a restore), and the keyboard-only
+// switches.
 
 #include "main/launch/restart.h"
 
@@ -44,6 +45,9 @@ public:
     void deviceInfo();
     void dataSync();
     void extenderTool();
+    // The communications monitor (administrators only: frames can show log-in fields even
+    // masked); its "停止查询" stops the input-status poll and a cleared box restarts it.
+    void monitor();
     void f2();
     void backup();
     void restore();

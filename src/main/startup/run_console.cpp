@@ -14,6 +14,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_service.h"
+#include "main/services/settings_dialogs.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
@@ -65,9 +66,11 @@ int runConsole(int argc, char** argv) {
     initAppRegKey();
     initLanguages();  // also reads the version text
 
-    // The services the console has so far; later features add theirs here.
+    // The services the console has; features not part of this build say "not available".
     installLargeRuntimeFactory();
-    MainServices services = makeUnavailableServices();
+    MainServices services;
+    addSettingsDialogs(services);
+    completeWithUnavailable(services);
     BackupService& backup = *services.backup;
 
     StartupSteps steps;

@@ -1,9 +1,11 @@
 #include "main/wallops/input_freeing.h"
 
 #include "foundation/ui/prompt.h"
+#include "main/channels/channel_data.h"
+#include "main/services/not_available.h"
 #include "main/services/window_dialogs.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace vx {
 
@@ -21,10 +23,15 @@ int InputFreeing::choose(const InputPickList& list) {
             });
         return ok ? kDialogOk : -1;
     }
-    QStringList captions;
+    if (!dialogs_.available()) {
+        showFeatureNotAvailable(parent_);
+        return -1;
+    }
+    QList<InputPortRow> ports;
     for (const InputPickCandidate& c : list.candidates)
-        captions << c.caption;
-    const int index = dialogs_.selectInputChannel(list.title, captions, parent_);
+        ports.append(
+            {c.caption, c.entry ? c.entry->channel : 0, c.entry ? c.entry->subChannel : 0});
+    const int index = dialogs_.selectInputChannel(list.title, ports, parent_);
     return index >= 0 && index < int(list.candidates.size()) ? index : -1;
 }
 

@@ -8,6 +8,7 @@
 #include "main/connection/controller_info.h"
 #include "main/connection/wall_groups.h"
 #include "main/context/main_context.h"
+#include "main/services/not_available.h"
 #include "main/services/window_dialogs.h"
 #include "main/wallops/source_panels.h"
 #include "main/wallops/window_captions.h"
@@ -391,6 +392,13 @@ void WallOperations::placeNewWnd(WndObj& wnd, QSize size) {
     wnd.wndRect = Rect::fromSize(origin.x(), origin.y(), size.width(), size.height());
 }
 
+bool WallOperations::propertyDialogAvailable() const {
+    if (context_.services().windowDialogs->available())
+        return true;
+    showFeatureNotAvailable(env_.dialogParent);
+    return false;
+}
+
 bool WallOperations::editNewWnd(WndMgr& canvas, WndObj& wnd) {
     WindowPropertyValues v{wnd.caption, wnd.wndRect.left, wnd.wndRect.top, wnd.wndRect.width(),
                            wnd.wndRect.height()};
@@ -431,6 +439,8 @@ bool WallOperations::newWnd() {
         src.subWinIdx = sel->cropPos;
         src.caption = sel->caption;
     }
+    if (!propertyDialogAvailable())
+        return false;
     WndObj* wnd = canvas->addWnd();
     wnd->caption = src.caption;
     wnd->channel = std::uint8_t(src.channel);
@@ -462,7 +472,7 @@ bool WallOperations::newWndNumbered(int number) {
         return false;
     panels_->selectChannelNode(number);
     const std::optional<SelectedChannelInfo> sel = selectedChannelInfo(entry, nullptr);
-    if (!sel || sel->placeholder)
+    if (!sel || sel->placeholder || !propertyDialogAvailable())
         return false;
     WndObj* wnd = canvas->addWnd();
     wnd->wndId = chooseWndId(WndIdSource::NewWndAction, number, wnd->wndId);
@@ -571,7 +581,8 @@ bool WallOperations::toggleCanvasLock() {
 bool WallOperations::editWndProperties() {
     WndMgr* canvas = currentCanvas();
     WndObj* wnd = selectedWnd();
-    if (!canvas || !wnd || options_.hideCombSetup || !mayRun(WallAction::EditProperties))
+    if (!canvas || !wnd || options_.hideCombSetup || !mayRun(WallAction::EditProperties) ||
+        !propertyDialogAvailable())
         return false;
     WindowPropertyValues v{wnd->caption, wnd->wndRect.left, wnd->wndRect.top, wnd->wndRect.width(),
                            wnd->wndRect.height()};

@@ -201,6 +201,9 @@ private:
     // The property dialog for a new window; false (and the window removed without any
     // command) when it is cancelled or leaves no source or no area.
     bool editNewWnd(WndMgr& canvas, WndObj& wnd);
+    // The property dialog's service; false after saying "not available" when the dialogs are
+    // not part of this build.
+    bool propertyDialogAvailable() const;
     // The property values into the window; false when they describe no area.
     static bool applyProperties(WndObj& wnd, const WindowPropertyValues& values);
 

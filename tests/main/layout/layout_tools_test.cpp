@@ -160,7 +160,7 @@ TEST_F(LayoutToolsTest, CropsRefuseDuplicateRectanglesButNotThemselves) {
     // Editing the crop without changing its rectangle is accepted; an empty name becomes
     // the default again.
     selectInput(2, SignalType::VGA, 0);
-    dialogs->crop = [](SourceCropValues& v) { v.name = QStringLiteral("  "); };
+    dialogs->crop = [](SourceCropValues& v) { v.caption = QStringLiteral("  "); };
     ASSERT_TRUE(tools->editCrop());
     EXPECT_EQ(in.subWins[0]->caption, QStringLiteral("信号源裁剪1"));
     EXPECT_EQ(treeRefreshes, 2);

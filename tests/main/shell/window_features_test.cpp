@@ -5,6 +5,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/monitor/com_monitor_form.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
@@ -25,6 +26,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QSlider>
@@ -422,6 +424,33 @@ TEST_F(LaunchersTest, ControlF2OnlyForAdministratorsOfEditionsThatHideTheCombina
     setUser(0);
     w.action(QStringLiteral("actF2"))->trigger();
     EXPECT_EQ(combinations, 1);
+}
+
+TEST_F(LaunchersTest, MonitorOpensForAdministratorsAndItsStopBoxHoldsTheStatusPoll) {
+    MainWindow w;
+    WindowLaunchers launchers(w);
+    QTimer* poll = w.timer(QStringLiteral("tmrInputStatus"));
+    ASSERT_NE(poll, nullptr);
+    poll->start();
+    setUser(1);
+    w.action(QStringLiteral("actMonitor"))->trigger();
+    EXPECT_EQ(comMonitorForm(), nullptr);
+    EXPECT_EQ(prompts.summary(), QStringList{"E:你的权限不够，只有管理员才可以进行本项操作！"});
+
+    setUser(0);
+    w.action(QStringLiteral("actMonitor"))->trigger();
+    ComMonitorForm* monitor = comMonitorForm();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_FALSE(monitor->isModal());
+    monitor->chkStopTimer->setChecked(true);
+    EXPECT_FALSE(poll->isActive());
+    monitor->chkStopTimer->setChecked(false);
+    EXPECT_TRUE(poll->isActive());
+    // A second press shows the same window.
+    w.action(QStringLiteral("actMonitor"))->trigger();
+    EXPECT_EQ(comMonitorForm(), monitor);
+    delete monitor;
 }
 
 TEST(Restart, ReleasesTheLinksBeforeTheNewProcessStartsAndAlwaysEnds) {

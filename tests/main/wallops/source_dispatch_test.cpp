@@ -98,6 +98,7 @@ TEST_F(SourceDispatch, AllInputsBusyAsksWhichWindowToGiveUp) {
     settle();
     EXPECT_EQ(dialogs->pickTitle, QStringLiteral("VNC"));
     EXPECT_EQ(dialogs->pickCaptions, QStringList{"VNC-1"});
+    EXPECT_EQ(dialogs->pickPorts, QStringList{"7"});  // the chooser lists the port's id
     EXPECT_EQ(canvas().getWndCount(), 1);
     EXPECT_TRUE(switching->calls.isEmpty());
 

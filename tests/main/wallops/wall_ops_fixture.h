@@ -20,6 +20,7 @@
 #include "main/support/prompt_recorder.h"
 #include "main/wallops/source_panels.h"
 #include "main/wallops/wall_operations.h"
+#include "settings/window_dialog_forms.h"
 #include "testsupport/temp_data_root.h"
 #include "wall/drop_source.h"
 #include "wall/wnd_mgr.h"
@@ -149,6 +150,7 @@ public:
     int pick = -1;
     QString pickTitle;
     QStringList pickCaptions;
+    QStringList pickPorts;  // "channel" or "channel.sub" of each row
     std::vector<WindowPropertyValues> edited;
 
     bool editWindowProperty(WindowPropertyValues& v, QWidget*) override {
@@ -158,9 +160,15 @@ public:
         edit(v);
         return true;
     }
-    int selectInputChannel(const QString& title, const QStringList& captions, QWidget*) override {
+    int selectInputChannel(const QString& title, const QList<InputPortRow>& ports,
+                           QWidget*) override {
         pickTitle = title;
-        pickCaptions = captions;
+        pickCaptions.clear();
+        pickPorts.clear();
+        for (const InputPortRow& p : ports) {
+            pickCaptions << p.caption;
+            pickPorts << channelIdText(p.channel, p.subChannel);
+        }
         return pick;
     }
     // The crop dialog answers with `crop` applied (none: cancelled); the previews it was

@@ -1,0 +1,99 @@
+#include "main/services/settings_dialogs.h"
+
+#include "foundation/users/user_mgr.h"
+#include "main/services/main_services.h"
+#include "main/services/not_available.h"
+#include "settings/controller_status_forms.h"
+#include "settings/device_info_form.h"
+#include "settings/io_setting_form.h"
+#include "settings/window_dialog_forms.h"
+
+namespace vx {
+
+SettingsControllerDialogs::SettingsControllerDialogs(std::function<bool()> isAdmin)
+    : isAdmin_(std::move(isAdmin)) {
+    if (!isAdmin_)
+        isAdmin_ = [] { return userMgr().isAdmin(); };
+}
+
+bool SettingsControllerDialogs::showIOSetting(QWidget* parent) {
+    IOSettingOptions options;
+    options.isAdmin = isAdmin_;
+    return vx::showIOSetting(options, parent);
+}
+
+bool SettingsControllerDialogs::showHotStandbyConfig(QWidget* parent) {
+    showFeatureNotAvailable(parent);
+    return false;
+}
+
+bool SettingsControllerDialogs::showHotStandbySwitch(QWidget* parent) {
+    showFeatureNotAvailable(parent);
+    return false;
+}
+
+void SettingsControllerDialogs::showDeviceInfo(QWidget* parent) {
+    vx::showDeviceInfo(parent);
+}
+
+void SettingsControllerDialogs::showUserMgr(bool, QWidget* parent) {
+    showFeatureNotAvailable(parent);
+}
+
+void SettingsControllerDialogs::showVeltrixForm(int, int, QWidget* parent) {
+    showFeatureNotAvailable(parent);
+}
+
+void SettingsControllerDialogs::showTimeScheduleForm(QWidget* parent) {
+    showFeatureNotAvailable(parent);
+}
+
+void SettingsControllerDialogs::showScreenTest(bool, int, int, const QString&, int,
+                                               QWidget* parent) {
+    showFeatureNotAvailable(parent);
+}
+
+void SettingsControllerDialogs::setupWallBackgroundColor(int channel, QWidget* parent) {
+    vx::setupWallBackgroundColor(channel, parent);
+}
+
+void SettingsControllerDialogs::showDDR3Status(QWidget* parent) {
+    vx::showDDR3Status(parent);
+}
+
+bool SettingsControllerDialogs::selectEDIDFile(QString& fileName, QWidget* parent) {
+    return vx::selectEDIDFile(fileName, parent);
+}
+
+bool SettingsWindowDialogs::editWindowProperty(WindowPropertyValues& v, QWidget* parent) {
+    Rect rect = Rect::fromSize(v.x, v.y, v.width, v.height);
+    if (!vx::editWindowProperty(v.caption, rect, parent))
+        return false;
+    v.x = rect.left;
+    v.y = rect.top;
+    v.width = rect.width();
+    v.height = rect.height();
+    return true;
+}
+
+int SettingsWindowDialogs::selectInputChannel(const QString& kindName,
+                                              const QList<InputPortRow>& ports, QWidget* parent) {
+    QList<InputPortChoice> choices;
+    for (const InputPortRow& p : ports)
+        choices.append({p.caption, p.channel, p.subChannel});
+    return vx::selectInputChannel(kindName, choices, parent);
+}
+
+bool SettingsWindowDialogs::editSourceCrop(SourceCropValues& values,
+                                           std::optional<CropPreview> preview, QWidget* parent) {
+    return vx::editSourceCrop(values, std::move(preview), parent);
+}
+
+void addSettingsDialogs(MainServices& services) {
+    if (!services.controllerDialogs)
+        services.controllerDialogs = std::make_unique<SettingsControllerDialogs>();
+    if (!services.windowDialogs)
+        services.windowDialogs = std::make_unique<SettingsWindowDialogs>();
+}
+
+}  // namespace vx

@@ -1,0 +1,55 @@
+#pragma once
+// The controller settings feature behind the main window's dialog services: communication
+// settings, device information, the no-signal colour, the DDR3 counters and the EDID file
+// (ControllerDialogs), and the window property, source crop and input choice dialogs
+// (WindowDialogs). The entries of dialogs this build does not hold (hot standby, users,
+// power controller, per-display control, test patterns) say "not available".
+
+#include "main/services/controller_dialogs.h"
+#include "main/services/window_dialogs.h"
+
+#include <functional>
+
+namespace vx {
+
+struct MainServices;
+
+class SettingsControllerDialogs final : public ControllerDialogs {
+public:
+    // `isAdmin` decides who may re-address controllers and reset links (unset: the
+    // process-wide users).
+    explicit SettingsControllerDialogs(std::function<bool()> isAdmin = {});
+
+    bool available() const override { return true; }
+    bool showIOSetting(QWidget* parent) override;
+    bool showHotStandbyConfig(QWidget* parent) override;
+    bool showHotStandbySwitch(QWidget* parent) override;
+    void showDeviceInfo(QWidget* parent) override;
+    void showUserMgr(bool hasGroups, QWidget* parent) override;
+    bool isVeltrixEnabled() const override { return false; }
+    void showVeltrixForm(int rows, int cols, QWidget* parent) override;
+    void showTimeScheduleForm(QWidget* parent) override;
+    TimeScheduleConfig loadTimeScheduleConfig() override { return {}; }
+    void showScreenTest(bool hasGroups, int height, int width, const QString& resolution, int group,
+                        QWidget* parent) override;
+    void setupWallBackgroundColor(int channel, QWidget* parent) override;
+    void showDDR3Status(QWidget* parent) override;
+    bool selectEDIDFile(QString& fileName, QWidget* parent) override;
+
+private:
+    std::function<bool()> isAdmin_;
+};
+
+class SettingsWindowDialogs final : public WindowDialogs {
+public:
+    bool editWindowProperty(WindowPropertyValues& values, QWidget* parent) override;
+    int selectInputChannel(const QString& kindName, const QList<InputPortRow>& ports,
+                           QWidget* parent) override;
+    bool editSourceCrop(SourceCropValues& values, std::optional<CropPreview> preview,
+                        QWidget* parent) override;
+};
+
+// Puts the settings dialogs into the services where none is set yet.
+void addSettingsDialogs(MainServices& services);
+
+}  // namespace vx

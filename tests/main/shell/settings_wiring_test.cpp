@@ -1,0 +1,311 @@
+// The main window with the controller settings dialogs behind its services: "新建", "新建N"
+// and "属性" open the window property dialog, and what the operator confirms there reaches
+// the controller emulator; the free-input chooser lists the ports; without the dialogs the
+// same actions say "not available" instead of doing nothing. The input menu sends EDID files
+// and the screen menu sets the canvas transparency.
+
+#include "foundation/modal_driver.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/main_services.h"
+#include "main/services/not_available.h"
+#include "main/services/settings_dialogs.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_cells.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_operations.h"
+#include "main/wallops/wall_ops_fixture.h"
+#include "settings/window_dialog_forms.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QWidgetAction>
+
+namespace vx {
+namespace {
+
+using test::ModalDriver;
+
+class WindowDialogsWiring : public test::EmulatorWindowFixture {
+protected:
+    static MainServices settingsServices() {
+        MainServices s;
+        addSettingsDialogs(s);
+        return s;
+    }
+
+    void settle() { ASSERT_TRUE(magr->waitIdle(10000)); }
+
+    // Connects to the emulator: its inputs (VGA 1, DVI 2, HDMI 3, SDI 4) become the channels.
+    void connect(WindowConnection& wired) {
+        wired.connection().connectDevice(false);
+        settle();
+    }
+
+    static SelectedChannelInfo dviInput(int channel) {
+        SelectedChannelInfo sel;
+        sel.channel = channel;
+        sel.caption = QStringLiteral("DVI-%1").arg(channel);
+        sel.signalType = SignalType::DVI;
+        return sel;
+    }
+};
+
+TEST_F(WindowDialogsWiring, NewAndPropertyOpenThePropertyDialogAndReachTheController) {
+    MainWindow w(settingsServices());
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    test::FakePanels panels;
+    panels.selection = dviInput(2);
+    wallOps.operations().setSourcePanels(&panels);
+    w.show();
+    connect(wired);
+    WndMgr& canvas = *w.canvas(0);
+
+    // "新建": the dialog shows the new window; the operator places it and confirms.
+    {
+        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
+            EXPECT_EQ(d.edtCaption->text(), QStringLiteral("DVI-2"));
+            d.seX->setValue(100);
+            d.seY->setValue(200);
+            d.seW->setValue(800);
+            d.seH->setValue(600);
+            d.btnOK->click();
+        });
+        w.action(QStringLiteral("actNewWnd"))->trigger();
+        EXPECT_TRUE(driver.acted());
+        EXPECT_FALSE(driver.timedOut());
+    }
+    settle();
+    ASSERT_EQ(emulator->state().walls[0].windows.size(), 1u);
+    EXPECT_EQ(emulator->state().walls[0].windows[0].channel, 2);
+    EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(100, 200, 900, 800));
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(100, 200, 900, 800));
+
+    // "属性" on the selected window moves it on the controller.
+    canvas.setSelected(canvas.getWnd(0));
+    {
+        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
+            EXPECT_EQ(d.seX->value(), 100);
+            d.seX->setValue(0);
+            d.seW->setValue(1920);
+            d.btnOK->click();
+        });
+        w.action(QStringLiteral("actWndProp"))->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    settle();
+    ASSERT_EQ(emulator->state().walls[0].windows.size(), 1u);
+    EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(0, 200, 1920, 800));
+
+    // Cancel in "属性" leaves the window where it is.
+    {
+        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
+            d.seX->setValue(500);
+            d.btnCancel->click();
+        });
+        w.action(QStringLiteral("actWndProp"))->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    settle();
+    EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(0, 200, 1920, 800));
+
+    // "新建3": a numbered window of input 3; cancelled, nothing reaches the controller and
+    // the canvas keeps no half-made window; confirmed, window 3 shows input 3.
+    {
+        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) { d.btnCancel->click(); });
+        w.action(QStringLiteral("actNewWnd3"))->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    settle();
+    EXPECT_EQ(emulator->state().walls[0].windows.size(), 1u);
+    EXPECT_EQ(canvas.getWndCount(), 1);
+    {
+        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
+            d.seX->setValue(1920);
+            d.seY->setValue(0);
+            d.btnOK->click();
+        });
+        w.action(QStringLiteral("actNewWnd3"))->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    settle();
+    ASSERT_EQ(emulator->state().walls[0].windows.size(), 2u);
+    const auto* third = emulator->state().walls[0].findWindow(3);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->channel, 3);
+    EXPECT_EQ(third->rect.left, 1920);
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'\n').toStdString();
+    w.cleanUp();
+}
+
+TEST_F(WindowDialogsWiring, WithoutTheDialogsTheActionsSayNotAvailable) {
+    MainWindow w;  // every service "not available"
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    test::FakePanels panels;
+    panels.selection = dviInput(2);
+    wallOps.operations().setSourcePanels(&panels);
+    w.show();
+    connect(wired);
+    WndMgr& canvas = *w.canvas(0);
+    wallOps.operations().openWindow(1, 2, 0, 0, 0, 800, 600);
+    settle();
+    canvas.setSelected(canvas.getWnd(0));
+
+    const QString notAvailable = QStringLiteral("I:") + featureNotAvailableText();
+    for (const char* action : {"actNewWnd", "actWndProp"}) {
+        SCOPED_TRACE(action);
+        const size_t before = prompts.shown().size();
+        w.action(QString::fromLatin1(action))->trigger();
+        ASSERT_EQ(prompts.shown().size(), before + 1);
+        EXPECT_EQ(prompts.summary().last(), notAvailable);
+    }
+    settle();
+    EXPECT_EQ(canvas.getWndCount(), 1);  // no half-made window stays behind
+    EXPECT_EQ(emulator->state().walls[0].windows.size(), 1u);
+    w.cleanUp();
+}
+
+TEST_F(WindowDialogsWiring, InputChooserListsThePortsAndKeepsTheOrder) {
+    SettingsWindowDialogs dialogs;
+    QStringList shownIds;
+    ModalDriver<VXSelectInputChlForm> driver([&shownIds](VXSelectInputChlForm& d) {
+        for (int i = 0; i < d.lvPorts->topLevelItemCount(); ++i)
+            shownIds << d.lvPorts->topLevelItem(i)->text(1) + u' ' +
+                            d.lvPorts->topLevelItem(i)->text(2);
+        d.lvPorts->setCurrentItem(d.lvPorts->topLevelItem(1));
+        d.btnOK->click();
+    });
+    const int chosen = dialogs.selectInputChannel(
+        QStringLiteral("VNC"), {{QStringLiteral("值班机"), 7, 0}, {QStringLiteral("VNC-2"), 9, 2}},
+        nullptr);
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(shownIds, (QStringList{"7 值班机", "9.2 VNC-2"}));
+}
+
+// Answers the EDID file dialog with `file` (empty: cancelled).
+class EdidDialogs : public ControllerDialogs {
+public:
+    QString file;
+    int asked = 0;
+    bool available() const override { return true; }
+    bool showIOSetting(QWidget*) override { return false; }
+    bool showHotStandbyConfig(QWidget*) override { return false; }
+    bool showHotStandbySwitch(QWidget*) override { return false; }
+    void showDeviceInfo(QWidget*) override {}
+    void showUserMgr(bool, QWidget*) override {}
+    bool isVeltrixEnabled() const override { return false; }
+    void showVeltrixForm(int, int, QWidget*) override {}
+    void showTimeScheduleForm(QWidget*) override {}
+    TimeScheduleConfig loadTimeScheduleConfig() override { return {}; }
+    bool selectEDIDFile(QString& name, QWidget*) override {
+        ++asked;
+        name = file;
+        return !file.isEmpty();
+    }
+};
+
+TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
+    MainServices s;
+    auto d = std::make_unique<EdidDialogs>();
+    EdidDialogs* dialogs = d.get();
+    s.controllerDialogs = std::move(d);
+    MainWindow w(std::move(s));
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    test::FakePanels panels;
+    wallOps.operations().setSourcePanels(&panels);
+    WindowCells::Hooks hooks;
+    QMap<QString, QString> files{
+        {QStringLiteral("/edid/ok.dat"),
+         QStringLiteral("EDID\r\n\r\n--\r\n0|00 FF\r\n1|FF 00\r\n")},
+        {QStringLiteral("/edid/bad.dat"), QStringLiteral("h\nh\nh\n0|0G\n")}};
+    hooks.readText = [&files](const QString& name) -> std::optional<QString> {
+        if (!files.contains(name))
+            return std::nullopt;
+        return files.value(name);
+    };
+    WindowCells cells(w, *magr, wired.connection().info(), wallOps.operations(), hooks);
+    connect(wired);
+
+    struct Case {
+        const char* name;
+        int channel;
+        int cropPos;
+        const char* file;
+        bool sent;
+        bool asked;
+        bool error;
+    };
+    const Case cases[] = {
+        {"HDMI input", 3, -1, "/edid/ok.dat", true, true, false},
+        {"a crop of the DVI input: its input", 2, 0, "/edid/ok.dat", true, true, false},
+        {"VGA takes none: no dialog", 1, -1, "/edid/ok.dat", false, false, false},
+        {"dialog cancelled", 3, -1, "", false, true, false},
+        {"unreadable file", 3, -1, "/edid/none.dat", false, true, true},
+        {"no hex in the file", 3, -1, "/edid/bad.dat", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator->state().edid.clear();
+        SelectedChannelInfo sel = dviInput(c.channel);
+        sel.cropPos = c.cropPos;
+        panels.selection = sel;
+        dialogs->file = QString::fromLatin1(c.file);
+        dialogs->asked = 0;
+        const size_t boxes = prompts.shown().size();
+        EXPECT_EQ(cells.sendEdid(), c.sent);
+        settle();
+        EXPECT_EQ(dialogs->asked, c.asked ? 1 : 0);
+        EXPECT_EQ(prompts.shown().size(), boxes + (c.error ? 1 : 0));
+        if (c.sent)
+            EXPECT_EQ(emulator->state().edid[c.channel], QStringLiteral("00FFFF00"));
+        else
+            EXPECT_TRUE(emulator->state().edid.empty());
+    }
+    w.cleanUp();
+}
+
+TEST_F(WindowDialogsWiring, ScreenMenuTransparencyFollowsTheCanvasBackground) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    QList<int> set;
+    WindowCells::Hooks hooks;
+    hooks.setAlpha = [&set](int a) { set << a; };
+    WindowCells cells(w, *magr, wired.connection().info(), wallOps.operations(), hooks);
+    w.show();
+    WndMgr& canvas = *w.canvas(0);
+    const QPoint onScreen = canvas.wallToClient(QPoint(960, 540));
+
+    // No background picture: the menu opens without the box.
+    ASSERT_FALSE(canvas.hasBackground());
+    ASSERT_TRUE(cells.prepareCellMenu(canvas, onScreen));
+    ASSERT_NE(cells.alphaAction(), nullptr);
+    EXPECT_FALSE(cells.alphaAction()->isVisible());
+
+    // With one: the box shows the canvas's alpha; loading it sets nothing, a change does.
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    canvas.setBackground(picture);
+    canvas.setForeAlpha(35);
+    ASSERT_TRUE(cells.prepareCellMenu(canvas, onScreen));
+    EXPECT_TRUE(cells.alphaAction()->isVisible());
+    EXPECT_EQ(cells.alphaBox()->value(), 35);
+    EXPECT_TRUE(set.isEmpty());
+    cells.alphaBox()->setValue(60);
+    EXPECT_EQ(set, QList<int>{60});
+    w.cleanUp();
+}
+
+}  // namespace
+}  // namespace vx

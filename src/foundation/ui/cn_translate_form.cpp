@@ -130,6 +130,10 @@ void CnTranslateForm::showEvent(QShowEvent* event) {
         p->raise();
     doTranslate();
     QDialog::showEvent(event);
+    // The form stays above the parent it brought forward: without a window manager that
+    // keeps dialogs over their parents, the parent would cover it.
+    if (isWindow() && parentWidget())
+        raise();
 }
 
 void CnTranslateForm::hideEvent(QHideEvent* event) {

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -42,10 +43,16 @@ protected:
 
     void settle() { ASSERT_TRUE(magr->waitIdle(10000)); }
 
-    // Connects to the emulator: its inputs (VGA 1, DVI 2, HDMI 3, SDI 4) become the channels.
-    void connect(WindowConnection& wired) {
+    // Connects to the emulator; the window lists its inputs VGA 1, DVI 2, HDMI 3 and SDI 4
+    // (the source panels that build the list from the controller are not part of the test).
+    void connect(MainWindow& w, WindowConnection& wired) {
         wired.connection().connectDevice(false);
         settle();
+        ChannelList& list = w.context().channels();
+        list.clear();
+        for (auto [channel, type] : {std::pair{1, SignalType::VGA}, std::pair{2, SignalType::DVI},
+                                     std::pair{3, SignalType::HDMI}, std::pair{4, SignalType::SDI}})
+            test::addEntry(list, {channel, 0, type});
     }
 
     static SelectedChannelInfo dviInput(int channel) {
@@ -65,7 +72,7 @@ TEST_F(WindowDialogsWiring, NewAndPropertyOpenThePropertyDialogAndReachTheContro
     panels.selection = dviInput(2);
     wallOps.operations().setSourcePanels(&panels);
     w.show();
-    connect(wired);
+    connect(w, wired);
     WndMgr& canvas = *w.canvas(0);
 
     // "新建": the dialog shows the new window; the operator places it and confirms.
@@ -154,7 +161,7 @@ TEST_F(WindowDialogsWiring, WithoutTheDialogsTheActionsSayNotAvailable) {
     panels.selection = dviInput(2);
     wallOps.operations().setSourcePanels(&panels);
     w.show();
-    connect(wired);
+    connect(w, wired);
     WndMgr& canvas = *w.canvas(0);
     wallOps.operations().openWindow(1, 2, 0, 0, 0, 800, 600);
     settle();
@@ -235,7 +242,7 @@ TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
         return files.value(name);
     };
     WindowCells cells(w, *magr, wired.connection().info(), wallOps.operations(), hooks);
-    connect(wired);
+    connect(w, wired);
 
     struct Case {
         const char* name;

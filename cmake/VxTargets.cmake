@@ -3,6 +3,32 @@
 
 include(GoogleTest)
 
+# Precompiled headers: the standard library and Qt headers nearly every file of this tree
+# includes. A short list pays off more than a long one: a large header costs every file that
+# compiles against it, whether it uses it or not. Test executables add GoogleTest.
+set(VX_PCH_HEADERS
+    <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <vector>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
+    <QPointer> <QString> <QStringList> <QTimer> <QVariant> <QWidget>)
+option(VX_PCH "Compile with precompiled headers" OFF)
+option(VX_UNITY "Unity builds for targets that allow them" OFF)
+
+# vx_speed_up(<target> [TESTS] [NO_UNITY])
+function(vx_speed_up target)
+    cmake_parse_arguments(ARG "TESTS;NO_UNITY" "" "" ${ARGN})
+    if(VX_PCH)
+        set(headers ${VX_PCH_HEADERS})
+        if(ARG_TESTS)
+            list(APPEND headers <gtest/gtest.h>)
+        endif()
+        target_precompile_headers(${target} PRIVATE ${headers})
+    endif()
+    if(VX_UNITY AND NOT ARG_NO_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+endfunction()
+
+
 # AUTOMOC with Ninja reruns only for files it saw before, so a header added by a later glob
 # would get no moc output in an existing build folder. A generated header that lists the
 # globbed files changes whenever the list does and makes moc run again.
@@ -25,6 +51,7 @@ function(vx_add_library target folder)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    vx_speed_up(${target})
 endfunction()
 
 # vx_add_tests(<target> <folder under tests> [DEPS <targets>...])
@@ -43,6 +70,7 @@ function(vx_add_tests target folder)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} vx_testsupport GTest::gtest GTest::gmock)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    vx_speed_up(${target} TESTS)
     # ENVIRONMENT takes one value here: a list would be cut apart into property names. The
     # test main picks the offscreen platform itself.
     gtest_discover_tests(${target}
@@ -59,6 +87,7 @@ function(vx_add_benchmark target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    vx_speed_up(${target})
 endfunction()
 
 # Like vx_add_library, but builds nothing while the folder has no sources yet, and links

@@ -34,41 +34,47 @@ if [ "$keep" -eq 0 ]; then
   trap 'rm -rf "$work"' EXIT
 fi
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
-fmt() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# phase <name> <command...>: runs the command pinned to the cores and records its wall
+# and CPU time (user + system, children included) in $work/<label>-<name>.time.
+phase() {
+  local name=$1
+  shift
+  /usr/bin/time -f '%e %U %S' -o "$work/$label-$name.time" taskset -c "$cores" "$@"
+}
+report() {
+  local name=$1 extra=${2:-}
+  awk -v n="$name" -v x="$extra" '{ w = $1; c = $2 + $3;
+    printf "%-10s %dm%02ds wall, %dm%02ds CPU%s\n", n, w / 60, w % 60, c / 60, c % 60, x }' \
+    "$work/$label-$name.time"
+}
 
 run_once() {
-  local label=$1 clone=$2
+  label=$1
+  local clone=$2
   rm -rf "$clone"
   git clone -q "$top" "$clone"
   cd "$clone"
-  local t0 t1 t2 t3 t4
   export QT_QPA_PLATFORM=offscreen
-  t0=$(now)
-  taskset -c "$cores" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  t1=$(now)
-  taskset -c "$cores" cmake --build build --parallel "$ncores" >"$work/$label-build.log" 2>&1 ||
+  phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  phase build cmake --build build --parallel "$ncores" >"$work/$label-build.log" 2>&1 ||
     { tail -n 40 "$work/$label-build.log" >&2; exit 1; }
-  t2=$(now)
   local test_status=0
-  taskset -c "$cores" ctest --test-dir build --parallel "$ncores" --timeout 300 \
+  phase tests ctest --test-dir build --parallel "$ncores" --timeout 300 \
     >"$work/$label-test.log" 2>&1 || test_status=$?
-  t3=$(now)
   if [ "$fuzz" -eq 1 ]; then
-    VX_FUZZ_JOBS=$ncores taskset -c "$cores" scripts/fuzz.sh >"$work/$label-fuzz.log" 2>&1 ||
+    VX_FUZZ_JOBS=$ncores phase fuzz scripts/fuzz.sh >"$work/$label-fuzz.log" 2>&1 ||
       echo "fuzz phase failed (see $work/$label-fuzz.log)" >&2
   fi
-  t4=$(now)
-  local c b t f
-  c=$(elapsed "$t0" "$t1"); b=$(elapsed "$t1" "$t2"); t=$(elapsed "$t2" "$t3"); f=$(elapsed "$t3" "$t4")
   echo "== $label, cores $cores"
-  echo "configure  $(fmt "$c")"
-  echo "build      $(fmt "$b")"
-  echo "tests      $(fmt "$t")$([ "$test_status" -ne 0 ] && echo '  (some tests failed)')"
-  echo "fuzz       $(fmt "$f")"
-  echo "total      $(fmt $((c + b + t + f)))"
+  report configure
+  report build
+  report tests "$([ "$test_status" -ne 0 ] && echo '  (some tests failed)')"
+  [ "$fuzz" -eq 1 ] && report fuzz
+  cat "$work/$label"-*.time | awk '{ w += $1; c += $2 + $3 }
+    END { printf "total      %dm%02ds wall, %dm%02ds CPU\n", w / 60, w % 60, c / 60, c % 60 }'
   grep -E 'tests passed|tests failed' "$work/$label-test.log" || true
+  [ "$fuzz" -eq 1 ] && grep -E '^== ' "$work/$label-fuzz.log" || true
   cd "$top"
 }
 

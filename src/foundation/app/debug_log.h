@@ -1,5 +1,5 @@
 #pragma once
-// Diagnostics for developers (the original's debugger output): "[Tag] yyyy-MM-dd HH:mm:ss
+// Diagnostics for developers (debugger output, as older consoles wrote it): "[Tag] yyyy-MM-dd HH:mm:ss
 // text" on the Qt debug channel. Never pass passwords or keys.
 
 #include <QString>

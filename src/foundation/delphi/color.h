@@ -1,5 +1,5 @@
 #pragma once
-// Colours in the platform format 0x00BBGGRR (red in the low byte), with the original's
+// Colours in the platform format 0x00BBGGRR (red in the low byte), with the
 // colour names ("clRed") and "$00BBGGRR" text. Codec colours (0xRRGGBB) are a different
 // format: convert with the helpers below, never by casting.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Comma text and name=value lists as the original's string lists read and write them.
+// Comma text and name=value lists as stored files and older consoles' string lists read and write them.
 
 #include <QString>
 #include <QStringList>

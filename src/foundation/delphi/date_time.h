@@ -1,6 +1,6 @@
 #pragma once
 // TDateTime (days since 1899-12-30, local time, fraction = time of day) and the date format
-// strings of the original.
+// strings as stored files hold them.
 
 #include <QDate>
 #include <QDateTime>
@@ -22,7 +22,7 @@ QDate delphiDateOf(DelphiDateTime value);
 // Delphi's DayOfWeek: 1 = Sunday .. 7 = Saturday.
 int delphiDayOfWeek(const QDate& date);
 
-// FormatDateTime with the original's format letters: y yy yyyy, m mm mmm mmmm (minutes when
+// FormatDateTime with the format letters older consoles use: y yy yyyy, m mm mmm mmmm (minutes when
 // following an hour), d dd ddd dddd, h hh, n nn, s ss, z zzz, am/pm, ampm, "/" and ":"
 // separators (the Chinese defaults "/" and ":"), quoted literals. Month and day names are English
 // short and long names.

@@ -1,5 +1,5 @@
 #pragma once
-// Format with the original's directives, for translatable texts that carry them ("%s输入%d"):
+// Format with the directives stored language files use, for translatable texts that carry them ("%s输入%d"):
 // "%" [index ":"] ["-"] [width] ["." precision] type, with the types d (decimal), u
 // (unsigned), x (hexadecimal, upper case), s (text) and "%%" for a percent sign. Arguments
 // are taken in order unless an index names one. A directive without a matching argument,

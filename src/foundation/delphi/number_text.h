@@ -1,5 +1,5 @@
 #pragma once
-// Number <-> text conversions with the rules of the original run time library.
+// Number <-> text conversions with the rules older consoles' run time library follows.
 
 #include <QString>
 #include <QStringView>
@@ -20,7 +20,7 @@ std::optional<double> strToFloat(QStringView text);
 double strToFloatDef(QStringView text, double def);
 
 // FloatToStr: up to 15 significant digits, no trailing zeros, exponent form "1E20" only
-// when the exponent is 15 or more (or below -4), as the original prints.
+// when the exponent is 15 or more (or below -4), as older consoles print.
 QString floatToStr(double value);
 
 // IntToHex: upper-case hexadecimal, at least `digits` characters.

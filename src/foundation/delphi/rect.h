@@ -1,5 +1,5 @@
 #pragma once
-// Left-top-right-bottom rectangle of the original: width = right - left, a point is inside
+// Left-top-right-bottom rectangle as stored files and older consoles use it: width = right - left, a point is inside
 // when left <= x < right and top <= y < bottom. QRect's right() is left + width - 1, so
 // models keep this type and convert only at the widget edge.
 

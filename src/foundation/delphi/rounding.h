@@ -1,5 +1,5 @@
 #pragma once
-// Rounding and integer division as the original code did them.
+// Rounding and integer division as older consoles do them (stored values rely on it).
 
 #include <cmath>
 #include <cstdint>

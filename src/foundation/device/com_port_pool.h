@@ -24,7 +24,7 @@ struct SerialLineSettings {
     int parityIndex = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
 };
 
-// One opened serial port (the original's port object).
+// One opened serial port.
 class ComObject : public QObject {
     Q_OBJECT
 public:

@@ -102,13 +102,3 @@ BENCHMARK(BM_CodecCommandsPerSecond)->UseRealTime()->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_SynchronousApplySpread)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -153,13 +153,3 @@ BENCHMARK(BM_EnqueueToSocketUdp)->UseManualTime()->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_EnqueueToWireSerial115200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

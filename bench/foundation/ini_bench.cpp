@@ -107,5 +107,3 @@ void BM_IniReadLookUpWrite(benchmark::State& state) {
 BENCHMARK(BM_IniReadLookUpWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

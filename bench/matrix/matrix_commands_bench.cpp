@@ -141,13 +141,3 @@ BENCHMARK(BM_MultiSwitch64Commands)->UseRealTime()->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_SwitchToLastByteSerial9600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -77,11 +77,3 @@ void BM_PowerWallCellByCell(benchmark::State& state) {
 BENCHMARK(BM_PowerWallCellByCell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

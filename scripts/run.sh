@@ -72,77 +72,37 @@ stop_emulator() {
 trap stop_emulator EXIT
 trap 'exit 130' INT TERM
 
-# The codec emulator's ready line, waited for at most 10 seconds.
-codec_ready=""
-for _ in $(seq 1 100); do
-  codec_ready=$(grep -m1 '^codec-emulator ready' "$codec_log" || true)
-  [ -n "$codec_ready" ] && break
-  if ! kill -0 "$codec_pid" 2>/dev/null; then
-    echo "The codec emulator stopped:" >&2
-    cat "$codec_log" >&2
+# wait_ready <program> <log> <pid> <title>: prints the program's ready line, waited for at most
+# 10 seconds; ends the script when the program stops or stays silent.
+wait_ready() {
+  local program=$1 log=$2 pid=$3 title=$4 line=""
+  for _ in $(seq 1 100); do
+    line=$(grep -m1 "^$program ready" "$log" || true)
+    [ -n "$line" ] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "The $title stopped:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if [ -z "$line" ]; then
+    echo "The $title did not get ready within 10 seconds." >&2
     exit 1
   fi
-  sleep 0.1
-done
-if [ -z "$codec_ready" ]; then
-  echo "The codec emulator did not get ready within 10 seconds." >&2
-  exit 1
-fi
-echo "$codec_ready"
+  echo "$line"
+}
 
-# Its ready line, waited for at most 10 seconds.
-ready=""
-for _ in $(seq 1 100); do
-  ready=$(grep -m1 '^controller-emulator ready' "$emulator_log" || true)
-  [ -n "$ready" ] && break
-  if ! kill -0 "$emulator_pid" 2>/dev/null; then
-    echo "The controller emulator stopped:" >&2
-    cat "$emulator_log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$ready" ]; then
-  echo "The controller emulator did not get ready within 10 seconds." >&2
-  exit 1
-fi
+codec_ready=$(wait_ready codec-emulator "$codec_log" "$codec_pid" "codec emulator")
+echo "$codec_ready"
+ready=$(wait_ready controller-emulator "$emulator_log" "$emulator_pid" "controller emulator")
 echo "$ready"
 udp_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
-
-matrix_ready=""
-for _ in $(seq 1 100); do
-  matrix_ready=$(grep -m1 '^matrix-emulator ready' "$matrix_log" || true)
-  [ -n "$matrix_ready" ] && break
-  if ! kill -0 "$matrix_pid" 2>/dev/null; then
-    echo "The matrix emulator stopped:" >&2
-    cat "$matrix_log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$matrix_ready" ]; then
-  echo "The matrix emulator did not get ready within 10 seconds." >&2
-  exit 1
-fi
+matrix_ready=$(wait_ready matrix-emulator "$matrix_log" "$matrix_pid" "matrix emulator")
 echo "$matrix_ready"
 matrix_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$matrix_ready")
 forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
-
-panels_ready=""
-for _ in $(seq 1 100); do
-  panels_ready=$(grep -m1 '^panel-emulator ready' "$panels_log" || true)
-  [ -n "$panels_ready" ] && break
-  if ! kill -0 "$panels_pid" 2>/dev/null; then
-    echo "The panel emulator stopped:" >&2
-    cat "$panels_log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$panels_ready" ]; then
-  echo "The panel emulator did not get ready within 10 seconds." >&2
-  exit 1
-fi
+panels_ready=$(wait_ready panel-emulator "$panels_log" "$panels_pid" "panel emulator")
 echo "$panels_ready"
 panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 

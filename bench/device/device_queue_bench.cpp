@@ -8,6 +8,8 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -58,23 +60,6 @@ struct Rig {
 // The bytes of the confirming reply "<OPEN,OK>".
 constexpr int kReplySize = 9;
 
-// Time on the wire at 115200 baud: start bit, eight data bits, stop bit per byte.
-double wireSeconds(qsizetype bytes) {
-    return double(bytes) * 10.0 / kBaud;
-}
-
-// Runs the event loop until the condition holds (at most 5 s).
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 void queueThroughput(benchmark::State& state, Link link) {
     Rig rig(link);
     if (!rig.ok) {
@@ -86,7 +71,7 @@ void queueThroughput(benchmark::State& state, Link link) {
     for (auto _ : state) {
         const int before = rig.finished;
         rig.magr->queueCommand(kFrame, 2000);
-        if (!spinUntil([&] { return rig.finished > before; })) {
+        if (!bench::spinUntil([&] { return rig.finished > before; })) {
             state.SkipWithError("no reply");
             return;
         }
@@ -100,7 +85,8 @@ void queueThroughput(benchmark::State& state, Link link) {
     if (link == Link::Udp)
         state.counters["ratio_to_10ms_tick"] = perFrame / (DeviceMagr::kQueueTickMs / 1000.0);
     else
-        state.counters["ratio_to_wire_time"] = perFrame / wireSeconds(kFrame.size() + kReplySize);
+        state.counters["ratio_to_wire_time"] =
+            perFrame / bench::wireSeconds(kFrame.size() + kReplySize, kBaud);
 }
 
 void enqueueToController(benchmark::State& state, Link link) {
@@ -115,7 +101,7 @@ void enqueueToController(benchmark::State& state, Link link) {
         QElapsedTimer t;
         t.start();
         rig.magr->queueCommand(kFrame, 2000);
-        if (!spinUntil([&] { return rig.emulator->totalFrames() > before; })) {
+        if (!bench::spinUntil([&] { return rig.emulator->totalFrames() > before; })) {
             state.SkipWithError("frame never arrived");
             return;
         }
@@ -130,7 +116,7 @@ void enqueueToController(benchmark::State& state, Link link) {
     if (link == Link::Udp) {
         state.counters["ratio_to_10ms_tick"] = mean / (DeviceMagr::kQueueTickMs / 1000.0);
     } else {
-        state.counters["ratio_to_wire_time"] = mean / wireSeconds(kFrame.size());
+        state.counters["ratio_to_wire_time"] = mean / bench::wireSeconds(kFrame.size(), kBaud);
     }
 }
 

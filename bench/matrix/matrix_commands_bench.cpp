@@ -9,6 +9,8 @@
 #include "foundation/device/link_settings.h"
 #include "matrix_emulator/front_ends.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,21 +23,6 @@ using namespace vx;
 
 constexpr int kBaud = 9600;
 constexpr int kOutputs = 64;
-
-double wireSeconds(qsizetype bytes) {
-    return double(bytes) * 10.0 / kBaud;
-}
-
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 struct Routes {
     std::vector<int> inputs;
@@ -121,7 +108,7 @@ void BM_SwitchToLastByteSerial9600(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         magr.switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{input, 0, output, 1});
-        if (!spinUntil([&] { return core.framesReceived() > before; })) {
+        if (!bench::spinUntil([&] { return core.framesReceived() > before; })) {
             state.SkipWithError("switch never arrived");
             break;
         }
@@ -134,7 +121,7 @@ void BM_SwitchToLastByteSerial9600(benchmark::State& state) {
     }
     clearMatrixObjs();
     const double mean = state.iterations() ? total / double(state.iterations()) : 0;
-    state.counters["ratio_to_wire_time"] = mean / wireSeconds(bytes);
+    state.counters["ratio_to_wire_time"] = mean / bench::wireSeconds(bytes, kBaud);
 }
 
 BENCHMARK(BM_MultiSwitch64Commands)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,29 @@
+// Small pieces the benchmark programs share: the wire time of serial bytes and a bounded
+// wait on the Qt event loop.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtGlobal>
+#include <functional>
+
+namespace vx::bench {
+
+// Time on the wire at the given baud rate: start bit, eight data bits, stop bit per byte.
+inline double wireSeconds(qsizetype bytes, int baud) {
+    return double(bytes) * 10.0 / baud;
+}
+
+// Runs the event loop until the condition holds; false after five seconds.
+inline bool spinUntil(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+}  // namespace vx::bench

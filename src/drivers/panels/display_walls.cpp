@@ -1,5 +1,6 @@
 #include "drivers/panels/display_walls.h"
 
+#include "foundation/delphi/comma_text.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 
@@ -127,9 +128,13 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
 }
 
 bool DisplayWalls::openCloseCells(LargeControl& c, const Rect& cells, bool open) {
-    if (c.isBusy() || !c.canOpenCloseCell())
+    if (c.isBusy() || !c.canOpenClose())
         return false;
-    const CellCommandResult r = open ? c.openScreen(cells, false) : c.closeScreen(cells, false);
+    // A wall whose panels cannot be powered one by one is powered as a whole.
+    const bool single = c.canOpenCloseCell();
+    const Rect target = single ? cells : wholeWall(c);
+    const CellCommandResult r =
+        open ? c.openScreen(target, !single) : c.closeScreen(target, !single);
     if (!r.ok && !r.failedIds.isEmpty())
         showScreenOff(r.failedIds);
     if (env_.repaint)
@@ -138,16 +143,20 @@ bool DisplayWalls::openCloseCells(LargeControl& c, const Rect& cells, bool open)
 }
 
 bool DisplayWalls::switchAllLamps(LargeControl& c, int lamp) {
-    return switchCellLamps(c, wholeWall(c), lamp);
+    return switchLamps(c, wholeWall(c), lamp, true);
 }
 
 bool DisplayWalls::switchCellLamps(LargeControl& c, const Rect& cells, int lamp) {
+    return switchLamps(c, cells, lamp, false);
+}
+
+bool DisplayWalls::switchLamps(LargeControl& c, const Rect& cells, int lamp,
+                               bool wholeWallAllowed) {
     if (c.isBusy() || !c.canChangeLamp())
         return false;
     if (!ask(QStringLiteral("频繁开关灯泡影响灯泡寿命，请不要频繁切换灯泡，是否切换？"), false))
         return false;
-    const bool whole = cellsOf(cells) == c.rows() * c.cols() && cells.left == 1 && cells.top == 1;
-    const CellCommandResult r = c.switchLamp(cells, lamp, whole);
+    const CellCommandResult r = c.switchLamp(cells, lamp, wholeWallAllowed);
     if (!r.ok && !r.failedIds.isEmpty())
         showScreenOff(r.failedIds);
     if (env_.repaint)
@@ -268,14 +277,85 @@ DisplayWalls::CellLook DisplayWalls::cellLook(const LargeControl& c, int row, in
                      .arg(info.isOn ? QStringLiteral("开启") : QStringLiteral("关闭"));
     if (c.canSwitchChannel())
         lines << QStringLiteral("当前通道: [%1]").arg(c.getChannelName(info.channel));
+    if (directMode && env_.matrixPortName) {
+        const std::optional<ComType> kind = matrixKindOfChannel(info.channel);
+        const int port = cellMatrixPort(info, info.channel);
+        const QString name = kind && port > 0 ? env_.matrixPortName(*kind, port) : QString();
+        if (!name.isEmpty())
+            lines << QStringLiteral("(%1)").arg(name);
+    }
     look.text = lines.join(u'\n');
     if (directMode && (info.r.right > info.r.left || info.r.bottom > info.r.top)) {
+        look.tiled = true;
         look.left = col == info.r.left;
         look.top = row == info.r.top;
         look.right = col == info.r.right;
         look.bottom = row == info.r.bottom;
     }
     return look;
+}
+
+bool DisplayWalls::cellShowsOwnInput(int group, int row, int col) const {
+    const LargeControl* c = control(0, group);
+    if (!c || !c->canSwitchChannel())
+        return false;
+    return c->readCellInfo(row, col).channel != static_cast<int>(LargeChannel::lcDVI);
+}
+
+std::optional<DisplayWalls::MenuOffers> DisplayWalls::menuOffers(const LargeControl* c,
+                                                                 const Rect& selection) const {
+    if (!c || (c->kind() == 0 && !c->hasPanelCtrl()))
+        return std::nullopt;
+    MenuOffers m;
+    m.openClose = c->canOpenClose();
+    m.autoAdjust = c->canAutoAdjustCell();
+    m.autoColor = c->canAutoColorCell();
+    m.changeLamp = c->canChangeLampCell();
+    m.lampModes = c->protocol() ? c->protocol()->getLampModes() & 0x0F : 0;
+    m.readouts = offersStatusReadouts(*c);
+    if (cellsOf(selection) == 1)
+        m.tickedLamp = c->readCellInfo(selection.top, selection.left).lampId;
+    m.channels = channelItems(*c, selection);
+    return m;
+}
+
+std::optional<ComType> DisplayWalls::matrixKindOfChannel(int channel) {
+    using L = LargeChannel;
+    const auto in = [channel](L first, L last) {
+        return channel >= static_cast<int>(first) && channel <= static_cast<int>(last);
+    };
+    if (in(L::lcVIDEO, L::lcComponent))
+        return ComType::ctMatrixVideo;
+    if (in(L::lcRGB, L::lcRGBHV))
+        return ComType::ctMatrixVga;
+    if (in(L::lcDVI, L::lcDVI4))
+        return ComType::ctMatrixDVI;
+    if (in(L::lcHDMI, L::lcHDMI2))
+        return ComType::ctMatrixHDMI;
+    if (in(L::lcSDI, L::lcSDI4))
+        return ComType::ctMatrixSDI;
+    return std::nullopt;
+}
+
+int DisplayWalls::cellMatrixPort(const LargeCellInfo& info, int channel) {
+    if (channel < 0 || channel >= kLargeChannelCount)
+        return 0;
+    const QString key = largeChannelName(static_cast<LargeChannel>(channel));
+    bool ok = false;
+    const int port = valueOfName(splitCommaText(info.matrixPort), key).trimmed().toInt(&ok);
+    return ok && port > 0 ? port : 0;
+}
+
+bool DisplayWalls::runProtocolAction(int group, int index) {
+    LargeControl* c = control(0, group);
+    if (!c || !c->protocol() || index < 0 || index >= c->protocol()->getActionCount())
+        return false;
+    const std::optional<QString> cmd = c->protocol()->getActionCmd(index);
+    if (!cmd || cmd->isEmpty())
+        return false;
+    CmdList list;
+    list.add(cmd->toLatin1());
+    return c->sendCmdList(Rect(), true, list);
 }
 
 }  // namespace vx

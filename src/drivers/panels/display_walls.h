@@ -5,12 +5,14 @@
 // widget and the main window call this class; questions go through the prompt service.
 
 #include "foundation/services/large_control.h"
+#include "foundation/settings/com_type.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -35,6 +37,9 @@ public:
         // Shows the countdown of a wall whose power takes time (optional).
         std::function<void(bool open, int seconds)> countdown;
         std::function<void(int group)> repaint;
+        // The name of port `port` (1-based) of a first-level matrix kind; empty when it has
+        // none (optional).
+        std::function<QString(ComType kind, int port)> matrixPortName;
     };
 
     explicit DisplayWalls(Environment env);
@@ -57,6 +62,8 @@ public:
     // Whole-wall power with its question (silent: no question, no messages).
     bool openCloseAll(int kind, bool open, int group, bool silent);
     bool openCloseCells(LargeControl& c, const Rect& cells, bool open);
+    // Every lamp of the wall (whole-wall commands allowed) or of the selected cells (one
+    // command per region or cell); both ask first.
     bool switchAllLamps(LargeControl& c, int lamp);
     bool switchCellLamps(LargeControl& c, const Rect& cells, int lamp);
     bool autoAdjustAll(LargeControl& c, bool color);
@@ -81,16 +88,46 @@ public:
         quint32 rgb = 0;  // 0xRRGGBB
         bool coloured = false;
         QString text;
-        // Edges of the tiling region drawn in direct mode.
+        // Edges of the tiling region drawn in direct mode (tiled: the region spans more
+        // than this cell).
+        bool tiled = false;
         bool left = true, top = true, right = true, bottom = true;
     };
     CellLook cellLook(const LargeControl& c, int row, int col, bool directMode) const;
+    // Whether the canvas shows a cell as a panel input of its own instead of the controller
+    // (its stored input is not the controller's DVI input).
+    bool cellShowsOwnInput(int group, int row, int col) const;
 
+    // What a screen menu offers for a selection of cells (1-based) of a wall.
+    struct MenuOffers {
+        bool openClose = false;   // power of the selection
+        bool autoAdjust = false;  // automatic adjustment of the selection
+        bool autoColor = false;
+        bool changeLamp = false;  // the lamp items
+        int lampModes = 0;        // bit (1 << code) for every lamp item shown
+        int tickedLamp = -1;      // a single cell's lamp code; -1 for several cells
+        bool readouts = false;    // status readouts
+        std::vector<ChannelItem> channels;
+    };
+    // Nothing without a runtime, or for a main wall without any panel control.
+    std::optional<MenuOffers> menuOffers(const LargeControl* c, const Rect& selection) const;
+
+    // The matrix kind whose ports feed a panel input, by the input's family; none for the
+    // inputs no matrix feeds.
+    static std::optional<ComType> matrixKindOfChannel(int channel);
+    // The matrix port recorded for a cell's input (its "key=port" entry), 0 when none.
+    static int cellMatrixPort(const LargeCellInfo& info, int channel);
+
+    // A protocol's extra wall action: its command to the whole wall of the group's main
+    // wall; false when the action has no command or nothing went out.
+    bool runProtocolAction(int group, int index);
     // The warning about skipped cells.
     static QString screenOffText(const QString& ids);
     void showScreenOff(const QString& ids) const;
 
 private:
+    bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
+
     Environment env_;
     std::array<std::array<std::unique_ptr<LargeControl>, kGroups>, kKinds> controls_;
 };

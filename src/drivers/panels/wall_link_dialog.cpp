@@ -3,6 +3,7 @@
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_panel_settings_dialog.h"
 #include "drivers/panels/wall_settings_rules.h"
+#include "drivers/panels/wall_value_list_dialog.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
@@ -34,33 +35,6 @@ namespace {
 
 QTime timeOf(double fraction) {
     return delphiTimeOf(fraction);
-}
-
-// The two-column editor of panel addresses: panel number and value.
-bool editValueLines(QWidget* parent, const QString& caption, const QString& valueTitle,
-                    QStringList& lines) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* table = new QTableWidget(static_cast<int>(lines.size()), 2, &dialog);
-    table->setHorizontalHeaderLabels({QStringLiteral("屏幕号"), valueTitle});
-    table->horizontalHeader()->setStretchLastSection(true);
-    for (int r = 0; r < lines.size(); ++r) {
-        auto* id = new QTableWidgetItem(nameOf(lines[r]));
-        id->setFlags(id->flags() & ~Qt::ItemIsEditable);
-        table->setItem(r, 0, id);
-        table->setItem(r, 1, new QTableWidgetItem(valueOf(lines[r])));
-    }
-    layout->addWidget(table);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    for (int r = 0; r < lines.size(); ++r)
-        lines[r] = nameOf(lines[r]) + u'=' + table->item(r, 1)->text();
-    return true;
 }
 
 }  // namespace
@@ -252,9 +226,9 @@ void WallLinkDialog::editAddresses() {
     for (int r = 1; r <= rows_; ++r)
         for (int c = 1; c <= cols_; ++c)
             ids << QString::number(config_.getScreenId(r, c, rows_, cols_));
-    QStringList lines = wallcfg::valueLines(ids, splitCommaText(config_.scrIPs));
-    if (editValueLines(this, QStringLiteral("大屏高级网络设置"), QStringLiteral("IP地址"), lines))
-        config_.scrIPs = joinCommaText(wallcfg::cleanedValueLines(lines, true));
+    QStringList values = splitCommaText(config_.scrIPs);
+    if (showLargeScrNetAdv(ids, values, this))
+        config_.scrIPs = joinCommaText(values);
 }
 
 void WallLinkDialog::openAdvanced(bool ctrlHeld) {

@@ -2,6 +2,7 @@
 
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_settings_rules.h"
+#include "drivers/panels/wall_value_list_dialog.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/ui/prompt.h"
@@ -83,7 +84,8 @@ WallPanelSettingsDialog::WallPanelSettingsDialog(LargeConfig& config, int rows, 
       config_(config),
       rows_(rows),
       cols_(cols),
-      idCustom_(config.idCustom()) {
+      idCustom_(config.idCustom()),
+      editLinks_(&showLargeScrLink) {
     setWindowTitle(QStringLiteral("大屏幕设置"));
     auto* layout = new QVBoxLayout(this);
 
@@ -239,12 +241,40 @@ WallPanelSettingsDialog::WallPanelSettingsDialog(LargeConfig& config, int rows, 
                                     : Qt::ItemIsEnabled);
     });
 
+    // A double click on a row's port links opens their editor (typing edits the text).
+    lstInput->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(lstInput, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
+        if (item->column() == ColPorts)
+            editPortLinks(item->row());
+    });
+
     connect(btnIdCustom, &QPushButton::clicked, this,
             [this] { editIdCustom(this, idCustom_, rows_, cols_); });
 
     selectProtocol(config.factory);
     idModeChanged();
     formCreated();
+}
+
+QStringList WallPanelSettingsDialog::cellIds() const {
+    const auto mode = static_cast<LargeScreenIdMode>(std::max(rgID->checkedId(), 0));
+    QStringList ids;
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= cols_; ++c)
+            ids << QString::number(wallcfg::cellIdOfDialog(mode, idCustom_, r, c, rows_, cols_));
+    return ids;
+}
+
+bool WallPanelSettingsDialog::editPortLinks(int row) {
+    QTableWidgetItem* matrix = lstInput->item(row, ColMatrix);
+    QTableWidgetItem* ports = lstInput->item(row, ColPorts);
+    if (!matrix || !ports || !selected() || matrix->checkState() != Qt::Checked)
+        return false;
+    QStringList values = splitCommaText(ports->text());
+    if (!editLinks_(cellIds(), values, this))
+        return false;
+    ports->setText(joinCommaText(values));
+    return true;
 }
 
 void WallPanelSettingsDialog::selectProtocol(const QString& id) {

@@ -7,6 +7,7 @@
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/cn_translate_form.h"
 
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -38,6 +39,15 @@ public:
     // Checks and stores everything; false (with the error shown) when a matrix-fed input
     // has no port links.
     bool store();
+    // Opens the port link editor of an input row (only for a matrix-fed input): every
+    // panel's number as the dialog numbers them now, with the row's links; true on OK.
+    bool editPortLinks(int row);
+    // The panel numbers of all cells in row order, by the numbering chosen in the dialog.
+    QStringList cellIds() const;
+    // The link editor (the "通道连接设置" dialog unless a test gives another).
+    using LinkEditor =
+        std::function<bool(const QStringList& ids, QStringList& values, QWidget* parent)>;
+    void setLinkEditor(LinkEditor editor) { editLinks_ = std::move(editor); }
 
     QButtonGroup* rgType = nullptr;
     QCheckBox* chkUseCmdDelay = nullptr;
@@ -74,6 +84,7 @@ private:
     int rows_;
     int cols_;
     QStringList idCustom_;
+    LinkEditor editLinks_;
     std::vector<const LargeScrClass*> offered_;
 };
 

@@ -122,7 +122,8 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         if (!c)
             continue;
         connect(c, &WndMgr::wndRightClick, this, [this, c](WndObj* wnd, WndHitType) {
-            if (!wnd && prepareCellMenu(*c, c->mapFromGlobal(QCursor::pos())))
+            // In direct mode the display walls' screen menu answers instead.
+            if (!wnd && !c->channelMode() && prepareCellMenu(*c, c->mapFromGlobal(QCursor::pos())))
                 cellMenu_->popup(QCursor::pos());
         });
     }

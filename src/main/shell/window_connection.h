@@ -63,6 +63,7 @@ public:
     void rebuildInputChannels(const ControllerInfo& info) override;
     void refreshInputPanels() override;
     void connectionFinished() override;
+    void wallOptionsRead() override { Q_EMIT wallOptionsWereRead(); }
     void readWallsFromDevice() override;
 
     // "刷新": reads the current group's windows back from the controller.
@@ -74,6 +75,8 @@ public:
 Q_SIGNALS:
     // Windows were read back onto the canvases (their captions follow the inputs).
     void wallWindowsRead();
+    // The wall options were read from the configuration (the link export follows them).
+    void wallOptionsWereRead();
 
 private:
     InputSourcePanels* sources_ = nullptr;

@@ -3,26 +3,54 @@
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/wall_automation.h"
+#include "drivers/panels/wall_screen_menus.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
+#include "main/services/controller_dialogs.h"
+#include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/shell/ribbon_widget.h"
 #include "main/shell/window_connection.h"
+#include "main/wallops/wall_operations.h"
+#include "settings/window_dialog_forms.h"
+#include "wall/wnd_mgr.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QDateTime>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTimer>
 
 namespace vx {
+namespace {
 
-WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& connection)
-    : window_(window) {
+// The selected cells of a canvas (1-based) when its cell range refers to cells of the kind
+// (0 wall cells, 1 small screens of `smallGroup`).
+std::optional<Rect> selectedCells(const WndMgr& c, int rangeKind, int smallGroup = -1) {
+    if (c.isCellRangeEmpty() || c.cellRangeKind() != rangeKind)
+        return std::nullopt;
+    if (rangeKind == 1 && c.cellRangeGroup() != smallGroup)
+        return std::nullopt;
+    const Rect r = c.cellRange();
+    return Rect(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1);
+}
+
+}  // namespace
+
+WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& connection,
+                                       WallOperations& ops)
+    : window_(window), ops_(ops) {
     DisplayWalls::Environment env;
     env.groupValid = [](int group) {
         const IniSetting& s = getIniSetting();
         return group == 0 || (s.supportGroup && s.groupValid[static_cast<size_t>(group)]);
     };
-    env.geometry = [](int kind, int group) {
+    env.geometry = [this](int kind, int group) {
         const IniSetting& s = getIniSetting();
         const auto g = static_cast<size_t>(group);
         DisplayWalls::Geometry geometry;
@@ -31,15 +59,25 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
             geometry.cols = s.scrColumn[g];
             geometry.cellWidth = s.scrWidth[g];
             geometry.cellHeight = s.scrHeight[g];
-        } else {
-            geometry.linkOn = false;  // side walls get their link with the monitor groups
+            return geometry;
         }
+        // A side wall is the monitor group of its kind on the group's canvas; without the
+        // group's link switched on it has no protocol.
+        geometry.linkOn = false;
+        if (WndMgr* c = window_.canvas(group))
+            if (const SmallScrGroup* monitors = c->getSmallScrGroup(kind - 1)) {
+                geometry.rows = monitors->rowCount;
+                geometry.cols = monitors->colCount;
+                geometry.cellWidth = monitors->cellWidth;
+                geometry.cellHeight = monitors->cellHeight;
+                geometry.linkOn = monitors->useConn;
+            }
         return geometry;
     };
-    env.repaint = [this](int) {
-        if (panel_)
-            panel_->refresh();
-    };
+    env.progress = [this](int percent) { window_.setProgress(percent); };
+    env.reopenComPorts = [] { getDeviceMagr().openComPorts(nullptr); };
+    env.countdown = [this](bool open, int seconds) { showScrOpenDelay(open, seconds, &window_); };
+    env.repaint = [this](int group) { repaint(group); };
     walls_ = std::make_unique<DisplayWalls>(std::move(env));
 
     panel_ = new DisplayWallPanel(*walls_);
@@ -48,12 +86,29 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     dock_->setWidget(panel_);
     window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
 
+    menus_ = new WallScreenMenus(*walls_, &window_);
+    connect(menus_, &WallScreenMenus::cellsChanged, this, [this](int group) { repaint(group); });
+    for (int g = 0; g < DisplayWalls::kGroups; ++g) {
+        WndMgr* c = window_.canvas(g);
+        if (!c)
+            continue;
+        connect(c, &WndMgr::wndRightClick, this, [this, g](WndObj* wnd, WndHitType hit) {
+            if (!wnd && hit == WndHitType::htCell)
+                openCellMenu(g);
+        });
+        connect(c, &WndMgr::smallScrRightClick, this, [this](SmallScr* screen) {
+            if (screen)
+                openMonitorMenu(screen->scrGroup);
+        });
+    }
+    ops_.addDelegateOwner(this);
+
     WallAutomation::Hooks hooks;
     hooks.openCloseAll = [this](int kind, int group, bool open) {
         return walls_->openCloseAll(kind, open, group, true);
     };
     hooks.control = [this](int kind, int group) { return walls_->control(kind, group); };
-    hooks.repaint = [this](int) { panel_->refresh(); };
+    hooks.repaint = [this](int group) { repaint(group); };
     automation_ = std::make_unique<WallAutomation>(std::move(hooks), QDateTime::currentDateTime());
     if (QTimer* t = window_.timer(QStringLiteral("tmrOpenClose")))
         connect(t, &QTimer::timeout, this,
@@ -64,37 +119,165 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
         connect(&connection, &WindowConnection::wallWindowsRead, this,
                 &WindowDisplayWalls::createLargeControls);
     }
+    connect(&connection, &WindowConnection::wallOptionsWereRead, this,
+            &WindowDisplayWalls::exportLink);
     wireActions();
 }
 
 WindowDisplayWalls::~WindowDisplayWalls() {
+    ops_.removeDelegateOwner(this);
     ActionSet& a = window_.actions();
-    for (const char* name : {"actScrOpen", "actScrClose", "actModeScreen", "actModeWindow",
-                             "actScreenAdjust", "btnLamp0", "btnLamp1", "btnLamp2", "btnLamp3"})
+    for (const char* name :
+         {"actScrOpen",       "actScrClose",        "actModeScreen",  "actModeWindow",
+          "actScreenAdjust",  "actScreenAutoColor", "btnLamp0",       "btnLamp1",
+          "btnLamp2",         "btnLamp3",           "actOpenDev1",    "actCloseDev1",
+          "actOpenDev2",      "actCloseDev2",       "actScrOpenLeft", "actScrCloseLeft",
+          "actScrOpenRight",  "actScrCloseRight",   "actScrOpenTop",  "actScrCloseTop",
+          "actScrOpenBottom", "actScrCloseBottom"})
         a.setHandler(QString::fromLatin1(name), {});
 }
 
 void WindowDisplayWalls::createLargeControls() {
     walls_->createAll();
+    for (int g = 0; g < DisplayWalls::kGroups; ++g)
+        rebuildProtocolActions(g);
     panel_->setGroup(window_.context().currentGroup());
 }
 
 void WindowDisplayWalls::setupGroup(int group) {
     walls_->setupGroup(group);
+    rebuildProtocolActions(group);
     panel_->refresh();
+}
+
+void WindowDisplayWalls::repaint(int group) {
+    if (panel_)
+        panel_->refresh();
+    if (WndMgr* c = window_.canvas(group))
+        c->redraw();
+}
+
+int WindowDisplayWalls::groupOf(QObject* canvas) const {
+    for (int g = 0; g < DisplayWalls::kGroups; ++g)
+        if (window_.canvas(g) == canvas)
+            return g;
+    return -1;
+}
+
+bool WindowDisplayWalls::getCellMode(QObject* sender, int row, int col) {
+    const int g = groupOf(sender);
+    return g >= 0 && getOEMConfig().supportWndSwitchChl &&
+           walls_->cellShowsOwnInput(g, row + 1, col + 1);
+}
+
+void WindowDisplayWalls::cellPaint(QObject* sender, int row, int col, TColor& color, QString& text,
+                                   BorderFlags& borders) {
+    const int g = groupOf(sender);
+    const WndMgr* canvas = g >= 0 ? window_.canvas(g) : nullptr;
+    const LargeControl* c = walls_->control(0, g);
+    if (!canvas || !c || !(getOEMConfig().supportWndSwitchChl || canvas->channelMode()))
+        return;
+    const bool direct = canvas->channelMode();
+    const DisplayWalls::CellLook look = walls_->cellLook(*c, row + 1, col + 1, direct);
+    if (look.coloured)
+        color = fromRrggbb(look.rgb);
+    text = look.text;
+    if (look.tiled)
+        borders = BorderFlags{look.left, look.top, look.right, look.bottom};
+}
+
+bool WindowDisplayWalls::openCellMenu(int group, bool popup) {
+    WndMgr* canvas = window_.canvas(group);
+    const LargeControl* c = walls_->control(0, group);
+    if (!canvas || !canvas->channelMode() || !c || c->isBusy())
+        return false;
+    const std::optional<Rect> cells = selectedCells(*canvas, 0);
+    if (!cells)
+        return false;
+    QMenu* menu = menus_->prepare(0, group, *cells);
+    if (menu && popup)
+        menu->popup(QCursor::pos());
+    return menu != nullptr;
+}
+
+bool WindowDisplayWalls::openMonitorMenu(int monitorGroup, bool popup) {
+    const int group = window_.context().currentGroup();
+    WndMgr* canvas = window_.canvas(group);
+    if (!canvas || monitorGroup < 0 || monitorGroup > 3)
+        return false;
+    const int kind = monitorGroup + 1;
+    const LargeControl* c = walls_->control(kind, 0);
+    const std::optional<Rect> cells = selectedCells(*canvas, 1, monitorGroup);
+    if (!c || !cells)
+        return false;
+    QMenu* menu = menus_->prepare(kind, 0, *cells);
+    if (menu && popup)
+        menu->popup(QCursor::pos());
+    return menu != nullptr;
+}
+
+void WindowDisplayWalls::rebuildProtocolActions(int group) {
+    RibbonWidget* ribbon = window_.ribbon();
+    for (auto it = protocolActions_.begin(); it != protocolActions_.end();) {
+        if ((*it)->data().toInt() / 100 == group) {
+            if (ribbon)
+                ribbon->removeRuntimeAction(QStringLiteral("barScreen"), *it);
+            (*it)->deleteLater();
+            it = protocolActions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const LargeControl* c = walls_->control(0, group);
+    if (!c || !c->protocol())
+        return;
+    for (int i = 0; i < c->protocol()->getActionCount() && i < 100; ++i) {
+        const LargeScrAction info = c->protocol()->getActionInfo(i);
+        auto* a = new QAction(info.caption, &window_);
+        a->setObjectName(QStringLiteral("actLargeScrAction%1_%2").arg(group).arg(i));
+        a->setToolTip(info.caption);
+        a->setData(group * 100 + i);
+        connect(a, &QAction::triggered, this, [this, group, i] {
+            if (!walls_->runProtocolAction(group, i))
+                window_.setStatusText(0, QStringLiteral("大屏幕命令未发送"));
+        });
+        protocolActions_.push_back(a);
+        if (ribbon)
+            ribbon->addRuntimeAction(QStringLiteral("barScreen"), a, i == 0);
+    }
+}
+
+void WindowDisplayWalls::exportLink() {
+    const IniSetting& s = getIniSetting();
+    LinkExportFacts facts;
+    facts.screenRows = s.scrLine[0];
+    facts.screenColumns = s.scrColumn[0];
+    facts.controllerOnSerial = !s.ctlSet.netSelect;
+    facts.controllerComPort = s.ctlSet.comName;
+    facts.controllerBaudRate = s.ctlSet.comBaund;
+    facts.controllerTcp = s.ctlSet.netUsetcp;
+    facts.controllerIP = s.ctlSet.netIP;
+    facts.controllerPort = s.ctlSet.remotePort;
+    exportLinkIni(facts);
 }
 
 void WindowDisplayWalls::wireActions() {
     ActionSet& a = window_.actions();
     auto group = [this] { return window_.context().currentGroup(); };
-    a.setHandler(QStringLiteral("actScrOpen"), [this, group] {
-        walls_->openCloseAll(0, true, group(), false);
+    auto power = [this, group](int kind, bool open) {
+        walls_->openCloseAll(kind, open, group(), false);
         panel_->refresh();
-    });
-    a.setHandler(QStringLiteral("actScrClose"), [this, group] {
-        walls_->openCloseAll(0, false, group(), false);
-        panel_->refresh();
-    });
+    };
+    a.setHandler(QStringLiteral("actScrOpen"), [power] { power(0, true); });
+    a.setHandler(QStringLiteral("actScrClose"), [power] { power(0, false); });
+    const char* sides[][2] = {{"actScrOpenLeft", "actScrCloseLeft"},
+                              {"actScrOpenRight", "actScrCloseRight"},
+                              {"actScrOpenTop", "actScrCloseTop"},
+                              {"actScrOpenBottom", "actScrCloseBottom"}};
+    for (int k = 1; k <= 4; ++k) {
+        a.setHandler(QString::fromLatin1(sides[k - 1][0]), [power, k] { power(k, true); });
+        a.setHandler(QString::fromLatin1(sides[k - 1][1]), [power, k] { power(k, false); });
+    }
     a.setHandler(QStringLiteral("actModeScreen"), [this, group] {
         walls_->setWallMode(true, !getOEMConfig().supportWndSwitchChl, group());
     });
@@ -105,10 +288,25 @@ void WindowDisplayWalls::wireActions() {
         if (LargeControl* c = walls_->control(0, group()))
             walls_->autoAdjustAll(*c, false);
     });
+    a.setHandler(QStringLiteral("actScreenAutoColor"), [this, group] {
+        if (LargeControl* c = walls_->control(0, group()))
+            walls_->autoAdjustAll(*c, true);
+    });
     for (int lamp = 0; lamp < 4; ++lamp)
         a.setHandler(QStringLiteral("btnLamp%1").arg(lamp), [this, group, lamp] {
             if (LargeControl* c = walls_->control(0, group()))
                 walls_->switchAllLamps(*c, lamp);
+        });
+    // The sequential power controller.
+    const char* sequencer[] = {"actOpenDev1", "actCloseDev1", "actOpenDev2", "actCloseDev2"};
+    for (int tag = 0; tag < 4; ++tag)
+        a.setHandler(QString::fromLatin1(sequencer[tag]), [this, tag] {
+            const TimeScheduleConfig t =
+                window_.context().services().controllerDialogs->loadTimeScheduleConfig();
+            const QByteArray cmd = sequencerCommand(tag, t.openDev1Cmds, t.closeDev1Cmds,
+                                                    t.openDev2Cmds, t.closeDev2Cmds);
+            if (!cmd.isEmpty())
+                getDeviceMagr().sendToDevice(cmd, ComType::ctTimeScheduler);
         });
 }
 

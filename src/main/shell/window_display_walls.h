@@ -1,11 +1,19 @@
 #pragma once
 // Composes the display walls into the main window: the runtimes of every wall kind and
-// group, the display-wall panel beside the wall canvas, the ribbon's screen commands and the
-// timer of the timed power and lamp changes. The work lives in the display-panel drivers.
+// group, the display-wall panel beside the wall canvas, the screen menus of the canvases and
+// monitors, the cells' panel state painted on the canvases, the ribbon's screen commands
+// with the protocols' own action buttons, and the timed power and lamp changes, the
+// sequential power controller and the link export. The work lives in the display-panel
+// drivers.
+
+#include "wall/wall_owner.h"
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
+#include <vector>
 
+class QAction;
 class QDockWidget;
 
 namespace vx {
@@ -13,30 +21,55 @@ namespace vx {
 class DisplayWallPanel;
 class DisplayWalls;
 class MainWindow;
-class WindowConnection;
 class WallAutomation;
+class WallOperations;
+class WallScreenMenus;
+class WindowConnection;
 
-class WindowDisplayWalls : public QObject {
+class WindowDisplayWalls : public QObject, public WallCanvasOwner {
     Q_OBJECT
 public:
     // After every connection (the device folder may have changed) the walls are set up again.
-    WindowDisplayWalls(MainWindow& window, WindowConnection& connection);
+    WindowDisplayWalls(MainWindow& window, WindowConnection& connection, WallOperations& ops);
     ~WindowDisplayWalls() override;
 
     DisplayWalls& walls() { return *walls_; }
     DisplayWallPanel* panel() const { return panel_; }
+    WallScreenMenus& menus() { return *menus_; }
+    WallAutomation& automation() { return *automation_; }
     // Creates or sets up again every wall (after a connection or a user switch).
     void createLargeControls();
     void setupGroup(int group);
+    // The protocol action buttons of the screen bar for a group's main wall.
+    void rebuildProtocolActions(int group);
+    const std::vector<QAction*>& protocolActions() const { return protocolActions_; }
+    // Rewrites Config/Config2.ini with the main wall's link.
+    void exportLink();
+    // The canvas right-click outside windows: the group's screen menu for a cell range in
+    // direct mode; true when a menu was prepared (it pops up at the cursor unless
+    // popup is false).
+    bool openCellMenu(int group, bool popup = true);
+    // A right-click on a monitor of side group 0..3 (left, right, top, bottom).
+    bool openMonitorMenu(int monitorGroup, bool popup = true);
+
+    // WallCanvasOwner
+    bool getCellMode(QObject* sender, int row, int col) override;
+    void cellPaint(QObject* sender, int row, int col, TColor& color, QString& text,
+                   BorderFlags& borders) override;
 
 private:
     void wireActions();
+    void repaint(int group);
+    int groupOf(QObject* canvas) const;
 
     MainWindow& window_;
+    WallOperations& ops_;
     std::unique_ptr<DisplayWalls> walls_;
     std::unique_ptr<WallAutomation> automation_;
     QDockWidget* dock_ = nullptr;
     DisplayWallPanel* panel_ = nullptr;
+    WallScreenMenus* menus_ = nullptr;
+    std::vector<QAction*> protocolActions_;
 };
 
 }  // namespace vx

@@ -115,7 +115,8 @@ int runConsole(int argc, char** argv) {
             std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
         features = std::make_unique<WindowFeatures>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
-        displayWalls = std::make_unique<WindowDisplayWalls>(*window, *connection);
+        displayWalls =
+            std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         if (pluginHostObject) {

@@ -1,5 +1,6 @@
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
+#include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_automation.h"
 #include "foundation/app/data_root.h"
 #include "foundation/ini/ini_file.h"
@@ -158,6 +159,110 @@ TEST_F(DisplayWallsTest, CellLookShowsPowerChannelAndRegionEdges) {
     EXPECT_TRUE(on.top);
     EXPECT_TRUE(on.right);
     EXPECT_FALSE(on.bottom);
+}
+
+TEST_F(DisplayWallsTest, DirectModeCellsNameTheirMatrixPort) {
+    env.matrixPortName = [](ComType kind, int port) {
+        return kind == ComType::ctMatrixHDMI && port <= 8 ? QStringLiteral("OUT%1").arg(port)
+                                                          : QString();
+    };
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    ASSERT_TRUE(walls.switchChannel(c, Rect(1, 1, 1, 2), 34, false));
+    LargeCellInfo info = c.readCellInfo(1, 1);
+    info.matrixPort = QStringLiteral("DVI=2,HDMI=3");
+    c.writeCellInfo(1, 1, info);
+    info = c.readCellInfo(2, 1);
+    info.matrixPort = QStringLiteral("HDMI=9");  // a port the matrix does not have
+    c.writeCellInfo(2, 1, info);
+
+    EXPECT_TRUE(walls.cellLook(c, 1, 1, true).text.endsWith(QStringLiteral("\n(OUT3)")));
+    EXPECT_FALSE(walls.cellLook(c, 1, 1, false).text.contains(u'('));
+    EXPECT_FALSE(walls.cellLook(c, 2, 1, true).text.contains(u'('));
+    // Only cells that show an input of their own are drawn as such.
+    EXPECT_TRUE(walls.cellShowsOwnInput(0, 1, 1));
+    EXPECT_FALSE(walls.cellShowsOwnInput(0, 1, 2));
+    EXPECT_FALSE(walls.cellShowsOwnInput(1, 1, 1));
+}
+
+TEST(DisplayWallMatrixKinds, EachInputFamilyHasItsMatrix) {
+    struct Case {
+        LargeChannel channel;
+        std::optional<ComType> kind;
+    };
+    const Case cases[] = {
+        {LargeChannel::lcNone, std::nullopt},
+        {LargeChannel::lcVIDEO, ComType::ctMatrixVideo},
+        {LargeChannel::lcComponent, ComType::ctMatrixVideo},
+        {LargeChannel::lcRGB, ComType::ctMatrixVga},
+        {LargeChannel::lcRGBHV, ComType::ctMatrixVga},
+        {LargeChannel::lcDVI4, ComType::ctMatrixDVI},
+        {LargeChannel::lcHDMI2, ComType::ctMatrixHDMI},
+        {LargeChannel::lcUser1, std::nullopt},
+        {LargeChannel::lcYUV4, std::nullopt},
+        {LargeChannel::lcSDI, ComType::ctMatrixSDI},
+        {LargeChannel::lcSDI4, ComType::ctMatrixSDI},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayWalls::matrixKindOfChannel(static_cast<int>(c.channel)), c.kind)
+            << largeChannelName(c.channel).toStdString();
+    LargeCellInfo info;
+    info.matrixPort = QStringLiteral("VIDEO=4,S-VIDEO=x,HDMI=0");
+    EXPECT_EQ(DisplayWalls::cellMatrixPort(info, 1), 4);
+    EXPECT_EQ(DisplayWalls::cellMatrixPort(info, 15), 0);
+    EXPECT_EQ(DisplayWalls::cellMatrixPort(info, 34), 0);
+    EXPECT_EQ(DisplayWalls::cellMatrixPort(info, 99), 0);
+}
+
+// A protocol with wall actions of its own: the second has no command.
+class ActionProbeLargeScr : public BaseLargeScr {
+public:
+    QString className() const override { return QStringLiteral("TActionProbe_LargeScr"); }
+    int getActionCount() const override { return 2; }
+    LargeScrActionInfo getActionInfo(int index) const override {
+        return {index == 0 ? QStringLiteral("Reset") : QStringLiteral("Silent"), index};
+    }
+    QByteArray getActionCmd(int index, bool& send) override {
+        send = index == 0;
+        return index == 0 ? QByteArray("\x02RST\x03") : QByteArray();
+    }
+};
+
+TEST_F(DisplayWallsTest, ProtocolActionsGoToTheWholeWall) {
+    registerLargeScrClass(QStringLiteral("TActionProbe_LargeScr"),
+                          [] { return std::make_unique<ActionProbeLargeScr>(); });
+    getLargeConfig(0, 1)->factory = QStringLiteral("ActionProbe");
+    validGroups = {0, 1};
+    DisplayWalls walls(env);
+    walls.createAll();
+    ASSERT_NE(walls.control(0, 1)->protocol(), nullptr);
+    EXPECT_EQ(walls.control(0, 1)->protocol()->getActionInfo(1).caption, QStringLiteral("Silent"));
+    sent.clear();
+    EXPECT_TRUE(walls.runProtocolAction(1, 0));
+    EXPECT_EQ(sent, QStringList{"0/1 02 52 53 54 03"});
+    EXPECT_FALSE(walls.runProtocolAction(1, 1));
+    EXPECT_FALSE(walls.runProtocolAction(1, 2));
+    EXPECT_FALSE(walls.runProtocolAction(0, 0));  // Korvane has none
+    EXPECT_EQ(sent.size(), 1);
+}
+
+TEST_F(DisplayWallsTest, CellLampsAreSwitchedPerCellAndTickedInTheMenu) {
+    getLargeConfig(0, 0)->factory = QStringLiteral("OrvaskORB1100");
+    getLargeConfig(0, 0)->allowChangeLamp = true;
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    ASSERT_TRUE(walls.switchCellLamps(c, Rect(1, 1, 2, 2), 3));
+    std::optional<DisplayWalls::MenuOffers> one = walls.menuOffers(&c, Rect(2, 2, 2, 2));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->tickedLamp, 3);
+    EXPECT_TRUE(one->changeLamp);
+    EXPECT_EQ(one->lampModes, c.protocol()->getLampModes() & 0x0F);
+    EXPECT_EQ(walls.menuOffers(&c, Rect(1, 1, 2, 2))->tickedLamp, -1);
+    EXPECT_FALSE(walls.menuOffers(nullptr, Rect(1, 1, 1, 1)));
 }
 
 TEST_F(DisplayWallsTest, WallModeIsKeptAndSentOnRequest) {

@@ -1,6 +1,7 @@
 #include "drivers/panels/wall_panel_settings_dialog.h"
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_settings_rules.h"
+#include "drivers/panels/wall_value_list_dialog.h"
 #include "foundation/ui/prompt.h"
 
 #include "panel_fixture.h"
@@ -87,6 +88,65 @@ TEST_F(PanelSettingsDialogTest, MatrixFedInputNeedsPorts) {
     EXPECT_TRUE(d.store());
     EXPECT_EQ(cfg.channelMatrix, LargeChannelSet{LargeChannel::lcDVI});
     EXPECT_EQ(cfg.channelMaps, QStringList{"DVI=1=5,2=6"});
+}
+
+TEST_F(PanelSettingsDialogTest, PortLinkEditorNumbersCellsAsTheDialogDoes) {
+    LargeConfig& cfg = *getLargeConfig(0, 0);
+    Dialog d(cfg, 2, 3, QString());
+    d.selectProtocol(QStringLiteral("Korvane"));
+    QStringList givenIds;
+    QStringList givenValues;
+    d.setLinkEditor([&](const QStringList& ids, QStringList& values, QWidget*) {
+        givenIds = ids;
+        givenValues = values;
+        values = {QStringLiteral("11=4"), QStringLiteral("21=5")};
+        return true;
+    });
+    // Only a matrix-fed input has port links.
+    EXPECT_FALSE(d.editPortLinks(3));
+    EXPECT_TRUE(givenIds.isEmpty());
+
+    d.lstInput->item(3, Dialog::ColMatrix)->setCheckState(Qt::Checked);
+    d.lstInput->item(3, Dialog::ColPorts)->setText(QStringLiteral("11=1,12=2"));
+    d.rgID->button(static_cast<int>(LargeScreenIdMode::lmRCM))->setChecked(true);
+    ASSERT_TRUE(d.editPortLinks(3));
+    EXPECT_EQ(givenIds, (QStringList{"11", "12", "13", "21", "22", "23"}));
+    EXPECT_EQ(givenValues, (QStringList{"11=1", "12=2"}));
+    EXPECT_EQ(d.lstInput->item(3, Dialog::ColPorts)->text(), QStringLiteral("11=4,21=5"));
+
+    // A cancelled editor leaves the links alone.
+    d.setLinkEditor([](const QStringList&, QStringList& values, QWidget*) {
+        values.clear();
+        return false;
+    });
+    EXPECT_FALSE(d.editPortLinks(3));
+    EXPECT_EQ(d.lstInput->item(3, Dialog::ColPorts)->text(), QStringLiteral("11=4,21=5"));
+}
+
+TEST_F(PanelSettingsDialogTest, PortEditorNumbersTheRowsBelowATypedPort) {
+    using Kind = WallValueListDialog::Kind;
+    const QStringList lines = {"1=", "2=", "3=", "4=9"};
+    WallValueListDialog ports(Kind::MatrixPorts, lines);
+    ASSERT_NE(ports.chkAutoUpdate, nullptr);
+    EXPECT_TRUE(ports.chkAutoUpdate->isChecked());
+    ports.lstMap->item(0, 1)->setText(QStringLiteral("5"));
+    EXPECT_EQ(ports.lines(), (QStringList{"1=5", "2=6", "3=7", "4=8"}));
+    // Retyping the same value numbers nothing again; a word numbers nothing.
+    ports.lstMap->item(3, 1)->setText(QStringLiteral("2"));
+    ports.lstMap->item(1, 1)->setText(QStringLiteral("6"));
+    EXPECT_EQ(ports.lines(), (QStringList{"1=5", "2=6", "3=7", "4=2"}));
+    ports.lstMap->item(1, 1)->setText(QStringLiteral("x"));
+    EXPECT_EQ(ports.lines(), (QStringList{"1=5", "2=x", "3=7", "4=2"}));
+    EXPECT_EQ(ports.cleanedLines(), (QStringList{"1=5", "2=", "3=7", "4=2"}));
+    // Without "自动更新" a typed port changes only its own row.
+    ports.chkAutoUpdate->setChecked(false);
+    ports.lstMap->item(0, 1)->setText(QStringLiteral("20"));
+    EXPECT_EQ(ports.lines(), (QStringList{"1=20", "2=x", "3=7", "4=2"}));
+
+    // The address editor has no numbering and keeps only addresses.
+    WallValueListDialog addresses(Kind::Addresses, {"1=10.0.0.1", "2= 10.0.0.2 ", "3=10.0.0.x"});
+    EXPECT_EQ(addresses.chkAutoUpdate, nullptr);
+    EXPECT_EQ(addresses.cleanedLines(), (QStringList{"1=10.0.0.1", "2=10.0.0.2", "3="}));
 }
 
 TEST_F(PanelSettingsDialogTest, CustomProtocolShowsItsCommandLines) {

@@ -1,0 +1,150 @@
+#include "drivers/panels/wall_screen_menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace vx {
+namespace {
+
+constexpr const char* kSideMenuNames[DisplayWalls::kKinds] = {
+    nullptr, "pmLargeLeft", "pmLargeRight", "pmLargeTop", "pmLargeBottom"};
+
+struct LampItem {
+    const char* name;
+    const char16_t* caption;
+};
+constexpr LampItem kLampItems[] = {{"actLampBothCell", u"双灯"},
+                                   {"actLamp1Cell", u"单灯"},
+                                   {"actLampACell", u"A灯"},
+                                   {"actLampBCell", u"B灯"}};
+
+}  // namespace
+
+WallScreenMenus::WallScreenMenus(DisplayWalls& walls, QWidget* parent)
+    : QObject(parent), walls_(walls) {
+    for (int g = 0; g < DisplayWalls::kGroups; ++g)
+        groupMenus_[size_t(g)] = makeMenu(
+            g == 0 ? QStringLiteral("pmChannelMode") : QStringLiteral("pmChannelMode%1").arg(g + 1),
+            parent);
+    for (int k = 1; k < DisplayWalls::kKinds; ++k)
+        sideMenus_[size_t(k)] = makeMenu(QString::fromLatin1(kSideMenuNames[k]), parent);
+    rename_ = makeMenu(QStringLiteral("pmLargeRename"), parent);
+}
+
+QMenu* WallScreenMenus::makeMenu(const QString& name, QWidget* parent) {
+    auto* m = new QMenu(parent);
+    m->setObjectName(name);
+    return m;
+}
+
+void WallScreenMenus::setRenameAction(QAction* rename) {
+    renameAction_ = rename;
+    rename_->clear();
+    if (rename)
+        rename_->addAction(rename);
+}
+
+QMenu* WallScreenMenus::menu(int kind, int group) const {
+    if (kind == 0)
+        return group >= 0 && group < DisplayWalls::kGroups ? groupMenus_[size_t(group)] : nullptr;
+    return kind > 0 && kind < DisplayWalls::kKinds ? sideMenus_[size_t(kind)] : nullptr;
+}
+
+QMenu* WallScreenMenus::prepare(int kind, int group, const Rect& selection) {
+    QMenu* m = menu(kind, group);
+    if (!m)
+        return nullptr;
+    LargeControl* c = walls_.control(kind, group);
+    const bool side = kind != 0;
+    if (side && (!c || !c->protocol()))
+        return renameAction_ ? rename_ : nullptr;
+    const std::optional<DisplayWalls::MenuOffers> offers = walls_.menuOffers(c, selection);
+    if (!offers)
+        return nullptr;
+    kind_ = kind;
+    group_ = group;
+    selection_ = selection;
+    m->clear();
+    for (QMenu* sub : m->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        delete sub;
+    if (side && renameAction_) {
+        m->addAction(renameAction_);
+        m->addSeparator();
+    }
+    fill(m, *offers);
+    return m;
+}
+
+void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
+    auto add = [this, m](const char* name, const QString& caption, bool visible,
+                         std::function<void(LargeControl&)> run) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setVisible(visible);
+        connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+            LargeControl* w = target();
+            if (!w || w->isBusy())
+                return;
+            run(*w);
+            Q_EMIT cellsChanged(group_);
+        });
+        return a;
+    };
+    add("actScrOpenCell", QStringLiteral("开屏"), offers.openClose,
+        [this](LargeControl& w) { walls_.openCloseCells(w, selection_, true); });
+    add("actScrCloseCell", QStringLiteral("关屏"), offers.openClose,
+        [this](LargeControl& w) { walls_.openCloseCells(w, selection_, false); });
+    add("actScreenDebugCell", QStringLiteral("读实时状态"), offers.readouts,
+        [this](LargeControl& w) { w.debugCells(selection_); });
+    add("actScreenLogCell", QStringLiteral("读日志"), offers.readouts,
+        [this](LargeControl& w) { w.logCells(selection_); });
+    add("actScreenAdjustCell", QStringLiteral("自动调整"), offers.autoAdjust,
+        [this](LargeControl& w) { walls_.autoAdjustCells(w, selection_, false); });
+    add("actScreenAutoColorCell", QStringLiteral("自动颜色"), offers.autoColor,
+        [this](LargeControl& w) { walls_.autoAdjustCells(w, selection_, true); });
+
+    auto* lamps = new QMenu(QStringLiteral("切换灯泡"), m);
+    lamps->setObjectName(QStringLiteral("btnChangeLampCell"));
+    for (int lamp = 0; lamp < 4; ++lamp) {
+        QAction* a = lamps->addAction(QString::fromUtf16(kLampItems[lamp].caption));
+        a->setObjectName(QString::fromLatin1(kLampItems[lamp].name));
+        a->setCheckable(true);
+        a->setChecked(offers.tickedLamp == lamp);
+        a->setVisible((offers.lampModes & (1 << lamp)) != 0);
+        connect(a, &QAction::triggered, this, [this, lamp] {
+            LargeControl* w = target();
+            if (!w || w->isBusy())
+                return;
+            walls_.switchCellLamps(*w, selection_, lamp);
+            Q_EMIT cellsChanged(group_);
+        });
+    }
+    QAction* lampEntry = m->addMenu(lamps);
+    lampEntry->setObjectName(QStringLiteral("btnChangeLampCellItem"));
+    lampEntry->setVisible(offers.changeLamp);
+
+    bool first = true;
+    for (const DisplayWalls::ChannelItem& item : offers.channels) {
+        if (first)
+            m->addSeparator();
+        first = false;
+        QAction* a = m->addAction(item.caption);
+        a->setObjectName(QStringLiteral("channel%1").arg(item.value));
+        a->setData(item.value);
+        a->setCheckable(item.value < 200);
+        a->setChecked(item.pressed);
+        a->setVisible(item.visible);
+        const int value = item.value;
+        connect(a, &QAction::triggered, this, [this, value] {
+            LargeControl* w = target();
+            if (!w || w->isBusy())
+                return;
+            const bool tiled = value >= 200;
+            walls_.switchChannel(*w, selection_, value - (tiled ? 200 : 100), tiled);
+            Q_EMIT cellsChanged(group_);
+        });
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,176 @@
+#include "drivers/panels/wall_screen_menus.h"
+#include "drivers/panels/large_runtime.h"
+#include "foundation/ui/prompt.h"
+
+#include "panel_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWidget>
+
+using namespace vx;
+
+namespace {
+
+class WallScreenMenusTest : public test::PanelTest {
+protected:
+    void SetUp() override {
+        test::PanelTest::SetUp();
+        LargeConfig* c = getLargeConfig(0, 0);
+        c->factory = QStringLiteral("Korvane");
+        c->useCmdDelay = true;
+        c->cmdDelay = 0;
+        c->allowOpenClose = true;
+        c->allowOpenCloseCell = true;
+        c->allowAutoAdjust = true;
+        c->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
+        c->channelMerges = {LargeChannel::lcHDMI};
+        setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
+            LargeRuntime::Options o;
+            o.relayBasePort = 0;
+            o.deviceSend = [this](const QByteArray& b, ComType) {
+                sent << test::hex(b);
+                return true;
+            };
+            return std::make_unique<LargeRuntime>(kind, group, o);
+        });
+        previous = setPromptService(std::make_shared<FunctionPromptService>(
+            [](const PromptRequest&) { return PromptButton::Yes; }));
+        env.geometry = [](int kind, int) { return DisplayWalls::Geometry{2, 2, 0, 0, kind == 0}; };
+    }
+    void TearDown() override {
+        setPromptService(previous);
+        setLargeControlFactory({});
+        test::PanelTest::TearDown();
+    }
+
+    // Every action of a menu (sub-menus included) by name, with its state.
+    static QStringList shown(const QMenu& menu) {
+        QStringList out;
+        for (QAction* a : menu.findChildren<QAction*>()) {
+            if (a->objectName().isEmpty() || !a->isVisible())
+                continue;
+            out << a->objectName() + (a->isChecked() ? QStringLiteral("*") : QString());
+        }
+        out.sort();
+        return out;
+    }
+    static QAction* action(const QMenu& menu, const QString& name) {
+        return menu.findChild<QAction*>(name);
+    }
+
+    QStringList sent;
+    std::shared_ptr<PromptService> previous;
+    DisplayWalls::Environment env;
+    QWidget window;
+};
+
+TEST_F(WallScreenMenusTest, MenuOffersFollowTheWallAndTheSelection) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    WallScreenMenus menus(walls, &window);
+
+    struct Case {
+        Rect selection;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // One cell: its input ticked, no tiling.
+        {Rect(2, 1, 2, 1),
+         {"actScrCloseCell", "actScrOpenCell", "actScreenAdjustCell", "channel130*", "channel134"}},
+        // Several cells: the tiling item of the input that may tile.
+        {Rect(1, 1, 2, 2),
+         {"actScrCloseCell", "actScrOpenCell", "actScreenAdjustCell", "channel130", "channel134",
+          "channel234"}},
+    };
+    for (const Case& c : cases) {
+        QMenu* m = menus.prepare(0, 0, c.selection);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m, menus.menu(0, 0));
+        EXPECT_EQ(m->objectName(), QStringLiteral("pmChannelMode"));
+        EXPECT_EQ(shown(*m), c.expected);
+    }
+    EXPECT_EQ(menus.menu(0, 2)->objectName(), QStringLiteral("pmChannelMode3"));
+}
+
+TEST_F(WallScreenMenusTest, MenuCommandsReachTheSelectedCells) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    WallScreenMenus menus(walls, &window);
+    QSignalSpy changed(&menus, &WallScreenMenus::cellsChanged);
+
+    QMenu* m = menus.prepare(0, 0, Rect(1, 1, 2, 2));
+    ASSERT_NE(m, nullptr);
+    sent.clear();
+    action(*m, QStringLiteral("channel234"))->trigger();
+    EXPECT_FALSE(sent.isEmpty());
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 1; col <= 2; ++col) {
+            const LargeCellInfo info = c.readCellInfo(row, col);
+            EXPECT_EQ(info.channel, 34);
+            EXPECT_EQ(info.r, Rect(1, 1, 2, 2));
+        }
+    EXPECT_EQ(changed.count(), 1);
+
+    // Power of one cell leaves its neighbours on.
+    m = menus.prepare(0, 0, Rect(2, 1, 2, 1));
+    sent.clear();
+    action(*m, QStringLiteral("actScrCloseCell"))->trigger();
+    EXPECT_EQ(sent.size(), 1);
+    EXPECT_FALSE(c.readCellInfo(1, 2).isOn);
+    EXPECT_TRUE(c.readCellInfo(1, 1).isOn);
+    EXPECT_TRUE(c.readCellInfo(2, 2).isOn);
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(WallScreenMenusTest, WallsWithoutPanelControlOfferNoMenu) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    WallScreenMenus menus(walls, &window);
+    // A side wall without protocol offers its monitors' rename menu once there is one.
+    EXPECT_EQ(menus.prepare(1, 0, Rect(1, 1, 1, 1)), nullptr);
+    QAction rename(QStringLiteral("重命名"));
+    rename.setObjectName(QStringLiteral("btnSmallScrRename"));
+    menus.setRenameAction(&rename);
+    QMenu* m = menus.prepare(3, 0, Rect(1, 1, 1, 1));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->objectName(), QStringLiteral("pmLargeRename"));
+    EXPECT_EQ(m->actions(), QList<QAction*>{&rename});
+
+    // A main wall without protocol has no panel control.
+    getLargeConfig(0, 0)->factory.clear();
+    walls.setup(0, 0, true);
+    EXPECT_EQ(menus.prepare(0, 0, Rect(1, 1, 1, 1)), nullptr);
+}
+
+TEST_F(WallScreenMenusTest, SideWallMenuStartsWithRename) {
+    LargeConfig* side = getLargeConfig(2, 0);
+    side->factory = QStringLiteral("Korvane");
+    side->useCmdDelay = true;
+    side->allowOpenClose = true;
+    side->channels = {LargeChannel::lcDVI};
+    env.geometry = [](int, int) { return DisplayWalls::Geometry{1, 3, 0, 0, true}; };
+    DisplayWalls walls(env);
+    walls.createAll();
+    WallScreenMenus menus(walls, &window);
+    QAction rename(QStringLiteral("重命名"));
+    rename.setObjectName(QStringLiteral("btnSmallScrRename"));
+    menus.setRenameAction(&rename);
+    QMenu* m = menus.prepare(2, 0, Rect(1, 1, 3, 1));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->objectName(), QStringLiteral("pmLargeRight"));
+    EXPECT_EQ(m->actions().first(), &rename);
+    // Side walls are always in direct mode: their inputs are offered, power of the whole side.
+    EXPECT_TRUE(action(*m, QStringLiteral("channel130"))->isVisible());
+    EXPECT_TRUE(action(*m, QStringLiteral("actScrOpenCell"))->isVisible());
+    sent.clear();
+    action(*m, QStringLiteral("actScrOpenCell"))->trigger();
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(walls.control(2, 0)->readCellInfo(1, 3).isOn);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "drivers/panels/display_walls.h"
 
+#include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
@@ -200,8 +201,17 @@ bool DisplayWalls::switchChannel(LargeControl& c, const Rect& cells, int channel
 
 void DisplayWalls::setWallMode(bool channelMode, bool sendToWall, int group) {
     LargeControl* c = control(0, group);
+    if (getOEMConfig().channelVersion) {
+        // Editions that only switch panel inputs stay in direct mode.
+        if (env_.wallModeChanged)
+            env_.wallModeChanged(group, true, true);
+        if (sendToWall && c)
+            c->enterChannelMode();
+        return;
+    }
     if (!c)
         return;
+    bool directTicked = channelMode;
     if (c->hasPanelCtrl()) {
         c->setChannelMode(channelMode);
         if (sendToWall) {
@@ -212,9 +222,12 @@ void DisplayWalls::setWallMode(bool channelMode, bool sendToWall, int group) {
         }
     } else {
         c->setChannelMode(channelMode);
+        directTicked = false;
         if (sendToWall)
             c->enterCtrlMode();
     }
+    if (env_.wallModeChanged)
+        env_.wallModeChanged(group, channelMode, directTicked);
     if (env_.repaint)
         env_.repaint(group);
 }

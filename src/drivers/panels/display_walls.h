@@ -37,6 +37,9 @@ public:
         // Shows the countdown of a wall whose power takes time (optional).
         std::function<void(bool open, int seconds)> countdown;
         std::function<void(int group)> repaint;
+        // A group's wall mode changed: whether the canvas shows cells (direct mode) and
+        // whether the direct-mode button is ticked (else the window-mode button).
+        std::function<void(int group, bool canvasChannelMode, bool directTicked)> wallModeChanged;
         // The name of port `port` (1-based) of a first-level matrix kind; empty when it has
         // none (optional).
         std::function<QString(ComType kind, int port)> matrixPortName;

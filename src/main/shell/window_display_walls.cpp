@@ -78,6 +78,15 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     env.reopenComPorts = [] { getDeviceMagr().openComPorts(nullptr); };
     env.countdown = [this](bool open, int seconds) { showScrOpenDelay(open, seconds, &window_); };
     env.repaint = [this](int group) { repaint(group); };
+    env.wallModeChanged = [this](int group, bool canvasChannelMode, bool directTicked) {
+        if (WndMgr* c = window_.canvas(group))
+            c->setChannelMode(canvasChannelMode);
+        if (group != window_.context().currentGroup())
+            return;
+        if (QAction* a = window_.action(directTicked ? QStringLiteral("actModeScreen")
+                                                     : QStringLiteral("actModeWindow")))
+            a->setChecked(true);
+    };
     walls_ = std::make_unique<DisplayWalls>(std::move(env));
 
     panel_ = new DisplayWallPanel(*walls_);

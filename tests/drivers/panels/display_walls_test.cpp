@@ -266,6 +266,10 @@ TEST_F(DisplayWallsTest, CellLampsAreSwitchedPerCellAndTickedInTheMenu) {
 }
 
 TEST_F(DisplayWallsTest, WallModeIsKeptAndSentOnRequest) {
+    QStringList modes;
+    env.wallModeChanged = [&modes](int group, bool canvas, bool direct) {
+        modes << QStringLiteral("%1 %2 %3").arg(group).arg(canvas).arg(direct);
+    };
     DisplayWalls walls(env);
     walls.createAll();
     ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
@@ -277,6 +281,11 @@ TEST_F(DisplayWallsTest, WallModeIsKeptAndSentOnRequest) {
     EXPECT_FALSE(walls.control(0, 0)->isChannelMode());
     // Every panel back to the controller's input (DVI): two parts per cell.
     EXPECT_EQ(sent.size(), 8);
+    // The canvas follows; a wall without panel control shows window mode on its buttons.
+    getLargeConfig(0, 0)->factory.clear();
+    walls.setup(0, 0, true);
+    walls.setWallMode(true, false, 0);
+    EXPECT_EQ(modes, (QStringList{"0 0 0", "0 1 1", "0 0 0", "0 1 0"}));  // the first at set-up
 }
 
 // --- Automation ----------------------------------------------------------------------------

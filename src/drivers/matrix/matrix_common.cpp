@@ -140,21 +140,7 @@ MatrixCmd Frame::withSum7(int from) const {
 MatrixCmd Frame::withNegatedSum(int from) const {
     if (!ok())
         return MatrixCmd::refused(error_);
-    return bytesToString(QByteArray(bytes_ + char((256 - sum8(bytes_, from)) & 0xFF)));
-}
-
-quint8 sum8(QByteArrayView bytes, int from) {
-    quint8 s = 0;
-    for (qsizetype i = from; i < bytes.size(); ++i)
-        s = quint8(s + quint8(bytes[i]));
-    return s;
-}
-
-quint8 xor8(QByteArrayView bytes, int from) {
-    quint8 s = 0;
-    for (qsizetype i = from; i < bytes.size(); ++i)
-        s ^= quint8(bytes[i]);
-    return s;
+    return bytesToString(QByteArray(bytes_ + char(check::negSum8(bytes_, from))));
 }
 
 MatrixCmd concat(std::initializer_list<MatrixCmd> parts) {

@@ -4,6 +4,7 @@
 // builder that refuses numbers which do not fit their field, and the check bytes of the
 // binary families. No protocol keeps a copy of its own.
 
+#include "foundation/commands/check_bytes.h"
 #include "foundation/services/matrix_driver.h"
 
 #include <QByteArray>
@@ -100,9 +101,9 @@ private:
     QString error_;
 };
 
-// Check values over bytes[from..] of a byte string.
-quint8 sum8(QByteArrayView bytes, int from);
-quint8 xor8(QByteArrayView bytes, int from);
+// Check values over bytes[from..] of a byte string: the shared ones.
+using check::sum8;
+using check::xor8;
 
 // Joins commands that were each built on their own: the first refusal wins.
 MatrixCmd concat(std::initializer_list<MatrixCmd> parts);

@@ -56,12 +56,44 @@ QByteArray decimalIdPair(int id) {
     return out;
 }
 
-std::uint8_t sum8(QByteArrayView bytes, int from, int to) {
-    if (to < from || from < 0 || to >= bytes.size() || from > 255)
-        return 0;
-    const QByteArray framed =
-        bytesToStringCheckSum(bytes.first(to + 1), static_cast<quint8>(from), 0, 0);
-    return static_cast<std::uint8_t>(framed.back());
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(values.size()));
+    for (int v : values)
+        out.append(static_cast<char>(v & 0xFF));
+    return out;
+}
+
+QByteArray hexText(const char* text) {
+    return parseCmdText(QString::fromLatin1(text));
+}
+
+QByteArray paddedDecimalId(int id) {
+    return intToStrPad(id & 0xFF, 2, u'0').toLatin1();
+}
+
+std::uint8_t decimalDigitAddress(int row, int col) {
+    const QString digits = QString::number(row) + QString::number(col);
+    return static_cast<std::uint8_t>(digits.toLongLong(nullptr, 16) & 0xFF);
+}
+
+QByteArray plainCoords(const Rect& r, int minus) {
+    return bytes({r.top - minus, r.left - minus, r.bottom - minus, r.right - minus});
+}
+
+QByteArray nibbleChars(QByteArrayView text) {
+    QByteArray out;
+    for (char ch : text) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        out.append(static_cast<char>(0x30 + (b >> 4)));
+        out.append(static_cast<char>(0x30 + (b & 0x0F)));
+    }
+    return out;
+}
+
+QByteArray necWallPowerLine(bool on) {
+    return hexText(on ? "01 30 2A 30 41 30 43 02 43 32 30 33 44 36 30 30 30 31 03 18 0D"
+                      : "01 30 2A 30 41 30 43 02 43 32 30 33 44 36 30 30 30 34 03 1D 0D");
 }
 
 }  // namespace vx::frame

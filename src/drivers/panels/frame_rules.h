@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks the panel protocols share: rect and region nibble pairs, region numbers,
-// decimal id pairs, channel source tables and check bytes over a byte range.
+// decimal id pairs and channel source tables. Check bytes are the shared ones of
+// foundation/commands/check_bytes.h.
 
 #include "foundation/delphi/rect.h"
 #include "foundation/settings/large_channel.h"
@@ -36,8 +37,26 @@ RegionNumbers regionNumbers(int row, int col, const Rect& region);
 // Two ASCII characters: '0' + (id div 10), '0' + (id mod 10), from the id's low byte.
 QByteArray decimalIdPair(int id);
 
-// The 8-bit sum of bytes[from..to] (inclusive), through the shared check-byte builder.
-std::uint8_t sum8(QByteArrayView bytes, int from, int to);
+// The bytes of a list of values, each taken as its low byte.
+QByteArray bytes(std::initializer_list<int> values);
+// `count` bytes of `value`.
+inline QByteArray fill(int count, int value) {
+    return QByteArray(count, static_cast<char>(value & 0xFF));
+}
+// The bytes of a command written as hex text ("E5 FD 20 71 8C").
+QByteArray hexText(const char* text);
+
+// The decimal text of the id's low byte, padded with "0" to two characters ("07", "150").
+QByteArray paddedDecimalId(int id);
+// Row and column written one after the other in decimal, read as hex, low byte: row 1,
+// column 2 gives 12; row 12, column 3 gives 23.
+std::uint8_t decimalDigitAddress(int row, int col);
+// Top, Left, Bottom, Right as low bytes, each less `minus` (1 for 0-based coordinates).
+QByteArray plainCoords(const Rect& cells, int minus = 0);
+// Every byte as two characters '0' + high nibble, '0' + low nibble (digits, then : ; < = > ?).
+QByteArray nibbleChars(QByteArrayView text);
+// The whole-wall power lines of the NEC external-control frame, used by several makes.
+QByteArray necWallPowerLine(bool on);
 
 // The source byte of a channel in a protocol's table; `otherwise` for every code not listed.
 using SourceRows = std::initializer_list<std::pair<LargeChannel, std::uint8_t>>;

@@ -747,6 +747,9 @@ int LargeRuntime::openCloseMode() const {
 }
 
 void LargeRuntime::recordPower(int row, int col, bool open) {
+    // A frame that flips the panel leaves its state unknown: the record stays as it was.
+    if (protocol_ && protocol_->powerIsToggle())
+        return;
     LargeCellInfo info = readCellInfo(row, col);
     info.isOn = open;
     if (open)

@@ -79,6 +79,9 @@ public:
     virtual QString getChannelName(std::uint8_t channel) const;
     // On a TCP link the protocol delivers commands itself through sendDirect().
     virtual bool hasOwnTransport() const { return false; }
+    // Power on and power off are one frame that flips the panel: what a panel is in after
+    // it cannot be known, so cell states are not changed by it.
+    virtual bool powerIsToggle() const { return false; }
 
     // --- Single-command operations: build part `index`; may set `count` ----------------
     virtual QByteArray getOpenCmd(const Rect& rect, bool all, int index, int& count);

@@ -1,10 +1,12 @@
 #include "drivers/panels/large_scr_registry.h"
 
+#include "drivers/panels/catalogue_scr.h"
 #include "drivers/panels/maker_protocols.h"
 #include "foundation/app/file_io.h"
 #include "foundation/services/protocol_class_registry.h"
 #include "foundation/text/gbk_codec.h"
 
+#include <iterator>
 #include <vector>
 
 namespace vx {
@@ -32,6 +34,42 @@ void addBuiltIn() {
     addClass(T().className(), [] { return std::make_unique<T>(); });
 }
 
+// The catalogue in the order every list the operator sees follows, by id; the class name is
+// "T" + id + "_LargeScr" except where the pair names it.
+const char* const kCatalogueOrder[] = {
+    "Samsung",   "NEC",          "LG",          "WP",          "WP2",          "WP3",
+    "WPDLP",     "ChangRui",     "DeltaCimic",  "DeltaCimic2", "DeltaCimicM1", "DeltaCimicM2",
+    "LUMENS003", "LUMENS102",    "LUMENS102M1", "LUMENS",      "LUMENS403",    "LUMENSM1",
+    "Christie",  "Christie750",  "BARCO",       "MV",          "SVA",          "SVA135C",
+    "SVA2",      "KTC",          "CECVDLP",     "FXD",         "FXD2",         "FXD3",
+    "BBC",       "DET4210",      "DET4230",     "DET4250",     "DETLCD",       "TWINFLAG",
+    "Geniusun",  "GeniusunA",    "Geniusun2",   "Geniusun3",   "Rayborn",      "Rayborn2",
+    "Hisense",   "Orion",        "DMVisionV",   "DMVisionR",   "DMVisionL",    "DT",
+    "ViewSonic", "VTRON03",      "VTRON06",     "VTRON08",     "VTRONDLP",     "XK",
+    "COET",      "GoodView",     "Santachi",    "Mitsubishi",  "Mitsubishi70", "Mitsubishi2",
+    "SZSX",      "VisView",      "CRLVD",       "GFGD",        "GFGD2",        "GFGD3",
+    "ODIN",      "Konze",        "EyeVis",      "TCL",         "MT7200",       "TCNPS",
+    "Skyworth",  "JVC",          "Philips",     "WPKG",        "WP_BOMA",      "COETENG",
+    "Philips2",  "TCLPCMonitor", "VTRONCOM",    "Shengxian",   "WPSPDLP",      "Hisense2",
+    "TWINFLAG2", "QXHA",         "Flowvia"};
+
+void addCatalogue() {
+    CatalogueList pool;
+    for (CatalogueList (*part)() :
+         {displayPanelProtocols, projectionProtocols, cubeProtocols, detProtocols,
+          rectFrameProtocols, cellFrameProtocols, e5FrameProtocols, mixedFrameProtocols,
+          textProtocols, actionProtocols}) {
+        CatalogueList more = part();
+        std::move(more.begin(), more.end(), std::back_inserter(pool));
+    }
+    for (const char* id : kCatalogueOrder) {
+        const QString className = u'T' + QString::fromLatin1(id) + QStringLiteral("_LargeScr");
+        for (CatalogueClass& c : pool)
+            if (c.className == className)
+                addClass(c.className, std::move(c.create));
+    }
+}
+
 std::vector<LargeScrClass>& list() {
     static const bool filled = [] {
         addBuiltIn<CustomLargeScr>();
@@ -42,6 +80,7 @@ std::vector<LargeScrClass>& list() {
         addBuiltIn<OrvaskNsLargeScr>();
         addBuiltIn<OrvaskDlpLargeScr>();
         addBuiltIn<OrvaskDlp2LargeScr>();
+        addCatalogue();
         return true;
     }();
     (void)filled;

@@ -1,6 +1,7 @@
 #include "drivers/panels/maker_protocols.h"
 
 #include "drivers/panels/frame_rules.h"
+#include "foundation/commands/check_bytes.h"
 #include "foundation/commands/command_bytes.h"
 
 #include <QFileInfo>
@@ -12,12 +13,7 @@ namespace {
 
 using LC = LargeChannel;
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v & 0xFF));
-    return out;
-}
+using frame::bytes;
 
 LargeScrInfo withBaseId(const BaseLargeScr& scr, const QString& name, const QString& remark) {
     LargeScrInfo info = scr.BaseLargeScr::getInfo();
@@ -288,7 +284,7 @@ QByteArray OrvaskDlpLargeScr::longFrame(int address, const QByteArray& position,
     QByteArray out = bytes({0x02, address, 0x30, 0x08, 0xF5, 0x01});
     out += position;
     out += bytes({command, value, 0x00, 0xBE});
-    out.append(static_cast<char>(frame::sum8(out, 4, 11)));
+    out.append(static_cast<char>(check::sum8(out, 4, 11)));
     out.append('\x03');
     return out;
 }
@@ -360,7 +356,7 @@ QByteArray OrvaskDlp2LargeScr::longFrame(int address, const QByteArray& position
     QByteArray out = bytes({0x02, address, 0x22, 0x02, 0x0A, 0xF5, 0x01});
     out += position;
     out += bytes({command, value, 0x00, 0x00, 0x00, 0xBE});
-    out.append(static_cast<char>(frame::sum8(out, 5, 14)));
+    out.append(static_cast<char>(check::sum8(out, 5, 14)));
     out.append('\x03');
     return out;
 }

@@ -1,19 +1,12 @@
 #include "foundation/commands/command_bytes.h"
 
+#include "foundation/commands/check_bytes.h"
 #include "foundation/text/hex_digits.h"
 
 namespace vx {
 namespace {
 
-// The check value over bytes[startIndex..last], folded with `step`, then replaced when it
-// equals `match`.
-template <class Step>
-quint8 foldedCheck(QByteArrayView bytes, quint8 startIndex, quint8 match, quint8 replace,
-                   Step step) {
-    quint8 value = 0;
-    for (qsizetype i = startIndex; i < bytes.size(); ++i) {
-        value = step(value, static_cast<quint8>(bytes[i]));
-    }
+quint8 replaced(quint8 value, quint8 match, quint8 replace) {
     return value == match ? replace : value;
 }
 
@@ -38,16 +31,14 @@ QByteArray bytesToString(QByteArrayView bytes) {
 QByteArray bytesToStringCheckSum(QByteArrayView bytes, quint8 startIndex, quint8 match,
                                  quint8 replace) {
     return doBytesToString(bytes, [=](QByteArrayView b) {
-        return foldedCheck(b, startIndex, match, replace,
-                           [](quint8 acc, quint8 x) { return static_cast<quint8>(acc + x); });
+        return replaced(check::sum8(b, startIndex), match, replace);
     });
 }
 
 QByteArray bytesToStringCheckXor(QByteArrayView bytes, quint8 startIndex, quint8 match,
                                  quint8 replace) {
     return doBytesToString(bytes, [=](QByteArrayView b) {
-        return foldedCheck(b, startIndex, match, replace,
-                           [](quint8 acc, quint8 x) { return static_cast<quint8>(acc ^ x); });
+        return replaced(check::xor8(b, startIndex), match, replace);
     });
 }
 

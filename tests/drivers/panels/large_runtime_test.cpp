@@ -204,6 +204,23 @@ TEST_F(RuntimeTest, FailedSendIsReportedAndNotRecorded) {
     EXPECT_FALSE(rt->isBusy());
 }
 
+TEST_F(RuntimeTest, ToggleFramesLeaveTheCellStateAlone) {
+    auto rt = makeRuntime(QStringLiteral("WP"));
+    LargeCellInfo before = rt->readCellInfo(1, 1);
+    before.isOn = true;
+    before.openTime = 100.0;
+    rt->writeCellInfo(1, 1, before);
+
+    // The one key flips the panel; which way it went is not known, so nothing is recorded.
+    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 1), false).ok);
+    EXPECT_EQ(sent.size(), 2);
+    EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
+    EXPECT_DOUBLE_EQ(rt->readCellInfo(1, 1).openTime, 100.0);
+    EXPECT_DOUBLE_EQ(rt->readCellInfo(1, 1).closeTime, 0.0);
+    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 1), false).ok);
+    EXPECT_FALSE(rt->readCellInfo(1, 2).isOn);
+}
+
 TEST_F(RuntimeTest, CustomWallSendsConfiguredLinesOnce) {
     cfg->setCmdOpen({QStringLiteral("#WALL ON"), QStringLiteral("  "), QStringLiteral("AA 55")});
     auto rt = makeRuntime(QStringLiteral("Custom"));

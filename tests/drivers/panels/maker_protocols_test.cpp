@@ -161,8 +161,6 @@ TEST(FrameRules, NibblePairsAndIds) {
     EXPECT_EQ(frame::decimalIdPair(99), QByteArray("99"));
     // Ids of 100 and above are not clamped: the first character is no digit.
     EXPECT_EQ(frame::decimalIdPair(100), QByteArray(":0"));
-    EXPECT_EQ(frame::sum8(QByteArray::fromHex("F5011111 5A0100BE"), 0, 7), 0x31);
-    EXPECT_EQ(frame::sum8(QByteArray::fromHex("FFFF02"), 0, 2), 0x00);
 }
 
 TEST(OrvaskDlpReply, CompleteOnlyForStateTwo) {

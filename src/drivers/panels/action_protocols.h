@@ -1,0 +1,27 @@
+#pragma once
+// The BARCO wall: power commands delivered as HTTP JSON requests by the protocol itself.
+
+#include "drivers/panels/catalogue_scr.h"
+
+#include <QUrl>
+
+namespace vx {
+
+class BarcoLargeScr final : public CatalogueScr {
+public:
+    static constexpr int kDefaultTimeoutMs = 5000;
+
+    BarcoLargeScr();
+    bool hasOwnTransport() const override { return true; }
+    QByteArray getOpenCmd(const Rect& rect, bool all, int index, int& count) override;
+    QByteArray getCloseCmd(const Rect& rect, bool all, int index, int& count) override;
+    // POSTs cmd as JSON to http://host[:port]/ol/wall/actions (no port: the HTTP default)
+    // and returns the answer's body; empty on any failure or after the time-out. Waits with
+    // the event loop running.
+    QByteArray sendDirect(const QString& host, int port, const QByteArray& cmd) override;
+
+    static QUrl actionsUrl(const QString& host, int port);
+    int timeoutMs = kDefaultTimeoutMs;
+};
+
+}  // namespace vx

@@ -1,0 +1,209 @@
+#include "drivers/panels/catalogue_scr.h"
+
+#include "drivers/panels/frame_rules.h"
+#include "foundation/commands/check_bytes.h"
+
+namespace vx {
+
+using frame::bytes;
+using LC = LargeChannel;
+
+LargeScrInfo CatalogueScr::getInfo() const {
+    return {QString::fromUtf8(ident_.id), QString::fromUtf8(ident_.name),
+            QString::fromUtf8(ident_.remark)};
+}
+
+const ChannelRow* CatalogueScr::row(std::uint8_t channel) const {
+    for (const ChannelRow& r : table_)
+        if (static_cast<std::uint8_t>(r.code) == channel)
+            return &r;
+    return nullptr;
+}
+
+QString CatalogueScr::getChannelName(std::uint8_t channel) const {
+    const ChannelRow* r = row(channel);
+    if (r && r->name)
+        return QString::fromUtf8(r->name);
+    if (!r && unlistedNamesEmpty_)
+        return {};
+    return BaseLargeScr::getChannelName(channel);
+}
+
+void CatalogueScr::channelsFromTable() {
+    channels_.clear();
+    for (const ChannelRow& r : table_)
+        channels_.push_back(r.code);
+}
+
+void FollowUpSend::arm(std::function<void()> send) {
+    if (!timer_)
+        timer_ = makeFollowUpTimer();
+    timer_->stop();
+    timer_->start(delayMs_, [this, send = std::move(send)] {
+        timer_->stop();
+        send();
+    });
+}
+
+void FollowUpSend::cancel() {
+    if (timer_)
+        timer_->stop();
+}
+
+// --- MV ------------------------------------------------------------------------------------
+
+MvLargeScr::MvLargeScr() : MvLargeScr({"TMV_LargeScr", "MV", "MV", "MV 液晶驱动板"}) {}
+
+MvLargeScr::MvLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
+    power_ = adjust_ = kCapAny;
+    merge_ = MergeMode::Region;
+    table_ = {{LC::lcAV, 0x00, "AV1"}, {LC::lcAV2, 0x01}, {LC::lcSVIDEO, 0x09},
+              {LC::lcYPBPR, 0x0B},     {LC::lcVGA, 0x0C}, {LC::lcRGBHV, 0x0D},
+              {LC::lcDVI, 0x0E},       {LC::lcHDMI, 0x0F}};
+    other_ = 0x0E;
+    channelsFromTable();
+}
+
+QByteArray MvLargeScr::frame(const Rect& rect, bool all, int command, int value) const {
+    QByteArray out =
+        bytes({0xF5, 0xB0}) + frame::rectPairRowHigh(rect, all) + bytes({command, value});
+    if (hasReservedByte())
+        out += '\0';
+    return out + '\xAE';
+}
+
+QByteArray MvLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
+    return frame(rect, all, 0x10, 0x01);
+}
+QByteArray MvLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
+    return frame(rect, all, 0x10, 0x00);
+}
+QByteArray MvLargeScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
+    return frame(rect, all, 0x5A, 0x01);
+}
+QByteArray MvLargeScr::getChannelCmd(int, int, const Rect& region, std::uint8_t channel, bool, int,
+                                     int&) {
+    return frame(region, false, 0x30, source(channel));
+}
+
+// --- FXD -----------------------------------------------------------------------------------
+
+FxdLargeScr::FxdLargeScr() : FxdLargeScr({"TFXD_LargeScr", "FXD", "FXD", "北京丰信达1"}) {}
+
+FxdLargeScr::FxdLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
+    delay_ = 100;
+    power_ = lamp_ = kCapCellAll;
+    lampModes_ = kLampModesBothAB;
+    merge_ = MergeMode::PerCell;
+    table_ = {{LC::lcVIDEO, 0x76}, {LC::lcAV, 0x76},  {LC::lcSVIDEO, 0x77}, {LC::lcRGB, 0x73},
+              {LC::lcVGA, 0x73},   {LC::lcBNC, 0x74}, {LC::lcDVI, 0x75}};
+    other_ = 0x4B;
+    channels_ = {LC::lcSVIDEO, LC::lcAV, LC::lcRGB, LC::lcBNC, LC::lcDVI};
+}
+
+namespace {
+
+// 02 14 AD LN 00 34 data CK: LN counts the data and the check byte; CK sums byte 1 on.
+QByteArray fxdFrame(int address, const QByteArray& data) {
+    QByteArray out = bytes({0x02, 0x14, address, static_cast<int>(data.size()) + 1, 0x00, 0x34});
+    out += data;
+    return out + static_cast<char>(check::sum8(out, 1));
+}
+
+}  // namespace
+
+QByteArray FxdLargeScr::closeData() const {
+    return bytes({0x02, 0x01, 0x00});
+}
+QByteArray FxdLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
+    return fxdFrame(address(rect, all), bytes({0x02, 0x00, 0x00}));
+}
+QByteArray FxdLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
+    return fxdFrame(address(rect, all), closeData());
+}
+QByteArray FxdLargeScr::getLampCmd(const Rect& rect, bool all, std::uint8_t lampId) {
+    const int lamp = lampId == kLampA ? 0x02 : lampId == kLampB ? 0x01 : 0x00;
+    return fxdFrame(address(rect, all), bytes({0x05, 0x0B, 0x21, lamp}));
+}
+QByteArray FxdLargeScr::getChannelCmd(int row, int col, const Rect& region, std::uint8_t channel,
+                                      bool regionFlag, int index, int& count) {
+    const int id = getCellId(row, col);
+    count = regionFlag ? 3 : 2;
+    if (index == 0)
+        return fxdFrame(id, bytes({0x02, 0x09, source(channel), 0x00}));
+    if (index == 1 && !regionFlag)
+        return fxdFrame(id, bytes({0x10, 0x1C, 0x00}));
+    if (index == 1) {
+        const frame::RegionNumbers n = frame::regionNumbers(row, col, region);
+        return fxdFrame(id, bytes({0x10, 0x1B, n.w, 0x00, n.h, n.n}));
+    }
+    return fxdFrame(id, bytes({0x10, 0x1C, 0x01}));
+}
+
+// --- ChangRui ------------------------------------------------------------------------------
+
+ChangRuiLargeScr::ChangRuiLargeScr()
+    : ChangRuiLargeScr({"TChangRui_LargeScr", "ChangRui", "ChangRui", "深圳畅锐科技液晶驱动"}) {}
+
+ChangRuiLargeScr::ChangRuiLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
+    delay_ = 100;
+    power_ = kCapAny;
+    table_ = {{LC::lcAV, 0x00},    {LC::lcSVIDEO, 0x01}, {LC::lcVGA, 0x02},  {LC::lcDVI, 0x03},
+              {LC::lcRGBHV, 0x04}, {LC::lcHDMI, 0x05},   {LC::lcYPBPR, 0x06}};
+    other_ = 0x03;
+    channelsFromTable();
+}
+
+namespace {
+QByteArray changRuiFrame(const Rect& rect, bool all, int command, int value) {
+    return bytes({0xD5}) + frame::rectPairColHigh(rect, all) + bytes({command, value, 0xAA});
+}
+}  // namespace
+
+QByteArray ChangRuiLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
+    return changRuiFrame(rect, all, 0x10, 0x01);
+}
+QByteArray ChangRuiLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
+    return changRuiFrame(rect, all, 0x10, 0x00);
+}
+QByteArray ChangRuiLargeScr::getChannelCmd(int, int, const Rect& region, std::uint8_t channel, bool,
+                                           int, int&) {
+    return changRuiFrame(region, false, 0x20, source(channel));
+}
+void ChangRuiLargeScr::addSaveSceneCmds(int scene, CmdList& list) {
+    list.add(changRuiFrame({}, true, 0xA0, scene));
+}
+void ChangRuiLargeScr::addLoadSceneCmds(int scene, CmdList& list) {
+    list.add(changRuiFrame({}, true, 0xA1, scene));
+}
+
+// --- BBC -----------------------------------------------------------------------------------
+
+BbcLargeScr::BbcLargeScr() : BbcLargeScr({"TBBC_LargeScr", "BBC", "BBC", "BBC"}) {}
+
+BbcLargeScr::BbcLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
+    power_ = kCapAny;
+    for (int i = 0; i < 8; ++i)
+        table_.push_back({static_cast<LC>(static_cast<int>(LC::lcUser1) + i), i});
+    other_ = -1;
+    channelsFromTable();
+}
+
+QByteArray BbcLargeScr::frame(const Rect& rect, bool all, int command, int value) {
+    return bytes({0xD8}) + frame::rectPairColHigh(rect, all) + bytes({command, value, 0xEE});
+}
+
+QByteArray BbcLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
+    return frame(rect, all, 0x10, 0x01);
+}
+QByteArray BbcLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
+    return frame(rect, all, 0x10, 0x00);
+}
+QByteArray BbcLargeScr::getChannelCmd(int, int, const Rect& region, std::uint8_t channel, bool, int,
+                                      int&) {
+    // Codes the table does not list are not sent.
+    const int value = source(channel);
+    return value < 0 ? QByteArray() : frame(region, false, 0x20, value);
+}
+
+}  // namespace vx

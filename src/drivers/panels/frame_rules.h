@@ -1,6 +1,6 @@
 #pragma once
 // Building blocks the panel protocols share: rect and region nibble pairs, region numbers,
-// decimal id pairs and channel source tables. Check bytes are the shared ones of
+// decimal id pairs, plain coordinates and text encodings. Check bytes are the shared ones of
 // foundation/commands/check_bytes.h.
 
 #include "foundation/delphi/rect.h"
@@ -57,14 +57,5 @@ QByteArray plainCoords(const Rect& cells, int minus = 0);
 QByteArray nibbleChars(QByteArrayView text);
 // The whole-wall power lines of the NEC external-control frame, used by several makes.
 QByteArray necWallPowerLine(bool on);
-
-// The source byte of a channel in a protocol's table; `otherwise` for every code not listed.
-using SourceRows = std::initializer_list<std::pair<LargeChannel, std::uint8_t>>;
-inline std::uint8_t sourceFor(std::uint8_t channel, SourceRows rows, std::uint8_t otherwise) {
-    for (const auto& [c, v] : rows)
-        if (static_cast<std::uint8_t>(c) == channel)
-            return v;
-    return otherwise;
-}
 
 }  // namespace vx::frame

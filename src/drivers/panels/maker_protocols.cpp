@@ -12,201 +12,138 @@ namespace vx {
 namespace {
 
 using LC = LargeChannel;
-
 using frame::bytes;
 
-LargeScrInfo withBaseId(const BaseLargeScr& scr, const QString& name, const QString& remark) {
-    LargeScrInfo info = scr.BaseLargeScr::getInfo();
-    info.name = name;
-    info.remark = remark;
-    return info;
+// EC B1 AD CM P1..P6 SS: SS sums B1 through the last parameter; EC is not summed.
+QByteArray korvaneFrame(int address, int command, std::initializer_list<int> params) {
+    const QByteArray body = bytes({0xEC, 0xB1, address, command}) + bytes(params);
+    return bytesToStringCheckSum(body, 1, 0, 0);
 }
 
 }  // namespace
 
 // --- Korvane -------------------------------------------------------------------------------
 
-LargeScrInfo KorvaneLargeScr::getInfo() const {
-    return withBaseId(*this, QStringLiteral("Korvane"), QStringLiteral("Korvane"));
-}
-
-LargeChannelArray KorvaneLargeScr::getChannels() const {
-    return makeChannels({LC::lcAV, LC::lcComponent, LC::lcVGA, LC::lcDVI, LC::lcHDMI});
-}
-
-QByteArray KorvaneLargeScr::frame(int address, std::uint8_t command, QByteArrayView params) const {
-    QByteArray body = bytes({0xEC, 0xB1, address, command});
-    body.append(params.data(), params.size());
-    // The check byte sums B1 through the last parameter; EC is not summed.
-    return bytesToStringCheckSum(body, 1, 0, 0);
+KorvaneLargeScr::KorvaneLargeScr()
+    : CatalogueScr({"TKorvane_LargeScr", "Korvane", "Korvane", "Korvane"}) {
+    power_ = adjust_ = kCapCellAll;
+    merge_ = MergeMode::PerCell;
+    table_ = {{LC::lcAV, 0x10},
+              {LC::lcComponent, 0x20},
+              {LC::lcVGA, 0x30},
+              {LC::lcDVI, 0x40},
+              {LC::lcHDMI, 0x50}};
+    other_ = 0x40;
+    channelsFromTable();
 }
 
 QByteArray KorvaneLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
-    return frame(address(rect, all), 0x01, bytes({0x01, 0x01, 0, 0, 0, 0}));
+    return korvaneFrame(address(rect, all), 0x01, {0x01, 0x01, 0, 0, 0, 0});
 }
 
 QByteArray KorvaneLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
-    return frame(address(rect, all), 0x01, bytes({0x01, 0x00, 0, 0, 0, 0}));
+    return korvaneFrame(address(rect, all), 0x01, {0x01, 0x00, 0, 0, 0, 0});
 }
 
 QByteArray KorvaneLargeScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
-    return frame(address(rect, all), 0x05, bytes({0x03, 0x02, 0x02, 0, 0, 0}));
+    return korvaneFrame(address(rect, all), 0x05, {0x03, 0x02, 0x02, 0, 0, 0});
 }
 
 QByteArray KorvaneLargeScr::getChannelCmd(int row, int col, const Rect& region,
                                           std::uint8_t channel, bool regionFlag, int index,
                                           int& count) {
-    const auto source = [](std::uint8_t c) {
-        return frame::sourceFor(c,
-                                {{LC::lcAV, 0x10},
-                                 {LC::lcComponent, 0x20},
-                                 {LC::lcVGA, 0x30},
-                                 {LC::lcDVI, 0x40},
-                                 {LC::lcHDMI, 0x50}},
-                                0x40);
-    };
     const int id = getCellId(row, col);
     count = regionFlag ? 3 : 2;
-    switch (index) {
-        case 0:
-            return frame(id, 0x03, bytes({0x01, source(channel), 0, 0, 0, 0}));
-        case 1:
-            if (!regionFlag)
-                return frame(id, 0x04, bytes({0x01, 0x01, 0, 0, 0, 0}));
-            {
-                const frame::RegionNumbers n = frame::regionNumbers(row, col, region);
-                return frame(id, 0x04, bytes({0x01, 0x02, n.w, n.h, n.x, n.y}));
-            }
-        default:
-            return frame(id, 0x04, bytes({0x01, 0x01, 0x01, 0, 0, 0}));
+    if (index == 0)
+        return korvaneFrame(id, 0x03, {0x01, source(channel), 0, 0, 0, 0});
+    if (index == 1 && !regionFlag)
+        return korvaneFrame(id, 0x04, {0x01, 0x01, 0, 0, 0, 0});
+    if (index == 1) {
+        const frame::RegionNumbers n = frame::regionNumbers(row, col, region);
+        return korvaneFrame(id, 0x04, {0x01, 0x02, n.w, n.h, n.x, n.y});
     }
+    return korvaneFrame(id, 0x04, {0x01, 0x01, 0x01, 0, 0, 0});
 }
 
-// --- Orvask LCD ----------------------------------------------------------------------------
+// --- Orvask LCD boards ---------------------------------------------------------------------
 
-LargeScrInfo OrvaskLcdLargeScr::getInfo() const {
-    return withBaseId(*this, QStringLiteral("液晶"), QStringLiteral("Orvask 液晶驱动板"));
+OrvaskRectScr::OrvaskRectScr(ScrIdentity ident, QByteArray lead, int trailer, int adjustCommand,
+                             int channelCommand)
+    : CatalogueScr(ident),
+      lead_(std::move(lead)),
+      trailer_(trailer),
+      adjustCommand_(adjustCommand),
+      channelCommand_(channelCommand) {
+    delay_ = 700;
+    power_ = adjust_ = kCapAny;
+    merge_ = MergeMode::Region;
 }
 
-LargeChannelArray OrvaskLcdLargeScr::getChannels() const {
-    return makeChannels({LC::lcVIDEO, LC::lcSVIDEO, LC::lcYPBPR, LC::lcVGA, LC::lcDVI, LC::lcHDMI});
+QByteArray OrvaskRectScr::frame(const Rect& rect, bool all, int command, int value) const {
+    return lead_ + frame::rectPairColHigh(rect, all) + bytes({command, value, trailer_});
 }
 
-QByteArray OrvaskLcdLargeScr::frame(const Rect& rect, bool all, std::uint8_t command,
-                                    std::uint8_t value) {
-    QByteArray out = bytes({0xF5, 0x8F});
-    out += frame::rectPairColHigh(rect, all);
-    out += bytes({command, value, 0xBE});
-    return out;
-}
-
-QByteArray OrvaskLcdLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
+QByteArray OrvaskRectScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
     return frame(rect, all, 0x10, 0x01);
 }
-QByteArray OrvaskLcdLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
+QByteArray OrvaskRectScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
     return frame(rect, all, 0x10, 0x00);
 }
-QByteArray OrvaskLcdLargeScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
-    return frame(rect, all, 0x5A, 0x01);
+QByteArray OrvaskRectScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
+    return frame(rect, all, adjustCommand_, 0x01);
+}
+QByteArray OrvaskRectScr::getChannelCmd(int, int, const Rect& region, std::uint8_t channel, bool,
+                                        int, int&) {
+    return frame(region, false, channelCommand_, source(channel));
 }
 
-QByteArray OrvaskLcdLargeScr::getChannelCmd(int, int, const Rect& region, std::uint8_t channel,
-                                            bool, int, int&) {
-    const auto source = [](std::uint8_t c) {
-        return frame::sourceFor(c,
-                                {{LC::lcVIDEO, 0x00},
-                                 {LC::lcSVIDEO, 0x09},
-                                 {LC::lcYPBPR, 0x0B},
-                                 {LC::lcVGA, 0x0C},
-                                 {LC::lcDVI, 0x0E},
-                                 {LC::lcHDMI, 0x0F}},
-                                0x0E);
-    };
-    return frame(region, false, 0x30, source(channel));
+OrvaskLcdLargeScr::OrvaskLcdLargeScr()
+    : OrvaskRectScr({"TOrvaskLCD_LargeScr", "OrvaskLCD", "液晶", "Orvask 液晶驱动板"},
+                    bytes({0xF5, 0x8F}), 0xBE, 0x5A, 0x30) {
+    table_ = {{LC::lcVIDEO, 0x00}, {LC::lcSVIDEO, 0x09}, {LC::lcYPBPR, 0x0B},
+              {LC::lcVGA, 0x0C},   {LC::lcDVI, 0x0E},    {LC::lcHDMI, 0x0F}};
+    other_ = 0x0E;
+    channelsFromTable();
 }
 
-// --- Orvask ORB-1100 -----------------------------------------------------------------------
-
-LargeScrInfo OrvaskLcd2LargeScr::getInfo() const {
-    return {QStringLiteral("OrvaskORB1100"), QStringLiteral("ORB-1100"),
-            QStringLiteral("Orvask ORB-1100")};
+OrvaskLcd2LargeScr::OrvaskLcd2LargeScr()
+    : OrvaskRectScr({"TOrvaskLCD2_LargeScr", "OrvaskORB1100", "ORB-1100", "Orvask ORB-1100"},
+                    bytes({0xD5}), 0x33, 0x5C, 0x20) {
+    lamp_ = kCapAny;
+    lampModes_ = kLampModesBothAB;
+    table_ = {{LC::lcRGB, 0x00, "RGB1"},
+              {LC::lcRGB2, 0x01},
+              {LC::lcDVI, 0x02, "DIGITAL"},
+              {LC::lcVIDEO, 0x03}};
+    other_ = 0x02;
+    channelsFromTable();
 }
 
-std::uint8_t OrvaskLcd2LargeScr::getLampModes() const {
-    return (1 << kLampBoth) | (1 << kLampA) | (1 << kLampB);
-}
-
-LargeChannelArray OrvaskLcd2LargeScr::getChannels() const {
-    return makeChannels({LC::lcRGB, LC::lcRGB2, LC::lcDVI, LC::lcVIDEO});
-}
-
-QString OrvaskLcd2LargeScr::getChannelName(std::uint8_t channel) const {
-    if (channel == static_cast<std::uint8_t>(LC::lcRGB))
-        return QStringLiteral("RGB1");
-    if (channel == static_cast<std::uint8_t>(LC::lcDVI))
-        return QStringLiteral("DIGITAL");
-    return BaseLargeScr::getChannelName(channel);
-}
-
-QByteArray OrvaskLcd2LargeScr::frame(const Rect& rect, bool all, std::uint8_t command,
-                                     std::uint8_t value) {
-    QByteArray out = bytes({0xD5});
-    out += frame::rectPairColHigh(rect, all);
-    out += bytes({command, value, 0x33});
-    return out;
-}
-
-QByteArray OrvaskLcd2LargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
-    return frame(rect, all, 0x10, 0x01);
-}
-QByteArray OrvaskLcd2LargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
-    return frame(rect, all, 0x10, 0x00);
-}
-QByteArray OrvaskLcd2LargeScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
-    return frame(rect, all, 0x5C, 0x01);
-}
 QByteArray OrvaskLcd2LargeScr::getLampCmd(const Rect& rect, bool all, std::uint8_t lampId) {
-    const std::uint8_t value = lampId == kLampA ? 0x01 : lampId == kLampB ? 0x02 : 0x00;
+    const int value = lampId == kLampA ? 0x01 : lampId == kLampB ? 0x02 : 0x00;
     return frame(rect, all, 0x81, value);
-}
-
-QByteArray OrvaskLcd2LargeScr::getChannelCmd(int, int, const Rect& region, std::uint8_t channel,
-                                             bool, int, int&) {
-    const auto source = [](std::uint8_t c) {
-        return frame::sourceFor(
-            c, {{LC::lcVIDEO, 0x03}, {LC::lcRGB, 0x00}, {LC::lcRGB2, 0x01}, {LC::lcDVI, 0x02}},
-            0x02);
-    };
-    return frame(region, false, 0x20, source(channel));
 }
 
 // --- Orvask N series -----------------------------------------------------------------------
 
-LargeScrInfo OrvaskNsLargeScr::getInfo() const {
-    return withBaseId(*this, QStringLiteral("N系列"), QStringLiteral("Orvask N系列"));
-}
-
-std::uint8_t OrvaskNsLargeScr::getLampModes() const {
-    return (1 << kLampBoth) | (1 << kLampSingle);
-}
-
-LargeChannelArray OrvaskNsLargeScr::getChannels() const {
-    return makeChannels({LC::lcVIDEO, LC::lcSVIDEO, LC::lcRGB, LC::lcRGB2, LC::lcDVI});
-}
-
-QString OrvaskNsLargeScr::getChannelName(std::uint8_t channel) const {
-    if (channel == static_cast<std::uint8_t>(LC::lcRGB))
-        return QStringLiteral("RGB1");
-    return BaseLargeScr::getChannelName(channel);
+OrvaskNsLargeScr::OrvaskNsLargeScr()
+    : CatalogueScr({"TOrvaskNS_LargeScr", "OrvaskNS", "N系列", "Orvask N系列"}) {
+    delay_ = 700;
+    minOff_ = 300;
+    power_ = lamp_ = kCapCellAll;
+    lampModes_ = (1 << kLampBoth) | (1 << kLampSingle);
+    table_ = {{LC::lcVIDEO, 0, nullptr, "VID"},
+              {LC::lcSVIDEO, 0, nullptr, "SVD"},
+              {LC::lcRGB, 0, "RGB1", "RG1"},
+              {LC::lcRGB2, 0, nullptr, "RG2"},
+              {LC::lcDVI, 0, nullptr, "DVI"}};
+    channelsFromTable();
 }
 
 QByteArray OrvaskNsLargeScr::frame(const QByteArray& address, QByteArrayView command) const {
-    QByteArray out = bytes({0x02, 'A', 'D'});
-    out += address;
-    out.append(';');
+    QByteArray out = bytes({0x02, 'A', 'D'}) + address + ';';
     out.append(command.data(), command.size());
-    out.append('\x03');
-    return out;
+    return out + '\x03';
 }
 
 QByteArray OrvaskNsLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
@@ -221,104 +158,76 @@ QByteArray OrvaskNsLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) 
 
 QByteArray OrvaskNsLargeScr::getLampCmd(const Rect& rect, bool, std::uint8_t lampId) {
     // The lamp command always addresses the top-left cell, whole wall or not.
-    QByteArray command("LPM:");
-    command.append(lampId == kLampBoth ? '0' : '1');
+    const QByteArray command = QByteArray("LPM:") + (lampId == kLampBoth ? '0' : '1');
     return frame(frame::decimalIdPair(getCellId(rect.top, rect.left)), command);
 }
 
 QByteArray OrvaskNsLargeScr::getChannelCmd(int row, int col, const Rect&, std::uint8_t channel,
                                            bool, int, int&) {
-    const char* source = "DVI";
-    switch (static_cast<LC>(channel)) {
-        case LC::lcVIDEO:
-            source = "VID";
-            break;
-        case LC::lcSVIDEO:
-            source = "SVD";
-            break;
-        case LC::lcRGB:
-            source = "RG1";
-            break;
-        case LC::lcRGB2:
-            source = "RG2";
-            break;
-        default:
-            break;
-    }
+    const ChannelRow* r = this->row(channel);
     return frame(frame::decimalIdPair(getCellId(row, col)),
-                 QByteArray(QByteArray("IIS:") + source));
+                 QByteArray(QByteArray("IIS:") + (r ? r->text : "DVI")));
 }
 
 // --- Orvask DLP, both models ---------------------------------------------------------------
 
-std::uint8_t OrvaskDlpBase::getLampModes() const {
-    return (1 << kLampBoth) | (1 << kLampA) | (1 << kLampB);
+OrvaskDlpBase::OrvaskDlpBase(ScrIdentity ident) : CatalogueScr(ident) {
+    delay_ = 700;
+    minOff_ = 180;
+    power_ = lamp_ = adjust_ = color_ = kCapCellAll;
+    lampModes_ = kLampModesBothAB;
+    merge_ = MergeMode::PerCell;
+    other_ = 0x0E;
 }
 
-std::uint8_t OrvaskDlpBase::lampByte(std::uint8_t lampId) {
-    switch (lampId) {
-        case kLampBoth:
-            return 0x03;
-        case kLampB:
-            return 0x02;
-        default:
-            return 0x01;
-    }
+namespace {
+int dlpLampByte(std::uint8_t lampId) {
+    return lampId == kLampBoth ? 0x03 : lampId == kLampB ? 0x02 : 0x01;
 }
+}  // namespace
 
-LargeScrInfo OrvaskDlpLargeScr::getInfo() const {
-    return withBaseId(*this, QStringLiteral("DLP(ORB-2200)"),
-                      QStringLiteral("Orvask DLP ORB-2200"));
+QByteArray OrvaskDlpBase::getOpenCmd(const Rect& rect, bool all, int, int&) {
+    return powerFrame(address(rect, all), true);
 }
-
-LargeChannelArray OrvaskDlpLargeScr::getChannels() const {
-    return makeChannels({LC::lcAV, LC::lcSVIDEO, LC::lcYPBPR, LC::lcVGA, LC::lcRGBHV, LC::lcDVI});
+QByteArray OrvaskDlpBase::getCloseCmd(const Rect& rect, bool all, int, int&) {
+    return powerFrame(address(rect, all), false);
 }
-
-QByteArray OrvaskDlpLargeScr::shortFrame(int address, std::uint8_t command, std::uint8_t value) {
-    return bytes({0x02, address, command, 0x01, value, value, 0x03});
+QByteArray OrvaskDlpBase::getLampCmd(const Rect& rect, bool all, std::uint8_t lampId) {
+    return lampFrame(address(rect, all), dlpLampByte(lampId));
 }
-
-QByteArray OrvaskDlpLargeScr::longFrame(int address, const QByteArray& position,
-                                        std::uint8_t command, std::uint8_t value) {
-    QByteArray out = bytes({0x02, address, 0x30, 0x08, 0xF5, 0x01});
-    out += position;
-    out += bytes({command, value, 0x00, 0xBE});
-    out.append(static_cast<char>(check::sum8(out, 4, 11)));
-    out.append('\x03');
-    return out;
-}
-
-QByteArray OrvaskDlpLargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
-    return shortFrame(address(rect, all), 0xFE, 0x01);
-}
-QByteArray OrvaskDlpLargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
-    return shortFrame(address(rect, all), 0xFE, 0x00);
-}
-QByteArray OrvaskDlpLargeScr::getLampCmd(const Rect& rect, bool all, std::uint8_t lampId) {
-    return shortFrame(address(rect, all), 0x20, lampByte(lampId));
-}
-QByteArray OrvaskDlpLargeScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
+QByteArray OrvaskDlpBase::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
     return longFrame(address(rect, all), frame::regionNibblePair(0, 0, {}, false), 0x5A, 0x01);
 }
-QByteArray OrvaskDlpLargeScr::getAutoColorCmd(const Rect& rect, bool all, int, int&) {
+QByteArray OrvaskDlpBase::getAutoColorCmd(const Rect& rect, bool all, int, int&) {
     return longFrame(address(rect, all), frame::regionNibblePair(0, 0, {}, false), 0x5B, 0x01);
 }
-
-QByteArray OrvaskDlpLargeScr::getChannelCmd(int row, int col, const Rect& region,
-                                            std::uint8_t channel, bool regionFlag, int, int&) {
-    const auto source = [](std::uint8_t c) {
-        return frame::sourceFor(c,
-                                {{LC::lcAV, 0x00},
-                                 {LC::lcSVIDEO, 0x09},
-                                 {LC::lcYPBPR, 0x0B},
-                                 {LC::lcVGA, 0x0C},
-                                 {LC::lcRGBHV, 0x0D},
-                                 {LC::lcDVI, 0x0E}},
-                                0x0E);
-    };
+QByteArray OrvaskDlpBase::getChannelCmd(int row, int col, const Rect& region, std::uint8_t channel,
+                                        bool regionFlag, int, int&) {
     return longFrame(getCellId(row, col) & 0xFF,
                      frame::regionNibblePair(row, col, region, regionFlag), 0x30, source(channel));
+}
+
+OrvaskDlpLargeScr::OrvaskDlpLargeScr()
+    : OrvaskDlpBase({"TOrvaskDLP_LargeScr", "OrvaskDLP", "DLP(ORB-2200)", "Orvask DLP ORB-2200"}) {
+    table_ = {{LC::lcAV, 0x00},  {LC::lcSVIDEO, 0x09}, {LC::lcYPBPR, 0x0B},
+              {LC::lcVGA, 0x0C}, {LC::lcRGBHV, 0x0D},  {LC::lcDVI, 0x0E}};
+    channelsFromTable();
+}
+
+// 02 AD CM 01 V V 03.
+QByteArray OrvaskDlpLargeScr::powerFrame(int address, bool on) const {
+    const int v = on ? 0x01 : 0x00;
+    return bytes({0x02, address, 0xFE, 0x01, v, v, 0x03});
+}
+QByteArray OrvaskDlpLargeScr::lampFrame(int address, int lamp) const {
+    return bytes({0x02, address, 0x20, 0x01, lamp, lamp, 0x03});
+}
+// 02 AD 30 08 F5 01 PS SZ CM VL 00 BE CK 03, CK the sum of F5 through BE.
+QByteArray OrvaskDlpLargeScr::longFrame(int address, const QByteArray& position, int command,
+                                        int value) const {
+    const QByteArray out = bytes({0x02, address, 0x30, 0x08, 0xF5, 0x01}) + position +
+                           bytes({command, value, 0x00, 0xBE});
+    return out + static_cast<char>(check::sum8(out, 4, 11)) + '\x03';
 }
 
 bool OrvaskDlpLargeScr::checkReply(const QByteArray& reply, bool& complete) {
@@ -336,63 +245,28 @@ void OrvaskDlpLargeScr::attached() {
     QProcess::startDetached(program, {});
 }
 
-LargeScrInfo OrvaskDlp2LargeScr::getInfo() const {
-    return withBaseId(*this, QStringLiteral("DLP(ORB-2300)"),
-                      QStringLiteral("Orvask DLP ORB-2300"));
+OrvaskDlp2LargeScr::OrvaskDlp2LargeScr()
+    : OrvaskDlpBase(
+          {"TOrvaskDLP2_LargeScr", "OrvaskDLP2", "DLP(ORB-2300)", "Orvask DLP ORB-2300"}) {
+    table_ = {{LC::lcAV, 0x00},  {LC::lcSVIDEO, 0x09}, {LC::lcSVIDEO2, 0x0A}, {LC::lcYPBPR, 0x0B},
+              {LC::lcVGA, 0x0C}, {LC::lcRGBHV, 0x0D},  {LC::lcDVI, 0x0E},     {LC::lcDVI2, 0x0F}};
+    channelsFromTable();
 }
 
-LargeChannelArray OrvaskDlp2LargeScr::getChannels() const {
-    return makeChannels({LC::lcAV, LC::lcSVIDEO, LC::lcSVIDEO2, LC::lcYPBPR, LC::lcVGA, LC::lcRGBHV,
-                         LC::lcDVI, LC::lcDVI2});
+// 02 AD CM SB 01 V V 03.
+QByteArray OrvaskDlp2LargeScr::powerFrame(int address, bool on) const {
+    const int v = on ? 0x01 : 0x02;
+    return bytes({0x02, address, 0x02, 0x01, 0x01, v, v, 0x03});
 }
-
-QByteArray OrvaskDlp2LargeScr::shortFrame(int address, std::uint8_t command, std::uint8_t sub,
-                                          std::uint8_t value) {
-    return bytes({0x02, address, command, sub, 0x01, value, value, 0x03});
+QByteArray OrvaskDlp2LargeScr::lampFrame(int address, int lamp) const {
+    return bytes({0x02, address, 0x28, 0x02, 0x01, lamp, lamp, 0x03});
 }
-
-QByteArray OrvaskDlp2LargeScr::longFrame(int address, const QByteArray& position,
-                                         std::uint8_t command, std::uint8_t value) {
-    QByteArray out = bytes({0x02, address, 0x22, 0x02, 0x0A, 0xF5, 0x01});
-    out += position;
-    out += bytes({command, value, 0x00, 0x00, 0x00, 0xBE});
-    out.append(static_cast<char>(check::sum8(out, 5, 14)));
-    out.append('\x03');
-    return out;
-}
-
-QByteArray OrvaskDlp2LargeScr::getOpenCmd(const Rect& rect, bool all, int, int&) {
-    return shortFrame(address(rect, all), 0x02, 0x01, 0x01);
-}
-QByteArray OrvaskDlp2LargeScr::getCloseCmd(const Rect& rect, bool all, int, int&) {
-    return shortFrame(address(rect, all), 0x02, 0x01, 0x02);
-}
-QByteArray OrvaskDlp2LargeScr::getLampCmd(const Rect& rect, bool all, std::uint8_t lampId) {
-    return shortFrame(address(rect, all), 0x28, 0x02, lampByte(lampId));
-}
-QByteArray OrvaskDlp2LargeScr::getAutoAdjustCmd(const Rect& rect, bool all, int, int&) {
-    return longFrame(address(rect, all), frame::regionNibblePair(0, 0, {}, false), 0x5A, 0x01);
-}
-QByteArray OrvaskDlp2LargeScr::getAutoColorCmd(const Rect& rect, bool all, int, int&) {
-    return longFrame(address(rect, all), frame::regionNibblePair(0, 0, {}, false), 0x5B, 0x01);
-}
-
-QByteArray OrvaskDlp2LargeScr::getChannelCmd(int row, int col, const Rect& region,
-                                             std::uint8_t channel, bool regionFlag, int, int&) {
-    const auto source = [](std::uint8_t c) {
-        return frame::sourceFor(c,
-                                {{LC::lcAV, 0x00},
-                                 {LC::lcSVIDEO, 0x09},
-                                 {LC::lcSVIDEO2, 0x0A},
-                                 {LC::lcYPBPR, 0x0B},
-                                 {LC::lcVGA, 0x0C},
-                                 {LC::lcRGBHV, 0x0D},
-                                 {LC::lcDVI, 0x0E},
-                                 {LC::lcDVI2, 0x0F}},
-                                0x0E);
-    };
-    return longFrame(getCellId(row, col) & 0xFF,
-                     frame::regionNibblePair(row, col, region, regionFlag), 0x30, source(channel));
+// 02 AD 22 02 0A F5 01 PS SZ CM VL 00 00 00 BE CK 03, CK the sum of F5 through BE.
+QByteArray OrvaskDlp2LargeScr::longFrame(int address, const QByteArray& position, int command,
+                                         int value) const {
+    const QByteArray out = bytes({0x02, address, 0x22, 0x02, 0x0A, 0xF5, 0x01}) + position +
+                           bytes({command, value, 0x00, 0x00, 0x00, 0xBE});
+    return out + static_cast<char>(check::sum8(out, 5, 14)) + '\x03';
 }
 
 }  // namespace vx

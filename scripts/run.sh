@@ -5,7 +5,11 @@
 # controller link at the controller emulator's ports, its VGA matrix at the matrix
 # emulator's UDP port and its main display wall at the panel emulator. The emulators stop
 # when the console exits; the panel emulator logs every frame to build/run-panels.log and
-# keeps the panels' state in build/run-panels.state. Arguments go to the console.
+# keeps the panels' state in build/run-panels.state. VX_PANEL_MAKE chooses the make the
+# wall speaks: Korvane (the maker's boards, the default) or Hisense over UDP, Konze text
+# lines over TCP, BARCO HTTP power actions; the emulator answers all of them at once, so the
+# wall settings dialog can also switch makes while the console runs. Arguments go to the
+# console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,9 +59,9 @@ emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
 "$matrix_emulator" --bind 127.0.0.1 --udp 0 --tcp 0 --pty >"$matrix_log" 2>&1 &
 matrix_pid=$!
-# A 2 x 2 wall of the maker's LCD boards on 127.0.0.2.
+# A 2 x 2 wall on 127.0.0.2 (UDP) and 127.0.0.1 (TCP and HTTP).
 panels_log="$build_dir/run-panels.log"
-"$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 \
+"$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 --http-port 0 \
   --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
 panels_pid=$!
 capture_pid=""
@@ -105,9 +109,13 @@ forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
 panels_ready=$(wait_ready panel-emulator "$panels_log" "$panels_pid" "panel emulator")
 echo "$panels_ready"
 panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
+panel_tcp_port=$(sed -n 's/.* tcp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
+panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" \
   --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
+  --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
+  --panel-make "${VX_PANEL_MAKE:-Korvane}" \
   --codec-cards "$(IFS=,; echo "${codec_cards[*]}")"
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)

@@ -2,7 +2,7 @@
 //
 //   panel-emulator [--rows N] [--cols N] [--udp-address A[,A...]] [--udp-port P]
 //                  [--tcp-port P] [--pty] [--silent] [--error-replies] [--drop-every N]
-//                  [--reply-delay MS] [--state-file FILE]
+//                  [--reply-delay MS] [--state-file FILE] [--http-port P]
 //
 // Prints its ready line, then one line per frame received or answered. With --state-file
 // the panels' state is written there after every frame.
@@ -32,8 +32,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption dropEvery("drop-every", "Ignore every n-th frame.", "n", "0");
     const QCommandLineOption delay("reply-delay", "Hold answers this many ms.", "ms", "0");
     const QCommandLineOption stateFile("state-file", "Write the panel state here.", "file");
+    const QCommandLineOption httpPort(
+        "http-port", "Serve a BARCO wall's HTTP actions on 127.0.0.1 (0: any).", "port");
     parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, pty, silent, errors, dropEvery,
-                       delay, stateFile});
+                       delay, stateFile, httpPort});
     parser.process(app);
 
     vx::emu::PanelEmulator::Options options;
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
     options.udpPort = static_cast<quint16>(parser.value(udpPort).toUInt());
     options.tcpPort = static_cast<quint16>(parser.value(tcpPort).toUInt());
     options.pty = parser.isSet(pty);
+    if (parser.isSet(httpPort))
+        options.httpPort = parser.value(httpPort).toInt();
 
     vx::emu::PanelEmulator emulator(options);
     vx::emu::PanelFaults& faults = emulator.wall().faults();

@@ -1,5 +1,10 @@
 #include "panel_emulator/panel_emulator.h"
 
+#include "panel_emulator/panel_families.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QTcpServer>
@@ -23,6 +28,34 @@ QString hex(const QByteArray& b) {
 
 PanelEmulator::PanelEmulator(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), wall_(options_.rows, options_.cols) {}
+
+bool PanelEmulator::startHttp(QString* error) {
+    http_ = std::make_unique<QHttpServer>();
+    http_->route(
+        QStringLiteral("/ol/wall/actions"), QHttpServerRequest::Method::Post,
+        [this](const QHttpServerRequest& request) -> QHttpServerResponse {
+            const QString from = QStringLiteral("http %1").arg(request.remoteAddress().toString());
+            QString note;
+            const std::optional<QByteArray> answer =
+                wall_.faults().silent ? std::nullopt
+                                      : handleBarcoAction(wall_, request.body(), &note);
+            addLog(QStringLiteral("rx %1 POST %2 %3 ; %4")
+                       .arg(from, request.url().path(), QString::fromLatin1(request.body()), note));
+            if (!answer) {
+                addLog(QStringLiteral("tx %1 400").arg(from));
+                return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
+            }
+            addLog(QStringLiteral("tx %1 200 %2").arg(from, QString::fromLatin1(*answer)));
+            return QHttpServerResponse(QByteArray("application/json"), *answer);
+        });
+    httpPort_ = http_->listen(options_.tcpAddress, static_cast<quint16>(options_.httpPort));
+    if (httpPort_ == 0) {
+        if (error)
+            *error = QStringLiteral("HTTP: port %1 could not be opened").arg(options_.httpPort);
+        return false;
+    }
+    return true;
+}
 
 PanelEmulator::~PanelEmulator() {
     ptyNotifier_.reset();
@@ -59,6 +92,8 @@ bool PanelEmulator::start(QString* error) {
         }
         connect(tcp_.get(), &QTcpServer::newConnection, this, &PanelEmulator::onTcpConnection);
     }
+    if (options_.httpPort >= 0 && !startHttp(error))
+        return false;
     if (options_.pty) {
         char name[256] = {};
         if (::openpty(&ptyMaster_, &ptySlave_, name, nullptr, nullptr) != 0) {
@@ -91,6 +126,8 @@ QString PanelEmulator::readyLine() const {
         line += QStringLiteral(" tcp=%1:%2").arg(tcp_->serverAddress().toString()).arg(tcpPort());
     if (!ptyPath_.isEmpty())
         line += QStringLiteral(" pty=") + ptyPath_;
+    if (http_)
+        line += QStringLiteral(" http=%1:%2").arg(options_.tcpAddress.toString()).arg(httpPort_);
     return line;
 }
 

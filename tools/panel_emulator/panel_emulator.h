@@ -1,7 +1,7 @@
 #pragma once
 // An emulated display wall on loopback: UDP on one or more addresses (all on one port),
-// a TCP server and optionally a pseudo-terminal. Every frame received and every answer
-// sent is logged as one line.
+// a TCP server, optionally a pseudo-terminal and the HTTP actions of a BARCO wall. Every frame
+// received and every answer sent is logged as one line.
 
 #include "panel_emulator/panel_wall.h"
 
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QHttpServer;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -32,6 +33,8 @@ public:
         QHostAddress tcpAddress{QStringLiteral("127.0.0.1")};
         quint16 tcpPort = 0;
         bool pty = false;
+        // The BARCO wall's HTTP actions on tcpAddress: -1 none, 0 a port the system chooses.
+        int httpPort = -1;
     };
 
     explicit PanelEmulator(Options options, QObject* parent = nullptr);
@@ -41,7 +44,9 @@ public:
     quint16 udpPort() const { return udpPort_; }
     quint16 tcpPort() const;
     QString ptyPath() const { return ptyPath_; }
-    // "panel-emulator ready udp=127.0.0.2:P,127.0.0.3:P tcp=127.0.0.1:P pty=/dev/pts/N"
+    quint16 httpPort() const { return httpPort_; }
+    // "panel-emulator ready udp=127.0.0.2:P,127.0.0.3:P tcp=127.0.0.1:P pty=/dev/pts/N
+    // http=127.0.0.1:P"
     QString readyLine() const;
 
     PanelWall& wall() { return wall_; }
@@ -57,12 +62,15 @@ private:
     void process(const QByteArray& frame, const QString& from,
                  const std::function<void(const QByteArray&)>& answer);
     void addLog(const QString& line);
+    bool startHttp(QString* error);
 
     Options options_;
     PanelWall wall_;
     std::vector<std::unique_ptr<QUdpSocket>> udp_;
     quint16 udpPort_ = 0;
     std::unique_ptr<QTcpServer> tcp_;
+    std::unique_ptr<QHttpServer> http_;
+    quint16 httpPort_ = 0;
     int ptyMaster_ = -1;
     int ptySlave_ = -1;
     QString ptyPath_;

@@ -1,5 +1,8 @@
 #include "panel_emulator/panel_wall.h"
 
+#include "foundation/commands/check_bytes.h"
+#include "panel_emulator/panel_families.h"
+
 #include <algorithm>
 
 namespace vx::emu {
@@ -37,6 +40,10 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
     std::optional<QByteArray> answer;
     if (frame.size() == 11 && at(frame, 0) == 0xEC && at(frame, 1) == 0xB1)
         answer = handleMaker(frame, note);
+    else if (isHisenseFrame(frame))
+        handleHisense(*this, frame, note);
+    else if (isKonzeLine(frame))
+        handleKonze(*this, frame, note);
     else if (frame.size() >= 8 && at(frame, 0) == 0x02 && at(frame, frame.size() - 1) == 0x03)
         answer = handleStatus(frame, note);
     else {
@@ -61,10 +68,7 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
 }
 
 std::optional<QByteArray> PanelWall::handleMaker(const QByteArray& f, QString* note) {
-    quint8 sum = 0;
-    for (int i = 1; i <= 9; ++i)
-        sum = static_cast<quint8>(sum + at(f, i));
-    if (sum != at(f, 10)) {
+    if (check::sum8(f, 1, 9) != at(f, 10)) {
         if (note)
             *note = QStringLiteral("bad check byte");
         return std::nullopt;
@@ -158,6 +162,11 @@ std::vector<QByteArray> PanelWall::splitStream(QByteArray& buffer) {
                 break;
             out.push_back(buffer.left(11));
             buffer.remove(0, 11);
+        } else if (first == 0xAA) {
+            if (buffer.size() < 12)
+                break;
+            out.push_back(buffer.left(12));
+            buffer.remove(0, 12);
         } else if (first == 0x02) {
             const qsizetype end = buffer.indexOf('\x03', 7);
             if (end < 0) {
@@ -168,14 +177,19 @@ std::vector<QByteArray> PanelWall::splitStream(QByteArray& buffer) {
             out.push_back(buffer.left(end + 1));
             buffer.remove(0, end + 1);
         } else {
-            const qsizetype nl = buffer.indexOf('\n');
-            if (nl < 0) {
+            // Text lines end with CR, LF or both.
+            qsizetype end = -1;
+            for (qsizetype i = 0; i < buffer.size() && end < 0; ++i)
+                if (buffer[i] == '\r' || buffer[i] == '\n')
+                    end = i;
+            if (end < 0) {
                 if (buffer.size() > 256)
                     buffer.clear();
                 break;
             }
-            out.push_back(buffer.left(nl));
-            buffer.remove(0, nl + 1);
+            if (end > 0)
+                out.push_back(buffer.left(end));
+            buffer.remove(0, end + 1);
         }
     }
     return out;

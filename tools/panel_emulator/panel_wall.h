@@ -1,7 +1,8 @@
 #pragma once
 // The panels of one emulated display wall and the interpreter of the frames they accept:
 // the maker's LCD driver board frames (EC B1 ...), the status queries (02 ID 51 ... 03 and
-// 02 ID 53 ... 03) and plain text lines typed for custom walls ("WALL ON", "WALL OFF").
+// 02 ID 53 ... 03), plain text lines typed for custom walls ("WALL ON", "WALL OFF") and the
+// other makes of panel_families.h (Hisense frames, Konze lines).
 // Transport-free: front ends hand it whole frames and send back what it answers.
 
 #include <QByteArray>

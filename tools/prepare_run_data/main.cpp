@@ -3,7 +3,8 @@
 //
 //   prepare-run-data --data-root DIR --controller-port N [--forward-port M]
 //                    [--controller-ip ADDR] [--serial-port NAME]
-//                    [--panel-port P [--panel-address ADDR] [--device-id ID]]
+//                    [--panel-port P [--panel-address ADDR] [--panel-tcp-port T]
+//                     [--panel-http-port H] [--panel-make MAKE] [--device-id ID]]
 //                    [--codec-cards A,B,...]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
@@ -13,7 +14,9 @@
 // --matrix-port it configures the VGA matrix as the maker's basic protocol over UDP to
 // that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1.
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
-// configured on the panel emulator: the maker's LCD boards over UDP at ADDR:P.
+// configured on the panel emulator: MAKE "Korvane" (the maker's LCD boards, the default) or
+// "Hisense" over UDP at ADDR:P, "Konze" text lines over TCP to 127.0.0.1:T, or "BARCO" HTTP
+// power actions to 127.0.0.1:H.
 // It writes a few decoder sources (Config/DecoderSource.dat) when there are none, and with
 // --codec-cards two decoder-card scenes of the controller ID over those cards (the codec
 // emulator's addresses).
@@ -77,6 +80,13 @@ int main(int argc, char** argv) {
          QStringLiteral("port")},
         {QStringLiteral("panel-address"), QStringLiteral("The panel emulator's address."),
          QStringLiteral("address"), QStringLiteral("127.0.0.2")},
+        {QStringLiteral("panel-tcp-port"), QStringLiteral("The panel emulator's TCP port."),
+         QStringLiteral("port"), QStringLiteral("0")},
+        {QStringLiteral("panel-http-port"), QStringLiteral("The panel emulator's HTTP port."),
+         QStringLiteral("port"), QStringLiteral("0")},
+        {QStringLiteral("panel-make"),
+         QStringLiteral("The wall's make: Korvane, Hisense, Konze or BARCO."),
+         QStringLiteral("make"), QStringLiteral("Korvane")},
         {QStringLiteral("device-id"),
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
@@ -144,9 +154,16 @@ int main(int argc, char** argv) {
         const auto panelPort = portValue(parser, QStringLiteral("panel-port"));
         if (!panelPort)
             return failWith(QStringLiteral("--panel-port needs a port 1..65535"));
+        vx::run::PanelEmulatorPorts ports;
+        ports.address = parser.value(QStringLiteral("panel-address"));
+        ports.udpPort = *panelPort;
+        ports.tcpPort = parser.value(QStringLiteral("panel-tcp-port")).toInt();
+        ports.httpPort = parser.value(QStringLiteral("panel-http-port")).toInt();
         if (!vx::run::configurePanelWall(parser.value(QStringLiteral("device-id")),
-                                         parser.value(QStringLiteral("panel-address")), *panelPort))
-            return failWith(QStringLiteral("cannot write the display wall below ") + root);
+                                         parser.value(QStringLiteral("panel-make")), ports))
+            return failWith(QStringLiteral("cannot configure a display wall of the make ") +
+                            parser.value(QStringLiteral("panel-make")) + QStringLiteral(" below ") +
+                            root);
     }
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
         return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);

@@ -123,24 +123,62 @@ bool addOperatorAccount() {
     return users.save();
 }
 
-bool configurePanelWall(const QString& deviceId, const QString& address, int port) {
+namespace {
+
+// How each rehearsed make reaches the emulator and which inputs its wall offers.
+struct PanelMake {
+    const char* id;
+    ConnMode mode;
+    int PanelEmulatorPorts::*port;
+    LargeChannelSet channels;
+    LargeChannelSet merges;
+};
+
+const PanelMake kPanelMakes[] = {
+    {"Korvane",
+     ConnMode::cmUDP,
+     &PanelEmulatorPorts::udpPort,
+     {LargeChannel::lcAV, LargeChannel::lcVGA, LargeChannel::lcDVI, LargeChannel::lcHDMI},
+     {LargeChannel::lcHDMI}},
+    {"Hisense",
+     ConnMode::cmUDP,
+     &PanelEmulatorPorts::udpPort,
+     {LargeChannel::lcVGA, LargeChannel::lcDVI, LargeChannel::lcVIDEO},
+     {LargeChannel::lcVGA}},
+    {"Konze",
+     ConnMode::cmTCP,
+     &PanelEmulatorPorts::tcpPort,
+     {LargeChannel::lcHDMI, LargeChannel::lcHDMI2, LargeChannel::lcVGA},
+     {}},
+    {"BARCO", ConnMode::cmTCP, &PanelEmulatorPorts::httpPort, {}, {}},
+};
+
+}  // namespace
+
+bool configurePanelWall(const QString& deviceId, const QString& make,
+                        const PanelEmulatorPorts& ports) {
+    const PanelMake* chosen = nullptr;
+    for (const PanelMake& m : kPanelMakes)
+        if (make.compare(QLatin1String(m.id), Qt::CaseInsensitive) == 0)
+            chosen = &m;
+    if (!chosen)
+        return false;
     setCurrentDeviceId(deviceId);
     freeLargeConfigs();
     LargeConfig* wall = getLargeConfig(0, 0);
     if (!wall)
         return false;
-    wall->factory = QStringLiteral("Korvane");
-    wall->connMode = ConnMode::cmUDP;
-    wall->remoteIP = address;
-    wall->remotePort = port;
+    wall->factory = QString::fromLatin1(chosen->id);
+    wall->connMode = chosen->mode;
+    wall->remoteIP = chosen->mode == ConnMode::cmUDP ? ports.address : QStringLiteral("127.0.0.1");
+    wall->remotePort = ports.*(chosen->port);
     wall->useCmdDelay = true;
     wall->cmdDelay = 50;
     wall->allowOpenClose = true;
     wall->allowOpenCloseCell = true;
     wall->allowAutoAdjust = true;
-    wall->channels = {LargeChannel::lcAV, LargeChannel::lcVGA, LargeChannel::lcDVI,
-                      LargeChannel::lcHDMI};
-    wall->channelMerges = {LargeChannel::lcHDMI};
+    wall->channels = chosen->channels;
+    wall->channelMerges = chosen->merges;
     const bool ok = wall->save();
     freeLargeConfigs();
     setCurrentDeviceId(QString());

@@ -12,9 +12,20 @@ namespace vx::run {
 bool writeLanguages(const QString& dataRoot);
 // Adds the account "Operator" (normal user, empty password) when there is none.
 bool addOperatorAccount();
+// Where the panel emulator listens: UDP on address:udpPort, TCP and HTTP on 127.0.0.1.
+struct PanelEmulatorPorts {
+    QString address;
+    int udpPort = 0;
+    int tcpPort = 0;
+    int httpPort = 0;
+};
+
 // Configures the main display wall of group 0 of controller deviceId on the panel emulator
-// (the maker's LCD boards over UDP at address:port, DVI, HDMI, VGA and AV inputs, HDMI
-// tiling); false when the configuration cannot be written.
-bool configurePanelWall(const QString& deviceId, const QString& address, int port);
+// with the make `make`: "Korvane" (the maker's LCD boards over UDP; DVI, HDMI, VGA and AV,
+// HDMI tiling), "Hisense" (Hisense frames over UDP; VGA tiling), "Konze" (text lines over
+// TCP) or "BARCO" (HTTP power actions). False for another make or when the configuration
+// cannot be written.
+bool configurePanelWall(const QString& deviceId, const QString& make,
+                        const PanelEmulatorPorts& ports);
 
 }  // namespace vx::run

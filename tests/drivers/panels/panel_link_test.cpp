@@ -227,4 +227,82 @@ TEST_F(PanelLinkTest, TcpWallOpensAFreshConnectionPerSend) {
     EXPECT_EQ(reply, QByteArray::fromHex("02045100400003"));
 }
 
+// Other makes on the same emulated wall: Hisense frames over UDP, Konze lines over TCP.
+TEST_F(PanelLinkTest, HisenseWallOverUdpPoweredAndTiled) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->factory = QStringLiteral("Hisense");
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("127.0.0.2");
+    cfg->remotePort = emulator->udpPort();
+    cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcDVI};
+    cfg->channelMerges = {LargeChannel::lcVGA};
+    auto rt = makeRuntime(2, 2);
+    emu::PanelWall& wall = emulator->wall();
+
+    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("hisense power on")) == 1; }))
+        << emulator->log().join(u'\n').toStdString();
+    EXPECT_TRUE(wall.cell(2, 2).power);
+    ASSERT_TRUE(rt->closeScreen(Rect(2, 1, 2, 1), false).ok);
+    ASSERT_TRUE(pumpUntil([&] { return !wall.cell(1, 2).power; }));
+    EXPECT_TRUE(wall.cell(1, 1).power);
+
+    ASSERT_TRUE(
+        rt->switchChannel(Rect(1, 1, 2, 2), static_cast<int>(LargeChannel::lcVGA), true).ok);
+    ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).tileW == 2; }));
+    EXPECT_EQ(wall.cell(2, 2).source, 0x02);
+    EXPECT_EQ(wall.cell(2, 2).tileX, 2);
+    EXPECT_EQ(wall.cell(2, 2).tileY, 2);
+    EXPECT_EQ(wall.cell(1, 2).tileX, 2);
+    EXPECT_EQ(wall.cell(1, 2).tileY, 1);
+    EXPECT_EQ(framesLogged(QStringLiteral("bad check byte")), 0);
+}
+
+TEST_F(PanelLinkTest, KonzeWallOverTcpTextLines) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->factory = QStringLiteral("Konze");
+    cfg->connMode = ConnMode::cmTCP;
+    cfg->remoteIP = QStringLiteral("127.0.0.1");
+    cfg->remotePort = emulator->tcpPort();
+    cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcHDMI2};
+    auto rt = makeRuntime(2, 2);
+    emu::PanelWall& wall = emulator->wall();
+
+    ASSERT_TRUE(rt->openScreen(Rect(2, 2, 2, 2), false).ok);
+    ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).power; }));
+    EXPECT_FALSE(wall.cell(1, 1).power);
+    ASSERT_TRUE(
+        rt->switchChannel(Rect(1, 1, 1, 1), static_cast<int>(LargeChannel::lcHDMI2), false).ok);
+    ASSERT_TRUE(pumpUntil([&] { return wall.cell(1, 1).source == 2; }));
+    EXPECT_EQ(framesLogged(QStringLiteral("konze input 2")), 1);
+}
+
+// The BARCO wall takes its power actions over HTTP; the runtime's TCP link hands them to the
+// protocol's own transport.
+TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
+    PanelEmulator::Options o;
+    o.httpPort = 0;
+    ASSERT_TRUE(startEmulator(o));
+    ASSERT_NE(emulator->httpPort(), 0);
+    cfg->factory = QStringLiteral("BARCO");
+    cfg->connMode = ConnMode::cmTCP;
+    cfg->remoteIP = QStringLiteral("127.0.0.1");
+    cfg->remotePort = emulator->httpPort();
+    auto rt = makeRuntime(2, 2);
+    emu::PanelWall& wall = emulator->wall();
+
+    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    EXPECT_TRUE(wall.cell(1, 1).power);
+    EXPECT_TRUE(wall.cell(2, 2).power);
+    EXPECT_TRUE(rt->readCellInfo(2, 2).isOn);
+    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 2), true).ok);
+    EXPECT_FALSE(wall.cell(1, 1).power);
+    EXPECT_EQ(framesLogged(QStringLiteral("barco: wall idle")), 1);
+
+    // A wall that does not take the action: the send failed and the cells keep their state.
+    wall.faults().silent = true;
+    EXPECT_FALSE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
+}
+
 }  // namespace

@@ -36,11 +36,28 @@ bool isNumber(const QJsonValue& v) {
     return v.isDouble();
 }
 
-QString intList(const QList<int>& values) {
+// A JSON array with one object per element, written by `member`.
+template <typename T, typename F>
+QString objectArray(const QList<T>& values, F member) {
     QStringList items;
-    for (int v : values)
-        items << QString::number(v);
-    return items.join(u',');
+    for (const T& v : values)
+        items << member(v).object();
+    return jsonArray(items);
+}
+
+// The account a message acts with, coded as the codecs expect names and passwords.
+JsonMembers accountMembers(const QString& superUser, const QString& superPass) {
+    JsonMembers m;
+    m.str("SuperUserName", encodeString2(superUser)).str("SuperUserPass", encodeString2(superPass));
+    return m;
+}
+
+// A list answer copied out: its element count, or `failure`.
+int takeList(const std::optional<QJsonArray>& list, QJsonArray& arr, int failure) {
+    if (!list)
+        return failure;
+    arr = *list;
+    return static_cast<int>(arr.size());
 }
 
 }  // namespace
@@ -190,6 +207,18 @@ std::optional<QJsonArray> DecoderHelper::listCommand(int type, const QString& pa
     return p.toArray();
 }
 
+std::optional<QJsonObject> DecoderHelper::objectCommand(int type, const QString& param) {
+    const auto o = exchange(type, param);
+    if (!o)
+        return std::nullopt;
+    const QJsonValue p = o->value(QStringLiteral("Param"));
+    if (p.isObject())
+        return p.toObject();
+    if (isNumber(p))
+        decoderDebugLog(decoderErrorText(p.toInt()));
+    return std::nullopt;
+}
+
 // ---- Device and maintenance ----
 
 std::optional<DeviceInfo> DecoderHelper::getDeviceInfo() {
@@ -214,17 +243,10 @@ int DecoderHelper::restoreDefaults() {
 }
 
 int DecoderHelper::getPrefer() {
-    const auto o = exchange(146, QString());
-    if (!o)
+    const auto p = objectCommand(146);
+    if (!p || !isNumber(p->value(QStringLiteral("Prefer"))))
         return -1;
-    const QJsonValue p = o->value(QStringLiteral("Param"));
-    if (isNumber(p)) {
-        decoderDebugLog(decoderErrorText(p.toInt()));
-        return -1;
-    }
-    if (!p.isObject() || !isNumber(p.toObject().value(QStringLiteral("Prefer"))))
-        return -1;
-    return p.toObject().value(QStringLiteral("Prefer")).toInt();
+    return p->value(QStringLiteral("Prefer")).toInt();
 }
 
 int DecoderHelper::setPrefer(int prefer) {
@@ -232,16 +254,10 @@ int DecoderHelper::setPrefer(int prefer) {
 }
 
 QString DecoderHelper::getBackColor() {
-    const auto o = exchange(186, QString());
-    if (!o)
+    const auto p = objectCommand(186);
+    if (!p)
         return QString();
-    const QJsonValue p = o->value(QStringLiteral("Param"));
-    if (!p.isObject()) {
-        if (isNumber(p))
-            decoderDebugLog(decoderErrorText(p.toInt()));
-        return QString();
-    }
-    const QJsonValue c = p.toObject().value(QStringLiteral("VideoBackColor"));
+    const QJsonValue c = p->value(QStringLiteral("VideoBackColor"));
     if (isNumber(c))
         return QString::number(static_cast<qint64>(c.toDouble()));
     return c.toString();
@@ -283,40 +299,26 @@ int DecoderHelper::queryLogs(const LogQuery& q, int& totalCnt, QJsonArray& logs)
 // ---- Network ----
 
 int DecoderHelper::getNetwork(const QList<int>& ethIds, QJsonArray& arr) {
-    const auto list = listCommand(116, JsonMembers().numbers("EthId", ethIds).object());
-    if (!list)
-        return -1;
-    arr = *list;
-    return static_cast<int>(arr.size());
+    return takeList(listCommand(116, JsonMembers().numbers("EthId", ethIds).object()), arr, -1);
 }
 
 int DecoderHelper::setNetwork(const QList<NetworkEntry>& entries) {
-    QStringList items;
-    for (const NetworkEntry& e : entries) {
-        items << JsonMembers()
-                     .num("EthId", e.ethId)
-                     .str("IP", e.ip)
-                     .str("SubNetMask", e.subNetMask)
-                     .str("GateWay", e.gateWay)
-                     .str("Mac", e.mac)
-                     .object();
-    }
-    return resultCommand(118, jsonArray(items));
+    return resultCommand(118, objectArray(entries, [](const NetworkEntry& e) {
+                             return JsonMembers()
+                                 .num("EthId", e.ethId)
+                                 .str("IP", e.ip)
+                                 .str("SubNetMask", e.subNetMask)
+                                 .str("GateWay", e.gateWay)
+                                 .str("Mac", e.mac);
+                         }));
 }
 
 int DecoderHelper::getDns(QJsonObject& obj) {
-    const auto o = exchange(136, QString());
-    if (!o)
+    const auto p = objectCommand(136);
+    if (!p)
         return -1;
-    const QJsonValue p = o->value(QStringLiteral("Param"));
-    if (!p.isObject()) {
-        if (isNumber(p))
-            decoderDebugLog(decoderErrorText(p.toInt()));
-        return -1;
-    }
-    const QJsonObject po = p.toObject();
-    obj.insert(QStringLiteral("FirstDns"), po.value(QStringLiteral("FirstDns")).toString());
-    obj.insert(QStringLiteral("SecondDns"), po.value(QStringLiteral("SecondDns")).toString());
+    obj.insert(QStringLiteral("FirstDns"), p->value(QStringLiteral("FirstDns")).toString());
+    obj.insert(QStringLiteral("SecondDns"), p->value(QStringLiteral("SecondDns")).toString());
     return 0;
 }
 
@@ -345,10 +347,9 @@ int DecoderHelper::getMultiIpList(QJsonArray& arr) {
 namespace {
 
 QString ipMaskList(const QList<IpMask>& entries) {
-    QStringList items;
-    for (const IpMask& e : entries)
-        items << JsonMembers().str("IP", e.ip).str("SubMask", e.subMask).object();
-    return jsonArray(items);
+    return objectArray(entries, [](const IpMask& e) {
+        return JsonMembers().str("IP", e.ip).str("SubMask", e.subMask);
+    });
 }
 
 }  // namespace
@@ -358,16 +359,13 @@ int DecoderHelper::addMultiIp(const QList<IpMask>& entries) {
 }
 
 int DecoderHelper::editMultiIp(const QList<MultiIpEdit>& entries) {
-    QStringList items;
-    for (const MultiIpEdit& e : entries) {
-        items << JsonMembers()
-                     .str("OriginalIp", e.originalIp)
-                     .str("SubMask", e.subMask)
-                     .str("DestIp", e.destIp)
-                     .str("DestSubMask", e.destSubMask)
-                     .object();
-    }
-    return resultCommand(202, jsonArray(items));
+    return resultCommand(202, objectArray(entries, [](const MultiIpEdit& e) {
+                             return JsonMembers()
+                                 .str("OriginalIp", e.originalIp)
+                                 .str("SubMask", e.subMask)
+                                 .str("DestIp", e.destIp)
+                                 .str("DestSubMask", e.destSubMask);
+                         }));
 }
 
 int DecoderHelper::deleteMultiIp(const QList<IpMask>& entries) {
@@ -378,9 +376,7 @@ int DecoderHelper::deleteMultiIp(const QList<IpMask>& entries) {
 
 int DecoderHelper::addUser(const QString& superUser, const QString& superPass, const QString& user,
                            const QString& pass) {
-    return resultCommand(170, JsonMembers()
-                                  .str("SuperUserName", encodeString2(superUser))
-                                  .str("SuperUserPass", encodeString2(superPass))
+    return resultCommand(170, accountMembers(superUser, superPass)
                                   .str("UserName", encodeString2(user))
                                   .str("UserPass", encodeString2(pass))
                                   .object());
@@ -388,19 +384,14 @@ int DecoderHelper::addUser(const QString& superUser, const QString& superPass, c
 
 int DecoderHelper::deleteUser(const QString& superUser, const QString& superPass,
                               const QString& user) {
-    return resultCommand(172, JsonMembers()
-                                  .str("SuperUserName", encodeString2(superUser))
-                                  .str("SuperUserPass", encodeString2(superPass))
-                                  .str("UserName", encodeString2(user))
-                                  .object());
+    return resultCommand(
+        172, accountMembers(superUser, superPass).str("UserName", encodeString2(user)).object());
 }
 
 int DecoderHelper::changePassword(const QString& superUser, const QString& superPass,
                                   const QString& user, const QString& pass,
                                   const QString& newPass) {
-    return resultCommand(174, JsonMembers()
-                                  .str("SuperUserName", encodeString2(superUser))
-                                  .str("SuperUserPass", encodeString2(superPass))
+    return resultCommand(174, accountMembers(superUser, superPass)
                                   .str("UserName", encodeString2(user))
                                   .str("UserPass", encodeString2(pass))
                                   .str("NewUserPass", encodeString2(newPass))
@@ -409,10 +400,7 @@ int DecoderHelper::changePassword(const QString& superUser, const QString& super
 
 int DecoderHelper::getUserList(const QString& superUser, const QString& superPass,
                                QList<UserAccount>& users) {
-    const auto list = listCommand(176, JsonMembers()
-                                           .str("SuperUserName", encodeString2(superUser))
-                                           .str("SuperUserPass", encodeString2(superPass))
-                                           .object());
+    const auto list = listCommand(176, accountMembers(superUser, superPass).object());
     if (!list)
         return -1;
     users.clear();
@@ -442,22 +430,19 @@ int DecoderHelper::setVideoParam(const QList<VideoParam>& params, int& errCount,
                                  QList<int>& errors) {
     errCount = 0;
     errors.clear();
-    QStringList items;
-    for (const VideoParam& v : params) {
-        items << JsonMembers()
-                     .num("ChnId", v.chnId)
-                     .num("StreamId", v.streamId)
-                     .num("EncodeMode", v.encodeMode)
-                     .num("PicQuality", v.picQuality)
-                     .num("BitRate", v.bitRate)
-                     .num("BitRateType", v.bitRateType)
-                     .num("FrameRate", v.frameRate)
-                     .num("ImageSize", v.imageSize)
-                     .num("IFrameInterval", v.iFrameInterval)
-                     .num("Profile", v.profile)
-                     .object();
-    }
-    const auto o = exchange(110, jsonArray(items));
+    const auto o = exchange(110, objectArray(params, [](const VideoParam& v) {
+                                return JsonMembers()
+                                    .num("ChnId", v.chnId)
+                                    .num("StreamId", v.streamId)
+                                    .num("EncodeMode", v.encodeMode)
+                                    .num("PicQuality", v.picQuality)
+                                    .num("BitRate", v.bitRate)
+                                    .num("BitRateType", v.bitRateType)
+                                    .num("FrameRate", v.frameRate)
+                                    .num("ImageSize", v.imageSize)
+                                    .num("IFrameInterval", v.iFrameInterval)
+                                    .num("Profile", v.profile);
+                            }));
     if (!o || !isNumber(o->value(QStringLiteral("Param"))))
         return -1;
     const int code = o->value(QStringLiteral("Param")).toInt();
@@ -472,11 +457,7 @@ int DecoderHelper::setVideoParam(const QList<VideoParam>& params, int& errCount,
 }
 
 int DecoderHelper::getOsd(const QList<int>& chnIds, QJsonArray& arr) {
-    const auto list = listCommand(154, JsonMembers().numbers("ChnId", chnIds).object());
-    if (!list)
-        return -1;
-    arr = *list;
-    return static_cast<int>(arr.size());
+    return takeList(listCommand(154, JsonMembers().numbers("ChnId", chnIds).object()), arr, -1);
 }
 
 int DecoderHelper::setOsd(int chnId, const QString& chnName, const QString& osdColor, int positionX,
@@ -496,42 +477,33 @@ int DecoderHelper::setOsd(int chnId, const QString& chnName, const QString& osdC
 }
 
 int DecoderHelper::getMultiCast(const QList<int>& chnIds, int streamId, QJsonArray& arr) {
-    const auto list =
-        listCommand(244, JsonMembers().numbers("ChnId", chnIds).num("StreamId", streamId).object());
-    if (!list)
-        return -1;
-    arr = *list;
-    return static_cast<int>(arr.size());
+    return takeList(
+        listCommand(244, JsonMembers().numbers("ChnId", chnIds).num("StreamId", streamId).object()),
+        arr, -1);
 }
 
 int DecoderHelper::setMultiCast(const QList<MultiCastEntry>& entries) {
-    QStringList items;
-    for (const MultiCastEntry& e : entries) {
-        JsonMembers m;
-        m.num("ChnId", e.chnId).num("StreamId", e.streamId);
-        if (e.enable)
-            m.str("MultiCastAddr", e.addr).num("Port", e.port);
-        m.num("Enable", e.enable ? 1 : 0);
-        items << m.object();
-    }
-    return resultCommand(246, jsonArray(items));
+    return resultCommand(246, objectArray(entries, [](const MultiCastEntry& e) {
+                             JsonMembers m;
+                             m.num("ChnId", e.chnId).num("StreamId", e.streamId);
+                             if (e.enable)
+                                 m.str("MultiCastAddr", e.addr).num("Port", e.port);
+                             m.num("Enable", e.enable ? 1 : 0);
+                             return m;
+                         }));
 }
 
 // ---- Decoder channels and decoding ----
 
 int DecoderHelper::getPreviewMode(const QList<int>& hdmiIds, QJsonArray& arr) {
-    const auto list = listCommand(112, JsonMembers().numbers("HdmiId", hdmiIds).object());
-    if (!list)
-        return 0;
-    arr = *list;
-    return static_cast<int>(arr.size());
+    return takeList(listCommand(112, JsonMembers().numbers("HdmiId", hdmiIds).object()), arr, 0);
 }
 
 int DecoderHelper::setPreviewMode(const QList<std::pair<int, int>>& hdmiModes) {
-    QStringList items;
-    for (const auto& [hdmi, mode] : hdmiModes)
-        items << JsonMembers().num("HdmiId", hdmi).num("PreviewMode", mode).object();
-    return resultCommand(114, jsonArray(items));
+    return resultCommand(
+        114, objectArray(hdmiModes, [](const std::pair<int, int>& e) {
+            return JsonMembers().num("HdmiId", e.first).num("PreviewMode", e.second);
+        }));
 }
 
 int DecoderHelper::getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonArray& arr) {
@@ -649,11 +621,10 @@ int DecoderHelper::getChannelPrefer(int hdmiId, int chnId, QJsonArray& arr) {
 }
 
 int DecoderHelper::setChannelPrefer(int hdmiId, const QList<std::pair<int, int>>& chnPrefers) {
-    QStringList items;
-    for (const auto& [chn, prefer] : chnPrefers)
-        items << JsonMembers().num("ChnId", chn).num("Prefer", prefer).object();
-    return resultCommand(
-        230, JsonMembers().num("HdmiId", hdmiId).raw("SubParam", jsonArray(items)).object());
+    const QString items = objectArray(chnPrefers, [](const std::pair<int, int>& e) {
+        return JsonMembers().num("ChnId", e.first).num("Prefer", e.second);
+    });
+    return resultCommand(230, JsonMembers().num("HdmiId", hdmiId).raw("SubParam", items).object());
 }
 
 }  // namespace vx::codecs

@@ -193,6 +193,8 @@ private:
     std::optional<QJsonObject> exchange(int type, const QString& param);
     // Result-code messages: the code, or -1.
     int resultCommand(int type, const QString& param = QString());
+    // "Param" when it is an object; a result code in its place is logged.
+    std::optional<QJsonObject> objectCommand(int type, const QString& param = QString());
     // "Param" when it is a non-empty array.
     std::optional<QJsonArray> listCommand(int type, const QString& param);
     QString masked(const QString& text) const;

@@ -1,5 +1,7 @@
 #include "controller_emulator/controller_state.h"
 
+#include <QHostAddress>
+
 #include "controller_emulator/card_types.h"
 
 #include <algorithm>
@@ -84,6 +86,31 @@ QByteArray ControllerState::defaultCardRecord() {
     record[0] = char(0x10);  // 272 as a 16-bit value, low byte first
     record[1] = char(0x01);
     return record;
+}
+
+QByteArray ControllerState::cardRecordFor(int channel) const {
+    const auto it = cardRecords.find(channel);
+    if (it != cardRecords.end())
+        return it->second;
+    QByteArray record = defaultCardRecord();
+    // The card's address, mask and gateway as the card reports them.
+    if (const Card* c = card((channel + 1) / 2); c && c->type != 0) {
+        for (int i = 0; i < 12; ++i)
+            record[2 + i] = char(quint8(c->address[size_t(i)]));
+    }
+    return record;
+}
+
+void takeCodecAddress(ControllerState& state, const QString& forward) {
+    bool ok = false;
+    const int slot = forward.section(u'=', 0, 0).toInt(&ok);
+    const QHostAddress host(forward.section(u'=', 1).section(u':', 0, 0));
+    Card* c = ok ? state.card(slot) : nullptr;
+    if (!c || c->type == 0 || host.protocol() != QAbstractSocket::IPv4Protocol)
+        return;
+    const quint32 v = host.toIPv4Address();
+    for (int i = 0; i < 4; ++i)
+        c->address[size_t(i)] = int((v >> (24 - 8 * i)) & 0xFF);
 }
 
 }  // namespace vx::emu

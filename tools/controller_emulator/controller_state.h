@@ -205,6 +205,14 @@ struct ControllerState {
     bool channelSignal(int channel) const;
     // The default card record a decoder channel reads back (a 714-byte record).
     static QByteArray defaultCardRecord();
+    // The stored record of a channel, else the default one with the address of the card that
+    // holds the channel.
+    QByteArray cardRecordFor(int channel) const;
 };
+
+// "SLOT=HOST:PORT" of a codec forward: the card in that slot takes HOST as its address
+// (when the slot holds a card and HOST is an IPv4 address), so that the card record and the
+// preview configuration name the codec that answers for it.
+void takeCodecAddress(ControllerState& state, const QString& forward);
 
 }  // namespace vx::emu

@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
         for (const QString& item : parser.values(QStringLiteral("codec-forward"))) {
             if (!targets.add(item, &error))
                 return failWith(error);
+            vx::emu::takeCodecAddress(state, item);
         }
         state.codecForward = vx::codecemu::makeCodecForward(std::move(targets));
     }

@@ -191,9 +191,7 @@ Reply readCardRecord(ControllerState& state, const Request& r) {
         return refuse();
     if (*channel == 0)
         return done(r);
-    const auto it = state.cardRecords.find(*channel);
-    const QByteArray record =
-        it == state.cardRecords.end() ? ControllerState::defaultCardRecord() : it->second;
+    const QByteArray record = state.cardRecordFor(*channel);
     constexpr int kPage = 128;
     const int total = int((record.size() + kPage - 1) / kPage);
     QStringList lines;

@@ -7,6 +7,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_decoders.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_layout_tools.h"
 #include "main/shell/window_look.h"
@@ -64,6 +65,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     cellHooks.setAlpha = [layout](int alpha) { layout->setAlpha(alpha); };
     cells_ = std::make_unique<WindowCells>(window, magr, link.info(), ops, std::move(cellHooks));
     periphery_ = std::make_unique<WindowPeriphery>(window, magr, sources);
+    decoders_ = std::make_unique<WindowDecoders>(window, magr, connection, wallOps, sources);
     if (panels) {
         WindowCells* cells = cells_.get();
         panels->setMenuHandler(QStringLiteral("actShowFlagChl"), [cells, panels] {
@@ -93,6 +95,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowFeatures::~WindowFeatures() {
+    decoders_.reset();  // wraps what the periphery installed
     periphery_.reset();
     // The cells answer canvas questions of the wall operations: they go first.
     cells_.reset();

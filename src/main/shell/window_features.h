@@ -14,6 +14,7 @@ class MainWindow;
 class MZVideoWindow;
 class WindowCells;
 class WindowConnection;
+class WindowDecoders;
 class WindowLaunchers;
 class WindowLayoutTools;
 class WindowLook;
@@ -40,6 +41,7 @@ public:
     WindowCells& cells() { return *cells_; }
     ZoomBar& zoom() { return *zoom_; }
     WindowPeriphery& periphery() { return *periphery_; }
+    WindowDecoders& decoders() { return *decoders_; }
     MZVideoWindow* videoWindow() const { return video_; }
 
 private:
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<WindowLayoutTools> layoutTools_;
     std::unique_ptr<WindowCells> cells_;
     std::unique_ptr<WindowPeriphery> periphery_;
+    std::unique_ptr<WindowDecoders> decoders_;
     MZVideoWindow* video_ = nullptr;  // child of the window
 };
 

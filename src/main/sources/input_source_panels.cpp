@@ -648,6 +648,8 @@ void InputSourcePanels::describeDragSource(const DragSourceRef& source, DropSour
 
 void InputSourcePanels::invalidateSourceLists() {
     refreshWallUse();
+    if (hooks_.sourceListsInvalidated)
+        hooks_.sourceListsInvalidated();
     for (QTreeWidget* t :
          {static_cast<QTreeWidget*>(control_->tvCin), static_cast<QTreeWidget*>(control_->tvCin2),
           static_cast<QTreeWidget*>(custom_->tvInputSrc),

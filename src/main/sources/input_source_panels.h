@@ -82,6 +82,8 @@ public:
         std::function<void(const CameraPanels&)> setCameraPanels;
         // What a drag from another source list of the window carries (unset: nothing).
         std::function<std::optional<DropSourceInfo>(const DragSourceRef&)> describeOtherDrag;
+        // The other source lists repaint their marking of what the wall shows.
+        std::function<void()> sourceListsInvalidated;
     };
 
     // What the connection learned of the controller that the panels use.

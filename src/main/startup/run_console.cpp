@@ -12,6 +12,7 @@
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_service.h"
 #include "main/services/settings_dialogs.h"
@@ -70,6 +71,7 @@ int runConsole(int argc, char** argv) {
     installLargeRuntimeFactory();
     MainServices services;
     addSettingsDialogs(services);
+    addDecoderCatalogue(services);
     completeWithUnavailable(services);
     BackupService& backup = *services.backup;
 

@@ -1,0 +1,227 @@
+#include "codecs/panel/decoder_source_panel.h"
+
+#include "codecs/sources/dec_source.h"
+
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vx::codecs {
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+
+}  // namespace
+
+int findDecSource(const DecSourceList& list, const QString& text, int focused, DecSearchMode mode) {
+    const int n = list.count();
+    if (text.isEmpty() || n == 0)
+        return -1;
+    auto matches = [&](int i) {
+        return list.at(i)->dispName().contains(text, Qt::CaseInsensitive);
+    };
+    const int start = focused >= 0 && focused < n ? focused : 0;
+    switch (mode) {
+        case DecSearchMode::fromFirst:
+            for (int i = 0; i < n; ++i) {
+                if (matches(i))
+                    return i;
+            }
+            return -1;
+        case DecSearchMode::fromFocused:
+            for (int k = 0; k < n; ++k) {
+                if (matches((start + k) % n))
+                    return (start + k) % n;
+            }
+            return -1;
+        case DecSearchMode::previous:
+            for (int k = 1; k < n; ++k) {
+                const int i = ((start - k) % n + n) % n;
+                if (matches(i))
+                    return i;
+            }
+            return -1;
+        case DecSearchMode::next:
+            for (int k = 1; k < n; ++k) {
+                if (matches((start + k) % n))
+                    return (start + k) % n;
+            }
+            return -1;
+    }
+    return -1;
+}
+
+DecSourceTreeWidget::DecSourceTreeWidget(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("DecTreeList"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setHeaderLabels({QStringLiteral("显示名称")});
+    setSortingEnabled(false);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setExpandsOnDoubleClick(false);
+}
+
+void DecSourceTreeWidget::startDrag(Qt::DropActions) {
+    if (!dragData)
+        return;
+    QMimeData* data = dragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
+DecoderSourcePanel::DecoderSourcePanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("DecoderSourcePanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edtDecSrcFilter = new QLineEdit(this);
+    edtDecSrcFilter->setObjectName(QStringLiteral("edtDecSrcFilter"));
+    edtDecSrcFilter->installEventFilter(this);
+    DecTreeList = new DecSourceTreeWidget(this);
+    layout->addWidget(edtDecSrcFilter);
+    layout->addWidget(DecTreeList);
+    tmrDecFilterDelay = new QTimer(this);
+    tmrDecFilterDelay->setObjectName(QStringLiteral("tmrDecFilterDelay"));
+    tmrDecFilterDelay->setSingleShot(true);
+    tmrDecFilterDelay->setInterval(kFilterDelayMs);
+
+    // Each change starts the delay again; one search runs after the last key.
+    connect(edtDecSrcFilter, &QLineEdit::textChanged, this, [this] { tmrDecFilterDelay->start(); });
+    connect(tmrDecFilterDelay, &QTimer::timeout, this,
+            [this] { search(edtDecSrcFilter->text(), DecSearchMode::fromFocused); });
+    connect(DecTreeList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, kImageRole).toInt() == kSourceImage)
+            Q_EMIT activated();
+    });
+    connect(DecTreeList, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        Q_EMIT contextMenuRequested(DecTreeList->viewport()->mapToGlobal(pos));
+    });
+    DecTreeList->dragData = [this]() -> QMimeData* {
+        const DecSource* s = selectedSource();
+        return s && dragData ? dragData(*s) : nullptr;
+    };
+}
+
+bool DecoderSourcePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtDecSrcFilter && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = edtDecSrcFilter->text();
+        switch (key->key()) {
+            case Qt::Key_Down:
+                search(text, DecSearchMode::next);
+                return true;
+            case Qt::Key_Up:
+                search(text, DecSearchMode::previous);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (key->modifiers() & Qt::ControlModifier) {
+                    if (!text.trimmed().isEmpty())
+                        search(text, DecSearchMode::fromFirst);
+                } else {
+                    Q_EMIT activated();
+                }
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+QTreeWidgetItem* sourceItem(const DecSource& s) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, s.storedName());
+    item->setData(0, kIdRole, s.idStr());
+    item->setData(0, kImageRole, DecoderSourcePanel::kSourceImage);
+    return item;
+}
+
+void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth) {
+    auto* node = new QTreeWidgetItem(parent);
+    node->setText(0, group.name);
+    node->setData(0, kImageRole, DecoderSourcePanel::kGroupImage);
+    // Catalogue files are read from disk: a group tree nested absurdly deep stops here.
+    if (depth < 64) {
+        for (const auto& child : group.nodes)
+            addGroup(node, *child, depth + 1);
+    }
+    for (const DecSource* s : group.sources)
+        node->addChild(sourceItem(*s));
+}
+
+}  // namespace
+
+void DecoderSourcePanel::build(const DecSourceMgr& catalogue) {
+    catalogue_ = &catalogue;
+    DecTreeList->setUpdatesEnabled(false);
+    DecTreeList->clear();
+    const DecSourceNode& root = catalogue.serverMode ? catalogue.serverNode : catalogue.localNode;
+    auto* invisible = DecTreeList->invisibleRootItem();
+    for (const auto& group : root.nodes)
+        addGroup(invisible, *group, 0);
+    for (const DecSource* s : root.sources)
+        invisible->addChild(sourceItem(*s));
+    DecTreeList->expandAll();
+    DecTreeList->setUpdatesEnabled(true);
+    refreshInUse();
+}
+
+DecSource* DecoderSourcePanel::selectedSource() const {
+    const QTreeWidgetItem* item = DecTreeList->currentItem();
+    if (!item || !catalogue_ || item->data(0, kImageRole).toInt() != kSourceImage)
+        return nullptr;
+    return catalogue_->activeList().findByIdStr(item->data(0, kIdRole).toString());
+}
+
+int DecoderSourcePanel::focusedPosition() const {
+    const DecSource* s = selectedSource();
+    return s && catalogue_ ? catalogue_->activeList().indexOf(s) : -1;
+}
+
+bool DecoderSourcePanel::focusSource(const DecSource* source) {
+    if (!source)
+        return false;
+    for (QTreeWidgetItemIterator it(DecTreeList); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, kImageRole).toInt() == kSourceImage &&
+            item->data(0, kIdRole).toString() == source->idStr()) {
+            DecTreeList->setCurrentItem(item);
+            DecTreeList->scrollToItem(item, QAbstractItemView::PositionAtTop);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DecoderSourcePanel::search(const QString& text, DecSearchMode mode) {
+    if (!catalogue_)
+        return false;
+    const DecSourceList& list = catalogue_->activeList();
+    const int found = findDecSource(list, text, focusedPosition(), mode);
+    return found >= 0 && focusSource(list.at(found));
+}
+
+void DecoderSourcePanel::refreshInUse() {
+    for (QTreeWidgetItemIterator it(DecTreeList); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, kImageRole).toInt() != kSourceImage)
+            continue;
+        const bool used = sourceInUse && sourceInUse(item->data(0, kIdRole).toString());
+        item->setForeground(0, used ? QBrush(Qt::red) : QBrush());
+    }
+}
+
+}  // namespace vx::codecs

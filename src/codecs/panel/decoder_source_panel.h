@@ -1,0 +1,85 @@
+#pragma once
+// The decoder source panel: the catalogue of network video sources as a tree of groups and
+// sources, a filter box that finds a source as the operator types (200 ms after the last
+// key), and drags of a source onto the wall. A double click, or Enter in the filter box,
+// asks the owner to put the focused source on the selected wall window.
+
+#include <QString>
+#include <QTreeWidget>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QMimeData;
+class QTimer;
+
+namespace vx::codecs {
+
+class DecSource;
+class DecSourceList;
+class DecSourceMgr;
+
+// How a search walks the list: from the first source, from the focused one, backwards from
+// the one before it, forwards from the one after it.
+enum class DecSearchMode { fromFirst = 0, fromFocused = 1, previous = 2, next = 3 };
+
+// The position of the first source whose display name contains the text (ignoring case),
+// walking the list from `focused` as the mode says and wrapping; -1 for an empty text or
+// list, or when nothing matches before the walk comes back.
+int findDecSource(const DecSourceList& list, const QString& text, int focused, DecSearchMode mode);
+
+class DecSourceTreeWidget : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit DecSourceTreeWidget(QWidget* parent = nullptr);
+    // The drag data for the current item; null cancels the drag.
+    std::function<QMimeData*()> dragData;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
+class DecoderSourcePanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFilterDelayMs = 200;
+    static constexpr int kGroupImage = 18;
+    static constexpr int kSourceImage = 12;
+
+    explicit DecoderSourcePanel(QWidget* parent = nullptr);
+
+    QLineEdit* edtDecSrcFilter = nullptr;
+    DecSourceTreeWidget* DecTreeList = nullptr;
+    QTimer* tmrDecFilterDelay = nullptr;
+
+    // Whether an input on the wall shows the source with that id (red text); unset: none.
+    std::function<bool(const QString& id)> sourceInUse;
+    // The drag data of a source; unset: sources do not drag.
+    std::function<QMimeData*(const DecSource& source)> dragData;
+
+    // Groups in list order, each followed by its sub-groups and its sources; the root's own
+    // sources after all root groups; everything expanded.
+    void build(const DecSourceMgr& catalogue);
+    // The source of the focused node; null for a group node or none.
+    DecSource* selectedSource() const;
+    // Focuses, reveals and selects the node of the source at that position of the list.
+    bool focusSource(const DecSource* source);
+    // Runs the search over the active list and focuses what it finds.
+    bool search(const QString& text, DecSearchMode mode);
+    // Text colours again from sourceInUse.
+    void refreshInUse();
+
+Q_SIGNALS:
+    // Double click on a source, or Enter in the filter box.
+    void activated();
+    void contextMenuRequested(QPoint globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int focusedPosition() const;
+    const DecSourceMgr* catalogue_ = nullptr;
+};
+
+}  // namespace vx::codecs

@@ -1,0 +1,184 @@
+#include "codecs/switching/decoder_switcher.h"
+
+#include "codecs/decoder_helper.h"
+#include "codecs/decoder_texts.h"
+#include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_records.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace vx::codecs {
+
+namespace {
+
+const QString kToNet = QStringLiteral("->Net");
+const QString kFromNet = QStringLiteral("<-Net");
+const QString kFromCom = QStringLiteral("<-Com");
+const QString kSendFailed = QStringLiteral("指令发送失败.");
+// The card port the pass-through names for a decoder card.
+constexpr int kCardPort = 1;
+
+QString channelText(int channel, int subChannel) {
+    return QStringLiteral("Channel=%1 SubChannel=%2").arg(channel).arg(subChannel);
+}
+
+QString ipFailedText() {
+    return QStringLiteral("获取IP失败!");
+}
+
+}  // namespace
+
+bool DecoderSwitcher::httpMode() const {
+    return host_.deviceType() < 3 || host_.useNetOrCom();
+}
+
+bool DecoderSwitcher::prepare(const DecoderInput& input, bool http, bool noCache) {
+    if (http) {
+        const QString ip = channelCardIp(input, noCache);
+        if (ip.isEmpty())
+            return false;
+        helper_.baseUrl = codecBaseUrl(ip, httpPort_);
+    }
+    helper_.useHttp = http;
+    helper_.cardSlot = input.channel;
+    helper_.ctrlPort = kCardPort;
+    return true;
+}
+
+bool DecoderSwitcher::switchSource(const DecSource& source, const DecoderInput& in,
+                                   bool showErrors) {
+    const QString op = QStringLiteral("DoSwitchDecSource");
+    host_.commLog(kToNet, op, channelText(in.channel, in.subChannel));
+    if (isNetDecoderSignal(in.signal)) {
+        const QString json = switchChannelJson(source, in.subChannel);
+        const int type = host_.deviceType();
+        const bool http = httpMode();
+        if (http) {
+            const QString ip = channelCardIp(in);
+            host_.commLog(kFromNet, op, QStringLiteral("ServerIP=") + ip);
+            if (ip.isEmpty()) {
+                if (showErrors)
+                    host_.showInformation(ipFailedText());
+                return false;
+            }
+            helper_.baseUrl = codecBaseUrl(ip, httpPort_);
+        }
+        helper_.useHttp = http;
+        helper_.cardSlot = in.channel;
+        helper_.ctrlPort = kCardPort;
+        if (type < 3)
+            host_.commLog(kToNet, op, channelText(in.channel, in.subChannel) + u' ' + json);
+        const bool ok = sendChannelConfig(in, json);
+        if (ok && type < 3)
+            host_.commLog(kFromNet, op, QStringLiteral("OK"));
+        else if (!ok && type >= 3)
+            host_.commLog(kFromCom, op, QStringLiteral("Fail"));
+        return ok;
+    }
+    if (in.signal == kSigDecoder)
+        return host_.switchDecoderSource(in.channel, in.subChannel, decoderSourceRecord(source)) >=
+               0;
+    return false;
+}
+
+bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& json) {
+    const int r = helper_.setChannelConfig(hdmiIdOf(in.channel), json);
+    if (r == 0)
+        return true;
+    host_.commLog(kFromNet, QStringLiteral("SetCurrChnSrc"),
+                  r == -1 ? kSendFailed : decoderErrorText(r));
+    return false;
+}
+
+bool DecoderSwitcher::setChannelVideoSrc(const DecoderInput& in, int hdmiId, const QString& list,
+                                         bool preConnect) {
+    if (!isNetDecoderSignal(in.signal))
+        return false;
+    if (!prepare(in, httpMode()))
+        return false;
+    const int r = preConnect ? helper_.preConnectChannels(hdmiId, list)
+                             : helper_.setChannelConfig(hdmiId, list);
+    if (r == 0)
+        return true;
+    host_.commLog(
+        kFromNet,
+        preConnect ? QStringLiteral("SetPrvChnVideoSrc") : QStringLiteral("SetCurrChnVideoSrc"),
+        r == -1 ? kSendFailed : decoderErrorText(r));
+    return false;
+}
+
+QString DecoderSwitcher::decoderCardIp(int slot) {
+    QByteArray block(kCardParamsBytes, '\0');
+    if (host_.readInputCardParams(slot, block) != 0 || block.size() < 6)
+        return QString();
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(quint8(block[2]))
+        .arg(quint8(block[3]))
+        .arg(quint8(block[4]))
+        .arg(quint8(block[5]));
+}
+
+QString DecoderSwitcher::channelCardIp(const DecoderInput& in, bool noCache) {
+    if (in.channel <= 0 || !isDecoderSignal(in.signal))
+        return QString();
+    const int type = host_.deviceType();
+    QString ip;
+    if ((type == 1 || type == 2) && !noCache)
+        ip = cachedAddress(in.channel).value_or(QString());
+    if (ip.isEmpty()) {
+        if (type == 1 || type == 2)
+            ip = decoderCardIp(in.channel);
+        else if (type == 3)
+            ip = host_.cardAddressByPassThrough(in.channel, kCardPort);
+        if (!ip.isEmpty())
+            remember(in.channel, ip);
+    }
+    return ip;
+}
+
+void DecoderSwitcher::remember(int channel, const QString& ip) {
+    if (!cache_.contains(channel) && int(cache_.size()) >= kMaxCachedCards)
+        cache_.erase(cache_.begin());
+    cache_[channel] = ip;
+}
+
+void DecoderSwitcher::replaceCardAddress(int channel, const QString& ip) {
+    const auto it = cache_.find(channel);
+    if (it != cache_.end())
+        it->second = ip;
+}
+
+std::optional<QString> DecoderSwitcher::cachedAddress(int channel) const {
+    const auto it = cache_.find(channel);
+    if (it == cache_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void DecoderSwitcher::sendPreviewMode(const DecoderInput& in, bool useHttp) {
+    const QString op = QStringLiteral("DecoderMode");
+    if (useHttp) {
+        if (!prepare(in, true))
+            return;
+    } else {
+        prepare(in, false);
+    }
+    const int r = helper_.setPreviewMode({{previewHdmiIdOf(in), previewModeOf(in.mode)}});
+    if (r != 0)
+        host_.commLog(useHttp ? kFromNet : kFromCom, op,
+                      r == -1 ? kSendFailed : decoderErrorText(r));
+}
+
+std::optional<DecMode> DecoderSwitcher::readWorkMode(const DecoderInput& in, bool useHttp) {
+    if (!prepare(in, useHttp))
+        return std::nullopt;
+    QJsonArray arr;
+    if (helper_.getPreviewMode({hdmiIdOf(in.channel)}, arr) <= 0)
+        return std::nullopt;
+    // Over HTTP the last element decides; through the controller the first.
+    const QJsonObject e = (useHttp ? arr.last() : arr.first()).toObject();
+    return modeFromPreview(e.value(QStringLiteral("PreviewMode")).toInt());
+}
+
+}  // namespace vx::codecs

@@ -1,0 +1,98 @@
+#pragma once
+// Puts network video sources on decoder inputs of the wall controller and sets the display
+// mode of decoder cards. A network decoder card is reached by HTTP at its own address
+// ("http://<ip>:8088") on controllers of device types 1 and 2, and on type 3 when the
+// console's network mode is on; otherwise its JSON messages travel through the controller,
+// addressed by the input's channel and card port 1. A DECODER input takes the 165-byte
+// source record through the controller.
+//
+// Card addresses come from the controller's card record ("<ripc,channel>") or, on type 3,
+// from the card itself; they are cached per channel (at most one entry a channel, replaced
+// by each new lookup) until the connection is made again.
+//
+// Failures are logged through the host ("<-Net"/"<-Com", the operation, the text); the
+// operator sees a box only where the caller asks for it.
+
+#include "codecs/switching/decoder_inputs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace vx::codecs {
+
+class DecSource;
+class DecoderHelper;
+
+class DecoderCardHost {
+public:
+    virtual ~DecoderCardHost() = default;
+    // 1, 2 or 3 while connected; 0 offline.
+    virtual int deviceType() const = 0;
+    // [IPCard] UseNetOrCom.
+    virtual bool useNetOrCom() const = 0;
+    virtual void commLog(const QString& direction, const QString& operation,
+                         const QString& text) = 0;
+    // The input card's 714-byte parameter block; 0 when read.
+    virtual int readInputCardParams(int channel, QByteArray& block) = 0;
+    // The card's own answer to the address message through the controller; empty on failure.
+    virtual QString cardAddressByPassThrough(int slot, int port) = 0;
+    // The 165-byte source record to a DECODER input; 0 or more when taken.
+    virtual int switchDecoderSource(int channel, int subChannel, const QByteArray& record) = 0;
+    virtual void showInformation(const QString& text) = 0;
+    virtual void showError(const QString& text) = 0;
+};
+
+class DecoderSwitcher {
+public:
+    static constexpr int kMaxCachedCards = 256;
+
+    DecoderSwitcher(DecoderHelper& helper, DecoderCardHost& host) : helper_(helper), host_(host) {}
+
+    DecoderHelper& helper() const { return helper_; }
+    // The cards' web port (8088).
+    void setCardHttpPort(int port) { httpPort_ = port; }
+    DecoderCardHost& host() const { return host_; }
+
+    // HTTP to the card's address (device types 1 and 2, or network mode on type 3).
+    bool httpMode() const;
+
+    // Sends the source to the input; true when the card or controller took it. A network
+    // decoder without a card address fails before anything is sent ("获取IP失败!" shown with
+    // showErrors).
+    bool switchSource(const DecSource& source, const DecoderInput& input, bool showErrors);
+
+    // Sends a list of channel parameters (or pre-connect entries) for the card output.
+    bool setChannelVideoSrc(const DecoderInput& input, int hdmiId, const QString& list,
+                            bool preConnect);
+
+    // The card address of a decoder input; empty on failure.
+    QString channelCardIp(const DecoderInput& input, bool noCache = false);
+    // From the controller's card record: bytes 2..5.
+    QString decoderCardIp(int slot);
+    void forgetCardAddresses() { cache_.clear(); }
+    // After the operator changed a card's address.
+    void replaceCardAddress(int channel, const QString& ip);
+    std::optional<QString> cachedAddress(int channel) const;
+
+    // Points the client at the card of the input: HTTP at its address (false when there is
+    // none) or the pass-through (channel, port 1).
+    bool prepare(const DecoderInput& input, bool http, bool noCache = false);
+
+    // The card output's preview mode from the input's display mode.
+    void sendPreviewMode(const DecoderInput& input, bool useHttp);
+    // The display mode the card reports for the input's output.
+    std::optional<DecMode> readWorkMode(const DecoderInput& input, bool useHttp);
+
+private:
+    bool sendChannelConfig(const DecoderInput& input, const QString& json);
+    void remember(int channel, const QString& ip);
+
+    DecoderHelper& helper_;
+    DecoderCardHost& host_;
+    std::map<int, QString> cache_;
+    int httpPort_ = 8088;
+};
+
+}  // namespace vx::codecs

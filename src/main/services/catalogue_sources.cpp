@@ -1,0 +1,64 @@
+#include "main/services/catalogue_sources.h"
+
+#include "codecs/sources/catalogue_files.h"
+#include "foundation/app/data_root.h"
+#include "main/services/main_services.h"
+
+namespace vx {
+
+namespace {
+
+const QString kSection = QStringLiteral("DEC");
+
+QString configFolder() {
+    return appFile(QStringLiteral("Config"));
+}
+
+}  // namespace
+
+bool CatalogueSources::loadVendorProfiles(const QString& path) {
+    return factories_.loadFromFile(path);
+}
+
+void CatalogueSources::load(const EncryptIniFile& config) {
+    codecs::loadFromLegacyFiles(catalogue_, config, kSection, configFolder());
+}
+
+void CatalogueSources::saveServerSettings(EncryptIniFile& config) {
+    codecs::saveToLegacyFiles(catalogue_, config, kSection, configFolder());
+}
+
+int CatalogueSources::indexOfIdStr(const QString& id) const {
+    return catalogue_.activeList().indexOfIdStr(id);
+}
+
+codecs::DecSource* CatalogueSources::sourceAt(int position) const {
+    const codecs::DecSourceList& list = catalogue_.activeList();
+    return position >= 1 && position <= list.count() ? list.at(position - 1) : nullptr;
+}
+
+DecSourceInfo CatalogueSources::describe(const codecs::DecSource& s) {
+    DecSourceInfo info;
+    info.idStr = s.idStr();
+    info.quality = s.quality;
+    info.dispName = s.dispName();
+    info.sourceType = s.factory ? s.factory->type : -1;
+    return info;
+}
+
+std::optional<DecSourceInfo> CatalogueSources::findSource(const QString& id) const {
+    const codecs::DecSource* s = catalogue_.activeList().findByIdStr(id);
+    if (!s || s->idStr() != id)
+        return std::nullopt;
+    return describe(*s);
+}
+
+void addDecoderCatalogue(MainServices& services) {
+    services.decoderSources = std::make_unique<CatalogueSources>();
+}
+
+CatalogueSources* decoderCatalogue(MainServices& services) {
+    return dynamic_cast<CatalogueSources*>(services.decoderSources.get());
+}
+
+}  // namespace vx

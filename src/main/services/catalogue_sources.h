@@ -1,0 +1,41 @@
+#pragma once
+// The decoder source catalogue behind the main window's DecoderSources service: the vendor
+// profiles of Config/CameraFactory.dat and the catalogue of the "DEC" section with its local
+// list and groups. The decoder panel and the decoder switching work on the catalogue itself.
+
+#include "codecs/sources/dec_source.h"
+#include "main/services/codec_services.h"
+
+namespace vx {
+
+struct MainServices;
+
+class CatalogueSources final : public DecoderSources {
+public:
+    CatalogueSources() { catalogue_.factories = &factories_; }
+
+    bool available() const override { return true; }
+    bool loadVendorProfiles(const QString& path) override;
+    void load(const EncryptIniFile& config) override;
+    void saveServerSettings(EncryptIniFile& config) override;
+    int activeCount() const override { return catalogue_.activeList().count(); }
+    int indexOfIdStr(const QString& id) const override;
+    std::optional<DecSourceInfo> findSource(const QString& id) const override;
+
+    codecs::DecSourceMgr& catalogue() { return catalogue_; }
+    const codecs::DecSrcFactoryMgr& factories() const { return factories_; }
+    // The source at a 1-based position of the active list.
+    codecs::DecSource* sourceAt(int position) const;
+    static DecSourceInfo describe(const codecs::DecSource& s);
+
+private:
+    codecs::DecSrcFactoryMgr factories_;
+    codecs::DecSourceMgr catalogue_;
+};
+
+// Installs the catalogue as the decoder source service.
+void addDecoderCatalogue(MainServices& services);
+// The catalogue behind the service, when it is this one.
+CatalogueSources* decoderCatalogue(MainServices& services);
+
+}  // namespace vx

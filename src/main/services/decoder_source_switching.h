@@ -1,0 +1,86 @@
+#pragma once
+// The wall operations' source switching with the decoder source catalogue: positions and ids
+// are answered from the catalogue's active list, and a source goes onto a decoder input
+// through the decoder switching of the codecs library. The input records the source (its
+// caption and the red marking follow) only when the card or the controller took it. Every
+// other switch goes to the switching it wraps.
+
+#include "codecs/switching/decoder_inputs.h"
+#include "main/services/source_switching.h"
+
+#include <functional>
+#include <memory>
+
+namespace vx {
+
+namespace codecs {
+class DecSource;
+class DecoderSwitcher;
+}
+class CatalogueSources;
+class ChannelList;
+
+// A channel entry as the decoder switching sees it.
+codecs::DecoderInput decoderInputOf(const ChannelData& entry);
+
+class DecoderSourceSwitching final : public SourceSwitching {
+public:
+    struct Steps {
+        // Whether a pane of a DECODER input can show the source (resolution limits of its
+        // display mode); unset: every pane can.
+        std::function<bool(const ChannelData&, const DecSourceInfo&)> canTake;
+        // The entry now records another source: save the entries, refresh captions and lists.
+        std::function<void(const ChannelData&)> recorded;
+        // Boxes for the operator.
+        std::function<void(const QString&)> showError;
+    };
+
+    DecoderSourceSwitching(std::unique_ptr<SourceSwitching> inner, CatalogueSources& catalogue,
+                           codecs::DecoderSwitcher& switcher, ChannelList& channels,
+                           Steps steps = {});
+
+    std::unique_ptr<SourceSwitching> release() { return std::move(inner_); }
+
+    std::optional<DecSourceInfo> decSourceAt(int position) const override;
+    std::optional<QString> meetingSourceIdAt(int position) const override {
+        return inner_->meetingSourceIdAt(position);
+    }
+    std::optional<ScreenCaptureClient> vncClientAt(int position) const override {
+        return inner_->vncClientAt(position);
+    }
+    std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override {
+        return inner_->findVNCClient(id);
+    }
+    void doSwitchMatrixInput(ComType kind, int input) override {
+        inner_->doSwitchMatrixInput(kind, input);
+    }
+    bool routeMatrixInput(ComType kind, int input, int outputPort) override {
+        return inner_->routeMatrixInput(kind, input, outputPort);
+    }
+    bool switchDecSourceByIndex(int position, int channel, bool showErrors,
+                                int subChannel) override;
+    bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
+                           int subChannel) override;
+    bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
+                                int subChannel) override {
+        return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
+    }
+    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override {
+        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
+    }
+    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
+        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+    }
+
+private:
+    bool switchSource(const codecs::DecSource* source, int channel, bool showErrors,
+                      int subChannel);
+
+    std::unique_ptr<SourceSwitching> inner_;
+    CatalogueSources& catalogue_;
+    codecs::DecoderSwitcher& switcher_;
+    ChannelList& channels_;
+    Steps steps_;
+};
+
+}  // namespace vx

@@ -1,0 +1,424 @@
+#include "main/shell/window_decoders.h"
+
+#include "codecs/codec_transport.h"
+#include "codecs/decoder_helper.h"
+#include "codecs/decoder_texts.h"
+#include "codecs/panel/decoder_source_panel.h"
+#include "codecs/switching/decoder_records.h"
+#include "codecs/switching/decoder_switcher.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/device/codec_pass_through.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/input_card_blocks.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/ui/show_info_dlg.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/controller_connection.h"
+#include "main/connection/wall_groups.h"
+#include "main/context/main_context.h"
+#include "main/oplog/comm_log_channel.h"
+#include "main/rights/rights_checks.h"
+#include "main/services/catalogue_sources.h"
+#include "main/services/decoder_source_switching.h"
+#include "main/services/not_available.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/sources/input_source_panels.h"
+#include "main/wallops/wall_operations.h"
+#include "wall/drop_source.h"
+#include "wall/wall_items.h"
+#include "wall/wnd_mgr.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLayout>
+#include <QThread>
+
+namespace vx {
+
+namespace {
+
+const QString kTreeName = QStringLiteral("DecTreeList");
+// The card drops its pre-connected sources only after the current ones are gone.
+constexpr int kPreConnectClearDelayMs = 888;
+
+QString ipFailedText() {
+    return QStringLiteral("获取IP失败!");
+}
+
+// Waits while the window keeps handling its events.
+void pumpFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+class WindowDecoders::Host final : public codecs::DecoderCardHost {
+public:
+    Host(MainWindow& window, DeviceMagr& magr, const ControllerInfo& info)
+        : window_(window), magr_(magr), info_(info) {}
+
+    int deviceType() const override { return info_.deviceKind; }
+    bool useNetOrCom() const override { return window_.context().options().useNetOrCom; }
+    void commLog(const QString& direction, const QString& operation, const QString& text) override {
+        postCommLog(operation, direction, text);
+    }
+    int readInputCardParams(int channel, QByteArray& block) override {
+        return InputCardBlocks(magr_).readInputCardParams(channel, block);
+    }
+    QString cardAddressByPassThrough(int slot, int port) override {
+        return CodecPassThrough(magr_).getDecoderCardIP(slot, port);
+    }
+    int switchDecoderSource(int channel, int subChannel, const QByteArray& record) override {
+        return InputCardBlocks(magr_).switchDecoderSource(channel, subChannel, record);
+    }
+    void showInformation(const QString& text) override { vx::showInformation(text, &window_); }
+    void showError(const QString& text) override { vx::showError(text, &window_); }
+
+private:
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    const ControllerInfo& info_;
+};
+
+WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                               WindowWallOps& wallOps, WindowSourcePanels* sources)
+    : window_(window),
+      magr_(magr),
+      ops_(wallOps.operations()),
+      panels_(sources ? &sources->panels() : nullptr) {
+    MainServices& s = window.context().services();
+    CatalogueSources* catalogue = decoderCatalogue(s);
+    if (!catalogue || !getOEMConfig().supportDecoder)
+        return;
+    ControllerConnection& link = connection.connection();
+    host_ = std::make_unique<Host>(window, magr, link.info());
+    helper_ = std::make_unique<codecs::DecoderHelper>();
+    link_ = std::make_unique<codecs::ControllerPassThroughLink>(magr);
+    helper_->setPassThrough(link_.get());
+    switcher_ = std::make_unique<codecs::DecoderSwitcher>(*helper_, *host_);
+    // Card addresses are learned again from each new connection.
+    codecs::DecoderSwitcher* switcher = switcher_.get();
+    connect(&link, &ControllerConnection::connected, this,
+            [switcher] { switcher->forgetCardAddresses(); });
+
+    DecoderSourceSwitching::Steps steps;
+    steps.showError = [this](const QString& text) { vx::showError(text, &window_); };
+    steps.recorded = [this](const ChannelData& entry) {
+        if (panels_)
+            panels_->saveAllNames(&entry);
+        ops_.updateAllWndCaptions();
+        refreshInUse();
+    };
+    auto decorator = std::make_unique<DecoderSourceSwitching>(
+        std::move(s.sourceSwitching), *catalogue, *switcher_, window.context().channels(),
+        std::move(steps));
+    decorated_ = decorator.get();
+    s.sourceSwitching = std::move(decorator);
+
+    wirePanel(*catalogue);
+    wireMenu();
+}
+
+WindowDecoders::~WindowDecoders() {
+    MainServices& s = window_.context().services();
+    if (decorated_ && s.sourceSwitching.get() == decorated_)
+        s.sourceSwitching = static_cast<DecoderSourceSwitching*>(decorated_)->release();
+    if (panels_ && switcher_) {
+        panels_->hooks().describeOtherDrag = {};
+        panels_->hooks().readDecoderWorkMode = {};
+        panels_->hooks().applyDecoderWorkMode = {};
+        panels_->hooks().sourceListsInvalidated = {};
+        for (const char* name :
+             {"btnDecoderModeSingle", "btnDecoderModeDOne", "btnVGADVIModeCIF",
+              "btnDecorderIIMode16", "btnClearVideoSource", "btnConnStatus", "actInputInfo"})
+            panels_->setMenuHandler(QString::fromLatin1(name), {});
+    }
+}
+
+// --- The panel -----------------------------------------------------------------------------
+
+void WindowDecoders::wirePanel(CatalogueSources& catalogue) {
+    NavBarWidget* nav = window_.navBar();
+    QWidget* host = nav ? nav->content(nav_group::kDec) : nullptr;
+    panel_ = new codecs::DecoderSourcePanel(host);
+    if (host && host->layout())
+        host->layout()->addWidget(panel_);
+    window_.registerInputTree(panel_->DecTreeList);
+    panel_->dragData = [](const codecs::DecSource&) { return newWallSourceMimeData(kTreeName); };
+    ChannelList* channels = &window_.context().channels();
+    WallOperations* ops = &ops_;
+    panel_->sourceInUse = [channels, ops](const QString& id) {
+        for (int i = 0; i < channels->count(); ++i) {
+            const ChannelData* e = channels->at(i);
+            if (e && e->isDecoderOrVNC() && e->hasNode() && e->getInMapIDStr() == id &&
+                (ops->isChannelOnWall(e->channel, e->subChannel) ||
+                 ops->isChannelInMultiWnd(e->channel, e->subChannel)))
+                return true;
+        }
+        return false;
+    };
+    panel_->build(catalogue.catalogue());
+    connect(panel_, &codecs::DecoderSourcePanel::activated, this,
+            [this] { activateSelectedSource(); });
+
+    if (!panels_)
+        return;
+    auto previous = panels_->hooks().describeOtherDrag;
+    codecs::DecoderSourcePanel* panel = panel_;
+    CatalogueSources* sources = &catalogue;
+    panels_->hooks().describeOtherDrag =
+        [previous, panel, sources](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
+        if (ref.source != panel->DecTreeList)
+            return previous ? previous(ref) : std::nullopt;
+        const codecs::DecSource* s = panel->selectedSource();
+        if (!s)
+            return std::nullopt;
+        DropSourceInfo info;
+        info.srcType = DropSourceType::stDecSource;
+        info.type = SignalType::DECODER2;
+        info.channel = sources->indexOfIdStr(s->idStr()) + 1;
+        info.subWinIdx = -1;
+        info.caption = s->dispName();
+        return info;
+    };
+    panels_->hooks().sourceListsInvalidated = [this] { refreshInUse(); };
+    connect(panels_, &InputSourcePanels::namesSaved, this, [this] { refreshInUse(); });
+}
+
+void WindowDecoders::refreshInUse() {
+    if (panel_)
+        panel_->refreshInUse();
+}
+
+void WindowDecoders::activateSelectedSource() {
+    WndMgr* canvas = ops_.currentCanvas();
+    const codecs::DecSource* source = panel_ ? panel_->selectedSource() : nullptr;
+    WndObj* wnd = ops_.selectedWnd();
+    if (!getOEMConfig().supportDecoder || !canvas || canvas->channelMode() || !wnd || !source)
+        return;
+    const ChannelData* e = ops_.channels().getWndChannel(wnd, true);
+    if (!e || e->isPlaceholder() || !e->isDecoder())
+        return;
+    SourceSwitching& switching = *window_.context().services().sourceSwitching;
+    if (switching.doSwitchDecSource(source->idStr(), e->channel, true, e->subChannel)) {
+        ops_.updateWndCaption(*wnd);
+        canvas->redraw();
+    }
+}
+
+// --- Input menu ----------------------------------------------------------------------------
+
+ChannelData* WindowDecoders::selectedChannel() const {
+    if (!panels_)
+        return nullptr;
+    const std::optional<SelectedChannelInfo> sel = panels_->selectedChannelInfo();
+    if (!sel || sel->placeholder)
+        return nullptr;
+    return window_.context().channels().findChannel(sel->channel, sel->subChannel);
+}
+
+void WindowDecoders::wireMenu() {
+    if (!panels_)
+        return;
+    const std::pair<const char*, WndMode> modes[] = {{"btnDecoderModeSingle", WndMode::wmSingle},
+                                                     {"btnDecoderModeDOne", WndMode::wmSub4},
+                                                     {"btnVGADVIModeCIF", WndMode::wmSub9},
+                                                     {"btnDecorderIIMode16", WndMode::wmSub16}};
+    for (const auto& [name, mode] : modes) {
+        const WndMode m = mode;
+        panels_->setMenuHandler(QString::fromLatin1(name), [this, m] {
+            ChannelData* e = selectedChannel();
+            if (e && checkRight(Right::NotNormalUser, &window_))
+                setDecoderWorkMode(e, m, true);
+        });
+    }
+    panels_->setMenuHandler(QStringLiteral("btnClearVideoSource"), [this] { clearVideoSource(); });
+    panels_->setMenuHandler(QStringLiteral("btnConnStatus"), [this] { showConnectionState(); });
+    panels_->setMenuHandler(QStringLiteral("actInputInfo"), [this] { showInputInfo(); });
+    panels_->hooks().readDecoderWorkMode = [this](ChannelData& e) {
+        return readDecoderWorkMode(e);
+    };
+    panels_->hooks().applyDecoderWorkMode = [this](ChannelData& e, WndMode mode) {
+        setDecoderWorkMode(&e, mode, false);
+    };
+}
+
+void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send) {
+    if (!e || !e->isDecoderOrStrmMedia())
+        return;
+    const auto keep = [](const ChannelData& d, WndMode m) {
+        return d.subChannel != 0 && m != WndMode::wmSingle && m != WndMode::wmSingleCycle
+                   ? WndMode::wmSingle
+                   : m;
+    };
+    e->setDecoderMode(keep(*e, mode));
+    ChannelList& channels = window_.context().channels();
+    if (e->signalType == SignalType::DECODERII) {
+        // The card's two outputs always share the mode.
+        const int partner = e->channel % 2 != 0 ? e->channel + 1 : e->channel - 1;
+        if (ChannelData* p = channels.findChannel(partner, 0); p && !p->isPlaceholder()) {
+            p->setDecoderMode(keep(*e, mode));
+            if (panels_)
+                panels_->saveAllNames(p);
+        }
+    }
+    if (panels_) {
+        panels_->saveAllNames(e);
+        panels_->channelsRebuilt();
+    }
+    if (send && switcher_ && e->isDecoder())
+        switcher_->sendPreviewMode(decoderInputOf(*e), switcher_->httpMode());
+    ops_.updateAllWndCaptions();
+}
+
+std::optional<WndMode> WindowDecoders::readDecoderWorkMode(ChannelData& e) {
+    if (!switcher_ || !codecs::isNetDecoderSignal(int(e.signalType)))
+        return std::nullopt;
+    const std::optional<codecs::DecMode> mode =
+        switcher_->readWorkMode(decoderInputOf(e), switcher_->httpMode());
+    if (!mode)
+        return std::nullopt;
+    return WndMode(int(*mode));
+}
+
+void WindowDecoders::clearVideoSource() {
+    ChannelData* e = selectedChannel();
+    if (!e || !switcher_ || !codecs::isDecoderSignal(int(e->signalType)))
+        return;
+    if (!checkRight(Right::NotNormalUser, &window_))
+        return;
+    const codecs::DecoderInput in = decoderInputOf(*e);
+    const codecs::ClearPlan plan = codecs::clearPlan(in);
+    const int hdmiId = codecs::hdmiIdOf(in.channel);
+    WaitCursor wait;
+    bool ok = false;
+    if (plan.useClearMessage()) {
+        if (!switcher_->prepare(in, window_.context().options().useNetOrCom))
+            return;
+        ok = helper_->clearVideoSource(hdmiId, 0) == 0;
+    } else {
+        ok = switcher_->setChannelVideoSrc(in, hdmiId, plan.list, false);
+        if (!ok) {
+            showInformation(QStringLiteral("清除视频源失败!"), &window_);
+        } else {
+            pumpFor(kPreConnectClearDelayMs);
+            ok = switcher_->setChannelVideoSrc(in, hdmiId, plan.list, true);
+            if (!ok)
+                showInformation(QStringLiteral("清除预连接视频失败!"), &window_);
+        }
+    }
+    if (!ok)
+        return;
+    // Only what the card cleared forgets its source.
+    ChannelList& channels = window_.context().channels();
+    bool any = false;
+    for (int i = 0; i < channels.count(); ++i) {
+        ChannelData* d = channels.at(i);
+        if (!d || !d->isDecoder() || d->channel != in.channel)
+            continue;
+        const bool cleared = in.isMain()
+                                 ? (d->subChannel == 0 || plan.panes.contains(d->subChannel))
+                                 : d->subChannel == in.subChannel;
+        if (cleared && !d->getInMapIDStr().isEmpty()) {
+            d->setInMapIDStr(QString());
+            any = true;
+        }
+    }
+    if (any) {
+        if (panels_)
+            panels_->saveAllNames(nullptr);
+        ops_.updateAllWndCaptions();
+        refreshInUse();
+    }
+}
+
+void WindowDecoders::showConnectionState() {
+    ChannelData* e = selectedChannel();
+    if (!e || !switcher_)
+        return;
+    const SignalType t = e->signalType;
+    if (t != SignalType::DECODER2 && t != SignalType::IPH2 && t != SignalType::IPH24K)
+        return;
+    const codecs::DecoderInput in = decoderInputOf(*e);
+    if (!switcher_->prepare(in, switcher_->httpMode())) {
+        showError(ipFailedText(), &window_);
+        return;
+    }
+    const int hdmiId = codecs::hdmiIdOf(in.channel);
+    if (in.isMain()) {
+        const QString text = helper_->getConnStatusText(hdmiId);
+        if (!text.isEmpty())
+            showInfoDlg(text, &window_);
+        return;
+    }
+    const int state = helper_->getConnState(hdmiId, {in.subChannel});
+    const QString name = QStringLiteral("Channel%1").arg(in.subChannel);
+    if (state == 0)
+        showInformation(QStringLiteral("%1: 已断开.").arg(name), &window_);
+    else if (state == 1)
+        showInformation(QStringLiteral("%1: 已连接.").arg(name), &window_);
+    else
+        showError(codecs::decoderErrorText(state), &window_);
+}
+
+void WindowDecoders::showInputInfo() {
+    ChannelData* e = selectedChannel();
+    if (!e || !switcher_)
+        return;
+    const codecs::DecoderInput in = decoderInputOf(*e);
+    if (codecs::isNetDecoderSignal(in.signal)) {
+        const bool http = switcher_->httpMode();
+        if (!switcher_->prepare(in, http)) {
+            showInformation(ipFailedText(), &window_);
+            return;
+        }
+        // Through the controller the card answers a few panes at a time.
+        const QStringList queries =
+            http ? QStringList{QString::number(in.subChannel)} : codecs::channelConfigQueries(in);
+        QString text;
+        for (const QString& q : queries) {
+            QList<int> ids;
+            for (const QString& id : q.split(u','))
+                ids << id.toInt();
+            QJsonArray arr;
+            if (helper_->getChannelConfig(codecs::hdmiIdOf(in.channel), ids, arr) == -1) {
+                postCommLog(QStringLiteral("GetChannelInfo"), QStringLiteral("<-Net"),
+                            helper_->lastError());
+                return;
+            }
+            text += codecs::channelConfigText(arr);
+        }
+        if (!text.isEmpty())
+            showInfoDlg(QStringLiteral("Channel: %1\r\n").arg(in.channel) + text, &window_);
+        return;
+    }
+    if (in.signal == codecs::kSigDecoder) {
+        QByteArray block(codecs::kCardParamsBytes, '\0');
+        const int r = host_->readInputCardParams(in.channel, block);
+        const std::optional<codecs::CardParams> p = codecs::parseCardParams(block);
+        if (!checkDeviceResult(r, true) || !p)
+            return;
+        showInformation(codecs::cardParamsText(in.channel, *p), &window_);
+        return;
+    }
+    showFeatureNotAvailable(&window_);
+}
+
+}  // namespace vx

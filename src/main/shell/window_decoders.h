@@ -1,0 +1,73 @@
+#pragma once
+// The main window's decoder feature: the decoder source panel in the navigation group
+// "解码器输入", putting its sources on wall windows (drag and drop, double click, Enter in
+// its filter box), the decoder display modes of the input menu, clearing a decoder input's
+// sources, its connection state and the information of decoder inputs. The switching rules
+// live in the codecs library; this class only connects them to the window.
+
+#include "wall/wall_types.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+namespace codecs {
+class DecoderHelper;
+class DecoderSourcePanel;
+class DecoderSwitcher;
+class CodecPassThroughLink;
+}  // namespace codecs
+class CatalogueSources;
+class ChannelData;
+class DeviceMagr;
+class InputSourcePanels;
+class MainWindow;
+class SourceSwitching;
+class WallOperations;
+class WindowConnection;
+class WindowSourcePanels;
+class WindowWallOps;
+
+class WindowDecoders : public QObject {
+    Q_OBJECT
+public:
+    WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                   WindowWallOps& wallOps, WindowSourcePanels* sources);
+    ~WindowDecoders() override;
+
+    codecs::DecoderSourcePanel* panel() const { return panel_; }
+    codecs::DecoderSwitcher* switcher() const { return switcher_.get(); }
+
+    // The focused source of the panel onto the selected wall window.
+    void activateSelectedSource();
+    // The display mode of a decoder input (its partner output on a two-output card too);
+    // with `send` the card learns it.
+    void setDecoderWorkMode(ChannelData* entry, WndMode mode, bool send);
+    std::optional<WndMode> readDecoderWorkMode(ChannelData& entry);
+    // Input menu commands for the selected input.
+    void clearVideoSource();
+    void showConnectionState();
+    void showInputInfo();
+
+private:
+    class Host;
+    ChannelData* selectedChannel() const;
+    void wirePanel(CatalogueSources& catalogue);
+    void wireMenu();
+    void refreshInUse();
+
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    WallOperations& ops_;
+    InputSourcePanels* panels_ = nullptr;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<codecs::DecoderHelper> helper_;
+    std::unique_ptr<codecs::CodecPassThroughLink> link_;
+    std::unique_ptr<codecs::DecoderSwitcher> switcher_;
+    codecs::DecoderSourcePanel* panel_ = nullptr;  // child of the navigation group
+    SourceSwitching* decorated_ = nullptr;
+};
+
+}  // namespace vx

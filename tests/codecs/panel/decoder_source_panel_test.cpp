@@ -1,0 +1,165 @@
+#include "codecs/panel/decoder_source_panel.h"
+#include "codecs/sources/dec_source.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace vx::codecs {
+namespace {
+
+DecSource* addSource(DecSourceMgr& m, const QString& id, const QString& name, const QString& ip) {
+    auto s = std::make_unique<DecSource>(id);
+    s->setDispName(name);
+    s->ip = ip;
+    return m.localSources.add(std::move(s));
+}
+
+// Sources: 0 "Gate", 1 "Lobby", 2 (no name, address 10.0.0.9), 3 "Gate West".
+class DecoderPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gate =
+            addSource(m, QStringLiteral("{A}"), QStringLiteral("Gate"), QStringLiteral("10.0.0.1"));
+        lobby = addSource(m, QStringLiteral("{B}"), QStringLiteral("Lobby"),
+                          QStringLiteral("10.0.0.2"));
+        bare = addSource(m, QStringLiteral("{C}"), QString(), QStringLiteral("10.0.0.9"));
+        west = addSource(m, QStringLiteral("{D}"), QStringLiteral("Gate West"),
+                         QStringLiteral("10.0.0.4"));
+        DecSourceNode* outside = m.localNode.addChild();
+        outside->name = QStringLiteral("Outside");
+        outside->sources = {gate, west};
+        DecSourceNode* north = outside->addChild();
+        north->name = QStringLiteral("North");
+        m.localNode.addChild()->name = QStringLiteral("Empty");
+        m.localNode.sources = {lobby, bare};
+        panel.build(m);
+    }
+
+    QString currentText() const {
+        const QTreeWidgetItem* item = panel.DecTreeList->currentItem();
+        return item ? item->text(0) : QStringLiteral("<none>");
+    }
+
+    DecSourceMgr m;
+    DecSource *gate, *lobby, *bare, *west;
+    DecoderSourcePanel panel;
+};
+
+TEST(FindDecSource, WalksTheListAsTheModeSays) {
+    DecSourceMgr m;
+    int n = 0;
+    for (const char* name : {"cam a", "door", "Cam B", "yard", "CAM c"})
+        addSource(m, QStringLiteral("{%1}").arg(++n), QString::fromLatin1(name), QString());
+    const DecSourceList& list = m.localSources;
+    struct Case {
+        QString text;
+        int focused;
+        DecSearchMode mode;
+        int found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("cam"), 3, DecSearchMode::fromFirst, 0},
+        {QStringLiteral("cam"), 2, DecSearchMode::fromFocused, 2},
+        {QStringLiteral("cam"), 3, DecSearchMode::fromFocused, 4},
+        {QStringLiteral("cam"), 2, DecSearchMode::next, 4},
+        {QStringLiteral("cam"), 4, DecSearchMode::next, 0},  // wraps
+        {QStringLiteral("cam"), 2, DecSearchMode::previous, 0},
+        {QStringLiteral("cam"), 0, DecSearchMode::previous, 4},  // wraps backwards
+        {QStringLiteral("door"), 1, DecSearchMode::next, -1},    // only the focused one matches
+        {QStringLiteral("zzz"), 0, DecSearchMode::fromFirst, -1},
+        {QString(), 0, DecSearchMode::fromFirst, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findDecSource(list, c.text, c.focused, c.mode), c.found)
+            << c.text.toStdString() << " from " << c.focused << " mode " << int(c.mode);
+    }
+    EXPECT_EQ(findDecSource(DecSourceList(), QStringLiteral("cam"), 0, DecSearchMode::fromFirst),
+              -1);
+}
+
+TEST_F(DecoderPanel, GroupsComeFirstThenTheRootsOwnSources) {
+    QTreeWidget* t = panel.DecTreeList;
+    ASSERT_EQ(t->topLevelItemCount(), 4);
+    EXPECT_EQ(t->topLevelItem(0)->text(0), QStringLiteral("Outside"));
+    EXPECT_EQ(t->topLevelItem(1)->text(0), QStringLiteral("Empty"));
+    EXPECT_EQ(t->topLevelItem(1)->childCount(), 0);  // an empty group still shows
+    EXPECT_EQ(t->topLevelItem(2)->text(0), QStringLiteral("Lobby"));
+    EXPECT_EQ(t->topLevelItem(3)->text(0), QString());  // the stored name, even when empty
+    const QTreeWidgetItem* outside = t->topLevelItem(0);
+    ASSERT_EQ(outside->childCount(), 3);
+    EXPECT_EQ(outside->child(0)->text(0), QStringLiteral("North"));  // sub-groups first
+    EXPECT_EQ(outside->child(1)->text(0), QStringLiteral("Gate"));
+    EXPECT_TRUE(outside->isExpanded());
+}
+
+TEST_F(DecoderPanel, GroupNodesAreNoSource) {
+    panel.DecTreeList->setCurrentItem(panel.DecTreeList->topLevelItem(0));
+    EXPECT_EQ(panel.selectedSource(), nullptr);
+    panel.DecTreeList->setCurrentItem(panel.DecTreeList->topLevelItem(2));
+    EXPECT_EQ(panel.selectedSource(), lobby);
+}
+
+TEST_F(DecoderPanel, TheSearchFindsASourceWithoutANameByItsAddress) {
+    EXPECT_TRUE(panel.search(QStringLiteral("10.0.0.9"), DecSearchMode::fromFirst));
+    EXPECT_EQ(panel.selectedSource(), bare);
+    EXPECT_TRUE(panel.search(QStringLiteral("gate"), DecSearchMode::next));
+    EXPECT_EQ(panel.selectedSource(), west);
+    EXPECT_TRUE(panel.search(QStringLiteral("gate"), DecSearchMode::next));
+    EXPECT_EQ(panel.selectedSource(), gate);
+}
+
+TEST_F(DecoderPanel, TypingRunsOneSearchAfterTheLastKey) {
+    QSignalSpy fired(panel.tmrDecFilterDelay, &QTimer::timeout);
+    QTest::keyClicks(panel.edtDecSrcFilter, QStringLiteral("lob"));
+    EXPECT_TRUE(panel.tmrDecFilterDelay->isActive());
+    EXPECT_EQ(panel.selectedSource(), nullptr);
+    ASSERT_TRUE(fired.wait(2000));
+    QTest::qWait(DecoderSourcePanel::kFilterDelayMs + 50);
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_EQ(panel.selectedSource(), lobby);
+}
+
+TEST_F(DecoderPanel, KeysOfTheFilterBox) {
+    QSignalSpy activated(&panel, &DecoderSourcePanel::activated);
+    panel.edtDecSrcFilter->setText(QStringLiteral("   "));
+    QTest::keyClick(panel.edtDecSrcFilter, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(panel.selectedSource(), nullptr);  // blanks search nothing
+    EXPECT_EQ(activated.count(), 0);
+    panel.edtDecSrcFilter->setText(QStringLiteral("gate"));
+    QTest::keyClick(panel.edtDecSrcFilter, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(panel.selectedSource(), gate);
+    QTest::keyClick(panel.edtDecSrcFilter, Qt::Key_Down);
+    EXPECT_EQ(panel.selectedSource(), west);
+    QTest::keyClick(panel.edtDecSrcFilter, Qt::Key_Up);
+    EXPECT_EQ(panel.selectedSource(), gate);
+    // Plain Enter puts the focused source on the wall, even with an empty filter.
+    panel.edtDecSrcFilter->clear();
+    QTest::keyClick(panel.edtDecSrcFilter, Qt::Key_Return);
+    EXPECT_EQ(activated.count(), 1);
+}
+
+TEST_F(DecoderPanel, SourcesTheWallShowsAreRed) {
+    panel.sourceInUse = [this](const QString& id) { return id == lobby->idStr(); };
+    panel.refreshInUse();
+    const QTreeWidget* t = panel.DecTreeList;
+    EXPECT_EQ(t->topLevelItem(2)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_NE(t->topLevelItem(3)->foreground(0).color(), QColor(Qt::red));
+    panel.sourceInUse = {};
+    panel.refreshInUse();
+    EXPECT_NE(t->topLevelItem(2)->foreground(0).color(), QColor(Qt::red));
+}
+
+TEST_F(DecoderPanel, DoubleClickOnASourceAsksForIt) {
+    QSignalSpy activated(&panel, &DecoderSourcePanel::activated);
+    Q_EMIT panel.DecTreeList->itemDoubleClicked(panel.DecTreeList->topLevelItem(0), 0);
+    EXPECT_EQ(activated.count(), 0);
+    Q_EMIT panel.DecTreeList->itemDoubleClicked(panel.DecTreeList->topLevelItem(2), 0);
+    EXPECT_EQ(activated.count(), 1);
+}
+
+}  // namespace
+}  // namespace vx::codecs

@@ -1,0 +1,74 @@
+#pragma once
+// A decoder card host for tests: a device type and network mode to set, card addresses per
+// channel (or a card block), a log of communications lines and operator boxes, and the
+// source records a DECODER input was sent.
+
+#include "codecs/codec_emulator_fixture.h"
+#include "codecs/switching/decoder_switcher.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace vx::codecs::test {
+
+class FakeCardHost final : public DecoderCardHost {
+public:
+    struct Record {
+        int channel, subChannel;
+        QByteArray record;
+    };
+
+    int type = 2;
+    bool network = false;
+    std::function<QString(int channel)> cardAddress;
+    QByteArray block;
+    bool useBlock = false;
+    int blockResult = 0;
+    int recordResult = 0;
+    int addressLookups = 0;
+    int passThroughLookups = 0;
+    QStringList log;
+    QStringList boxes;
+    QList<Record> records;
+
+    bool logged(const QString& start) const {
+        for (const QString& line : log) {
+            if (line.startsWith(start))
+                return true;
+        }
+        return false;
+    }
+
+    int deviceType() const override { return type; }
+    bool useNetOrCom() const override { return network; }
+    void commLog(const QString& direction, const QString& operation, const QString& text) override {
+        log << direction + u' ' + operation + u' ' + text;
+    }
+    int readInputCardParams(int channel, QByteArray& out) override {
+        ++addressLookups;
+        if (useBlock) {
+            out = block;
+            return blockResult;
+        }
+        const QString ip = cardAddress ? cardAddress(channel) : QString();
+        if (ip.isEmpty())
+            return -2;
+        out = QByteArray(714, '\0');
+        const QStringList parts = ip.split(u'.');
+        for (int i = 0; i < 4 && i < parts.size(); ++i)
+            out[2 + i] = char(parts[i].toInt());
+        return 0;
+    }
+    QString cardAddressByPassThrough(int slot, int) override {
+        ++passThroughLookups;
+        return cardAddress ? cardAddress(slot) : QString();
+    }
+    int switchDecoderSource(int channel, int subChannel, const QByteArray& record) override {
+        records.append({channel, subChannel, record});
+        return recordResult;
+    }
+    void showInformation(const QString& text) override { boxes << QStringLiteral("info:") + text; }
+    void showError(const QString& text) override { boxes << QStringLiteral("error:") + text; }
+};
+
+}  // namespace vx::codecs::test

@@ -1,0 +1,189 @@
+#include "codecs/switching/decoder_switcher.h"
+#include "codecs/decoder_helper.h"
+#include "codecs/sources/dec_source.h"
+#include "codecs/switching/codecs_emulator_host.h"
+#include "codecs/switching/decoder_records.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vx::codecs::test {
+namespace {
+
+class DecoderSwitching : public CodecEmulatorTest {
+protected:
+    void SetUp() override {
+        CodecEmulatorTest::SetUp();
+        helper.setPassThrough(link.get());
+        helper.setTimeouts(1000, 400);
+        switcher.setCardHttpPort(run->port());
+        // Channels 1 and 2 sit on codec A, 3 and 4 on codec B.
+        host.cardAddress = [](int channel) {
+            return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
+        };
+    }
+
+    DecoderInput input(int channel, int sub = 0, int signal = kSigDecoder2) {
+        DecoderInput in;
+        in.channel = channel;
+        in.subChannel = sub;
+        in.signal = signal;
+        return in;
+    }
+
+    DecSource source() {
+        DecSource s(QStringLiteral("{0A0A0A0A-0000-4000-8000-000000000001}"));
+        s.ip = QStringLiteral("rtsp://127.0.0.1:8554/camera1");
+        return s;
+    }
+
+    QJsonObject windowOf(const QString& codec, int output, int window) {
+        const auto state = emu().state(codec);
+        const auto out = state.channels.find(output);
+        if (out == state.channels.end() || !out->second.contains(window))
+            return {};
+        return out->second.at(window);
+    }
+
+    FakeCardHost host;
+    DecoderHelper helper;
+    DecoderSwitcher switcher{helper, host};
+};
+
+TEST_F(DecoderSwitching, ANetworkDecoderGetsTheChannelParameterOverHttp) {
+    for (int type : {1, 2}) {
+        host.type = type;
+        emu().clearRequests();
+        ASSERT_TRUE(switcher.switchSource(source(), input(4, 2), true)) << type;
+        EXPECT_EQ(windowOf(kCodecB, 2, 2).value(QStringLiteral("Url")).toString(),
+                  QStringLiteral("rtsp://127.0.0.1:8554/camera1"));
+        EXPECT_EQ(emu().requests().back().via, QStringLiteral("http"));
+        EXPECT_TRUE(host.logged(QStringLiteral("<-Net DoSwitchDecSource ServerIP=") + kCodecB));
+        EXPECT_TRUE(host.logged(QStringLiteral("<-Net DoSwitchDecSource OK")));
+    }
+    EXPECT_TRUE(host.boxes.isEmpty());
+}
+
+TEST_F(DecoderSwitching, WithoutACardAddressNothingIsSent) {
+    host.type = 2;
+    EXPECT_FALSE(switcher.switchSource(source(), input(7), false));
+    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_FALSE(switcher.switchSource(source(), input(7), true));
+    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
+    EXPECT_EQ(emu().requestCount(), 0);
+}
+
+TEST_F(DecoderSwitching, ControllerModePassesTheMessageThroughByChannel) {
+    host.type = 3;
+    host.network = false;
+    ASSERT_TRUE(switcher.switchSource(source(), input(1), true));
+    EXPECT_EQ(link->lastSlot, 1);  // the input's channel
+    EXPECT_EQ(link->lastPort, 1);  // the card port
+    EXPECT_EQ(host.addressLookups, 0);
+    EXPECT_EQ(windowOf(kCodecA, 1, 1).value(QStringLiteral("ChnEnable")).toInt(), 1);
+    // With the network mode on, the card is asked for its address through the controller.
+    host.network = true;
+    ASSERT_TRUE(switcher.switchSource(source(), input(2), true));
+    EXPECT_EQ(host.passThroughLookups, 1);
+    EXPECT_EQ(emu().requests().back().via, QStringLiteral("http"));
+}
+
+TEST_F(DecoderSwitching, ARefusedSourceIsLoggedAndReportedAsFailure) {
+    host.type = 2;
+    codecemu::CodecFaults faults;
+    faults.errorCode = 1001;
+    emu().setFaults(kCodecA, faults);
+    EXPECT_FALSE(switcher.switchSource(source(), input(1), true));
+    EXPECT_TRUE(host.logged(QStringLiteral("<-Net SetCurrChnSrc")));
+    host.type = 3;
+    EXPECT_FALSE(switcher.switchSource(source(), input(1), true));
+    EXPECT_TRUE(host.logged(QStringLiteral("<-Com DoSwitchDecSource Fail")));
+}
+
+TEST_F(DecoderSwitching, ADecoderInputTakesTheSourceRecord) {
+    host.type = 2;
+    host.recordResult = 0;
+    EXPECT_TRUE(switcher.switchSource(source(), input(9, 3, kSigDecoder), true));
+    ASSERT_EQ(host.records.size(), 1);
+    EXPECT_EQ(host.records[0].channel, 9);
+    EXPECT_EQ(host.records[0].subChannel, 3);
+    EXPECT_EQ(host.records[0].record.size(), 165);
+    host.recordResult = -2;
+    EXPECT_FALSE(switcher.switchSource(source(), input(9, 3, kSigDecoder), true));
+    EXPECT_FALSE(switcher.switchSource(source(), input(9, 0, kSigVnc), true));
+    EXPECT_EQ(emu().requestCount(), 0);
+}
+
+TEST_F(DecoderSwitching, CardAddressesAreCachedPerChannelUntilForgotten) {
+    host.type = 2;
+    EXPECT_EQ(switcher.channelCardIp(input(1)), kCodecA);
+    EXPECT_EQ(switcher.channelCardIp(input(1)), kCodecA);
+    EXPECT_EQ(host.addressLookups, 1);
+    // A lookup that skips the cache replaces the entry.
+    host.cardAddress = [](int) { return QStringLiteral("127.0.0.99"); };
+    EXPECT_EQ(switcher.channelCardIp(input(1), true), QStringLiteral("127.0.0.99"));
+    EXPECT_EQ(switcher.cachedAddress(1), QStringLiteral("127.0.0.99"));
+    switcher.replaceCardAddress(1, kCodecB);
+    EXPECT_EQ(switcher.channelCardIp(input(1)), kCodecB);
+    switcher.forgetCardAddresses();
+    EXPECT_FALSE(switcher.cachedAddress(1));
+    // Only decoder inputs have cards; offline nothing is asked.
+    EXPECT_TRUE(switcher.channelCardIp(input(1, 0, kSigVnc)).isEmpty());
+    host.type = 0;
+    EXPECT_TRUE(switcher.channelCardIp(input(1)).isEmpty());
+}
+
+TEST_F(DecoderSwitching, TheCacheHoldsAtMostOneEntryPerChannelAndABoundedNumber) {
+    host.type = 2;
+    host.cardAddress = [](int channel) { return QStringLiteral("10.1.%1.1").arg(channel % 250); };
+    for (int channel = 1; channel <= 300; ++channel)
+        switcher.channelCardIp(input(channel));
+    int cached = 0;
+    for (int channel = 1; channel <= 300; ++channel)
+        cached += switcher.cachedAddress(channel) ? 1 : 0;
+    EXPECT_EQ(cached, DecoderSwitcher::kMaxCachedCards);
+    EXPECT_EQ(switcher.cachedAddress(300), QStringLiteral("10.1.50.1"));
+}
+
+TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
+    host.type = 2;
+    struct Case {
+        DecMode mode;
+        DecMode readBack;
+    };
+    for (const Case& c :
+         {Case{DecMode::sub4, DecMode::sub4}, Case{DecMode::sub9, DecMode::sub9},
+          Case{DecMode::sub16, DecMode::sub16}, Case{DecMode::two, DecMode::single}}) {
+        for (bool http : {true, false}) {
+            DecoderInput in = input(2, 0, kSigIph2);
+            in.mode = c.mode;
+            switcher.sendPreviewMode(in, http);
+            EXPECT_EQ(emu().state(kCodecA).previewMode[2], previewModeOf(c.mode));
+            EXPECT_EQ(switcher.readWorkMode(in, http), c.readBack);
+        }
+    }
+    EXPECT_FALSE(switcher.readWorkMode(input(7, 0, kSigIph2), true));
+}
+
+TEST_F(DecoderSwitching, ChannelListsAndPreConnectEntriesReachTheOutput) {
+    host.type = 1;
+    const QString list = disabledChannelJson(1) + u',' + disabledChannelJson(2);
+    EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, false));
+    EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, true));
+    EXPECT_EQ(emu().state(kCodecA).preConnected[1].size(), 2u);
+    EXPECT_FALSE(switcher.setChannelVideoSrc(input(1, 0, kSigDecoder), 1, list, false));
+    EXPECT_FALSE(switcher.setChannelVideoSrc(input(8), 2, list, false));
+}
+
+TEST_F(DecoderSwitching, TheControllerCardRecordNamesTheCardAddress) {
+    host.block = QByteArray(714, '\0');
+    host.block[2] = char(192), host.block[3] = char(168), host.block[4] = 7,
+    host.block[5] = char(201);
+    host.useBlock = true;
+    EXPECT_EQ(switcher.decoderCardIp(3), QStringLiteral("192.168.7.201"));
+    host.blockResult = -2;
+    EXPECT_TRUE(switcher.decoderCardIp(3).isEmpty());
+}
+
+}  // namespace
+}  // namespace vx::codecs::test

@@ -50,12 +50,12 @@ codec_cards=(127.0.0.11 127.0.0.12)
   >"$codec_log" 2>&1 &
 codec_pid=$!
 
-# The emulator on loopback, on ports the system chooses; slot 5 holds a screen-capture input
-# card and slot 6 a network decoder card (inputs 11 and 12) whose address is the first codec
-# card's, so the decoder source panel puts its sources on that card.
-"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,VNC,DECODER2 \
+# The emulator on loopback, on ports the system chooses; slot 5 holds a network decoder card
+# (inputs 9 and 10) whose address is the first codec card's, so the decoder source panel puts
+# its sources on that card, and the last slot a screen-capture input card.
+"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,DECODER2,VNC \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
-  --codec-forward "6=${codec_cards[0]}:8088" \
+  --codec-forward "5=${codec_cards[0]}:8088" \
   >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).

@@ -103,11 +103,30 @@ TEST_F(ParameterCommands, CardRecordComesInPages) {
         record += QByteArray::fromHex(f[4].toLatin1());
     }
     EXPECT_EQ(reply.last(), QStringLiteral("RIPC,OK"));
-    EXPECT_EQ(record, ControllerState::defaultCardRecord());
+    // Channel 3 is on the card in slot 2: the record names that card's address, mask and
+    // gateway.
+    QByteArray expected = ControllerState::defaultCardRecord();
+    const Card* card = state().card(2);
+    ASSERT_TRUE(card);
+    for (int i = 0; i < 12; ++i)
+        expected[2 + i] = char(card->address[size_t(i)]);
+    EXPECT_EQ(record.toHex(), expected.toHex());
 
     state().cardRecords[2] = QByteArray::fromHex("0A0B");
     EXPECT_EQ(ask("<ripc,2>"), lines({"RIPC,1,1,2,0A0B", "RIPC,OK"}));
     EXPECT_EQ(ask("<ripc,0>"), lines({"RIPC,OK"}));
+}
+
+TEST_F(ParameterCommands, ACodecForwardGivesTheCardTheCodecsAddress) {
+    takeCodecAddress(state(), QStringLiteral("2=127.0.0.11:8088"));
+    takeCodecAddress(state(), QStringLiteral("3=codec.example:8088"));  // no address: kept
+    takeCodecAddress(state(), QStringLiteral("*=127.0.0.12:8088"));     // no slot: nothing
+    const Card* card = state().card(2);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(std::vector<int>(card->address.begin(), card->address.begin() + 4),
+              (std::vector<int>{127, 0, 0, 11}));
+    EXPECT_EQ(state().cardRecordFor(4).mid(2, 4).toHex(), QByteArray("7f00000b"));
+    EXPECT_EQ(state().card(3)->address[0], 192);
 }
 
 TEST_F(ParameterCommands, PreviewSettingsAreTheCardAddress) {

@@ -3,6 +3,7 @@
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/sources/dec_source.h"
+#include "foundation/device/controller_queries.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QJsonObject>
@@ -174,6 +175,8 @@ int previewModeOf(DecMode mode) {
     switch (mode) {
         case DecMode::sub4:
             return 4;
+        case DecMode::two:
+            return 2;  // read back as two windows, not as one
         case DecMode::sub9:
             return 9;
         case DecMode::sub16:
@@ -185,6 +188,8 @@ int previewModeOf(DecMode mode) {
 
 DecMode modeFromPreview(int previewMode) {
     switch (previewMode) {
+        case 2:
+            return DecMode::two;
         case 4:
             return DecMode::sub4;
         case 9:
@@ -379,6 +384,40 @@ QByteArray applyNetworkSettings(const QByteArray& block, const QByteArray& recor
     b[26] = record[18];
     b[18] = '\0';
     return b;
+}
+
+// ---- Screen-capture cards ----
+
+QString captureStateText(const CardDetails& d) {
+    const auto& v = d.values;
+    return QStringList{
+        QStringLiteral("通道: %1").arg(d.slot),
+        QStringLiteral("视频源IP: %1.%2.%3.%4")
+            .arg(d.bytes[0])
+            .arg(d.bytes[1])
+            .arg(d.bytes[2])
+            .arg(d.bytes[3]),
+        QStringLiteral("视频源端口: %1").arg(d.value),
+        QStringLiteral("视频源类型: %1").arg(d.bytes2[0]),
+        QStringLiteral("连接状态: %1").arg(d.bytes2[1]),
+        QStringLiteral("运行状态: %1").arg(d.value16),
+        QStringLiteral("视频大小: %1 x %2").arg(v[0]).arg(v[1]),
+        QStringLiteral("刷新速率: %1").arg(v[2]),
+        QStringLiteral("视频格式: %1").arg(v[3]),
+        QStringLiteral("有效区域: (%1,%2)-(%3,%4)").arg(v[4]).arg(v[5]).arg(v[6]).arg(v[7])}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString captureVersionText(const DecoderHWInfo& i) {
+    return QStringList{QStringLiteral("通道: %1").arg(i.slot),
+                       QStringLiteral("CPU : %1").arg(i.cpu),
+                       QStringLiteral("内存: %1").arg(i.memory),
+                       QStringLiteral("Flash : %1").arg(i.flash),
+                       QStringLiteral("OS版本: %1").arg(i.osVersion),
+                       QStringLiteral("应用版本: %1").arg(i.appVersion),
+                       QStringLiteral("固件版本: %1").arg(i.firmwareVersion),
+                       QStringLiteral("FPGA版本: %1").arg(i.fpgaVersion)}
+        .join(QStringLiteral("\r\n"));
 }
 
 // ---- Codec card inventory ----

@@ -15,6 +15,11 @@
 #include <optional>
 #include <set>
 
+namespace vx {
+struct CardDetails;
+struct DecoderHWInfo;
+}  // namespace vx
+
 namespace vx::codecs {
 
 class DecSource;
@@ -100,6 +105,13 @@ QString cardParamsText(int channel, const CardParams& p);
 QByteArray networkSettingsRecord(int channel, const QByteArray& block);
 // The block with the edited record put back and the source count byte cleared.
 QByteArray applyNetworkSettings(const QByteArray& block, const QByteArray& record);
+
+// ---- Screen-capture cards ----
+
+// The state record of a capture input and the version record of its card, as the operator
+// reads them.
+QString captureStateText(const CardDetails& d);
+QString captureVersionText(const DecoderHWInfo& v);
 
 // ---- Codec card inventory ----
 

@@ -244,6 +244,11 @@ void WindowConnection::connectionFinished() {
                                   info.inputStatusPortCounts});
 }
 
+void WindowConnection::readCodecCards(ControllerInfo& info) {
+    if (codecCardReader)
+        codecCardReader(info);
+}
+
 void WindowConnection::readWallsFromDevice() {
     ControllerConnection& c = *connection_;
     WindowReadback(c.deviceMagr(), *this, c.options(), c.info()).readWallsFromDevice();

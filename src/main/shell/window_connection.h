@@ -9,6 +9,7 @@
 #include "main/connection/connection_options.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -65,6 +66,10 @@ public:
     void connectionFinished() override;
     void wallOptionsRead() override { Q_EMIT wallOptionsWereRead(); }
     void readWallsFromDevice() override;
+    void readCodecCards(ControllerInfo& info) override;
+
+    // The decoder feature's reader of the codec card list (unset: none is read).
+    std::function<void(ControllerInfo&)> codecCardReader;
 
     // "刷新": reads the current group's windows back from the controller.
     void refreshCurrentWall();

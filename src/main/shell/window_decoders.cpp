@@ -4,10 +4,12 @@
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/panel/decoder_source_panel.h"
+#include "codecs/switching/decode_capability.h"
 #include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/codec_pass_through.h"
+#include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
 #include "foundation/ui/prompt.h"
@@ -102,7 +104,8 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     : window_(window),
       magr_(magr),
       ops_(wallOps.operations()),
-      panels_(sources ? &sources->panels() : nullptr) {
+      panels_(sources ? &sources->panels() : nullptr),
+      connection_(connection) {
     MainServices& s = window.context().services();
     CatalogueSources* catalogue = decoderCatalogue(s);
     if (!catalogue || !getOEMConfig().supportDecoder)
@@ -134,9 +137,11 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
 
     wirePanel(*catalogue);
     wireMenu();
+    connection.codecCardReader = [this](ControllerInfo& info) { loadCodecCards(info); };
 }
 
 WindowDecoders::~WindowDecoders() {
+    connection_.codecCardReader = {};
     MainServices& s = window_.context().services();
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<DecoderSourceSwitching*>(decorated_)->release();
@@ -252,6 +257,8 @@ void WindowDecoders::wireMenu() {
     panels_->setMenuHandler(QStringLiteral("btnClearVideoSource"), [this] { clearVideoSource(); });
     panels_->setMenuHandler(QStringLiteral("btnConnStatus"), [this] { showConnectionState(); });
     panels_->setMenuHandler(QStringLiteral("actInputInfo"), [this] { showInputInfo(); });
+    panels_->setMenuHandler(QStringLiteral("btnDecodingCapability"),
+                            [this] { showDecodingCapability(); });
     panels_->hooks().readDecoderWorkMode = [this](ChannelData& e) {
         return readDecoderWorkMode(e);
     };
@@ -418,7 +425,91 @@ void WindowDecoders::showInputInfo() {
         showInformation(codecs::cardParamsText(in.channel, *p), &window_);
         return;
     }
+    if (codecs::isVncSignal(in.signal)) {
+        ControllerQueries queries(magr_);
+        // With Ctrl held the card's versions, else what the input receives.
+        if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
+            DecoderHWInfo info;
+            info.slot = quint8(in.channel);
+            if (checkDeviceResult(queries.readCardVersions(info), true))
+                showInformation(codecs::captureVersionText(info), &window_);
+        } else {
+            CardDetails details;
+            details.slot = quint8(in.channel);
+            if (checkDeviceResult(queries.readRdc3(details), true))
+                showInformation(codecs::captureStateText(details), &window_);
+        }
+        return;
+    }
     showFeatureNotAvailable(&window_);
+}
+
+void WindowDecoders::showDecodingCapability() {
+    ChannelData* e = selectedChannel();
+    if (!e || !switcher_)
+        return;
+    const codecs::DecoderInput in = decoderInputOf(*e);
+    const bool http = switcher_->httpMode();
+    if (http && !switcher_->prepare(in, true)) {
+        showError(ipFailedText(), &window_);
+        return;
+    }
+    ChannelList& channels = window_.context().channels();
+    // The other output of the card reports the mode it has now.
+    const auto modeOf = [this, &channels, &in](int channel) {
+        ChannelData* c = channels.findChannel(channel, 0);
+        if (!c || c->isPlaceholder())
+            return codecs::DecMode::single;
+        if (channel != in.channel) {
+            if (const std::optional<WndMode> mode = readDecoderWorkMode(*c))
+                setDecoderWorkMode(c, *mode, false);
+        }
+        return codecs::decModeFromInt(int(c->getDecoderMode()));
+    };
+    const QList<codecs::CapabilityQuery> queries = codecs::capabilityQueries(in, http, modeOf);
+    if (queries.isEmpty())
+        return;
+    WaitCursor wait;
+    codecs::DecoderHelper& helper = *helper_;
+    const auto ask = [&helper, http](const codecs::CapabilityQuery& q, codecs::DecodeAbility& a) {
+        if (!http) {
+            helper.useHttp = false;
+            helper.cardSlot = q.channel;
+            helper.ctrlPort = 1;
+        }
+        return helper.getDecodeAbility(q.hdmiId, q.chnIds, a);
+    };
+    const std::optional<codecs::CapabilityReport> report = codecs::runCapability(in, queries, ask);
+    if (!report) {
+        showError(QStringLiteral("指令发送失败."), &window_);
+        return;
+    }
+    showInfoDlg(report->text(), &window_);
+}
+
+void WindowDecoders::loadCodecCards(ControllerInfo& info) {
+    codecCards_ = {};
+    info.ipEncoderCards = false;
+    if (info.deviceKind == 1 || magr_.offlineMode())
+        return;
+    ControllerQueries queries(magr_);
+    CardList list;
+    int kind = 0;
+    int read = queries.readDecoderCards(list, kind);
+    if (read <= 0)
+        read = queries.readDecoderCards(list, kind);
+    if (read <= 0 || kind < 1)
+        return;
+    QList<int> codes;
+    for (quint8 code : list.types)
+        codes << code;
+    codecCards_ = codecs::codecCardInventory(codes);
+    info.ipEncoderCards = codecCards_.encoderCard;
+    if (info.deviceKind == 3 && codecCards_.wrongSlotOrder) {
+        showError(QStringLiteral("检测到编码(IP)卡插入槽位异常，请确认所有编码(IP)卡的槽位大于其它"
+                                 "输出卡的槽位"),
+                  &window_);
+    }
 }
 
 }  // namespace vx

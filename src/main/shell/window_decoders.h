@@ -5,6 +5,7 @@
 // sources, its connection state and the information of decoder inputs. The switching rules
 // live in the codecs library; this class only connects them to the window.
 
+#include "codecs/switching/decoder_records.h"
 #include "wall/wall_types.h"
 
 #include <QObject>
@@ -21,6 +22,7 @@ class CodecPassThroughLink;
 }  // namespace codecs
 class CatalogueSources;
 class ChannelData;
+struct ControllerInfo;
 class DeviceMagr;
 class InputSourcePanels;
 class MainWindow;
@@ -50,6 +52,10 @@ public:
     void clearVideoSource();
     void showConnectionState();
     void showInputInfo();
+    void showDecodingCapability();
+    // The controller's codec card list, read while connecting: encoder and preview cards.
+    void loadCodecCards(ControllerInfo& info);
+    const codecs::CodecCardInventory& codecCards() const { return codecCards_; }
 
 private:
     class Host;
@@ -68,6 +74,8 @@ private:
     std::unique_ptr<codecs::DecoderSwitcher> switcher_;
     codecs::DecoderSourcePanel* panel_ = nullptr;  // child of the navigation group
     SourceSwitching* decorated_ = nullptr;
+    WindowConnection& connection_;
+    codecs::CodecCardInventory codecCards_;
 };
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "codecs/switching/decoder_records.h"
 #include "codecs/sources/dec_source.h"
+#include "foundation/device/controller_queries.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ TEST(DecoderModes, WireCodesBothWays) {
     };
     const Case cases[] = {
         {DecMode::single, 1, 1, DecMode::single}, {DecMode::sub4, 4, 2, DecMode::sub4},
-        {DecMode::two, 1, 5, DecMode::single},    {DecMode::sub9, 9, 3, DecMode::sub9},
+        {DecMode::two, 2, 5, DecMode::two},    {DecMode::sub9, 9, 3, DecMode::sub9},
         {DecMode::sub16, 16, 1, DecMode::sub16},  {DecMode::singleCycle, 1, 1, DecMode::single},
     };
     for (const Case& c : cases) {
@@ -320,6 +321,40 @@ TEST(EncoderChannelIndex, ComesFromTheInputKey) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(encoderChannelIndex(c.key, c.sub), c.index) << c.key.toStdString();
+}
+
+}  // namespace
+}  // namespace vx::codecs
+
+namespace vx::codecs {
+namespace {
+
+TEST(CaptureCardTexts, ListTheRecordsInTheirOrder) {
+    CardDetails d;
+    d.slot = 9;
+    d.bytes = {10, 0, 0, 3};
+    d.value = 5900;
+    d.bytes2 = {1, 2};
+    d.value16 = 3;
+    d.values = {1280, 1024, 60, 7, 1, 2, 3, 4};
+    EXPECT_EQ(
+        captureStateText(d),
+        QStringLiteral("通道: 9\r\n视频源IP: 10.0.0.3\r\n视频源端口: 5900\r\n视频源类型: 1\r\n"
+                       "连接状态: 2\r\n运行状态: 3\r\n视频大小: 1280 x 1024\r\n刷新速率: 60\r\n"
+                       "视频格式: 7\r\n有效区域: (1,2)-(3,4)"));
+    DecoderHWInfo v;
+    v.slot = 9;
+    v.cpu = 800;
+    v.memory = 512;
+    v.flash = 128;
+    v.osVersion = QStringLiteral("1.0.0.0");
+    v.appVersion = QStringLiteral("1.2.3");
+    v.firmwareVersion = QStringLiteral("4.5.6");
+    v.fpgaVersion = QStringLiteral("1.0");
+    EXPECT_EQ(
+        captureVersionText(v),
+        QStringLiteral("通道: 9\r\nCPU : 800\r\n内存: 512\r\nFlash : 128\r\nOS版本: 1.0.0.0\r\n"
+                       "应用版本: 1.2.3\r\n固件版本: 4.5.6\r\nFPGA版本: 1.0"));
 }
 
 }  // namespace

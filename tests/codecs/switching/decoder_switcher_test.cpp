@@ -153,7 +153,7 @@ TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
     };
     for (const Case& c :
          {Case{DecMode::sub4, DecMode::sub4}, Case{DecMode::sub9, DecMode::sub9},
-          Case{DecMode::sub16, DecMode::sub16}, Case{DecMode::two, DecMode::single}}) {
+          Case{DecMode::sub16, DecMode::sub16}, Case{DecMode::two, DecMode::two}}) {
         for (bool http : {true, false}) {
             DecoderInput in = input(2, 0, kSigIph2);
             in.mode = c.mode;

@@ -1,0 +1,117 @@
+#include "main/services/decoder_source_switching.h"
+#include "codecs/decoder_helper.h"
+#include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_switcher.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/services/catalogue_sources.h"
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+using test::addEntry;
+
+// A controller whose DECODER inputs take or refuse source records.
+class RecordHost final : public codecs::DecoderCardHost {
+public:
+    int result = 0;
+    int sent = 0;
+    QStringList errors;
+    int deviceType() const override { return 2; }
+    bool useNetOrCom() const override { return false; }
+    void commLog(const QString&, const QString&, const QString&) override {}
+    int readInputCardParams(int, QByteArray&) override { return -2; }
+    QString cardAddressByPassThrough(int, int) override { return {}; }
+    int switchDecoderSource(int, int, const QByteArray&) override {
+        ++sent;
+        return result;
+    }
+    void showInformation(const QString&) override {}
+    void showError(const QString& text) override { errors << text; }
+};
+
+class DecoderSourceSwitchingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 1; i <= 3; ++i) {
+            auto s = std::make_unique<codecs::DecSource>(QStringLiteral("{S%1}").arg(i));
+            s->ip = QStringLiteral("rtsp://10.0.0.%1/live").arg(i);
+            s->setDispName(QStringLiteral("Camera %1").arg(i));
+            s->quality = i == 3 ? 0 : 3;
+            catalogue.catalogue().localSources.add(std::move(s));
+        }
+        main = &addEntry(channels, {5, 0, SignalType::DECODER, 1});
+        pane = &addEntry(channels, {5, 2, SignalType::DECODER, 2});
+        addEntry(channels, {7, 0, SignalType::VGA, 1});
+        DecoderSourceSwitching::Steps steps;
+        steps.recorded = [this](const ChannelData& e) { recorded << &e; };
+        steps.showError = [this](const QString& text) { boxes << text; };
+        // Panes take CIF sources only.
+        steps.canTake = [](const ChannelData&, const DecSourceInfo& s) { return s.quality == 3; };
+        switching = std::make_unique<DecoderSourceSwitching>(nullptr, catalogue, switcher, channels,
+                                                             std::move(steps));
+    }
+
+    CatalogueSources catalogue;
+    ChannelList channels;
+    ChannelData* main = nullptr;
+    ChannelData* pane = nullptr;
+    RecordHost host;
+    codecs::DecoderHelper helper;
+    codecs::DecoderSwitcher switcher{helper, host};
+    std::unique_ptr<DecoderSourceSwitching> switching;
+    QList<const ChannelData*> recorded;
+    QStringList boxes;
+};
+
+TEST_F(DecoderSourceSwitchingTest, PositionsAreOneBasedInTheActiveList) {
+    EXPECT_FALSE(switching->decSourceAt(0));
+    EXPECT_EQ(switching->decSourceAt(1)->idStr, QStringLiteral("{S1}"));
+    EXPECT_EQ(switching->decSourceAt(3)->dispName, QStringLiteral("Camera 3"));
+    EXPECT_FALSE(switching->decSourceAt(4));
+    EXPECT_FALSE(switching->switchDecSourceByIndex(0, 5, true, 0));
+    EXPECT_EQ(host.sent, 0);
+}
+
+TEST_F(DecoderSourceSwitchingTest, TheInputRecordsTheSourceOnlyWhenItWasTaken) {
+    host.result = -2;
+    EXPECT_FALSE(switching->switchDecSourceByIndex(1, 5, true, 0));
+    EXPECT_EQ(host.sent, 1);
+    EXPECT_TRUE(main->getInMapIDStr().isEmpty());
+    EXPECT_TRUE(recorded.isEmpty());
+    host.result = 0;
+    EXPECT_TRUE(switching->doSwitchDecSource(QStringLiteral("{S2}"), 5, true, 0));
+    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("{S2}"));
+    EXPECT_EQ(recorded, QList<const ChannelData*>{main});
+    EXPECT_TRUE(pane->getInMapIDStr().isEmpty());
+}
+
+TEST_F(DecoderSourceSwitchingTest, APaneThatCannotShowTheSourceRefusesItBeforeSending) {
+    EXPECT_FALSE(switching->switchDecSourceByIndex(3, 5, false, 2));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(switching->switchDecSourceByIndex(3, 5, true, 2));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("该输入通道不支持该分辨率的视频")));
+    EXPECT_EQ(host.sent, 0);
+    EXPECT_TRUE(switching->switchDecSourceByIndex(1, 5, true, 2));
+    EXPECT_EQ(pane->getInMapIDStr(), QStringLiteral("{S1}"));
+}
+
+TEST_F(DecoderSourceSwitchingTest, UnknownSourcesAndNonDecoderInputsSwitchNothing) {
+    EXPECT_FALSE(switching->doSwitchDecSource(QStringLiteral("{none}"), 5, true, 0));
+    EXPECT_FALSE(switching->switchDecSourceByIndex(1, 7, true, 0));
+    EXPECT_FALSE(switching->switchDecSourceByIndex(1, 9, true, 0));
+    EXPECT_EQ(host.sent, 0);
+    EXPECT_TRUE(recorded.isEmpty());
+}
+
+TEST_F(DecoderSourceSwitchingTest, TheCatalogueAnswersIdsExactly) {
+    EXPECT_EQ(catalogue.indexOfIdStr(QStringLiteral("{S2}")), 1);
+    EXPECT_TRUE(catalogue.findSource(QStringLiteral("{S2}")));
+    EXPECT_FALSE(catalogue.findSource(QStringLiteral("{s2}")));
+    EXPECT_EQ(catalogue.findSource(QStringLiteral("{S1}"))->sourceType, -1);
+}
+
+}  // namespace
+}  // namespace vx

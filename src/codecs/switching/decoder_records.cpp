@@ -2,6 +2,7 @@
 
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
+#include "codecs/send_jobs.h"
 #include "codecs/sources/dec_source.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/text/gbk_codec.h"
@@ -52,21 +53,6 @@ bool isVncSignal(int s) {
 
 namespace {
 
-ChannelEntry entryOf(const DecSource& s, int chnId) {
-    ChannelEntry e;
-    e.chnId = chnId;
-    e.enable = 1;
-    const bool streamServer = s.sourceType() == kDecSrcStreamServer;
-    e.connectType = streamServer ? 0 : 3;
-    e.netType = s.effectiveProtocol() == 1 ? 1 : 0;
-    e.url = s.url().value_or(QString());
-    e.serverPort = s.effectivePort();
-    e.serverChn = streamServer ? s.server28181Port : s.channel;
-    e.userName = s.effectiveUserName();
-    e.password = s.effectivePassword();
-    return e;
-}
-
 int chnIdOf(int subChannel) {
     return subChannel > 0 ? subChannel : 1;
 }
@@ -78,15 +64,21 @@ ChannelParam makeDecChannelParam(const DecSource* source, int channel, int subCh
     p.hdmiId = hdmiIdOf(channel);
     p.mode = subChannel > 0 ? 4 : 1;
     const int chnId = chnIdOf(subChannel);
-    p.json = source ? channelJson(entryOf(*source, chnId)) : disabledChannelJson(chnId);
+    if (!source) {
+        p.json = disabledChannelJson(chnId);
+    } else if (const std::optional<ChannelEntry> e = channelEntryOf(*source, chnId)) {
+        p.json = channelJson(*e);
+    }
     return p;
 }
 
-QString switchChannelJson(const DecSource& source, int subChannel) {
-    ChannelEntry e = entryOf(source, chnIdOf(subChannel));
+std::optional<QString> switchChannelJson(const DecSource& source, int subChannel) {
+    std::optional<ChannelEntry> e = channelEntryOf(source, chnIdOf(subChannel));
+    if (!e)
+        return std::nullopt;
     if (source.type == kDecSrcRdv)
-        e.url = QStringLiteral("rtsp://%1:8554/qxcapture").arg(e.url);
-    return channelJson(e);
+        e->url = QStringLiteral("rtsp://%1:8554/qxcapture").arg(e->url);
+    return channelJson(*e);
 }
 
 // ---- Source record ----

@@ -32,11 +32,12 @@ struct ChannelParam {
     QString json;
 };
 // The pane's channel parameter for a source (none: the pane switched off). ChnId is the
-// sub-channel, or 1 for a main input; the URL is the source's effective URL.
+// sub-channel, or 1 for a main input; the URL is the source's effective URL. The JSON is empty
+// when the source's URL template does not make a URL.
 ChannelParam makeDecChannelParam(const DecSource* source, int channel, int subChannel);
 // The channel parameter a switch sends: as above, but a source of its own type 11 (a capture
-// stream) is sent as "rtsp://<url>:8554/qxcapture".
-QString switchChannelJson(const DecSource& source, int subChannel);
+// stream) is sent as "rtsp://<url>:8554/qxcapture". Nothing without a URL.
+std::optional<QString> switchChannelJson(const DecSource& source, int subChannel);
 
 // ---- Source record of a DECODER input ----
 

@@ -51,7 +51,10 @@ bool DecoderSwitcher::switchSource(const DecSource& source, const DecoderInput& 
     const QString op = QStringLiteral("DoSwitchDecSource");
     host_.commLog(kToNet, op, channelText(in.channel, in.subChannel));
     if (isNetDecoderSignal(in.signal)) {
-        const QString json = switchChannelJson(source, in.subChannel);
+        const std::optional<QString> param = switchChannelJson(source, in.subChannel);
+        if (!param)
+            return false;  // the source's URL template makes no URL (logged where it failed)
+        const QString& json = *param;
         const int type = host_.deviceType();
         const bool http = httpMode();
         if (http) {

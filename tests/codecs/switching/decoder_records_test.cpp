@@ -70,7 +70,7 @@ TEST(DecChannelParam, CaptureStreamsAreSentAsTheCaptureUrlOnlyWhenSwitched) {
     DecSource s = camera();
     s.type = kDecSrcRdv;
     s.ip = QStringLiteral("10.1.1.9");
-    EXPECT_EQ(parse(switchChannelJson(s, 0)).value(QStringLiteral("Url")).toString(),
+    EXPECT_EQ(parse(*switchChannelJson(s, 0)).value(QStringLiteral("Url")).toString(),
               QStringLiteral("rtsp://10.1.1.9:8554/qxcapture"));
     EXPECT_EQ(parse(makeDecChannelParam(&s, 1, 0).json).value(QStringLiteral("Url")).toString(),
               QStringLiteral("10.1.1.9"));

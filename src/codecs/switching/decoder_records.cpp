@@ -167,8 +167,6 @@ int previewModeOf(DecMode mode) {
     switch (mode) {
         case DecMode::sub4:
             return 4;
-        case DecMode::two:
-            return 2;  // read back as two windows, not as one
         case DecMode::sub9:
             return 9;
         case DecMode::sub16:
@@ -180,8 +178,6 @@ int previewModeOf(DecMode mode) {
 
 DecMode modeFromPreview(int previewMode) {
     switch (previewMode) {
-        case 2:
-            return DecMode::two;
         case 4:
             return DecMode::sub4;
         case 9:

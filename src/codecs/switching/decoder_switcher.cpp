@@ -181,7 +181,12 @@ std::optional<DecMode> DecoderSwitcher::readWorkMode(const DecoderInput& in, boo
         return std::nullopt;
     // Over HTTP the last element decides; through the controller the first.
     const QJsonObject e = (useHttp ? arr.last() : arr.first()).toObject();
-    return modeFromPreview(e.value(QStringLiteral("PreviewMode")).toInt());
+    const int previewMode = e.value(QStringLiteral("PreviewMode")).toInt();
+    // The card cannot tell two windows or single cycle from one window: what the input's own
+    // mode sends reads back as that mode.
+    if (previewModeOf(in.mode) == previewMode)
+        return in.mode;
+    return modeFromPreview(previewMode);
 }
 
 }  // namespace vx::codecs

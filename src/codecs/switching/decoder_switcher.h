@@ -82,7 +82,8 @@ public:
 
     // The card output's preview mode from the input's display mode.
     void sendPreviewMode(const DecoderInput& input, bool useHttp);
-    // The display mode the card reports for the input's output.
+    // The display mode the card reports for the input's output; a report that the input's own
+    // mode would have sent keeps that mode.
     std::optional<DecMode> readWorkMode(const DecoderInput& input, bool useHttp);
 
 private:

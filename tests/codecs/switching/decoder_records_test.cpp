@@ -165,7 +165,7 @@ TEST(DecoderModes, WireCodesBothWays) {
     };
     const Case cases[] = {
         {DecMode::single, 1, 1, DecMode::single}, {DecMode::sub4, 4, 2, DecMode::sub4},
-        {DecMode::two, 2, 5, DecMode::two},    {DecMode::sub9, 9, 3, DecMode::sub9},
+        {DecMode::two, 1, 5, DecMode::single},    {DecMode::sub9, 9, 3, DecMode::sub9},
         {DecMode::sub16, 16, 1, DecMode::sub16},  {DecMode::singleCycle, 1, 1, DecMode::single},
     };
     for (const Case& c : cases) {

@@ -151,9 +151,8 @@ TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
         DecMode mode;
         DecMode readBack;
     };
-    for (const Case& c :
-         {Case{DecMode::sub4, DecMode::sub4}, Case{DecMode::sub9, DecMode::sub9},
-          Case{DecMode::sub16, DecMode::sub16}, Case{DecMode::two, DecMode::two}}) {
+    for (const Case& c : {Case{DecMode::sub4, DecMode::sub4}, Case{DecMode::sub9, DecMode::sub9},
+                          Case{DecMode::sub16, DecMode::sub16}, Case{DecMode::two, DecMode::two}}) {
         for (bool http : {true, false}) {
             DecoderInput in = input(2, 0, kSigIph2);
             in.mode = c.mode;
@@ -162,6 +161,10 @@ TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
             EXPECT_EQ(switcher.readWorkMode(in, http), c.readBack);
         }
     }
+    // A single window reported to an input that is in another mode reads as single.
+    DecoderInput other = input(2, 0, kSigIph2);
+    other.mode = DecMode::sub4;
+    EXPECT_EQ(switcher.readWorkMode(other, true), DecMode::single);
     EXPECT_FALSE(switcher.readWorkMode(input(7, 0, kSigIph2), true));
 }
 

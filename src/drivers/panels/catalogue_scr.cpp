@@ -29,6 +29,79 @@ QString CatalogueScr::getChannelName(std::uint8_t channel) const {
     return BaseLargeScr::getChannelName(channel);
 }
 
+QString CatalogueScr::addressProblem(int rows, int cols) const {
+    if (maxCoord_ > 0 && (rows > maxCoord_ || cols > maxCoord_))
+        return QStringLiteral(
+                   "%1 的地址只能到第 %2 行、第 %2 列，%3 × %4 的大屏幕超出部分的屏幕不能控制")
+            .arg(QString::fromUtf8(ident_.name))
+            .arg(maxCoord_)
+            .arg(rows)
+            .arg(cols);
+    if (maxId_ > 0 && rows > 0 && cols > 0) {
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (getCellId(r, c) > maxId_)
+                    return QStringLiteral("%1 的屏幕编号只能到 %2，编号更大的屏幕不能控制")
+                        .arg(QString::fromUtf8(ident_.name))
+                        .arg(maxId_);
+    }
+    return {};
+}
+
+namespace {
+// One empty command: nothing is sent and the operation is reported as failed.
+void refuse(CmdList& list) {
+    list.add({});
+}
+}  // namespace
+
+bool CatalogueScr::addressable(const Rect& r, bool all) const {
+    if (all)
+        return true;
+    if (maxCoord_ > 0 &&
+        (r.left > maxCoord_ || r.right > maxCoord_ || r.top > maxCoord_ || r.bottom > maxCoord_))
+        return false;
+    if (maxId_ > 0)
+        for (int row = r.top; row <= r.bottom; ++row)
+            for (int col = r.left; col <= r.right; ++col)
+                if (getCellId(row, col) > maxId_)
+                    return false;
+    return true;
+}
+
+void CatalogueScr::addOpenCmds(const Rect& rect, bool all, CmdList& list) {
+    if (!addressable(rect, all))
+        return refuse(list);
+    BaseLargeScr::addOpenCmds(rect, all, list);
+}
+void CatalogueScr::addCloseCmds(const Rect& rect, bool all, CmdList& list) {
+    if (!addressable(rect, all))
+        return refuse(list);
+    BaseLargeScr::addCloseCmds(rect, all, list);
+}
+void CatalogueScr::addLampCmds(const Rect& rect, bool all, std::uint8_t lampId, CmdList& list) {
+    if (!addressable(rect, all))
+        return refuse(list);
+    BaseLargeScr::addLampCmds(rect, all, lampId, list);
+}
+void CatalogueScr::addAutoAdjustCmds(const Rect& rect, bool all, CmdList& list) {
+    if (!addressable(rect, all))
+        return refuse(list);
+    BaseLargeScr::addAutoAdjustCmds(rect, all, list);
+}
+void CatalogueScr::addAutoColorCmds(const Rect& rect, bool all, CmdList& list) {
+    if (!addressable(rect, all))
+        return refuse(list);
+    BaseLargeScr::addAutoColorCmds(rect, all, list);
+}
+void CatalogueScr::addChannelCmds(int row, int col, const Rect& region, std::uint8_t channel,
+                                  bool regionFlag, CmdList& list) {
+    if (!addressable(Rect(col, row, col, row), false) ||
+        (regionFlag && !addressable(region, false)))
+        return refuse(list);
+    BaseLargeScr::addChannelCmds(row, col, region, channel, regionFlag, list);
+}
+
 void CatalogueScr::channelsFromTable() {
     channels_.clear();
     for (const ChannelRow& r : table_)
@@ -56,6 +129,8 @@ MvLargeScr::MvLargeScr() : MvLargeScr({"TMV_LargeScr", "MV", "MV", "MV 液晶驱
 
 MvLargeScr::MvLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
     power_ = adjust_ = kCapAny;
+    maxCoord_ = 15;
+    maxId_ = 0;  // addressed by rows and columns
     merge_ = MergeMode::Region;
     table_ = {{LC::lcAV, 0x00, "AV1"}, {LC::lcAV2, 0x01}, {LC::lcSVIDEO, 0x09},
               {LC::lcYPBPR, 0x0B},     {LC::lcVGA, 0x0C}, {LC::lcRGBHV, 0x0D},
@@ -147,6 +222,8 @@ ChangRuiLargeScr::ChangRuiLargeScr()
 
 ChangRuiLargeScr::ChangRuiLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
     delay_ = 100;
+    maxCoord_ = 15;
+    maxId_ = 0;  // addressed by rows and columns
     power_ = kCapAny;
     table_ = {{LC::lcAV, 0x00},    {LC::lcSVIDEO, 0x01}, {LC::lcVGA, 0x02},  {LC::lcDVI, 0x03},
               {LC::lcRGBHV, 0x04}, {LC::lcHDMI, 0x05},   {LC::lcYPBPR, 0x06}};
@@ -183,6 +260,8 @@ BbcLargeScr::BbcLargeScr() : BbcLargeScr({"TBBC_LargeScr", "BBC", "BBC", "BBC"})
 
 BbcLargeScr::BbcLargeScr(ScrIdentity ident) : CatalogueScr(ident) {
     power_ = kCapAny;
+    maxCoord_ = 15;
+    maxId_ = 0;  // addressed by rows and columns
     for (int i = 0; i < 8; ++i)
         table_.push_back({static_cast<LC>(static_cast<int>(LC::lcUser1) + i), i});
     other_ = -1;

@@ -46,6 +46,16 @@ public:
     MergeMode getMergeMode() const override { return merge_; }
     QString getChannelName(std::uint8_t channel) const override;
     bool powerIsToggle() const override { return toggle_; }
+    QString addressProblem(int rows, int cols) const override;
+
+    // Commands for panels the frames cannot address are refused: one empty command.
+    void addOpenCmds(const Rect& rect, bool all, CmdList& list) override;
+    void addCloseCmds(const Rect& rect, bool all, CmdList& list) override;
+    void addLampCmds(const Rect& rect, bool all, std::uint8_t lampId, CmdList& list) override;
+    void addAutoAdjustCmds(const Rect& rect, bool all, CmdList& list) override;
+    void addAutoColorCmds(const Rect& rect, bool all, CmdList& list) override;
+    void addChannelCmds(int row, int col, const Rect& region, std::uint8_t channel, bool regionFlag,
+                        CmdList& list) override;
 
 protected:
     explicit CatalogueScr(ScrIdentity ident) : ident_(ident) {}
@@ -75,6 +85,14 @@ protected:
     int other_ = 0;
     // Names of codes the table does not list: empty, not the base name.
     bool unlistedNamesEmpty_ = false;
+    // The largest row or column the frames can write (a nibble: 15; 0: no limit) and the
+    // largest panel number (a byte: 255; 0: no limit).
+    int maxCoord_ = 0;
+    int maxId_ = 255;
+
+private:
+    // Every panel of the rect can be addressed (the whole wall is addressed by its own form).
+    bool addressable(const Rect& rect, bool all) const;
 };
 
 inline constexpr LargeScrCaps kCapCellAll = kCapCell | kCapAll;

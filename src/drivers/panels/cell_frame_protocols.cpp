@@ -71,6 +71,7 @@ public:
     Twinflag2Scr()
         : CatalogueScr({"TTWINFLAG2_LargeScr", "TWINFLAG2", "Twinflag2", "北京双旗世纪"}) {
         power_ = kCapAny;
+        maxId_ = 0;  // addressed by rows and columns
         table_ = {{LC::lcAV, 0x03},  {LC::lcAV2, 0x0B},  {LC::lcYPBPR, 0x05},
                   {LC::lcDVI, 0x06}, {LC::lcHDMI, 0x08}, {LC::lcHDMI2, 0x0C}};
         other_ = 0x02;
@@ -126,6 +127,7 @@ public:
         power_ = kCapCellAll;
         // A cell's power-on and power-off are the same frame.
         toggle_ = true;
+        maxId_ = 0x7F;  // 80 + id in one byte
     }
     QByteArray getOpenCmd(const Rect& r, bool all, int, int&) override {
         return all ? frame::necWallPowerLine(true) : cellFrame(r);

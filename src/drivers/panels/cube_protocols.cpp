@@ -138,6 +138,8 @@ protected:
         delay_ = 100;
         power_ = adjust_ = color_ = kCapAny;
         merge_ = MergeMode::Region;
+        maxCoord_ = 15;
+        maxId_ = 0;  // addressed by rows and columns
         table_ = {{LC::lcAV, 0x00, "AV1"}, {LC::lcAV2, 0x01}, {LC::lcSVIDEO, 0x09},
                   {LC::lcYPBPR, 0x0B},     {LC::lcVGA, 0x0C}, {LC::lcRGBHV, 0x0D},
                   {LC::lcDVI, 0x0E}};

@@ -15,6 +15,7 @@ using LC = LargeChannel;
 class SamsungScr final : public CatalogueScr {
 public:
     SamsungScr() : CatalogueScr({"TSamsung_LargeScr", "Samsung", "Samsung", "三星光机"}) {
+        maxId_ = 0xFD;  // FE addresses the whole wall
         delay_ = 100;
         power_ = adjust_ = kCapCellAll;
         table_ = {{LC::lcVGA, 0x14}, {LC::lcBNC, 0x1E},    {LC::lcDVI, 0x18},
@@ -48,6 +49,7 @@ private:
 class NecScr final : public CatalogueScr {
 public:
     NecScr() : CatalogueScr({"TNEC_LargeScr", "NEC", "NEC", "NEC光机"}) {
+        maxId_ = 0xBF;  // 40 + id in one byte
         delay_ = 100;
         power_ = kCapCellAll;
         table_ = {{LC::lcVGA, '1'},
@@ -122,6 +124,7 @@ private:
 class WpScr final : public CatalogueScr {
 public:
     WpScr() : CatalogueScr({"TWP_LargeScr", "WP", "WP", "王牌大屏"}) {
+        maxId_ = 0xFE;  // FF addresses the whole wall
         delay_ = 100;
         power_ = adjust_ = color_ = kCapCell;
         // One remote key switches a panel on and off.

@@ -101,6 +101,7 @@ public:
         : FixedPowerScr({"TGoodView_LargeScr", "GoodView", "GoodView", "上海仙视电子"},
                         frame::necWallPowerLine(true), frame::necWallPowerLine(false)) {
         delay_ = 100;
+        maxId_ = 0xBF;  // 40 + id in one byte
         merge_ = MergeMode::PerCell;
         table_ = {{LC::lcYPBPR, 0x62},
                   {LC::lcVGA, 0xA2},
@@ -147,6 +148,7 @@ protected:
     explicit VisViewScr(ScrIdentity ident) : CatalogueScr(ident) {
         power_ = adjust_ = color_ = kCapRegion | kCapAll;
         merge_ = MergeMode::Region;
+        maxId_ = 0;  // addressed by rows and columns
         table_ = {{LC::lcAV, 0x07},   {LC::lcAV2, 0x08},   {LC::lcRGB, 0x03},
                   {LC::lcHDMI, 0x06}, {LC::lcHDMI2, 0x05}, {LC::lcUser1, 0x0D, "DMP"}};
         other_ = 0x03;

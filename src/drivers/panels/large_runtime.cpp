@@ -3,6 +3,7 @@
 #include "drivers/panels/cell_merger.h"
 #include "drivers/panels/large_scr_registry.h"
 #include "foundation/app/data_root.h"
+#include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/commands/command_bytes.h"
 #include "foundation/delphi/comma_text.h"
@@ -192,6 +193,10 @@ void LargeRuntime::updateProtocol() {
     };
     view_ = std::make_unique<ProtocolView>(*protocol_);
     protocol_->attached();
+    // A wall larger than the protocol's addresses: its outer panels are refused, said here.
+    const QString problem = protocol_->addressProblem(rows_, cols_);
+    if (!problem.isEmpty())
+        debugLog(QStringLiteral("大屏幕"), problem);
 }
 
 void LargeRuntime::freeProtocol() {

@@ -82,6 +82,10 @@ public:
     // Power on and power off are one frame that flips the panel: what a panel is in after
     // it cannot be known, so cell states are not changed by it.
     virtual bool powerIsToggle() const { return false; }
+    // Why the protocol's frames cannot address every panel of a wall of this size (rows or
+    // columns beyond what its addresses hold, panel numbers that would wrap onto other
+    // panels); empty when they can. Commands for panels beyond the limit are refused.
+    virtual QString addressProblem(int rows, int cols) const { return {}; }
 
     // --- Single-command operations: build part `index`; may set `count` ----------------
     virtual QByteArray getOpenCmd(const Rect& rect, bool all, int index, int& count);

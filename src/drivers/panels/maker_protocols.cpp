@@ -77,6 +77,8 @@ OrvaskRectScr::OrvaskRectScr(ScrIdentity ident, QByteArray lead, int trailer, in
     delay_ = 700;
     power_ = adjust_ = kCapAny;
     merge_ = MergeMode::Region;
+    maxCoord_ = 15;
+    maxId_ = 0;  // addressed by rows and columns
 }
 
 QByteArray OrvaskRectScr::frame(const Rect& rect, bool all, int command, int value) const {
@@ -130,6 +132,7 @@ OrvaskNsLargeScr::OrvaskNsLargeScr()
     : CatalogueScr({"TOrvaskNS_LargeScr", "OrvaskNS", "N系列", "Orvask N系列"}) {
     delay_ = 700;
     minOff_ = 300;
+    maxId_ = 99;  // two decimal digits
     power_ = lamp_ = kCapCellAll;
     lampModes_ = (1 << kLampBoth) | (1 << kLampSingle);
     table_ = {{LC::lcVIDEO, 0, nullptr, "VID"},
@@ -174,6 +177,7 @@ QByteArray OrvaskNsLargeScr::getChannelCmd(int row, int col, const Rect&, std::u
 OrvaskDlpBase::OrvaskDlpBase(ScrIdentity ident) : CatalogueScr(ident) {
     delay_ = 700;
     minOff_ = 180;
+    maxId_ = 0xFE;  // FF addresses the whole wall
     power_ = lamp_ = adjust_ = color_ = kCapCellAll;
     lampModes_ = kLampModesBothAB;
     merge_ = MergeMode::PerCell;

@@ -48,7 +48,10 @@ public:
     }
 
 protected:
-    explicit PhilipsScr(ScrIdentity ident) : CatalogueScr(ident) { power_ = adjust_ = kCapCellAll; }
+    explicit PhilipsScr(ScrIdentity ident) : CatalogueScr(ident) {
+        power_ = adjust_ = kCapCellAll;
+        maxId_ = 0x3F;  // six bits
+    }
     // The address bytes: 80 for the whole wall, else the id's low six bits.
     virtual QByteArray address(const Rect& r, bool all) const {
         return bytes({all ? 0x80 : getCellId(r.top, r.left) & 0x3F});
@@ -68,6 +71,7 @@ public:
         : PhilipsScr({"TPhilips2_LargeScr", "Philips2", "Philips2",
                       "Philips RS232 SERIAL INTERFACE COMMUNICATION PROTOCOL SICP v1.86"}) {
         closeValue_ = 0x01;
+        maxId_ = 0xFF;  // the full byte
         // Codes the table does not list keep the Philips names.
         table_ = {{LC::lcVIDEO, sf(1, 0), "VIDEO"},
                   {LC::lcSVIDEO, sf(1, 1), "S-VIDEO"},
@@ -144,6 +148,7 @@ class TcnpsScr final : public CatalogueScr {
 public:
     TcnpsScr() : CatalogueScr({"TTCNPS_LargeScr", "TCNPS", "TCNP-S", "光峰 TCNP S系列"}) {
         power_ = kCapCellAll;
+        maxId_ = 0;  // addressed by rows and columns
     }
     QByteArray getOpenCmd(const Rect& r, bool all, int, int&) override {
         return frame(r, all, 0x01);
@@ -168,6 +173,7 @@ public:
     CrLvdScr() : CatalogueScr({"TCRLVD_LargeScr", "CRLVD", "CR-LVD", ""}) {
         delay_ = 2000;
         power_ = adjust_ = kCapCellAll;
+        maxId_ = 0;  // addressed by rows and columns
         table_ = {{LC::lcVIDEO, 0x01},
                   {LC::lcSVIDEO, 0x02},
                   {LC::lcYPBPR, 0x03},
@@ -211,6 +217,7 @@ class Gfgd2Scr final : public CatalogueScr {
 public:
     Gfgd2Scr() : CatalogueScr({"TGFGD2_LargeScr", "GFGD2", "GFGD HDCB01", "光封光电 HDCB01 协议"}) {
         power_ = kCapAny;
+        maxId_ = 0;  // addressed by rows and columns
     }
     QByteArray getOpenCmd(const Rect& r, bool all, int, int&) override {
         return frame(r, all, 0x03, bytes({0x01}));

@@ -41,6 +41,7 @@ protected:
         delay_ = 100;
         power_ = lamp_ = adjust_ = kCapCellAll;
         lampModes_ = kLampModesBothAB;
+        maxId_ = 99;  // two decimal digits
         table_ = {{LC::lcBNC, '1'},
                   {LC::lcVGA, '2'},
                   {LC::lcDVI, '3'},
@@ -157,7 +158,10 @@ public:
     }
 
 protected:
-    explicit LumensBaseScr(ScrIdentity ident) : CatalogueScr(ident) { power_ = kCapCellAll; }
+    explicit LumensBaseScr(ScrIdentity ident) : CatalogueScr(ident) {
+        power_ = kCapCellAll;
+        maxId_ = 0;  // decimal numbers of any size
+    }
     int address(const Rect& r, bool all) const { return all ? 4000 : getCellId(r.top, r.left); }
 };
 

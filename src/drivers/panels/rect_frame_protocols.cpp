@@ -56,6 +56,8 @@ protected:
     explicit GeniusunScr(ScrIdentity ident) : RectFrameScr(ident) {
         power_ = adjust_ = kCapRegion | kCapAll;
         merge_ = MergeMode::Region;
+        maxCoord_ = 15;
+        maxId_ = 0;  // addressed by rows and columns
         static const char* const videoNames[] = {"VIDEO 1", "VIDEO 2", "VIDEO 3",
                                                  "VIDEO 4", "VIDEO 5", "VIDEO 6",
                                                  "VIDEO 7", "VIDEO 8", "VIDEO 9"};
@@ -94,7 +96,9 @@ class Geniusun2Scr final : public GeniusunScr {
 public:
     Geniusun2Scr()
         : GeniusunScr(
-              {"TGeniusun2_LargeScr", "Geniusun2", "Geniusun 9B", "深圳晶日盛科技 9Byte 协议"}) {}
+              {"TGeniusun2_LargeScr", "Geniusun2", "Geniusun 9B", "深圳晶日盛科技 9Byte 协议"}) {
+        maxCoord_ = 0;  // plain coordinate bytes
+    }
 
 protected:
     QByteArray build(int command, int value, const Rect& r, bool all) const override {
@@ -147,6 +151,8 @@ private:
 class RaybornScr final : public RectFrameScr {
 public:
     RaybornScr() : RectFrameScr({"TRayborn_LargeScr", "Rayborn", "Rayborn", "北京同方瑞博"}) {
+        maxCoord_ = 15;
+        maxId_ = 0;  // addressed by rows and columns
         power_ = adjust_ = color_ = kCapRegion | kCapAll;
         table_ = {{LC::lcVIDEO, 0x00, "VIDEO1"},     {LC::lcVIDEO2, 0x01, "VIDEO2"},
                   {LC::lcSVIDEO, 0x09, "S-VIDEO"},   {LC::lcYPBPR, 0x0B, "YPBPR"},
@@ -167,6 +173,7 @@ protected:
 class Rayborn2Scr final : public RectFrameScr {
 public:
     Rayborn2Scr() : RectFrameScr({"TRayborn2_LargeScr", "Rayborn2", "Rayborn2", "北京同方瑞博2"}) {
+        maxId_ = 0;  // addressed by rows and columns
         power_ = adjust_ = color_ = kCapAny;
         table_ = {{LC::lcAV, 0x00}, {LC::lcYPBPR, 0x0B}, {LC::lcVGA, 0x0C}, {LC::lcHDMI, 0x0F}};
         other_ = 0x0E;
@@ -187,6 +194,8 @@ protected:
 class XkScr final : public RectFrameScr {
 public:
     XkScr() : RectFrameScr({"TXK_LargeScr", "XK", "XK", "XK"}) {
+        maxCoord_ = 15;
+        maxId_ = 0;  // addressed by rows and columns
         power_ = adjust_ = color_ = kCapAny;
         merge_ = MergeMode::Region;
         adjustCommand_ = 0x4E;
@@ -207,6 +216,8 @@ protected:
 class Mt7200Scr final : public RectFrameScr {
 public:
     Mt7200Scr() : RectFrameScr({"TMT7200_LargeScr", "MT7200", "MT7200", "昆腾大屏 MT7200 协议"}) {
+        maxCoord_ = 15;
+        maxId_ = 0;  // addressed by rows and columns
         power_ = adjust_ = color_ = kCapAny;
         merge_ = MergeMode::Region;
         adjustCommand_ = 0x4C;
@@ -227,6 +238,8 @@ protected:
 class OdinScr final : public CatalogueScr {
 public:
     OdinScr() : CatalogueScr({"TODIN_LargeScr", "ODIN", "ODIN", "南京欧帝科技"}) {
+        maxCoord_ = 15;
+        maxId_ = 0;  // addressed by rows and columns
         power_ = kCapAny;
         merge_ = MergeMode::Region;
         table_ = {{LC::lcVGA, 0x00},          {LC::lcHDMI, 0x01, "HDMI1"}, {LC::lcHDMI2, 0x05},
@@ -260,6 +273,8 @@ private:
 class FlowviaScr final : public CatalogueScr {
 public:
     FlowviaScr() : CatalogueScr({"TFlowvia_LargeScr", "Flowvia", "Flowvia", "深圳畅锐科技"}) {
+        maxCoord_ = 9;  // one decimal digit each
+        maxId_ = 0;     // addressed by rows and columns
         power_ = kCapCellAll;
     }
     QByteArray getOpenCmd(const Rect& r, bool all, int, int&) override {

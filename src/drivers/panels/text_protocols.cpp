@@ -40,6 +40,8 @@ protected:
     explicit DtScr(ScrIdentity ident) : CatalogueScr(ident) {
         power_ = adjust_ = color_ = kCapAny;
         merge_ = MergeMode::Region;
+        maxCoord_ = 26;  // the letters a..z
+        maxId_ = 0;      // addressed by rows and columns
         table_ = {{LC::lcVIDEO, 0, nullptr, "vide"},
                   {LC::lcSVIDEO, 0, nullptr, "svdo"},
                   {LC::lcYPBPR, 0, nullptr, "ypbp"},

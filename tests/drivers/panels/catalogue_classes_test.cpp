@@ -263,6 +263,58 @@ TEST(PanelCatalogue, ScenesActionsAndOwnTransportWhereOffered) {
     EXPECT_EQ(m70->getActionInfo(3).imageIndex, 45);
 }
 
+// Walls larger than a protocol's addresses: the setup is told why, and commands for the
+// panels beyond the limit are refused instead of reaching other panels.
+TEST(PanelCatalogue, PanelsBeyondTheAddressesAreRefused) {
+    const struct {
+        const char* id;
+        int rows;
+        int cols;
+        bool problem;
+        int row;  // a panel beyond the limit (0: none)
+        int col;
+    } cases[] = {
+        {"ChangRui", 15, 15, false, 0, 0},  // rect pairs by nibbles
+        {"ChangRui", 2, 16, true, 1, 16},
+        {"MV", 16, 2, true, 16, 1},
+        {"Geniusun2", 30, 30, false, 0, 0},  // plain coordinate bytes
+        {"Flowvia", 10, 2, true, 10, 1},     // one decimal digit each
+        {"DT", 2, 27, true, 2, 27},          // the letters a..z
+        {"DeltaCimic", 9, 11, false, 0, 0},
+        {"DeltaCimic", 10, 11, true, 10, 11},  // panel 110: two decimal digits
+        {"NEC", 11, 16, false, 0, 0},
+        {"NEC", 13, 16, true, 13, 1},   // panel 193: 40 + id leaves the byte
+        {"Philips", 8, 8, true, 8, 8},  // panel 64: six bits
+        {"Philips2", 8, 8, false, 0, 0},
+        {"LUMENS", 20, 20, false, 0, 0},
+        {"Samsung", 16, 16, true, 16, 15},  // panel 255 is no single panel's id
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.rows) + "x" +
+                     std::to_string(c.cols));
+        auto scr = findLargeScrClass(QString::fromLatin1(c.id))->create();
+        scr->rows = c.rows;
+        scr->cols = c.cols;
+        EXPECT_EQ(!scr->addressProblem(c.rows, c.cols).isEmpty(), c.problem);
+        if (c.row == 0)
+            continue;
+        const Rect beyond(c.col, c.row, c.col, c.row);
+        CmdList open;
+        scr->addOpenCmds(beyond, false, open);
+        ASSERT_EQ(open.count(), 1);
+        EXPECT_TRUE(open.getCmd(0).isEmpty());
+        CmdList input;
+        scr->addChannelCmds(c.row, c.col, beyond, static_cast<std::uint8_t>(LC::lcVGA), false,
+                            input);
+        ASSERT_EQ(input.count(), 1);
+        EXPECT_TRUE(input.getCmd(0).isEmpty());
+        // The whole wall keeps its own form.
+        CmdList wall;
+        scr->addOpenCmds(Rect(), true, wall);
+        EXPECT_FALSE(hex(wall).isEmpty());
+    }
+}
+
 // Timers that fire when a manual clock is advanced past their due time.
 class ManualTimers {
 public:

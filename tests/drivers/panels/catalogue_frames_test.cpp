@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "D5 22 11 11 00 E6 | D5 20 11 11 00 E8"},
         FrameCase{"FlowviaOpenCell", "Flowvia", open(cell(1, 2)), "D5 12 12 10 01 AA"},
         FrameCase{"FlowviaOpenWall4x4", "Flowvia", open(kWall), "D5 11 44 10 01 AA"},
-        FrameCase{"FlowviaRow12Col3Is23", "Flowvia", open(cell(12, 3)), "D5 23 23 10 01 AA", 12, 4},
+        // Row 12 would be written 23 and reach the panel of row 2, column 3: refused.
+        FrameCase{"FlowviaRow12IsRefusedNotSentToRow2", "Flowvia", open(cell(12, 3)), "", 12, 4},
+        FrameCase{"FlowviaRow9Col9", "Flowvia", open(cell(9, 9)), "D5 99 99 10 01 AA", 9, 9},
         FrameCase{"DerivedGfgd3ReservedByte", "GFGD3", open(cell(1, 1)),
                   "F5 B0 11 11 10 01 00 AE"}),
     caseName);
@@ -287,8 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"PhilipsAdjustCell1", "Philips", adjust(idCell(1)), "06 01 70 40 00 37"},
         FrameCase{"PhilipsHdmi2Cell2", "Philips", channel(aloneId(2), LC::lcHDMI2),
                   "08 02 AC 09 01 01 00 AF"},
-        FrameCase{"PhilipsId65AddressesMonitor1", "Philips", open(idCell(65)), "05 01 18 02 1E", 17,
-                  4},
+        // Six bits would make id 65 reach monitor 1: refused.
+        FrameCase{"PhilipsId65IsRefusedNotSentToMonitor1", "Philips", open(idCell(65)), "", 17, 4},
+        FrameCase{"PhilipsId63", "Philips", open(idCell(63)), "05 3F 18 02 20", 16, 4},
         FrameCase{"Philips2OpenCell1", "Philips2", open(idCell(1)), "06 01 00 18 02 1D"},
         FrameCase{"Philips2CloseWall", "Philips2", close(kWall), "06 00 00 18 01 1F"},
         FrameCase{"Philips2HdmiCell3", "Philips2", channel(aloneId(3), LC::lcHDMI),

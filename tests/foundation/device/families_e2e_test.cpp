@@ -219,7 +219,8 @@ TEST_P(EmulatorLinkTest, InputAndCardParameters) {
     EXPECT_EQ(state().cardBlocks[4], QByteArray::fromHex("03020001FF"));
     QByteArray record;
     EXPECT_EQ(blocks.readInputCardParams(1, record), 0);
-    EXPECT_EQ(record, emu::ControllerState::defaultCardRecord().left(714));
+    // The record of channel 1 names the address of the card that holds it.
+    EXPECT_EQ(record, state().cardRecordFor(1).left(714));
 
     PreviewCardCommands preview(*magr);
     PreviewRecord config{};

@@ -11,14 +11,10 @@ namespace vx {
 
 namespace {
 
-// The signal-kind byte handed to the drivers, by device index 0..11.
-constexpr quint8 kMatrixSignalKinds[] = {0,    0xA0, 0xA0, 0xA1, 0xA1, 0xA5,
-                                         0xA5, 0xB0, 0xB0, 0xB2, 0xB2, 0xA2};
-
 constexpr qint64 kLogoutAfterMs = 5000;
 
 quint8 signalKindOf(int device) {
-    return device >= 0 && device <= kLastMatrixDevice ? kMatrixSignalKinds[device] : 0;
+    return device >= 0 && device <= kLastMatrixDevice ? matrixSignalKind(ComType(device)) : 0;
 }
 
 }  // namespace

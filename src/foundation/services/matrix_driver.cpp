@@ -48,6 +48,13 @@ MatrixResult BaseMatrix::addLogoutCmds(quint8 devAddr, quint8 signalKind, const 
     return appendCmd(getLogoutCmd(devAddr, signalKind, user, pass), list, false);
 }
 
+quint8 matrixSignalKind(ComType kind) {
+    static constexpr quint8 kinds[] = {0,    0xA0, 0xA0, 0xA1, 0xA1, 0xA5,
+                                       0xA5, 0xB0, 0xB0, 0xB2, 0xB2, 0xA2};
+    const int i = toIndex(kind);
+    return i >= 0 && i < int(std::size(kinds)) ? kinds[i] : 0;
+}
+
 BaseMatrix* matrixObj(ComType kind) {
     return isMatrixKind(kind) ? table()[size_t(toIndex(kind) - kFirst)].get() : nullptr;
 }

@@ -115,6 +115,10 @@ protected:
 // The refusal text of a request the protocol has no command for.
 QString matrixCommandNotAvailable();
 
+// The signal-kind byte a matrix kind's switches carry: A0 for VGA, A1 for video, A5 for DVI,
+// B0 for HDMI, B2 for SDI (first and second matrix alike), A2 for audio; 0 for other kinds.
+quint8 matrixSignalKind(ComType kind);
+
 // The driver object of a matrix kind (ctMatrixVga .. ctMatrixAudio); none when no driver is
 // configured for it or the kind is no matrix kind.
 BaseMatrix* matrixObj(ComType kind);

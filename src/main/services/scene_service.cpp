@@ -8,10 +8,12 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
+#include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
@@ -21,6 +23,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/user_rights.h"
 #include "main/shell/window_connection.h"
+#include "main/wallops/source_panels.h"
 #include "main/wallops/wall_operations.h"
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_dialogs.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -39,6 +43,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace vx {
 
@@ -76,8 +81,16 @@ SceneEdition editionOf(const OEMConfig& oem) {
 MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
                        WallOperations& wallOps)
     : window_(window), magr_(magr), connection_(connection), wallOps_(wallOps) {
+    MainSceneRoutes::Links links;
+    links.search = [&wallOps] { return wallOps.search(); };
+    links.useCustomInputSrc = [&wallOps] { return wallOps.panels().useCustomInputSrc(); };
+    links.matrixSet = [](ComType kind) { return getIniSetting().matrix(kind); };
+    links.send = [&magr](const QByteArray& bytes, ComType kind) {
+        return magr.sendDeviceCommand(bytes, kind);
+    };
+    devices_ = std::make_unique<MainSceneRoutes>(window.context().services(), std::move(links));
     ops_ = std::make_unique<SceneOperations>(
-        magr_, *this, devices_, SceneLayoutFiles(getDeviceConfigPath()),
+        magr_, *this, *devices_, SceneLayoutFiles(getDeviceConfigPath()),
         LocalSceneFiles(dataRoot()), editionOf(getOEMConfig()));
     hotKeys_ = std::make_unique<GlobalHotKey>(makeHotKeyBackend(&window));
     QWidget* host = window.navBar() ? window.navBar()->content(nav_group::kSceneList) : nullptr;
@@ -110,6 +123,12 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     bind("actSceneMgr", &MainScenes::sceneManager);
     bind("actSaveScene", &MainScenes::saveSceneFile);
     bind("actOpenScene", &MainScenes::openSceneFile);
+    bind("actSceneCycle", &MainScenes::sceneCycle);
+    openMenu_ = new QMenu;
+    openMenu_->setObjectName(QStringLiteral("pmOpenScene"));
+    connect(openMenu_, &QMenu::aboutToShow, this, &MainScenes::rebuildOpenSceneMenu);
+    if (QAction* open = window_.action(QStringLiteral("actOpenScene")))
+        open->setMenu(openMenu_);
 
     if (QTabWidget* tabs = window.wallTabs())
         connect(tabs, &QTabWidget::currentChanged, this, [this](int) { reloadList(); });
@@ -126,8 +145,11 @@ MainScenes::~MainScenes() {
     if (QAction* read = window_.action(QStringLiteral("actReadSceneFromDev")))
         read->setMenu(nullptr);
     delete sceneMenu_;
+    if (QAction* open = window_.action(QStringLiteral("actOpenScene")))
+        open->setMenu(nullptr);
+    delete openMenu_;
     for (const char* name : {"actSaveSceneToDev", "actReadSceneFromDev", "actRefreshScene",
-                             "actSceneMgr", "actSaveScene", "actOpenScene"})
+                             "actSceneMgr", "actSaveScene", "actOpenScene", "actSceneCycle"})
         window_.actions().setHandler(QString::fromLatin1(name), {});
     window_.context().services().scenePanel = std::make_unique<UnavailableScenePanel>();
     delete panel_;  // it clears the hot keys it made
@@ -294,6 +316,32 @@ void MainScenes::openSceneFile() {
         return;
     closeAllWindows(group);
     ops_->loadSceneFile(file, group);
+}
+
+void MainScenes::rebuildOpenSceneMenu() {
+    openMenu_->clear();
+    const int group = currentGroup();
+    const QString folder = ops_->localFiles().folder(group);
+    for (const QString& file : ops_->localFiles().files(group)) {
+        QAction* a = openMenu_->addAction(QFileInfo(file).completeBaseName());
+        const QString path = folder + file;
+        connect(a, &QAction::triggered, this, [this, group, path] {
+            closeAllWindows(group);
+            ops_->loadSceneFile(path, group);
+        });
+    }
+}
+
+void MainScenes::sceneCycle() {
+    NavBarWidget* bar = window_.navBar();
+    QToolButton* header = bar ? bar->header(nav_group::kProject) : nullptr;
+    if (!window_.context().services().plans->available() || !header) {
+        // The plan tree comes with the plan feature.
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    header->setChecked(true);
+    bar->ensureWidgetVisible(header);
 }
 
 // --- SceneHost ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // keys. The window's state reaches the scenes through SceneHost, which this class
 // implements over the main window, the controller connection and the wall operations.
 
+#include "main/services/scene_routes.h"
 #include "scenes/scene_operations.h"
 
 #include <QAction>
@@ -50,6 +51,13 @@ public:
     void sceneManager();
     void saveSceneFile();
     void openSceneFile();
+    // "轮巡": brings the plan tree forward.
+    void sceneCycle();
+    // The drop-down of "打开": one entry per local scene file of the current group, captioned
+    // with the file name less its last extension; an entry closes the group's windows and
+    // loads that file. Rebuilt each time it opens.
+    QMenu* openSceneMenu() const { return openMenu_; }
+    void rebuildOpenSceneMenu();
 
     // SceneHost
     WndMgr* canvas(int group) const override;
@@ -88,13 +96,14 @@ private:
     DeviceMagr& magr_;
     WindowConnection& connection_;
     WallOperations& wallOps_;
-    UnavailableSceneRouteDevices devices_;
+    std::unique_ptr<MainSceneRoutes> devices_;
     std::unique_ptr<SceneOperations> ops_;
     std::unique_ptr<GlobalHotKey> hotKeys_;
     SceneListPanel* panel_ = nullptr;     // child of the navigation group
     std::vector<QAction*> sceneActions_;  // children of the window
     std::vector<QAction*> sceneButtons_;  // on the ribbon bar "场景"
     QMenu* sceneMenu_ = nullptr;          // the drop-down of "读取"
+    QMenu* openMenu_ = nullptr;           // the drop-down of "打开"
     std::function<bool(int, int)> previewConfirm_;
     const QEvent* lastKey_ = nullptr;  // the key press last seen, and where
     QPointer<QWidget> lastKeyTarget_;

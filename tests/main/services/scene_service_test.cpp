@@ -2,9 +2,9 @@
 // back from the scene list, by a typed number and by a hot key, on the controller's wall,
 // on the canvas and in the operation log.
 
-#include "main/connection/controller_connection.h"
 #include "main/services/scene_service.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "main/connection/controller_connection.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -88,6 +89,42 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     EXPECT_TRUE(scenes.hotKeys().item(0).registered);
     scenes.hotKeys().dispatch(scenes.hotKeys().item(0).id);
     expectRecalled("hot key");
+    w.cleanUp();
+}
+
+TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    w.context().setOperationLog(log);
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    MainScenes scenes(w, *magr, wired, wallOps.operations());
+    w.show();
+    emu::Window win;
+    win.id = 1;
+    win.channel = 2;
+    win.rect = Rect(0, 0, 960, 540);
+    emulator->state().walls[0].windows = {win};
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    WndMgr& canvas = *w.canvas(0);
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    ASSERT_TRUE(scenes.operations().saveSceneFile(7, QStringLiteral("Lobby"), 0));
+    w.action(QStringLiteral("actCloseAllWnd"))->trigger();
+    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(scenes.operations().saveSceneFile(3, QStringLiteral("Empty"), 0));
+
+    QMenu* menu = scenes.openSceneMenu();
+    ASSERT_EQ(w.action(QStringLiteral("actOpenScene"))->menu(), menu);
+    scenes.rebuildOpenSceneMenu();
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("3.Empty"), QStringLiteral("7.Lobby")}));
+
+    log->entries.clear();
+    menu->actions().at(1)->trigger();
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 960, 540));
+    EXPECT_TRUE(log->entries.contains(QStringLiteral("CallScene|Group:0 SceneId:7")));
     w.cleanUp();
 }
 

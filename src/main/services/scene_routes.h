@@ -1,0 +1,64 @@
+#pragma once
+// The matrices and network sources a scene stores and recalls, over the console's own
+// pieces: the input channel list and the wall (which matrix inputs and sources feed windows
+// now), the matrix panels (port names and cascade links), the matrix settings and driver
+// objects (which build the switch commands), the device manager's link to each matrix, and
+// the source switching of the decoder and screen-capture inputs.
+
+#include "foundation/commands/cmd_list.h"
+#include "foundation/settings/com_type.h"
+#include "foundation/settings/link_settings.h"
+#include "scenes/scene_attrs.h"
+
+#include <QByteArray>
+#include <functional>
+
+namespace vx {
+
+class FreeInputSearch;
+struct MainServices;
+
+// The matrix kind a scene key names.
+ComType sceneMatrixComType(SceneMatrixKind kind);
+
+class MainSceneRoutes final : public SceneRouteDevices {
+public:
+    struct Links {
+        // The channel list, the wall and the matrix panels as the input searches see them.
+        std::function<FreeInputSearch()> search;
+        std::function<bool()> useCustomInputSrc;
+        // The settings of a matrix kind (Valid, DevAddr, PortStart).
+        std::function<MatrixSet(ComType)> matrixSet;
+        // Sends one command to the matrix of that kind; 0 when sent.
+        std::function<int(const QByteArray&, ComType)> send;
+        // The output's route as the matrix panels show it (optional).
+        std::function<void(ComType, int input, int output)> setMatrixStatus;
+        // The signal-kind byte of the switches (optional; default: the kind's own byte).
+        std::function<quint8(ComType)> switchCode;
+    };
+
+    // `services` is read at each call: its members may be replaced while the console runs.
+    MainSceneRoutes(const MainServices& services, Links links);
+
+    bool useCustomInputSrc() const override;
+    std::vector<SceneRoute> routesOnWall(SceneMatrixKind kind, int group) override;
+    std::vector<SceneNetSource> netSourcesOnWall(int group) override;
+    bool matrixReady(SceneMatrixKind kind) const override;
+    int portStart(SceneMatrixKind kind) const override;
+    int maxSwitchesPerCommand(SceneMatrixKind kind) const override;
+    void switchRoute(SceneMatrixKind kind, const SceneRoute& route) override;
+    void setMatrixStatus(SceneMatrixKind kind, const SceneRoute& route) override;
+    void switchRoutes(SceneMatrixKind kind, const std::vector<SceneRoute>& routes, int first,
+                      int last) override;
+    bool switchNetSource(const SceneNetSource& source) override;
+
+private:
+    quint8 switchCode(ComType kind) const;
+    // Sends every command of the list; true when all went out.
+    bool sendAll(const CmdList& list, ComType kind);
+
+    const MainServices& services_;
+    Links links_;
+};
+
+}  // namespace vx

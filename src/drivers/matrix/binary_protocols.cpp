@@ -15,13 +15,7 @@ MatrixRules switchOnly(SwitchRule rule) {
 }
 
 MatrixRules dptech(int mode) {
-    return switchOnly([mode](quint8 addr, quint8, R r) {
-        return Frame{0xFF, addr, mode}
-            .byte(r.input, "input")
-            .byte(r.output, "output")
-            .k(0xAA)
-            .plain();
-    });
+    return switchOnly([mode](quint8 addr, quint8, R r) { return ffSwitchFrame(addr, mode, r); });
 }
 
 // The decimal digits of a number as byte values 0..9, most significant first.

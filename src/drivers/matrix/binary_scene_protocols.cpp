@@ -25,11 +25,7 @@ MatrixRules lanmar(bool avModel) {
     return withScenes(
         [avModel](quint8 addr, quint8 k, R r) {
             const int mode = (avModel || isAudioVideoKind(k)) ? 3 : k == kind::kAudio ? 4 : 5;
-            return Frame{0xFF, addr, mode}
-                .byte(r.input, "input")
-                .byte(r.output, "output")
-                .k(0xAA)
-                .plain();
+            return ffSwitchFrame(addr, mode, r);
         },
         [](quint8 addr, quint8 scene, quint8) {
             return Frame{0xFF, addr, 0x06, 0x01, scene, 0xAA}.plain();
@@ -301,11 +297,7 @@ std::vector<MatrixClass> binarySceneMatrixClasses() {
                                          : k == kind::kVideo ? 3
                                          : k == kind::kVga   ? 4
                                                              : 9;
-                        return Frame{0xFF, addr, code}
-                            .byte(r.input, "input")
-                            .byte(r.output, "output")
-                            .k(0xAA)
-                            .plain();
+                        return ffSwitchFrame(addr, code, r);
                     },
                     [](quint8 addr, quint8 scene, quint8) {
                         return Frame{0xFF, addr, 0x06, scene, 0x00, 0xAA}.plain();

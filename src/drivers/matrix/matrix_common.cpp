@@ -153,4 +153,12 @@ MatrixCmd concat(std::initializer_list<MatrixCmd> parts) {
     return out;
 }
 
+MatrixCmd ffSwitchFrame(quint8 addr, int code, const MatrixRoute& route) {
+    return Frame{0xFF, addr, code}
+        .byte(route.input, "input")
+        .byte(route.output, "output")
+        .k(0xAA)
+        .plain();
+}
+
 }  // namespace vx::matrix

@@ -101,6 +101,10 @@ private:
     QString error_;
 };
 
+// The switch frame of the families that wrap a route in FF ... AA: FF, the address, the
+// protocol's code for the signal kind, the input and the output in one byte each, AA.
+MatrixCmd ffSwitchFrame(quint8 addr, int code, const MatrixRoute& route);
+
 // Check values over bytes[from..] of a byte string: the shared ones.
 using check::sum8;
 using check::xor8;

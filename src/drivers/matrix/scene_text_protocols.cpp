@@ -86,11 +86,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
                                          : k == kind::kVideo ? 0x32
                                          : k == kind::kAudio ? 0x33
                                                              : 0x03;
-                        return Frame{0xFF, addr, code}
-                            .byte(r.input, "input")
-                            .byte(r.output, "output")
-                            .k(0xAA)
-                            .plain();
+                        return ffSwitchFrame(addr, code, r);
                     },
                     zCall, zSave)));
 

@@ -1,14 +1,17 @@
 #include "main/services/scene_service.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/services/large_control.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_data.h"
@@ -28,6 +31,7 @@
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_dialogs.h"
 #include "scenes/scene_list_panel.h"
+#include "scenes/sync_text_import.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAbstractSpinBox>
@@ -133,7 +137,7 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     if (QTabWidget* tabs = window.wallTabs())
         connect(tabs, &QTabWidget::currentChanged, this, [this](int) { reloadList(); });
     connect(&connection.connection(), &ControllerConnection::connected, this, [this] {
-        importSyncedSceneNames();
+        importSyncTextFiles();
         reloadList();
     });
     qApp->installEventFilter(this);
@@ -201,17 +205,64 @@ void MainScenes::reloadList(int newId) {
     panel_->loadSceneList(currentGroup(), newId);
 }
 
-void MainScenes::importSyncedSceneNames() {
-    const QString file = getDeviceRestorePath() + QStringLiteral("scenes.txt");
-    EncryptIniFile* ini = deviceData();
+namespace {
+
+// The lines of a sync text file of the restore folder; nothing when it is missing.
+std::optional<QStringList> readSyncTextFile(const QString& file) {
     const std::optional<QByteArray> bytes = readWholeFile(file, 1024 * 1024);
-    if (!ini || !bytes)
-        return;
-    const QStringList lines =
-        IniFile::decodeText(*bytes).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
-    scene::importSyncSceneNames(*ini, lines,
-                                connection_.connection().info().hasGroups ? scene::kGroupCount : 1);
-    QFile::remove(file);
+    if (!bytes)
+        return std::nullopt;
+    return IniFile::decodeText(*bytes).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+}
+
+}  // namespace
+
+void MainScenes::importSyncTextFiles() {
+    const QString folder = getDeviceRestorePath();
+    const int groups = connection_.connection().info().hasGroups ? scene::kGroupCount : 1;
+    EncryptIniFile* ini = deviceData();
+    if (ini) {
+        if (const std::optional<QStringList> lines =
+                readSyncTextFile(folder + QStringLiteral("scenes.txt"))) {
+            scene::importSyncSceneNames(*ini, *lines, groups);
+            QFile::remove(folder + QStringLiteral("scenes.txt"));
+        }
+    }
+    if (const std::optional<QStringList> lines =
+            readSyncTextFile(folder + QStringLiteral("lgconfig.txt"))) {
+        const std::map<QString, QString> keys = scene::syncKeyValues(*lines);
+        const auto device = keys.find(QStringLiteral("device"));
+        const bool mobile = device != keys.end() && device->second.trimmed() == u"mobile";
+        for (int g = 0; g < groups; ++g) {
+            const auto it = keys.find(QString::number(g));
+            LargeConfig* link = it == keys.end() ? nullptr : getLargeConfig(0, g);
+            if (!link)
+                continue;
+            scene::applyLargeLink(*link, it->second, mobile);
+            link->save();
+        }
+        QFile::remove(folder + QStringLiteral("lgconfig.txt"));
+    }
+    if (const std::optional<QStringList> lines =
+            readSyncTextFile(folder + QStringLiteral("lgCap.txt"))) {
+        const std::map<QString, QString> keys = scene::syncKeyValues(*lines);
+        IniSetting& settings = getIniSetting();
+        bool changed = false;
+        for (int g = 0; g < groups; ++g) {
+            const auto it = keys.find(QString::number(g));
+            if (it == keys.end())
+                continue;
+            if (QTabWidget* tabs = window_.wallTabs(); tabs && g < tabs->count())
+                tabs->setTabText(g, it->second);
+            if (settings.groupName[size_t(g)] != it->second) {
+                settings.groupName[size_t(g)] = it->second;
+                changed = true;
+            }
+        }
+        if (changed)
+            settings.save();
+        QFile::remove(folder + QStringLiteral("lgCap.txt"));
+    }
 }
 
 bool MainScenes::normalUserRefused() {
@@ -227,8 +278,7 @@ void MainScenes::saveSceneToDevice() {
     const int group = currentGroup();
     WndMgr* c = canvas(group);
     if (c && c->channelMode()) {
-        // Scenes stored in the display panels come with the display-wall runtime.
-        showFeatureNotAvailable(&window_);
+        savePanelScene(group);
         return;
     }
     const OEMConfig& oem = getOEMConfig();
@@ -251,8 +301,9 @@ void MainScenes::saveSceneToDevice() {
 void MainScenes::readSceneFromDevice() {
     const int group = currentGroup();
     WndMgr* c = canvas(group);
-    if (c && c->channelMode()) {
-        showFeatureNotAvailable(&window_);
+    LargeControl* panels = panelRuntime(group);
+    if (c && c->channelMode() && panels && panels->canLoadScene()) {
+        readPanelScene(group);
         return;
     }
     SceneSaveToDeviceForm::Options o;
@@ -261,6 +312,52 @@ void MainScenes::readSceneFromDevice() {
     SceneSaveToDeviceForm form(o, 1, false, &ops_->names(group), &window_);
     if (form.exec() == QDialog::Accepted)
         ops_->recallSceneChecked(form.sceneId(), group, false);
+}
+
+LargeControl* MainScenes::panelRuntime(int group) const {
+    return panelRuntime_ ? panelRuntime_(group) : nullptr;
+}
+
+bool MainScenes::recallLargeScreenScene(int id, int group) {
+    LargeControl* panels = panelRuntime(group);
+    return panels && panels->canLoadScene() && panels->loadScene(id);
+}
+
+void MainScenes::savePanelScene(int group) {
+    LargeControl* panels = panelRuntime(group);
+    if (!panels || !panels->canSaveScene()) {
+        // The wall's panels keep no scenes (or no display wall is set up for the group).
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    const OEMConfig& oem = getOEMConfig();
+    SceneSaveToDeviceForm::Options o;
+    o.saveMode = true;
+    o.panelScene = true;
+    o.useSoftScene = oem.useSoftScene;
+    o.supportProject = oem.supportProject;
+    o.maxId = sceneDialogMaxId(readSceneNumberFile(), true, oem.useSoftScene);
+    SceneNameList& names = ops_->channelModeNames(group);
+    SceneSaveToDeviceForm form(o, scene::proposedId(names), false, &names, &window_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    if (!panels->saveScene(form.sceneId()))
+        debugLog(
+            QStringLiteral("SaveScene"),
+            QStringLiteral("panel scene %1 of group %2 not sent").arg(form.sceneId()).arg(group));
+    ops_->saveSceneToDevice(form.sceneId(), form.sceneName(), group, form.planFlag());
+}
+
+void MainScenes::readPanelScene(int group) {
+    SceneSaveToDeviceForm::Options o;
+    o.saveMode = false;
+    o.panelScene = true;
+    o.maxId = sceneDialogMaxId(readSceneNumberFile(), true, getOEMConfig().useSoftScene);
+    SceneSaveToDeviceForm form(o, 1, false, &ops_->channelModeNames(group), &window_);
+    if (form.exec() == QDialog::Accepted && !recallLargeScreenScene(form.sceneId(), group))
+        showError(
+            QStringLiteral("调取场景") + QString::number(form.sceneId()) + QStringLiteral("失败！"),
+            &window_);
 }
 
 void MainScenes::refreshScene() {

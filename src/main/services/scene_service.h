@@ -22,6 +22,7 @@ namespace vx {
 class DeviceMagr;
 struct SceneListRow;
 class GlobalHotKey;
+class LargeControl;
 class MainWindow;
 class SceneListPanel;
 class WallOperations;
@@ -43,6 +44,14 @@ public:
     }
     // Rebuilds the list of the current group.
     void reloadList(int newId = 0);
+    // The display-wall runtime of a group's main wall (scenes stored in the panels for a
+    // canvas in channel mode); none until set.
+    void setPanelRuntime(std::function<LargeControl*(int group)> runtime) {
+        panelRuntime_ = std::move(runtime);
+    }
+    // Recalls a scene stored in the group's display panels; false when the group has no
+    // runtime, its protocol cannot load panel scenes, or nothing went out.
+    bool recallLargeScreenScene(int id, int group);
 
     // The ribbon's scene actions.
     void saveSceneToDevice();
@@ -86,11 +95,17 @@ protected:
 
 private:
     bool normalUserRefused();
+    LargeControl* panelRuntime(int group) const;
+    // Save and read of a canvas in channel mode (scenes of the display panels).
+    void savePanelScene(int group);
+    void readPanelScene(int group);
     // One action per scene: its entry in the "读取" drop-down, its shortcut in the window and,
     // for quick-button scenes, its button on the ribbon bar "场景".
     void rebuildSceneActions(const std::vector<SceneListRow>& rows);
-    // The scene names a data sync left in the restore folder ("scenes.txt"), applied once.
-    void importSyncedSceneNames();
+    // What a data sync left in the restore folder, applied once and deleted: the scene
+    // names ("scenes.txt"), the display-wall links ("lgconfig.txt") and the wall group
+    // captions ("lgCap.txt").
+    void importSyncTextFiles();
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -105,6 +120,7 @@ private:
     QMenu* sceneMenu_ = nullptr;          // the drop-down of "读取"
     QMenu* openMenu_ = nullptr;           // the drop-down of "打开"
     std::function<bool(int, int)> previewConfirm_;
+    std::function<LargeControl*(int)> panelRuntime_;
     const QEvent* lastKey_ = nullptr;  // the key press last seen, and where
     QPointer<QWidget> lastKeyTarget_;
 };

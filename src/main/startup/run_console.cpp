@@ -1,5 +1,6 @@
 #include "main/startup/run_console.h"
 
+#include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/security_settings.h"
@@ -121,6 +122,8 @@ int runConsole(int argc, char** argv) {
             std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
+        scenes->setPanelRuntime(
+            [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

@@ -23,14 +23,30 @@
 namespace vx {
 namespace {
 
-class MainScenesTest : public test::EmulatorWindowFixture {};
+class MainScenesTest : public test::EmulatorWindowFixture {
+protected:
+    // The main window with its controller connection, wall operations and scenes, logging
+    // into the fixture's operation log.
+    struct Console {
+        explicit Console(MainScenesTest& t)
+            : wired(w, *t.magr, ConnectionOptions{}),
+              wallOps(w, *t.magr, wired.connection().info()),
+              scenes(w, *t.magr, wired, wallOps.operations()) {
+            w.context().setOperationLog(t.log);
+        }
+        ~Console() { w.cleanUp(); }
+
+        MainWindow w;
+        WindowConnection wired;
+        WindowWallOps wallOps;
+        MainScenes scenes;
+    };
+};
 
 TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    w.context().setOperationLog(log);
-    WindowWallOps wallOps(w, *magr, wired.connection().info());
-    MainScenes scenes(w, *magr, wired, wallOps.operations());
+    Console console(*this);
+    MainWindow& w = console.w;
+    MainScenes& scenes = console.scenes;
     scenes.setPreviewConfirm([](int, int) { return true; });
     w.show();
     ASSERT_NE(w.context().deviceData(), nullptr);
@@ -89,15 +105,12 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     EXPECT_TRUE(scenes.hotKeys().item(0).registered);
     scenes.hotKeys().dispatch(scenes.hotKeys().item(0).id);
     expectRecalled("hot key");
-    w.cleanUp();
 }
 
 TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    w.context().setOperationLog(log);
-    WindowWallOps wallOps(w, *magr, wired.connection().info());
-    MainScenes scenes(w, *magr, wired, wallOps.operations());
+    Console console(*this);
+    MainWindow& w = console.w;
+    MainScenes& scenes = console.scenes;
     w.show();
     emu::Window win;
     win.id = 1;
@@ -125,7 +138,6 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     ASSERT_EQ(canvas.getWndCount(), 1);
     EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 960, 540));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("CallScene|Group:0 SceneId:7")));
-    w.cleanUp();
 }
 
 }  // namespace

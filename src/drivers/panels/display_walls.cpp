@@ -308,6 +308,28 @@ DisplayWalls::CellLook DisplayWalls::cellLook(const LargeControl& c, int row, in
     return look;
 }
 
+DisplayWalls::MonitorLook DisplayWalls::monitorLook(int kind, int row, int col) const {
+    MonitorLook look;
+    const LargeControl* c = control(kind, 0);
+    const LargeConfig* cfg = getLargeConfig(kind, 0);
+    const int rows = c ? c->rows() : 0;
+    const int cols = c ? c->cols() : 0;
+    look.id = cfg && rows > 0 && cols > 0 ? cfg->getScreenId(row, col, rows, cols)
+                                          : (row - 1) * std::max(cols, 1) + col;
+    if (!c || !c->canSwitchChannel())
+        return look;
+    look.cell = cellLook(*c, row, col, true);
+    const LargeCellInfo info = c->readCellInfo(row, col);
+    const std::optional<ComType> matrix = matrixKindOfChannel(info.channel);
+    const int port = cellMatrixPort(info, info.channel);
+    const QString portName =
+        matrix && port > 0 && env_.matrixPortName ? env_.matrixPortName(*matrix, port) : QString();
+    look.channelText = portName.isEmpty()
+                           ? QStringLiteral("[%1]").arg(c->getChannelName(info.channel))
+                           : QStringLiteral("(%1)").arg(portName);
+    return look;
+}
+
 bool DisplayWalls::cellShowsOwnInput(int group, int row, int col) const {
     const LargeControl* c = control(0, group);
     if (!c || !c->canSwitchChannel())

@@ -97,6 +97,15 @@ public:
         bool left = true, top = true, right = true, bottom = true;
     };
     CellLook cellLook(const LargeControl& c, int row, int col, bool directMode) const;
+    // A monitor of a side wall (kind 1..4, 1-based cell): its panel number and, when the
+    // side wall switches inputs, its input as "[name]" (or its matrix port as "(name)") with
+    // the tiling outline.
+    struct MonitorLook {
+        int id = 0;
+        QString channelText;
+        CellLook cell;
+    };
+    MonitorLook monitorLook(int kind, int row, int col) const;
     // Whether the canvas shows a cell as a panel input of its own instead of the controller
     // (its stored input is not the controller's DVI input).
     bool cellShowsOwnInput(int group, int row, int col) const;

@@ -6,16 +6,21 @@
 #include "drivers/panels/wall_screen_menus.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ui/prompt.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/shell/session_end_watcher.h"
 #include "main/shell/window_connection.h"
 #include "main/wallops/wall_operations.h"
 #include "settings/window_dialog_forms.h"
+#include "wall/small_screen_store.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -24,6 +29,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace vx {
@@ -96,6 +102,10 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
 
     menus_ = new WallScreenMenus(*walls_, &window_);
+    auto* rename = new QAction(QStringLiteral("重命名"), this);
+    rename->setObjectName(QStringLiteral("btnSmallScrRename"));
+    connect(rename, &QAction::triggered, this, [this] { renameMonitor(); });
+    menus_->setRenameAction(rename);
     connect(menus_, &WallScreenMenus::cellsChanged, this, [this](int group) { repaint(group); });
     for (int g = 0; g < DisplayWalls::kGroups; ++g) {
         WndMgr* c = window_.canvas(g);
@@ -111,6 +121,11 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
         });
     }
     ops_.addDelegateOwner(this);
+    if (QTabWidget* tabs = window_.wallTabs())
+        connect(tabs, &QTabWidget::currentChanged, this, [this](int group) {
+            if (group >= 0 && group < DisplayWalls::kGroups)
+                panel_->setGroup(group);
+        });
 
     WallAutomation::Hooks hooks;
     hooks.openCloseAll = [this](int kind, int group, bool open) {
@@ -122,6 +137,11 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     if (QTimer* t = window_.timer(QStringLiteral("tmrOpenClose")))
         connect(t, &QTimer::timeout, this,
                 [this] { automation_->tick(QDateTime::currentDateTime()); });
+
+    // Walls configured for it are switched off when the machine shuts down.
+    auto* sessionEnd = new SessionEndWatcher(this);
+    connect(sessionEnd, &SessionEndWatcher::shuttingDown, this,
+            [this] { automation_->sessionEnding(true); });
 
     if (getOEMConfig().supportLargeScr) {
         createLargeControls();
@@ -195,6 +215,22 @@ void WindowDisplayWalls::cellPaint(QObject* sender, int row, int col, TColor& co
         borders = BorderFlags{look.left, look.top, look.right, look.bottom};
 }
 
+void WindowDisplayWalls::smallScrPaint(QObject*, SmallScr& screen, QString& text, QString& chlName,
+                                       BorderFlags& borders) {
+    if (screen.scrGroup >= 4)  // the freely placed groups are numbered by the canvas
+        return;
+    const DisplayWalls::MonitorLook look =
+        walls_->monitorLook(screen.scrGroup + 1, screen.row + 1, screen.col + 1);
+    text = QString::fromLatin1(smallScrGroupPrefixes[screen.scrGroup]) + QString::number(look.id);
+    if (!screen.title.trimmed().isEmpty())
+        text += u' ' + screen.title.trimmed();
+    if (look.channelText.isEmpty())
+        return;
+    chlName = look.channelText;
+    if (look.cell.tiled)
+        borders = BorderFlags{look.cell.left, look.cell.top, look.cell.right, look.cell.bottom};
+}
+
 bool WindowDisplayWalls::openCellMenu(int group, bool popup) {
     WndMgr* canvas = window_.canvas(group);
     const LargeControl* c = walls_->control(0, group);
@@ -212,17 +248,46 @@ bool WindowDisplayWalls::openCellMenu(int group, bool popup) {
 bool WindowDisplayWalls::openMonitorMenu(int monitorGroup, bool popup) {
     const int group = window_.context().currentGroup();
     WndMgr* canvas = window_.canvas(group);
-    if (!canvas || monitorGroup < 0 || monitorGroup > 3)
+    if (!canvas || monitorGroup < 0 || monitorGroup >= kSmallScrGroupCount)
         return false;
-    const int kind = monitorGroup + 1;
-    const LargeControl* c = walls_->control(kind, 0);
-    const std::optional<Rect> cells = selectedCells(*canvas, 1, monitorGroup);
-    if (!c || !cells)
-        return false;
-    QMenu* menu = menus_->prepare(kind, 0, *cells);
+    QMenu* menu = menus_->renameMenu();
+    if (monitorGroup < 4) {
+        const int kind = monitorGroup + 1;
+        const std::optional<Rect> cells = selectedCells(*canvas, 1, monitorGroup);
+        const LargeControl* c = walls_->control(kind, 0);
+        if (c && c->protocol() && cells)
+            menu = menus_->prepare(kind, 0, *cells);
+    }
     if (menu && popup)
         menu->popup(QCursor::pos());
     return menu != nullptr;
+}
+
+bool WindowDisplayWalls::renameMonitor() {
+    WndMgr* canvas = window_.canvas(window_.context().currentGroup());
+    auto* screen = canvas ? dynamic_cast<SmallScr*>(canvas->selected()) : nullptr;
+    if (!screen)
+        return false;
+    TextPromptRequest request;
+    request.caption = QStringLiteral("重命名");
+    request.label = QStringLiteral("请输入新的名称:");
+    request.text = screen->title;
+    request.parent = &window_;
+    const std::optional<QString> name = askText(request);
+    if (!name)
+        return false;
+    screen->title = *name;
+    if (EncryptIniFile* data = window_.context().deviceData()) {
+        IniFile monitors;
+        canvas->saveSmallScrs(monitors);
+        for (int g = 0; g < kSmallScrGroupCount; ++g) {
+            const QString section = smallScrSection(g);
+            data->setSectionValues(section, monitors.sectionValues(section));
+        }
+        data->updateFile();
+    }
+    canvas->redraw();
+    return true;
 }
 
 void WindowDisplayWalls::rebuildProtocolActions(int group) {

@@ -49,13 +49,19 @@ public:
     // direct mode; true when a menu was prepared (it pops up at the cursor unless
     // popup is false).
     bool openCellMenu(int group, bool popup = true);
-    // A right-click on a monitor of side group 0..3 (left, right, top, bottom).
+    // A right-click on a monitor: side groups 0..3 (left, right, top, bottom) offer their
+    // wall's screen menu, every group the rename.
     bool openMonitorMenu(int monitorGroup, bool popup = true);
+    // Renames the selected monitor of the current canvas (asks for the name) and stores the
+    // monitors in the device folder's data when it is open; true when it was renamed.
+    bool renameMonitor();
 
     // WallCanvasOwner
     bool getCellMode(QObject* sender, int row, int col) override;
     void cellPaint(QObject* sender, int row, int col, TColor& color, QString& text,
                    BorderFlags& borders) override;
+    void smallScrPaint(QObject* sender, SmallScr& screen, QString& text, QString& chlName,
+                       BorderFlags& borders) override;
 
 private:
     void wireActions();

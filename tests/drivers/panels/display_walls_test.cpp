@@ -187,6 +187,29 @@ TEST_F(DisplayWallsTest, DirectModeCellsNameTheirMatrixPort) {
     EXPECT_FALSE(walls.cellShowsOwnInput(1, 1, 1));
 }
 
+TEST_F(DisplayWallsTest, SideWallMonitorsShowTheirPanelNumberAndInput) {
+    LargeConfig* right = getLargeConfig(2, 0);
+    right->factory = QStringLiteral("Korvane");
+    right->idMode = LargeScreenIdMode::lmCRS;
+    right->channels = {LargeChannel::lcDVI, LargeChannel::lcHDMI};
+    env.geometry = [](int kind, int) {
+        return kind == 2 ? DisplayWalls::Geometry{2, 3, 0, 0, true}
+                         : DisplayWalls::Geometry{2, 2, 0, 0, kind == 0};
+    };
+    DisplayWalls walls(env);
+    walls.createAll();
+    // Numbered column by column: row 1 column 3 is panel 5.
+    DisplayWalls::MonitorLook look = walls.monitorLook(2, 1, 3);
+    EXPECT_EQ(look.id, 5);
+    EXPECT_EQ(look.channelText, QStringLiteral("[DVI]"));
+    ASSERT_TRUE(walls.switchChannel(*walls.control(2, 0), Rect(3, 1, 3, 1), 34, false));
+    EXPECT_EQ(walls.monitorLook(2, 1, 3).channelText, QStringLiteral("[HDMI]"));
+    // A side wall without protocol shows its numbers only.
+    look = walls.monitorLook(1, 2, 2);
+    EXPECT_EQ(look.id, 4);
+    EXPECT_TRUE(look.channelText.isEmpty());
+}
+
 TEST(DisplayWallMatrixKinds, EachInputFamilyHasItsMatrix) {
     struct Case {
         LargeChannel channel;

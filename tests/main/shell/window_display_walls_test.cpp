@@ -1,0 +1,141 @@
+// The display walls in the main window: the wall mode reaches the canvas, direct-mode cells
+// are painted from the panels' state, the canvas's screen menu switches the selected cells,
+// monitors of a side wall show their panel numbers and are renamed and stored.
+
+#include "main/shell/window_display_walls.h"
+#include "drivers/panels/display_walls.h"
+#include "drivers/panels/large_runtime.h"
+#include "drivers/panels/large_scr_registry.h"
+#include "drivers/panels/wall_screen_menus.h"
+#include "foundation/delphi/color.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
+#include "main/connection/controller_connection.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vx {
+namespace {
+
+class WindowDisplayWallsTest : public test::UnlinkedWindowFixture {
+protected:
+    void SetUp() override {
+        UnlinkedWindowFixture::SetUp();
+        edition([](OEMConfig& e) { e.supportLargeScr = true; });
+        installLargeScrRegistry();
+        setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
+            LargeRuntime::Options o;
+            o.relayBasePort = 0;
+            o.deviceSend = [this](const QByteArray& b, ComType) {
+                sent << QString::fromLatin1(b.toHex(' ').toUpper());
+                return true;
+            };
+            return std::make_unique<LargeRuntime>(kind, group, o);
+        });
+        freeLargeConfigs();
+        LargeConfig* c = getLargeConfig(0, 0);
+        c->factory = QStringLiteral("Korvane");
+        c->useCmdDelay = true;
+        c->cmdDelay = 0;
+        c->allowOpenClose = true;
+        c->allowOpenCloseCell = true;
+        c->channels = {LargeChannel::lcDVI, LargeChannel::lcHDMI};
+        IniSetting& s = getIniSetting();
+        s.scrLine[0] = 2;
+        s.scrColumn[0] = 2;
+    }
+    void TearDown() override {
+        setLargeControlFactory({});
+        freeLargeConfigs();
+        UnlinkedWindowFixture::TearDown();
+    }
+    QStringList sent;
+};
+
+TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvasMenu) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps ops(w, *magr, wired.connection().info());
+    WindowDisplayWalls walls(w, wired, ops.operations());
+    LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->rows(), 2);
+    WndMgr& canvas = *w.canvas(0);
+
+    w.action(QStringLiteral("actModeScreen"))->trigger();
+    EXPECT_TRUE(canvas.channelMode());
+    EXPECT_TRUE(w.action(QStringLiteral("actModeScreen"))->isChecked());
+
+    TColor color = colors::clNone;
+    QString text;
+    BorderFlags borders;
+    walls.cellPaint(&canvas, 0, 1, color, text, borders);
+    EXPECT_EQ(color, fromRrggbb(0x808080));  // off
+    EXPECT_EQ(text, QStringLiteral("屏幕状态: [关闭]\n当前通道: [DVI]"));
+
+    // No cell range: no menu; a range of two cells: the group's menu with tiling offers.
+    EXPECT_FALSE(walls.openCellMenu(0, false));
+    ASSERT_TRUE(walls.walls().openCloseAll(0, true, 0, true));
+    canvas.setCellRange(Rect(0, 0, 1, 0));
+    canvas.setCellRangeKind(0);
+    ASSERT_TRUE(walls.openCellMenu(0, false));
+    QMenu* menu = walls.menus().menu(0, 0);
+    QAction* hdmi = menu->findChild<QAction*>(QStringLiteral("channel134"));
+    ASSERT_NE(hdmi, nullptr);
+    sent.clear();
+    hdmi->trigger();
+    EXPECT_EQ(sent.size(), 4);  // two parts per cell
+    EXPECT_EQ(c->readCellInfo(1, 2).channel, 34);
+    EXPECT_EQ(c->readCellInfo(2, 2).channel, 30);
+    walls.cellPaint(&canvas, 0, 1, color, text, borders);
+    EXPECT_EQ(text, QStringLiteral("屏幕状态: [开启]\n当前通道: [HDMI]"));
+    EXPECT_NE(color, fromRrggbb(0x808080));
+
+    // Window mode: the canvas shows windows again and has no cell menu.
+    w.action(QStringLiteral("actModeWindow"))->trigger();
+    EXPECT_FALSE(canvas.channelMode());
+    EXPECT_FALSE(walls.openCellMenu(0, false));
+}
+
+TEST_F(WindowDisplayWallsTest, MonitorsAreNumberedByTheirWallAndRenamed) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps ops(w, *magr, wired.connection().info());
+    WindowDisplayWalls walls(w, wired, ops.operations());
+    WndMgr& canvas = *w.canvas(0);
+    SmallScrGroup* left = canvas.getSmallScrGroup(0);
+    ASSERT_NE(left, nullptr);
+    IniFile none;
+    canvas.resizeSmallScrGroup(0, 1, 3, none);
+    ASSERT_EQ(left->items.size(), 3u);
+    getLargeConfig(1, 0)->idMode = LargeScreenIdMode::lmRCM;
+    walls.setupGroup(0);
+    SmallScr& third = *left->items[2];
+    QString text = third.getName();
+    QString channel;
+    BorderFlags borders;
+    walls.smallScrPaint(&canvas, third, text, channel, borders);
+    EXPECT_EQ(text, QStringLiteral("L.13"));
+    EXPECT_TRUE(channel.isEmpty());
+
+    // The left wall has no protocol: its monitors offer the rename alone.
+    canvas.setSelected(&third);
+    ASSERT_TRUE(walls.openMonitorMenu(0, false));
+    prompts.answerText(QStringLiteral("Camera 3"));
+    ASSERT_TRUE(walls.renameMonitor());
+    EXPECT_EQ(third.title, QStringLiteral("Camera 3"));
+    ASSERT_EQ(prompts.textQuestions().size(), 1u);
+    EXPECT_EQ(prompts.textQuestions()[0].label, QStringLiteral("请输入新的名称:"));
+    walls.smallScrPaint(&canvas, third, text, channel, borders);
+    EXPECT_EQ(text, QStringLiteral("L.13 Camera 3"));
+}
+
+}  // namespace
+}  // namespace vx

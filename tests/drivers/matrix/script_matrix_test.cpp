@@ -1,0 +1,221 @@
+// User-written matrix protocols: the "Matrix" object a script sees, the bytes a run yields,
+// the failures that must send nothing (script errors, runaway scripts, languages other than
+// JavaScript), and the protocol list that joins registered classes and scripts.
+
+#include "drivers/matrix/matrix_protocols.h"
+#include "drivers/matrix/matrix_registry.h"
+#include "drivers/matrix/script_matrix.h"
+#include "foundation/config/code_map.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vx;
+using namespace vx::matrix;
+
+namespace {
+
+MatrixScript makeScript(const QString& text, const QString& id = QStringLiteral("S1"),
+                        const QString& vendor = QStringLiteral("Acme")) {
+    MatrixScript s;
+    s.idStr = id;
+    s.factroy = vendor;
+    s.script = text;
+    return s;
+}
+
+QByteArray bytesOf(const MatrixCmd& cmd) {
+    EXPECT_TRUE(cmd.ok()) << cmd.error.toStdString();
+    return cmd.bytes;
+}
+
+// A script that writes what it sees of the request as text.
+const char* kEcho =
+    "var s = Matrix.Cmd() + '|' + Matrix.Mode() + '|' + Matrix.DevAddr() + '|' +"
+    " Matrix.Count() + '|' + Matrix.SceneId() + '|' + Matrix.Enabled() + '|' + Matrix.Factory();"
+    "for (var i = 0; i <= Matrix.Count(); i++) s += '|' + Matrix.InPorts(i) + '>' +"
+    " Matrix.OutPorts(i);"
+    "Matrix.SetRetCode(s);";
+
+TEST(ScriptMatrixTest, ScriptSeesTheRequest) {
+    const ScriptMatrix driver(makeScript(QString::fromLatin1(kEcho)));
+    const std::vector<int> in{3, 4, 5};
+    const std::vector<int> out{7, 8, 9};
+    struct Case {
+        const char* what;
+        MatrixCmd cmd;
+        const char* expected;
+    } cases[] = {
+        {"switch", driver.getSwitchCmd(2, 0xA1, MatrixRoute{3, 0, 7, 1}),
+         "switch|VIDEO|2|1|0|true|Acme|3>7|0>0"},
+        {"multi-switch of elements 1..2", driver.getMultiSwitchCmd(1, 0xA0, in, out, 1, 2),
+         "switch|VGA|1|2|0|true|Acme|4>8|5>9|0>0"},
+        {"call", driver.getCallSceneCmd(1, 6, 0xA5), "call|DVI|1|0|6|false|Acme|0>0"},
+        {"save", driver.getSaveSceneCmd(1, 9, 0xA2), "save|AUDIO|1|0|9|false|Acme|0>0"},
+        {"HDMI is seen as VGA", driver.getSwitchCmd(1, 176, MatrixRoute{1, 0, 2, 1}),
+         "switch|VGA|1|1|0|true|Acme|1>2|0>0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytesOf(c.cmd), QByteArray(c.expected)) << c.what;
+}
+
+TEST(ScriptMatrixTest, ResultBytes) {
+    struct Case {
+        const char* what;
+        const char* script;
+        QByteArray expected;
+    } cases[] = {
+        {"text of a switch",
+         "if (Matrix.Cmd() == 'switch') Matrix.SetRetCode(Matrix.InPort() + ',' +"
+         " Matrix.OutPort() + '\\r');",
+         "3,7\r"},
+        {"bytes by index, above 7F unchanged",
+         "Matrix.SetRetLen(3); Matrix.SetRetByte(0, 0xAA); Matrix.SetRetByte(1, 1);"
+         " Matrix.SetRetByte(2, 0x55);",
+         QByteArray("\xAA\x01\x55", 3)},
+        {"hex text: blank and x dropped, odd last digit dropped", "Matrix.SetRetHex('aa 0x1F');",
+         QByteArray("\xAA\x01", 2)},
+        {"a pair holding a dot is 0", "Matrix.SetRetHex('1.22');", QByteArray("\x00\x22", 2)},
+        {"added bytes are zero", "Matrix.SetRetLen(2); Matrix.SetRetByte(1, 7);",
+         QByteArray("\x00\x07", 2)},
+        {"setters outside the result are ignored",
+         "Matrix.SetRetLen(1); Matrix.SetRetByte(5, 1); Matrix.SetRetChar(-1, 'A');"
+         " Matrix.SetRetChar(0, 'Z'); Matrix.SetRetLen(0);",
+         "Z"},
+        {"getters", "Matrix.SetRetCode('AB'); var t = Matrix.GetRetChar(1) + Matrix.GetRetByte(0) +"
+         " '/' + Matrix.GetRetByte(9) + '/' + Matrix.GetRetChar(9) + Matrix.GetRetLen();"
+         " Matrix.SetRetCode(t);",
+         "B65/0/2"},
+        {"no result: empty command", "var x = 1;", ""},
+    };
+    for (const Case& c : cases) {
+        const ScriptMatrix driver(makeScript(QString::fromLatin1(c.script)));
+        EXPECT_EQ(bytesOf(driver.getSwitchCmd(1, 0xA0, MatrixRoute{3, 0, 7, 1})), c.expected)
+            << c.what;
+    }
+}
+
+TEST(ScriptMatrixTest, FailedRunsRefuseAndSendNothing) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* language;
+        const char* errorPart;
+    } cases[] = {
+        {"error after bytes were set", "Matrix.SetRetCode('half'); undefinedFunction();",
+         "JavaScript", "第 1 行"},
+        {"a thrown text", "Matrix.SetRetCode('x'); throw 'stop';", "JavaScript", "stop"},
+        {"syntax error", "Matrix.SetRetCode('x'", "JavaScript", "出错"},
+        {"VBScript", "Matrix.SetRetCode \"1\"", "VBScript", "VBScript"},
+        {"runaway script", "Matrix.SetRetCode('x'); while (true) {}", "JavaScript", "中止"},
+        {"the engine offers nothing but the Matrix object", "Qt.quit(); print('x');",
+         "JavaScript", "出错"},
+    };
+    for (const Case& c : cases) {
+        MatrixScript s = makeScript(QString::fromLatin1(c.script));
+        s.scriptLanguage = QString::fromLatin1(c.language);
+        const ScriptMatrix driver(s, 200);
+        const MatrixCmd cmd = driver.getSwitchCmd(1, 0xA0, MatrixRoute{1, 0, 2, 1});
+        EXPECT_FALSE(cmd.ok()) << c.what;
+        EXPECT_TRUE(cmd.bytes.isEmpty()) << c.what;
+        EXPECT_TRUE(cmd.error.contains(QString::fromUtf8(c.errorPart)))
+            << c.what << ": " << cmd.error.toStdString();
+        CmdList list;
+        EXPECT_FALSE(ScriptMatrix(s, 200).addSwitchCmds(1, 0xA0, MatrixRoute{1, 0, 2, 1}, list).ok());
+        EXPECT_EQ(list.count(), 0) << c.what;
+    }
+}
+
+TEST(ScriptMatrixTest, LanguageNamesAndCapabilities) {
+    for (const char* js : {"JavaScript", "jscript", "", " ECMAScript "})
+        EXPECT_TRUE(isJavaScriptLanguage(QString::fromLatin1(js))) << js;
+    for (const char* other : {"VBScript", "Python", "PerlScript"})
+        EXPECT_FALSE(isJavaScriptLanguage(QString::fromLatin1(other))) << other;
+
+    MatrixScript s = makeScript(QStringLiteral(""));
+    s.defaultDelay = 350;
+    s.maxSwitchsPerCmd = 16;
+    const ScriptMatrix plain(s);
+    EXPECT_EQ(plain.getReplyTimeout(), 350);
+    EXPECT_EQ(plain.getMaxSwitchsPerCmd(), 16);
+    EXPECT_FALSE(plain.supportsScene());
+    s.maxSceneCount = 4;
+    EXPECT_TRUE(ScriptMatrix(s).supportsScene());
+}
+
+// --- The protocol list ----------------------------------------------------------------------
+
+class MatrixProtocolListTest : public ::testing::Test {
+protected:
+    // Writes the scripts as "Config/Matrix.mscript" holds them.
+    QString writeScriptFile(std::initializer_list<MatrixScript> scripts) {
+        MatrixScriptMgr mgr;
+        for (const MatrixScript& s : scripts)
+            mgr.scripts.add().assign(s);
+        const QString path = dir_.filePath(QStringLiteral("Matrix.mscript"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mgr.saveToStream());
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    MatrixScriptList scripts_;
+    MatrixProtocolList list_{matrixRegistry(), scripts_};
+};
+
+TEST_F(MatrixProtocolListTest, WithoutScriptsOnlyClasses) {
+    scripts_.load(MatrixScriptMgr(), dir_.filePath(QStringLiteral("missing.mscript")));
+    const int classes = matrixRegistry().count();
+    EXPECT_EQ(list_.count(), classes);
+    EXPECT_TRUE(list_.id(classes).isEmpty());
+    EXPECT_TRUE(list_.id(-1).isEmpty());
+    EXPECT_EQ(list_.id(0), matrixRegistry().at(0)->id);
+    EXPECT_EQ(list_.create(QStringLiteral("nothing-like-it")), nullptr);
+    EXPECT_NE(list_.create(QString()), nullptr);  // the maker's basic protocol
+}
+
+TEST_F(MatrixProtocolListTest, ScriptsJoinSortedByVendorAndResolveAlike) {
+    MatrixScriptMgr edition;
+    edition.scripts.add().assign(
+        makeScript(QStringLiteral("Matrix.SetRetCode('zed');"), QStringLiteral("dup"),
+                   QStringLiteral("Zed")));
+    edition.scripts.add().assign(makeScript(QStringLiteral("Matrix.SetRetCode('kor');"),
+                                               QStringLiteral("korvane"), QStringLiteral("Kor")));
+    const QString file = writeScriptFile(
+        {makeScript(QStringLiteral("Matrix.SetRetCode('bet');"), QStringLiteral("DUP"),
+                    QStringLiteral("beta"))});
+    scripts_.load(edition, file);
+
+    const int classes = matrixRegistry().count();
+    ASSERT_EQ(list_.count(), classes + 3);
+    EXPECT_EQ(list_.name(classes), QStringLiteral("[S]beta"));
+    EXPECT_EQ(list_.name(classes + 1), QStringLiteral("[S]Kor"));
+    EXPECT_EQ(list_.name(classes + 2), QStringLiteral("[S]Zed"));
+
+    // The same id twice: the one that sorts later wins, in the factory and in the index the
+    // dialogs select.
+    EXPECT_EQ(list_.indexOf(QStringLiteral("Dup")), classes + 2);
+    const std::unique_ptr<MatrixDriver> dup = list_.create(QStringLiteral("dup"));
+    ASSERT_NE(dup, nullptr);
+    EXPECT_EQ(dup->getSwitchCmd(1, 0xA0, MatrixRoute{1, 0, 1, 1}).bytes, QByteArray("zed"));
+
+    // A script named like a registered class never wins.
+    EXPECT_LT(list_.indexOf(QStringLiteral("KORVANE")), classes);
+    EXPECT_EQ(dynamic_cast<ScriptMatrix*>(list_.create(QStringLiteral("korvane")).get()), nullptr);
+}
+
+TEST_F(MatrixProtocolListTest, DamagedFileKeepsEditionScripts) {
+    QFile f(dir_.filePath(QStringLiteral("bad.mscript")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a script stream");
+    f.close();
+    MatrixScriptMgr edition;
+    edition.scripts.add().assign(makeScript(QString(), QStringLiteral("E1")));
+    scripts_.load(edition, f.fileName());
+    EXPECT_EQ(scripts_.count(), 1);
+    EXPECT_EQ(list_.indexOf(QStringLiteral("e1")), matrixRegistry().count());
+}
+
+}  // namespace

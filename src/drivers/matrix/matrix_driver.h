@@ -9,6 +9,8 @@
 #include "drivers/matrix/remote_keys.h"
 
 #include <QString>
+
+class QWidget;
 #include <span>
 #include <vector>
 
@@ -49,6 +51,8 @@ public:
     virtual bool supportsVolume() const { return false; }
     virtual bool supportsAudioCtrl() const { return false; }
     virtual bool hasAdvancedSettings() const { return false; }
+    // The driver's own settings dialog (only when hasAdvancedSettings()).
+    virtual void showAdvancedSettings(int /*addr*/, int /*inputCount*/, QWidget* /*parent*/) {}
     virtual bool supportsHandshake() const { return false; }
     virtual bool supportsReplyCheck() const { return false; }
     virtual bool supportsRouteQuery() const { return false; }

@@ -148,6 +148,9 @@ public:
     // Switches a matrix route through the matrix kind's driver; the result of the last
     // command sent, -1 when the kind has no driver or sent nothing.
     int switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route);
+    // Why the last matrix switch sent nothing (no driver, the driver refused the route);
+    // empty after a switch that was sent.
+    QString lastMatrixError() const { return lastMatrixError_; }
     bool probeLink();
     void clearComBuffers(quint32 deviceMask);
 
@@ -231,6 +234,7 @@ private:
     int currentRawDevice_ = 0;
     QString lastTarget_ = QStringLiteral("unkown");
     QString broadcastTarget_;
+    QString lastMatrixError_;
     CardInfo cardInfo_;
 
     ComPortPool* comPorts_;      // child

@@ -3,6 +3,7 @@
 // communications monitor records them with the password masked.
 
 #include "foundation/device/device_magr.h"
+#include "foundation/app/debug_log.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/text/gbk_codec.h"
@@ -89,15 +90,23 @@ void DeviceMagr::pollTimer() {
 
 int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route) {
     BaseMatrix* driver = matrixObj(matrix);
-    if (!driver)
+    lastMatrixError_.clear();
+    if (!driver) {
+        lastMatrixError_ = QStringLiteral("not available: no matrix driver is configured for this kind");
         return -1;
+    }
     const int device = toIndex(matrix);
     Q_EMIT matrixSwitch(device, route.input, route.output);
     const MatrixSet set = settings_->device(device);
     route.input += set.comSet.portStart;
     CmdList commands;
-    if (!driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands).ok())
-        return -1;  // the driver refused the route: nothing is sent
+    const MatrixResult built = driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
+    if (!built.ok()) {
+        // The driver refused the route: nothing is sent.
+        lastMatrixError_ = built.error;
+        debugLog(QStringLiteral("Matrix"), built.error);
+        return -1;
+    }
     int result = -1;
     bool allSent = commands.count() > 0;
     for (int i = 0; i < commands.count(); ++i) {

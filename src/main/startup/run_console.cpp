@@ -21,6 +21,7 @@
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
 #include "main/shell/window_features.h"
+#include "main/shell/window_matrices.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
@@ -103,6 +104,7 @@ int runConsole(int argc, char** argv) {
     std::unique_ptr<WindowSourcePanels> sources;       // freed before the wall operations
     std::unique_ptr<WindowFeatures> features;          // freed before the source panels
     std::unique_ptr<WindowDisplayWalls> displayWalls;  // freed before the features
+    std::unique_ptr<WindowMatrices> matrices;          // freed before the display walls
     std::unique_ptr<MainScenes> scenes;                // freed before the display walls
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
@@ -120,6 +122,8 @@ int runConsole(int argc, char** argv) {
                                                     sources.get());
         displayWalls =
             std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
+        matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection,
+                                                    *wallOps, sources.get());
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         scenes->setPanelRuntime(

@@ -541,6 +541,24 @@ bool SourceDrop::switchFromInputTrees(WndMgr& canvas, WndObj* wnd) {
 
 // --- Double click and thumbnails -----------------------------------------------------------
 
+bool SourceDrop::switchMatrixIntoWnd(int group, WndObj& wnd, ComType kind, int input) {
+    WndMgr* canvas = ops_.context().canvas(group);
+    if (!canvas)
+        return false;
+    const int channel = wnd.channel;
+    const int subChannel = wnd.subChannel;
+    if (!switchMatrixLeaf(*canvas, &wnd, true, kind, input))
+        return false;
+    if (wnd.channel == channel && wnd.subChannel == subChannel) {
+        showSwitched(*canvas, wnd);
+        return true;
+    }
+    canvas->setSelected(&wnd);
+    ops_.updateWndCaption(wnd);
+    canvas->redraw();
+    return ops_.sender().move(ops_.deviceGroupNo(group), wnd);
+}
+
 bool SourceDrop::activateCustomSource() {
     SourcePanels& panels = ops_.panels();
     WndMgr* canvas = ops_.currentCanvas();

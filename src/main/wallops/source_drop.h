@@ -10,6 +10,7 @@
 // A switch that does not succeed ends the drop: no window is made or changed for a source
 // that never reached an input.
 
+#include "foundation/settings/com_type.h"
 #include "main/wallops/input_freeing.h"
 #include "wall/wall_owner.h"
 
@@ -54,6 +55,11 @@ public:
     // An input thumbnail dropped at a client point of the current canvas: a window under the
     // point gets the input, a screen gets a new window. No operation-log record.
     bool dropThumbnail(QPoint clientPoint, const ChannelData& input);
+
+    // A matrix input onto a wall window: routed to the output feeding the window's input, or
+    // to a free controller input that then becomes the window's source (the window is moved
+    // on the controller). True when something was switched.
+    bool switchMatrixIntoWnd(int group, WndObj& wnd, ComType kind, int input);
 
 private:
     struct Drop;

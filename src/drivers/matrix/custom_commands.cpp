@@ -1,0 +1,87 @@
+#include "drivers/matrix/custom_commands.h"
+
+#include "drivers/matrix/matrix_console.h"
+#include "foundation/ini/ini_file.h"
+#include "foundation/text/gbk_codec.h"
+
+#include <QPushButton>
+
+namespace vx::matrix {
+
+CustomPanelConfig readCustomCommands(const QString& fileName) {
+    CustomPanelConfig c;
+    IniFile ini;
+    ini.load(fileName);
+    const QString custom = QStringLiteral("Custom");
+    c.caption = ini.readString(custom, QStringLiteral("Caption"), c.caption);
+    c.visible = ini.readBool(custom, QStringLiteral("Visible"), false);
+    c.expanded = ini.readBool(custom, QStringLiteral("Expanded"), false);
+    c.columns = qBound(1, ini.readInteger(custom, QStringLiteral("Column"), 2), 2);
+    for (const QString& section : ini.sections()) {
+        if (section.compare(custom, Qt::CaseInsensitive) == 0)
+            continue;
+        CustomInfo info;
+        info.caption = section;
+        info.cmd = ini.readString(section, QStringLiteral("Cmd"));
+        info.delay = ini.readInteger(section, QStringLiteral("Delay"), 100);
+        const int count = ini.readInteger(section, QStringLiteral("Count"), 0);
+        for (int i = 1; i <= count; ++i) {
+            const QString line = ini.readString(section, QStringLiteral("Data%1").arg(i)).trimmed();
+            if (!line.isEmpty())
+                info.data << line;
+        }
+        c.commands.push_back(info);
+    }
+    return c;
+}
+
+CustomButtonPlace customButtonPlace(int index, int columns) {
+    const int w = (168 - 10 * columns) / columns;
+    return {(index % columns) * (w + 10) + 12, (index / columns) * 29 + 12, w, 21};
+}
+
+int customGroupHeight(int count, int columns) {
+    return count > 0 ? customButtonPlace(count - 1, columns).top + 21 + 12 : 0;
+}
+
+bool CustomCommandRunner::send(const CustomInfo& command) {
+    if (sending_ || command.data.isEmpty())
+        return false;
+    sending_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{sending_};
+    for (const QString& line : command.data) {
+        port_.sendHex(gbk::encode(line), ComType::ctLargeScr);
+        if (wait_)
+            wait_(command.delay);
+    }
+    return true;
+}
+
+bool CustomCommandRunner::run(const std::vector<CustomInfo>& commands, const QString& name) {
+    for (const CustomInfo& c : commands) {
+        if (c.cmd.compare(name, Qt::CaseInsensitive) == 0)
+            return send(c);
+    }
+    return false;
+}
+
+CustomCommandPanel::CustomCommandPanel(const CustomPanelConfig& config, CustomCommandRunner& runner,
+                                       QWidget* parent)
+    : QWidget(parent), commands_(config.commands) {
+    setObjectName(QStringLiteral("pnlCustom"));
+    for (int i = 0; i < int(commands_.size()); ++i) {
+        const CustomButtonPlace p = customButtonPlace(i, config.columns);
+        auto* b = new QPushButton(commands_[size_t(i)].caption, this);
+        b->setGeometry(p.left, p.top, p.width, p.height);
+        b->setProperty("tag", i);
+        connect(b, &QPushButton::clicked, this,
+                [this, &runner, i] { runner.send(commands_[size_t(i)]); });
+        buttons_ << b;
+    }
+    setMinimumHeight(customGroupHeight(int(commands_.size()), config.columns));
+}
+
+}  // namespace vx::matrix

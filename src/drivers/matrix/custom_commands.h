@@ -1,0 +1,77 @@
+#pragma once
+// Custom command buttons: an installer lists byte sequences for the main display wall's link
+// in "Config/UserCustom.ini" (read once, never written); each becomes a button of the
+// "屏幕控制" group, and program code runs them by command name ("On", "Off").
+//
+// Section "Custom": Caption, Visible, Expanded, Column (1..2). Every other section is one
+// command: its name is the caption; Cmd, Delay (ms after each line, 100), Count and
+// Data1..Data<Count> (hexadecimal text; blank lines skipped).
+
+#include "foundation/config/custom_info.h"
+#include "foundation/settings/com_type.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QPushButton;
+
+namespace vx::matrix {
+
+class MatrixPort;
+
+struct CustomPanelConfig {
+    QString caption = QStringLiteral("屏幕控制");
+    bool visible = false;
+    bool expanded = false;
+    int columns = 2;
+    std::vector<CustomInfo> commands;
+};
+
+CustomPanelConfig readCustomCommands(const QString& fileName);
+
+struct CustomButtonPlace {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+// The place of command i in a group of `columns` columns; the group's height after n buttons.
+CustomButtonPlace customButtonPlace(int index, int columns);
+int customGroupHeight(int count, int columns);
+
+// Sends commands one line at a time to the main display wall's link, pausing after each line
+// while events run; a run that starts while another runs is ignored.
+class CustomCommandRunner {
+public:
+    // wait: pauses while the event loop runs (the console's wait).
+    CustomCommandRunner(MatrixPort& port, std::function<void(int)> wait)
+        : port_(port), wait_(std::move(wait)) {}
+
+    // False when nothing was sent (another run in progress, no lines).
+    bool send(const CustomInfo& command);
+    // The first command whose Cmd equals `name` without regard to case; false when none.
+    bool run(const std::vector<CustomInfo>& commands, const QString& name);
+    bool sending() const { return sending_; }
+
+private:
+    MatrixPort& port_;
+    std::function<void(int)> wait_;
+    bool sending_ = false;
+};
+
+// The buttons of the "屏幕控制" group.
+class CustomCommandPanel : public QWidget {
+    Q_OBJECT
+public:
+    CustomCommandPanel(const CustomPanelConfig& config, CustomCommandRunner& runner,
+                       QWidget* parent = nullptr);
+    QList<QPushButton*> buttons() const { return buttons_; }
+
+private:
+    std::vector<CustomInfo> commands_;
+    QList<QPushButton*> buttons_;
+};
+
+}  // namespace vx::matrix

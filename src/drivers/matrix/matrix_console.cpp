@@ -1,0 +1,237 @@
+#include "drivers/matrix/matrix_console.h"
+
+#include "drivers/matrix/matrix_driver.h"
+#include "foundation/commands/cmd_list.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
+
+namespace vx::matrix {
+
+namespace {
+
+const QString kParamSection = QStringLiteral("RemoteCtrlParams");
+
+QString rightsText() {
+    return QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
+}
+
+}  // namespace
+
+// --- The device manager as port --------------------------------------------------------------
+
+int DeviceMagrMatrixPort::switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) {
+    return magr_.switchMatrix(kind, code, route);
+}
+
+QString DeviceMagrMatrixPort::lastError() const {
+    return magr_.lastMatrixError();
+}
+
+int DeviceMagrMatrixPort::sendDeviceCommand(const QByteArray& bytes, ComType kind) {
+    return magr_.sendDeviceCommand(bytes, kind);
+}
+
+int DeviceMagrMatrixPort::sendHex(const QByteArray& hexText, ComType device) {
+    return magr_.sendHexToDevice(hexText, device);
+}
+
+bool DeviceMagrMatrixPort::isBusy() const {
+    return magr_.isBusy();
+}
+
+// --- The matrix layer ------------------------------------------------------------------------
+
+MatrixConsole::MatrixConsole(Environment env, MatrixPort& port, QObject* parent)
+    : QObject(parent), env_(std::move(env)), port_(port) {}
+
+MatrixConsole::~MatrixConsole() = default;
+
+void MatrixConsole::reload() {
+    EncryptIniFile* file = env_.deviceFile ? env_.deviceFile() : nullptr;
+    names_.load(env_.settings, file);
+    links_.load(env_.settings, file);
+    Q_EMIT changed();
+}
+
+bool MatrixConsole::reloadDrivers() {
+    const bool all = loadMatrixDrivers(env_.settings);
+    if (!all && env_.showError)
+        env_.showError(QStringLiteral("矩阵信息配置错误，请与技术支持联系！"));
+    Q_EMIT changed();
+    return all;
+}
+
+bool MatrixConsole::isEnabled(ComType kind) const {
+    return isMatrixEnabled(env_.settings, kind);
+}
+
+bool MatrixConsole::isReady(ComType kind) const {
+    return isEnabled(kind) && matrixObj(kind) != nullptr;
+}
+
+QList<ComType> MatrixConsole::validKinds(bool withAudio) const {
+    QList<ComType> kinds;
+    for (int k = kFirstMatrixKind; k <= kLastMatrixKind; ++k) {
+        const auto kind = ComType(k);
+        if (kind == ComType::ctMatrixAudio && !withAudio)
+            continue;
+        if (env_.settings(kind).valid)
+            kinds << kind;
+    }
+    return kinds;
+}
+
+bool MatrixConsole::isPortListed(ComType kind, int port) const {
+    return links_.isPortListed(env_.settings, kind, port);
+}
+
+bool MatrixConsole::route(ComType kind, int input, int output, bool avSync, bool report) {
+    const int r = port_.switchMatrix(kind, matrixSwitchCode(kind, avSync),
+                                     MatrixRoute{input, 0, output, 1});
+    if (r == 0)
+        return true;
+    if (report && env_.showError) {
+        const QString why = port_.lastError();
+        env_.showError(why.isEmpty() ? QStringLiteral("矩阵切换命令发送失败！") : why);
+    }
+    return false;
+}
+
+bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
+                                std::span<const int> outputs) {
+    const int n = int(qMin(inputs.size(), outputs.size()));
+    if (n == 0)
+        return false;
+    MatrixDriver* driver = matrixDriver(kind);
+    const int perCmd = driver ? driver->getMaxSwitchsPerCmd() : 1;
+    if (perCmd <= 1) {
+        bool all = true;
+        for (int k = 0; k < n; ++k)
+            all = route(kind, inputs[size_t(k)], outputs[size_t(k)], false, false) && all;
+        if (!all && env_.showError)
+            env_.showError(port_.lastError().isEmpty() ? QStringLiteral("矩阵切换命令发送失败！")
+                                                       : port_.lastError());
+        return all;
+    }
+    const MatrixSet set = env_.settings(kind);
+    bool all = true;
+    for (int first = 0; first < n; first += perCmd) {
+        const int last = qMin(first + perCmd - 1, n - 1);
+        CmdList list;
+        const MatrixResult r = driver->addMultiSwitchCmds(quint8(set.devAddr),
+                                                          matrixSwitchCode(kind, false), inputs,
+                                                          outputs, first, last, list);
+        if (!r.ok()) {
+            if (env_.showError)
+                env_.showError(r.error);
+            return false;
+        }
+        for (int i = 0; i < list.count(); ++i)
+            all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
+    }
+    return all;
+}
+
+void MatrixConsole::recordSwitch(ComType kind, int input, int output) {
+    if (!links_.recordSwitch(kind, input, output))
+        return;
+    if (EncryptIniFile* file = env_.deviceFile ? env_.deviceFile() : nullptr)
+        links_.saveStatus(*file);
+    Q_EMIT linksChanged();
+}
+
+bool MatrixConsole::mayRename() const {
+    if (env_.mayRename && !env_.mayRename()) {
+        if (env_.showError)
+            env_.showError(rightsText());
+        return false;
+    }
+    return true;
+}
+
+void MatrixConsole::saveNames() {
+    if (EncryptIniFile* file = env_.deviceFile ? env_.deviceFile() : nullptr)
+        names_.save(env_.settings, *file);
+    reload();
+}
+
+bool MatrixConsole::renameInput(ComType kind, int input, const QString& name) {
+    if (!mayRename() || !names_.renameInput(kind, input, name))
+        return false;
+    saveNames();
+    return true;
+}
+
+bool MatrixConsole::renameOutput(ComType kind, int output, const QString& name) {
+    if (!mayRename() || !names_.renameOutput(kind, output, name))
+        return false;
+    saveNames();
+    return true;
+}
+
+bool MatrixConsole::setInputNames(ComType kind, const QStringList& names) {
+    if (!mayRename())
+        return false;
+    names_.setInputs(kind, names);
+    saveNames();
+    return true;
+}
+
+// --- Keypad ----------------------------------------------------------------------------------
+
+std::optional<ComType> MatrixConsole::keypadKind() const {
+    if (env_.supportDirect && !env_.supportDirect())
+        return std::nullopt;
+    bool anyValid = false;
+    for (int k = kFirstMatrixKind; k <= kLastMatrixKind; ++k)
+        anyValid = anyValid || env_.settings(ComType(k)).valid;
+    if (!anyValid)
+        return std::nullopt;
+    for (int k = kFirstMatrixKind; k <= kLastMatrixKind; ++k) {
+        const MatrixDriver* d = matrixDriver(ComType(k));
+        if (d && d->supportsRemoteKeys())
+            return ComType(k);
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<RemoteCtrl> MatrixConsole::buildKeypad() const {
+    const std::optional<ComType> kind = keypadKind();
+    if (!kind)
+        return nullptr;
+    auto keypad = std::make_unique<RemoteCtrl>();
+    matrixDriver(*kind)->buildRemoteKeys(*keypad);
+    const EncryptIniFile* file = env_.configFile ? env_.configFile() : nullptr;
+    for (int r = 0; file && r < keypad->count(); ++r) {
+        const RemoteKeyRow* row = keypad->getRow(r);
+        for (int i = 0; i < row->count(); ++i) {
+            if (auto* p = dynamic_cast<RemoteParam*>(row->getItem(i)))
+                p->value = file->readInteger(kParamSection, p->name, p->value);
+        }
+    }
+    return keypad;
+}
+
+bool MatrixConsole::sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int action) {
+    const std::optional<ComType> kind = keypadKind();
+    if (!kind)
+        return false;
+    const MatrixSet set = env_.settings(*kind);
+    CmdList list;
+    const MatrixResult r =
+        matrixDriver(*kind)->addRemoteKeyCmds(quint8(set.devAddr), 0, keypad, key, quint8(action), list);
+    if (!r.ok())
+        return false;
+    bool all = true;
+    for (int i = 0; i < list.count(); ++i)
+        all = port_.sendDeviceCommand(list.getCmd(i), *kind) == 0 && all;
+    return all;
+}
+
+void MatrixConsole::setParam(RemoteParam& param, int value) {
+    param.value = value;
+    if (EncryptIniFile* file = env_.configFile ? env_.configFile() : nullptr)
+        file->writeInteger(kParamSection, param.name, value);
+}
+
+}  // namespace vx::matrix

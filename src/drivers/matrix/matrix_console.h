@@ -1,0 +1,132 @@
+#pragma once
+// The console's matrix layer without widgets: which matrix kinds are in use, their port
+// names and cascade links, manual switching, batch switching, the keypad of a matrix that
+// is driven by its own keys, and renaming ports. The panels show it; the main window hands
+// it the settings, the device file and the link to the devices.
+
+#include "drivers/matrix/matrix_state.h"
+#include "drivers/matrix/remote_keys.h"
+#include "foundation/services/matrix_driver.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace vx {
+class DeviceMagr;
+class EncryptIniFile;
+}  // namespace vx
+
+namespace vx::matrix {
+
+// What the matrix layer uses of the device manager.
+class MatrixPort {
+public:
+    virtual ~MatrixPort() = default;
+    // Switches a route through the kind's driver; 0 when sent. The input is raised by the
+    // link's first input port here.
+    virtual int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) = 0;
+    // Why the last switch sent nothing.
+    virtual QString lastError() const = 0;
+    // Sends one command to the kind's link; 0 when sent.
+    virtual int sendDeviceCommand(const QByteArray& bytes, ComType kind) = 0;
+    // Sends a line of hexadecimal text to a device's link; 0 when sent.
+    virtual int sendHex(const QByteArray& hexText, ComType device) = 0;
+    virtual bool isBusy() const = 0;
+};
+
+// The device manager as the matrix layer's port.
+class DeviceMagrMatrixPort final : public MatrixPort {
+public:
+    explicit DeviceMagrMatrixPort(DeviceMagr& magr) : magr_(magr) {}
+    int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override;
+    QString lastError() const override;
+    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override;
+    int sendHex(const QByteArray& hexText, ComType device) override;
+    bool isBusy() const override;
+
+private:
+    DeviceMagr& magr_;
+};
+
+class MatrixConsole : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        MatrixSettingsOf settings;
+        // The connected controller's device file (port names, link states); null offline.
+        std::function<EncryptIniFile*()> deviceFile;
+        // The main settings file (keypad parameter values).
+        std::function<EncryptIniFile*()> configFile;
+        // Operator messages (error boxes).
+        std::function<void(const QString&)> showError;
+        // Whether the current user may rename ports (administrators).
+        std::function<bool()> mayRename;
+        // The edition's SupportMatrixDirect option (keypad and manual switching).
+        std::function<bool()> supportDirect;
+    };
+
+    MatrixConsole(Environment env, MatrixPort& port, QObject* parent = nullptr);
+    ~MatrixConsole() override;
+
+    // Re-reads names and links (after a connection, the settings dialog, a rename).
+    void reload();
+    // Re-creates the driver objects; false when a valid kind got none (the operator is told
+    // "矩阵信息配置错误，请与技术支持联系！").
+    bool reloadDrivers();
+
+    bool isEnabled(ComType kind) const;
+    // A kind whose driver exists and is in use.
+    bool isReady(ComType kind) const;
+    // Kinds 1..11 in use, in kind order (the input panel leaves the audio matrix out).
+    QList<ComType> validKinds(bool withAudio) const;
+    QStringList inputNames(ComType kind) const { return names_.inputs(kind); }
+    QStringList outputNames(ComType kind) const { return names_.outputs(kind); }
+    QList<MatrixLinkStatus> links(ComType kind) const { return links_.links(kind); }
+    bool isPortListed(ComType kind, int port) const;
+
+    // Routes a matrix input to an output (both 1-based) with the kind's code; the device
+    // manager raises the input by the first input port. False (the operator told why) when
+    // nothing was sent.
+    bool route(ComType kind, int input, int output, bool avSync = false, bool report = true);
+    // Switches inputs[k] to outputs[k]: in commands of up to the driver's switches per
+    // command when it takes several, else one route at a time.
+    bool batchSwitch(ComType kind, std::span<const int> inputs, std::span<const int> outputs);
+    // Records a switch the device manager made (front matrices keep their link states).
+    void recordSwitch(ComType kind, int input, int output);
+
+    // Renames a port (administrators only; others are told they may not); saves and reloads.
+    bool renameInput(ComType kind, int input, const QString& name);
+    bool renameOutput(ComType kind, int output, const QString& name);
+    bool setInputNames(ComType kind, const QStringList& names);
+
+    // --- Keypad ------------------------------------------------------------------------------
+    // The first kind 1..11 whose driver has a keypad, when the edition switches matrices on.
+    std::optional<ComType> keypadKind() const;
+    // A new keypad of that kind's driver with the stored parameter values; null when none.
+    std::unique_ptr<RemoteCtrl> buildKeypad() const;
+    // Sends the driver's commands for a key: action 0 pressed, 1 released, 2 clicked.
+    bool sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int action);
+    // Stores a parameter's new value ("RemoteCtrlParams").
+    void setParam(RemoteParam& param, int value);
+
+Q_SIGNALS:
+    // Names, links or kinds changed: the panels rebuild.
+    void changed();
+    // A front matrix's link now carries another input: captions follow.
+    void linksChanged();
+
+private:
+    bool mayRename() const;
+    void saveNames();
+
+    Environment env_;
+    MatrixPort& port_;
+    MatrixPortNames names_;
+    MatrixLinks links_;
+};
+
+}  // namespace vx::matrix

@@ -1,0 +1,124 @@
+#include "main/services/matrix_switching.h"
+
+#include "drivers/matrix/matrix_console.h"
+#include "foundation/ui/prompt.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
+#include "main/wallops/source_drop.h"
+#include "main/wallops/wall_operations.h"
+#include "wall/wnd_mgr.h"
+
+namespace vx {
+
+int monitorMatrixType(ComType kind) {
+    switch (kind) {
+        case ComType::ctMatrixVga:
+        case ComType::ctMatrixVga2:
+            return 1;
+        case ComType::ctMatrixVideo:
+        case ComType::ctMatrixVideo2:
+            return 3;
+        case ComType::ctMatrixDVI:
+        case ComType::ctMatrixDVI2:
+            return 2;
+        case ComType::ctMatrixHDMI:
+        case ComType::ctMatrixHDMI2:
+            return 4;
+        case ComType::ctMatrixSDI:
+        case ComType::ctMatrixSDI2:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+MatrixSwitching::MatrixSwitching(std::unique_ptr<SourceSwitching> inner,
+                                 matrix::MatrixConsole& console, WallOperations& ops)
+    : inner_(inner ? std::move(inner) : std::make_unique<UnavailableSourceSwitching>()),
+      console_(console),
+      ops_(ops) {}
+
+bool MatrixSwitching::routeMatrixInput(ComType kind, int input, int outputPort) {
+    if (!console_.route(kind, input, outputPort))
+        return false;
+    return true;
+}
+
+void MatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
+    if (matrix::isFrontMatrixKind(kind)) {
+        showError(QStringLiteral("前置矩阵不支持通道切换！"));
+        return;
+    }
+    WndMgr* canvas = ops_.currentCanvas();
+    if (!canvas)
+        return;
+    const bool monitorSelected = dynamic_cast<SmallScr*>(canvas->selected()) != nullptr;
+    if (canvas->channelMode() || monitorSelected) {
+        if (canvas->cellRangeKind() == 1 && !canvas->isCellRangeEmpty())
+            switchMonitors(kind, input);
+        else
+            showError(QStringLiteral("not available: switching the display-wall panels' own "
+                                     "matrix inputs is not part of this console yet"));
+        canvas->redraw();
+        return;
+    }
+    if (auto* wnd = dynamic_cast<WndObj*>(canvas->selected())) {
+        ops_.drops().switchMatrixIntoWnd(ops_.currentGroup(), *wnd, kind, input);
+        canvas->redraw();
+        return;
+    }
+    switchSelectedInput(kind, input);
+    canvas->redraw();
+}
+
+void MatrixSwitching::switchMonitors(ComType kind, int input) {
+    WndMgr& canvas = *ops_.currentCanvas();
+    const Rect range = canvas.cellRange();
+    std::vector<SmallScr*> targets;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+    bool incomplete = false;
+    for (int row = range.top; row <= range.bottom; ++row) {
+        for (int col = range.left; col <= range.right; ++col) {
+            SmallScr* scr = canvas.findSmallScr(canvas.cellRangeGroup(), row, col);
+            if (!scr || scr->scrType != monitorMatrixType(kind) || scr->outPort <= 0) {
+                incomplete = true;
+                continue;
+            }
+            targets.push_back(scr);
+            inputs.push_back(input);
+            outputs.push_back(scr->outPort);
+        }
+    }
+    if (!targets.empty() && console_.batchSwitch(kind, inputs, outputs)) {
+        // Only a switch that went out changes what the monitors show.
+        for (SmallScr* scr : targets)
+            scr->inputNo = input;
+    }
+    if (incomplete)
+        showError(QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
+}
+
+void MatrixSwitching::switchSelectedInput(ComType kind, int input) {
+    const std::optional<SelectedChannelInfo> sel = ops_.panels().selectedChannelInfo();
+    const ChannelData* entry =
+        sel && !sel->placeholder ? ops_.channels().findChannel(sel->channel, sel->subChannel)
+                                 : nullptr;
+    if (!entry) {
+        showError(QStringLiteral("目的窗口不明确，请先选择再切换！"));
+        return;
+    }
+    const FreeInputSearch search = ops_.search();
+    if (!search.isMatrixChannel(kind, entry)) {
+        showError(QStringLiteral("窗口选择的输入类型与矩阵类型不符。"));
+        return;
+    }
+    const int port = search.matrixOutputPort(*entry);
+    if (port <= 0) {
+        showError(QStringLiteral("窗口信号源的输入端口配置不正确，请与系统管理员联系！"));
+        return;
+    }
+    console_.route(kind, input, port);
+}
+
+}  // namespace vx

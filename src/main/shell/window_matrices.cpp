@@ -1,0 +1,244 @@
+#include "main/shell/window_matrices.h"
+
+#include "drivers/matrix/custom_commands.h"
+#include "drivers/matrix/matrix_console.h"
+#include "drivers/matrix/matrix_dialogs.h"
+#include "drivers/matrix/matrix_panels.h"
+#include "drivers/matrix/matrix_protocols.h"
+#include "drivers/matrix/matrix_registry.h"
+#include "foundation/app/data_root.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/matrix_kinds.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/matrix_switching.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/user_rights.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/sources/import_names_form.h"
+#include "main/sources/input_source_panels.h"
+#include "main/sources/source_tree_widget.h"
+#include "main/wallops/wall_operations.h"
+
+#include <QLayout>
+
+namespace vx {
+
+namespace {
+
+// The main window's view of the matrix names and links.
+class ConsoleMatrixPanels final : public MatrixPanels {
+public:
+    explicit ConsoleMatrixPanels(matrix::MatrixConsole& console) : console_(console) {}
+    QStringList matrixInputNames(ComType kind) const override { return console_.inputNames(kind); }
+    QList<MatrixLinkStatus> matrixLinks(ComType kind) const override {
+        return console_.links(kind);
+    }
+    bool isMatrixPortListed(ComType kind, int port) const override {
+        return console_.isPortListed(kind, port);
+    }
+
+private:
+    matrix::MatrixConsole& console_;
+};
+
+void place(QWidget* host, QWidget* panel) {
+    if (!host)
+        return;
+    if (QLayout* l = host->layout())
+        l->addWidget(panel);
+    else
+        panel->setParent(host);
+}
+
+bool restrictedUser() {
+    return isPermitNormalUser(getOEMConfig(), userMgr());
+}
+
+}  // namespace
+
+WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                               WindowWallOps& wallOps, WindowSourcePanels* sources)
+    : window_(window), magr_(magr), wallOps_(wallOps) {
+    matrix::installMatrixRegistry();
+    matrix::loadMatrixScriptList();
+
+    port_ = std::make_unique<matrix::DeviceMagrMatrixPort>(magr);
+    matrix::MatrixConsole::Environment env;
+    env.settings = [](ComType kind) { return getIniSetting().matrix(kind); };
+    env.deviceFile = [&window] { return window.context().deviceData(); };
+    env.configFile = [&window] { return &window.context().config(); };
+    env.showError = [&window](const QString& text) { showError(text, &window); };
+    env.mayRename = [] { return userMgr().isAdmin(); };
+    env.supportDirect = [] { return getOEMConfig().supportMatrixDirect; };
+    console_ = std::make_unique<matrix::MatrixConsole>(std::move(env), *port_);
+
+    // Front matrices keep the input each link carries; main matrices tell the inputs they feed.
+    WallOperations& ops = wallOps.operations();
+    connect(&magr, &DeviceMagr::matrixSwitch, this, [this, &ops](int kind, int input, int output) {
+        const auto k = ComType(kind);
+        if (matrix::isFrontMatrixKind(k))
+            console_->recordSwitch(k, input, output);
+        else if (matrix::isMainMatrixKind(k))
+            ops.updateMatrixChannelInput(k, input, output);
+    });
+    connect(console_.get(), &matrix::MatrixConsole::linksChanged, &ops,
+            &WallOperations::updateAllWndCaptions);
+
+    MainServices& s = window.context().services();
+    s.matrixPanels = std::make_unique<ConsoleMatrixPanels>(*console_);
+    auto switching = std::make_unique<MatrixSwitching>(std::move(s.sourceSwitching), *console_, ops);
+    switching_ = switching.get();
+    s.sourceSwitching = std::move(switching);
+
+    buildPanels(sources);
+    buildCustomButtons();
+    window.actions().setHandler(QStringLiteral("actSetupMatrix"), [this] { setupMatrix(); });
+    connect(&connection.connection(), &ControllerConnection::connected, this,
+            &WindowMatrices::reloadAll);
+    reloadAll();
+}
+
+WindowMatrices::~WindowMatrices() {
+    window_.actions().setHandler(QStringLiteral("actSetupMatrix"), {});
+    MainServices& s = window_.context().services();
+    if (switching_ && s.sourceSwitching.get() == switching_)
+        s.sourceSwitching = static_cast<MatrixSwitching*>(s.sourceSwitching.get())->release();
+    s.matrixPanels = std::make_unique<UnavailableMatrixPanels>();
+    matrix::freeMatrixDrivers();
+}
+
+void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
+    NavBarWidget* nav = window_.navBar();
+    ctrl_ = new matrix::MatrixCtrlPanel(*console_);
+    place(nav ? nav->content(nav_group::kMatrixCtrl) : nullptr, ctrl_);
+
+    matrix::MatrixInputPanel::Hooks hooks;
+    hooks.showIndex = getOEMConfig().showMatrixInputIndex;
+    hooks.switchInput = [this](ComType kind, int input) {
+        window_.context().services().sourceSwitching->doSwitchMatrixInput(kind, input);
+    };
+    hooks.batchRename = [this](ComType kind) {
+        if (!userMgr().isAdmin())
+            return;
+        QStringList names = console_->inputNames(kind);
+        QStringList defaults;
+        for (int i = 1; i <= names.size(); ++i)
+            defaults << matrix::MatrixPortNames::defaultInputName(kind, i);
+        if (showImportNamesForm(names, defaults, &window_))
+            console_->setInputNames(kind, names);
+    };
+    hooks.makeTree = [this](QWidget* parent) -> QTreeWidget* {
+        auto* tree = new SourceTreeWidget(parent);
+        tree->dragName = [this, tree]() -> std::optional<QString> {
+            if (magr_.isBusy() || !tree->currentItem())
+                return std::nullopt;
+            return tree->objectName();
+        };
+        return tree;
+    };
+    input_ = new matrix::MatrixInputPanel(*console_, std::move(hooks));
+    place(nav ? nav->content(nav_group::kMatrixInput) : nullptr, input_);
+    window_.registerInputTree(input_->tree());
+    if (sources) {
+        InputSourcePanels& panels = sources->panels();
+        auto previous = panels.hooks().describeOtherDrag;
+        matrix::MatrixInputPanel* input = input_;
+        panels.hooks().describeOtherDrag =
+            [input, previous](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
+            if (ref.source == input->tree()) {
+                const std::optional<ComType> kind = input->currentKind();
+                const int n = input->currentInput();
+                const QTreeWidgetItem* item = input->tree()->currentItem();
+                if (!kind || n <= 0 || !item)
+                    return std::nullopt;
+                DropSourceInfo info;
+                info.srcType = DropSourceType::stMatrix;
+                info.matrix = toIndex(*kind);
+                info.type = matrixSignalType(*kind);
+                info.channel = n;
+                info.subWinIdx = -1;
+                info.caption = item->text(0);
+                return info;
+            }
+            return previous ? previous(ref) : std::nullopt;
+        };
+    }
+
+    keypad_ = new matrix::MatrixKeypadPanel(*console_);
+    place(nav ? nav->content(nav_group::kMatrixPan) : nullptr, keypad_);
+    connect(keypad_, &matrix::MatrixKeypadPanel::keypadChanged, this, [this](bool present) {
+        window_.setNavBarGroupVisible(nav_group::kMatrixPan, present && !restrictedUser(), false);
+    });
+}
+
+void WindowMatrices::buildCustomButtons() {
+    custom_ = std::make_unique<matrix::CustomPanelConfig>(
+        matrix::readCustomCommands(configFile(QStringLiteral("UserCustom.ini"))));
+    DeviceMagr* magr = &magr_;
+    customRunner_ = std::make_unique<matrix::CustomCommandRunner>(
+        *port_, [magr](int ms) { magr->delay(ms); });
+    NavGroupModel& groups = window_.navGroups();
+    NavGroup* g = groups.find(nav_group::kCustom);
+    if (g)
+        g->caption = custom_->caption;
+    if (!custom_->visible || custom_->commands.empty()) {
+        groups.hideForGood(nav_group::kCustom);
+        return;
+    }
+    window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), false);
+    if (g)
+        g->expanded = custom_->expanded;
+    auto* panel = new matrix::CustomCommandPanel(*custom_, *customRunner_);
+    place(window_.navBar() ? window_.navBar()->content(nav_group::kCustom) : nullptr, panel);
+}
+
+bool WindowMatrices::runCustomCommand(const QString& name) {
+    return customRunner_->run(custom_->commands, name);
+}
+
+void WindowMatrices::reloadAll() {
+    console_->reloadDrivers();
+    console_->reload();
+    updatePanels();
+}
+
+void WindowMatrices::updatePanels() {
+    const OEMConfig& edition = getOEMConfig();
+    const IniSetting& settings = getIniSetting();
+    const bool restricted = restrictedUser();
+    const bool customTree =
+        window_.context().services().sourceSwitching && wallOps_.operations().panels().useCustomInputSrc();
+    window_.setNavBarGroupVisible(nav_group::kMatrixInput,
+                                  !customTree && edition.supportMatrixToWin &&
+                                      settings.hasValidMatrix(false) && !restricted,
+                                  false);
+    window_.setNavBarGroupVisible(nav_group::kMatrixCtrl,
+                                  !customTree && edition.supportMatrixDirect &&
+                                      settings.hasValidMatrix(true) && !restricted,
+                                  false);
+    keypad_->rebuild();
+}
+
+void WindowMatrices::setupMatrix() {
+    if (!userMgr().isAdmin()) {
+        showError(QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"), &window_);
+        return;
+    }
+    if (!matrix::showMatrixCfg(getIniSetting(), &window_))
+        return;
+    reloadAll();
+    QString message;
+    magr_.openComPorts(&message);
+}
+
+}  // namespace vx

@@ -1,0 +1,68 @@
+#pragma once
+// Composes the matrix switchers into the main window: the driver objects of the configured
+// matrices, the navigation groups "矩阵切换", "矩阵输入", "矩阵面板" and the custom command
+// buttons of "屏幕控制", the matrix settings action, and the wall operations' matrix
+// switching. The work lives in the matrix driver library.
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+class DeviceMagr;
+class MainWindow;
+class MatrixSwitching;
+class WindowConnection;
+class WindowSourcePanels;
+class WindowWallOps;
+
+namespace matrix {
+class CustomCommandRunner;
+class DeviceMagrMatrixPort;
+class MatrixConsole;
+class MatrixCtrlPanel;
+class MatrixInputPanel;
+class MatrixKeypadPanel;
+struct CustomPanelConfig;
+}  // namespace matrix
+
+class WindowMatrices : public QObject {
+    Q_OBJECT
+public:
+    WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
+                   WindowWallOps& wallOps, WindowSourcePanels* sources);
+    ~WindowMatrices() override;
+
+    matrix::MatrixConsole& console() { return *console_; }
+    matrix::MatrixCtrlPanel* ctrlPanel() const { return ctrl_; }
+    matrix::MatrixInputPanel* inputPanel() const { return input_; }
+    matrix::MatrixKeypadPanel* keypadPanel() const { return keypad_; }
+    // Runs the custom command whose name is `name` ("On", "Off"); false when none ran.
+    bool runCustomCommand(const QString& name);
+
+    // After start-up, a connection, a user switch and the settings dialog: names, drivers,
+    // and which matrix groups show.
+    void reloadAll();
+    void updatePanels();
+    // The matrix settings action.
+    void setupMatrix();
+
+private:
+    void buildPanels(WindowSourcePanels* sources);
+    void buildCustomButtons();
+
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    WindowWallOps& wallOps_;
+    std::unique_ptr<matrix::DeviceMagrMatrixPort> port_;
+    std::unique_ptr<matrix::MatrixConsole> console_;
+    std::unique_ptr<matrix::CustomCommandRunner> customRunner_;
+    std::unique_ptr<matrix::CustomPanelConfig> custom_;
+    MatrixSwitching* switching_ = nullptr;  // owned by the services while installed
+    matrix::MatrixCtrlPanel* ctrl_ = nullptr;
+    matrix::MatrixInputPanel* input_ = nullptr;
+    matrix::MatrixKeypadPanel* keypad_ = nullptr;
+};
+
+}  // namespace vx

@@ -7,9 +7,9 @@
 #include "controller_emulator/emulator_core.h"
 #include "controller_emulator/frame_splitter.h"
 #include "controller_emulator/reply_writer.h"
+#include "emulator_links/emulator_links.h"
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <QString>
 #include <memory>
 
@@ -21,20 +21,15 @@ public:
     PtyFrontEnd(EmulatorCore& core, QObject* parent = nullptr);
     ~PtyFrontEnd() override;
 
-    bool open(QString* error);
-    QString slavePath() const { return slavePath_; }
+    bool open(QString* error) { return port_.open(error); }
+    QString slavePath() const { return port_.slavePath(); }
     void sendToPeers(const QByteArray& bytes);
 
 private:
-    void readMaster();
-    void writeMaster(const QByteArray& bytes);
-    void close();
+    void read(const QByteArray& bytes);
 
     EmulatorCore& core_;
-    int master_ = -1;
-    int slave_ = -1;  // kept open so the master never sees a hang-up between clients
-    QString slavePath_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    emulinks::PtyPort port_;
     FrameSplitter splitter_;
     ReplyWriter* writer_ = nullptr;
 };

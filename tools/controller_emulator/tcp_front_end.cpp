@@ -3,35 +3,13 @@
 namespace vx::emu {
 
 TcpFrontEnd::TcpFrontEnd(EmulatorCore& core, QObject* parent)
-    : QObject(parent), core_(core), server_(this) {
-    connect(&server_, &QTcpServer::newConnection, this, &TcpFrontEnd::accept);
-}
-
-bool TcpFrontEnd::listen(const QHostAddress& address, quint16 port, QString* error) {
-    if (server_.listen(address, port))
-        return true;
-    if (error)
-        *error = QStringLiteral("TCP %1:%2: %3")
-                     .arg(address.toString())
-                     .arg(port)
-                     .arg(server_.errorString());
-    return false;
-}
-
-void TcpFrontEnd::sendToPeers(const QByteArray& bytes) {
-    for (auto& [socket, connection] : connections_)
-        connection->writer->sendNow(bytes);
-}
-
-void TcpFrontEnd::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        socket->setParent(this);
+    : QObject(parent), core_(core), port_(this) {
+    port_.connected = [this](QTcpSocket* socket, const QString& peer) {
         auto connection = std::make_unique<Connection>();
         QPointer<QTcpSocket> guard(socket);
-        connection->peer =
-            socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
+        connection->peer = peer;
         connection->writer = new ReplyWriter(
-            [this, guard, peer = connection->peer](const QByteArray& bytes) {
+            [this, guard, peer](const QByteArray& bytes) {
                 if (guard && guard->state() == QAbstractSocket::ConnectedState) {
                     core_.logFrame(u"tx", u"tcp", peer, bytes);
                     guard->write(bytes);
@@ -39,20 +17,26 @@ void TcpFrontEnd::accept() {
             },
             socket);
         connections_.emplace(socket, std::move(connection));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            connections_.erase(socket);
-            socket->deleteLater();
-        });
-    }
+    };
+    port_.received = [this](QTcpSocket* socket, const QByteArray& bytes) { read(socket, bytes); };
+    port_.closed = [this](QTcpSocket* socket) { connections_.erase(socket); };
 }
 
-void TcpFrontEnd::read(QTcpSocket* socket) {
+bool TcpFrontEnd::listen(const QHostAddress& address, quint16 port, QString* error) {
+    return port_.listen(address, port, error);
+}
+
+void TcpFrontEnd::sendToPeers(const QByteArray& bytes) {
+    for (auto& [socket, connection] : connections_)
+        connection->writer->sendNow(bytes);
+}
+
+void TcpFrontEnd::read(QTcpSocket* socket, const QByteArray& bytes) {
     auto it = connections_.find(socket);
     if (it == connections_.end())
         return;
     Connection& c = *it->second;
-    const auto parts = c.splitter.feed(socket->readAll());
+    const auto parts = c.splitter.feed(bytes);
     for (const QByteArray& body : parts.frames) {
         core_.logFrame(u"rx", u"tcp", c.peer, QByteArray('<' + body + '>'));
         const ReplyPlan plan = core_.handleFrame(body, Transport::Tcp);

@@ -6,6 +6,7 @@
 #include "controller_emulator/emulator_core.h"
 #include "controller_emulator/frame_splitter.h"
 #include "controller_emulator/reply_writer.h"
+#include "emulator_links/emulator_links.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     TcpFrontEnd(EmulatorCore& core, QObject* parent = nullptr);
 
     bool listen(const QHostAddress& address, quint16 port, QString* error);
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return port_.port(); }
     int connectionCount() const { return int(connections_.size()); }
     void sendToPeers(const QByteArray& bytes);
 
@@ -34,11 +35,10 @@ private:
         QString peer;  // "address:port"
     };
 
-    void accept();
-    void read(QTcpSocket* socket);
+    void read(QTcpSocket* socket, const QByteArray& bytes);
 
     EmulatorCore& core_;
-    QTcpServer server_;
+    emulinks::TcpPort port_;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
 };
 

@@ -10,19 +10,14 @@
 namespace vx::emu {
 
 UdpFrontEnd::UdpFrontEnd(EmulatorCore& core, QObject* parent)
-    : QObject(parent), core_(core), socket_(this) {
-    connect(&socket_, &QUdpSocket::readyRead, this, &UdpFrontEnd::readPending);
+    : QObject(parent), core_(core), port_(this), socket_(port_.socket()) {
+    port_.received = [this](const QByteArray& data, const QHostAddress& address, quint16 port) {
+        read(data, address, port);
+    };
 }
 
 bool UdpFrontEnd::bind(const QHostAddress& address, quint16 port, QString* error) {
-    if (socket_.bind(address, port))
-        return true;
-    if (error)
-        *error = QStringLiteral("UDP %1:%2: %3")
-                     .arg(address.toString())
-                     .arg(port)
-                     .arg(socket_.errorString());
-    return false;
+    return port_.bind(address, port, error);
 }
 
 void UdpFrontEnd::sendToPeers(const QByteArray& bytes) {
@@ -38,23 +33,16 @@ QString peerText(const QHostAddress& address, quint16 port) {
 
 }  // namespace
 
-void UdpFrontEnd::readPending() {
-    while (socket_.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket_.receiveDatagram();
-        if (!datagram.isValid())
-            continue;
-        const QHostAddress address = datagram.senderAddress();
-        const quint16 port = quint16(datagram.senderPort());
-        FrameSplitter splitter;  // a datagram stands alone
-        const auto parts = splitter.feed(datagram.data());
-        for (const QByteArray& body : parts.frames) {
-            core_.logFrame(u"rx", u"udp", peerText(address, port), QByteArray('<' + body + '>'));
-            const ReplyPlan plan = core_.handleFrame(body, Transport::Udp);
-            if (plan.strangerEveryMs >= 0)
-                sendFromStranger(plan, address, port);
-            else
-                writerFor(address, port).send(plan);
-        }
+void UdpFrontEnd::read(const QByteArray& data, const QHostAddress& address, quint16 port) {
+    FrameSplitter splitter;  // a datagram stands alone
+    const auto parts = splitter.feed(data);
+    for (const QByteArray& body : parts.frames) {
+        core_.logFrame(u"rx", u"udp", peerText(address, port), QByteArray('<' + body + '>'));
+        const ReplyPlan plan = core_.handleFrame(body, Transport::Udp);
+        if (plan.strangerEveryMs >= 0)
+            sendFromStranger(plan, address, port);
+        else
+            writerFor(address, port).send(plan);
     }
 }
 

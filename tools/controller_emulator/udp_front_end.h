@@ -6,6 +6,7 @@
 
 #include "controller_emulator/emulator_core.h"
 #include "controller_emulator/reply_writer.h"
+#include "emulator_links/emulator_links.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -20,19 +21,20 @@ public:
     UdpFrontEnd(EmulatorCore& core, QObject* parent = nullptr);
 
     bool bind(const QHostAddress& address, quint16 port, QString* error);
-    quint16 port() const { return socket_.localPort(); }
+    quint16 port() const { return port_.port(); }
     // Sends bytes to every peer that has sent a frame so far.
     void sendToPeers(const QByteArray& bytes);
     // The stranger's port (0 before the stranger fault was first used).
     quint16 strangerPort() const;
 
 private:
-    void readPending();
+    void read(const QByteArray& data, const QHostAddress& address, quint16 port);
     void sendFromStranger(const ReplyPlan& plan, const QHostAddress& address, quint16 port);
     ReplyWriter& writerFor(const QHostAddress& address, quint16 port);
 
     EmulatorCore& core_;
-    QUdpSocket socket_;
+    emulinks::UdpPort port_;
+    QUdpSocket& socket_;  // the port's socket
     QUdpSocket* stranger_ = nullptr;  // child
     std::map<std::pair<QString, quint16>, ReplyWriter*> writers_;
 };

@@ -1,16 +1,8 @@
 #include "matrix_emulator/front_ends.h"
 
-#include <QNetworkDatagram>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstring>
 
 namespace vx::matrixemu {
 
@@ -44,148 +36,63 @@ void answerBytes(MatrixEmulatorCore& core, Framer& framer, const QByteArray& byt
 // --- UDP -------------------------------------------------------------------------------------
 
 UdpFrontEnd::UdpFrontEnd(MatrixEmulatorCore& core, QObject* parent)
-    : QObject(parent), core_(core), socket_(this) {
-    connect(&socket_, &QUdpSocket::readyRead, this, &UdpFrontEnd::readPending);
+    : QObject(parent), core_(core), port_(this) {
+    port_.received = [this](const QByteArray& data, const QHostAddress& from, quint16 fromPort) {
+        read(data, from, fromPort);
+    };
 }
 
-bool UdpFrontEnd::bind(const QHostAddress& address, quint16 port, QString* error) {
-    if (socket_.bind(address, port))
-        return true;
-    if (error)
-        *error = QStringLiteral("UDP %1:%2: %3")
-                     .arg(address.toString())
-                     .arg(port)
-                     .arg(socket_.errorString());
-    return false;
-}
-
-void UdpFrontEnd::readPending() {
-    while (socket_.hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket_.receiveDatagram();
-        const QHostAddress to = d.senderAddress();
-        const quint16 toPort = quint16(d.senderPort());
-        Framer framer;  // a datagram holds whole frames
-        QPointer<QUdpSocket> socket(&socket_);
-        answerBytes(
-            core_, framer, d.data(), QStringLiteral("udp %1:%2").arg(to.toString()).arg(toPort),
-            [socket, to, toPort](const QByteArray& bytes) {
-                if (socket)
-                    socket->writeDatagram(bytes, to, toPort);
-            },
-            this);
-        const QByteArray rest = framer.flush();
-        if (!rest.isEmpty())
-            core_.logLine(
-                QStringLiteral("udp <- incomplete %1").arg(QString::fromLatin1(rest.toHex(' '))));
-    }
+void UdpFrontEnd::read(const QByteArray& data, const QHostAddress& to, quint16 toPort) {
+    Framer framer;  // a datagram holds whole frames
+    QPointer<emulinks::UdpPort> port(&port_);
+    answerBytes(
+        core_, framer, data, QStringLiteral("udp %1:%2").arg(to.toString()).arg(toPort),
+        [port, to, toPort](const QByteArray& bytes) {
+            if (port)
+                port->send(bytes, to, toPort);
+        },
+        this);
+    const QByteArray rest = framer.flush();
+    if (!rest.isEmpty())
+        core_.logLine(
+            QStringLiteral("udp <- incomplete %1").arg(QString::fromLatin1(rest.toHex(' '))));
 }
 
 // --- TCP -------------------------------------------------------------------------------------
 
 TcpFrontEnd::TcpFrontEnd(MatrixEmulatorCore& core, QObject* parent)
-    : QObject(parent), core_(core), server_(this) {
-    connect(&server_, &QTcpServer::newConnection, this, &TcpFrontEnd::accept);
-}
-
-bool TcpFrontEnd::listen(const QHostAddress& address, quint16 port, QString* error) {
-    if (server_.listen(address, port))
-        return true;
-    if (error)
-        *error = QStringLiteral("TCP %1:%2: %3")
-                     .arg(address.toString())
-                     .arg(port)
-                     .arg(server_.errorString());
-    return false;
-}
-
-void TcpFrontEnd::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        socket->setParent(this);
-        framers_.emplace(socket, std::make_unique<Framer>());
-        const QString via = QStringLiteral("tcp %1:%2")
-                                .arg(socket->peerAddress().toString())
-                                .arg(socket->peerPort());
-        core_.logLine(via + QStringLiteral(" connected"));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, via] {
-            auto it = framers_.find(socket);
-            if (it == framers_.end())
-                return;
-            QPointer<QTcpSocket> guard(socket);
-            answerBytes(
-                core_, *it->second, socket->readAll(), via,
-                [guard](const QByteArray& bytes) {
-                    if (guard && guard->state() == QAbstractSocket::ConnectedState)
-                        guard->write(bytes);
-                },
-                socket);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            framers_.erase(socket);
-            socket->deleteLater();
-        });
-    }
+    : QObject(parent), core_(core), port_(this) {
+    port_.connected = [this](QTcpSocket* socket, const QString& peer) {
+        auto c = std::make_unique<Connection>();
+        c->via = QStringLiteral("tcp ") + peer;
+        core_.logLine(c->via + QStringLiteral(" connected"));
+        connections_.emplace(socket, std::move(c));
+    };
+    port_.received = [this](QTcpSocket* socket, const QByteArray& bytes) {
+        auto it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
+        QPointer<QTcpSocket> guard(socket);
+        answerBytes(
+            core_, it->second->framer, bytes, it->second->via,
+            [guard](const QByteArray& answer) {
+                if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                    guard->write(answer);
+            },
+            socket);
+    };
+    port_.closed = [this](QTcpSocket* socket) { connections_.erase(socket); };
 }
 
 // --- Pseudo-terminal -------------------------------------------------------------------------
 
 PtyFrontEnd::PtyFrontEnd(MatrixEmulatorCore& core, QObject* parent)
-    : QObject(parent), core_(core) {}
-
-PtyFrontEnd::~PtyFrontEnd() {
-    notifier_.reset();
-    if (master_ >= 0)
-        ::close(master_);
-    if (slave_ >= 0)
-        ::close(slave_);
-}
-
-bool PtyFrontEnd::open(QString* error) {
-    char name[256] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
-        if (error)
-            *error = QStringLiteral("pseudo-terminal: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        master_ = slave_ = -1;
-        return false;
-    }
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    slavePath_ = QString::fromLocal8Bit(name);
-    notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &PtyFrontEnd::readMaster);
-    return true;
-}
-
-void PtyFrontEnd::readMaster() {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n > 0) {
-            answerBytes(
-                core_, framer_, QByteArray(buffer, n), QStringLiteral("pty"),
-                [this](const QByteArray& bytes) { writeMaster(bytes); }, this);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return;  // EAGAIN: all read; EIO or 0: no reader right now
-    }
-}
-
-void PtyFrontEnd::writeMaster(const QByteArray& bytes) {
-    qsizetype done = 0;
-    for (int tries = 0; done < bytes.size() && tries < 100; ++tries) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return;
-        else if (n < 0 && errno == EAGAIN)
-            ::usleep(1000);
-    }
+    : QObject(parent), core_(core), port_(this) {
+    port_.received = [this](const QByteArray& bytes) {
+        answerBytes(
+            core_, framer_, bytes, QStringLiteral("pty"),
+            [this](const QByteArray& answer) { port_.write(answer); }, this);
+    };
 }
 
 }  // namespace vx::matrixemu

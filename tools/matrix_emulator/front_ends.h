@@ -3,13 +3,11 @@
 // to the sender), a TCP server (a framer per connection) and a pseudo-terminal (the
 // emulator keeps the master side; a serial port opens the slave path).
 
+#include "emulator_links/emulator_links.h"
 #include "matrix_emulator/matrix_emulator_core.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QSocketNotifier>
-#include <QTcpServer>
-#include <QUdpSocket>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,46 +26,47 @@ class UdpFrontEnd : public QObject {
     Q_OBJECT
 public:
     explicit UdpFrontEnd(MatrixEmulatorCore& core, QObject* parent = nullptr);
-    bool bind(const QHostAddress& address, quint16 port, QString* error);
-    quint16 port() const { return socket_.localPort(); }
+    bool bind(const QHostAddress& address, quint16 port, QString* error) {
+        return port_.bind(address, port, error);
+    }
+    quint16 port() const { return port_.port(); }
 
 private:
-    void readPending();
+    void read(const QByteArray& data, const QHostAddress& from, quint16 fromPort);
     MatrixEmulatorCore& core_;
-    QUdpSocket socket_;
+    emulinks::UdpPort port_;
 };
 
 class TcpFrontEnd : public QObject {
     Q_OBJECT
 public:
     explicit TcpFrontEnd(MatrixEmulatorCore& core, QObject* parent = nullptr);
-    bool listen(const QHostAddress& address, quint16 port, QString* error);
-    quint16 port() const { return server_.serverPort(); }
+    bool listen(const QHostAddress& address, quint16 port, QString* error) {
+        return port_.listen(address, port, error);
+    }
+    quint16 port() const { return port_.port(); }
 
 private:
-    void accept();
+    struct Connection {
+        Framer framer;
+        QString via;
+    };
     MatrixEmulatorCore& core_;
-    QTcpServer server_;
-    std::map<QTcpSocket*, std::unique_ptr<Framer>> framers_;
+    emulinks::TcpPort port_;
+    std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
 };
 
 class PtyFrontEnd : public QObject {
     Q_OBJECT
 public:
     explicit PtyFrontEnd(MatrixEmulatorCore& core, QObject* parent = nullptr);
-    ~PtyFrontEnd() override;
-    bool open(QString* error);
-    QString slavePath() const { return slavePath_; }
+    bool open(QString* error) { return port_.open(error); }
+    QString slavePath() const { return port_.slavePath(); }
 
 private:
-    void readMaster();
-    void writeMaster(const QByteArray& bytes);
     MatrixEmulatorCore& core_;
     Framer framer_;
-    int master_ = -1;
-    int slave_ = -1;  // kept open so the master never sees a hang-up between clients
-    QString slavePath_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    emulinks::PtyPort port_;
 };
 
 }  // namespace vx::matrixemu

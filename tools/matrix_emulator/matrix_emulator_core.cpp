@@ -33,6 +33,9 @@ Framer::Result Framer::feed(const QByteArray& bytes) {
         if (first == '<') {
             const qsizetype close = pending_.indexOf('>');
             end = close >= 0 ? close + 1 : -1;
+        } else if (first == '*') {
+            const qsizetype close = pending_.indexOf('\r');
+            end = close >= 0 ? close + 1 : -1;
         } else if (first == '\002') {
             const qsizetype close = pending_.indexOf('\003');
             end = close >= 0 ? close + 1 : -1;
@@ -90,6 +93,8 @@ QByteArray MatrixEmulatorCore::handleFrame(const QByteArray& frame, const QStrin
         answer = panasonic(frame);
     else if (!frame.isEmpty() && quint8(frame[0]) == 0x96)
         answer = hexFrame(frame);
+    else if (frame.startsWith('*'))
+        answer = keyFrame(frame);
     else
         answer = basic(frame);
     if (faults.errors)
@@ -106,6 +111,59 @@ bool MatrixEmulatorCore::route(int input, int output) {
         return false;
     routes_[output] = input;
     return true;
+}
+
+// "*8" addr(2) "K0," key(2) "," value CR: a key of the control keypad pressed (value 1 or
+// the Data field) or released (0). MON digits [CAM digits] ENT: the monitor (output) and
+// the camera (input) typed; ENT after a camera number switches it onto the monitor.
+QByteArray MatrixEmulatorCore::keyFrame(const QByteArray& frame) {
+    static const QRegularExpression re(QStringLiteral("^\\*8(\\d\\d)K0,(\\d\\d),(\\d+)\r$"));
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(frame));
+    if (!m.hasMatch()) {
+        logLine(QStringLiteral("not a key frame"));
+        return {};
+    }
+    const int key = m.captured(2).toInt();
+    if (m.captured(3).toInt() == 0)
+        return {};  // released
+    static const int digits[10] = {75, 62, 63, 64, 66, 67, 68, 70, 71, 72};
+    for (int d = 0; d < 10; ++d) {
+        if (digits[d] == key) {
+            keyNumber_ = keyNumber_ * 10 + d;
+            return {};
+        }
+    }
+    switch (key) {
+        case 61:  // MON
+            keyMode_ = 1;
+            keyNumber_ = 0;
+            break;
+        case 73:  // CAM
+            if (keyMode_ == 1)
+                keyMonitor_ = keyNumber_;
+            keyMode_ = 2;
+            keyNumber_ = 0;
+            break;
+        case 76:  // ENT
+            if (keyMode_ == 1) {
+                keyMonitor_ = keyNumber_;
+                logLine(QStringLiteral("keypad monitor %1").arg(keyMonitor_));
+            } else if (keyMode_ == 2) {
+                if (route(keyNumber_, keyMonitor_))
+                    logLine(QStringLiteral("keypad route %1 -> %2").arg(keyNumber_).arg(keyMonitor_));
+                else
+                    logLine(QStringLiteral("keypad route %1 -> %2 refused")
+                                .arg(keyNumber_)
+                                .arg(keyMonitor_));
+            }
+            keyMode_ = 0;
+            keyNumber_ = 0;
+            break;
+        default:
+            logLine(QStringLiteral("keypad key %1").arg(key));
+            break;
+    }
+    return {};
 }
 
 // "in,out,addr,D,Y|V|A", "scene,R", "scene,S".

@@ -3,7 +3,8 @@
 // scenes, a log-in state, fault switches and a log line for every frame received and sent.
 // It speaks the maker's basic text protocol ("in,out,addr,D,V"), the binary TRICOLOR HEX
 // frames (96 ... with their check byte), the bracketed protocol ("<in,out,V>", handshake
-// "<F>" and routing query "<out,O>") and the Panasonic log-in protocol (STX "CMD:..." ETX).
+// "<F>" and routing query "<out,O>"), the Panasonic log-in protocol (STX "CMD:..." ETX) and
+// the keys of a key-controlled matrix's keypad ("*8aaK0,kk,v" CR).
 // Transports feed it bytes through a Framer of their own (one per connection).
 
 #include <QByteArray>
@@ -15,7 +16,8 @@
 namespace vx::matrixemu {
 
 // Cuts frames out of a byte stream by their first byte: "<" up to ">", STX up to ETX,
-// 96 by its length byte, a digit up to the closing letter of the basic protocol.
+// 96 by its length byte, "*" up to CR, a digit up to the closing letter of the basic
+// protocol.
 class Framer {
 public:
     struct Result {
@@ -67,6 +69,7 @@ private:
     QByteArray hexFrame(const QByteArray& frame);
     QByteArray bracketed(const QByteArray& frame);
     QByteArray panasonic(const QByteArray& frame);
+    QByteArray keyFrame(const QByteArray& frame);
     bool route(int input, int output);
 
     int inputs_;
@@ -77,6 +80,9 @@ private:
     QList<int> loggedOut_;
     QStringList log_;
     int framesReceived_ = 0;
+    int keyMode_ = 0;  // 0 none, 1 typing a monitor, 2 typing a camera
+    int keyNumber_ = 0;
+    int keyMonitor_ = 0;
 };
 
 }  // namespace vx::matrixemu

@@ -12,7 +12,8 @@
 // over the serial port NAME (a pseudo-terminal of the emulator) when one is given. It also
 // adds the Chinese and English language files and a normal user "Operator". With
 // --matrix-port it configures the VGA matrix as the maker's basic protocol over UDP to
-// that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1.
+// that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1, and
+// the video matrix beside it as the key-controlled protocol (the console shows its keypad).
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
 // configured on the panel emulator: MAKE "Korvane" (the maker's LCD boards, the default) or
 // "Hisense" over UDP at ADDR:P, "Konze" text lines over TCP to 127.0.0.1:T, or "BARCO" HTTP
@@ -146,6 +147,10 @@ int main(int argc, char** argv) {
         vga.comSet.comType = vx::link_kind::kUdp;
         vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
         vga.comSet.remotePort = *matrixPort;
+        // The video matrix on the same emulator is driven by the keys of its own keypad.
+        vx::MatrixSet& video = settings.matrix(vx::ComType::ctMatrixVideo);
+        video = vga;
+        video.factory = QStringLiteral("Merrowick");
     }
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);

@@ -59,6 +59,7 @@ DeviceMagr::DeviceMagr(Options options)
     connect(deviceNet_, &DeviceNetLinks::datagramReceived, this,
             [this](int device, const QByteArray& data, const QString& peer) {
                 addMonitorData(kindText(QStringLiteral("<-"), device), peer, data);
+                Q_EMIT linkDataArrived();
             });
 
     SendQueueEvents events;
@@ -357,12 +358,14 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
                 viaCtrl = true;
                 break;
             case link_kind::kTcp: {
+                deviceNet_->dropReceived(device);  // a late answer to an earlier frame
                 const bool ok = deviceNet_->sendTcp(device, frame, monitorData, dev,
                                                     kindText(QStringLiteral("->"), device));
                 lastTarget_ = deviceNet_->lastTarget();
                 return ok;
             }
             case link_kind::kUdp: {
+                deviceNet_->dropReceived(device);
                 const bool ok = deviceNet_->sendUdp(device, frame, monitorData, dev,
                                                     kindText(QStringLiteral("->"), device));
                 lastTarget_ = deviceNet_->lastTarget();
@@ -465,6 +468,11 @@ std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwo
     if (!active_)
         return std::nullopt;
     const CtlSet ctl = settings_->controller();
+    if (!forceNetwork && isMatrixDevice(device)) {
+        const quint8 kind = settings_->device(device).comSet.comType;
+        if (kind == link_kind::kTcp || kind == link_kind::kUdp)
+            return readDeviceNetReply(timeoutMs, device);
+    }
     bool network = forceNetwork || (device == kCtrlDevice && ctl.netSelect);
     if (!network && ctl.netSelect) {
         if (isWallDevice(device))
@@ -473,6 +481,13 @@ std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwo
             network = settings_->device(device).comSet.comType == link_kind::kControllerLoopOut;
     }
     return network ? readNetworkReply(timeoutMs, device) : readSerialReply(timeoutMs, device);
+}
+
+std::optional<QByteArray> DeviceMagr::readDeviceNetReply(int timeoutMs, int device) {
+    if (!devMode_)
+        waitUntil([this, device] { return deviceNet_->hasReceived(device); },
+                  clock_->nowMs() + qMax(0, timeoutMs));
+    return deviceNet_->takeReceived(device);
 }
 
 std::optional<QByteArray> DeviceMagr::readNetworkReply(int timeoutMs, int device) {

@@ -205,6 +205,8 @@ private:
     bool sendSerial(const QByteArray& frame, const QByteArray& monitorData, int device,
                     bool viaCtrl);
     std::optional<QByteArray> readNetworkReply(int timeoutMs, int device);
+    // A matrix on its own UDP or TCP link: what it sent back within the wait.
+    std::optional<QByteArray> readDeviceNetReply(int timeoutMs, int device);
     std::optional<QByteArray> readSerialReply(int timeoutMs, int device);
     std::optional<QByteArray> readSerialFrame(ComObject& port, int timeoutMs);
     std::optional<QByteArray> readSerialRaw(ComObject& port, int timeoutMs);
@@ -214,7 +216,8 @@ private:
     bool logInMatrixIfNeeded(int device);
     int matrixReplyTimeout(int device) const;
     BaseMatrix* loginDriver(int device) const;
-    void sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply);
+    // False when the device did not answer the last command.
+    bool sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply);
     QString kindText(const QString& arrow, int device) const;
 
     std::shared_ptr<LinkSettingsSource> settings_;

@@ -27,18 +27,21 @@ BaseMatrix* DeviceMagr::loginDriver(int device) const {
     return driver && driver->needLogin() ? driver : nullptr;
 }
 
-void DeviceMagr::sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply) {
+bool DeviceMagr::sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply) {
     const MatrixSet set = settings_->device(device);
     const BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
     const QByteArray secret = gbk::encode(
         driver ? driver->loginSecret(set.comSet.user, set.comSet.pass) : set.comSet.pass);
     const int wait = deviceReplyWaitMs(device);
+    bool answered = true;
     for (int i = 0; i < commands.count(); ++i) {
         sendRawAt(commands.getCmd(i), device, false, false, secret);
         const std::optional<QByteArray> reply = readReplyAt(wait, false, device);
+        answered = reply.has_value();
         if (lastReply)
             *lastReply = reply.value_or(QByteArray());
     }
+    return answered;
 }
 
 bool DeviceMagr::logInMatrixIfNeeded(int device) {
@@ -54,8 +57,9 @@ bool DeviceMagr::logInMatrixIfNeeded(int device) {
                  .ok())
             return false;
         QByteArray lastReply;
-        sendMatrixSequence(device, commands, &lastReply);
-        if (!driver->checkLoginReply(lastReply))
+        // A matrix that does not answer its log-in is not logged in.
+        if (!sendMatrixSequence(device, commands, &lastReply) ||
+            !driver->checkLoginReply(lastReply))
             return false;
         driver->loggedIn = true;
     }

@@ -8,6 +8,7 @@
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <utility>
 
 namespace vx {
 
@@ -24,9 +25,16 @@ DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObjec
     connect(udp_, &QUdpSocket::readyRead, this, [this] {
         while (udp_->hasPendingDatagrams()) {
             const QNetworkDatagram d = udp_->receiveDatagram();
-            Q_EMIT datagramReceived(lastUdpDevice_, d.data(),
-                                    QHostAddress(d.senderAddress().toIPv4Address()).toString() +
-                                        u':' + QString::number(d.senderPort()));
+            const QString peer = QHostAddress(d.senderAddress().toIPv4Address()).toString() +
+                                 u':' + QString::number(d.senderPort());
+            int device = lastUdpDevice_;
+            for (int i = 0; i < kDeviceCount; ++i) {
+                if (udpPeer_[size_t(i)] == peer) {
+                    device = i;
+                    break;
+                }
+            }
+            received(device, d.data(), peer);
         }
     });
 }
@@ -34,6 +42,29 @@ DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObjec
 DeviceNetLinks::~DeviceNetLinks() {
     for (int d = 0; d < kDeviceCount; ++d)
         tcp_[size_t(d)].reset();
+}
+
+void DeviceNetLinks::received(int device, const QByteArray& data, const QString& peer) {
+    if (device < 0 || device >= kDeviceCount)
+        return;
+    std::optional<QByteArray>& slot = received_[size_t(device)];
+    slot = slot.value_or(QByteArray()) + data;
+    Q_EMIT datagramReceived(device, data, peer);
+}
+
+std::optional<QByteArray> DeviceNetLinks::takeReceived(int device) {
+    if (device < 0 || device >= kDeviceCount)
+        return std::nullopt;
+    return std::exchange(received_[size_t(device)], std::nullopt);
+}
+
+bool DeviceNetLinks::hasReceived(int device) const {
+    return device >= 0 && device < kDeviceCount && received_[size_t(device)].has_value();
+}
+
+void DeviceNetLinks::dropReceived(int device) {
+    if (device >= 0 && device < kDeviceCount)
+        received_[size_t(device)].reset();
 }
 
 quint16 DeviceNetLinks::udpLocalPort() const {
@@ -52,6 +83,9 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
     const QHostAddress address = ControllerNetLink::resolve(link.remoteIP);
     if (address.isNull() || link.remotePort <= 0 || link.remotePort > 65535)
         return false;
+    if (device >= 0 && device < kDeviceCount)
+        udpPeer_[size_t(device)] =
+            QHostAddress(address.toIPv4Address()).toString() + u':' + QString::number(link.remotePort);
     return udp_->writeDatagram(frame, address, quint16(link.remotePort)) == frame.size();
 }
 
@@ -69,8 +103,13 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
     if (!link.tcpLongConn || qAbs(now - tcpLastSend_[size_t(device)]) > kLongConnectionIdleMs)
         releaseTcp(device);
     std::unique_ptr<CnTCP>& client = tcp_[size_t(device)];
-    if (!client)
+    if (!client) {
         client = std::make_unique<CnTCP>();
+        connect(client.get(), &CnTCP::dataReceived, this,
+                [this, device](const QByteArray& data, const QString& fromIP, int port) {
+                    received(device, data, fromIP + u':' + QString::number(port));
+                });
+    }
     client->setRemoteHost(link.remoteIP);
     client->setRemotePort(link.remotePort);
     lastTarget_ = link.remoteIP;

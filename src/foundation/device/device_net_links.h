@@ -1,7 +1,9 @@
 #pragma once
 // Devices on their own network links: one UDP socket shared by every device with a UDP
-// link, and one TCP client per device index for devices with a TCP link. Replies on these
-// links are never read as replies; received datagrams are only recorded.
+// link, and one TCP client per device index for devices with a TCP link. What comes back is
+// kept per device until it is taken as a reply: a datagram belongs to the device whose link
+// it came from (the last device that sent, when no link matches), TCP data to the device of
+// its connection.
 
 #include "foundation/device/link_settings.h"
 #include "foundation/settings/link_settings.h"
@@ -11,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QUdpSocket;
 
@@ -40,22 +43,32 @@ public:
     bool sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
                  const MatrixComSet& link, const QString& kindText);
 
+    // Everything received from the device since the last take; nullopt when nothing came.
+    std::optional<QByteArray> takeReceived(int device);
+    bool hasReceived(int device) const;
+    // Drops what was received from the device (before a new request).
+    void dropReceived(int device);
+
     QString lastTarget() const { return lastTarget_; }
     int lastUdpDevice() const { return lastUdpDevice_; }
     // Whether a TCP client is held for the device (for tests of the long connection).
     bool holdsTcpClient(int device) const;
 
 Q_SIGNALS:
-    // A datagram that came back on the device socket, with the sender "address:port".
+    // Data that came back from a device (a datagram or TCP data), with the sender
+    // "address:port".
     void datagramReceived(int device, const QByteArray& data, const QString& peer);
 
 private:
     void releaseTcp(int device);
+    void received(int device, const QByteArray& data, const QString& peer);
 
     const MonotonicClock& clock_;
     QUdpSocket* udp_;  // child
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;
     std::array<qint64, kDeviceCount> tcpLastSend_{};
+    std::array<QString, kDeviceCount> udpPeer_;  // "address:port" each device sends to
+    std::array<std::optional<QByteArray>, kDeviceCount> received_;
     QString lastTarget_;
     int lastUdpDevice_ = 0;
 };

@@ -205,3 +205,43 @@ TEST(MatrixEmulatorEndToEnd, ARouteTheDriverRefusesSendsNothing) {
     loop.exec();
     EXPECT_TRUE(rig.core.log().isEmpty()) << rig.core.log().join(u'|').toStdString();
 }
+
+TEST(MatrixEmulatorEndToEnd, NetworkLogInsReadTheMatrixAnswer) {
+    // A refusal or silence on a UDP or TCP link is no log-in: nothing else is sent.
+    struct Case {
+        const char* what;
+        Transport transport;
+        bool silent;
+        bool refuse;
+        bool loggedIn;
+    } cases[] = {
+        {"udp accepted", Transport::Udp, false, false, true},
+        {"udp refused", Transport::Udp, false, true, false},
+        {"udp silent", Transport::Udp, true, false, false},
+        {"tcp refused", Transport::Tcp, false, true, false},
+        {"tcp accepted", Transport::Tcp, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(c.transport, QStringLiteral("Panasonic"));
+        rig.core.faults.silent = c.silent;
+        rig.core.faults.refuseLogin = c.refuse;
+        const int r = rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1});
+        EXPECT_EQ(r == 0, c.loggedIn);
+        EXPECT_EQ(rig.driver()->loggedIn, c.loggedIn);
+        if (c.loggedIn) {
+            EXPECT_TRUE(waitFor([&] { return rig.core.routeOf(5) == 3; }));
+        } else {
+            EXPECT_EQ(rig.core.framesReceived(), 1);  // the log-in only
+        }
+    }
+}
+
+TEST(MatrixEmulatorEndToEnd, ACommandReadsItsOwnAnswerOnUdp) {
+    Rig rig(Transport::Udp, QStringLiteral("Korvane"));
+    QByteArray reply;
+    EXPECT_EQ(rig.magr->sendDeviceCommand("3,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(reply, QByteArray("OK\r\n"));
+    EXPECT_EQ(rig.magr->sendDeviceCommand("17,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(reply, QByteArray("ERR\r\n"));
+}

@@ -84,3 +84,26 @@ TEST(MatrixEmulator, FaultSwitches) {
     EXPECT_EQ(core.handleFrame("<1,2,V>", "t"), "");
     EXPECT_EQ(core.routeOf(2), 1);  // a silent matrix still switches
 }
+
+TEST(MatrixEmulator, KeypadKeysSwitchACameraOntoAMonitor) {
+    MatrixEmulatorCore core(16, 16);
+    // MON 1 2 ENT, CAM 7 ENT: each key pressed (1) and released (0).
+    const int keys[] = {61, 62, 63, 76, 73, 70, 76};
+    QByteArrayList frames;
+    for (int key : keys) {
+        frames << QByteArray("*801K0,") + QByteArray::number(key) + ",1\r";
+        frames << QByteArray("*801K0,") + QByteArray::number(key) + ",0\r";
+    }
+    Framer f;
+    const Framer::Result cut = f.feed(frames.join());
+    EXPECT_EQ(cut.frames, frames);
+    for (const QByteArray& frame : frames)
+        EXPECT_TRUE(core.handleFrame(frame, QStringLiteral("udp")).isEmpty());
+    EXPECT_EQ(core.routeOf(12), 7);
+    EXPECT_TRUE(core.log().contains(QStringLiteral("keypad route 7 -> 12")));
+    // A camera beyond the inputs is refused and logged.
+    for (int key : {73, 63, 70, 76})
+        core.handleFrame(QByteArray("*801K0,") + QByteArray::number(key) + ",1\r", QStringLiteral("udp"));
+    EXPECT_EQ(core.routeOf(12), 7);
+    EXPECT_TRUE(core.log().last().endsWith(QStringLiteral("refused")));
+}

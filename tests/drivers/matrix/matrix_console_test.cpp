@@ -1,0 +1,347 @@
+// The console's matrix layer: kinds in use, port names and cascade links in the device file,
+// manual and batch switching through the device link, renaming rights, the keypad and its
+// stored parameters, and the custom command buttons.
+
+#include "drivers/matrix/custom_commands.h"
+#include "drivers/matrix/key_matrix.h"
+#include "drivers/matrix/matrix_console.h"
+#include "drivers/matrix/matrix_panels.h"
+#include "drivers/matrix/matrix_registry.h"
+#include "drivers/matrix/script_matrix.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "testsupport/temp_data_root.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace vx;
+using namespace vx::matrix;
+
+namespace {
+
+// Records what the matrix layer sends; each switch goes through the kind's driver as the
+// device manager does it (input raised by the first input port).
+class FakePort : public MatrixPort {
+public:
+    std::vector<std::pair<ComType, QByteArray>> sent;
+    std::vector<QByteArray> hex;
+    std::map<ComType, int> portStart;
+    bool refuse = false;
+
+    int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override {
+        BaseMatrix* d = matrixObj(kind);
+        if (!d) {
+            error_ = QStringLiteral("no driver");
+            return -1;
+        }
+        MatrixRoute r = route;
+        r.input += portStart[kind];
+        CmdList list;
+        const MatrixResult result = d->addSwitchCmds(1, code, r, list);
+        if (!result.ok() || refuse) {
+            error_ = refuse ? QStringLiteral("refused") : result.error;
+            return -1;
+        }
+        error_.clear();
+        for (int i = 0; i < list.count(); ++i)
+            sent.emplace_back(kind, list.getCmd(i));
+        return 0;
+    }
+    QString lastError() const override { return error_; }
+    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
+        sent.emplace_back(kind, bytes);
+        return 0;
+    }
+    int sendHex(const QByteArray& hexText, ComType device) override {
+        hex.push_back(hexText);
+        EXPECT_EQ(device, ComType::ctLargeScr);
+        return 0;
+    }
+    bool isBusy() const override { return false; }
+
+private:
+    QString error_;
+};
+
+class MatrixConsoleTest : public ::testing::Test {
+protected:
+    MatrixConsoleTest() {
+        sets_[ComType::ctMatrixVga] = set(QStringLiteral("Korvane"), 4, 3);
+        MatrixConsole::Environment env;
+        env.settings = [this](ComType k) { return sets_.count(k) ? sets_.at(k) : MatrixSet(); };
+        env.deviceFile = [this] { return &device_; };
+        env.configFile = [this] { return &config_; };
+        env.showError = [this](const QString& t) { errors_ << t; };
+        env.mayRename = [this] { return admin_; };
+        env.supportDirect = [] { return true; };
+        console_ = std::make_unique<MatrixConsole>(std::move(env), port_);
+    }
+    ~MatrixConsoleTest() override { freeMatrixDrivers(); }
+
+    static MatrixSet set(const QString& factory, int in, int out) {
+        MatrixSet s;
+        s.valid = true;
+        s.factory = factory;
+        s.inCount = in;
+        s.outCount = out;
+        return s;
+    }
+
+    test::TempDataRoot root_;
+    std::map<ComType, MatrixSet> sets_;
+    EncryptIniFile device_{root_.file(QStringLiteral("dev/Config.ini")), false};
+    EncryptIniFile config_{root_.file(QStringLiteral("Config/Config.ini")), false};
+    QStringList errors_;
+    bool admin_ = true;
+    FakePort port_;
+    std::unique_ptr<MatrixConsole> console_;
+};
+
+TEST_F(MatrixConsoleTest, DriversAndKindsInUse) {
+    sets_[ComType::ctMatrixVga2] = set(QStringLiteral("Korvane"), 2, 2);
+    sets_[ComType::ctMatrixAudio] = set(QStringLiteral("no-such-protocol"), 2, 2);
+    sets_[ComType::ctMatrixDVI2] = set(QStringLiteral("Korvane"), 2, 2);  // partner not valid
+    EXPECT_FALSE(console_->reloadDrivers());
+    EXPECT_EQ(errors_, QStringList{QStringLiteral("矩阵信息配置错误，请与技术支持联系！")});
+    EXPECT_TRUE(console_->isReady(ComType::ctMatrixVga));
+    EXPECT_TRUE(console_->isReady(ComType::ctMatrixVga2));
+    EXPECT_FALSE(console_->isReady(ComType::ctMatrixAudio));  // valid, but no driver
+    EXPECT_FALSE(console_->isEnabled(ComType::ctMatrixDVI2));
+    EXPECT_EQ(console_->validKinds(false),
+              (QList<ComType>{ComType::ctMatrixVga, ComType::ctMatrixVga2, ComType::ctMatrixDVI2}));
+    EXPECT_EQ(console_->validKinds(true).size(), 4);
+}
+
+TEST_F(MatrixConsoleTest, PortNamesDefaultsRenamesAndRights) {
+    console_->reloadDrivers();
+    console_->reload();
+    EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga).size(), 4);
+    EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga).at(1),
+              MatrixPortNames::defaultInputName(ComType::ctMatrixVga, 2));
+    EXPECT_EQ(console_->outputNames(ComType::ctMatrixVga),
+              (QStringList{QStringLiteral("输出1"), QStringLiteral("输出2"), QStringLiteral("输出3")}));
+
+    EXPECT_TRUE(console_->renameInput(ComType::ctMatrixVga, 2, QStringLiteral("Camera")));
+    EXPECT_EQ(device_.readString(QStringLiteral("Matrix\\VGAIn"), QStringLiteral("2")),
+              QStringLiteral("Camera"));
+    EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga).at(1), QStringLiteral("Camera"));
+    // Back to the default name: stored empty, shown as the default.
+    EXPECT_TRUE(console_->renameInput(ComType::ctMatrixVga, 2,
+                                      MatrixPortNames::defaultInputName(ComType::ctMatrixVga, 2)));
+    EXPECT_TRUE(device_.readString(QStringLiteral("Matrix\\VGAIn"), QStringLiteral("2")).isEmpty());
+    EXPECT_FALSE(console_->renameOutput(ComType::ctMatrixVga, 4, QStringLiteral("x")));
+
+    admin_ = false;
+    EXPECT_FALSE(console_->renameOutput(ComType::ctMatrixVga, 1, QStringLiteral("Desk")));
+    EXPECT_FALSE(console_->setInputNames(ComType::ctMatrixVga, {QStringLiteral("a")}));
+    EXPECT_EQ(errors_.size(), 2);
+    EXPECT_EQ(console_->outputNames(ComType::ctMatrixVga).at(0), QStringLiteral("输出1"));
+}
+
+TEST_F(MatrixConsoleTest, CascadeLinks) {
+    sets_[ComType::ctMatrixVga2] = set(QStringLiteral("Korvane"), 8, 8);
+    sets_[ComType::ctMatrixVga2].link = QStringLiteral("3=7,x=2,4=0,5=9");
+    device_.writeInteger(QStringLiteral("MatrixStatus\\VGA2In"), QStringLiteral("5"), 6);
+    console_->reload();
+    const QList<MatrixLinkStatus> links = console_->links(ComType::ctMatrixVga2);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].linkNo, 7);
+    EXPECT_EQ(links[0].linkState, 3);
+    EXPECT_EQ(links[0].linkTarget, 0);
+    EXPECT_EQ(links[1].linkTarget, 6);
+    EXPECT_TRUE(console_->isPortListed(ComType::ctMatrixVga, 9));
+    EXPECT_TRUE(console_->isPortListed(ComType::ctMatrixVga2, 7));
+    EXPECT_FALSE(console_->isPortListed(ComType::ctMatrixVga, 3));
+
+    console_->recordSwitch(ComType::ctMatrixVga2, 2, 3);
+    EXPECT_EQ(console_->links(ComType::ctMatrixVga2)[0].linkTarget, 2);
+    EXPECT_EQ(device_.readInteger(QStringLiteral("MatrixStatus\\VGA2In"), QStringLiteral("3"), 0), 2);
+
+    sets_[ComType::ctMatrixVga].valid = false;  // the pair is no longer in use
+    EXPECT_FALSE(console_->isPortListed(ComType::ctMatrixVga2, 7));
+}
+
+TEST_F(MatrixConsoleTest, SwitchCodes) {
+    struct Case {
+        ComType kind;
+        bool av;
+        quint8 code;
+    } cases[] = {
+        {ComType::ctMatrixVga, false, 0xA0},   {ComType::ctMatrixVga, true, 0xA3},
+        {ComType::ctMatrixVideo2, true, 0xA4}, {ComType::ctMatrixDVI, true, 0xA6},
+        {ComType::ctMatrixHDMI, true, 0xB0},   {ComType::ctMatrixSDI, false, 0xB2},
+        {ComType::ctMatrixAudio, true, 0xA2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matrixSwitchCode(c.kind, c.av), c.code) << toIndex(c.kind) << c.av;
+}
+
+TEST_F(MatrixConsoleTest, RouteReportsWhyNothingWasSent) {
+    EXPECT_FALSE(console_->route(ComType::ctMatrixVga, 1, 2));  // no driver yet
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(errors_[0], QStringLiteral("no driver"));
+    console_->reloadDrivers();
+    EXPECT_TRUE(console_->route(ComType::ctMatrixVga, 3, 2));
+    ASSERT_EQ(port_.sent.size(), 1u);
+    EXPECT_EQ(port_.sent[0].second,
+              matrixRegistry().create(QStringLiteral("Korvane"))->getSwitchCmd(1, 0xA0, {3, 0, 2, 1}).bytes);
+}
+
+TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {
+    // A script protocol taking 16 switches per command; 20 routes make two commands.
+    console_->reloadDrivers();
+    std::vector<int> in(20, 5);
+    std::vector<int> out;
+    for (int i = 1; i <= 20; ++i)
+        out.push_back(i);
+    EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    EXPECT_EQ(port_.sent.size(), 20u);  // the basic protocol switches one route per command
+
+    MatrixScript s;
+    s.idStr = QStringLiteral("multi");
+    s.maxSwitchsPerCmd = 16;
+    s.script = QStringLiteral("Matrix.SetRetCode('n' + Matrix.Count() + ':' + Matrix.OutPorts(0));");
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
+    port_.sent.clear();
+    EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    ASSERT_EQ(port_.sent.size(), 2u);
+    EXPECT_EQ(port_.sent[0].second, QByteArray("n16:1"));
+    EXPECT_EQ(port_.sent[1].second, QByteArray("n4:17"));
+}
+
+TEST_F(MatrixConsoleTest, KeypadFromTheFirstKeyDriverWithStoredParameters) {
+    console_->reloadDrivers();
+    EXPECT_EQ(console_->buildKeypad(), nullptr);
+    sets_[ComType::ctMatrixVideo] = set(QStringLiteral("Merrowick"), 16, 16);
+    console_->reloadDrivers();
+    ASSERT_EQ(console_->keypadKind(), ComType::ctMatrixVideo);
+    config_.writeInteger(QStringLiteral("RemoteCtrlParams"), QStringLiteral("Data"), 42);
+    std::unique_ptr<RemoteCtrl> keypad = console_->buildKeypad();
+    ASSERT_NE(keypad, nullptr);
+    RemoteParam* data = keypad->findParam(QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->value, 42);
+    console_->setParam(*data, 7);
+    EXPECT_EQ(config_.readInteger(QStringLiteral("RemoteCtrlParams"), QStringLiteral("Data"), 0), 7);
+
+    // The first key of the first row: pressed, released, clicked.
+    const RemoteKey* key = dynamic_cast<const RemoteKey*>(keypad->getRow(0)->getItem(0));
+    ASSERT_NE(key, nullptr);
+    for (int action : {0, 1, 2})
+        console_->sendKey(*keypad, *key, action);
+    ASSERT_EQ(port_.sent.size(), 2u);  // a click sends nothing of its own
+    EXPECT_TRUE(port_.sent[0].second.endsWith(",1\r") || port_.sent[0].second.endsWith(",7\r"));
+    EXPECT_TRUE(port_.sent[1].second.endsWith(",0\r"));
+    EXPECT_EQ(port_.sent[0].first, ComType::ctMatrixVideo);
+}
+
+TEST(MatrixKeypadLayoutTest, PanelHeightAndKeyPlaces) {
+    struct Case {
+        std::vector<double> rows;
+        int height;
+    } cases[] = {{{1, 2}, 74}, {{1, 3}, 107}, {{1}, 41}};
+    for (const Case& c : cases) {
+        RemoteCtrl keypad;
+        for (double p : c.rows)
+            keypad.addRow(4, p).addKey(1, QStringLiteral("k"), 1);
+        EXPECT_EQ(keypadLayout(keypad, 168).panelHeight, c.height);
+    }
+    RemoteCtrl keypad;
+    RemoteKeyRow& row = keypad.addRow(4, 1);
+    for (int i = 1; i <= 4; ++i)
+        row.addKey(i, QString::number(i), i);
+    const KeypadLayout layout = keypadLayout(keypad, 168);
+    std::vector<int> lefts;
+    for (const KeypadPlace& p : layout.places) {
+        lefts.push_back(p.left);
+        EXPECT_EQ(p.width, 32);
+        EXPECT_EQ(p.top, 8);
+    }
+    EXPECT_EQ(lefts, (std::vector<int>{8, 48, 88, 128}));
+}
+
+TEST_F(MatrixConsoleTest, PanelsSwitchAndRenameThroughTheConsole) {
+    console_->reloadDrivers();
+    console_->reload();
+    MatrixCtrlPanel ctrl(*console_);
+    ASSERT_EQ(ctrl.kinds()->count(), 1);
+    ctrl.inputs()->setCurrentIndex(2);
+    ctrl.outputs()->setCurrentIndex(1);
+    EXPECT_TRUE(ctrl.switchToOutput());
+    ASSERT_EQ(port_.sent.size(), 1u);
+
+    std::vector<std::pair<ComType, int>> switched;
+    MatrixInputPanel::Hooks hooks;
+    hooks.switchInput = [&](ComType k, int n) { switched.emplace_back(k, n); };
+    hooks.showIndex = true;
+    MatrixInputPanel input(*console_, hooks);
+    ASSERT_EQ(input.tree()->topLevelItemCount(), 4);
+    EXPECT_TRUE(input.tree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("1.")));
+    input.tree()->setCurrentItem(input.tree()->topLevelItem(3));
+    input.activate();
+    EXPECT_EQ(switched, (std::vector<std::pair<ComType, int>>{{ComType::ctMatrixVga, 4}}));
+
+    // A rename reaches every panel.
+    console_->renameInput(ComType::ctMatrixVga, 4, QStringLiteral("Door"));
+    EXPECT_EQ(input.tree()->topLevelItem(3)->text(0), QStringLiteral("4.Door"));
+    EXPECT_EQ(ctrl.inputs()->itemText(3), QStringLiteral("Door"));
+}
+
+// --- Custom command buttons ------------------------------------------------------------------
+
+TEST(CustomCommandsTest, FileButtonsAndSending) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserCustom.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Custom]\r\nVisible=1\r\nColumn=5\r\n"
+            "[custom]\r\nCmd=x\r\n"
+            "[Lights on]\r\nCmd=On\r\nDelay=5\r\nCount=3\r\nData1=AA 01\r\nData2= \r\nData3=BB\r\n"
+            "[Off]\r\nCmd=Off\r\nCount=1\r\nData1=CC\r\n"
+            "[Third]\r\n");
+    f.close();
+    const CustomPanelConfig c = readCustomCommands(path);
+    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.columns, 2);
+    EXPECT_EQ(c.caption, QStringLiteral("屏幕控制"));
+    ASSERT_EQ(c.commands.size(), 3u);  // "custom" is the settings section in any case
+    EXPECT_EQ(c.commands[0].caption, QStringLiteral("Lights on"));
+    EXPECT_EQ(c.commands[0].data, (QStringList{QStringLiteral("AA 01"), QStringLiteral("BB")}));
+    EXPECT_EQ(c.commands[1].delay, 100);
+
+    FakePort port;
+    std::vector<int> waits;
+    CustomCommandRunner runner(port, [&](int ms) { waits.push_back(ms); });
+    EXPECT_TRUE(runner.run(c.commands, QStringLiteral("on")));
+    EXPECT_EQ(port.hex, (std::vector<QByteArray>{"AA 01", "BB"}));
+    EXPECT_EQ(waits, (std::vector<int>{5, 5}));
+    EXPECT_FALSE(runner.run(c.commands, QStringLiteral("nothing")));
+
+    // A click while a command runs (the wait lets events in) sends nothing more.
+    port.hex.clear();
+    CustomCommandRunner* self = nullptr;
+    CustomCommandRunner nested(port, [&](int) { EXPECT_FALSE(self->send(c.commands[1])); });
+    self = &nested;
+    EXPECT_TRUE(nested.send(c.commands[0]));
+    EXPECT_EQ(port.hex.size(), 2u);
+
+    CustomCommandPanel panel(c, runner);
+    ASSERT_EQ(panel.buttons().size(), 3);
+    EXPECT_EQ(panel.buttons()[1]->geometry(), QRect(96, 12, 74, 21));
+    EXPECT_EQ(panel.buttons()[2]->geometry().top(), 41);
+    EXPECT_EQ(customGroupHeight(3, 2), 74);
+    EXPECT_EQ(customButtonPlace(0, 1).width, 158);
+}
+
+TEST(CustomCommandsTest, MissingFileHidesTheGroup) {
+    const CustomPanelConfig c = readCustomCommands(QStringLiteral("/nonexistent/UserCustom.ini"));
+    EXPECT_FALSE(c.visible);
+    EXPECT_TRUE(c.commands.empty());
+}
+
+}  // namespace

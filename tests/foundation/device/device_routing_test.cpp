@@ -252,7 +252,7 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
     EXPECT_EQ(master.received.size(), 3);
 }
 
-TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndAnswersAreOnlyRecorded) {
+TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndItsAnswerIsItsReply) {
     test::UdpPeer matrix([](const QByteArray&) { return QByteArrayList{"ACK"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->devices[7].comSet.comType = link_kind::kUdp;
@@ -266,7 +266,10 @@ TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndAnswersAreOnlyRecorded) {
     EXPECT_EQ(matrix.received, QByteArrayList{"SWITCH 1 2"});
     EXPECT_EQ(monitorDataList().at(1).kindText, QStringLiteral("<-HDMI矩阵"));
     EXPECT_EQ(monitorDataList().at(1).data, QByteArray("ACK"));
-    EXPECT_EQ(magr->readReply(50, false, ComType(7)), std::nullopt);  // never read as a reply
+    EXPECT_EQ(magr->readReply(50, false, ComType(7)), QByteArray("ACK"));
+    EXPECT_EQ(magr->readReply(50, false, ComType(7)), std::nullopt);  // taken once
+    // Another device's link gets nothing of it.
+    EXPECT_EQ(magr->readReply(20, false, ComType(5)), std::nullopt);
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.1"));
 }
 

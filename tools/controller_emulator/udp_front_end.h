@@ -34,7 +34,7 @@ private:
 
     EmulatorCore& core_;
     emulinks::UdpPort port_;
-    QUdpSocket& socket_;  // the port's socket
+    QUdpSocket& socket_;              // the port's socket
     QUdpSocket* stranger_ = nullptr;  // child
     std::map<std::pair<QString, quint16>, ReplyWriter*> writers_;
 };

@@ -150,7 +150,8 @@ QByteArray MatrixEmulatorCore::keyFrame(const QByteArray& frame) {
                 logLine(QStringLiteral("keypad monitor %1").arg(keyMonitor_));
             } else if (keyMode_ == 2) {
                 if (route(keyNumber_, keyMonitor_))
-                    logLine(QStringLiteral("keypad route %1 -> %2").arg(keyNumber_).arg(keyMonitor_));
+                    logLine(
+                        QStringLiteral("keypad route %1 -> %2").arg(keyNumber_).arg(keyMonitor_));
                 else
                     logLine(QStringLiteral("keypad route %1 -> %2 refused")
                                 .arg(keyNumber_)

@@ -154,6 +154,20 @@ int main(int argc, char** argv) {
     }
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);
+    if (parser.isSet(QStringLiteral("matrix-port"))) {
+        // The matrices belong to the controller: they go to its device folder, which the
+        // console reads once it has connected.
+        const std::array<vx::MatrixSet, vx::kComTypeCount> matrices = settings.matrixSet;
+        vx::freeIniSetting();
+        vx::setCurrentDeviceId(parser.value(QStringLiteral("device-id")));
+        vx::IniSetting& device = vx::getIniSetting();
+        device.matrixSet = matrices;
+        const bool saved = device.save();
+        vx::freeIniSetting();
+        vx::setCurrentDeviceId(QString());
+        if (!saved)
+            return failWith(QStringLiteral("cannot write the matrix settings below ") + root);
+    }
     vx::freeIniSetting();
     if (parser.isSet(QStringLiteral("panel-port"))) {
         const auto panelPort = portValue(parser, QStringLiteral("panel-port"));

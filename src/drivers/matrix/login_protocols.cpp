@@ -1,6 +1,7 @@
 #include "drivers/matrix/login_protocols.h"
 
 #include "drivers/matrix/matrix_registry.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/text/gbk_codec.h"
 
 namespace vx::matrix {
@@ -27,6 +28,26 @@ MatrixLoginDefaults matrixLoginDefaults() {
 
 void setMatrixLoginDefaults(const MatrixLoginDefaults& defaults) {
     defaultsSlot() = defaults;
+}
+
+MatrixLoginDefaults readMatrixLoginDefaults(EncryptIniFile& file) {
+    const QString section = QStringLiteral("MatrixLogin");
+    MatrixLoginDefaults d;
+    const struct {
+        const char* key;
+        QString* value;
+    } fields[] = {{"PanasonicUser", &d.panasonicUser},
+                  {"PanasonicPassword", &d.panasonicPassword},
+                  {"MS750User", &d.ms750User},
+                  {"MS750Password", &d.ms750Password}};
+    for (const auto& f : fields) {
+        const QString key = QString::fromLatin1(f.key);
+        if (file.valueExists(section, key))
+            *f.value = file.readString(section, key, *f.value);
+        else
+            file.writeString(section, key, *f.value);
+    }
+    return d;
 }
 
 bool isLoginRefusal(const QByteArray& reply) {

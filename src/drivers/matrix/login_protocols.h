@@ -6,6 +6,10 @@
 
 #include <QList>
 
+namespace vx {
+class EncryptIniFile;
+}
+
 namespace vx::matrix {
 
 // The user and password a protocol sends when the link's own are missing or unusable. They
@@ -20,9 +24,14 @@ MatrixLoginDefaults matrixLoginDefaults();
 void setMatrixLoginDefaults(const MatrixLoginDefaults& defaults);
 
 // Whether a log-in reply refuses the log-in: an error word ("ERR", "FAIL", "DENIED", "NG" as
-// a whole reply) or a NAK byte. Silence or any other reply counts as accepted, as these
-// matrices do not always answer.
+// a whole reply) or a NAK byte. Any other reply counts as accepted; no reply at all is no
+// log-in (the device manager refuses it before asking the driver).
 bool isLoginRefusal(const QByteArray& reply);
+
+// The defaults as the console keeps them: section "MatrixLogin" of the main settings file
+// (a scrambled file, so the passwords are never stored in clear). Missing keys give the
+// built-in defaults, which are written back so the file holds every value.
+MatrixLoginDefaults readMatrixLoginDefaults(EncryptIniFile& file);
 
 // Panasonic ASC970: STX "CMD:..." ETX commands; every monitor switched or given a cycle group
 // since the last log-out is logged out.

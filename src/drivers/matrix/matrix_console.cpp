@@ -86,8 +86,8 @@ bool MatrixConsole::isPortListed(ComType kind, int port) const {
 }
 
 bool MatrixConsole::route(ComType kind, int input, int output, bool avSync, bool report) {
-    const int r = port_.switchMatrix(kind, matrixSwitchCode(kind, avSync),
-                                     MatrixRoute{input, 0, output, 1});
+    const int r =
+        port_.switchMatrix(kind, matrixSwitchCode(kind, avSync), MatrixRoute{input, 0, output, 1});
     if (r == 0)
         return true;
     if (report && env_.showError) {
@@ -118,9 +118,8 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
     for (int first = 0; first < n; first += perCmd) {
         const int last = qMin(first + perCmd - 1, n - 1);
         CmdList list;
-        const MatrixResult r = driver->addMultiSwitchCmds(quint8(set.devAddr),
-                                                          matrixSwitchCode(kind, false), inputs,
-                                                          outputs, first, last, list);
+        const MatrixResult r = driver->addMultiSwitchCmds(
+            quint8(set.devAddr), matrixSwitchCode(kind, false), inputs, outputs, first, last, list);
         if (!r.ok()) {
             if (env_.showError)
                 env_.showError(r.error);
@@ -218,8 +217,8 @@ bool MatrixConsole::sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int 
         return false;
     const MatrixSet set = env_.settings(*kind);
     CmdList list;
-    const MatrixResult r =
-        matrixDriver(*kind)->addRemoteKeyCmds(quint8(set.devAddr), 0, keypad, key, quint8(action), list);
+    const MatrixResult r = matrixDriver(*kind)->addRemoteKeyCmds(quint8(set.devAddr), 0, keypad,
+                                                                 key, quint8(action), list);
     if (!r.ok())
         return false;
     bool all = true;

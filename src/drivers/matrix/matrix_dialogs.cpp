@@ -175,13 +175,16 @@ MatrixComCfgDialog::MatrixComCfgDialog(ComType kind, const QString& protocolId, 
       kind_(kind),
       comSet_(comSet),
       cbbCom_(comboOf(this, serialPortNames())),
-      cbbBaud_(comboOf(this, {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
-                              QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                              QStringLiteral("57600"), QStringLiteral("115200")})),
+      cbbBaud_(
+          comboOf(this, {QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
+                         QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
+                         QStringLiteral("57600"), QStringLiteral("115200")})),
       cbbDataBits_(comboOf(this, {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
                                   QStringLiteral("8")})),
-      cbbStopBits_(comboOf(this, {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")})),
-      cbbParity_(comboOf(this, {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")})),
+      cbbStopBits_(
+          comboOf(this, {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")})),
+      cbbParity_(
+          comboOf(this, {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")})),
       edtIP_(new QLineEdit(this)),
       spnPort_(spinOf(this, 0, 65535)),
       chkLongConn_(new QCheckBox(QStringLiteral("TCP 通讯使用长连接"), this)),
@@ -256,11 +259,10 @@ MatrixComCfgDialog::MatrixComCfgDialog(ComType kind, const QString& protocolId, 
 
     driver_ = createMatrix(protocolId);
     btnAdvanced_->setVisible(driver_ && driver_->hasAdvancedSettings() && !protocolId.isEmpty());
-    connect(btnAdvanced_, &QPushButton::clicked, this,
-            [this, addr, inputCount] {
-                if (driver_)
-                    driver_->showAdvancedSettings(addr, inputCount, this);
-            });
+    connect(btnAdvanced_, &QPushButton::clicked, this, [this, addr, inputCount] {
+        if (driver_)
+            driver_->showAdvancedSettings(addr, inputCount, this);
+    });
     for (QRadioButton* rb : rbLink_)
         connect(rb, &QRadioButton::toggled, this, &MatrixComCfgDialog::updateEnabled);
     connect(chkDelay_, &QCheckBox::toggled, this, &MatrixComCfgDialog::updateEnabled);
@@ -295,8 +297,8 @@ void MatrixComCfgDialog::toggleLoginGroup() {
 
 void MatrixComCfgDialog::updateEnabled() {
     const int k = selectedLinkKind();
-    for (QWidget* w : std::initializer_list<QWidget*>{cbbCom_, cbbBaud_, cbbDataBits_,
-                                                      cbbStopBits_, cbbParity_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbbCom_, cbbBaud_, cbbDataBits_, cbbStopBits_, cbbParity_})
         w->setEnabled(k == 2);
     edtIP_->setEnabled(k == 3 || k == 4);
     spnPort_->setEnabled(k == 3 || k == 4);
@@ -308,8 +310,9 @@ bool MatrixComCfgDialog::applyOk() {
     const int k = selectedLinkKind();
     switch (checkComSet(k, cbbCom_->currentText(), edtIP_->text())) {
         case ComSetProblem::EmptyComName:
-            showError(QStringLiteral("%1 矩阵使用的 COM 口为空，请重新设置！").arg(comTypeToStr(kind_)),
-                      this);
+            showError(
+                QStringLiteral("%1 矩阵使用的 COM 口为空，请重新设置！").arg(comTypeToStr(kind_)),
+                this);
             cbbCom_->setFocus();
             return false;
         case ComSetProblem::BadIp:
@@ -418,7 +421,8 @@ MatrixCfgDialog::MatrixCfgDialog(IniSetting& settings, QWidget* parent)
     }
     for (Group& g : groups_) {
         const ComType kind = g.kind;
-        connect(g.enabled, &QCheckBox::toggled, this, [this, kind] { updateEnabled(*group(kind)); });
+        connect(g.enabled, &QCheckBox::toggled, this,
+                [this, kind] { updateEnabled(*group(kind)); });
         connect(g.setup, &QPushButton::clicked, this, [this, kind] { editLink(kind); });
         if (g.cascade)
             connect(g.cascade, &QPushButton::clicked, this, [this, kind] {
@@ -433,16 +437,20 @@ MatrixCfgDialog::MatrixCfgDialog(IniSetting& settings, QWidget* parent)
     v->addLayout(grid);
     v->addWidget(okCancel(this, [this] { applyOk(); }));
 
-    addShortcuts(this,
-                 {QKeySequence(Qt::CTRL | Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F1),
-                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F1), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F1),
-                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_1),
-                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_1),
-                  QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)},
-                 [this] {
-                     if (!factoryListDisabled())
-                         showProtocolBoxes();
-                 });
+    addShortcuts(
+        this,
+        {QKeySequence(Qt::CTRL | Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F1),
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F1),
+         QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F1),
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F1),
+         QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1),
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_1),
+         QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_1),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)},
+        [this] {
+            if (!factoryListDisabled())
+                showProtocolBoxes();
+        });
     addShortcuts(this, {QKeySequence(Qt::CTRL | Qt::Key_F2)}, [this] { lookupProtocol(); });
     addShortcuts(this, {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12)},
                  [this] { exportProtocols(); });
@@ -480,8 +488,8 @@ void MatrixCfgDialog::lookupProtocol() {
 void MatrixCfgDialog::exportProtocols() {
     if (factoryListDisabled())
         return;
-    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      QStringLiteral("*.csv"));
+    const QString file =
+        QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("*.csv"));
     if (file.isEmpty())
         return;
     const QString path = file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)
@@ -555,7 +563,8 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
     form->addRow(QStringLiteral("通讯参数:"), link);
     auto* rel = new QGroupBox(QStringLiteral("矩阵关联"), this);
     auto* relLayout = new QVBoxLayout(rel);
-    relLayout->addWidget(new QLabel(QStringLiteral("每行对应一个关联，格式为：前置out=后置in"), rel));
+    relLayout->addWidget(
+        new QLabel(QStringLiteral("每行对应一个关联，格式为：前置out=后置in"), rel));
     relLayout->addWidget(memRelations_);
     auto* v = new QVBoxLayout(this);
     v->addWidget(group);
@@ -572,8 +581,8 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
     edtLink_->setText(matrixComSetToStr(comSet_));
     memRelations_->setPlainText(relationLines(set.link).join(u'\n'));
     auto enable = [this] {
-        for (QWidget* w : std::initializer_list<QWidget*>{cbbProtocol_, spnAddr_, spnIn_,
-                                                          memRelations_})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{cbbProtocol_, spnAddr_, spnIn_, memRelations_})
             w->setEnabled(chkEnabled_->isChecked());
     };
     connect(chkEnabled_, &QCheckBox::toggled, this, enable);
@@ -587,14 +596,16 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
                        spnAddr_->value(), spnIn_->value(), comSet_);
         edtLink_->setText(matrixComSetToStr(comSet_));
     });
-    addShortcuts(this,
-                 {QKeySequence(Qt::CTRL | Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F1),
-                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F1), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F1),
-                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F1)},
-                 [this] {
-                     if (!factoryListDisabled())
-                         showProtocolBoxes();
-                 });
+    addShortcuts(
+        this,
+        {QKeySequence(Qt::CTRL | Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F1),
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F1),
+         QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F1),
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F1)},
+        [this] {
+            if (!factoryListDisabled())
+                showProtocolBoxes();
+        });
     addShortcuts(this, {QKeySequence(Qt::CTRL | Qt::Key_F2)}, [this] { runLookup(this, false); });
     formCreated();
 }
@@ -629,7 +640,8 @@ MatrixSceneEditDialog::MatrixSceneEditDialog(const QStringList& lines, QWidget* 
     setWindowTitle(QStringLiteral("矩阵场景手动设置"));
     auto* group = new QGroupBox(QStringLiteral("矩阵场景"), this);
     auto* g = new QVBoxLayout(group);
-    g->addWidget(new QLabel(QStringLiteral("每一行对应一个端口切换，格式为 in=out，如: 3=2"), group));
+    g->addWidget(
+        new QLabel(QStringLiteral("每一行对应一个端口切换，格式为 in=out，如: 3=2"), group));
     g->addWidget(memo_);
     memo_->setPlainText(lines.join(u'\n'));
     auto* v = new QVBoxLayout(this);

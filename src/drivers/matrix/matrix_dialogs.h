@@ -117,8 +117,8 @@ class MatrixCfgDialog : public CnTranslateForm {
     Q_OBJECT
 public:
     // The six main kinds in the dialog's order.
-    static constexpr std::array<ComType, 6> kKinds{ComType::ctMatrixVga, ComType::ctMatrixVideo,
-                                                   ComType::ctMatrixDVI, ComType::ctMatrixAudio,
+    static constexpr std::array<ComType, 6> kKinds{ComType::ctMatrixVga,  ComType::ctMatrixVideo,
+                                                   ComType::ctMatrixDVI,  ComType::ctMatrixAudio,
                                                    ComType::ctMatrixHDMI, ComType::ctMatrixSDI};
 
     explicit MatrixCfgDialog(IniSetting& settings, QWidget* parent = nullptr);

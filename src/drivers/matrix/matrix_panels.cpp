@@ -227,9 +227,8 @@ void MatrixInputPanel::refresh() {
     const QStringList names = console_.inputNames(*kind);
     const bool front = isFrontMatrixKind(partnerKind(*kind));
     for (int i = 0; i < names.size(); ++i) {
-        const QString text = hooks_.showIndex
-                                 ? QStringLiteral("%1.%2").arg(i + 1).arg(names.at(i))
-                                 : names.at(i);
+        const QString text =
+            hooks_.showIndex ? QStringLiteral("%1.%2").arg(i + 1).arg(names.at(i)) : names.at(i);
         auto* item = new QTreeWidgetItem(tvMatrixInput_, {text});
         const bool linked = front && console_.isPortListed(partnerKind(*kind), i + 1);
         item->setData(0, Qt::UserRole, inputImage(*kind, linked));
@@ -326,8 +325,8 @@ void MatrixKeypadPanel::resizeEvent(QResizeEvent* event) {
 bool MatrixKeypadPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
-        const auto* key = static_cast<const RemoteKey*>(
-            watched->property("vxKey").value<const void*>());
+        const auto* key =
+            static_cast<const RemoteKey*>(watched->property("vxKey").value<const void*>());
         if (me->button() == Qt::LeftButton && key && keypad_)
             console_.sendKey(*keypad_, *key, event->type() == QEvent::MouseButtonPress ? 0 : 1);
     }

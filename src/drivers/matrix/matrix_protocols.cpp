@@ -82,7 +82,8 @@ const MatrixProtocolList& matrixProtocols() {
 }
 
 void loadMatrixScriptList() {
-    matrixScriptList().load(getOEMConfig().matrixScripts, configFile(QStringLiteral("Matrix.mscript")));
+    matrixScriptList().load(getOEMConfig().matrixScripts,
+                            configFile(QStringLiteral("Matrix.mscript")));
 }
 
 std::unique_ptr<MatrixDriver> createMatrix(const QString& id) {

@@ -26,7 +26,8 @@ QString statusSection(ComType kind) {
     return QStringLiteral("MatrixStatus\\") + comTypeInKey(kind);
 }
 
-constexpr quint8 kSignalKinds[] = {0, 0xA0, 0xA0, 0xA1, 0xA1, 0xA5, 0xA5, 0xB0, 0xB0, 0xB2, 0xB2, 0xA2};
+constexpr quint8 kSignalKinds[] = {0,    0xA0, 0xA0, 0xA1, 0xA1, 0xA5,
+                                   0xA5, 0xB0, 0xB0, 0xB2, 0xB2, 0xA2};
 
 }  // namespace
 
@@ -121,11 +122,13 @@ void MatrixPortNames::load(const MatrixSettingsOf& settings, const EncryptIniFil
         if (!set.valid)
             continue;
         for (int i = 1; i <= set.inCount; ++i) {
-            const QString v = file ? file->readString(inSection(kind), QString::number(i)) : QString();
+            const QString v =
+                file ? file->readString(inSection(kind), QString::number(i)) : QString();
             in_[size_t(k)] << (v.isEmpty() ? defaultInputName(kind, i) : v);
         }
         for (int o = 1; o <= set.outCount; ++o) {
-            const QString v = file ? file->readString(outSection(kind), QString::number(o)) : QString();
+            const QString v =
+                file ? file->readString(outSection(kind), QString::number(o)) : QString();
             out_[size_t(k)] << (v.isEmpty() ? defaultOutputName(o) : v);
         }
     }
@@ -208,7 +211,8 @@ void MatrixLinks::load(const MatrixSettingsOf& settings, const EncryptIniFile* f
             MatrixLinkStatus s;
             s.linkNo = linked;
             s.linkState = own;
-            s.linkTarget = file ? file->readInteger(statusSection(kind), QString::number(own), 0) : 0;
+            s.linkTarget =
+                file ? file->readInteger(statusSection(kind), QString::number(own), 0) : 0;
             links_[size_t(k)].append(s);
             text << QStringLiteral("%1=%2").arg(own).arg(linked);
         }
@@ -220,7 +224,8 @@ void MatrixLinks::load(const MatrixSettingsOf& settings, const EncryptIniFile* f
 void MatrixLinks::saveStatus(EncryptIniFile& file) const {
     for (int k = kFirstMatrixKind; k <= kLastMatrixKind; ++k) {
         for (const MatrixLinkStatus& s : links_[size_t(k)])
-            file.writeInteger(statusSection(ComType(k)), QString::number(s.linkState), s.linkTarget);
+            file.writeInteger(statusSection(ComType(k)), QString::number(s.linkState),
+                              s.linkTarget);
     }
 }
 

@@ -20,9 +20,8 @@ MatrixCmd ScriptMatrix::getSwitchCmd(quint8 addr, quint8 signalKind,
 }
 
 MatrixCmd ScriptMatrix::getMultiSwitchCmd(quint8 addr, quint8 signalKind,
-                                          std::span<const int> inputs,
-                                          std::span<const int> outputs, int first,
-                                          int last) const {
+                                          std::span<const int> inputs, std::span<const int> outputs,
+                                          int first, int last) const {
     std::vector<int> in;
     std::vector<int> out;
     for (int k = qMax(0, first); k <= last; ++k) {

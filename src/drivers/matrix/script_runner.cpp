@@ -81,8 +81,7 @@ QString scriptKindName(quint8 signalKind) {
 
 bool isJavaScriptLanguage(const QString& language) {
     const QString l = language.trimmed().toLower();
-    return l.isEmpty() || l == u"javascript" || l == u"jscript" || l == u"ecmascript" ||
-           l == u"js";
+    return l.isEmpty() || l == u"javascript" || l == u"jscript" || l == u"ecmascript" || l == u"js";
 }
 
 namespace {

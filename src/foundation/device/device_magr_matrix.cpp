@@ -2,8 +2,8 @@
 // five seconds without traffic, and switching. Log-in frames carry the link's password; the
 // communications monitor records them with the password masked.
 
-#include "foundation/device/device_magr.h"
 #include "foundation/app/debug_log.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/text/gbk_codec.h"
@@ -96,7 +96,8 @@ int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute rout
     BaseMatrix* driver = matrixObj(matrix);
     lastMatrixError_.clear();
     if (!driver) {
-        lastMatrixError_ = QStringLiteral("not available: no matrix driver is configured for this kind");
+        lastMatrixError_ =
+            QStringLiteral("not available: no matrix driver is configured for this kind");
         return -1;
     }
     const int device = toIndex(matrix);
@@ -104,7 +105,8 @@ int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute rout
     const MatrixSet set = settings_->device(device);
     route.input += set.comSet.portStart;
     CmdList commands;
-    const MatrixResult built = driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
+    const MatrixResult built =
+        driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
     if (!built.ok()) {
         // The driver refused the route: nothing is sent.
         lastMatrixError_ = built.error;

@@ -25,8 +25,8 @@ DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObjec
     connect(udp_, &QUdpSocket::readyRead, this, [this] {
         while (udp_->hasPendingDatagrams()) {
             const QNetworkDatagram d = udp_->receiveDatagram();
-            const QString peer = QHostAddress(d.senderAddress().toIPv4Address()).toString() +
-                                 u':' + QString::number(d.senderPort());
+            const QString peer = QHostAddress(d.senderAddress().toIPv4Address()).toString() + u':' +
+                                 QString::number(d.senderPort());
             int device = lastUdpDevice_;
             for (int i = 0; i < kDeviceCount; ++i) {
                 if (udpPeer_[size_t(i)] == peer) {
@@ -84,8 +84,8 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
     if (address.isNull() || link.remotePort <= 0 || link.remotePort > 65535)
         return false;
     if (device >= 0 && device < kDeviceCount)
-        udpPeer_[size_t(device)] =
-            QHostAddress(address.toIPv4Address()).toString() + u':' + QString::number(link.remotePort);
+        udpPeer_[size_t(device)] = QHostAddress(address.toIPv4Address()).toString() + u':' +
+                                   QString::number(link.remotePort);
     return udp_->writeDatagram(frame, address, quint16(link.remotePort)) == frame.size();
 }
 

@@ -57,8 +57,9 @@ void MatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
         if (canvas->cellRangeKind() == 1 && !canvas->isCellRangeEmpty())
             switchMonitors(kind, input);
         else
-            showError(QStringLiteral("not available: switching the display-wall panels' own "
-                                     "matrix inputs is not part of this console yet"));
+            showError(
+                QStringLiteral("not available: switching the display-wall panels' own "
+                               "matrix inputs is not part of this console yet"));
         canvas->redraw();
         return;
     }
@@ -96,14 +97,15 @@ void MatrixSwitching::switchMonitors(ComType kind, int input) {
             scr->inputNo = input;
     }
     if (incomplete)
-        showError(QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
+        showError(
+            QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
 }
 
 void MatrixSwitching::switchSelectedInput(ComType kind, int input) {
     const std::optional<SelectedChannelInfo> sel = ops_.panels().selectedChannelInfo();
-    const ChannelData* entry =
-        sel && !sel->placeholder ? ops_.channels().findChannel(sel->channel, sel->subChannel)
-                                 : nullptr;
+    const ChannelData* entry = sel && !sel->placeholder
+                                   ? ops_.channels().findChannel(sel->channel, sel->subChannel)
+                                   : nullptr;
     if (!entry) {
         showError(QStringLiteral("目的窗口不明确，请先选择再切换！"));
         return;

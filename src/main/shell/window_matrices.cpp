@@ -1,6 +1,7 @@
 #include "main/shell/window_matrices.h"
 
 #include "drivers/matrix/custom_commands.h"
+#include "drivers/matrix/login_protocols.h"
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_dialogs.h"
 #include "drivers/matrix/matrix_panels.h"
@@ -71,6 +72,7 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     : window_(window), magr_(magr), wallOps_(wallOps) {
     matrix::installMatrixRegistry();
     matrix::loadMatrixScriptList();
+    matrix::setMatrixLoginDefaults(matrix::readMatrixLoginDefaults(window.context().config()));
 
     port_ = std::make_unique<matrix::DeviceMagrMatrixPort>(magr);
     matrix::MatrixConsole::Environment env;
@@ -96,7 +98,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 
     MainServices& s = window.context().services();
     s.matrixPanels = std::make_unique<ConsoleMatrixPanels>(*console_);
-    auto switching = std::make_unique<MatrixSwitching>(std::move(s.sourceSwitching), *console_, ops);
+    auto switching =
+        std::make_unique<MatrixSwitching>(std::move(s.sourceSwitching), *console_, ops);
     switching_ = switching.get();
     s.sourceSwitching = std::move(switching);
 
@@ -177,7 +180,7 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
     keypad_ = new matrix::MatrixKeypadPanel(*console_);
     place(nav ? nav->content(nav_group::kMatrixPan) : nullptr, keypad_);
     connect(keypad_, &matrix::MatrixKeypadPanel::keypadChanged, this, [this](bool present) {
-        window_.setNavBarGroupVisible(nav_group::kMatrixPan, present && !restrictedUser(), false);
+        window_.setNavBarGroupVisible(nav_group::kMatrixPan, present && !restrictedUser(), true);
     });
 }
 
@@ -185,8 +188,8 @@ void WindowMatrices::buildCustomButtons() {
     custom_ = std::make_unique<matrix::CustomPanelConfig>(
         matrix::readCustomCommands(configFile(QStringLiteral("UserCustom.ini"))));
     DeviceMagr* magr = &magr_;
-    customRunner_ = std::make_unique<matrix::CustomCommandRunner>(
-        *port_, [magr](int ms) { magr->delay(ms); });
+    customRunner_ =
+        std::make_unique<matrix::CustomCommandRunner>(*port_, [magr](int ms) { magr->delay(ms); });
     NavGroupModel& groups = window_.navGroups();
     NavGroup* g = groups.find(nav_group::kCustom);
     if (g)
@@ -195,7 +198,7 @@ void WindowMatrices::buildCustomButtons() {
         groups.hideForGood(nav_group::kCustom);
         return;
     }
-    window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), false);
+    window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), true);
     if (g)
         g->expanded = custom_->expanded;
     auto* panel = new matrix::CustomCommandPanel(*custom_, *customRunner_);
@@ -216,16 +219,16 @@ void WindowMatrices::updatePanels() {
     const OEMConfig& edition = getOEMConfig();
     const IniSetting& settings = getIniSetting();
     const bool restricted = restrictedUser();
-    const bool customTree =
-        window_.context().services().sourceSwitching && wallOps_.operations().panels().useCustomInputSrc();
-    window_.setNavBarGroupVisible(nav_group::kMatrixInput,
-                                  !customTree && edition.supportMatrixToWin &&
-                                      settings.hasValidMatrix(false) && !restricted,
-                                  false);
-    window_.setNavBarGroupVisible(nav_group::kMatrixCtrl,
-                                  !customTree && edition.supportMatrixDirect &&
-                                      settings.hasValidMatrix(true) && !restricted,
-                                  false);
+    const bool customTree = window_.context().services().sourceSwitching &&
+                            wallOps_.operations().panels().useCustomInputSrc();
+    window_.setNavBarGroupVisible(
+        nav_group::kMatrixInput,
+        !customTree && edition.supportMatrixToWin && settings.hasValidMatrix(false) && !restricted,
+        true);
+    window_.setNavBarGroupVisible(
+        nav_group::kMatrixCtrl,
+        !customTree && edition.supportMatrixDirect && settings.hasValidMatrix(true) && !restricted,
+        true);
     keypad_->rebuild();
 }
 

@@ -2,21 +2,22 @@
 // manual and batch switching through the device link, renaming rights, the keypad and its
 // stored parameters, and the custom command buttons.
 
+#include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/custom_commands.h"
 #include "drivers/matrix/key_matrix.h"
-#include "drivers/matrix/matrix_console.h"
+#include "drivers/matrix/login_protocols.h"
 #include "drivers/matrix/matrix_panels.h"
 #include "drivers/matrix/matrix_registry.h"
 #include "drivers/matrix/script_matrix.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "testsupport/temp_data_root.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 #include <map>
 
 using namespace vx;
@@ -123,8 +124,9 @@ TEST_F(MatrixConsoleTest, PortNamesDefaultsRenamesAndRights) {
     EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga).size(), 4);
     EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga).at(1),
               MatrixPortNames::defaultInputName(ComType::ctMatrixVga, 2));
-    EXPECT_EQ(console_->outputNames(ComType::ctMatrixVga),
-              (QStringList{QStringLiteral("输出1"), QStringLiteral("输出2"), QStringLiteral("输出3")}));
+    EXPECT_EQ(
+        console_->outputNames(ComType::ctMatrixVga),
+        (QStringList{QStringLiteral("输出1"), QStringLiteral("输出2"), QStringLiteral("输出3")}));
 
     EXPECT_TRUE(console_->renameInput(ComType::ctMatrixVga, 2, QStringLiteral("Camera")));
     EXPECT_EQ(device_.readString(QStringLiteral("Matrix\\VGAIn"), QStringLiteral("2")),
@@ -160,7 +162,8 @@ TEST_F(MatrixConsoleTest, CascadeLinks) {
 
     console_->recordSwitch(ComType::ctMatrixVga2, 2, 3);
     EXPECT_EQ(console_->links(ComType::ctMatrixVga2)[0].linkTarget, 2);
-    EXPECT_EQ(device_.readInteger(QStringLiteral("MatrixStatus\\VGA2In"), QStringLiteral("3"), 0), 2);
+    EXPECT_EQ(device_.readInteger(QStringLiteral("MatrixStatus\\VGA2In"), QStringLiteral("3"), 0),
+              2);
 
     sets_[ComType::ctMatrixVga].valid = false;  // the pair is no longer in use
     EXPECT_FALSE(console_->isPortListed(ComType::ctMatrixVga2, 7));
@@ -188,8 +191,10 @@ TEST_F(MatrixConsoleTest, RouteReportsWhyNothingWasSent) {
     console_->reloadDrivers();
     EXPECT_TRUE(console_->route(ComType::ctMatrixVga, 3, 2));
     ASSERT_EQ(port_.sent.size(), 1u);
-    EXPECT_EQ(port_.sent[0].second,
-              matrixRegistry().create(QStringLiteral("Korvane"))->getSwitchCmd(1, 0xA0, {3, 0, 2, 1}).bytes);
+    EXPECT_EQ(port_.sent[0].second, matrixRegistry()
+                                        .create(QStringLiteral("Korvane"))
+                                        ->getSwitchCmd(1, 0xA0, {3, 0, 2, 1})
+                                        .bytes);
 }
 
 TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {
@@ -205,7 +210,8 @@ TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {
     MatrixScript s;
     s.idStr = QStringLiteral("multi");
     s.maxSwitchsPerCmd = 16;
-    s.script = QStringLiteral("Matrix.SetRetCode('n' + Matrix.Count() + ':' + Matrix.OutPorts(0));");
+    s.script =
+        QStringLiteral("Matrix.SetRetCode('n' + Matrix.Count() + ':' + Matrix.OutPorts(0));");
     setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
     port_.sent.clear();
     EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
@@ -227,7 +233,8 @@ TEST_F(MatrixConsoleTest, KeypadFromTheFirstKeyDriverWithStoredParameters) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->value, 42);
     console_->setParam(*data, 7);
-    EXPECT_EQ(config_.readInteger(QStringLiteral("RemoteCtrlParams"), QStringLiteral("Data"), 0), 7);
+    EXPECT_EQ(config_.readInteger(QStringLiteral("RemoteCtrlParams"), QStringLiteral("Data"), 0),
+              7);
 
     // The first key of the first row: pressed, released, clicked.
     const RemoteKey* key = dynamic_cast<const RemoteKey*>(keypad->getRow(0)->getItem(0));
@@ -299,11 +306,12 @@ TEST(CustomCommandsTest, FileButtonsAndSending) {
     const QString path = dir.filePath(QStringLiteral("UserCustom.ini"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Custom]\r\nVisible=1\r\nColumn=5\r\n"
-            "[custom]\r\nCmd=x\r\n"
-            "[Lights on]\r\nCmd=On\r\nDelay=5\r\nCount=3\r\nData1=AA 01\r\nData2= \r\nData3=BB\r\n"
-            "[Off]\r\nCmd=Off\r\nCount=1\r\nData1=CC\r\n"
-            "[Third]\r\n");
+    f.write(
+        "[Custom]\r\nVisible=1\r\nColumn=5\r\n"
+        "[custom]\r\nCmd=x\r\n"
+        "[Lights on]\r\nCmd=On\r\nDelay=5\r\nCount=3\r\nData1=AA 01\r\nData2= \r\nData3=BB\r\n"
+        "[Off]\r\nCmd=Off\r\nCount=1\r\nData1=CC\r\n"
+        "[Third]\r\n");
     f.close();
     const CustomPanelConfig c = readCustomCommands(path);
     EXPECT_TRUE(c.visible);
@@ -342,6 +350,30 @@ TEST(CustomCommandsTest, MissingFileHidesTheGroup) {
     const CustomPanelConfig c = readCustomCommands(QStringLiteral("/nonexistent/UserCustom.ini"));
     EXPECT_FALSE(c.visible);
     EXPECT_TRUE(c.commands.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MatrixLoginDefaultsTest, KeptInTheScrambledSettingsFile) {
+    test::TempDataRoot root;
+    const QString path = root.file(QStringLiteral("Config/Config.ini"));
+    {
+        EncryptIniFile file(path, false);
+        file.writeString(QStringLiteral("MatrixLogin"), QStringLiteral("MS750Password"),
+                         QStringLiteral("12345"));
+        const MatrixLoginDefaults d = readMatrixLoginDefaults(file);
+        EXPECT_EQ(d.ms750Password, QStringLiteral("12345"));
+        EXPECT_EQ(d.panasonicPassword, MatrixLoginDefaults().panasonicPassword);
+        // The defaults now stand in the file, which is not stored in clear.
+        EXPECT_TRUE(
+            file.valueExists(QStringLiteral("MatrixLogin"), QStringLiteral("PanasonicUser")));
+        file.updateFile();
+    }
+    EXPECT_FALSE(root.read(QStringLiteral("Config/Config.ini")).contains("12345"));
+    EncryptIniFile again(path, false);
+    EXPECT_EQ(readMatrixLoginDefaults(again).ms750Password, QStringLiteral("12345"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/ui/prompt.h"
 #include "testsupport/temp_data_root.h"
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <gtest/gtest.h>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -31,8 +31,8 @@ protected:
         freeIniSetting();
         freeOEMConfig();
         setCurrentDeviceId(QStringLiteral("1-2-3-4"));
-        previous_ = setPromptService(std::make_shared<FunctionPromptService>(
-            [this](const PromptRequest& r) {
+        previous_ = setPromptService(
+            std::make_shared<FunctionPromptService>([this](const PromptRequest& r) {
                 messages_ << r.text;
                 return PromptButton::Ok;
             }));
@@ -56,8 +56,8 @@ TEST(MatrixDialogRulesTest, ChecksAndConversions) {
         const char* ip;
         ComSetProblem problem;
     } comCases[] = {
-        {2, "", "", ComSetProblem::EmptyComName},   {2, "/dev/pts/3", "", ComSetProblem::None},
-        {3, "", "0.0.0.0", ComSetProblem::BadIp},   {4, "", "10.1.1", ComSetProblem::BadIp},
+        {2, "", "", ComSetProblem::EmptyComName},    {2, "/dev/pts/3", "", ComSetProblem::None},
+        {3, "", "0.0.0.0", ComSetProblem::BadIp},    {4, "", "10.1.1", ComSetProblem::BadIp},
         {4, "", " 127.0.0.1 ", ComSetProblem::None}, {1, "", "", ComSetProblem::None},
     };
     for (const ComCase& c : comCases)
@@ -67,9 +67,10 @@ TEST(MatrixDialogRulesTest, ChecksAndConversions) {
     EXPECT_EQ(storedDelay(true, 8000), 5000);
     EXPECT_EQ(storedDelay(false, 300), 0);
     EXPECT_EQ(storedDelay(true, 300), 300);
-    EXPECT_EQ(sceneEditLines({QStringLiteral("3=2"), QStringLiteral("5=x"), QStringLiteral("7"),
-                              QStringLiteral("0=0"), QStringLiteral("-1=2"), QStringLiteral(" 4 = 9 ")}),
-              (QStringList{QStringLiteral("3=2"), QStringLiteral("0=0"), QStringLiteral("4=9")}));
+    EXPECT_EQ(
+        sceneEditLines({QStringLiteral("3=2"), QStringLiteral("5=x"), QStringLiteral("7"),
+                        QStringLiteral("0=0"), QStringLiteral("-1=2"), QStringLiteral(" 4 = 9 ")}),
+        (QStringList{QStringLiteral("3=2"), QStringLiteral("0=0"), QStringLiteral("4=9")}));
     EXPECT_EQ(relationText({QStringLiteral("1=5"), QStringLiteral(" 2=6 "), QString()}),
               QStringLiteral("1=5,2=6"));
     EXPECT_EQ(relationLines(QStringLiteral("1=5,2=6")),
@@ -168,7 +169,8 @@ TEST_F(MatrixDialogsTest, MainDialogEditsItsOwnCopyOfTheLink) {
         return true;
     };
     d.editLink(ComType::ctMatrixHDMI);
-    EXPECT_EQ(d.group(ComType::ctMatrixHDMI)->linkText->text(), QStringLiteral("UDP,127.0.0.9:6001"));
+    EXPECT_EQ(d.group(ComType::ctMatrixHDMI)->linkText->text(),
+              QStringLiteral("UDP,127.0.0.9:6001"));
     EXPECT_NE(s.matrix(ComType::ctMatrixHDMI).comSet.remotePort, 6001);  // not before OK
     d.reject();
     EXPECT_NE(s.matrix(ComType::ctMatrixHDMI).comSet.remotePort, 6001);

@@ -103,7 +103,8 @@ TEST(MatrixEmulator, KeypadKeysSwitchACameraOntoAMonitor) {
     EXPECT_TRUE(core.log().contains(QStringLiteral("keypad route 7 -> 12")));
     // A camera beyond the inputs is refused and logged.
     for (int key : {73, 63, 70, 76})
-        core.handleFrame(QByteArray("*801K0,") + QByteArray::number(key) + ",1\r", QStringLiteral("udp"));
+        core.handleFrame(QByteArray("*801K0,") + QByteArray::number(key) + ",1\r",
+                         QStringLiteral("udp"));
     EXPECT_EQ(core.routeOf(12), 7);
     EXPECT_TRUE(core.log().last().endsWith(QStringLiteral("refused")));
 }

@@ -2,14 +2,14 @@
 // the failures that must send nothing (script errors, runaway scripts, languages other than
 // JavaScript), and the protocol list that joins registered classes and scripts.
 
+#include "drivers/matrix/script_matrix.h"
 #include "drivers/matrix/matrix_protocols.h"
 #include "drivers/matrix/matrix_registry.h"
-#include "drivers/matrix/script_matrix.h"
 #include "foundation/config/code_map.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -83,7 +83,8 @@ TEST(ScriptMatrixTest, ResultBytes) {
          "Matrix.SetRetLen(1); Matrix.SetRetByte(5, 1); Matrix.SetRetChar(-1, 'A');"
          " Matrix.SetRetChar(0, 'Z'); Matrix.SetRetLen(0);",
          "Z"},
-        {"getters", "Matrix.SetRetCode('AB'); var t = Matrix.GetRetChar(1) + Matrix.GetRetByte(0) +"
+        {"getters",
+         "Matrix.SetRetCode('AB'); var t = Matrix.GetRetChar(1) + Matrix.GetRetByte(0) +"
          " '/' + Matrix.GetRetByte(9) + '/' + Matrix.GetRetChar(9) + Matrix.GetRetLen();"
          " Matrix.SetRetCode(t);",
          "B65/0/2"},
@@ -109,8 +110,8 @@ TEST(ScriptMatrixTest, FailedRunsRefuseAndSendNothing) {
         {"syntax error", "Matrix.SetRetCode('x'", "JavaScript", "出错"},
         {"VBScript", "Matrix.SetRetCode \"1\"", "VBScript", "VBScript"},
         {"runaway script", "Matrix.SetRetCode('x'); while (true) {}", "JavaScript", "中止"},
-        {"the engine offers nothing but the Matrix object", "Qt.quit(); print('x');",
-         "JavaScript", "出错"},
+        {"the engine offers nothing but the Matrix object", "Qt.quit(); print('x');", "JavaScript",
+         "出错"},
     };
     for (const Case& c : cases) {
         MatrixScript s = makeScript(QString::fromLatin1(c.script));
@@ -122,7 +123,8 @@ TEST(ScriptMatrixTest, FailedRunsRefuseAndSendNothing) {
         EXPECT_TRUE(cmd.error.contains(QString::fromUtf8(c.errorPart)))
             << c.what << ": " << cmd.error.toStdString();
         CmdList list;
-        EXPECT_FALSE(ScriptMatrix(s, 200).addSwitchCmds(1, 0xA0, MatrixRoute{1, 0, 2, 1}, list).ok());
+        EXPECT_FALSE(
+            ScriptMatrix(s, 200).addSwitchCmds(1, 0xA0, MatrixRoute{1, 0, 2, 1}, list).ok());
         EXPECT_EQ(list.count(), 0) << c.what;
     }
 }
@@ -178,14 +180,13 @@ TEST_F(MatrixProtocolListTest, WithoutScriptsOnlyClasses) {
 
 TEST_F(MatrixProtocolListTest, ScriptsJoinSortedByVendorAndResolveAlike) {
     MatrixScriptMgr edition;
-    edition.scripts.add().assign(
-        makeScript(QStringLiteral("Matrix.SetRetCode('zed');"), QStringLiteral("dup"),
-                   QStringLiteral("Zed")));
+    edition.scripts.add().assign(makeScript(QStringLiteral("Matrix.SetRetCode('zed');"),
+                                            QStringLiteral("dup"), QStringLiteral("Zed")));
     edition.scripts.add().assign(makeScript(QStringLiteral("Matrix.SetRetCode('kor');"),
-                                               QStringLiteral("korvane"), QStringLiteral("Kor")));
-    const QString file = writeScriptFile(
-        {makeScript(QStringLiteral("Matrix.SetRetCode('bet');"), QStringLiteral("DUP"),
-                    QStringLiteral("beta"))});
+                                            QStringLiteral("korvane"), QStringLiteral("Kor")));
+    const QString file =
+        writeScriptFile({makeScript(QStringLiteral("Matrix.SetRetCode('bet');"),
+                                    QStringLiteral("DUP"), QStringLiteral("beta"))});
     scripts_.load(edition, file);
 
     const int classes = matrixRegistry().count();

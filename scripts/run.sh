@@ -52,8 +52,9 @@ codec_pid=$!
 
 # The emulator on loopback, on ports the system chooses; slot 5 holds a network decoder card
 # (inputs 9 and 10) whose address is the first codec card's, so the decoder source panel puts
-# its sources on that card, and the last slot a screen-capture input card.
-"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,DECODER2,VNC \
+# its sources on that card, and the last slot a screen-capture input card (VNC2: the card list
+# code of a first-kind VNC card is the decoder card's).
+"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
   --codec-forward "5=${codec_cards[0]}:8088" \
   >"$emulator_log" 2>&1 &

@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -271,11 +273,12 @@ FrmNetBackground::FrmNetBackground(const NetBackgroundValues& v, QWidget* parent
     rbCycle->setObjectName(QStringLiteral("rbCycle"));
     rbPicture = new QRadioButton(QStringLiteral("SD卡指定图片"), source);
     rbPicture->setObjectName(QStringLiteral("rbPicture"));
-    seBegin = spinBox("seBegin", 0, 65535, source);
-    seEnd = spinBox("seEnd", 0, 65535, source);
-    seMinutes = spinBox("seMinutes", 0, 65535, source);
+    // The controller keeps each of these in one byte.
+    seBegin = spinBox("seBegin", 0, 255, source);
+    seEnd = spinBox("seEnd", 0, 255, source);
+    seMinutes = spinBox("seMinutes", 0, 255, source);
     seSeconds = spinBox("seSeconds", 0, 59, source);
-    seIndex = spinBox("seIndex", 0, 65535, source);
+    seIndex = spinBox("seIndex", 0, 255, source);
     auto* sourceLayout = new QGridLayout(source);
     sourceLayout->addWidget(rbNetwork, 0, 0, 1, 4);
     sourceLayout->addWidget(rbCycle, 1, 0, 1, 4);
@@ -340,6 +343,56 @@ NetBackgroundValues FrmNetBackground::values() const {
     v.seconds = seSeconds->value();
     v.index = seIndex->value();
     return v;
+}
+
+namespace {
+
+// Positions of the values in the record's eight bytes.
+enum NetBackgroundByte : size_t {
+    kSourceByte,
+    kSecondsByte,
+    kMinutesByte,
+    kIndexEndByte,
+    kIndexBeginByte,
+    kIndexByte,
+    kCycleByte,
+    kCarriedByte,
+};
+
+quint8 toByte(int value) {
+    return quint8(std::clamp(value, 0, 255));
+}
+
+}  // namespace
+
+NetBackgroundValues netBackgroundFromRecord(const NetBackgroundRecord& r) {
+    NetBackgroundValues v;
+    v.useBackground = r.on;
+    v.rect = r.rect;
+    v.fromSDCard = r.bytes[kSourceByte] != 0;
+    v.seconds = std::min<int>(r.bytes[kSecondsByte], 59);
+    v.minutes = r.bytes[kMinutesByte];
+    v.indexEnd = r.bytes[kIndexEndByte];
+    v.indexBegin = r.bytes[kIndexBeginByte];
+    v.index = r.bytes[kIndexByte];
+    v.cycle = r.bytes[kCycleByte] != 0;
+    return v;
+}
+
+NetBackgroundRecord netBackgroundToRecord(const NetBackgroundValues& v,
+                                          const NetBackgroundRecord& previous) {
+    NetBackgroundRecord r;
+    r.on = v.useBackground;
+    r.rect = v.rect;
+    r.bytes[kSourceByte] = v.fromSDCard ? 1 : 0;
+    r.bytes[kSecondsByte] = toByte(v.seconds);
+    r.bytes[kMinutesByte] = toByte(v.minutes);
+    r.bytes[kIndexEndByte] = toByte(v.indexEnd);
+    r.bytes[kIndexBeginByte] = toByte(v.indexBegin);
+    r.bytes[kIndexByte] = toByte(v.index);
+    r.bytes[kCycleByte] = v.cycle ? 1 : 0;
+    r.bytes[kCarriedByte] = previous.bytes[kCarriedByte];
+    return r;
 }
 
 bool editNetBackground(NetBackgroundValues& values, QWidget* parent) {

@@ -5,6 +5,7 @@
 
 #include "foundation/delphi/color.h"
 #include "foundation/delphi/rect.h"
+#include "foundation/device/input_param_commands.h"
 #include "foundation/ui/cn_translate_form.h"
 
 #include <QList>
@@ -134,6 +135,15 @@ private:
 };
 
 bool editNetBackground(NetBackgroundValues& values, QWidget* parent = nullptr);
+
+// The eight bytes of an input's network background record: the source (0 network picture, 1 SD
+// card), the cycle interval's seconds and minutes, the last and the first SD card index, the single
+// picture's index, cycling (1) or one picture (0), and a byte the console carries unchanged.
+NetBackgroundValues netBackgroundFromRecord(const NetBackgroundRecord& record);
+// The record holding `values`; the carried byte is taken from `previous`. Values beyond a
+// byte are clamped to 0..255.
+NetBackgroundRecord netBackgroundToRecord(const NetBackgroundValues& values,
+                                          const NetBackgroundRecord& previous);
 
 // --- EDID file -----------------------------------------------------------------------------
 

@@ -47,6 +47,14 @@ struct MonitorVideo3Params {
     std::array<int, 8> limits{};
 };
 
+// An input's network background as the controller keeps it: on/off, the picture's rectangle
+// (left, top, right, bottom) and eight bytes of picture settings.
+struct NetBackgroundRecord {
+    bool on = false;
+    Rect rect;
+    std::array<quint8, 8> bytes{};
+};
+
 class InputParamCommands {
 public:
     explicit InputParamCommands(ControllerChannel& channel) : ch_(channel) {}

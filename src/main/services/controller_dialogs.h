@@ -4,6 +4,8 @@
 // UnavailableControllerDialogs answers every entry with "not done" (false) and every query
 // with an empty result; callers check available() first and say "not available".
 
+#include "foundation/device/input_param_commands.h"
+
 #include <QString>
 #include <memory>
 
@@ -52,6 +54,9 @@ public:
     virtual void showDDR3Status(QWidget* parent) {}
     // The EDID file dialog; true with the chosen file on OK.
     virtual bool selectEDIDFile(QString& fileName, QWidget* parent) { return false; }
+    // The network background dialog of an input, on the record the controller reported;
+    // true with the edited record on OK.
+    virtual bool editNetBackground(NetBackgroundRecord& record, QWidget* parent) { return false; }
 };
 
 class UnavailableControllerDialogs final : public ControllerDialogs {

@@ -65,6 +65,14 @@ bool SettingsControllerDialogs::selectEDIDFile(QString& fileName, QWidget* paren
     return vx::selectEDIDFile(fileName, parent);
 }
 
+bool SettingsControllerDialogs::editNetBackground(NetBackgroundRecord& record, QWidget* parent) {
+    NetBackgroundValues values = netBackgroundFromRecord(record);
+    if (!vx::editNetBackground(values, parent))
+        return false;
+    record = netBackgroundToRecord(values, record);
+    return true;
+}
+
 bool SettingsWindowDialogs::editWindowProperty(WindowPropertyValues& v, QWidget* parent) {
     Rect rect = Rect::fromSize(v.x, v.y, v.width, v.height);
     if (!vx::editWindowProperty(v.caption, rect, parent))

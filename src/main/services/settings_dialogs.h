@@ -35,6 +35,7 @@ public:
     void setupWallBackgroundColor(int channel, QWidget* parent) override;
     void showDDR3Status(QWidget* parent) override;
     bool selectEDIDFile(QString& fileName, QWidget* parent) override;
+    bool editNetBackground(NetBackgroundRecord& record, QWidget* parent) override;
 
 private:
     std::function<bool()> isAdmin_;

@@ -15,6 +15,8 @@
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_info.h"
 #include "main/launch/edid_file.h"
+#include "main/rights/rights_checks.h"
+#include "main/rights/ui_rules.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -92,6 +94,7 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
     wire("actShowFlag", [this] { showAllLogos(true); });
     wire("actHideFlag", [this] { showAllLogos(false); });
     wire("actInGroud", [this] { editBaseMaps(); });
+    wire("actScrProp", [this] { editInputProperties(); });
 
     // The screen menu: a right-click on a screen outside windows.
     cellMenu_ = new QMenu(&window);
@@ -347,6 +350,36 @@ bool WindowCells::sendEdid() {
         return false;
     const std::optional<QString> text = hooks_.readText(fileName);
     if (!text || InputParamCommands(magr_).writeEDID(input->channel, edidHexFromText(*text)) < 0) {
+        showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
+        return false;
+    }
+    return true;
+}
+
+bool WindowCells::editInputProperties() {
+    if (!checkRight(Right::NotNormalUser, &window_))
+        return false;
+    const ChannelData* input = selectedInput();
+    if (!input)
+        return false;
+    if (input->signalType != SignalType::NETGround) {
+        if (inputPropertyCaption(int(input->signalType), input->subChannel))
+            showFeatureNotAvailable(&window_);
+        return false;
+    }
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
+        return false;
+    InputParamCommands commands(magr_);
+    NetBackgroundRecord record;
+    if (commands.readHrgr(input->channel, record.on, record.rect, record.bytes) < 0 &&
+        !window_.context().offlineMode()) {
+        showError(readFailedText(), &window_);
+        return false;
+    }
+    if (!dialogs->editNetBackground(record, &window_))
+        return false;
+    if (commands.writeHrgs(input->channel, record.on, record.rect, record.bytes) < 0) {
         showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
         return false;
     }

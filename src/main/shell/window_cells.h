@@ -2,9 +2,9 @@
 // Binds the main window to the screen labels, logos and backgrounds of its walls: screen
 // titles and their keeping on top, screens in use, the controller's logo switches, a
 // channel's logo (read, edited, sent with its 1,024-byte mask), the no-signal colour, the
-// DDR3 counters, an input's EDID and the controller's base maps. It answers the canvases' label
-// question (as a delegate owner of the wall operations) and pops a screen menu on a right-click
-// outside windows.
+// DDR3 counters, an input's EDID, an input's properties and the controller's base maps. It answers
+// the canvases' label question (as a delegate owner of the wall operations) and pops a screen menu
+// on a right-click outside windows.
 
 #include "main/cells/cell_titles.h"
 #include "wall/wall_owner.h"
@@ -69,6 +69,10 @@ public:
     // takes an EDID.
     bool sendEdid();
     bool editBaseMaps();
+    // The selected input's properties (not for normal users): a network background input
+    // reads its record from the controller, opens the dialog on it and sends what the operator
+    // confirms; the VGA and video property dialogs are not part of this build.
+    bool editInputProperties();
 
     QMenu* cellMenu() const { return cellMenu_; }
     // "透明度" in the screen menu: shown on a canvas with a background picture, with the

@@ -2,10 +2,13 @@
 // and "属性" open the window property dialog, and what the operator confirms there reaches
 // the controller emulator; the free-input chooser lists the ports; without the dialogs the
 // same actions say "not available" instead of doing nothing. The input menu sends EDID files
-// and the screen menu sets the canvas transparency.
+// and the screen menu sets the canvas transparency; an input's network background is read,
+// edited and written back.
 
 #include "foundation/modal_driver.h"
+#include "foundation/users/user_mgr.h"
 #include "main/connection/controller_connection.h"
+#include "main/rights/rights_checks.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
 #include "main/services/settings_dialogs.h"
@@ -16,14 +19,17 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/wall_ops_fixture.h"
+#include "settings/controller_status_forms.h"
 #include "settings/window_dialog_forms.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QWidgetAction>
@@ -279,6 +285,96 @@ TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
         else
             EXPECT_TRUE(emulator->state().edid.empty());
     }
+    w.cleanUp();
+}
+
+TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
+    MainWindow w(settingsServices());
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    test::FakePanels panels;
+    wallOps.operations().setSourcePanels(&panels);
+    WindowCells cells(w, *magr, wired.connection().info(), wallOps.operations());
+    connect(w, wired);
+    test::addEntry(w.context().channels(), {5, 0, SignalType::NETGround});
+    UserMgr& users = userMgr();
+    const int mode = users.CurrentUserMode;
+
+    // On, at (10, 20) 1920 x 1080, cycling the SD card pictures 3 to 9 every 2 min 30 s,
+    // picture 4, and a last byte of the controller's own.
+    const std::vector<int> reported{1, 10, 20, 1930, 1100, 1, 30, 2, 9, 3, 4, 1, 77};
+    std::vector<int>& record = emulator->state().params[QStringLiteral("HRGR:5")];
+    record = reported;
+    SelectedChannelInfo sel;
+    sel.channel = 5;
+    sel.signalType = SignalType::NETGround;
+    panels.selection = sel;
+    {
+        ModalDriver<FrmNetBackground> driver([](FrmNetBackground& d) {
+            EXPECT_TRUE(d.chkUse->isChecked());
+            EXPECT_EQ(d.seX->value(), 10);
+            EXPECT_EQ(d.seW->value(), 1920);
+            EXPECT_EQ(d.seH->value(), 1080);
+            EXPECT_TRUE(d.rbCycle->isChecked());
+            EXPECT_EQ(d.seBegin->value(), 3);
+            EXPECT_EQ(d.seEnd->value(), 9);
+            EXPECT_EQ(d.seMinutes->value(), 2);
+            EXPECT_EQ(d.seSeconds->value(), 30);
+            EXPECT_EQ(d.seIndex->value(), 4);
+            d.rbPicture->setChecked(true);
+            d.seIndex->setValue(6);
+            d.seW->setValue(960);
+            d.btnOK->click();
+        });
+        w.action(QStringLiteral("actScrProp"))->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    settle();
+    EXPECT_EQ(record, (std::vector<int>{1, 10, 20, 970, 1100, 1, 30, 2, 9, 3, 6, 0, 77}));
+
+    // Cancelled: nothing is sent.
+    record = reported;
+    {
+        ModalDriver<FrmNetBackground> driver([](FrmNetBackground& d) {
+            d.chkUse->setChecked(false);
+            d.btnCancel->click();
+        });
+        EXPECT_FALSE(cells.editInputProperties());
+        EXPECT_TRUE(driver.acted());
+    }
+    settle();
+    EXPECT_EQ(record, reported);
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'\n').toStdString();
+
+    // Refusals, each with one box and nothing sent: a normal user, and a VGA input whose
+    // property dialog this build does not hold; an HDMI input has no properties at all.
+    struct Case {
+        const char* name;
+        int userMode;
+        int channel;
+        SignalType type;
+        QString box;
+    };
+    const Case cases[] = {
+        {"normal user", 2, 5, SignalType::NETGround, QStringLiteral("E:") + rightsErrorText()},
+        {"VGA input", 0, 1, SignalType::VGA, QStringLiteral("I:") + featureNotAvailableText()},
+        {"HDMI input", 0, 3, SignalType::HDMI, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        users.CurrentUserMode = c.userMode;
+        sel.channel = c.channel;
+        sel.signalType = c.type;
+        panels.selection = sel;
+        const size_t before = prompts.shown().size();
+        EXPECT_FALSE(cells.editInputProperties());
+        settle();
+        ASSERT_EQ(prompts.shown().size(), before + (c.box.isEmpty() ? 0 : 1));
+        if (!c.box.isEmpty())
+            EXPECT_EQ(prompts.summary().last(), c.box);
+        EXPECT_EQ(record, reported);
+    }
+    users.CurrentUserMode = mode;
     w.cleanUp();
 }
 

@@ -6,6 +6,8 @@
 #include "main/connection/connection_texts.h"
 #include "main/connection/controller_info.h"
 
+#include <algorithm>
+
 namespace vx {
 
 GroupPermit groupPermitFor(int group, const ConnectionOptions& options, int userGroupMask) {
@@ -33,6 +35,28 @@ bool isGroupValid(int group, const ControllerInfo& info, const GroupPermit& perm
 
 int deviceGroupNo(int group, bool hasGroups) {
     return hasGroups ? group + 1 : 0;
+}
+
+GroupTabs planGroupTabs(const std::array<bool, kWallGroupCount>& valid,
+                        const std::array<QString, kWallGroupCount>& names, int currentIndex) {
+    GroupTabs tabs;
+    int shown = 0;
+    int first = -1;
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        const size_t i = size_t(g);
+        tabs.visible[i] = valid[i];
+        tabs.captions[i] = names[i].isEmpty() ? QStringLiteral("大屏幕%1").arg(g + 1) : names[i];
+        if (valid[i]) {
+            ++shown;
+            if (first < 0)
+                first = g;
+        }
+    }
+    tabs.barVisible = shown >= 2;
+    const bool keep =
+        currentIndex > 0 && currentIndex < kWallGroupCount && tabs.visible[size_t(currentIndex)];
+    tabs.current = keep ? currentIndex : std::max(first, 0);
+    return tabs;
 }
 
 bool checkDeviceResult(int code, bool show) {

@@ -4,6 +4,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/plugins/alarm_log.h"
+#include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
@@ -26,6 +27,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -253,6 +256,26 @@ void WindowConnection::readWallsFromDevice() {
     ControllerConnection& c = *connection_;
     WindowReadback(c.deviceMagr(), *this, c.options(), c.info()).readWallsFromDevice();
     Q_EMIT wallWindowsRead();
+}
+
+void WindowConnection::updateGroupTabs() {
+    QTabWidget* tabs = window_.wallTabs();
+    if (!tabs || tabs->count() < kWallGroupCount)
+        return;
+    std::array<bool, kWallGroupCount> valid{};
+    std::array<QString, kWallGroupCount> names;
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        valid[size_t(g)] = connection_->isGroupValid(g);
+        names[size_t(g)] = getIniSetting().groupName[size_t(g)];
+    }
+    const GroupTabs plan = planGroupTabs(valid, names, tabs->currentIndex());
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        tabs->setTabVisible(g, plan.visible[size_t(g)]);
+        tabs->setTabText(g, plan.captions[size_t(g)]);
+    }
+    tabs->tabBar()->setVisible(plan.barVisible);
+    if (tabs->currentIndex() != plan.current)
+        tabs->setCurrentIndex(plan.current);
 }
 
 void WindowConnection::refreshCurrentWall() {

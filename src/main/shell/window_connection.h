@@ -66,6 +66,8 @@ public:
     void connectionFinished() override;
     void wallOptionsRead() override { Q_EMIT wallOptionsWereRead(); }
     void readWallsFromDevice() override;
+    // Shows the tabs of the valid groups only, with their names.
+    void updateGroupTabs() override;
     void readCodecCards(ControllerInfo& info) override;
 
     // The decoder feature's reader of the codec card list (unset: none is read).

@@ -116,6 +116,50 @@ TEST(WallGroups, WhichGroupsCount) {
     EXPECT_EQ(deviceGroupNo(2, false), 0);
 }
 
+TEST(WallGroups, TabsShowTheValidGroups) {
+    using Flags = std::array<bool, kWallGroupCount>;
+    struct Case {
+        const char* name;
+        Flags valid;
+        int current;
+        Flags visible;
+        bool bar;
+        int selected;
+    };
+    const std::vector<Case> cases{
+        {"no groups: one tab, no tab row",
+         {true, false, false, false},
+         3,
+         {true, false, false, false},
+         false,
+         0},
+        {"all four", {true, true, true, true}, 2, {true, true, true, true}, true, 2},
+        {"the selected group went away",
+         {true, false, true, false},
+         1,
+         {true, false, true, false},
+         true,
+         0},
+        {"group 0 hidden by the settings",
+         {false, true, true, false},
+         0,
+         {false, true, true, false},
+         true,
+         1},
+    };
+    const std::array<QString, kWallGroupCount> names{QString(), QStringLiteral("Hall"), QString(),
+                                                     QString()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GroupTabs tabs = planGroupTabs(c.valid, names, c.current);
+        EXPECT_EQ(tabs.visible, c.visible);
+        EXPECT_EQ(tabs.barVisible, c.bar);
+        EXPECT_EQ(tabs.current, c.selected);
+        EXPECT_EQ(tabs.captions[0], QStringLiteral("大屏幕1"));
+        EXPECT_EQ(tabs.captions[1], QStringLiteral("Hall"));
+    }
+}
+
 TEST(WallGroups, CheckDeviceResult) {
     std::vector<PromptRequest> asked;
     auto previous =

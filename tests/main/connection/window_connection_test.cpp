@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeView>
 
 #include <thread>
@@ -98,6 +100,20 @@ TEST_F(WindowConnectionTest, DemoChoiceReachesTheWindowAndSkipsTheReadBack) {
     EXPECT_FALSE(w.context().wallsRead());
     EXPECT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Question);
+    w.cleanUp();
+}
+
+TEST_F(WindowConnectionTest, OnlyTheControllersGroupsGetTabs) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    w.show();  // the emulator reports no wall groups
+    QTabWidget* tabs = w.wallTabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    for (int g = 1; g < 4; ++g)
+        EXPECT_FALSE(tabs->isTabVisible(g)) << g;
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    EXPECT_EQ(tabs->currentIndex(), 0);
     w.cleanUp();
 }
 

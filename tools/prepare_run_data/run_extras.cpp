@@ -88,14 +88,69 @@ constexpr std::pair<const char*, const char*> kEnglish[] = {
     {"actFitAll", "Fit"},
     {"actFitWidth", "Fit width"},
     {"actFitHeight", "Fit height"},
+    {"barControlOpt", "Operation mode"},
+    {"barProject", "Plans"},
+    {"barScale", "Zoom"},
+    {"actNewWnd1", "New 1"},
+    {"actNewWnd2", "New 2"},
+    {"actNewWnd3", "New 3"},
+    {"actNewWnd4", "New 4"},
+    {"actNewWnd5", "New 5"},
+    {"actNewWnd6", "New 6"},
+    {"actNewWnd7", "New 7"},
+    {"actNewWnd8", "New 8"},
+    {"actHotStandBySwitch", "Standby switch"},
+    {"actScreenAdjust", "Auto adjust"},
+    {"actScreenAutoColor", "Auto colour"},
+    {"actOpenScene", "Open"},
+    {"actSaveScene", "Save as"},
+    {"actMap", "Map"},
+    {"actSceneCycle", "Cycle"},
+    {"actSetupJoystick", "Joystick"},
+    {"actSetupTimeSchedule", "Power sequencer"},
+    {"actHotStandbyConfig", "Hot standby"},
+    {"dxBarLargeButton15", "KM"},
+    {"actSetupDecoder", "Decoders"},
+    {"actSetupVNC", "Screen capture"},
+    {"actSetupPreview", "Input preview"},
+    {"actSetupInputSrc", "Sources"},
+    {"actSetupMap", "Map"},
+    {"actDeviceInfo", "Device info"},
+    {"BtnInOutSetRelation", "Encoder cards"},
+    {"actBatchOpenWnd", "Batch windows"},
+    {"btnAdvanceSync", "Advanced sync"},
+    {"actGroupNone", "No group"},
+    {"actUnlockRatio", "Default"},
+    {"actCustomRatio", "Custom"},
+    {"actSetSubWin", "Set source crop"},
+    {"actMaxToSingleScreen", "Fit to one screen"},
+    {"actMaxToCurScreen", "Fit to its screens"},
+    {"actMaxToFullScreen", "Fill all screens"},
+    {"actMaxAllToSingleScreen", "All windows to one screen"},
+    {"actVGAAutoWnd", "VGA auto adjust"},
+    {"actCellTitle", "Screen title"},
+    {"actCellTitleStayOnTop", "Titles always shown"},
+    {"actCellValid", "Screen in use"},
+    {"actFileShow", "Restore"},
 };
 
-bool writeIfMissing(const QString& path, const QByteArray& text) {
-    if (QFile::exists(path))
+// Registered texts the run's ribbon shows, in English.
+constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
+    {"SVGAProp", "VGA input properties"},
+    {"SVideoProp", "Video input properties"},
+    {"SNetSDCardProp", "Network/SD card input properties"},
+};
+
+// Language files this tool generates: rewritten when the generated text changed, so a data
+// root prepared by an older run gets the texts added since.
+bool writeIfChanged(const QString& path, const QByteArray& text) {
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
         return true;
+    current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
 }  // namespace
@@ -105,10 +160,12 @@ bool writeLanguages(const QString& dataRoot) {
     QByteArray english = "!LanguageID=1033\n!LanguageName=English\n";
     for (const auto& [name, text] : kEnglish)
         english += QByteArray("TFrmMain.") + name + ".Caption=" + text + "\n";
+    for (const auto& [name, text] : kEnglishTexts)
+        english += QByteArray(name) + "=" + text + "\n";
     // Chinese: the console's own texts, so the file names the language only.
     const QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
-    return writeIfMissing(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
-           writeIfMissing(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
+    return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
+           writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }
 
 bool addOperatorAccount() {

@@ -1,6 +1,7 @@
 #include "main/rights/ui_rules.h"
 
 #include "foundation/config/oem_config.h"
+#include "foundation/lang/resource_texts.h"
 
 namespace vx {
 namespace {
@@ -106,13 +107,14 @@ UiState newWindowRules(const UiFacts& f) {
 }
 
 std::optional<QString> inputPropertyCaption(int type, int subChannel) {
+    // Registered texts, so the caption follows the language.
     if (type == kVGA)
-        return QStringLiteral("VGA 输入属性");
+        return resText("SVGAProp", QStringLiteral("VGA 输入属性"));
     if (type == kVideo || type == kVideo7 || type == kVideo8 ||
         (type == kVideoQuad && subChannel > 0))
-        return QStringLiteral("Video 输入属性");
+        return resText("SVideoProp", QStringLiteral("Video 输入属性"));
     if (type == kNetSD)
-        return QStringLiteral("网络/SD_Card 输入属性");
+        return resText("SNetSDCardProp", QStringLiteral("网络/SD_Card 输入属性"));
     return std::nullopt;
 }
 

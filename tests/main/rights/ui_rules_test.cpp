@@ -1,4 +1,5 @@
 #include "main/rights/ui_rules.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <gtest/gtest.h>
 #include <QVariant>
@@ -300,6 +301,18 @@ TEST(InputPropertyCaption, FollowsTheSignalType) {
         else
             EXPECT_FALSE(got) << r.type << "." << r.sub;
     }
+}
+
+TEST(InputPropertyCaption, FollowsTheLanguage) {
+    ResourceTexts& texts = resourceTexts();
+    texts.translate([](const QString& name) {
+        return name == QLatin1String("SVGAProp") ? QStringLiteral("VGA input properties")
+                                                 : QString();
+    });
+    EXPECT_EQ(inputPropertyCaption(1, 0), QStringLiteral("VGA input properties"));
+    EXPECT_EQ(inputPropertyCaption(3, 0), QStringLiteral("Video 输入属性"));
+    texts.reset();
+    EXPECT_EQ(inputPropertyCaption(1, 0), QStringLiteral("VGA 输入属性"));
 }
 
 TEST(InputPropertyAction, UnservedTypeGetsTheDesignedCaptionAndIsDisabled) {

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Serves an H.264 stream file over RTSP on loopback with GStreamer's RTSP server, looping it.
 
     rtsp_serve.py FILE [--address 127.0.0.1] [--port 0] [--path /stream.h264]
@@ -37,7 +37,8 @@ def main():
     # timestamps at the stream's rate.
     location = args.file.replace("\\", "\\\\").replace('"', '\\"')
     factory.set_launch(
-        '( multifilesrc location="%s" loop=true ! h264parse config-interval=-1 ! '
+        '( multifilesrc location="%s" loop=true caps="video/x-h264,stream-format=byte-stream" ! '
+        "h264parse config-interval=-1 ! "
         "video/x-h264,framerate=%d/1 ! identity sync=true ! rtph264pay name=pay0 pt=96 config-interval=1 )"
         % (location, args.fps))
     factory.set_shared(True)

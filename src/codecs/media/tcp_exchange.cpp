@@ -1,0 +1,79 @@
+#include "codecs/media/tcp_exchange.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+namespace vx::codecs {
+
+TcpExchange::TcpExchange(const QString& host, int port, int timeoutMs)
+    : host_(host), port_(port), timeoutMs_(timeoutMs) {}
+
+TcpExchange::~TcpExchange() {
+    if (socket_)
+        socket_->abort();
+}
+
+bool TcpExchange::fail(const QString& why) {
+    failed_ = true;
+    error_ = why;
+    if (socket_)
+        socket_->abort();
+    return false;
+}
+
+bool TcpExchange::connectAndWrite(const QByteArray& frame) {
+    socket_ = std::make_unique<QTcpSocket>();
+    socket_->connectToHost(host_, quint16(port_));
+    if (!socket_->waitForConnected(timeoutMs_))
+        return fail(socket_->errorString());
+    if (socket_->write(frame) != frame.size())
+        return fail(socket_->errorString());
+    QElapsedTimer t;
+    t.start();
+    while (socket_->bytesToWrite() > 0) {
+        const int left = timeoutMs_ - int(t.elapsed());
+        if (left <= 0 || !socket_->waitForBytesWritten(left))
+            return fail(socket_->errorString());
+    }
+    return true;
+}
+
+QByteArray TcpExchange::readExact(qint64 n) {
+    if (failed_ || !socket_)
+        return {};
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (out.size() < n) {
+        if (socket_->bytesAvailable() > 0) {
+            out += socket_->read(n - out.size());
+            continue;
+        }
+        const int left = timeoutMs_ - int(t.elapsed());
+        if (left <= 0) {
+            fail(QStringLiteral("Read timed out"));
+            return {};
+        }
+        if (!socket_->waitForReadyRead(left)) {
+            fail(socket_->state() == QAbstractSocket::ConnectedState
+                     ? QStringLiteral("Read timed out")
+                     : QStringLiteral("Connection closed gracefully."));
+            return {};
+        }
+    }
+    return out;
+}
+
+quint32 bigEndian32(const QByteArray& d, int at) {
+    return (quint32(quint8(d.at(at))) << 24) | (quint32(quint8(d.at(at + 1))) << 16) |
+           (quint32(quint8(d.at(at + 2))) << 8) | quint32(quint8(d.at(at + 3)));
+}
+
+QByteArray fixedLowBytes(const QString& text, int width) {
+    QByteArray out(width, '\0');
+    for (int i = 0; i < width && i < text.size(); ++i)
+        out[i] = char(text.at(i).unicode() & 0xff);
+    return out;
+}
+
+}  // namespace vx::codecs

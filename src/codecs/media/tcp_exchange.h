@@ -1,0 +1,44 @@
+#pragma once
+// One command exchange with a media server over TCP: connect, write the whole frame, read
+// exact byte counts, close. Every wait has its time-out; any failure closes the socket and
+// keeps its reason. Blocking; runs on any thread.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QTcpSocket;
+
+namespace vx::codecs {
+
+class TcpExchange {
+public:
+    TcpExchange(const QString& host, int port, int timeoutMs);
+    ~TcpExchange();
+    TcpExchange(const TcpExchange&) = delete;
+    TcpExchange& operator=(const TcpExchange&) = delete;
+
+    bool connectAndWrite(const QByteArray& frame);
+    // Exactly n bytes, or nothing (then failed() and error() say why).
+    QByteArray readExact(qint64 n);
+    bool failed() const { return failed_; }
+    QString error() const { return error_; }
+
+private:
+    bool fail(const QString& why);
+
+    QString host_;
+    int port_;
+    int timeoutMs_;
+    std::unique_ptr<QTcpSocket> socket_;
+    bool failed_ = false;
+    QString error_;
+};
+
+// A 32-bit big-endian number at offset `at`.
+quint32 bigEndian32(const QByteArray& data, int at);
+// A text written one byte per character (the low byte of each), cut to `width` and padded
+// with zero bytes to it.
+QByteArray fixedLowBytes(const QString& text, int width);
+
+}  // namespace vx::codecs

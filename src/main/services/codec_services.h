@@ -6,8 +6,10 @@
 // nothing.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -79,6 +81,12 @@ public:
     // freed when it closes.
     virtual void createPreviewWindow() = 0;
     virtual void freePreviewWindow() = 0;
+    // Told when a stream connected (1), disconnected (2) or new tiles are ready (3).
+    using Listener = std::function<void(int code)>;
+    virtual void setListener(Listener listener) = 0;
+    // The tile picture of an input (sub index 0) or of a part of a split input; a null
+    // picture when there is none.
+    virtual QImage findTile(int input, int subIndex, int split) = 0;
 };
 
 // The codec JSON client.
@@ -129,6 +137,8 @@ public:
     void setActive(bool) override {}
     void createPreviewWindow() override {}
     void freePreviewWindow() override {}
+    void setListener(Listener) override {}
+    QImage findTile(int, int, int) override { return {}; }
 
 private:
     QString quality_ = QStringLiteral("low");

@@ -14,6 +14,7 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/controller_input_panel.h"
 #include "main/sources/custom_source_panel.h"
+#include "main/sources/input_preview.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
@@ -116,6 +117,7 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
 }
 
 WindowSourcePanels::~WindowSourcePanels() {
+    preview_.reset();
     wallOps_.operations().setSourcePanels(nullptr);
     connection_.setSourcePanels(nullptr);
     window_.actions().setHandler(QStringLiteral("actInMapDev"), {});
@@ -154,6 +156,10 @@ void WindowSourcePanels::wire() {
     window_.registerInputTree(p->controllerPanel().tvCin2);
     window_.registerInputTree(p->customPanel().tvInputSrc);
     window_.registerInputTree(p->customPanel().tvInputSrc2);
+    preview_ = std::make_unique<InputPreview>(
+        p->controllerPanel(), *window_.context().services().preview,
+        window_.timer(QStringLiteral("tmrPreviewUpdate")),
+        window_.timer(QStringLiteral("tmrCheckPreviewCard")));
 }
 
 }  // namespace vx

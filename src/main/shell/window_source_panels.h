@@ -10,6 +10,7 @@
 namespace vx {
 
 class DeviceMagr;
+class InputPreview;
 class InputSourcePanels;
 class MainWindow;
 class WindowConnection;
@@ -24,6 +25,7 @@ public:
     WindowSourcePanels& operator=(const WindowSourcePanels&) = delete;
 
     InputSourcePanels& panels() { return *panels_; }
+    InputPreview& preview() { return *preview_; }
 
 private:
     void wire();
@@ -33,6 +35,7 @@ private:
     WindowConnection& connection_;
     WindowWallOps& wallOps_;
     std::unique_ptr<InputSourcePanels> panels_;
+    std::unique_ptr<InputPreview> preview_;
 };
 
 }  // namespace vx

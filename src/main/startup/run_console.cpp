@@ -17,6 +17,7 @@
 #include "main/services/main_services.h"
 #include "main/services/scene_service.h"
 #include "main/services/settings_dialogs.h"
+#include "main/services/preview_service.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
@@ -74,6 +75,7 @@ int runConsole(int argc, char** argv) {
     MainServices services;
     addSettingsDialogs(services);
     addDecoderCatalogue(services);
+    addPreviewService(services);
     completeWithUnavailable(services);
     BackupService& backup = *services.backup;
 

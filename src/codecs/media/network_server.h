@@ -1,0 +1,104 @@
+#pragma once
+// Video-conference stream media servers on the local segment: found with one raw Ethernet
+// broadcast (EtherType 09 09) whose replies (09 01) carry the server's address settings, its
+// terminal streams and its MAC; re-addressed with another raw frame (09 08); their MCU lists
+// managed over TCP port 17370. Frames are built and parsed by plain functions; the capture
+// itself goes through libpcap.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vx::codecs {
+
+struct TermInfo {
+    QString mcuIP;
+    QString mcuPort;
+    QString termIP;
+    QString termPort;
+    quint8 streamType = 0;  // 1 main stream, 2 sub stream, 3 audio
+    QString streamTypeName() const;
+};
+
+struct NetworkServer {
+    QString ip;
+    QString subMask;
+    QString gateway;
+    std::array<quint8, 6> mac{};
+    std::vector<TermInfo> terms;
+};
+
+inline constexpr int kDiscoveryRequestSize = 16;
+inline constexpr int kSettingsFrameSize = 85;  // sent bytes of the 86-byte layout
+inline constexpr int kMaxTerminals = 255;
+
+// The 16-byte discovery broadcast.
+QByteArray discoveryRequest();
+// A server from one captured frame; nullopt for frames of other devices and replies whose
+// terminal count or length does not hold.
+std::optional<NetworkServer> parseDiscoveryReply(const QByteArray& frame);
+// The 85 bytes that change a server's address settings.
+QByteArray serverSettingsFrame(const std::array<quint8, 6>& serverMac, const QString& currentIP,
+                               const QString& newIP, const QString& newMask,
+                               const QString& newGateway);
+// Of a 16-byte address text only figures and dots, trimmed.
+QString addressText(const QByteArray& field);
+
+// MCU management frames (FF 04 00 <command> <length>).
+QByteArray mcuListFrame();
+QByteArray mcuAddFrame(const QString& mcuIP);
+QByteArray mcuDeleteFrame(const QByteArray& mcuEntry);
+
+class NetworkServerHelper {
+public:
+    NetworkServerHelper();
+    virtual ~NetworkServerHelper();
+
+    QStringList adapterNames;
+    QStringList adapterDescs;
+    QStringList ipAddresses;
+    QStringList subMasks;
+    QStringList broadcasts;
+    QString mcuHost = QStringLiteral("127.0.0.1");
+    int mcuPort = 17370;
+    int timeoutMs = 10000;
+    int captureTimeoutMs = 5000;  // one capture read
+
+    QString lastError() const { return lastError_; }
+    // The servers found (kept until the next search clears them).
+    std::vector<NetworkServer>& servers() { return servers_; }
+
+    virtual bool getAdapters();
+    // Fills the three address lists (10 slots, empty ones "0.0.0.0"); 10, or 0 on failure.
+    virtual int getAdapterAddresses(const QString& adapterName);
+    // Broadcasts the request and collects replies for at most timeoutMs (plus one capture
+    // read); the number of servers in the list.
+    virtual int discoverServers(const QString& adapterName, int timeoutMs);
+    // Reads replies from a capture savefile (frames as the adapter would give them).
+    int collectFromSavefile(const QString& path);
+    virtual bool setServerNetwork(const QString& adapterName,
+                                  const std::array<quint8, 6>& serverMac, const QString& currentIP,
+                                  const QString& newIP, const QString& newMask,
+                                  const QString& newGateway);
+
+    // MCU entries are the 16-byte texts as the server holds them.
+    virtual int getMCUList(const QString& serverIP, QList<QByteArray>& list);
+    virtual bool addMCU(const QString& serverIP, const QString& mcuIP);
+    virtual bool deleteMCU(const QString& serverIP, const QByteArray& mcuEntry);
+
+protected:
+    QString lastError_;
+    std::vector<NetworkServer> servers_;
+
+private:
+    struct Capture;
+    std::unique_ptr<Capture> openAdapter(const QString& adapterName);
+    void takeFrame(const QByteArray& frame);
+};
+
+}  // namespace vx::codecs

@@ -1,0 +1,200 @@
+// The media server dialog over a scripted helper: adapter choice, search, cell checks,
+// re-addressing with confirmation, and the MCU list.
+
+#include "codecs/media/media_server_dlg.h"
+#include "codecs/media/network_server.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ui/prompt.h"
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace vx::codecs::test {
+namespace {
+
+class ScriptedHelper final : public NetworkServerHelper {
+public:
+    bool getAdapters() override {
+        adapterNames = {"ppp0", "eth0", "eth1"};
+        adapterDescs = {"Dial-up adapter", "Ethernet adapter", "Second Ethernet"};
+        return true;
+    }
+    int getAdapterAddresses(const QString& name) override {
+        ipAddresses = {name == "eth1" ? "10.9.0.2" : "192.168.1.5", "0.0.0.0"};
+        return 10;
+    }
+    int discoverServers(const QString& adapter, int) override {
+        searchedOn << adapter;
+        for (const NetworkServer& s : onSegment)
+            servers_.push_back(s);
+        return int(servers_.size());
+    }
+    bool setServerNetwork(const QString&, const std::array<quint8, 6>& mac, const QString&,
+                          const QString& ip, const QString& mask, const QString& gw) override {
+        ++sent;
+        if (obey)
+            for (NetworkServer& s : onSegment)
+                if (s.mac == mac)
+                    s.ip = ip, s.subMask = mask, s.gateway = gw;
+        return true;
+    }
+    int getMCUList(const QString&, QList<QByteArray>& list) override {
+        list = mcus;
+        return int(list.size());
+    }
+    bool addMCU(const QString&, const QString& ip) override {
+        mcus << ip.toLatin1().leftJustified(16, '\0');
+        return true;
+    }
+    bool deleteMCU(const QString&, const QByteArray& entry) override {
+        mcus.removeAll(entry);
+        return true;
+    }
+
+    std::vector<NetworkServer> onSegment;
+    QStringList searchedOn;
+    int sent = 0;
+    bool obey = true;
+    QList<QByteArray> mcus;
+};
+
+NetworkServer server(const QString& ip, quint8 macLast) {
+    NetworkServer s;
+    s.ip = ip;
+    s.subMask = QStringLiteral("255.255.255.0");
+    s.gateway = QStringLiteral("192.168.1.1");
+    s.mac = {0, 1, 2, 3, 4, macLast};
+    TermInfo t;
+    t.mcuIP = QStringLiteral("10.1.0.1");
+    t.mcuPort = QStringLiteral("1720");
+    t.termIP = QStringLiteral("10.0.0.9");
+    t.termPort = QStringLiteral("5000");
+    t.streamType = 2;
+    s.terms.push_back(t);
+    return s;
+}
+
+class MediaServerDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = setPromptService(std::make_shared<FunctionPromptService>(
+            [this](const PromptRequest& r) {
+                shown << r.text;
+                return yes ? PromptButton::Yes : PromptButton::No;
+            },
+            [this](const TextPromptRequest&) { return typed; }));
+        helper.onSegment = {server("192.168.1.20", 1), server("192.168.1.30", 2)};
+    }
+    void TearDown() override { setPromptService(previous); }
+    std::shared_ptr<PromptService> previous;
+    QStringList shown;
+    bool yes = true;
+    std::optional<QString> typed;
+    ScriptedHelper helper;
+};
+
+TEST_F(MediaServerDialog, PicksTheFirstAdapterThatIsNoDialUpAndRemembersIt) {
+    EncryptIniFile ini(QString(), false);
+    {
+        MediaServerDlg dlg(&ini, helper);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("网络服务器"));
+        EXPECT_EQ(dlg.cxcbbAdapterList->currentIndex(), 1);
+        EXPECT_EQ(dlg.cxcbbLocalIPList->currentText(), QStringLiteral("192.168.1.5"));
+        dlg.cxcbbAdapterList->setCurrentIndex(2);
+    }
+    EXPECT_EQ(ini.readString("Adapter", "AdapterName"), QStringLiteral("eth1"));
+    EXPECT_EQ(ini.readString("Adapter", "AdapterDesc"), QStringLiteral("Second Ethernet"));
+    EXPECT_EQ(ini.readString("Adapter", "LocalIP"), QStringLiteral("10.9.0.2"));
+    MediaServerDlg again(&ini, helper);
+    EXPECT_EQ(again.cxcbbAdapterList->currentIndex(), 2);
+}
+
+TEST_F(MediaServerDialog, SearchShowsServersAndTheirTerminals) {
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.cxBtnSearchIP->click();
+    EXPECT_EQ(helper.searchedOn, QStringList{"eth0"});
+    ASSERT_EQ(dlg.cxTreeListIP->topLevelItemCount(), 2);
+    EXPECT_EQ(dlg.cxTreeListIP->topLevelItem(1)->text(3), QStringLiteral("修改"));
+    ASSERT_EQ(dlg.cxTreeListTerm->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg.cxTreeListTerm->topLevelItem(0)->text(4), QStringLiteral("辅码流"));
+    helper.onSegment.clear();
+    dlg.search();
+    EXPECT_EQ(shown.last(), QStringLiteral("未查找到内容!"));
+    EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
+}
+
+TEST_F(MediaServerDialog, RefusedCellsGetTheirValueBack) {
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.search();
+    QTreeWidgetItem* row = dlg.cxTreeListIP->topLevelItem(0);
+    struct Case {
+        int column;
+        const char* text;
+        const char* message;
+        const char* restored;
+    };
+    const Case cases[] = {{2, "0.0.0.0", "网关设置不合法", "192.168.1.1"},
+                          {0, "300.1.1.1", "IP设置不合法", "192.168.1.20"},
+                          {1, "mask", "子网掩码设置不合法", "255.255.255.0"}};
+    for (const Case& c : cases) {
+        row->setText(c.column, QString::fromLatin1(c.text));
+        EXPECT_EQ(shown.last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(row->text(c.column), QString::fromLatin1(c.restored));
+    }
+}
+
+TEST_F(MediaServerDialog, ReaddressingAsksAndKeepsOnlyWhatTheServerConfirms) {
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.search();
+    QTreeWidgetItem* row = dlg.cxTreeListIP->topLevelItem(0);
+    dlg.applyServerRow(row);
+    EXPECT_EQ(shown.last(), QStringLiteral("没有修改项！"));
+    EXPECT_EQ(helper.sent, 0);
+
+    row->setText(0, QStringLiteral("192.168.1.21"));
+    yes = false;  // the operator declines
+    dlg.applyServerRow(row);
+    EXPECT_EQ(helper.sent, 0);
+
+    yes = true;
+    helper.obey = false;  // sent, but the server keeps its address
+    dlg.applyServerRow(row);
+    EXPECT_EQ(helper.sent, 1);
+    EXPECT_EQ(helper.servers()[0].ip, QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(row->text(0), QStringLiteral("192.168.1.20"));
+
+    helper.obey = true;
+    row->setText(0, QStringLiteral("192.168.1.21"));
+    dlg.applyServerRow(row);
+    EXPECT_TRUE(shown.contains(QStringLiteral("参数发送成功！")));
+    EXPECT_EQ(helper.servers()[0].ip, QStringLiteral("192.168.1.21"));
+}
+
+TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.refreshMcuList();
+    EXPECT_EQ(shown.last(), QStringLiteral("无可连接服务器！"));
+    dlg.search();
+    helper.mcus = {QByteArray("10.1.0.1").leftJustified(16, '\0'),
+                   QByteArray("10.1.0.2").leftJustified(16, '\0'),
+                   QByteArray("10.1.0.3").leftJustified(16, '\0')};
+    dlg.cxbtnRefreshMCUList->click();
+    ASSERT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(i)->text(1), QStringLiteral("删除"));
+    typed = QStringLiteral("10.1.0.x");
+    dlg.addMcu();
+    EXPECT_EQ(shown.last(), QStringLiteral("输入MCU地址不合法!"));
+    typed = QStringLiteral("10.1.0.4");
+    dlg.addMcu();
+    EXPECT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 4);
+    dlg.deleteMcu(dlg.cxTreeListMCU->topLevelItem(0));
+    EXPECT_EQ(shown.last(), QStringLiteral("确定要删除吗？"));
+    ASSERT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 3);
+    EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(0)->text(0), QStringLiteral("10.1.0.2"));
+}
+
+}  // namespace
+}  // namespace vx::codecs::test

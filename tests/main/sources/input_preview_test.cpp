@@ -1,0 +1,306 @@
+// The thumbnail view and the input preview behind it: placeholders, the split count a tile
+// is asked with, the frame-rate gate, the preview card retry, the tab that builds the view,
+// the start of the streams and live tiles from a mosaic stream file.
+
+#include "main/sources/input_preview.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/signal_sets.h"
+#include "main/services/codec_services.h"
+#include "main/services/main_services.h"
+#include "main/services/preview_service.h"
+#include "main/sources/controller_input_panel.h"
+#include "main/sources/thumbnail_view.h"
+#include "preview_server/mosaic_stream.h"
+
+#include "main/channels/channel_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vx;
+using test::addEntry;
+using ST = SignalType;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// A timer's tick, at once.
+void fire(QTimer& timer) {
+    QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection);
+}
+
+class FakePreview final : public PreviewService {
+public:
+    bool available() const override { return true; }
+    void setQuality(const QString& word) override { quality_ = word; }
+    QString quality() const override { return quality_; }
+    bool start(int mode, const QByteArray& host, const QStringList& addresses) override {
+        starts.push_back({mode, QString::fromLocal8Bit(host), addresses});
+        return true;
+    }
+    void setActive(bool active) override { activeCalls << active; }
+    void createPreviewWindow() override {}
+    void freePreviewWindow() override {}
+    void setListener(Listener l) override { listener = std::move(l); }
+    QImage findTile(int input, int sub, int split) override {
+        asked << QStringLiteral("%1.%2/%3").arg(input).arg(sub).arg(split);
+        return tiles.value(input);
+    }
+
+    struct Start {
+        int mode;
+        QString host;
+        QStringList addresses;
+    };
+    std::vector<Start> starts;
+    QList<bool> activeCalls;
+    Listener listener;
+    QMap<int, QImage> tiles;
+    QStringList asked;
+
+private:
+    QString quality_ = QStringLiteral("low");
+};
+
+TEST(Thumbnails, PlaceholderColourBySignalType) {
+    const std::pair<ST, QRgb> grey{ST::DECODER, qRgb(128, 128, 128)};
+    EXPECT_EQ(placeholderColour(grey.first).rgb(), grey.second);
+    // Each coloured type has a hue of its own; the eight-input cards share one.
+    EXPECT_NE(placeholderColour(ST::VGA), placeholderColour(ST::DVI));
+    EXPECT_NE(placeholderColour(ST::HDMI), placeholderColour(ST::SDI));
+    EXPECT_EQ(placeholderColour(ST::sVideo4), placeholderColour(ST::VIDEO8));
+    EXPECT_NE(placeholderColour(ST::VGA), QColor(128, 128, 128));
+    const QImage img = drawChannelPlaceholder(QStringLiteral("VGA 1"), ST::VGA, QSize(100, 80));
+    EXPECT_EQ(img.size(), QSize(100, 80));
+    EXPECT_EQ(img.pixelColor(90, 70), placeholderColour(ST::VGA));
+}
+
+TEST(Thumbnails, SplitCountATileIsAskedWith) {
+    ChannelList list;
+    ChannelData& cvbs = addEntry(list, {1, 0, ST::CVBS16, 1});
+    ChannelData& dec = addEntry(list, {2, 0, ST::DECODER2, 1});
+    ChannelData& decPart = addEntry(list, {2, 3, ST::DECODER2, 1});
+    ChannelData& hdmi = addEntry(list, {3, 0, ST::HDMI, 1});
+    ChannelData& mapped = addEntry(list, {4, 0, ST::HDMI, 1});
+    dec.setDecoderMode(wndModeFromInt(3));  // nine panes
+    mapped.inMapDev = 2;
+    mapped.inMapStrmMediaServer = 0;
+    mapped.setDecoderMode(wndModeFromInt(1));
+    EXPECT_EQ(previewSplitCount(cvbs), 4);
+    EXPECT_EQ(previewSplitCount(dec), 9);
+    EXPECT_EQ(previewSplitCount(decPart), 9);  // from its main entry
+    EXPECT_EQ(previewSplitCount(hdmi), 0);
+    EXPECT_EQ(previewSplitCount(mapped), 4);
+}
+
+TEST(Thumbnails, RepaintGateKeepsTheFrameRate) {
+    qint64 clock = 10000;
+    PreviewRepaintGate gate([&] { return clock; });
+    gate.maxFps = 10;
+    int passed = 0;
+    // Fifty frames a second for two seconds.
+    for (int i = 0; i < 100; ++i) {
+        gate.request(false);
+        passed += gate.takePending();
+        clock += 20;
+    }
+    EXPECT_GE(passed, 18);
+    EXPECT_LE(passed, 24);
+    // A connection change passes above the limit.
+    for (int i = 0; i < 30; ++i)
+        gate.request(false);
+    gate.takePending();
+    gate.request(true);
+    EXPECT_TRUE(gate.takePending());
+    // While a view is built nothing is asked for, until a frame comes after it.
+    gate.thumbBusy = true;
+    clock += 5000;
+    gate.request(false);
+    EXPECT_FALSE(gate.pending());
+    gate.thumbBusy = false;
+    clock += 100;
+    gate.request(false);
+    EXPECT_TRUE(gate.pending());
+}
+
+TEST(Thumbnails, InvalidCardAddressRetriesFiveTimes) {
+    PreviewCardRetry retry;
+    QList<int> intervals;
+    while (retry.onStart(false)) {
+        intervals << retry.intervalMs;
+        retry.onFired();
+        ASSERT_LT(intervals.size(), 10);
+    }
+    EXPECT_EQ(intervals, (QList<int>{2000, 4000, 8000, 16000, 32000}));
+    EXPECT_FALSE(retry.onStart(true));
+    EXPECT_EQ(retry.intervalMs, 1000);
+    EXPECT_EQ(retry.tag, 0);
+}
+
+class InputPreviewTab : public ::testing::Test {
+protected:
+    InputPreviewTab() {
+        addEntry(list, {1, 0, ST::VGA, 1}).setUserName(QStringLiteral("East"));
+        addEntry(list, {2, 0, ST::HDMI, 1}).setUserName(QStringLiteral("West"));
+        addEntry(list, {3, 0, ST::NETGround, 1});
+        addEntry(list, {4, 0, ST::DVI, 1}).setUserName(QStringLiteral("North"));
+        panel.rebuild();
+        panel.resize(300, 600);
+        panel.show();
+    }
+    ChannelList list;
+    ControllerInputPanel panel{list};
+    FakePreview service;
+    QTimer update;
+    QTimer check;
+    InputPreview preview{panel, service, &update, &check};
+};
+
+TEST_F(InputPreviewTab, FirstVisitBuildsTheThumbnails) {
+    EXPECT_EQ(panel.tcInput->tabText(0), QStringLiteral("常规模式"));
+    EXPECT_EQ(panel.tcInput->tabText(1), QStringLiteral("预监模式"));
+    EXPECT_EQ(preview.sbCin->count(), 0);
+    QList<int> progress;
+    preview.showProgress = [&](int p) { progress << p; };
+    panel.tcInput->setCurrentIndex(1);
+    ASSERT_EQ(preview.sbCin->count(), 3);  // the network ground is left out
+    EXPECT_EQ(preview.sbCin->entryAt(2).caption, QStringLiteral("North"));
+    EXPECT_EQ(progress, (QList<int>{33, 66, 100, 0}));
+    EXPECT_TRUE(preview.btnSingleImg->isChecked());
+    preview.btnDoubleImg->click();
+    EXPECT_TRUE(preview.sbCin->twoColumns());
+    EXPECT_EQ(preview.sbCin->count(), 3);
+    // A filter rebuilds the shown view.
+    panel.filterChannelTree(QStringLiteral("west"));
+    EXPECT_EQ(preview.sbCin->count(), 1);
+}
+
+TEST_F(InputPreviewTab, NewTilesReachTheVisibleThumbnails) {
+    panel.tcInput->setCurrentIndex(1);
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    service.tiles[2] = red;
+    ASSERT_TRUE(service.listener);
+    service.listener(3);
+    ASSERT_TRUE(preview.gate().pending());
+    fire(update);
+    EXPECT_FALSE(preview.gate().pending());
+    const QImage shown = preview.sbCin->pictureAt(1)->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_TRUE(service.asked.contains(QStringLiteral("2.0/0")));
+    // The list tab shown: nothing is refreshed.
+    service.asked.clear();
+    panel.tcInput->setCurrentIndex(0);
+    service.listener(2);
+    fire(update);
+    EXPECT_TRUE(service.asked.isEmpty());
+}
+
+TEST_F(InputPreviewTab, StartingThePreview) {
+    QStringList debug;
+    preview.debugLog = [&](const QString& s) { debug << s; };
+    struct Case {
+        const char* name;
+        PreviewFacts facts;
+        int mode;
+        QString host;
+        bool activated;
+        bool timerRuns;
+    };
+    PreviewFacts dev{.enabled = true, .devMode = true, .exeFolder = QStringLiteral("/opt/c")};
+    PreviewFacts valid{.enabled = true,
+                       .cardIP = QStringLiteral("192.168.1.30"),
+                       .previewIPs = {QStringLiteral("3=192.168.1.30")}};
+    PreviewFacts kind3 = valid;
+    kind3.deviceKind = 3;
+    PreviewFacts invalid{.enabled = true, .cardIP = QStringLiteral("")};
+    const Case cases[] = {
+        {"developer simulation", dev, 0, QStringLiteral("/opt/c/1.h264"), true, false},
+        {"valid card address", valid, 0, QStringLiteral("192.168.1.30"), true, false},
+        {"controller kind 3", kind3, 1, QStringLiteral("192.168.1.30"), true, false},
+        {"invalid address", invalid, 0, QString(), false, true},
+    };
+    for (const Case& c : cases) {
+        service.starts.clear();
+        service.activeCalls.clear();
+        check.stop();
+        preview.startInputPreview(c.facts);
+        ASSERT_EQ(service.starts.size(), 1u) << c.name;
+        EXPECT_EQ(service.starts[0].mode, c.mode) << c.name;
+        EXPECT_EQ(service.starts[0].host, c.host) << c.name;
+        EXPECT_EQ(service.activeCalls, c.activated ? QList<bool>{true} : QList<bool>{}) << c.name;
+        EXPECT_EQ(check.isActive(), c.timerRuns) << c.name;
+    }
+    EXPECT_EQ(check.interval(), 2000);
+    EXPECT_TRUE(debug.contains(QStringLiteral("Preview Ip:3=192.168.1.30")));
+    EXPECT_TRUE(
+        debug.contains(QStringLiteral(" UnValid Preview IP, Start check preview card ip timer")));
+    // Without a preview card nothing starts.
+    service.starts.clear();
+    preview.startInputPreview({});
+    EXPECT_TRUE(service.starts.empty());
+    // The check timer re-reads the address.
+    int reloads = 0;
+    preview.reloadCardAddress = [&] { ++reloads; };
+    fire(check);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_FALSE(check.isActive());
+}
+
+TEST(InputPreviewLive, ThumbnailsShowTilesOfAStream) {
+    QTemporaryDir dir;
+    vx::tools::MosaicSpec spec;
+    spec.frames = 50;
+    spec.inputs = {1, 2, 3, 4};
+    QString why;
+    const QString file = dir.filePath(QStringLiteral("1.h264"));
+    if (!vx::tools::makeMosaicFile(file, spec, &why))
+        GTEST_SKIP() << why.toStdString();
+    ChannelList list;
+    for (int i = 1; i <= 4; ++i)
+        addEntry(list, {i, 0, ST::HDMI, 1});
+    ControllerInputPanel panel(list);
+    panel.rebuild();
+    panel.resize(320, 700);
+    panel.show();
+    MainServices services;
+    addPreviewService(services);
+    QTimer update;
+    update.start(50);
+    QTimer check;
+    InputPreview preview(panel, *services.preview, &update, &check);
+    panel.tcInput->setCurrentIndex(1);
+    preview.startInputPreview({.enabled = true, .devMode = true, .exeFolder = dir.path()});
+    const QColor expected = vx::tools::mosaicCellColour(2);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage img = preview.sbCin->pictureAt(2)->pixmap().toImage();
+            const QColor c = img.pixelColor(img.width() / 4, img.height() / 4);
+            return std::abs(c.red() - expected.red()) < 40 &&
+                   std::abs(c.green() - expected.green()) < 40 &&
+                   std::abs(c.blue() - expected.blue()) < 40;
+        },
+        10000));
+    const QString shot = qEnvironmentVariable("VX_PREVIEW_SHOT");
+    if (!shot.isEmpty())
+        panel.grab().save(shot);
+    services.preview->setActive(false);
+}
+
+}  // namespace

@@ -68,7 +68,12 @@ panels_log="$build_dir/run-panels.log"
   --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
 panels_pid=$!
 capture_pid=""
+media_pid=""
 stop_emulator() {
+  if [ -n "$media_pid" ]; then
+    kill "$media_pid" 2>/dev/null || true
+    wait "$media_pid" 2>/dev/null || true
+  fi
   if [ -n "$capture_pid" ]; then
     kill "$capture_pid" 2>/dev/null || true
     wait "$capture_pid" 2>/dev/null || true
@@ -128,6 +133,23 @@ if [ -x "$capture" ]; then
   "$capture" --console 127.0.0.1:15520 --id "{5C1E7A20-0000-4000-8000-00000000C001}" \
     --name "Rehearsal PC" >"$build_dir/run-capture-client.log" 2>&1 &
   capture_pid=$!
+fi
+
+# The input preview's mosaic stream: 16 coloured inputs with a moving square each, written
+# beside the console as the local test stream that developer simulation (-devmode) plays in
+# the thumbnail tab ("预监模式") of the controller inputs.
+mosaic="$build_dir/tools/preview-mosaic"
+preview_stream="$(dirname "$console")/1.h264"
+if [ -x "$mosaic" ] && [ ! -s "$preview_stream" ]; then
+  "$mosaic" --out "$preview_stream" --size 640x360 --frames 250 >/dev/null ||
+    echo "No preview stream: the ffmpeg program failed." >&2
+fi
+
+# A stream media server with its MCU port on 127.0.0.3 (ports 17378 and 17370).
+media_emulator="$build_dir/tools/media-server-emulator"
+if [ -x "$media_emulator" ]; then
+  "$media_emulator" --bind 127.0.0.3 >"$build_dir/run-media-server.log" 2>&1 &
+  media_pid=$!
 fi
 
 status=0

@@ -4,6 +4,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
 #include "main/channels/matrix_kinds.h"
+#include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -21,6 +22,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace vx {
@@ -156,10 +158,23 @@ void WindowSourcePanels::wire() {
     window_.registerInputTree(p->controllerPanel().tvCin2);
     window_.registerInputTree(p->customPanel().tvInputSrc);
     window_.registerInputTree(p->customPanel().tvInputSrc2);
-    preview_ = std::make_unique<InputPreview>(
-        p->controllerPanel(), *window_.context().services().preview,
-        window_.timer(QStringLiteral("tmrPreviewUpdate")),
-        window_.timer(QStringLiteral("tmrCheckPreviewCard")));
+    preview_ =
+        std::make_unique<InputPreview>(p->controllerPanel(), *window_.context().services().preview,
+                                       window_.timer(QStringLiteral("tmrPreviewUpdate")),
+                                       window_.timer(QStringLiteral("tmrCheckPreviewCard")));
+    QObject::connect(&connection_.connection(), &ControllerConnection::connected, preview_.get(),
+                     [this] { startInputPreview(); });
+}
+
+void WindowSourcePanels::startInputPreview() {
+    // The controller's preview cards are known only in developer simulation so far, which
+    // plays the local test stream beside the executable.
+    PreviewFacts facts;
+    facts.devMode = magr_.isDevMode();
+    facts.enabled = facts.devMode;
+    facts.exeFolder = QCoreApplication::applicationDirPath();
+    facts.quality = window_.context().services().preview->quality();
+    preview_->startInputPreview(facts);
 }
 
 }  // namespace vx

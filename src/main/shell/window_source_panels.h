@@ -29,6 +29,7 @@ public:
 
 private:
     void wire();
+    void startInputPreview();
 
     MainWindow& window_;
     DeviceMagr& magr_;

@@ -11,7 +11,11 @@ set(VX_PCH_HEADERS
     <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
     <QPointer> <QString> <QStringList> <QTimer> <QVariant> <QWidget>)
 option(VX_PCH "Compile with precompiled headers" OFF)
-option(VX_UNITY "Unity builds for targets that allow them" OFF)
+# Unity builds: eight source files of a target compile as one, so the Qt, standard library
+# and GoogleTest headers are parsed once for eight files. A file's own names (an anonymous
+# namespace, a static) share that unit with its neighbours: give them names no other file of
+# the same target uses, or mark a file that cannot join with SKIP_UNITY_BUILD_INCLUSION.
+option(VX_UNITY "Unity builds for targets that allow them" ON)
 
 # vx_speed_up(<target> [TESTS] [NO_UNITY])
 function(vx_speed_up target)

@@ -11,7 +11,7 @@ namespace vx {
 
 namespace {
 
-const QString kSetting = QStringLiteral("Setting");
+const QString kSettingSection = QStringLiteral("Setting");
 
 }  // namespace
 
@@ -53,10 +53,10 @@ QString LocalSceneFiles::idOf(const QString& fileName) {
 IniFile LocalSceneFiles::write(const WndMgr& canvas, const SceneFingerprint& fp,
                                LocalSceneForm form) {
     IniFile ini;
-    ini.writeInteger(kSetting, QStringLiteral("xComb"), fp.xComb);
-    ini.writeInteger(kSetting, QStringLiteral("yComb"), fp.yComb);
-    ini.writeInteger(kSetting, QStringLiteral("OutResolutionX"), fp.outResolutionX);
-    ini.writeInteger(kSetting, QStringLiteral("OutResolutionY"), fp.outResolutionY);
+    ini.writeInteger(kSettingSection, QStringLiteral("xComb"), fp.xComb);
+    ini.writeInteger(kSettingSection, QStringLiteral("yComb"), fp.yComb);
+    ini.writeInteger(kSettingSection, QStringLiteral("OutResolutionX"), fp.outResolutionX);
+    ini.writeInteger(kSettingSection, QStringLiteral("OutResolutionY"), fp.outResolutionY);
     const bool soft = form == LocalSceneForm::Soft;
     for (int i = 0; i < canvas.getWndCount(); ++i) {
         const WndObj* w = canvas.getWnd(i);
@@ -81,12 +81,12 @@ IniFile LocalSceneFiles::write(const WndMgr& canvas, const SceneFingerprint& fp,
 SceneFingerprint LocalSceneFiles::readFingerprint(const IniFile& ini,
                                                   const SceneFingerprint& current) {
     SceneFingerprint fp;
-    fp.xComb = ini.readInteger(kSetting, QStringLiteral("xComb"), current.xComb);
-    fp.yComb = ini.readInteger(kSetting, QStringLiteral("yComb"), current.yComb);
+    fp.xComb = ini.readInteger(kSettingSection, QStringLiteral("xComb"), current.xComb);
+    fp.yComb = ini.readInteger(kSettingSection, QStringLiteral("yComb"), current.yComb);
     fp.outResolutionX =
-        ini.readInteger(kSetting, QStringLiteral("OutResolutionX"), current.outResolutionX);
+        ini.readInteger(kSettingSection, QStringLiteral("OutResolutionX"), current.outResolutionX);
     fp.outResolutionY =
-        ini.readInteger(kSetting, QStringLiteral("OutResolutionY"), current.outResolutionY);
+        ini.readInteger(kSettingSection, QStringLiteral("OutResolutionY"), current.outResolutionY);
     return fp;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_operations.h"
 
@@ -13,11 +14,7 @@
 
 namespace vx {
 
-namespace {
-
-const QString kNoRights = QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
-
-}  // namespace
+namespace {}  // namespace
 
 SceneListPanel::SceneListPanel(SceneOperations& operations, GlobalHotKey* hotKeys, QWidget* parent)
     : QWidget(parent), ops_(operations), hotKeys_(hotKeys) {
@@ -119,7 +116,7 @@ bool SceneListPanel::deleteSelected() {
     if (!id)
         return false;
     if (!mayEdit()) {
-        showError(kNoRights, this);
+        showError(rightsErrorText(), this);
         return false;
     }
     if (!askYesNo(QStringLiteral("确定要删除吗？"), true, this))
@@ -135,7 +132,7 @@ bool SceneListPanel::renameSelected() {
     if (!id)
         return false;
     if (!mayEdit()) {
-        showError(kNoRights, this);
+        showError(rightsErrorText(), this);
         return false;
     }
     const int group = ops_.host().currentGroup();

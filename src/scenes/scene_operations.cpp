@@ -9,6 +9,7 @@
 #include "foundation/ini/xor_ini_file.h"
 #include "foundation/link/scene_name_coding.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
 #include "foundation/util/file_helpers.h"
 #include "wall/wnd_mgr.h"
 
@@ -17,8 +18,6 @@
 namespace vx {
 
 namespace {
-
-const QString kNoRights = QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
 
 QString sceneText(int group, int id) {
     return QStringLiteral("Group:%1 SceneId:%2").arg(group).arg(id);
@@ -262,7 +261,7 @@ SceneRecallResult SceneOperations::recallSceneChecked(int id, int group, bool pr
         const QString power =
             ini ? scene::readListAttrs(*ini, group, id).userPower : SceneListAttrs().userPower;
         if (!scene::canCallScene(power, host_.users())) {
-            showError(kNoRights);
+            showError(rightsErrorText());
             return SceneRecallResult::NoRights;
         }
     }

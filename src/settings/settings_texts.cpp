@@ -1,6 +1,7 @@
 #include "settings/settings_texts.h"
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/users/user_mgr.h"
 
 #include <array>
 
@@ -76,7 +77,7 @@ QString actionFailed() {
 }
 
 QString needAdmin() {
-    return resText("SOpNeedMgr", QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
+    return rightsErrorText();
 }
 
 QString advanced() {

@@ -13,9 +13,9 @@ using namespace vx;
 namespace {
 
 const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
-constexpr int kWaitMs = 5000;  // upper bound of every wait; the steps themselves are quick
+constexpr int kTcpWaitMs = 5000;  // upper bound of every wait; the steps themselves are quick
 
-struct Received {
+struct TcpReceived {
     QByteArray data;
     QString fromIP;
     int port = 0;
@@ -32,7 +32,7 @@ protected:
     // The server side of the next accepted connection.
     QTcpSocket* accept() {
         if (!server.hasPendingConnections() &&
-            !QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs)) {
+            !QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kTcpWaitMs)) {
             return nullptr;
         }
         return server.nextPendingConnection();
@@ -45,14 +45,14 @@ protected:
     }
     QByteArray receivedBytes() const {
         QByteArray all;
-        for (const Received& r : received) {
+        for (const TcpReceived& r : received) {
             all += r.data;
         }
         return all;
     }
 
     QTcpServer server;
-    std::vector<Received> received;
+    std::vector<TcpReceived> received;
 };
 
 // A loopback port that nothing listens on.
@@ -90,7 +90,7 @@ TEST_F(TcpClientTest, RefusedConnectionLeavesItInactive) {
     client.connect();
     EXPECT_FALSE(client.isActive());
     EXPECT_EQ(client.lastError(), QAbstractSocket::ConnectionRefusedError);
-    EXPECT_LT(t.elapsed(), kWaitMs);  // guards against a hang, not a speed goal
+    EXPECT_LT(t.elapsed(), kTcpWaitMs);  // guards against a hang, not a speed goal
 
     EXPECT_FALSE(client.sendBuffer("x"));
     EXPECT_FALSE(client.isActive());
@@ -113,7 +113,7 @@ TEST_F(TcpClientTest, DeliversDataWithThePeersHostAndPort) {
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
     peer->write("<rwin,1>");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBytes().size() >= 8; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBytes().size() >= 8; }, kTcpWaitMs));
     EXPECT_EQ(receivedBytes(), QByteArray("<rwin,1>"));
     EXPECT_EQ(received.front().fromIP, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(received.front().port, server.serverPort());
@@ -128,9 +128,9 @@ TEST_F(TcpClientTest, ReadsAtMostRecvBufSizePerRecord) {
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
     peer->write("0123456789");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBytes().size() >= 10; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBytes().size() >= 10; }, kTcpWaitMs));
     EXPECT_EQ(receivedBytes(), QByteArray("0123456789"));
-    for (const Received& r : received) {
+    for (const TcpReceived& r : received) {
         EXPECT_LE(r.data.size(), 4);
     }
 }
@@ -157,7 +157,7 @@ TEST_F(TcpClientTest, DataArrivingDuringADispatchIsDeliveredByIt) {
         --depth;
     });
     peer->write("first");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBytes().size() >= 11; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedBytes().size() >= 11; }, kTcpWaitMs));
     EXPECT_EQ(receivedBytes(), QByteArray("firstsecond"));
     EXPECT_EQ(maxDepth, 1);  // never re-entered
 }
@@ -172,7 +172,7 @@ TEST_F(TcpClientTest, PeerCloseMakesItInactiveAfterDeliveringLastData) {
     peer->write("bye");
     peer->flush();
     peer->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isActive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isActive(); }, kTcpWaitMs));
     EXPECT_EQ(receivedBytes(), QByteArray("bye"));
 }
 
@@ -190,7 +190,7 @@ TEST_F(TcpClientTest, SendWhileDisconnectedReconnects) {
     EXPECT_TRUE(client.isActive());
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 6; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 6; }, kTcpWaitMs));
     EXPECT_EQ(peer->readAll(), QByteArray("<ping>"));
 }
 
@@ -201,11 +201,11 @@ TEST_F(TcpClientTest, SendAfterPeerCloseUsesANewConnection) {
     QTcpSocket* first = accept();
     ASSERT_NE(first, nullptr);
     first->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isActive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isActive(); }, kTcpWaitMs));
 
     EXPECT_TRUE(client.sendBuffer("again"));
     QTcpSocket* second = accept();
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->bytesAvailable() >= 5; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->bytesAvailable() >= 5; }, kTcpWaitMs));
     EXPECT_EQ(second->readAll(), QByteArray("again"));
 }

@@ -63,7 +63,7 @@ Rect cellRect(int row, int col) {
     return Rect(col, row, col, row);
 }
 
-int cellsOf(const Rect& r) {
+int cellCountOf(const Rect& r) {
     return std::max(0, r.right - r.left + 1) * std::max(0, r.bottom - r.top + 1);
 }
 
@@ -857,7 +857,7 @@ CellCommandResult LargeRuntime::adjust(const Rect& cells, bool allowWhole, bool 
             if (!sendList(cells, false, build(cells, false)))
                 failed << cellIdText(cells.left, cells.top);
         } else {
-            const int total = std::max(cellsOf(cells), 1);
+            const int total = std::max(cellCountOf(cells), 1);
             int visited = 0;
             for (int row = cells.top; row <= cells.bottom; ++row)
                 for (int col = cells.left; col <= cells.right; ++col) {
@@ -903,7 +903,7 @@ CellCommandResult LargeRuntime::switchLamp(const Rect& cells, int lampCode, bool
                                 [&](CmdList& l) { protocol_->addLampCmds(cells, false, lamp, l); });
             sent = true;
         }
-        const int total = std::max(cellsOf(cells), 1);
+        const int total = std::max(cellCountOf(cells), 1);
         int visited = 0;
         for (int row = cells.top; row <= cells.bottom; ++row)
             for (int col = cells.left; col <= cells.right; ++col) {
@@ -945,7 +945,7 @@ bool LargeRuntime::doSwitchChannel(int row, int col, const Rect& rect, bool reco
         });
         merged = true;
     }
-    const int total = std::max(cellsOf(rect), 1);
+    const int total = std::max(cellCountOf(rect), 1);
     int visited = 0;
     const size_t failedBefore = static_cast<size_t>(failed.size());
     for (int r = rect.top; r <= rect.bottom; ++r)
@@ -1077,7 +1077,7 @@ void LargeRuntime::readStatus(const Rect& cells, bool log) {
     QString lastText;
     {
         BusyScope busy(*this, false);
-        const int total = std::max(cellsOf(cells), 1);
+        const int total = std::max(cellCountOf(cells), 1);
         int done = 0;
         for (int row = cells.top; row <= cells.bottom; ++row)
             for (int col = cells.left; col <= cells.right; ++col) {

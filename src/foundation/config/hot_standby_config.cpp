@@ -9,8 +9,8 @@
 namespace vx {
 namespace {
 
-QMutex gMutex;
-std::unique_ptr<HotStandbyConfig> gInstance;
+QMutex gStandbyMutex;
+std::unique_ptr<HotStandbyConfig> gStandbyInstance;
 
 }  // namespace
 
@@ -33,17 +33,17 @@ QString HotStandbyConfig::getFileName() {
 }
 
 HotStandbyConfig& getHotStandbyConfig() {
-    QMutexLocker lock(&gMutex);
-    if (!gInstance) {
-        gInstance = std::make_unique<HotStandbyConfig>();
-        gInstance->load();
+    QMutexLocker lock(&gStandbyMutex);
+    if (!gStandbyInstance) {
+        gStandbyInstance = std::make_unique<HotStandbyConfig>();
+        gStandbyInstance->load();
     }
-    return *gInstance;
+    return *gStandbyInstance;
 }
 
 void freeHotStandbyConfig() {
-    QMutexLocker lock(&gMutex);
-    gInstance.reset();
+    QMutexLocker lock(&gStandbyMutex);
+    gStandbyInstance.reset();
 }
 
 }  // namespace vx

@@ -9,8 +9,8 @@
 namespace vx {
 namespace {
 
-QMutex gMutex;
-std::unique_ptr<OEMConfig> gInstance;
+QMutex gOemMutex;
+std::unique_ptr<OEMConfig> gOemInstance;
 
 }  // namespace
 
@@ -223,17 +223,17 @@ QString OEMConfig::translateText(const QString& langId, const QString& text) con
 }
 
 OEMConfig& getOEMConfig() {
-    QMutexLocker lock(&gMutex);
-    if (!gInstance) {
-        gInstance = std::make_unique<OEMConfig>();
-        gInstance->loadFromFile(appFile(QStringLiteral("Config/Version.edt")));
+    QMutexLocker lock(&gOemMutex);
+    if (!gOemInstance) {
+        gOemInstance = std::make_unique<OEMConfig>();
+        gOemInstance->loadFromFile(appFile(QStringLiteral("Config/Version.edt")));
     }
-    return *gInstance;
+    return *gOemInstance;
 }
 
 void freeOEMConfig() {
-    QMutexLocker lock(&gMutex);
-    gInstance.reset();
+    QMutexLocker lock(&gOemMutex);
+    gOemInstance.reset();
 }
 
 }  // namespace vx

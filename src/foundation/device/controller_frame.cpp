@@ -2,6 +2,7 @@
 
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
+#include "foundation/device/controller_channel.h"
 #include "foundation/link/frame_text.h"
 #include "foundation/text/gbk_codec.h"
 
@@ -128,6 +129,11 @@ bool ReplyFields::numbersWithin(int from, int to, int min, int max, int def) con
 
 bool ReplyFields::wordIs(QStringView word) const {
     return has(1) && fields_[0].compare(word, Qt::CaseInsensitive) == 0;
+}
+
+int queueFrame(ControllerChannel& channel, const FrameBuilder& builder, int timeoutMs) {
+    const std::optional<QByteArray> frame = builder.build();
+    return frame ? channel.queueCommand(*frame, timeoutMs) : -1;
 }
 
 }  // namespace vx

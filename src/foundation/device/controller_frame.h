@@ -58,6 +58,11 @@ std::optional<QByteArray> controllerLineText(QByteArrayView line);
 // The fields of a reply line read as a comma text (commas and blanks separate, quotes
 // group), each trimmed. Field numbers are 1-based as the command tables count them: field 1
 // is the command word.
+class ControllerChannel;
+// Queues the built frame on the channel's send queue: 0 queued, -1 refused by the builder or
+// by the queue.
+int queueFrame(ControllerChannel& channel, const FrameBuilder& builder, int timeoutMs);
+
 class ReplyFields {
 public:
     ReplyFields() = default;

@@ -9,11 +9,6 @@ namespace vx {
 
 namespace {
 
-int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs = 2000) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
 constexpr qsizetype kOldHeaderBytes = 32;
 constexpr qsizetype kOldSourceBytes = 165;
 constexpr qsizetype kOldLayoutBytes = 692;  // the header and four source records
@@ -63,7 +58,7 @@ int InputCardBlocks::writeInputParams(QByteArrayView record) {
     FrameBuilder b(u"wdc2");
     for (int i = 0; i < kInputParamsBytes; ++i)
         b.add(quint8(record[i]));
-    return queue(ch_, b);
+    return queueFrame(ch_, b, 2000);
 }
 
 int InputCardBlocks::writeVNCParams(const VncParams& p) {
@@ -71,16 +66,18 @@ int InputCardBlocks::writeVNCParams(const VncParams& p) {
     for (quint8 v : p.bytes)
         b.add(v);
     b.add(p.value1).add(p.value2);
-    return queue(ch_, b);
+    return queueFrame(ch_, b, 2000);
 }
 
 int InputCardBlocks::writeInputCardBlock(int channel, int type, QByteArrayView data) {
     if (data.size() > 0xFFFF)
         return -1;
-    return queue(ch_, FrameBuilder(u"wipc")
+    return queueFrame(ch_,
+                      FrameBuilder(u"wipc")
                           .add(channel)
                           .add(data.size() + 3)
-                          .addText(QString::fromLatin1(cardBlockHex(type, data))));
+                          .addText(QString::fromLatin1(cardBlockHex(type, data))),
+                      2000);
 }
 
 int InputCardBlocks::writeInputCardBlock312(int channel, QByteArrayView record) {

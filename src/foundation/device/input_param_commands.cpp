@@ -11,11 +11,6 @@ constexpr int kLineWaitMs = 2000;
 // The line after a keyword reply that some reads drop; the closing line has usually come.
 constexpr int kDropWaitMs = 100;
 
-int queue(ControllerChannel& ch, const FrameBuilder& b) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, kWriteTimeoutMs) : -1;
-}
-
 void copyFields(const ReplyFields& f, int first, int count, ParamValues& values) {
     values.clear();
     for (int n = first; n < first + count; ++n)
@@ -76,7 +71,7 @@ int InputParamCommands::writeValues(QStringView word, std::initializer_list<int>
     addAll(b, head);
     for (int i = 0; i < count; ++i)
         b.add(values[i]);
-    return queue(ch_, b);
+    return queueFrame(ch_, b, kWriteTimeoutMs);
 }
 
 // --- VGA ----------------------------------------------------------------------------------------
@@ -105,11 +100,13 @@ int InputParamCommands::readRev1(int input, ParamValues& values) {
 }
 
 int InputParamCommands::writeVGAColor(quint32 value) {
-    return queue(ch_, FrameBuilder(u"winc")
+    return queueFrame(ch_,
+                      FrameBuilder(u"winc")
                           .add(value & 0xFF)
                           .add((value >> 8) & 0xFF)
                           .add((value >> 16) & 0xFF)
-                          .add((value >> 24) & 0xFF));
+                          .add((value >> 24) & 0xFF),
+                      kWriteTimeoutMs);
 }
 
 int InputParamCommands::readVGAColor(int input, quint32& value) {
@@ -123,11 +120,13 @@ int InputParamCommands::readVGAColor(int input, quint32& value) {
 }
 
 int InputParamCommands::writeVGA2Color(quint32 value) {
-    return queue(ch_, FrameBuilder(u"wrv2")
+    return queueFrame(ch_,
+                      FrameBuilder(u"wrv2")
                           .add(value & 0xFF)
                           .add((value >> 8) & 0xFF)
                           .add((value >> 16) & 0xFF)
-                          .add((value >> 24) & 0xFF));
+                          .add((value >> 24) & 0xFF),
+                      kWriteTimeoutMs);
 }
 
 int InputParamCommands::readRev2(int input, quint32& value) {
@@ -139,7 +138,7 @@ int InputParamCommands::readRev2(int input, quint32& value) {
 }
 
 int InputParamCommands::writeWrv3(int value) {
-    return queue(ch_, FrameBuilder(u"wrv3").add(value));
+    return queueFrame(ch_, FrameBuilder(u"wrv3").add(value), kWriteTimeoutMs);
 }
 
 int InputParamCommands::writeWrv4(int input, const ParamValues& values) {
@@ -154,7 +153,8 @@ int InputParamCommands::readRev4(int input, ParamValues& values) {
 // --- Video input -------------------------------------------------------------------------------
 
 int InputParamCommands::writeVideoParams(int input, int brightness, int contrast) {
-    return queue(ch_, FrameBuilder(u"wpm2").add(input).add(brightness).add(contrast));
+    return queueFrame(ch_, FrameBuilder(u"wpm2").add(input).add(brightness).add(contrast),
+                      kWriteTimeoutMs);
 }
 
 int InputParamCommands::readVideoParams(int input, VideoParams& params) {
@@ -194,7 +194,7 @@ int InputParamCommands::resetVideoParams(int input, VideoParams& params) {
 }
 
 int InputParamCommands::writeVideoParams4(int input, int item, int value) {
-    return queue(ch_, FrameBuilder(u"wpm4").add(input).add(item).add(value));
+    return queueFrame(ch_, FrameBuilder(u"wpm4").add(input).add(item).add(value), kWriteTimeoutMs);
 }
 
 // --- Monitor outputs ---------------------------------------------------------------------------
@@ -244,7 +244,7 @@ int InputParamCommands::writeMonitorVideo3Params(int addr1, int addr2,
     b.add(addr1).add(addr2);
     for (int v : p.values)
         b.add(v);
-    return queue(ch_, b);
+    return queueFrame(ch_, b, kWriteTimeoutMs);
 }
 
 namespace {
@@ -273,7 +273,8 @@ int InputParamCommands::resetMonitorVideo3Params(int addr1, int addr2, MonitorVi
 // --- VGA automatic adjust, input region, EDID ----------------------------------------------------
 
 int InputParamCommands::writeVGAAuto(int input, bool on, bool force) {
-    return queue(ch_, FrameBuilder(u"wvau").add(input).add(force ? 3 : (on ? 2 : 1)));
+    return queueFrame(ch_, FrameBuilder(u"wvau").add(input).add(force ? 3 : (on ? 2 : 1)),
+                      kWriteTimeoutMs);
 }
 
 int InputParamCommands::readVGAAuto(int input, bool& on) {
@@ -293,7 +294,7 @@ int InputParamCommands::writeHrgs(int input, bool on, const Rect& rect,
     b.add(input).add(on ? 1 : 0).add(rect.left).add(rect.top).add(rect.right).add(rect.bottom);
     for (quint8 v : bytes)
         b.add(v);
-    return queue(ch_, b);
+    return queueFrame(ch_, b, kWriteTimeoutMs);
 }
 
 int InputParamCommands::readHrgr(int input, bool& on, Rect& rect, std::array<quint8, 8>& bytes) {
@@ -320,7 +321,7 @@ int InputParamCommands::writeEDID(int input, const QString& hex) {
         if (!digit)
             return -1;
     }
-    return queue(ch_, FrameBuilder(u"EDID").add(input).addText(hex));
+    return queueFrame(ch_, FrameBuilder(u"EDID").add(input).addText(hex), kWriteTimeoutMs);
 }
 
 }  // namespace vx

@@ -6,11 +6,6 @@ namespace vx {
 
 namespace {
 
-int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
 void addRgb(FrameBuilder& b, TColor color) {
     const TColor rgb = colorToRgb(color);
     b.add(rgb & 0xFF).add((rgb >> 8) & 0xFF).add((rgb >> 16) & 0xFF);
@@ -19,7 +14,7 @@ void addRgb(FrameBuilder& b, TColor color) {
 }  // namespace
 
 int LogoCommands::writeLogoEnable(bool on) {
-    return queue(ch_, FrameBuilder(u"wlog").add(on ? 1 : 0), 2000);
+    return queueFrame(ch_, FrameBuilder(u"wlog").add(on ? 1 : 0), 2000);
 }
 
 int LogoCommands::readLogoEnable(bool& on) {
@@ -40,11 +35,12 @@ int LogoCommands::writeChannelLogo(const ChannelLogo& logo) {
     addRgb(b, logo.foreColor);
     addRgb(b, logo.backColor);
     b.add(logo.useBackColor ? 1 : 0);
-    return queue(ch_, b, 2000);
+    return queueFrame(ch_, b, 2000);
 }
 
 int LogoCommands::showChannelLogo(int channel, int subChannel, bool show) {
-    return queue(ch_, FrameBuilder(u"spis").add(channel).add(subChannel).add(show ? 1 : 0), 2000);
+    return queueFrame(ch_, FrameBuilder(u"spis").add(channel).add(subChannel).add(show ? 1 : 0),
+                      2000);
 }
 
 int LogoCommands::readChannelLogo(int channel, int subChannel, bool& shown) {

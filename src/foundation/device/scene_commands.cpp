@@ -5,27 +5,18 @@
 
 namespace vx {
 
-namespace {
-
-int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
-}  // namespace
-
 QByteArray SceneCommands::word(const char* plain, const char* oem) const {
     return QByteArray(ch_.isBrenholt() ? oem : plain);
 }
 
 int SceneCommands::callScene(int group, int scene) {
-    return queue(
+    return queueFrame(
         ch_, FrameBuilder(QString::fromLatin1(word("call", "dycj"))).add(scene).groupSuffix(group),
         2000);
 }
 
 int SceneCommands::saveScene(int group, int scene) {
-    return queue(ch_, FrameBuilder(u"save").add(scene).groupSuffix(group), 2000);
+    return queueFrame(ch_, FrameBuilder(u"save").add(scene).groupSuffix(group), 2000);
 }
 
 int SceneCommands::saveSceneWait(int group, int scene) {

@@ -8,11 +8,6 @@ namespace vx {
 
 namespace {
 
-int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
 // The number after "word," of a lower-cased reply that begins with it.
 std::optional<QString> textAfterWord(const QByteArray& reply, QByteArrayView word) {
     const QByteArray lower = reply.toLower();
@@ -27,13 +22,13 @@ std::optional<QString> textAfterWord(const QByteArray& reply, QByteArrayView wor
 
 int WallAppearanceCommands::writeBackgroundColor(int range, TColor color) {
     const TColor rgb = colorToRgb(color);
-    return queue(ch_,
-                 FrameBuilder(u"SCOR")
-                     .add(range)
-                     .add(rgb & 0xFF)
-                     .add((rgb >> 8) & 0xFF)
-                     .add((rgb >> 16) & 0xFF),
-                 2000);
+    return queueFrame(ch_,
+                      FrameBuilder(u"SCOR")
+                          .add(range)
+                          .add(rgb & 0xFF)
+                          .add((rgb >> 8) & 0xFF)
+                          .add((rgb >> 16) & 0xFF),
+                      2000);
 }
 
 int WallAppearanceCommands::readBackgroundColor(int range, TColor& color) {
@@ -48,7 +43,7 @@ int WallAppearanceCommands::readBackgroundColor(int range, TColor& color) {
 }
 
 int WallAppearanceCommands::writeRotation(int value) {
-    return queue(ch_, FrameBuilder(u"wrot").add(value), 2000);
+    return queueFrame(ch_, FrameBuilder(u"wrot").add(value), 2000);
 }
 
 int WallAppearanceCommands::readRotation(int& value) {
@@ -69,7 +64,7 @@ int WallAppearanceCommands::writeOutputMap(const OutputMap& map) {
     FrameBuilder b(u"wotm");
     for (qint32 v : map.values.first(qMin<qsizetype>(map.values.size(), OutputMap::kMaxValues)))
         b.add(v);
-    return queue(ch_, b, 1000);
+    return queueFrame(ch_, b, 1000);
 }
 
 int WallAppearanceCommands::readOutputMap(OutputMap& map) {
@@ -123,15 +118,15 @@ bool WallAppearanceCommands::hasRotc() {
 }
 
 int WallAppearanceCommands::testColor(int group, int v1, int v2, int v3) {
-    return queue(ch_, FrameBuilder(u"tcol").add(v1).add(v2).add(v3).groupSuffix(group), 2000);
+    return queueFrame(ch_, FrameBuilder(u"tcol").add(v1).add(v2).add(v3).groupSuffix(group), 2000);
 }
 
 int WallAppearanceCommands::testGrid(int group, int v1, int v2) {
-    return queue(ch_, FrameBuilder(u"tgrd").add(v1).add(v2).groupSuffix(group), 2000);
+    return queueFrame(ch_, FrameBuilder(u"tgrd").add(v1).add(v2).groupSuffix(group), 2000);
 }
 
 int WallAppearanceCommands::testMode(int group, int mode) {
-    return queue(ch_, FrameBuilder(u"tmod").add(mode).groupSuffix(group), 2000);
+    return queueFrame(ch_, FrameBuilder(u"tmod").add(mode).groupSuffix(group), 2000);
 }
 
 }  // namespace vx

@@ -7,11 +7,6 @@ namespace vx {
 
 namespace {
 
-int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
 void addTiming(FrameBuilder& b, const Resulation& t) {
     b.add(t.hFrontPorch).add(t.deLength).add(t.pixelreate).add(t.hActive).add(t.hPolarity);
     b.add(t.vFrontPorch).add(t.deHeight).add(t.lineRate).add(t.vActive).add(t.vPolarity);
@@ -66,7 +61,7 @@ int WallLayoutCommands::writeCombination(int group, const Combination& c) {
     addTiming(b, c.timing);
     b.add(*vsync).add(c.scrLine).add(c.scrColumn).add(c.timing.edgeX).add(c.timing.edgeY);
     b.add(c.scrSubLine).add(c.scrSubColumn).add(c.mode).groupSuffix(group);
-    return queue(ch_, b, 10000);
+    return queueFrame(ch_, b, 10000);
 }
 
 int WallLayoutCommands::readCombination(int group, Combination& c) {
@@ -99,7 +94,7 @@ int WallLayoutCommands::writeScreenSettings(const QList<std::array<quint8, 3>>& 
     FrameBuilder b(u"scn1");
     for (const auto& t : triples)
         b.add(t[0]).add(t[1]).add(t[2]);
-    return queue(ch_, b, 2000);
+    return queueFrame(ch_, b, 2000);
 }
 
 int WallLayoutCommands::writeYxCombination(int wall, const YxCombination& c) {
@@ -109,23 +104,23 @@ int WallLayoutCommands::writeYxCombination(int wall, const YxCombination& c) {
     FrameBuilder b(u"syx1");
     addTiming(b, c.timing);
     b.add(*vsync).add(c.v1).add(c.v2).add(c.v3).add(wall);
-    return queue(ch_, b, 5000);
+    return queueFrame(ch_, b, 5000);
 }
 
 int WallLayoutCommands::writeYxScreens(int wall, const QList<LedScreenValues>& screens) {
     int result = -1;
     for (const LedScreenValues& s : screens) {
-        result = queue(ch_,
-                       FrameBuilder(u"syx2")
-                           .add(wall)
-                           .add(s.number)
-                           .add(s.width)
-                           .add(s.height)
-                           .add(s.ownerValue1)
-                           .add(s.ownerValue2)
-                           .add(s.x)
-                           .add(s.y),
-                       5000);
+        result = queueFrame(ch_,
+                            FrameBuilder(u"syx2")
+                                .add(wall)
+                                .add(s.number)
+                                .add(s.width)
+                                .add(s.height)
+                                .add(s.ownerValue1)
+                                .add(s.ownerValue2)
+                                .add(s.x)
+                                .add(s.y),
+                            5000);
     }
     return result;
 }
@@ -219,7 +214,7 @@ int WallLayoutCommands::readYxScreens(int wall, QStringList& lines) {
 }
 
 int WallLayoutCommands::writeLayerMode(int layers, int wall) {
-    return queue(ch_, FrameBuilder(u"wnum").add(layers).add(wall), 5000);
+    return queueFrame(ch_, FrameBuilder(u"wnum").add(layers).add(wall), 5000);
 }
 
 int WallLayoutCommands::readLayerMode(int wall) {

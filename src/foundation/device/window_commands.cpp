@@ -22,11 +22,6 @@ constexpr PlacementWords kPlacementWords[] = {
     {u"size", u"size", u"siz2"},
 };
 
-int queue(ControllerChannel& ch, const FrameBuilder& b, int timeoutMs) {
-    const std::optional<QByteArray> frame = b.build();
-    return frame ? ch.queueCommand(*frame, timeoutMs) : -1;
-}
-
 }  // namespace
 
 int WindowCommands::placeWindow(Placement kind, int group, const WindowPlacement& w) {
@@ -41,7 +36,7 @@ int WindowCommands::placeWindow(Placement kind, int group, const WindowPlacement
     if (w.subValid)
         b.add(w.subRect.left).add(w.subRect.top).add(w.subRect.right).add(w.subRect.bottom);
     b.groupSuffix(group);
-    return queue(ch_, b, kWindowTimeoutMs);
+    return queueFrame(ch_, b, kWindowTimeoutMs);
 }
 
 int WindowCommands::openWindow(int group, const WindowPlacement& window) {
@@ -59,32 +54,33 @@ int WindowCommands::sizeWindow(int group, const WindowPlacement& window) {
 int WindowCommands::closeWindow(int group, int wndId) {
     if (!ch_.commandsEnabled())
         return -1;
-    return queue(ch_, FrameBuilder(u"shut").add(wndId).groupSuffix(group), kWindowTimeoutMs);
+    return queueFrame(ch_, FrameBuilder(u"shut").add(wndId).groupSuffix(group), kWindowTimeoutMs);
 }
 
 int WindowCommands::closeAllWindows(int group) {
     if (!ch_.commandsEnabled())
         return -1;
-    return queue(ch_, FrameBuilder(u"sall").groupSuffix(group), 3000);
+    return queueFrame(ch_, FrameBuilder(u"sall").groupSuffix(group), 3000);
 }
 
 int WindowCommands::setWindowZOrder(int group, int wndId, int layer) {
     if (!ch_.commandsEnabled())
         return -1;
-    return queue(ch_, FrameBuilder(u"movz").add(wndId).add(layer).groupSuffix(group),
-                 kWindowTimeoutMs);
+    return queueFrame(ch_, FrameBuilder(u"movz").add(wndId).add(layer).groupSuffix(group),
+                      kWindowTimeoutMs);
 }
 
 int WindowCommands::prepareSwitch() {
-    return queue(ch_, FrameBuilder(u"PRSW"), 2000);
+    return queueFrame(ch_, FrameBuilder(u"PRSW"), 2000);
 }
 
 int WindowCommands::executeSwitch() {
-    return queue(ch_, FrameBuilder(u"ENSW"), 10000);
+    return queueFrame(ch_, FrameBuilder(u"ENSW"), 10000);
 }
 
 int WindowCommands::queueRawCommand(int group, const QString& text) {
-    const int result = queue(ch_, FrameBuilder::fromCommandText(text).groupSuffix(group), 2000);
+    const int result =
+        queueFrame(ch_, FrameBuilder::fromCommandText(text).groupSuffix(group), 2000);
     if (result == 0)
         ch_.delay(100);
     return result;

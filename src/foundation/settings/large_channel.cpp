@@ -3,23 +3,23 @@
 namespace vx {
 namespace {
 
-QString fromView(std::string_view s) {
+QString latin1Text(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace
 
 QString largeChannelName(LargeChannel channel) {
-    return fromView(kLargeChannelNames[static_cast<size_t>(channel)]);
+    return latin1Text(kLargeChannelNames[static_cast<size_t>(channel)]);
 }
 
 QString largeChannelToStr(LargeChannel channel) {
-    return fromView(kLargeChannelIds[static_cast<size_t>(channel)]);
+    return latin1Text(kLargeChannelIds[static_cast<size_t>(channel)]);
 }
 
 LargeChannel strToLargeChannel(const QString& text, LargeChannel def) {
     for (int i = 0; i < kLargeChannelCount; ++i) {
-        if (text.compare(fromView(kLargeChannelIds[static_cast<size_t>(i)]), Qt::CaseInsensitive) ==
+        if (text.compare(latin1Text(kLargeChannelIds[static_cast<size_t>(i)]), Qt::CaseInsensitive) ==
             0) {
             return static_cast<LargeChannel>(i);
         }

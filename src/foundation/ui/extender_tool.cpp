@@ -10,11 +10,11 @@ namespace {
 
 constexpr size_t kSharedPackTexts = 16;
 
-QMutex gMutex;
+QMutex gToolMutex;
 std::shared_ptr<ExtenderTool> gTool;
 
 std::shared_ptr<ExtenderTool> currentTool() {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gToolMutex);
     return gTool;
 }
 
@@ -22,7 +22,7 @@ std::shared_ptr<ExtenderTool> currentTool() {
 
 void setExtenderTool(std::shared_ptr<ExtenderTool> tool) {
     {
-        QMutexLocker lock(&gMutex);
+        QMutexLocker lock(&gToolMutex);
         gTool = std::move(tool);
     }
     registerKBConstNames();
@@ -30,7 +30,7 @@ void setExtenderTool(std::shared_ptr<ExtenderTool> tool) {
 }
 
 ExtenderTool* extenderTool() {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gToolMutex);
     return gTool.get();
 }
 

@@ -7,20 +7,20 @@
 namespace vx {
 namespace {
 
-QMutex gMutex;
+QMutex gPromptMutex;
 std::shared_ptr<PromptService> gService;
 
 }  // namespace
 
 PromptService& prompts() {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gPromptMutex);
     if (!gService)
         gService = std::make_shared<MessageBoxPromptService>();
     return *gService;
 }
 
 std::shared_ptr<PromptService> setPromptService(std::shared_ptr<PromptService> service) {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gPromptMutex);
     auto previous = std::move(gService);
     gService = std::move(service);
     return previous;

@@ -6,6 +6,7 @@
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/property_table.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/users/password_hash.h"
 
 #include <QDir>
@@ -180,6 +181,10 @@ void IPUserMgr::declareProperties(PropertyTable& t) {
 IPUserMgr& ipUserMgr() {
     static IPUserMgr mgr;
     return mgr;
+}
+
+QString rightsErrorText() {
+    return resText("SOpNeedMgr", QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
 }
 
 }  // namespace vx

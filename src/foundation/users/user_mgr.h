@@ -118,4 +118,7 @@ public:
 
 IPUserMgr& ipUserMgr();
 
+// The refusal shown when an operator without the right tries an administrator's action.
+QString rightsErrorText();
+
 }  // namespace vx

@@ -9,7 +9,7 @@
 namespace vx {
 
 namespace {
-const QString kSection = QStringLiteral("CellTitle");
+const QString kCellTitleSection = QStringLiteral("CellTitle");
 const QString kStayOnTop = QStringLiteral("CellTitleStayOnTop");
 }  // namespace
 
@@ -51,7 +51,7 @@ void CellTitles::setTitle(int group, const QString& key, const QString& title) {
 }
 
 void CellTitles::load(const EncryptIniFile& ini, const std::array<WndMgr*, kGroups>& canvases) {
-    stayOnTop_ = ini.readBool(kSection, kStayOnTop, false);
+    stayOnTop_ = ini.readBool(kCellTitleSection, kStayOnTop, false);
     for (int g = 0; g < kGroups; ++g) {
         const QString suffix = groupSuffix(g);
         if (WndMgr* c = canvases[size_t(g)]) {
@@ -64,7 +64,7 @@ void CellTitles::load(const EncryptIniFile& ini, const std::array<WndMgr*, kGrou
             c->setCellTitleStayOnTop(stayOnTop_);
         }
         lines_[size_t(g)] =
-            splitCommaText(ini.readString(kSection, QStringLiteral("Title") + suffix));
+            splitCommaText(ini.readString(kCellTitleSection, QStringLiteral("Title") + suffix));
     }
 }
 
@@ -78,10 +78,10 @@ void CellTitles::save(EncryptIniFile& ini, const std::array<WndMgr*, kGroups>& c
                                   c->isScreenEnabled(col, row));
             }
         }
-        ini.writeString(kSection, QStringLiteral("Title") + suffix,
+        ini.writeString(kCellTitleSection, QStringLiteral("Title") + suffix,
                         joinCommaText(lines_[size_t(g)]));
     }
-    ini.writeBool(kSection, kStayOnTop, stayOnTop_);
+    ini.writeBool(kCellTitleSection, kStayOnTop, stayOnTop_);
 }
 
 CellLabel cellLabel(const CellLabelInput& in,

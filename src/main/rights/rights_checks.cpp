@@ -6,10 +6,6 @@
 
 namespace vx {
 
-QString rightsErrorText() {
-    return resText("SOpNeedMgr", QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
-}
-
 bool checkRight(Right right, const UserMgr& users, QWidget* parent) {
     const bool held = right == Right::Admin ? users.isAdmin() : !users.isNormalUser();
     if (!held)

@@ -3,21 +3,18 @@
 // it was reached (ribbon button, menu, shortcut, hot key): a refused user gets the error box
 // "你的权限不够，只有管理员才可以进行本项操作！" and the handler stops.
 
+#include "foundation/users/user_mgr.h"
+
 #include <QString>
 
 class QWidget;
 
 namespace vx {
 
-class UserMgr;
-
 enum class Right {
     Admin,          // administrators only
     NotNormalUser,  // administrators and super users
 };
-
-// The rights error text (a registered resource text).
-QString rightsErrorText();
 
 // True when the current user holds the right; otherwise shows the error box and answers
 // false.

@@ -8,7 +8,7 @@
 namespace vx {
 namespace {
 
-const QString kSection = QStringLiteral("BarGroup");
+const QString kBarGroupSection = QStringLiteral("BarGroup");
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void NavGroupModel::move(int from, int to) {
 }
 
 int NavGroupModel::readGroupState(const QString& name, const EncryptIniFile& config) const {
-    return config.readInteger(kSection, name + QStringLiteral(".State"), kStateAuto);
+    return config.readInteger(kBarGroupSection, name + QStringLiteral(".State"), kStateAuto);
 }
 
 void NavGroupModel::setNavBarGroupVisible(const QString& name, bool visible, bool remember,
@@ -96,7 +96,7 @@ void NavGroupModel::setGroupState(const QString& name, int state, EncryptIniFile
     NavGroup* g = find(name);
     if (!g)
         return;
-    config.writeInteger(kSection, g->name + QStringLiteral(".State"), state);
+    config.writeInteger(kBarGroupSection, g->name + QStringLiteral(".State"), state);
     const bool wanted = wish(g->name).value_or(g->visible);
     setNavBarGroupVisible(g->name, wanted, false, config);
 }
@@ -133,8 +133,8 @@ std::optional<bool> NavGroupModel::wish(const QString& name) const {
 void NavGroupModel::loadGroupLayout(NavGroup& g, const EncryptIniFile& config) {
     if (g.resizable && g.visible)
         g.height =
-            config.readInteger(kSection, g.controlName() + QStringLiteral(".Size"), g.height);
-    g.expanded = config.readBool(kSection, g.name + QStringLiteral(".Expanded"), g.expanded);
+            config.readInteger(kBarGroupSection, g.controlName() + QStringLiteral(".Size"), g.height);
+    g.expanded = config.readBool(kBarGroupSection, g.name + QStringLiteral(".Expanded"), g.expanded);
 }
 
 void NavGroupModel::applyOrder(const QString& commaList) {
@@ -155,8 +155,8 @@ QString NavGroupModel::orderText() const {
 void NavGroupModel::saveGroupLayout(EncryptIniFile& config) const {
     for (const NavGroup& g : groups_) {
         if (g.resizable)
-            config.writeInteger(kSection, g.controlName() + QStringLiteral(".Size"), g.height);
-        config.writeBool(kSection, g.name + QStringLiteral(".Expanded"), g.expanded);
+            config.writeInteger(kBarGroupSection, g.controlName() + QStringLiteral(".Size"), g.height);
+        config.writeBool(kBarGroupSection, g.name + QStringLiteral(".Expanded"), g.expanded);
     }
 }
 

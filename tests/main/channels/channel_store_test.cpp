@@ -14,7 +14,7 @@ using ST = SignalType;
 
 namespace {
 
-const QString kIn = QStringLiteral("InCards");
+const QString kInCards = QStringLiteral("InCards");
 const QString kSub = QStringLiteral("SubWin");
 
 // The file as the next start reads it back.
@@ -58,12 +58,12 @@ TEST(ChannelStore, ReadingRules) {
         e.signalType = c.type;
         e.subChannel = static_cast<std::uint8_t>(c.sub);
         if (*c.dev)
-            ini.writeString(kIn, QStringLiteral("InCard_1.1.InMapDev"), QString::fromLatin1(c.dev));
+            ini.writeString(kInCards, QStringLiteral("InCard_1.1.InMapDev"), QString::fromLatin1(c.dev));
         if (*c.matrix) {
-            ini.writeString(kIn, QStringLiteral("InCard_1.1.InMapMatrix"),
+            ini.writeString(kInCards, QStringLiteral("InCard_1.1.InMapMatrix"),
                             QString::fromLatin1(c.matrix));
         }
-        ini.writeString(kIn, QStringLiteral("InCard_1.1.DecoderMode"), QString::fromLatin1(c.mode));
+        ini.writeString(kInCards, QStringLiteral("InCard_1.1.DecoderMode"), QString::fromLatin1(c.mode));
         readChannelSettings(ini, e);
         const std::string label =
             std::to_string(static_cast<int>(c.type)) + " " + c.dev + " " + c.matrix + " " + c.mode;
@@ -77,8 +77,8 @@ TEST(ChannelStore, ReadingRules) {
 
 TEST(ChannelStore, StoredDefaultNameReadsAsNoName) {
     EncryptIniFile ini(QString(), false);
-    ini.writeString(kIn, QStringLiteral("InCard_1.1"), QStringLiteral("VGA输入1"));
-    ini.writeString(kIn, QStringLiteral("InCard_1.2"), QStringLiteral("Lobby"));
+    ini.writeString(kInCards, QStringLiteral("InCard_1.1"), QStringLiteral("VGA输入1"));
+    ini.writeString(kInCards, QStringLiteral("InCard_1.2"), QStringLiteral("Lobby"));
     ChannelData a;
     a.keyName = QStringLiteral("InCard_1.1");
     a.defaultName = QStringLiteral("VGA输入1");
@@ -102,10 +102,10 @@ TEST(ChannelStore, SaveWritesAndRemovesKeysByTheRules) {
 
     EncryptIniFile ini(QString(), false);
     // Keys left from an earlier save.
-    ini.writeString(kIn, QStringLiteral("InCard_1.1.InMapDev"), QStringLiteral("1"));
-    ini.writeString(kIn, QStringLiteral("InCard_1.1.InMapMatrix"), QStringLiteral("5"));
-    ini.writeString(kIn, QStringLiteral("InCard_1.1.InMapInput"), QStringLiteral("7"));
-    ini.writeString(kIn, QStringLiteral("InCard_1.1.InMapIDStr1"), QStringLiteral("old"));
+    ini.writeString(kInCards, QStringLiteral("InCard_1.1.InMapDev"), QStringLiteral("1"));
+    ini.writeString(kInCards, QStringLiteral("InCard_1.1.InMapMatrix"), QStringLiteral("5"));
+    ini.writeString(kInCards, QStringLiteral("InCard_1.1.InMapInput"), QStringLiteral("7"));
+    ini.writeString(kInCards, QStringLiteral("InCard_1.1.InMapIDStr1"), QStringLiteral("old"));
 
     unlinked.inMapPort = 3;  // a port stays configured without a link
     unlinked.inMapStrmMediaServer = -1;
@@ -119,8 +119,8 @@ TEST(ChannelStore, SaveWritesAndRemovesKeysByTheRules) {
 
     saveChannelData(ini, list);
     const auto value = [&](const char* key) {
-        return ini.valueExists(kIn, QString::fromLatin1(key))
-                   ? ini.readString(kIn, QString::fromLatin1(key))
+        return ini.valueExists(kInCards, QString::fromLatin1(key))
+                   ? ini.readString(kInCards, QString::fromLatin1(key))
                    : QStringLiteral("<none>");
     };
     struct Case {
@@ -152,8 +152,8 @@ TEST(ChannelStore, SaveWritesAndRemovesKeysByTheRules) {
     // Only the given entry.
     EncryptIniFile one(QString(), false);
     saveChannelData(one, list, &linked);
-    EXPECT_EQ(one.keys(kIn).size(), 7);
-    EXPECT_TRUE(one.keys(kIn).front().startsWith(QStringLiteral("InCard_1.2")));
+    EXPECT_EQ(one.keys(kInCards).size(), 7);
+    EXPECT_TRUE(one.keys(kInCards).front().startsWith(QStringLiteral("InCard_1.2")));
 }
 
 TEST(ChannelStore, SettingsAndCropsSurviveASaveAndReload) {
@@ -255,13 +255,13 @@ TEST(ChannelStore, HostileNamesCannotAddKeysOrSections) {
     EncryptIniFile ini(QString(), false);
     saveChannelData(ini, list);
     const auto stored = reparse(ini);
-    EXPECT_EQ(stored->sections(), QStringList({kIn, kSub}));
-    EXPECT_FALSE(stored->valueExists(kIn, QStringLiteral("InCard_1.1.InMapDev")));
-    EXPECT_FALSE(stored->valueExists(kIn, QStringLiteral("InCard_1.1.InMapPort")));
-    EXPECT_EQ(stored->readString(kIn, QStringLiteral("InCard_1.1")), e.userName());
+    EXPECT_EQ(stored->sections(), QStringList({kInCards, kSub}));
+    EXPECT_FALSE(stored->valueExists(kInCards, QStringLiteral("InCard_1.1.InMapDev")));
+    EXPECT_FALSE(stored->valueExists(kInCards, QStringLiteral("InCard_1.1.InMapPort")));
+    EXPECT_EQ(stored->readString(kInCards, QStringLiteral("InCard_1.1")), e.userName());
     EXPECT_EQ(stored->readString(kSub, QStringLiteral("InCard_1.1.0.Caption")),
               QStringLiteral("c [SubWin2] k=v"));
-    EXPECT_EQ(stored->readString(kIn, QStringLiteral("InCard_1.2")).size(), kMaxChannelNameLength);
+    EXPECT_EQ(stored->readString(kInCards, QStringLiteral("InCard_1.2")).size(), kMaxChannelNameLength);
 
     ChannelData back;
     back.keyName = QStringLiteral("InCard_1.1");

@@ -32,7 +32,7 @@ using ST = SignalType;
 
 namespace {
 
-constexpr int N = InputImageList::kDesignedCount;
+constexpr int kImages = InputImageList::kDesignedCount;
 
 // A controller link that records queued frames and answers keyword waits from a script.
 class FakeController : public ControllerChannel {
@@ -264,12 +264,12 @@ TEST_F(InputSourcePanelsTest, SignalPresenceDotsFollowRepliesAndFade) {
     const auto image = [this](const ChannelData* e) {
         return panels->controllerPanel().tree().itemOf(e)->data(0, source_role::kImage).toInt();
     };
-    EXPECT_EQ(image(vga), 4 + N);
-    EXPECT_EQ(image(hdmi), 7 + 2 * N);
+    EXPECT_EQ(image(vga), 4 + kImages);
+    EXPECT_EQ(image(hdmi), 7 + 2 * kImages);
 
     // "RIS2,OK" keeps the dots; no reply for more than 17.5 s clears them.
     p.statusReply(0, QByteArray());
-    EXPECT_EQ(image(vga), 4 + N);
+    EXPECT_EQ(image(vga), 4 + kImages);
     controller.clock.advance(17'501);
     p.statusTick();
     EXPECT_EQ(controller.queued.last(), QByteArray("<RIS2,7>"));

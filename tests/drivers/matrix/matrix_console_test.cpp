@@ -93,7 +93,7 @@ protected:
         return s;
     }
 
-    test::TempDataRoot root_;
+    vx::test::TempDataRoot root_;
     std::map<ComType, MatrixSet> sets_;
     EncryptIniFile device_{root_.file(QStringLiteral("dev/Config.ini")), false};
     EncryptIniFile config_{root_.file(QStringLiteral("Config/Config.ini")), false};
@@ -357,7 +357,7 @@ TEST(CustomCommandsTest, MissingFileHidesTheGroup) {
 namespace {
 
 TEST(MatrixLoginDefaultsTest, KeptInTheScrambledSettingsFile) {
-    test::TempDataRoot root;
+    vx::test::TempDataRoot root;
     const QString path = root.file(QStringLiteral("Config/Config.ini"));
     {
         EncryptIniFile file(path, false);

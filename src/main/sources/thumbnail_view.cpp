@@ -1,9 +1,11 @@
 #include "main/sources/thumbnail_view.h"
 
+#include "foundation/delphi/color.h"
 #include "foundation/delphi/rounding.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/signal_sets.h"
 #include "main/sources/view_imgs_frame.h"
+#include "main/wallops/window_rules.h"
 #include "wall/wall_colors.h"
 
 #include <QLabel>
@@ -15,35 +17,7 @@
 namespace vx {
 
 QColor placeholderColour(SignalType type) {
-    double hue = -1;
-    switch (type) {
-        case SignalType::VGA:
-            hue = 0.15;
-            break;
-        case SignalType::DVI:
-            hue = 0.85;
-            break;
-        case SignalType::VIDEO:
-            hue = 0.32;
-            break;
-        case SignalType::HDMI:
-            hue = 0.75;
-            break;
-        case SignalType::SDI:
-            hue = 0.62;
-            break;
-        case SignalType::sVideo4:
-        case SignalType::sVideo8:
-        case SignalType::VIDEO8:
-            hue = 0.45;
-            break;
-        default:
-            break;
-    }
-    if (hue < 0)
-        return QColor(128, 128, 128);
-    const TColor c = hslToColor(hue, 0.6, 0.65);  // 0x00BBGGRR
-    return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
+    return toQColor(wndTypeColor(type));
 }
 
 QImage drawChannelPlaceholder(const QString& name, SignalType type, QSize size) {

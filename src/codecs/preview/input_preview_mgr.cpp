@@ -1,9 +1,9 @@
 #include "codecs/preview/input_preview_mgr.h"
 
 #include "foundation/delphi/rounding.h"
+#include "foundation/device/monotonic_clock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <cmath>
 
 namespace vx::codecs {
@@ -48,21 +48,8 @@ QString previewStreamUrl(const QString& url) {
     return QStringLiteral("rtsp://%1:554/stream.h264").arg(url);
 }
 
-namespace {
-
-qint64 monotonicMs() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
-
-}  // namespace
-
 InputPreviewMgr::InputPreviewMgr(DecoderFactory factory, QObject* parent)
-    : QObject(parent), clock_(&monotonicMs) {
+    : QObject(parent), clock_([] { return steadyClock().nowMs(); }) {
     decoder_ = factory ? factory() : std::make_unique<FfmpegPreviewDecoder>();
     decoder_->decodeFlag = true;
     timer_.setInterval(1000);

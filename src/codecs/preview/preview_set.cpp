@@ -1,6 +1,7 @@
 #include "codecs/preview/preview_set.h"
 
-#include <QElapsedTimer>
+#include "foundation/device/monotonic_clock.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,21 +35,8 @@ std::optional<std::vector<PreviewStreamConfig>> parsePreviewServerConfig(const Q
     return out;
 }
 
-namespace {
-
-qint64 monotonicMs() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
-
-}  // namespace
-
 PreviewSet::PreviewSet(ManagerFactory factory, QObject* parent)
-    : QObject(parent), factory_(std::move(factory)), clock_(&monotonicMs) {}
+    : QObject(parent), factory_(std::move(factory)), clock_([] { return steadyClock().nowMs(); }) {}
 
 PreviewSet::~PreviewSet() {
     if (pending_) {

@@ -137,6 +137,25 @@ TEST_F(ParameterCommands, PreviewSettingsAreTheCardAddress) {
     EXPECT_EQ(ask("<rpr1,9>"), lines({"ERR"}));
 }
 
+TEST_F(ParameterCommands, APreviewCardTakesTwoCodecPositionsAndAnswersItsSettings) {
+    QString error;
+    ASSERT_TRUE(addPreviewCard(state(), QStringLiteral("13=127.0.0.21"), &error))
+        << error.toStdString();
+    // Past the input slots: the codec card list grows to hold the card's two positions.
+    EXPECT_EQ(ask("<rcn6>").first().section(u',', -3), QStringLiteral("0,21,20"));
+    EXPECT_EQ(ask("<rpr1,13>"), lines({"RPR1,127,0,0,21,255,255,255,0,127,0,0,1,8", "RPR1,OK"}));
+    EXPECT_EQ(ask("<wpr1,13,10,1,2,3,255,255,0,0,10,1,0,1,9>"), lines({"WPR1,OK"}));
+    EXPECT_EQ(ask("<rpr1,13>"), lines({"RPR1,10,1,2,3,255,255,0,0,10,1,0,1,9", "RPR1,OK"}));
+
+    // Only odd slots and IPv4 addresses make a card.
+    for (const char* bad :
+         {"12=127.0.0.21", "0=127.0.0.21", "255=127.0.0.21", "7=card.local", "x=127.0.0.1"}) {
+        EXPECT_FALSE(addPreviewCard(state(), QString::fromLatin1(bad), &error)) << bad;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(bad))) << bad;
+    }
+    EXPECT_EQ(state().previewCards.size(), 1u);
+}
+
 TEST_F(ParameterCommands, EncoderInputsOfDecoderOutputs) {
     EXPECT_EQ(ask("<WECI,1,10,20,30,40,50>"), lines({"WECI,OK"}));
     EXPECT_EQ(ask("<RECI,1>"), lines({"RECI,1,10,20,30,40,50", "RECI,OK"}));

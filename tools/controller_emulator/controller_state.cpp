@@ -113,4 +113,26 @@ void takeCodecAddress(ControllerState& state, const QString& forward) {
         c->address[size_t(i)] = int((v >> (24 - 8 * i)) & 0xFF);
 }
 
+bool addPreviewCard(ControllerState& state, const QString& item, QString* error) {
+    bool ok = false;
+    const int slot = item.section(u'=', 0, 0).toInt(&ok);
+    const QHostAddress host(item.section(u'=', 1));
+    if (!ok || slot < 1 || slot > 253 || slot % 2 == 0 ||
+        host.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error)
+            *error = QStringLiteral("--preview-card needs an odd SLOT (1..253)=IPv4 address: %1")
+                         .arg(item);
+        return false;
+    }
+    PreviewCard card;
+    const quint32 v = host.toIPv4Address();
+    for (int i = 0; i < 4; ++i) {
+        card.address[size_t(i)] = int((v >> (24 - 8 * i)) & 0xFF);
+        card.address[size_t(4 + i)] = i < 3 ? 255 : 0;
+        card.address[size_t(8 + i)] = i < 3 ? card.address[size_t(i)] : 1;
+    }
+    state.previewCards[slot] = card;
+    return true;
+}
+
 }  // namespace vx::emu

@@ -109,14 +109,23 @@ struct Card {
     std::array<int, 4> osVersion = {1, 0, 0, 0};
     std::array<int, 3> appVersion = {1, 0, 0};
     std::array<int, 3> firmwareVersion = {1, 0, 0};
-    int fpgaVersion = 10;                  // shown as 1.0
-    std::array<int, 12> address = {};      // IPv4 address, mask and gateway bytes
-    int previewExtra = 8;                  // extra value of the preview configuration
-    std::array<int, 16> details = {};      // the extended card record
-    VersionRecord version;                 // type major is the card type
+    int fpgaVersion = 10;              // shown as 1.0
+    std::array<int, 12> address = {};  // IPv4 address, mask and gateway bytes
+    int previewExtra = 8;              // extra value of the preview configuration
+    std::array<int, 16> details = {};  // the extended card record
+    VersionRecord version;             // type major is the card type
 
     static Card ofType(int type, int slot);
 };
+
+// A preview encoder card: it streams a mosaic of the inputs from its address and takes two
+// positions of the codec card list (code 21, then 20). Its slot is 2 * (position - 1) + 1.
+struct PreviewCard {
+    std::array<int, 12> address = {};  // IPv4 address, mask and gateway bytes
+    int extra = 8;
+};
+inline constexpr int kPreviewCardCode = 21;
+inline constexpr int kPreviewCardSecondCode = 20;
 
 struct NetworkSettings {
     std::array<int, 4> ip = {192, 168, 1, 100};
@@ -153,8 +162,9 @@ struct ControllerState {
     int maxSceneNumber = 71;
     int probeSceneNumber = 255;
 
-    std::vector<Card> cards;  // slot i is cards[i - 1]
-    int signalVersion = 1;    // moves on with every signal change
+    std::vector<Card> cards;                  // slot i is cards[i - 1]
+    std::map<int, PreviewCard> previewCards;  // by slot (odd numbers)
+    int signalVersion = 1;                    // moves on with every signal change
 
     // Hardware versions: the two main boards (read kinds 1 and 2); input and output cards
     // answer from their own record. Off: the controller answers "RHVR,0,0,0".
@@ -168,7 +178,7 @@ struct ControllerState {
     int loopOutBaud = 96;  // hundreds of baud
     int rotation = 0;
     std::vector<int> outputMap;
-    std::map<int, std::array<int, 3>> outputAdjust;      // per output
+    std::map<int, std::array<int, 3>> outputAdjust;  // per output
     // No-signal colour per input channel (red, green, blue); 255 is every channel.
     std::map<int, std::array<int, 3>> backgroundColors;
     std::vector<std::array<int, 3>> screenSettings;
@@ -214,5 +224,10 @@ struct ControllerState {
 // (when the slot holds a card and HOST is an IPv4 address), so that the card record and the
 // preview configuration name the codec that answers for it.
 void takeCodecAddress(ControllerState& state, const QString& forward);
+
+// "SLOT=ADDRESS" of a preview card (an odd slot up to 253, an IPv4 address): adds the card
+// with that address, mask 255.255.255.0 and the address's .1 as gateway. False with a
+// message for anything else.
+bool addPreviewCard(ControllerState& state, const QString& item, QString* error);
 
 }  // namespace vx::emu

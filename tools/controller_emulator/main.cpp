@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
          QStringLiteral("Pass codec messages for a card slot on to a codec emulator: "
                         "SLOT=HOST:PORT, * for every other slot. May be given more than once."),
          QStringLiteral("target")},
+        {QStringLiteral("preview-card"),
+         QStringLiteral("A preview card streaming from ADDRESS in an odd slot of the codec card "
+                        "list: SLOT=ADDRESS. May be given more than once."),
+         QStringLiteral("card")},
         {QStringLiteral("fault"),
          QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS|"
                         "burst:N|flood:N|stranger:MS|huge[/TIMES], WORD * for every word. "
@@ -141,6 +145,11 @@ int main(int argc, char** argv) {
         if (!fault)
             return failWith(error);
         faults.append(*fault);
+    }
+
+    for (const QString& item : parser.values(QStringLiteral("preview-card"))) {
+        if (!vx::emu::addPreviewCard(state, item, &error))
+            return failWith(error);
     }
 
     if (parser.isSet(QStringLiteral("codec-forward"))) {

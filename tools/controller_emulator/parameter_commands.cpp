@@ -209,6 +209,11 @@ Reply writePreviewConfig(ControllerState& state, const Request& r) {
     auto v = numbers(r.fields, 0, 14);
     if (!v || r.fields.size() != 14)
         return refuse();
+    if (const auto p = state.previewCards.find((*v)[0]); p != state.previewCards.end()) {
+        std::copy_n(v->begin() + 1, 12, p->second.address.begin());
+        p->second.extra = (*v)[13];
+        return done(r);
+    }
     Card* c = state.card((*v)[0]);
     if (!c || c->type == 0)
         return refuse();
@@ -221,10 +226,16 @@ Reply readPreviewConfig(ControllerState& state, const Request& r) {
     auto slot = numberAt(r.fields, 0);
     if (!slot || r.fields.size() != 1)
         return refuse();
+    std::vector<int> v;
+    if (const auto p = state.previewCards.find(*slot); p != state.previewCards.end()) {
+        v.assign(p->second.address.begin(), p->second.address.end());
+        v.push_back(p->second.extra);
+        return withData(r, {dataLine(r.key, v)});
+    }
     const Card* c = state.card(*slot);
     if (!c || c->type == 0)
         return refuse();
-    std::vector<int> v(c->address.begin(), c->address.end());
+    v.assign(c->address.begin(), c->address.end());
     v.push_back(c->previewExtra);
     return withData(r, {dataLine(r.key, v)});
 }

@@ -32,6 +32,16 @@ std::vector<int> cardCodes(const ControllerState& state, bool decodersOnly) {
     std::vector<int> codes;
     for (const Card& c : state.cards)
         codes.push_back(!decodersOnly || isDecoderType(c.type) ? cardListCode(c.type) : 0);
+    if (decodersOnly) {
+        // The codec card list: each preview card in its two positions.
+        for (const auto& [slot, card] : state.previewCards) {
+            const size_t position = size_t(slot + 1) / 2;
+            if (codes.size() < position + 1)
+                codes.resize(position + 1, 0);
+            codes[position - 1] = kPreviewCardCode;
+            codes[position] = kPreviewCardSecondCode;
+        }
+    }
     return codes;
 }
 

@@ -1,0 +1,230 @@
+// Live discovery and re-addressing of a media server over a veth pair inside a network
+// namespace the test makes for itself (never on a real network card): the console's side
+// captures on one end, a server stand-in answers on the other with a raw packet socket.
+// Skipped, with the reason, where no namespace can be made (no privilege or no `ip` tool).
+
+#include "codecs/media/network_server.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace vx::codecs::test {
+namespace {
+
+const QString kConsoleEnd = QStringLiteral("vxcon0");
+const QString kServerEnd = QStringLiteral("vxsrv0");
+
+// Runs `ip` with the arguments; the error text when it fails.
+std::optional<QString> runIp(const QStringList& args) {
+    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"),
+                                                      {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    if (ip.isEmpty())
+        return QStringLiteral("the ip tool is not installed");
+    QProcess p;
+    p.start(ip, args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("ip %1: %2")
+            .arg(args.join(u' '), QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+    return std::nullopt;
+}
+
+// A network namespace holding one veth pair, both ends up; deleted with the object.
+class VethNamespace {
+public:
+    VethNamespace() {
+        name_ = QStringLiteral("vxdisc%1x%2")
+                    .arg(::getpid())
+                    .arg(QRandomGenerator::global()->bounded(100000));
+        if ((error_ = runIp({"netns", "add", name_}))) {
+            name_.clear();
+            return;
+        }
+        const QStringList steps[] = {
+            {"-n", name_, "link", "add", kConsoleEnd, "type", "veth", "peer", "name", kServerEnd},
+            {"-n", name_, "link", "set", kConsoleEnd, "up"},
+            {"-n", name_, "link", "set", kServerEnd, "up"},
+        };
+        for (const QStringList& step : steps) {
+            if ((error_ = runIp(step)))
+                return;
+        }
+    }
+    ~VethNamespace() {
+        if (!name_.isEmpty())
+            runIp({"netns", "del", name_});
+    }
+    VethNamespace(const VethNamespace&) = delete;
+    VethNamespace& operator=(const VethNamespace&) = delete;
+
+    bool ok() const { return !error_; }
+    QString error() const { return error_.value_or(QString()); }
+    QString path() const { return QStringLiteral("/var/run/netns/") + name_; }
+
+private:
+    QString name_;
+    std::optional<QString> error_;
+};
+
+// Moves the calling thread into a namespace for the object's lifetime.
+class ThreadInNamespace {
+public:
+    explicit ThreadInNamespace(const QString& path) {
+        home_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        entered_ = home_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            ::close(target);
+    }
+    ~ThreadInNamespace() {
+        if (entered_)
+            ::setns(home_, CLONE_NEWNET);
+        if (home_ >= 0)
+            ::close(home_);
+    }
+    bool entered() const { return entered_; }
+
+private:
+    int home_ = -1;
+    bool entered_ = false;
+};
+
+// The server stand-in: a packet socket on its end of the pair (made in the namespace) that
+// answers each discovery request with `answer` addressed to the requester and keeps the
+// last settings frame it saw. Serves for at most a few seconds.
+class ServerStandIn {
+public:
+    explicit ServerStandIn(QByteArray answer) : answer_(std::move(answer)) {
+        fd_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        ifindex_ = int(if_nametoindex(kServerEnd.toLatin1().constData()));
+        sockaddr_ll at{};
+        at.sll_family = AF_PACKET;
+        at.sll_protocol = htons(ETH_P_ALL);
+        at.sll_ifindex = ifindex_;
+        if (fd_ < 0 || ifindex_ == 0 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+            return;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ServerStandIn() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return thread_.joinable(); }
+    int requests() const { return requests_; }
+    // Waits (bounded) for a settings frame.
+    QByteArray settingsFrame(int waitMs) {
+        for (int i = 0; i < waitMs / 10 && !haveSettings_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return haveSettings_ ? settings_ : QByteArray();
+    }
+
+private:
+    void serve() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        char buffer[2048];
+        while (!stop_ && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            sockaddr_ll from{};
+            socklen_t fromLen = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (n < 16 || from.sll_pkttype == PACKET_OUTGOING)
+                continue;
+            const QByteArray frame(buffer, int(n));
+            if (frame.mid(12, 4) == QByteArray::fromHex("0909ff04")) {
+                ++requests_;
+                QByteArray out = answer_;
+                out.replace(0, 6, frame.mid(6, 6));  // to the requester
+                ::send(fd_, out.constData(), size_t(out.size()), 0);
+            } else if (frame.mid(12, 4) == QByteArray::fromHex("0908ff04")) {
+                settings_ = frame;
+                haveSettings_ = true;
+            }
+        }
+    }
+
+    QByteArray answer_;
+    int fd_ = -1;
+    int ifindex_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::atomic<bool> haveSettings_{false};
+    QByteArray settings_;
+};
+
+// A discovery reply of a server at 10.20.0.5 with one terminal stream.
+QByteArray liveServerReply() {
+    auto text16 = [](const char* s) { return QByteArray(s).leftJustified(16, '\0', true); };
+    QByteArray f = QByteArray::fromHex("ffffffffffff 02aabbccddee 0901 ff06");
+    f += text16("10.20.0.5") + text16("255.255.0.0") + text16("10.20.0.1");
+    f += QByteArray::fromHex("0001");
+    QByteArray term(24, '\0');
+    term.replace(0, 6, QByteArray::fromHex("0a1400631388"));  // 10.20.0.99:5000
+    term.replace(8, 6, QByteArray::fromHex("0a14000106b8"));  // MCU 10.20.0.1:1720
+    term[16] = 1;
+    f += term + QByteArray::fromHex("02aabbccddee");
+    return f;
+}
+
+TEST(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
+    VethNamespace ns;
+    if (!ns.ok())
+        GTEST_SKIP() << "no network namespace for the live discovery test: "
+                     << ns.error().toStdString();
+    ThreadInNamespace inside(ns.path());
+    if (!inside.entered())
+        GTEST_SKIP() << "cannot enter the test's network namespace (setns refused)";
+    ServerStandIn server(liveServerReply());
+    ASSERT_TRUE(server.ok()) << "no packet socket on " << kServerEnd.toStdString();
+
+    NetworkServerHelper helper;
+    helper.captureTimeoutMs = 300;
+    ASSERT_EQ(helper.discoverServers(kConsoleEnd, 3000), 1) << helper.lastError().toStdString();
+    EXPECT_EQ(server.requests(), 1);
+    const NetworkServer& found = helper.servers().front();
+    EXPECT_EQ(found.ip, QStringLiteral("10.20.0.5"));
+    EXPECT_EQ(found.subMask, QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(found.gateway, QStringLiteral("10.20.0.1"));
+    ASSERT_EQ(found.terms.size(), 1u);
+    EXPECT_EQ(found.terms[0].termIP, QStringLiteral("10.20.0.99"));
+    EXPECT_EQ(found.terms[0].termPort, QStringLiteral("5000"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(found.mac.data()), 6).toHex(),
+              QByteArray("02aabbccddee"));
+
+    // The new settings go out as one raw frame on the same segment.
+    ASSERT_TRUE(helper.setServerNetwork(kConsoleEnd, found.mac, found.ip,
+                                        QStringLiteral("10.20.0.6"), found.subMask, found.gateway));
+    const QByteArray seen = server.settingsFrame(3000);
+    const QByteArray sent = serverSettingsFrame(found.mac, found.ip, QStringLiteral("10.20.0.6"),
+                                                found.subMask, found.gateway);
+    // Frames below the Ethernet minimum arrive padded; the bytes sent lead.
+    ASSERT_GE(seen.size(), sent.size());
+    EXPECT_EQ(seen.left(sent.size()).toHex(), sent.toHex());
+}
+
+}  // namespace
+}  // namespace vx::codecs::test

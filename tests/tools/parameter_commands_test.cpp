@@ -90,6 +90,32 @@ TEST_F(ParameterCommands, CardBlockMustAgreeWithItsLengths) {
         EXPECT_EQ(ask(f), lines({"ERR"})) << f;
 }
 
+TEST_F(ParameterCommands, NetworkSettingsChangeWhatTheCardReports) {
+    // A 41-byte network block replaces the start of the record; the short form only the
+    // twelve address bytes.
+    QByteArray full = ControllerState::defaultCardRecord().left(41);
+    full.replace(2, 4, QByteArray::fromHex("0a010203"));
+    full[40] = char(0x42);
+    const QByteArray fullBlock = QByteArray::fromHex("012900") + full;
+    EXPECT_EQ(ask(QStringLiteral("<wipc,3,44,%1>")
+                      .arg(QString::fromLatin1(fullBlock.toHex().toUpper()))
+                      .toLatin1()),
+              lines({"WIPC,OK"}));
+    EXPECT_EQ(state().cardRecordFor(3).left(41).toHex(), full.toHex());
+    const QByteArray shortData = QByteArray::fromHex("0a090909ffff0000") + QByteArray(11, '\0');
+    const QByteArray shortBlock = QByteArray::fromHex("011300") + shortData;
+    EXPECT_EQ(ask(QStringLiteral("<wipc,3,22,%1>")
+                      .arg(QString::fromLatin1(shortBlock.toHex().toUpper()))
+                      .toLatin1()),
+              lines({"WIPC,OK"}));
+    const QByteArray record = state().cardRecordFor(3);
+    EXPECT_EQ(record.mid(2, 12).toHex(), shortData.left(12).toHex());
+    EXPECT_EQ(quint8(record[40]), 0x42);
+    // A capture input's property record sets the address its card reports.
+    EXPECT_EQ(ask("<wdc2,2,10,0,0,7,255,0,0,0,10,0,0,1>"), lines({"WDC2,OK"}));
+    EXPECT_EQ(ask("<rdc2,2>").first(), QStringLiteral("RDC2,2,10,0,0,7,255,0,0,0,10,0,0,1"));
+}
+
 TEST_F(ParameterCommands, CardRecordComesInPages) {
     const QStringList reply = ask("<ripc,3>");
     ASSERT_EQ(reply.size(), 7);  // 714 bytes: five pages of 128, one of 74, the closing line

@@ -410,7 +410,15 @@ std::map<int, MessageHandler> makeHandlers() {
         const QJsonObject p = paramObject(q);
         const int hdmi = p.value(QStringLiteral("HdmiId")).toInt();
         QJsonArray list;
-        for (int chn : ids(p.value(QStringLiteral("ChnId")))) {
+        QList<int> chnIds = ids(p.value(QStringLiteral("ChnId")));
+        // Window 0 names the whole output: every window of its preview mode.
+        if (chnIds == QList<int>{0}) {
+            const auto mode = s.previewMode.find(hdmi);
+            chnIds.clear();
+            for (int w = 1; w <= (mode == s.previewMode.end() ? 1 : mode->second); ++w)
+                chnIds << w;
+        }
+        for (int chn : chnIds) {
             const auto it = s.channelPrefer.find({hdmi, chn});
             list.append(QJsonObject{
                 {QStringLiteral("ChnId"), chn},

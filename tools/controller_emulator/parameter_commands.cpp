@@ -167,6 +167,32 @@ Reply writeEdid(ControllerState& state, const Request& r) {
     return done(r);
 }
 
+// The network block of an input card (type 1) changes what its record reports: the first
+// 41 bytes of the record, or in the short form the twelve address bytes at offset 2.
+constexpr uchar kNetworkBlockType = 1;
+void applyNetworkBlock(ControllerState& state, int channel, const QByteArray& data) {
+    QByteArray record = state.cardRecordFor(channel);
+    if (data.size() == 41)
+        record.replace(0, 41, data);
+    else if (data.size() == 19)
+        record.replace(2, 12, data.left(12));
+    else
+        return;
+    state.cardRecords[channel] = record;
+}
+
+// A capture input's property record (channel, address, mask, gateway, ...) also sets the
+// addresses its card reports.
+Reply writeInputProperties(ControllerState& state, const Request& r) {
+    auto v = numbers(r.fields, 0, 13);
+    if (!v || r.fields.size() != 13)
+        return refuse();
+    state.inputProperties[v->front()] = *v;
+    if (Card* c = state.card(v->front()); c && c->type != 0)
+        std::copy_n(v->begin() + 1, 12, c->address.begin());
+    return done(r);
+}
+
 // A card block: type, 16-bit length (low byte first) and data, in hexadecimal; the second
 // field is the block's whole size.
 Reply writeCardBlock(ControllerState& state, const Request& r) {
@@ -180,6 +206,8 @@ Reply writeCardBlock(ControllerState& state, const Request& r) {
     if (length != block.size() - 3)
         return refuse();
     state.cardBlocks[(*v)[0]] = block;
+    if (uchar(block[0]) == kNetworkBlockType)
+        applyNetworkBlock(state, (*v)[0], block.mid(3));
     return done(r);
 }
 
@@ -275,7 +303,7 @@ void addParameterCommands(CommandTable& table) {
     }
     table.add(QStringLiteral("wpm4"), writeVideoCrop);
     table.add(QStringLiteral("spm4"), resetVideo);
-    table.add(QStringLiteral("wdc2"), keepByFirst(&ControllerState::inputProperties, 13));
+    table.add(QStringLiteral("wdc2"), writeInputProperties);
     table.add(QStringLiteral("wdc3"), keepByFirst(&ControllerState::remoteDesktop, 7));
     table.add(QStringLiteral("EDID"), writeEdid);
     table.add(QStringLiteral("wipc"), writeCardBlock);

@@ -1,0 +1,107 @@
+#pragma once
+// Operations on the card behind a selected controller input, beyond switching sources: the
+// preview preference of a network decoder's channels, the network settings of decoder and
+// screen-capture input cards, the settings dialogs of an IP encoder input and of decoder
+// cards, and what a stream media server shows on the input it feeds.
+//
+// Card messages go through the decoder switching's client and its transport rule; controller
+// reads and writes, the operator's rights and the dialogs come from the host. Every action
+// checks the input kind first and does nothing for an input it does not apply to.
+
+#include "codecs/switching/decoder_inputs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vx::codecs {
+
+class DecoderSwitcher;
+struct StrmChannelInfo;
+
+// The settings dialog of a network codec (decoder card, encoder card or box).
+struct EncDecParamArgs {
+    QString ip;  // empty when the card is reached through the controller
+    int cardSlot = 0;
+    int ctrlPort = 1;
+    int deviceKind = 1;  // 1 decoder card, 2 encoder
+    bool networkMode = true;
+    bool hideBackground = true;
+};
+
+// The dialogs the actions open. A dialog that is not part of this build answers nothing.
+class CardDialogs {
+public:
+    virtual ~CardDialogs() = default;
+    // Lines "ChnId=Prefer"; true on OK with the lines edited.
+    virtual bool editChannelPrefer(QStringList& lines) = 0;
+    // The 20-byte card network record; with the transcoding server when `extended`.
+    virtual bool editCardNetwork(QByteArray& record, bool extended) = 0;
+    virtual std::optional<bool> encDecParam(const EncDecParamArgs& args) = 0;
+    virtual std::optional<bool> encoderUsers(const QString& ip, int channel) = 0;
+    // The encoder channel `index` of the card's video stream parameters.
+    virtual std::optional<bool> encoderVideo(const QString& ip, int index) = 0;
+    // The on-screen text of encoder channel `osdChannel` (channel + index - 1).
+    virtual std::optional<bool> encoderOsd(const QString& ip, int osdChannel, int index) = 0;
+    virtual std::optional<bool> encoderRelation(bool deviceType3, bool useHttp) = 0;
+};
+
+class CardActionHost {
+public:
+    virtual ~CardActionHost() = default;
+    // The user may change cards; otherwise the host told the operator and answers false.
+    virtual bool mayChangeCards() = 0;
+    // True for a controller result that is no error; errors are shown by the host.
+    virtual bool checkDeviceResult(int result) = 0;
+    // The first 41 bytes of the parameter block back to the input card.
+    virtual int writeInputCardBlock41(int channel, const QByteArray& block41) = 0;
+    // A screen-capture card's address record (slot, address, mask, gateway: 13 bytes).
+    virtual int readCaptureCardAddress(int channel, QByteArray& record) = 0;
+    virtual int writeInputParams(const QByteArray& record13) = 0;
+    virtual void notAvailable() = 0;
+    virtual CardDialogs& dialogs() = 0;
+};
+
+// What a stream media server shows on the input it feeds: the server line, the window mode
+// with the picture size, and each window in use.
+QString strmChannelInfoText(const QString& serverIp, int serverPort, int serverInput,
+                            const StrmChannelInfo& info);
+
+// The 20-byte record the card network dialog edits, from an input card's parameter block,
+// and the block with the edited record put back.
+QByteArray cardNetworkRecordOfBlock(int channel, const QByteArray& block);
+QByteArray blockWithCardNetworkRecord(const QByteArray& block, const QByteArray& record);
+
+class DecoderCardActions {
+public:
+    DecoderCardActions(DecoderSwitcher& switcher, CardActionHost& host)
+        : switcher_(switcher), host_(host) {}
+
+    // "预览偏好": IPH2 and IPH24K inputs.
+    void editPreviewPreference(const DecoderInput& input);
+    // "解码卡设置": the card settings dialog of any decoder input; `noCache` looks the card
+    // address up again.
+    void openDecoderSetup(const DecoderInput& input, bool noCache);
+    // "输入卡配置": decoder and screen-capture inputs.
+    void editInputCardNetwork(const DecoderInput& input);
+
+    enum class EncoderDialog { Network, Users, Video, Osd };
+    // "网络设置", "用户管理", "视频设置", "视频OSD": IP encoder inputs.
+    void openEncoderDialog(const DecoderInput& input, EncoderDialog which);
+    // "编码卡".
+    void openEncoderRelation();
+
+    // "信号源信息" of an input a stream media server feeds: `serverInput` is the server's
+    // output channel (0..7).
+    void showStreamServerInfo(const QString& serverIp, int serverPort, int serverInput,
+                              int timeoutMs = 10000);
+
+private:
+    void reportCardResult(int result);
+
+    DecoderSwitcher& switcher_;
+    CardActionHost& host_;
+};
+
+}  // namespace vx::codecs

@@ -1,0 +1,453 @@
+#include "codecs/cards/decoder_card_actions.h"
+#include "codecs/decoder_helper.h"
+#include "codecs/media/media_server_fixture.h"
+#include "codecs/media/strm_media_server.h"
+#include "codecs/switching/codecs_emulator_host.h"
+#include "codecs/switching/decoder_records.h"
+
+#include <QtEndian>
+
+namespace vx::codecs::test {
+namespace {
+
+class FakeCardDialogs final : public CardDialogs {
+public:
+    // What the operator does in the dialogs; unset: cancel.
+    std::function<void(QStringList&)> preferEdit;
+    std::function<void(QByteArray&)> networkEdit;
+    bool builtEncoderDialogs = true;
+
+    QStringList preferShown;
+    QList<std::pair<QByteArray, bool>> networkShown;
+    QList<EncDecParamArgs> encDecShown;
+    QStringList opened;  // "users ip channel", "video ip index", ...
+
+    bool editChannelPrefer(QStringList& lines) override {
+        preferShown = lines;
+        if (!preferEdit)
+            return false;
+        preferEdit(lines);
+        return true;
+    }
+    bool editCardNetwork(QByteArray& record, bool extended) override {
+        networkShown.append({record, extended});
+        if (!networkEdit)
+            return false;
+        networkEdit(record);
+        return true;
+    }
+    std::optional<bool> encDecParam(const EncDecParamArgs& a) override {
+        encDecShown << a;
+        return answer();
+    }
+    std::optional<bool> encoderUsers(const QString& ip, int channel) override {
+        opened << QStringLiteral("users %1 %2").arg(ip).arg(channel);
+        return answer();
+    }
+    std::optional<bool> encoderVideo(const QString& ip, int index) override {
+        opened << QStringLiteral("video %1 %2").arg(ip).arg(index);
+        return answer();
+    }
+    std::optional<bool> encoderOsd(const QString& ip, int osdChannel, int index) override {
+        opened << QStringLiteral("osd %1 %2 %3").arg(ip).arg(osdChannel).arg(index);
+        return answer();
+    }
+    std::optional<bool> encoderRelation(bool type3, bool http) override {
+        opened << QStringLiteral("relation %1 %2").arg(type3).arg(http);
+        return answer();
+    }
+
+private:
+    std::optional<bool> answer() const {
+        return builtEncoderDialogs ? std::optional<bool>(true) : std::nullopt;
+    }
+};
+
+class FakeActionHost final : public CardActionHost {
+public:
+    bool allowed = true;
+    int writeResult = 0;
+    int rdc2Result = 14;
+    QByteArray captureAddress = QByteArray::fromHex(
+        "05"
+        "c0a80a05"
+        "ffffff00"
+        "c0a80a01");
+    QList<std::pair<int, QByteArray>> blocks41;
+    QList<QByteArray> inputParams;
+    QStringList events;
+    FakeCardDialogs fakeDialogs;
+
+    bool mayChangeCards() override {
+        events << QStringLiteral("rights");
+        return allowed;
+    }
+    bool checkDeviceResult(int result) override {
+        if (result < 0)
+            events << QStringLiteral("device error %1").arg(result);
+        return result >= 0;
+    }
+    int writeInputCardBlock41(int channel, const QByteArray& block41) override {
+        blocks41.append({channel, block41});
+        return writeResult;
+    }
+    int readCaptureCardAddress(int channel, QByteArray& record) override {
+        record = captureAddress;
+        record[0] = char(channel);
+        return rdc2Result;
+    }
+    int writeInputParams(const QByteArray& record13) override {
+        inputParams << record13;
+        return 0;
+    }
+    void notAvailable() override { events << QStringLiteral("not available"); }
+    CardDialogs& dialogs() override { return fakeDialogs; }
+};
+
+DecoderInput cardInput(int channel, int sub, int signal) {
+    DecoderInput in;
+    in.channel = channel;
+    in.subChannel = sub;
+    in.signal = signal;
+    return in;
+}
+
+class CardActions : public CodecEmulatorTest {
+protected:
+    void SetUp() override {
+        CodecEmulatorTest::SetUp();
+        helper.setPassThrough(link.get());
+        helper.setTimeouts(1000, 400);
+        switcher.setCardHttpPort(run->port());
+        cards.cardAddress = [](int channel) {
+            return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
+        };
+    }
+
+    FakeCardHost cards;
+    FakeActionHost host;
+    DecoderHelper helper;
+    DecoderSwitcher switcher{helper, cards};
+    DecoderCardActions actions{switcher, host};
+};
+
+TEST_F(CardActions, PreviewPreferenceReadsEditsAndSendsTheChannelsOfTheOutput) {
+    struct Case {
+        const char* what;
+        int type;
+        bool network;
+        const char* via;
+        int slot;  // the pass-through's slot, -1 when HTTP
+        QString codec;
+    };
+    // Input 2 is on codec A by its address, and slot 2 of the pass-through is codec B.
+    const Case cases[] = {
+        {"network mode asks the card's own address", 3, true, "http", -1, kCodecA},
+        {"controller mode passes it through by channel", 3, false, "pass-through", 2, kCodecB},
+        // Only the network switch chooses HTTP here, not the controller type.
+        {"older controller without network mode", 2, false, "pass-through", 2, kCodecB}};
+    for (const Case& c : cases) {
+        cards.type = c.type;
+        cards.network = c.network;
+        emu().withState(c.codec, [](codecemu::CodecState& s) {
+            s.previewMode[2] = 4;
+            s.channelPrefer = {{{2, 3}, 1}};
+        });
+        link->lastSlot = -1;
+        host.fakeDialogs.preferEdit = [](QStringList& lines) { lines[0] = QStringLiteral("1=1"); };
+        emu().clearRequests();
+
+        actions.editPreviewPreference(cardInput(2, 0, kSigIph2));
+        EXPECT_EQ(host.fakeDialogs.preferShown,
+                  (QStringList{QStringLiteral("1=0"), QStringLiteral("2=0"), QStringLiteral("3=1"),
+                               QStringLiteral("4=0")}))
+            << c.what;
+        const auto prefers = emu().state(c.codec).channelPrefer;
+        EXPECT_EQ(prefers.at({2, 1}), 1) << c.what;
+        EXPECT_EQ(prefers.at({2, 3}), 1) << c.what;
+        EXPECT_EQ(emu().requests().back().via, QString::fromLatin1(c.via)) << c.what;
+        EXPECT_EQ(link->lastSlot, c.slot) << c.what;
+    }
+    EXPECT_TRUE(cards.boxes.isEmpty()) << cards.boxes.join(u'|').toStdString();
+}
+
+TEST_F(CardActions, PreviewPreferenceStopsBeforeSendingWhenItMust) {
+    cards.type = 3;
+    cards.network = true;
+    // Other decoder kinds have no preference.
+    actions.editPreviewPreference(cardInput(2, 0, kSigDecoder2));
+    EXPECT_EQ(emu().requestCount(), 0);
+    // A user without the right sends nothing.
+    host.allowed = false;
+    actions.editPreviewPreference(cardInput(2, 0, kSigIph24k));
+    EXPECT_EQ(emu().requestCount(), 0);
+    host.allowed = true;
+    // No card address.
+    actions.editPreviewPreference(cardInput(7, 0, kSigIph2));
+    EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("error:获取IP失败!")});
+    // Cancelled: read, nothing written.
+    actions.editPreviewPreference(cardInput(1, 0, kSigIph2));
+    EXPECT_EQ(emu().requestCount(), 1);
+    // A card that does not answer is reported, and no dialog opens on nothing.
+    codecemu::CodecFaults faults;
+    faults.silent = true;
+    emu().setFaults(kCodecA, faults);
+    host.fakeDialogs.preferShown.clear();
+    actions.editPreviewPreference(cardInput(1, 0, kSigIph2));
+    EXPECT_TRUE(host.fakeDialogs.preferShown.isEmpty());
+    EXPECT_EQ(cards.boxes.last(), QStringLiteral("error:指令发送失败."));
+}
+
+QByteArray networkCardBlock(quint16 kind) {
+    QByteArray b(kCardParamsBytes, '\0');
+    qToLittleEndian<quint16>(kind, b.data());
+    const QByteArray addresses = QByteArray::fromHex(
+        "c0a80114"
+        "ffffff00"
+        "c0a80101"
+        "0a000005");  // bytes 2..17
+    b.replace(2, addresses.size(), addresses);
+    b[18] = 4;  // four video sources
+    qToLittleEndian<quint16>(9000, b.data() + 25);
+    b[40] = char(0x5A);  // the last byte the write carries
+    b[41] = char(0x77);  // beyond it
+    return b;
+}
+
+TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
+    cards.type = 2;
+    cards.useBlock = true;
+    cards.block = networkCardBlock(0x0110);
+    // The card's address is cached from an earlier lookup.
+    ASSERT_EQ(switcher.channelCardIp(cardInput(3, 0, kSigDecoder)), QStringLiteral("192.168.1.20"));
+    host.fakeDialogs.networkEdit = [](QByteArray& r) {
+        r[4] = char(30);  // 192.168.1.30
+        r[16] = char(6);  // server 10.0.0.6
+        r[18] = char(0x2A);
+        r[19] = char(0x02);  // port 554
+    };
+    actions.editInputCardNetwork(cardInput(3, 0, kSigDecoder));
+
+    ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
+    const auto& [shown, extended] = host.fakeDialogs.networkShown.front();
+    EXPECT_TRUE(extended);
+    EXPECT_EQ(shown.toHex(), QByteArray("03"
+                                        "c0a80114"
+                                        "ffffff00"
+                                        "c0a80101"
+                                        "0a000005"
+                                        "00"
+                                        "2823"));
+    ASSERT_EQ(host.blocks41.size(), 1);
+    const QByteArray written = host.blocks41.front().second;
+    ASSERT_EQ(written.size(), 41);
+    EXPECT_EQ(written.mid(2, 17).toHex(),
+              QByteArray("c0a8011e"
+                         "ffffff00"
+                         "c0a80101"
+                         "0a000006"
+                         "00"));  // count cleared
+    EXPECT_EQ(qFromLittleEndian<quint16>(written.constData() + 25), 554);
+    EXPECT_EQ(quint8(written[40]), 0x5A);
+    EXPECT_EQ(switcher.cachedAddress(3), QStringLiteral("192.168.1.30"));
+    // A channel that was never looked up gains no entry.
+    actions.editInputCardNetwork(cardInput(5, 0, kSigDecoder2));
+    EXPECT_FALSE(switcher.cachedAddress(5).has_value());
+}
+
+TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
+    cards.type = 2;
+    cards.useBlock = true;
+    struct Case {
+        const char* what;
+        quint16 kind;
+        int readResult;
+        bool edit;
+        int writeResult;
+        bool extended;
+        int writes;
+    };
+    const Case cases[] = {
+        {"short block: no transcoding server", 0x0101, 0, false, 0, false, 0},
+        {"read refused", 0x0110, -2, true, 0, false, 0},
+        {"write refused keeps the cached address", 0x0110, 0, true, -2, true, 1},
+    };
+    for (const Case& c : cases) {
+        switcher.forgetCardAddresses();
+        cards.block = networkCardBlock(c.kind);
+        cards.blockResult = 0;
+        ASSERT_FALSE(switcher.channelCardIp(cardInput(1, 0, kSigDecoder)).isEmpty());
+        cards.blockResult = c.readResult;
+        host.blocks41.clear();
+        host.fakeDialogs.networkShown.clear();
+        host.fakeDialogs.networkEdit =
+            c.edit ? [](QByteArray& r) { r[4] = char(99); } : std::function<void(QByteArray&)>();
+        host.writeResult = c.writeResult;
+        actions.editInputCardNetwork(cardInput(1, 0, kSigDecoder));
+        EXPECT_EQ(host.blocks41.size(), c.writes) << c.what;
+        EXPECT_EQ(switcher.cachedAddress(1), QStringLiteral("192.168.1.20")) << c.what;
+        if (c.readResult == 0) {
+            ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1) << c.what;
+            EXPECT_EQ(host.fakeDialogs.networkShown.front().second, c.extended) << c.what;
+        } else {
+            EXPECT_TRUE(host.fakeDialogs.networkShown.isEmpty()) << c.what;
+        }
+    }
+    EXPECT_EQ(host.events.filter(QStringLiteral("device error")),
+              (QStringList{QStringLiteral("device error -2"), QStringLiteral("device error -2")}));
+}
+
+TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
+    host.fakeDialogs.networkEdit = [](QByteArray& r) { r[4] = char(9); };
+    actions.editInputCardNetwork(cardInput(6, 0, kSigVnc2));
+    ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
+    EXPECT_FALSE(host.fakeDialogs.networkShown.front().second);
+    EXPECT_EQ(host.fakeDialogs.networkShown.front().first.size(), 20);
+    ASSERT_EQ(host.inputParams.size(), 1);
+    EXPECT_EQ(host.inputParams.front().toHex(), QByteArray("06c0a80a09ffffff00c0a80a01"));
+
+    // A failed read opens nothing; other inputs have no card settings.
+    host.rdc2Result = -1;
+    actions.editInputCardNetwork(cardInput(6, 0, kSigVnc));
+    actions.editInputCardNetwork(cardInput(6, 0, 1));
+    EXPECT_EQ(host.fakeDialogs.networkShown.size(), 1);
+    EXPECT_EQ(host.inputParams.size(), 1);
+}
+
+TEST_F(CardActions, SettingsDialogsGetTheTransportOfTheController) {
+    struct Case {
+        const char* what;
+        int type;
+        bool network;
+        QString ip;
+        bool networkMode, hideBackground;
+    };
+    const Case cases[] = {
+        {"older controllers talk to the card directly", 2, false, kCodecA, true, true},
+        {"network mode on type 3", 3, true, kCodecA, true, false},
+        {"through the controller without an address", 3, false, QString(), false, false},
+    };
+    for (const Case& c : cases) {
+        cards.type = c.type;
+        cards.network = c.network;
+        host.fakeDialogs.encDecShown.clear();
+        actions.openDecoderSetup(cardInput(2, 0, kSigDecoder2), false);
+        actions.openEncoderDialog(cardInput(2, 0, kSigIpCvbs16),
+                                  DecoderCardActions::EncoderDialog::Network);
+        ASSERT_EQ(host.fakeDialogs.encDecShown.size(), 2) << c.what;
+        for (int i = 0; i < 2; ++i) {
+            const EncDecParamArgs& a = host.fakeDialogs.encDecShown[i];
+            EXPECT_EQ(a.ip, c.ip) << c.what;
+            EXPECT_EQ(a.cardSlot, 2) << c.what;
+            EXPECT_EQ(a.ctrlPort, 1) << c.what;
+            EXPECT_EQ(a.deviceKind, i + 1) << c.what;  // decoder card, then encoder
+            EXPECT_EQ(a.networkMode, c.networkMode) << c.what;
+            EXPECT_EQ(a.hideBackground, c.hideBackground) << c.what;
+        }
+    }
+    EXPECT_TRUE(cards.boxes.isEmpty());
+}
+
+TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
+    cards.type = 3;
+    cards.network = false;
+    DecoderInput in = cardInput(3, 2, kSigIpCvbs16);
+    in.keyName = QStringLiteral("InCard_4.7");  // ((7 - 1) div 5) * 4 + 2 + 8 = 14
+    using D = DecoderCardActions::EncoderDialog;
+    for (D d : {D::Users, D::Video, D::Osd})
+        actions.openEncoderDialog(in, d);
+    EXPECT_EQ(host.fakeDialogs.opened, (QStringList{QStringLiteral("users %1 3").arg(kCodecB),
+                                                    QStringLiteral("video %1 14").arg(kCodecB),
+                                                    QStringLiteral("osd %1 16 14").arg(kCodecB)}));
+    EXPECT_EQ(cards.passThroughLookups, 3);
+
+    // No address: the box, no dialog. Other inputs: nothing at all.
+    host.fakeDialogs.opened.clear();
+    actions.openEncoderDialog(cardInput(9, 1, kSigIpCvbs16), D::Users);
+    EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
+    actions.openEncoderDialog(cardInput(3, 1, kSigDecoder2), D::Users);
+    EXPECT_TRUE(host.fakeDialogs.opened.isEmpty());
+    EXPECT_EQ(cards.passThroughLookups, 4);
+}
+
+TEST_F(CardActions, DialogsNotInThisBuildSayNotAvailable) {
+    cards.type = 2;
+    host.fakeDialogs.builtEncoderDialogs = false;
+    DecoderInput in = cardInput(1, 1, kSigIpCvbs16);
+    in.keyName = QStringLiteral("InCard_1.1");
+    actions.openEncoderDialog(in, DecoderCardActions::EncoderDialog::Video);
+    actions.openDecoderSetup(cardInput(1, 0, kSigIph2), false);
+    actions.openEncoderRelation();
+    EXPECT_EQ(host.events.filter(QStringLiteral("not available")).size(), 3);
+    EXPECT_EQ(host.fakeDialogs.opened.last(), QStringLiteral("relation 0 0"));
+    // Without the right nothing opens.
+    host.allowed = false;
+    host.fakeDialogs.opened.clear();
+    actions.openEncoderRelation();
+    EXPECT_TRUE(host.fakeDialogs.opened.isEmpty());
+}
+
+StrmChannelInfo strmInfoWith(int mode, QList<int> inUse) {
+    StrmChannelInfo info;
+    info.mode = mode;
+    info.width = 1920;
+    info.height = 1080;
+    for (int i = 0; i < 9; ++i) {
+        StrmChannelWindow& w = info.windows[size_t(i)];
+        w.sourceIp = QStringLiteral("10.0.0.%1").arg(i + 1);
+        w.channel = i + 1;
+        w.subChannel = i % 2;
+        w.port = 554;
+        w.inUse = inUse.contains(i);
+    }
+    return info;
+}
+
+TEST(StrmChannelText, ListsTheModeSizeAndWindowsInUse) {
+    const QString head = QStringLiteral("流媒体服务器IP: 127.0.0.1:17378 输出端口: 2\r\n");
+    struct Case {
+        int mode;
+        QList<int> inUse;
+        QString body;
+    };
+    const Case cases[] = {
+        {1, {}, QStringLiteral("窗口模式：单路输入（高清） 1920x1080\r\n")},
+        {5, {}, QStringLiteral("窗口模式：垂直2分割1920x1080\r\n")},
+        {7, {}, QStringLiteral("未知模式 1920x1080\r\n")},
+        {3,
+         {2, 8},
+         QStringLiteral("窗口模式：九路输入（CIF） 1920x1080\r\n"
+                        "1. 窗口索引：3\r\n  IP：10.0.0.3:554通道: 3 子通道：0\r\n"
+                        "2. 窗口索引：9\r\n  IP：10.0.0.9:554通道: 9 子通道：0\r\n")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strmChannelInfoText(QStringLiteral("127.0.0.1"), 17378, 2,
+                                      strmInfoWith(c.mode, c.inUse)),
+                  head + c.body);
+}
+
+TEST_F(CardActions, StreamServerInformationComesFromTheServer) {
+    MediaServerOnThread server;
+    auto state = server.emu().state();
+    state.channelModes[2] = 2;
+    server.emu().setState(state);
+    const int port = server.emu().commandPort();
+    actions.showStreamServerInfo(QStringLiteral("127.0.0.1"), port, 2, 2000);
+    ASSERT_EQ(cards.boxes.size(), 1);
+    EXPECT_EQ(cards.boxes.front().toStdString(),
+              QStringLiteral("info:流媒体服务器IP: 127.0.0.1:%1 输出端口: 2\r\n"
+                             "窗口模式：四路输入（D1） 1920x1080\r\n"
+                             "1. 窗口索引：1\r\n  IP：192.168.10.10:554通道: 1 子通道：0\r\n")
+                  .arg(port)
+                  .toStdString());
+
+    // A server that does not answer is an error, not an empty report.
+    state.silent = true;
+    server.emu().setState(state);
+    actions.showStreamServerInfo(QStringLiteral("127.0.0.1"), port, 2, 300);
+    ASSERT_EQ(cards.boxes.size(), 2);
+    EXPECT_TRUE(cards.boxes.last().startsWith(QStringLiteral("error:流媒体服务器IP: 127.0.0.1:")));
+}
+
+}  // namespace
+}  // namespace vx::codecs::test

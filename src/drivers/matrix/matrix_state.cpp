@@ -1,5 +1,6 @@
 #include "drivers/matrix/matrix_state.h"
 
+#include "drivers/matrix/matrix_common.h"
 #include "drivers/matrix/matrix_protocols.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
@@ -25,9 +26,6 @@ QString outSection(ComType kind) {
 QString statusSection(ComType kind) {
     return QStringLiteral("MatrixStatus\\") + comTypeInKey(kind);
 }
-
-constexpr quint8 kSignalKinds[] = {0,    0xA0, 0xA0, 0xA1, 0xA1, 0xA5,
-                                   0xA5, 0xB0, 0xB0, 0xB2, 0xB2, 0xA2};
 
 }  // namespace
 
@@ -57,17 +55,16 @@ ComType partnerKind(ComType kind) {
 }
 
 quint8 matrixSwitchCode(ComType kind, bool avSync) {
-    const int k = toIndex(kind);
-    const quint8 code = k >= 0 && k <= kLastMatrixKind ? kSignalKinds[k] : 0;
+    const quint8 code = matrixSignalKind(kind);
     if (!avSync)
         return code;
     switch (code) {
-        case 0xA0:
-            return 0xA3;
-        case 0xA1:
-            return 0xA4;
-        case 0xA5:
-            return 0xA6;
+        case kind::kVga:
+            return kind::kVgaAudio;
+        case kind::kVideo:
+            return kind::kVideoAudio;
+        case kind::kDvi:
+            return kind::kDviAudio;
         default:
             return code;
     }

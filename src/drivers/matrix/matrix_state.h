@@ -32,8 +32,8 @@ bool isFrontMatrixKind(ComType kind);  // their second-level (front) matrices
 // 1<->2, 3<->4, 5<->6, 7<->8, 9<->10; the time scheduler is its own partner; ctCtrl else.
 ComType partnerKind(ComType kind);
 
-// The signal-kind byte handed to the drivers for a kind; with audio-video synchronous
-// switching A0 becomes A3, A1 A4 and A5 A6.
+// The signal-kind byte handed to the drivers for a kind (matrixSignalKind); with audio-video
+// synchronous switching A0 becomes A3, A1 A4 and A5 A6.
 quint8 matrixSwitchCode(ComType kind, bool avSync);
 
 // The settings of each kind as the matrix layer reads them.

@@ -36,6 +36,9 @@ Framer::Result Framer::feed(const QByteArray& bytes) {
         } else if (first == '*') {
             const qsizetype close = pending_.indexOf('\r');
             end = close >= 0 ? close + 1 : -1;
+        } else if (first == '#') {
+            const qsizetype close = pending_.indexOf('\0');
+            end = close >= 0 ? close + 1 : -1;
         } else if (first == '\002') {
             const qsizetype close = pending_.indexOf('\003');
             end = close >= 0 ? close + 1 : -1;
@@ -95,6 +98,8 @@ QByteArray MatrixEmulatorCore::handleFrame(const QByteArray& frame, const QStrin
         answer = hexFrame(frame);
     else if (frame.startsWith('*'))
         answer = keyFrame(frame);
+    else if (frame.startsWith('#'))
+        answer = decoderFrame(frame);
     else
         answer = basic(frame);
     if (faults.errors)
@@ -164,6 +169,33 @@ QByteArray MatrixEmulatorCore::keyFrame(const QByteArray& frame) {
             logLine(QStringLiteral("keypad key %1").arg(key));
             break;
     }
+    return {};
+}
+
+// "#@" decoder "#SRC_SEL " encoder NUL: decoder Dn shows encoder Em (the names of the
+// encoder/decoder system, numbered by the digits after the letter).
+QByteArray MatrixEmulatorCore::decoderFrame(const QByteArray& frame) {
+    const qsizetype at = frame.indexOf("#SRC_SEL ");
+    if (!frame.startsWith("#@") || !frame.endsWith('\0') || at < 2) {
+        logLine(QStringLiteral("not a decoder frame"));
+        return {};
+    }
+    const auto numberOf = [](const QString& name, QChar letter) {
+        static const QRegularExpression named(QStringLiteral("^[A-Za-z](\\d+)$"));
+        const QRegularExpressionMatch n = named.match(name);
+        return n.hasMatch() && name[0].toUpper() == letter ? n.captured(1).toInt() : 0;
+    };
+    const QString decoder = QString::fromLatin1(frame.mid(2, at - 2));
+    const QString encoder = QString::fromLatin1(frame.mid(at + 9, frame.size() - at - 10));
+    const int output = numberOf(decoder, u'D');
+    const int input = numberOf(encoder, u'E');
+    if (output > 0 && input > 0 && route(input, output))
+        logLine(QStringLiteral("decoder %1 shows encoder %2: route %3 -> %4")
+                    .arg(decoder, encoder)
+                    .arg(input)
+                    .arg(output));
+    else
+        logLine(QStringLiteral("decoder \"%1\" or encoder \"%2\" unknown").arg(decoder, encoder));
     return {};
 }
 

@@ -4,7 +4,8 @@
 // It speaks the maker's basic text protocol ("in,out,addr,D,V"), the binary TRICOLOR HEX
 // frames (96 ... with their check byte), the bracketed protocol ("<in,out,V>", handshake
 // "<F>" and routing query "<out,O>"), the Panasonic log-in protocol (STX "CMD:..." ETX) and
-// the keys of a key-controlled matrix's keypad ("*8aaK0,kk,v" CR).
+// the keys of a key-controlled matrix's keypad ("*8aaK0,kk,v" CR) and the decoder commands of
+// an encoder/decoder system ("#@D2#SRC_SEL E1" NUL; decoders D1.., encoders E1..).
 // Transports feed it bytes through a Framer of their own (one per connection).
 
 #include <QByteArray>
@@ -16,8 +17,8 @@
 namespace vx::matrixemu {
 
 // Cuts frames out of a byte stream by their first byte: "<" up to ">", STX up to ETX,
-// 96 by its length byte, "*" up to CR, a digit up to the closing letter of the basic
-// protocol.
+// 96 by its length byte, "*" up to CR, "#" up to NUL, a digit up to the closing letter of
+// the basic protocol.
 class Framer {
 public:
     struct Result {
@@ -70,6 +71,7 @@ private:
     QByteArray bracketed(const QByteArray& frame);
     QByteArray panasonic(const QByteArray& frame);
     QByteArray keyFrame(const QByteArray& frame);
+    QByteArray decoderFrame(const QByteArray& frame);
     bool route(int input, int output);
 
     int inputs_;

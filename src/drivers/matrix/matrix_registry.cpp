@@ -167,7 +167,7 @@ void registerBuiltInMatrixClasses(MatrixRegistry& registry) {
     for (auto family :
          {korvaneMatrixClasses, plainTextMatrixClasses, binaryMatrixClasses, sceneTextMatrixClasses,
           ntMatrixClasses, binarySceneMatrixClasses, bracketedMatrixClasses, loginMatrixClasses,
-          keyMatrixClasses, networkMatrixClasses}) {
+          keyMatrixClasses, networkMatrixClasses, clearOneMatrixClasses}) {
         for (MatrixClass& c : family())
             registry.registerClass(std::move(c));
     }

@@ -84,5 +84,6 @@ std::vector<MatrixClass> bracketedMatrixClasses();
 std::vector<MatrixClass> loginMatrixClasses();
 std::vector<MatrixClass> keyMatrixClasses();
 std::vector<MatrixClass> networkMatrixClasses();
+std::vector<MatrixClass> clearOneMatrixClasses();
 
 }  // namespace vx::matrix

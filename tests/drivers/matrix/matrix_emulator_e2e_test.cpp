@@ -1,6 +1,7 @@
 // Switches that travel from the device manager through a real link (pseudo-terminal, UDP,
 // TCP) to the matrix emulator, for the maker's text protocol, a binary protocol with check
-// byte, the bracketed protocol and a log-in protocol; the route is read back.
+// byte, the bracketed protocol, a log-in protocol and the encoder/decoder system; the route
+// is read back.
 
 #include "drivers/matrix/bracketed_protocol.h"
 #include "drivers/matrix/login_protocols.h"
@@ -10,6 +11,7 @@
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "matrix_emulator/front_ends.h"
+#include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -124,8 +126,18 @@ private:
 }  // namespace
 
 TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
+    // The encoder/decoder system switches by the names its file gives the numbers.
+    vx::test::TempDataRoot root;
+    QByteArray names = "[Input]\r\nCount=16\r\n";
+    for (int n = 1; n <= 16; ++n)
+        names += QByteArray::number(n) + "=E" + QByteArray::number(n) + "\r\n";
+    names += "[Output]\r\nCount=16\r\n";
+    for (int n = 1; n <= 16; ++n)
+        names += QByteArray::number(n) + "=D" + QByteArray::number(n) + "\r\n";
+    root.write(QStringLiteral("Config/ClearOneMM.ini"), names);
     for (Transport t : {Transport::Pty, Transport::Udp, Transport::Tcp}) {
-        for (const char* protocol : {"Korvane", "TRICOLORHEX", "TRICOLOR3", "Panasonic"}) {
+        for (const char* protocol :
+             {"Korvane", "TRICOLORHEX", "TRICOLOR3", "Panasonic", "ClearOne"}) {
             SCOPED_TRACE(std::string(name(t)) + " " + protocol);
             Rig rig(t, QString::fromLatin1(protocol));
             ASSERT_TRUE(rig.driver());

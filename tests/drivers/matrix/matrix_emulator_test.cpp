@@ -8,8 +8,9 @@ using vx::matrix::test::hex;
 
 TEST(MatrixEmulator, FramerCutsEveryProtocolOutOfAStream) {
     Framer f;
+    const QByteArray decoder("#@D2#SRC_SEL E1\0", 16);
     const QByteArray stream = "1,2,1,D,V" + hex("96 01 01 04 A0 01 00 3D") + "<1,2,V>" +
-                              "\002CMD:H02CS001\003" + "5,R" + "xx";
+                              "\002CMD:H02CS001\003" + decoder + "5,R" + "xx";
     Framer::Result all;
     for (char c : stream) {  // one byte at a time, as a slow serial line delivers
         const Framer::Result r = f.feed(QByteArray(1, c));
@@ -17,7 +18,7 @@ TEST(MatrixEmulator, FramerCutsEveryProtocolOutOfAStream) {
         all.noise += r.noise;
     }
     EXPECT_EQ(all.frames, (QByteArrayList{"1,2,1,D,V", hex("96 01 01 04 A0 01 00 3D"), "<1,2,V>",
-                                          "\002CMD:H02CS001\003", "5,R"}));
+                                          "\002CMD:H02CS001\003", decoder, "5,R"}));
     EXPECT_EQ(all.noise, "xx");
     EXPECT_TRUE(f.feed("<1,2").frames.isEmpty());
     EXPECT_EQ(f.flush(), "<1,2");
@@ -45,7 +46,10 @@ TEST(MatrixEmulator, ProtocolsChangeAndReportTheRoutes) {
         {"\002CMD:W73594-73594\003", "\002OK\003"},
         {"\002CMD:H09CS011\003", "\002OK\003"},
         {"\002CMD:H09LG\003", "\002OK\003"},
-        {"<7,R>", "<ERR>"},  // no scene 7
+        {"<7,R>", "<ERR>"},                           // no scene 7
+        {QByteArray("#@D3#SRC_SEL E2\0", 16), {}},    // decoder 3 shows encoder 2
+        {QByteArray("#@Wall#SRC_SEL E2\0", 18), {}},  // an unknown decoder changes nothing
+        {QByteArray("#@D17#SRC_SEL E1\0", 17), {}},   // no output 17
     };
     for (const auto& r : rows)
         EXPECT_EQ(core.handleFrame(r.frame, "test").toHex(' '), r.answer.toHex(' '))
@@ -56,6 +60,8 @@ TEST(MatrixEmulator, ProtocolsChangeAndReportTheRoutes) {
     EXPECT_EQ(core.routeOf(8), 7);
     EXPECT_EQ(core.routeOf(9), 11);
     EXPECT_EQ(core.loggedOutMonitors(), QList<int>{9});
+    EXPECT_EQ(core.routeOf(3), 2);
+    EXPECT_EQ(core.log().filter(QStringLiteral("unknown")).size(), 2);
     // A line for every frame received and sent (and one for the bad check byte).
     EXPECT_EQ(core.log().size(), 2 * int(std::size(rows)));
 }

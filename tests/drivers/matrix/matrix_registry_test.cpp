@@ -32,6 +32,7 @@ const NameId kListed[] = {
     {"ChangRui_VGA", "ChangRui_VGA"},
     {"CINCON", "CINCON"},
     {"CKDZ", "CKDZ"},
+    {"ClearOne View/ViewPro", "ClearOne"},
     {"CORICH", "CORICH"},
     {"CORICH-A", "CORICHA"},
     {"CREATOR", "CREATOR"},

@@ -5,7 +5,8 @@
 //                  [--reply-delay MS] [--state-file FILE] [--http-port P]
 //
 // Prints its ready line, then one line per frame received or answered. With --state-file
-// the panels' state is written there after every frame.
+// the panels' state is read from there at start (when the file exists) and written there
+// after every frame, so a restarted emulator keeps its panels as they were.
 
 #include "panel_emulator/panel_emulator.h"
 
@@ -63,12 +64,22 @@ int main(int argc, char** argv) {
     faults.dropEvery = parser.value(dropEvery).toInt();
     faults.replyDelayMs = parser.value(delay).toInt();
 
+    const QString statePath = parser.value(stateFile);
+    if (!statePath.isEmpty()) {
+        QFile f(statePath);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QStringList lines =
+                QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            const int restored = emulator.wall().restore(lines);
+            std::printf("state restored from %s: %d panels\n", qPrintable(statePath), restored);
+        }
+    }
+
     QString error;
     if (!emulator.start(&error)) {
         std::fprintf(stderr, "panel-emulator: %s\n", qPrintable(error));
         return 1;
     }
-    const QString statePath = parser.value(stateFile);
     QObject::connect(&emulator, &vx::emu::PanelEmulator::logged, [&](const QString& line) {
         std::printf("%s\n", qPrintable(line));
         std::fflush(stdout);

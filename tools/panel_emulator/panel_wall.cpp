@@ -3,6 +3,8 @@
 #include "foundation/commands/check_bytes.h"
 #include "panel_emulator/panel_families.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace vx::emu {
@@ -212,6 +214,32 @@ QStringList PanelWall::describe() const {
                          .arg(p.tileY);
         }
     return lines;
+}
+
+int PanelWall::restore(const QStringList& lines) {
+    static const QRegularExpression line(
+        QStringLiteral(R"(^(\d+)\.(\d+) power=([01]) lamp=(\d+) source=([0-9a-fA-F]{1,2}) )"
+                       R"(tile=(\d+)x(\d+)@(\d+),(\d+)$)"));
+    int restored = 0;
+    for (const QString& text : lines) {
+        const QRegularExpressionMatch m = line.match(text.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const int row = m.captured(1).toInt();
+        const int col = m.captured(2).toInt();
+        if (row < 1 || row > rows_ || col < 1 || col > cols_)
+            continue;
+        PanelCell& c = cell(row, col);
+        c.power = m.captured(3) == QLatin1String("1");
+        c.lamp = std::min(m.captured(4).toInt(), 255);
+        c.source = m.captured(5).toInt(nullptr, 16);
+        c.tileW = std::clamp(m.captured(6).toInt(), 1, 64);
+        c.tileH = std::clamp(m.captured(7).toInt(), 1, 64);
+        c.tileX = std::clamp(m.captured(8).toInt(), 1, 64);
+        c.tileY = std::clamp(m.captured(9).toInt(), 1, 64);
+        ++restored;
+    }
+    return restored;
 }
 
 }  // namespace vx::emu

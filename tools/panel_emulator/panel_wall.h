@@ -50,6 +50,9 @@ public:
 
     // One line per cell: "r.c power=1 lamp=0 source=40 tile=1x1@1,1".
     QStringList describe() const;
+    // Takes back the state of lines written by describe(); lines that do not parse and
+    // cells outside this wall are skipped. The number of cells restored.
+    int restore(const QStringList& lines);
 
 private:
     size_t index(int row, int col) const {

@@ -260,6 +260,26 @@ std::vector<DisplayWalls::ChannelItem> DisplayWalls::channelItems(const LargeCon
     return items;
 }
 
+std::vector<DisplayWalls::ChannelItem> DisplayWalls::cellChannelItems(int group, int row,
+                                                                      int col) const {
+    std::vector<ChannelItem> items;
+    const LargeControl* c = control(0, group);
+    if (!getOEMConfig().supportWndSwitchChl || !c || row < 1 || col < 1 || row > c->rows() ||
+        col > c->cols())
+        return items;
+    for (const ChannelItem& item : channelItems(*c, Rect(col, row, col, row)))
+        if (item.value < 200)
+            items.push_back(item);
+    return items;
+}
+
+bool DisplayWalls::switchCellChannel(int group, int row, int col, int channel) {
+    LargeControl* c = control(0, group);
+    if (!c || row < 1 || col < 1 || row > c->rows() || col > c->cols())
+        return false;
+    return switchChannel(*c, Rect(col, row, col, row), channel, false);
+}
+
 DisplayWalls::CellLook DisplayWalls::cellLook(const LargeControl& c, int row, int col,
                                               bool directMode) const {
     CellLook look;

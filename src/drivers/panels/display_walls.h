@@ -87,6 +87,13 @@ public:
     };
     // The channel items of a wall for a selection of cells.
     std::vector<ChannelItem> channelItems(const LargeControl& c, const Rect& selection) const;
+    // The input items of the screen properties menu for one cell (1-based) of the group's
+    // main wall: one per input the wall may switch to (value code + 100), pressed for the
+    // cell's input. Empty when the edition does not switch cell inputs from that menu or the
+    // wall cannot switch inputs.
+    std::vector<ChannelItem> cellChannelItems(int group, int row, int col) const;
+    // Switches that one cell to an input (not as a tiled region); the command's result.
+    bool switchCellChannel(int group, int row, int col, int channel);
     struct CellLook {
         quint32 rgb = 0;  // 0xRRGGBB
         bool coloured = false;

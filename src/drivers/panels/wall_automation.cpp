@@ -1,8 +1,10 @@
 #include "drivers/panels/wall_automation.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/config/time_schedule_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
@@ -114,6 +116,15 @@ QByteArray sequencerCommand(int tag, const QString& openDev1, const QString& clo
     if (tag < 0 || tag > 3)
         return {};
     return gbk::encode(*texts[tag]);
+}
+
+SequencerSend sendSequencerCommand(int tag, const TimeSheduleConfig& s, DeviceMagr& magr) {
+    const QByteArray cmd =
+        sequencerCommand(tag, s.openDev1Cmds, s.closeDev1Cmds, s.openDev2Cmds, s.closeDev2Cmds);
+    if (cmd.isEmpty())
+        return SequencerSend::NothingConfigured;
+    return magr.sendToDevice(cmd, ComType::ctTimeScheduler) == 0 ? SequencerSend::Sent
+                                                                 : SequencerSend::Failed;
 }
 
 bool exportLinkIni(const LinkExportFacts& facts) {

@@ -12,6 +12,9 @@
 
 namespace vx {
 
+class DeviceMagr;
+class TimeSheduleConfig;
+
 class WallAutomation {
 public:
     struct Hooks {
@@ -46,6 +49,11 @@ private:
 // on, 3 lamps off; the command text in the system code page, empty when none is configured.
 QByteArray sequencerCommand(int tag, const QString& openDev1, const QString& closeDev1,
                             const QString& openDev2, const QString& closeDev2);
+
+enum class SequencerSend { NothingConfigured, Sent, Failed };
+// Sends button `tag`'s command of the power controller's settings to the power controller
+// device: the text's bytes exactly, without frame, checksum or line end.
+SequencerSend sendSequencerCommand(int tag, const TimeSheduleConfig& schedule, DeviceMagr& magr);
 
 // What the link export writes besides the wall's own link.
 struct LinkExportFacts {

@@ -117,6 +117,11 @@ WallPanelSettingsDialog::WallPanelSettingsDialog(LargeConfig& config, int rows, 
         typeGrid->addWidget(b, i % perColumn, i / perColumn);
     }
     layout->addWidget(typeBox);
+    lblAddressProblem = new QLabel(this);
+    lblAddressProblem->setWordWrap(true);
+    lblAddressProblem->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lblAddressProblem->hide();
+    layout->addWidget(lblAddressProblem);
 
     auto* functions = new QGroupBox(this);
     auto* f = new QFormLayout(functions);
@@ -300,6 +305,16 @@ const LargeScrClass* WallPanelSettingsDialog::selected() const {
 void WallPanelSettingsDialog::protocolChanged() {
     const LargeScrClass* cls = selected();
     const BaseLargeScr* scr = cls ? &cls->info() : nullptr;
+    QString problem;
+    if (cls && cls->create) {
+        if (const std::unique_ptr<BaseLargeScr> sized = cls->create()) {
+            sized->rows = rows_;
+            sized->cols = cols_;
+            problem = sized->addressProblem(rows_, cols_);
+        }
+    }
+    lblAddressProblem->setText(problem);
+    lblAddressProblem->setVisible(!problem.isEmpty());
     const QSignalBlocker block(lstInput);
     lstInput->setRowCount(0);
     rowChannels_ = scr ? scr->getChannels() : LargeChannelArray{};

@@ -50,6 +50,8 @@ public:
     void setLinkEditor(LinkEditor editor) { editLinks_ = std::move(editor); }
 
     QButtonGroup* rgType = nullptr;
+    // Why the chosen protocol cannot address every panel of this wall; hidden when it can.
+    QLabel* lblAddressProblem = nullptr;
     QCheckBox* chkUseCmdDelay = nullptr;
     QSpinBox* seCmdDelay = nullptr;
     QCheckBox* chkAllowOpenClose = nullptr;

@@ -147,4 +147,31 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
     }
 }
 
+void WallScreenMenus::fillCellChannels(QMenu* menu, int group, int row, int col) {
+    for (const QPointer<QAction>& a : cellItems_)
+        delete a.data();
+    cellItems_.clear();
+    if (!menu)
+        return;
+    const std::vector<DisplayWalls::ChannelItem> items = walls_.cellChannelItems(group, row, col);
+    if (items.empty())
+        return;
+    cellItems_.push_back(menu->addSeparator());
+    for (const DisplayWalls::ChannelItem& item : items) {
+        QAction* a = menu->addAction(item.caption);
+        a->setObjectName(QStringLiteral("cellChannel%1").arg(item.value));
+        a->setCheckable(true);
+        a->setChecked(item.pressed);
+        const int channel = item.value - 100;
+        connect(a, &QAction::triggered, this, [this, group, row, col, channel] {
+            const LargeControl* w = walls_.control(0, group);
+            if (!w || w->isBusy())
+                return;
+            walls_.switchCellChannel(group, row, col, channel);
+            Q_EMIT cellsChanged(group);
+        });
+        cellItems_.push_back(a);
+    }
+}
+
 }  // namespace vx

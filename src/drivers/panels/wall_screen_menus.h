@@ -8,7 +8,9 @@
 #include "drivers/panels/display_walls.h"
 
 #include <QObject>
+#include <QPointer>
 #include <array>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -30,6 +32,10 @@ public:
     // side wall without protocol gets the rename menu instead, when there is one).
     QMenu* prepare(int kind, int group, const Rect& selection);
     QMenu* renameMenu() const { return rename_; }
+    // Puts the input items of one cell (1-based; row or column 0: no screen) of the group's
+    // main wall at the end of the screen properties menu, replacing those it put there
+    // before; a click switches that cell alone.
+    void fillCellChannels(QMenu* menu, int group, int row, int col);
     QMenu* menu(int kind, int group) const;
 
 Q_SIGNALS:
@@ -50,6 +56,8 @@ private:
     int kind_ = 0;
     int group_ = 0;
     Rect selection_;
+    // The separator and input items last put into a screen properties menu.
+    std::vector<QPointer<QAction>> cellItems_;
 };
 
 }  // namespace vx

@@ -75,6 +75,9 @@ bool WallReadback::applyDeviceConfig() {
             host_.loadSceneList(g);
         first = false;
     }
+    // The controller's geometry was stored above: the exported link takes it now.
+    if (!options_.channelVersion && !magr_.offlineMode())
+        host_.wallOptionsRead();
     host_.updateGroupTabs();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "main/services/settings_dialogs.h"
 
+#include "foundation/config/time_schedule_config.h"
 #include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
@@ -46,6 +47,22 @@ void SettingsControllerDialogs::showVeltrixForm(int, int, QWidget* parent) {
 
 void SettingsControllerDialogs::showTimeScheduleForm(QWidget* parent) {
     showFeatureNotAvailable(parent);
+}
+
+TimeScheduleConfig SettingsControllerDialogs::loadTimeScheduleConfig() {
+    TimeSheduleConfig& file = getTimeSheduleConfig();
+    file.loadConfig();
+    TimeScheduleConfig t;
+    t.showScheduler = file.showScheduler;
+    t.openDev1Cap = file.openDev1Cap;
+    t.closeDev1Cap = file.closeDev1Cap;
+    t.openDev2Cap = file.openDev2Cap;
+    t.closeDev2Cap = file.closeDev2Cap;
+    t.openDev1Cmds = file.openDev1Cmds;
+    t.closeDev1Cmds = file.closeDev1Cmds;
+    t.openDev2Cmds = file.openDev2Cmds;
+    t.closeDev2Cmds = file.closeDev2Cmds;
+    return t;
 }
 
 void SettingsControllerDialogs::showScreenTest(bool, int, int, const QString&, int,

@@ -53,6 +53,7 @@ public:
     void saveCellTitles();
     // The screen the screen menu was opened on: column and row, or the LED index.
     void setClickedCell(int col, int row, int ledIndex);
+    QPoint clickedCell() const { return clicked_; }
 
     bool editCellTitle();
     void toggleTitlesOnTop();

@@ -5,14 +5,17 @@
 #include "drivers/panels/wall_automation.h"
 #include "drivers/panels/wall_screen_menus.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/config/time_schedule_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
+#include "main/services/matrix_panel_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/ribbon_widget.h"
@@ -92,6 +95,11 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
         if (QAction* a = window_.action(directTicked ? QStringLiteral("actModeScreen")
                                                      : QStringLiteral("actModeWindow")))
             a->setChecked(true);
+    };
+    // A cell fed by a matrix names the matrix input it shows by the installer's port names.
+    env.matrixPortName = [this](ComType kind, int port) {
+        const QStringList names = window_.context().services().matrixPanels->matrixInputNames(kind);
+        return port >= 1 && port <= names.size() ? names[port - 1] : QString();
     };
     walls_ = std::make_unique<DisplayWalls>(std::move(env));
 
@@ -321,6 +329,19 @@ void WindowDisplayWalls::rebuildProtocolActions(int group) {
     }
 }
 
+void WindowDisplayWalls::attachCellMenu(QMenu* menu, std::function<QPoint()> clickedCell) {
+    if (!menu || !clickedCell)
+        return;
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, clickedCell = std::move(clickedCell)] {
+        const QPoint cell = clickedCell();
+        const int group = window_.context().currentGroup();
+        const WndMgr* canvas = window_.canvas(group);
+        const bool onScreen = cell.x() >= 0 && cell.y() >= 0 && canvas && !canvas->ledWallMode();
+        menus_->fillCellChannels(menu, group, onScreen ? cell.y() + 1 : 0,
+                                 onScreen ? cell.x() + 1 : 0);
+    });
+}
+
 void WindowDisplayWalls::exportLink() {
     const IniSetting& s = getIniSetting();
     LinkExportFacts facts;
@@ -375,12 +396,10 @@ void WindowDisplayWalls::wireActions() {
     const char* sequencer[] = {"actOpenDev1", "actCloseDev1", "actOpenDev2", "actCloseDev2"};
     for (int tag = 0; tag < 4; ++tag)
         a.setHandler(QString::fromLatin1(sequencer[tag]), [this, tag] {
-            const TimeScheduleConfig t =
-                window_.context().services().controllerDialogs->loadTimeScheduleConfig();
-            const QByteArray cmd = sequencerCommand(tag, t.openDev1Cmds, t.closeDev1Cmds,
-                                                    t.openDev2Cmds, t.closeDev2Cmds);
-            if (!cmd.isEmpty())
-                getDeviceMagr().sendToDevice(cmd, ComType::ctTimeScheduler);
+            TimeSheduleConfig& schedule = getTimeSheduleConfig();
+            schedule.loadConfig();
+            if (sendSequencerCommand(tag, schedule, getDeviceMagr()) == SequencerSend::Failed)
+                showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
         });
 }
 

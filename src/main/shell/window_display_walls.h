@@ -9,12 +9,15 @@
 #include "wall/wall_owner.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QDockWidget;
+class QMenu;
 
 namespace vx {
 
@@ -55,6 +58,10 @@ public:
     // Renames the selected monitor of the current canvas (asks for the name) and stores the
     // monitors in the device folder's data when it is open; true when it was renamed.
     bool renameMonitor();
+    // The screen properties menu of the canvas (opened on a screen outside windows) gets
+    // the input items of the clicked screen each time it opens; `clickedCell` gives that
+    // screen's column and row (0-based; negative when none, as on an irregular layout).
+    void attachCellMenu(QMenu* menu, std::function<QPoint()> clickedCell);
 
     // WallCanvasOwner
     bool getCellMode(QObject* sender, int row, int col) override;

@@ -2,6 +2,7 @@
 
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/config/time_schedule_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/users/frm_login.h"
@@ -56,6 +57,9 @@ UiFacts WindowUiState::gatherFacts() const {
     f.outputMapSupport = info_.outputMapSupport;
     f.cropsSupported = channels.cropsSupported;
     f.hotStandby = getHotStandbyConfig().enabled;
+    const TimeSheduleConfig& schedule = getTimeSheduleConfig();
+    f.schedule = {schedule.showScheduler, schedule.openDev1Cap, schedule.closeDev1Cap,
+                  schedule.openDev2Cap, schedule.closeDev2Cap};
     f.outputChannelMode = info_.outputChannelMode;
     f.deviceKind = info_.deviceKind;
     f.decoderInputs = channels.decoderInputsPresent;

@@ -15,10 +15,11 @@
 #include "main/connection/controller_connection.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
+#include "main/services/preview_service.h"
 #include "main/services/scene_service.h"
 #include "main/services/settings_dialogs.h"
-#include "main/services/preview_service.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
 #include "main/shell/window_features.h"
@@ -124,8 +125,10 @@ int runConsole(int argc, char** argv) {
                                                     sources.get());
         displayWalls =
             std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
-        matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection,
-                                                    *wallOps, sources.get());
+        displayWalls->attachCellMenu(features->cells().cellMenu(),
+                                     [c = &features->cells()] { return c->clickedCell(); });
+        matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection, *wallOps,
+                                                    sources.get());
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         scenes->setPanelRuntime(

@@ -3,12 +3,18 @@
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_automation.h"
 #include "foundation/app/data_root.h"
+#include "foundation/config/time_schedule_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/ui/prompt.h"
 
 #include "panel_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QUdpSocket>
 
 using namespace vx;
 
@@ -377,6 +383,76 @@ TEST(Sequencer, CommandPerActionAndEmptyWhenNone) {
     EXPECT_TRUE(sequencerCommand(1, QStringLiteral("ON1"), {}, {}, {}).isEmpty());
     EXPECT_EQ(sequencerCommand(3, {}, {}, {}, QStringLiteral("关")), QByteArray("\xB9\xD8"));
     EXPECT_TRUE(sequencerCommand(4, QStringLiteral("x"), {}, {}, {}).isEmpty());
+}
+
+TEST(Sequencer, ButtonsSendTheirTextsUnframedToThePowerController) {
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    // The power controller hangs off the wall controller's loop-out: its frames go to the
+    // controller's forward port.
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = true;
+    settings->ctl.netUsetcp = false;
+    settings->ctl.netIP = QStringLiteral("127.0.0.1");
+    settings->ctl.forwardPort = peer.localPort();
+    DeviceMagr::Options o;
+    o.settings = settings;
+    o.deviceSocketBasePort = 0;
+    DeviceMagr magr(std::move(o));
+    magr.setActive(true);
+
+    TimeSheduleConfig schedule;
+    schedule.openDev1Cmds = QStringLiteral("PWR ON");
+    schedule.closeDev2Cmds = QStringLiteral("灯关");
+    const struct {
+        int button;
+        SequencerSend result;
+        QByteArray datagram;  // empty: nothing goes out
+    } cases[] = {
+        {0, SequencerSend::Sent, QByteArray("PWR ON")},
+        {1, SequencerSend::NothingConfigured, {}},
+        {3, SequencerSend::Sent, QByteArray("\xB5\xC6\xB9\xD8")},
+        {7, SequencerSend::NothingConfigured, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_EQ(sendSequencerCommand(c.button, schedule, magr), c.result);
+        QElapsedTimer waited;
+        waited.start();
+        while (!peer.hasPendingDatagrams() &&
+               waited.elapsed() < (c.datagram.isEmpty() ? 100 : 2000))
+            peer.waitForReadyRead(20);
+        if (c.datagram.isEmpty()) {
+            EXPECT_FALSE(peer.hasPendingDatagrams());
+            continue;
+        }
+        ASSERT_TRUE(peer.hasPendingDatagrams());
+        QByteArray got(int(peer.pendingDatagramSize()), '\0');
+        peer.readDatagram(got.data(), got.size());
+        EXPECT_EQ(got, c.datagram);
+    }
+}
+
+TEST(Sequencer, ALinkThatCannotBeReachedIsAFailure) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+        closedPort = gone.serverPort();
+    }
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = true;
+    settings->ctl.netUsetcp = true;
+    settings->ctl.netIP = QStringLiteral("127.0.0.1");
+    settings->ctl.forwardPort = closedPort;
+    DeviceMagr::Options o;
+    o.settings = settings;
+    o.deviceSocketBasePort = 0;
+    DeviceMagr magr(std::move(o));
+    magr.setActive(true);
+    TimeSheduleConfig schedule;
+    schedule.openDev2Cmds = QStringLiteral("ON2");
+    EXPECT_EQ(sendSequencerCommand(2, schedule, magr), SequencerSend::Failed);
 }
 
 TEST_F(AutomationTest, LinkExportKeepsTheReplyWaitAndListsPanelAddresses) {

@@ -306,3 +306,54 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
 }
 
 }  // namespace
+
+TEST_F(PanelLinkTest, EmulatorStateWrittenIsTakenBackAfterARestart) {
+    ASSERT_TRUE(startEmulator({}));
+    cfg->connMode = ConnMode::cmUDP;
+    cfg->remoteIP = QStringLiteral("127.0.0.2");
+    cfg->remotePort = emulator->udpPort();
+    cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
+    cfg->channelMerges = {LargeChannel::lcHDMI};
+    auto rt = makeRuntime(2, 2);
+    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 1), false).ok);
+    ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(1, 2).power; }));
+    ASSERT_TRUE(
+        rt->switchChannel(Rect(1, 1, 2, 2), static_cast<int>(LargeChannel::lcHDMI), true).ok);
+    ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).tileW == 2; }));
+    const QStringList written = emulator->wall().describe();
+
+    emu::PanelWall restarted(2, 2);
+    EXPECT_EQ(restarted.restore(written), 4);
+    EXPECT_EQ(restarted.describe(), written);
+    EXPECT_TRUE(restarted.cell(1, 2).power);
+    EXPECT_FALSE(restarted.cell(2, 1).power);
+    EXPECT_EQ(restarted.cell(2, 2).source, 0x50);
+}
+
+TEST(PanelEmulatorState, LinesThatDoNotFitAreSkipped) {
+    const struct {
+        const char* line;
+        bool taken;
+    } cases[] = {
+        {"1.2 power=1 lamp=2 source=5a tile=2x1@2,1", true},
+        {"3.1 power=1 lamp=0 source=40 tile=1x1@1,1", false},  // outside a 2 x 2 wall
+        {"0.1 power=1 lamp=0 source=40 tile=1x1@1,1", false},
+        {"1.1 power=yes lamp=0 source=40 tile=1x1@1,1", false},
+        {"1.1 power=1 lamp=0 source=40", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        emu::PanelWall wall(2, 2);
+        const QStringList before = wall.describe();
+        EXPECT_EQ(wall.restore({QString::fromLatin1(c.line)}), c.taken ? 1 : 0);
+        if (c.taken) {
+            EXPECT_TRUE(wall.cell(1, 2).power);
+            EXPECT_EQ(wall.cell(1, 2).lamp, 2);
+            EXPECT_EQ(wall.cell(1, 2).source, 0x5A);
+            EXPECT_EQ(wall.cell(1, 2).tileW, 2);
+        } else {
+            EXPECT_EQ(wall.describe(), before);
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTableWidget>
 
 using namespace vx;
@@ -162,3 +163,31 @@ TEST_F(PanelSettingsDialogTest, CustomProtocolShowsItsCommandLines) {
 }
 
 }  // namespace
+
+TEST_F(PanelSettingsDialogTest, SaysWhenTheProtocolCannotAddressEveryPanel) {
+    const struct {
+        const char* protocol;
+        int rows, cols;
+        bool problem;
+    } cases[] = {
+        {"ChangRui", 15, 15, false},
+        {"ChangRui", 2, 16, true},  // columns beyond what one nibble holds
+        {"NEC", 13, 16, true},      // panel numbers beyond the byte
+        {"Korvane", 2, 2, false},
+        {"Korvane", 16, 16, true},  // panel 256 does not fit the address byte
+        {"", 20, 20, false},        // no protocol
+    };
+    LargeConfig& cfg = *getLargeConfig(0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + std::to_string(c.rows) + "x" +
+                     std::to_string(c.cols));
+        Dialog d(cfg, c.rows, c.cols, QString());
+        d.selectProtocol(QString::fromLatin1(c.protocol));
+        EXPECT_EQ(!d.lblAddressProblem->isHidden(), c.problem);
+        EXPECT_EQ(!d.lblAddressProblem->text().isEmpty(), c.problem);
+        // Another choice replaces what was said.
+        d.selectProtocol(QStringLiteral("ChangRui"));
+        d.selectProtocol(QString());
+        EXPECT_TRUE(d.lblAddressProblem->isHidden());
+    }
+}

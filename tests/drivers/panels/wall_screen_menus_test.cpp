@@ -1,5 +1,6 @@
 #include "drivers/panels/wall_screen_menus.h"
 #include "drivers/panels/large_runtime.h"
+#include "foundation/config/oem_config.h"
 #include "foundation/ui/prompt.h"
 
 #include "panel_fixture.h"
@@ -174,3 +175,49 @@ TEST_F(WallScreenMenusTest, SideWallMenuStartsWithRename) {
 }
 
 }  // namespace
+
+TEST_F(WallScreenMenusTest, ScreenPropertiesMenuSwitchesTheClickedCellAlone) {
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, true));
+    WallScreenMenus menus(walls, &window);
+    QSignalSpy changed(&menus, &WallScreenMenus::cellsChanged);
+    QMenu props(&window);
+    props.addAction(QStringLiteral("title"))->setObjectName(QStringLiteral("actCellTitle"));
+
+    OEMConfig& edition = getOEMConfig();
+    const bool before = edition.supportWndSwitchChl;
+    struct Case {
+        bool edition;
+        int row, col;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {false, 1, 2, {"actCellTitle"}},                                      // edition without it
+        {true, 0, 0, {"actCellTitle"}},                                       // not on a screen
+        {true, 3, 1, {"actCellTitle"}},                                       // beyond the wall
+        {true, 1, 2, {"actCellTitle", "cellChannel130*", "cellChannel134"}},  // no tiling items
+        {true, 1, 2, {"actCellTitle", "cellChannel130*", "cellChannel134"}},  // not doubled
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.edition << " " << k.row << "," << k.col);
+        edition.supportWndSwitchChl = k.edition;
+        menus.fillCellChannels(&props, 0, k.row, k.col);
+        EXPECT_EQ(shown(props), k.expected);
+    }
+
+    sent.clear();
+    action(props, QStringLiteral("cellChannel134"))->trigger();
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_EQ(c.readCellInfo(1, 2).channel, 34);
+    EXPECT_EQ(c.readCellInfo(1, 2).r, Rect(2, 1, 2, 1));
+    for (const auto& [row, col] : {std::pair{1, 1}, {2, 1}, {2, 2}})
+        EXPECT_EQ(c.readCellInfo(row, col).channel, 30) << row << "," << col;
+    EXPECT_EQ(changed.count(), 1);
+
+    // Opened again on that cell, the new input is pressed.
+    menus.fillCellChannels(&props, 0, 1, 2);
+    EXPECT_EQ(shown(props), (QStringList{"actCellTitle", "cellChannel130", "cellChannel134*"}));
+    edition.supportWndSwitchChl = before;
+}

@@ -77,11 +77,15 @@ TEST_P(ConnectReadback, ControllerIsIdentifiedAndItsWallShown) {
         QStringLiteral("reloadDeviceFolderData"), QStringLiteral("importSyncTextFiles"),
         QStringLiteral("wallOptionsRead"),        QStringLiteral("loadCellTitles(0)"),
         QStringLiteral("setupLargeControls(0)"),  QStringLiteral("loadSceneList(0)"),
-        QStringLiteral("updateGroupTabs"),        QStringLiteral("rebuildInputChannels"),
-        QStringLiteral("reloadMatrixPortNames"),  QStringLiteral("refreshInputPanels"),
-        QStringLiteral("connectionFinished"),
+        QStringLiteral("wallOptionsRead"),        QStringLiteral("updateGroupTabs"),
+        QStringLiteral("rebuildInputChannels"),   QStringLiteral("reloadMatrixPortNames"),
+        QStringLiteral("refreshInputPanels"),     QStringLiteral("connectionFinished"),
     };
     EXPECT_EQ(host->steps, expected);
+    // The link export is refreshed with the stored geometry first, then with what the
+    // controller reported.
+    ASSERT_FALSE(host->exportedGeometry.isEmpty());
+    EXPECT_EQ(host->exportedGeometry.last(), QStringLiteral("3x2"));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn2")), 1);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rrot")), 1);
 }

@@ -85,7 +85,11 @@ public:
     void initPlans() override { step("initPlans"); }
     void reloadDeviceFolderData() override { step("reloadDeviceFolderData"); }
     void importSyncTextFiles() override { step("importSyncTextFiles"); }
-    void wallOptionsRead() override { step("wallOptionsRead"); }
+    void wallOptionsRead() override {
+        step("wallOptionsRead");
+        const IniSetting& s = getIniSetting();
+        exportedGeometry << QStringLiteral("%1x%2").arg(s.scrLine[0]).arg(s.scrColumn[0]);
+    }
     void loadCellTitles(int group) override { step("loadCellTitles", group); }
     void setupLargeControls(int group) override { step("setupLargeControls", group); }
     void loadSceneList(int group) override { step("loadSceneList", group); }
@@ -121,6 +125,8 @@ public:
     bool busyDuringSwitch = false;
     std::vector<int> exitCodes;
     QStringList steps;
+    // The first group's screen rows and columns at each refresh of the exported link.
+    QStringList exportedGeometry;
     std::vector<std::pair<bool, bool>> offlineFlags;
     bool logoChecked = false;
     int rebuiltWithKind = -1;

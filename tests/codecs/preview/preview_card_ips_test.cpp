@@ -10,7 +10,7 @@
 namespace vx::codecs {
 namespace {
 
-using test::Via;
+using ::vx::test::Via;
 
 PreviewRecord recordOf(int slot, std::initializer_list<int> address) {
     PreviewRecord r{};
@@ -84,7 +84,7 @@ TEST(PreviewRecordsTest, OnlyChangedRecordsAreWrittenAndFailedWritesLeaveTheList
     EXPECT_EQ(written, (QList<int>{7}));
 }
 
-class PreviewCardIPsTest : public test::EmulatorLinkTest {
+class PreviewCardIPsTest : public ::vx::test::EmulatorLinkTest {
 protected:
     // The codec card list as the connection reads it.
     CodecCardInventory readInventory() {
@@ -160,7 +160,7 @@ TEST_P(PreviewCardIPsTest, AnUnansweredSlotEmptiesTheListButKeepsTheAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PreviewCardIPsTest, ::testing::Values(Via::Udp, Via::Tcp),
-                         test::viaName);
+                         ::vx::test::viaName);
 
 }  // namespace
 }  // namespace vx::codecs

@@ -30,6 +30,11 @@ void VNCClient::setDisplayName(const QString& text) {
     dispName = text == defaultName() ? QString() : text;
 }
 
+QString clientPropertiesText(const VNCClient& client) {
+    return QStringLiteral("客户端: %1\r\nIP地址: %2\r\n显示名: %3")
+        .arg(client.name, client.ip, client.displayName());
+}
+
 int VNCClientMgr::indexOfName(const QString& id) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i].idStr.compare(id, Qt::CaseInsensitive) == 0)

@@ -45,6 +45,10 @@ struct VNCClient {
     void setDisplayName(const QString& text);
 };
 
+// The text of the client's information box ("属性"): its announced name, address and
+// display name.
+QString clientPropertiesText(const VNCClient& client);
+
 class VNCClientMgr {
 public:
     int count() const { return int(items_.size()); }

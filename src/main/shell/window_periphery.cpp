@@ -1,5 +1,6 @@
 #include "main/shell/window_periphery.h"
 
+#include "drivers/matrix/matrix_dialogs.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/monotonic_clock.h"
@@ -35,6 +36,7 @@
 #include "main/sources/input_source_panels.h"
 #include "main/sources/input_src_form.h"
 #include "main/sources/input_src_sources.h"
+#include "main/sources/source_tree_view.h"
 #include "main/sources/source_tree_widget.h"
 #include "wall/wnd_mgr.h"
 
@@ -72,11 +74,13 @@ WindowPeriphery::WindowPeriphery(MainWindow& window, DeviceMagr& magr, WindowSou
 }
 
 WindowPeriphery::~WindowPeriphery() {
+    delete pmVNC_.data();  // its commands reach into this object
     MainServices& s = window_.context().services();
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<CaptureClientSwitching*>(decorated_)->release();
     if (panels_) {
         panels_->hooks().describeOtherDrag = {};
+        panels_->hooks().clientLeafMenu = {};
         InputRoot& root = panels_->customPanel().root();
         root.onGetCaption = {};
         root.onSetCaption = {};
@@ -148,6 +152,7 @@ void WindowPeriphery::wireClients() {
                          });
     }
 
+    buildClientMenu();
     if (NavBarWidget* nav = window_.navBar()) {
         if (QWidget* host = nav->content(nav_group::kVNC)) {
             clientPanel_ = new CaptureClientPanel(*clients_, host);
@@ -177,31 +182,20 @@ void WindowPeriphery::wireClients() {
             };
             QObject::connect(clientPanel_, &CaptureClientPanel::activated, clientPanel_,
                              [this](int position) { activateClient(position); });
-            auto* menu = new QMenu(clientPanel_);
-            menu->setObjectName(QStringLiteral("pmVNC"));
-            QAction* rename = menu->addAction(QStringLiteral("改名"));
-            QAction* properties = menu->addAction(QStringLiteral("属性"));
-            QObject::connect(rename, &QAction::triggered, clientPanel_, [this] {
-                const VNCClient* c = clients_->clients().item(clientPanel_->selectedPosition());
-                if (!c)
-                    return;
-                TextPromptRequest ask;
-                ask.caption = QStringLiteral("改名");
-                ask.text = c->displayName();
-                ask.parent = &window_;
-                if (const std::optional<QString> text = askText(ask))
-                    renameClient(c->idStr, *text);
-            });
-            QObject::connect(properties, &QAction::triggered, clientPanel_,
-                             [this] { showFeatureNotAvailable(&window_); });
-            QObject::connect(clientPanel_, &CaptureClientPanel::contextMenuRequested, menu,
-                             [this, menu, properties](QPoint at) {
-                                 properties->setEnabled(clientPanel_->selectedPosition() >= 0);
-                                 menu->popup(at);
+            QObject::connect(clientPanel_, &CaptureClientPanel::contextMenuRequested, clientPanel_,
+                             [this](QPoint at) {
+                                 menuFromCustom_ = false;
+                                 properties_->setEnabled(clientPanel_->selectedPosition() >= 0);
+                                 pmVNC_->popup(at);
                              });
         }
     }
     if (panels_) {
+        panels_->hooks().clientLeafMenu = [this]() -> QMenu* {
+            menuFromCustom_ = true;
+            properties_->setEnabled(panels_->customPanel().tvInputSrc->currentItem() != nullptr);
+            return pmVNC_;
+        };
         CaptureClientPanel* panel = clientPanel_;
         panels_->hooks().describeOtherDrag =
             [panel](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
@@ -230,6 +224,55 @@ void WindowPeriphery::clientsChanged(int position) {
     }
     if (panels_ && panels_->customTreeInUse())
         panels_->customPanel().refresh();
+}
+
+QMenu* WindowPeriphery::clientMenu() const {
+    return pmVNC_.data();
+}
+
+void WindowPeriphery::buildClientMenu() {
+    pmVNC_ = new QMenu(&window_);
+    pmVNC_->setObjectName(QStringLiteral("pmVNC"));
+    QAction* rename = pmVNC_->addAction(QStringLiteral("改名"));
+    rename->setObjectName(QStringLiteral("actRename"));
+    properties_ = pmVNC_->addAction(QStringLiteral("属性"));
+    properties_->setObjectName(QStringLiteral("btnVNCProp"));
+    QObject::connect(rename, &QAction::triggered, pmVNC_, [this] { renameMenuClient(); });
+    QObject::connect(properties_, &QAction::triggered, pmVNC_, [this] { showClientProperties(); });
+}
+
+const VNCClient* WindowPeriphery::menuClient() const {
+    if (menuFromCustom_) {
+        if (!panels_)
+            return nullptr;
+        const InputSrc* s = sourceOfItem(panels_->customPanel().tvInputSrc->currentItem());
+        if (!s || s->kind() != InputSrcKind::VNC)
+            return nullptr;
+        return clients_->clients().findByName(static_cast<const InputVNC*>(s)->idStr);
+    }
+    return clientPanel_ ? clients_->clients().item(clientPanel_->selectedPosition()) : nullptr;
+}
+
+void WindowPeriphery::renameMenuClient() {
+    if (menuFromCustom_) {
+        if (panels_)
+            panels_->renameIn(panels_->customPanel().tvInputSrc);
+        return;
+    }
+    const VNCClient* c = menuClient();
+    if (!c)
+        return;
+    TextPromptRequest ask;
+    ask.caption = QStringLiteral("改名");
+    ask.text = c->displayName();
+    ask.parent = &window_;
+    if (const std::optional<QString> text = askText(ask))
+        renameClient(c->idStr, *text);
+}
+
+void WindowPeriphery::showClientProperties() {
+    if (const VNCClient* c = menuClient())
+        showInformation(clientPropertiesText(*c), &window_);
 }
 
 void WindowPeriphery::renameClient(const QString& id, const QString& text) {
@@ -388,6 +431,9 @@ void WindowPeriphery::setupInputSources() {
 // --- Joystick ------------------------------------------------------------------------------
 
 void WindowPeriphery::wireJoystick() {
+    editJoystickLink = [](MatrixComSet& link, QWidget* parent) {
+        return matrix::showMatrixComCfg(ComType::ctJoystick, QString(), 0, 0, link, parent);
+    };
     window_.actions().setHandler(QStringLiteral("actSetupJoystick"), [this] { setupJoystick(); });
     if (!getOEMConfig().supportLocPlay || !pluginHost())
         return;
@@ -402,7 +448,7 @@ void WindowPeriphery::setupJoystick() {
         showError(rightsErrorText(), &window_);
         return;
     }
-    if (!showJoystickCfgForm(getIniSetting(), {}, &window_))
+    if (!showJoystickCfgForm(getIniSetting(), editJoystickLink, &window_))
         return;
     QString message;
     if (!magr_.openComPorts(&message) && !message.isEmpty())

@@ -5,8 +5,14 @@
 // joystick keyboard with its settings dialog. Made after the source panels and freed before
 // them.
 
+#include "main/joystick/joystick_cfg_form.h"
+
+#include <QPointer>
 #include <QString>
 #include <memory>
+
+class QAction;
+class QMenu;
 
 namespace vx {
 
@@ -21,6 +27,7 @@ class NetMessenger;
 class SourceSwitching;
 class WindowSourcePanels;
 struct InputSrcSources;
+struct VNCClient;
 
 class WindowPeriphery {
 public:
@@ -44,6 +51,13 @@ public:
     // A new client joins the custom list beside its last screen-capture leaf.
     void addClientToCustomTree(int position);
 
+    // The screen-capture menu (rename, "属性"), opened from the client list or from a
+    // screen-capture leaf of the custom list; "属性" shows the client's information box.
+    QMenu* clientMenu() const;
+    void showClientProperties();
+    // The joystick dialog's "设置": the matrix link dialog on the joystick's link.
+    JoystickCfgForm::LinkEditor editJoystickLink;
+
 private:
     void wireNameListener();
     void wireClients();
@@ -51,6 +65,10 @@ private:
     void wireJoystick();
     void clientsChanged(int position);
     void renameClient(const QString& id, const QString& text);
+    void buildClientMenu();
+    // The client the menu was opened on: the selected node of the list it came from.
+    const VNCClient* menuClient() const;
+    void renameMenuClient();
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -60,6 +78,9 @@ private:
     std::unique_ptr<ChannelNameListener> nameListener_;
     std::unique_ptr<JoystickReader> joystick_;
     CaptureClientPanel* clientPanel_ = nullptr;  // child of its navigation group
+    QPointer<QMenu> pmVNC_;                      // child of the window
+    QAction* properties_ = nullptr;
+    bool menuFromCustom_ = false;
     std::shared_ptr<InputSrcSources> sourceLinks_;
     // The wall operations' source switching before the client lookups were put over it.
     SourceSwitching* decorated_ = nullptr;

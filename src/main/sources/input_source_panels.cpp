@@ -506,8 +506,9 @@ QMenu* InputSourcePanels::prepareContextMenu(QWidget* list) {
             applyOffer(propertyMenuOfferFor(list));
             return pmProperty_;
         case InputSrcKind::VNC:
+            return hooks_.clientLeafMenu ? hooks_.clientLeafMenu() : nullptr;
         case InputSrcKind::DecSource:
-            break;  // the screen-capture and decoder lists have menus of their own
+            break;  // the decoder list has a menu of its own
     }
     return nullptr;
 }

@@ -84,6 +84,8 @@ public:
         std::function<std::optional<DropSourceInfo>(const DragSourceRef&)> describeOtherDrag;
         // The other source lists repaint their marking of what the wall shows.
         std::function<void()> sourceListsInvalidated;
+        // The menu a screen-capture leaf of the custom list opens (unset: none).
+        std::function<QMenu*()> clientLeafMenu;
     };
 
     // What the connection learned of the controller that the panels use.

@@ -1,11 +1,17 @@
-// The joystick keyboard: Pelco-D frames to actions, and the reader on a pseudo-terminal fed
-// split frames, junk and bad checksums.
+// The joystick keyboard: Pelco-D frames to actions, the reader on a pseudo-terminal fed
+// split frames, junk and bad checksums, and its settings dialog.
 
+#include "main/joystick/joystick_cfg_form.h"
 #include "main/joystick/joystick_reader.h"
+#include "main/services/not_available.h"
+#include "main/support/prompt_recorder.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QTest>
 
@@ -148,6 +154,54 @@ TEST_F(JoystickOnPty, ReadsSplitFramesAndSkipsJunkAndBadChecksums) {
     EXPECT_TRUE(frames[1].stopFrame);
     EXPECT_EQ(frames[0].address, 1);
     EXPECT_EQ(frames[0].value, 0x20);
+}
+
+TEST(JoystickCfgForm, SetupFollowsTheSwitchAndEditsACopyOfTheLink) {
+    MatrixSet stored;
+    stored.valid = false;
+    stored.comSet.comType = 2;
+    stored.comSet.comName = QStringLiteral("/dev/ttyS3");
+    stored.comSet.comBaund = 2400;
+    struct Case {
+        const char* name;
+        bool answer;  // the link dialog's OK
+        QString shown;
+    };
+    for (const Case& c : {Case{"ok", true, QStringLiteral("UDP,127.0.0.9:7000")},
+                          Case{"cancel", false, QStringLiteral("/dev/ttyS3,2400")}}) {
+        int asked = 0;
+        JoystickCfgForm form(stored, [&](MatrixComSet& link, QWidget*) {
+            ++asked;
+            EXPECT_EQ(link, stored.comSet) << c.name;
+            // The dialog works on the copy it is given, whatever it answers.
+            link.comType = 4;
+            link.remoteIP = QStringLiteral("127.0.0.9");
+            link.remotePort = 7000;
+            return c.answer;
+        });
+        EXPECT_FALSE(form.chkJoystick->isChecked()) << c.name;
+        EXPECT_FALSE(form.btnJoystickCom->isEnabled()) << c.name;
+        EXPECT_EQ(form.edtJoystickCom->text(), QStringLiteral("/dev/ttyS3,2400")) << c.name;
+        form.chkJoystick->setChecked(true);
+        EXPECT_TRUE(form.btnJoystickCom->isEnabled()) << c.name;
+        form.btnJoystickCom->click();
+        EXPECT_EQ(asked, 1) << c.name;
+        EXPECT_EQ(form.edtJoystickCom->text(), c.shown) << c.name;
+        const MatrixSet e = form.entry();
+        EXPECT_TRUE(e.valid) << c.name;
+        EXPECT_EQ(matrixComSetToStr(e.comSet), c.shown) << c.name;
+    }
+}
+
+TEST(JoystickCfgForm, WithoutALinkDialogSetupSaysSoAndKeepsTheLink) {
+    test::PromptRecorder prompts;
+    MatrixSet stored;
+    stored.valid = true;
+    JoystickCfgForm form(stored, {});
+    form.btnJoystickCom->click();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].text, featureNotAvailableText());
+    EXPECT_EQ(form.entry().comSet, stored.comSet);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The input periphery in the main window: a UDP rename reaches the input tree, a capture
 // client ticking to the window's messenger appears in its group and can be dragged onto the
-// wall, and the setup actions check the user's rights.
+// wall, the client menu's "属性" tells about the client from either list, the joystick's
+// "设置" edits its link in the matrix link dialog, and the setup actions check the user's
+// rights.
 
 #include "main/shell/window_periphery.h"
+#include "drivers/matrix/matrix_dialogs.h"
+#include "foundation/modal_driver.h"
+#include "foundation/net/messenger_codec.h"
 #include "foundation/net/net_messenger.h"
+#include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/capture/capture_client_panel.h"
 #include "main/capture/capture_clients.h"
@@ -19,11 +25,19 @@
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/controller_input_panel.h"
+#include "main/sources/custom_source_panel.h"
 #include "main/sources/input_source_panels.h"
+#include "main/sources/input_src_tree.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -133,6 +147,110 @@ TEST_F(WindowPeripheryTest, SetupActionsAreForAdministratorsOnly) {
     ASSERT_EQ(prompts.shown().size(), 3u);
     for (const auto& shown : prompts.shown())
         EXPECT_EQ(shown.text, QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
+}
+
+NameValueList tickFrom(const QString& id, const QString& name) {
+    NameValueList params;
+    params.append(QStringLiteral("IDStr"), id);
+    params.append(QStringLiteral("DispName"), name);
+    return params;
+}
+
+QAction* menuItem(QMenu* menu, const QString& name) {
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == name)
+            return a;
+    }
+    return nullptr;
+}
+
+TEST_F(WindowPeripheryTest, ClientPropertiesTellNameAddressAndDisplayNameFromEitherList) {
+    MainWindow w;
+    WindowConnection connection(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, connection.connection().info());
+    WindowSourcePanels sources(w, *magr, connection, wallOps);
+    w.context().openDeviceData();
+    WindowPeriphery periphery(w, *magr, &sources);
+    CaptureClients& clients = periphery.clients();
+    clients.handleCommand(QStringLiteral("127.0.0.7"), QStringLiteral("ClientTick"),
+                          tickFrom(QStringLiteral("{PC-1}"), QStringLiteral("Hall PC")));
+    clients.handleCommand(QStringLiteral("127.0.0.8"), QStringLiteral("ClientTick"),
+                          tickFrom(QStringLiteral("{PC-2}"), QStringLiteral("Desk PC")));
+    clients.clients().item(1)->setDisplayName(QStringLiteral("Front desk"));
+
+    QMenu* menu = periphery.clientMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* properties = menuItem(menu, QStringLiteral("btnVNCProp"));
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->text(), QStringLiteral("属性"));
+
+    // From the client list: disabled without a selection, the selected client's box with one.
+    QTreeWidget* tvVNC = periphery.clientPanel()->tvVNC;
+    ASSERT_EQ(tvVNC->topLevelItemCount(), 2);
+    tvVNC->setCurrentItem(nullptr);
+    Q_EMIT periphery.clientPanel()->contextMenuRequested(QPoint());
+    EXPECT_FALSE(properties->isEnabled());
+    menu->hide();
+    tvVNC->setCurrentItem(tvVNC->topLevelItem(1));
+    Q_EMIT periphery.clientPanel()->contextMenuRequested(QPoint());
+    EXPECT_TRUE(properties->isEnabled());
+    menu->hide();
+    properties->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Information);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("客户端: Desk PC\r\nIP地址: 127.0.0.8\r\n显示名: Front desk"));
+
+    // From a screen-capture leaf of the custom list: the same menu, about that leaf's client,
+    // whatever the client list has selected.
+    InputSourcePanels& panels = sources.panels();
+    CustomSourcePanel& custom = panels.customPanel();
+    custom.clearViews();
+    custom.root().add<InputVNC>().idStr = QStringLiteral("{pc-1}");
+    custom.fill();
+    ASSERT_EQ(custom.tvInputSrc->topLevelItemCount(), 1);
+    custom.tvInputSrc->setCurrentItem(custom.tvInputSrc->topLevelItem(0));
+    EXPECT_EQ(panels.prepareContextMenu(custom.tvInputSrc), menu);
+    EXPECT_TRUE(properties->isEnabled());
+    properties->trigger();
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[1].text,
+              QStringLiteral("客户端: Hall PC\r\nIP地址: 127.0.0.7\r\n显示名: Hall PC"));
+}
+
+TEST_F(WindowPeripheryTest, JoystickLinkIsEditedInTheMatrixLinkDialogAndStoredOnOk) {
+    MainWindow w;
+    WindowPeriphery periphery(w, *magr, nullptr);
+    const QString port = QStringLiteral("/dev/vx-joystick-test");
+    bool linkDialogShown = false;
+    test::ModalDriver<JoystickCfgForm> form([&](JoystickCfgForm& f) {
+        f.chkJoystick->setChecked(true);
+        test::ModalDriver<matrix::MatrixComCfgDialog> link([&](matrix::MatrixComCfgDialog& d) {
+            linkDialogShown = true;
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("矩阵通讯配置"));
+            d.linkButton(2)->setChecked(true);
+            // Without a port the dialog stays open and says why.
+            d.comName()->setCurrentText(QString());
+            EXPECT_FALSE(d.applyOk());
+            d.comName()->setCurrentText(port);
+            d.baudRate()->setCurrentText(QStringLiteral("4800"));
+            EXPECT_TRUE(d.applyOk());
+        });
+        f.btnJoystickCom->click();
+        EXPECT_EQ(f.edtJoystickCom->text(), port + QStringLiteral(",4800"));
+        f.btnOK->click();
+    });
+    periphery.setupJoystick();
+    EXPECT_TRUE(form.acted());
+    EXPECT_FALSE(form.timedOut());
+    EXPECT_TRUE(linkDialogShown);
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_TRUE(prompts.shown()[0].text.contains(QStringLiteral("COM 口为空")));
+    const MatrixSet& stored = getIniSetting().matrix(ComType::ctJoystick);
+    EXPECT_TRUE(stored.valid);
+    EXPECT_EQ(stored.comSet.comType, 2);
+    EXPECT_EQ(stored.comSet.comName, port);
+    EXPECT_EQ(stored.comSet.comBaund, 4800);
 }
 
 }  // namespace

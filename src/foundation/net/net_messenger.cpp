@@ -30,7 +30,8 @@ void NetMessenger::attach(QUdpSocket* socket) {
     connect(socket_, &QUdpSocket::readyRead, this, &NetMessenger::readPending);
     // Back to its own (unbound) socket when the other one goes.
     connect(socket_, &QObject::destroyed, this, [this] { socket_ = own_; });
-    if (socket_->hasPendingDatagrams())
+    // A socket that announced datagrams nobody read announces no more until one is read.
+    if (isListening() && socket_->hasPendingDatagrams())
         QMetaObject::invokeMethod(this, &NetMessenger::readPending, Qt::QueuedConnection);
 }
 
@@ -88,6 +89,8 @@ bool NetMessenger::reply(const QString& address, quint16 port, const QString& co
 }
 
 void NetMessenger::readPending() {
+    if (!isListening())
+        return;  // closed (a queued read may come after)
     for (int n = 0; n < kMaxDatagramsPerRead && socket_->hasPendingDatagrams(); ++n) {
         const qint64 size = socket_->pendingDatagramSize();
         if (size < 0 || size > kMaxMessengerDatagram) {

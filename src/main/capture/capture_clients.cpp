@@ -40,7 +40,7 @@ QString CaptureClients::handleCommand(const QString& address, const QString& com
         return {};
     }
     if (sameWord(command, "ClientExit")) {
-        exitClient(address, params.value(QStringLiteral("IDStr")));
+        exitClient(address, params.value(QStringLiteral("IDStr")).trimmed());
         return {};
     }
     if (sameWord(command, "FindController") || sameWord(command, "FindController2"))
@@ -50,7 +50,8 @@ QString CaptureClients::handleCommand(const QString& address, const QString& com
 
 QString CaptureClients::registerTick(const QString& address, const NameValueList& params,
                                      bool answer) {
-    const QString id = params.value(QStringLiteral("IDStr"));
+    // Stored ids are trimmed, so a padded id finds its client instead of adding another.
+    const QString id = params.value(QStringLiteral("IDStr")).trimmed();
     if (!isUsableClientId(id))
         return {};
     const QString name = cleanChannelName(params.value(QStringLiteral("DispName")));
@@ -72,7 +73,7 @@ QString CaptureClients::registerTick(const QString& address, const NameValueList
         if (clients_.count() >= kMaxClients)
             return {};
         VNCClient c;
-        c.idStr = id.trimmed();
+        c.idStr = id;
         c.vncType = kind;
         c.name = name;
         clients_.append(std::move(c));

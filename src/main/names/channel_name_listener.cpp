@@ -72,13 +72,20 @@ ChannelNameListener::ChannelNameListener(ChannelList& list, std::function<void()
 
 void ChannelNameListener::attach(QUdpSocket* socket) {
     if (socket_)
-        disconnect(socket_, nullptr, this, nullptr);
+        disconnect(socket_.data(), nullptr, this, nullptr);
     socket_ = socket;
-    if (socket_)
-        connect(socket_, &QUdpSocket::readyRead, this, &ChannelNameListener::readPending);
+    if (!socket_)
+        return;
+    connect(socket_.data(), &QUdpSocket::readyRead, this, &ChannelNameListener::readPending);
+    // A socket that announced datagrams nobody read announces no more until one is read:
+    // what came before this listener is read now, or the socket would stay silent.
+    if (socket_->state() == QAbstractSocket::BoundState && socket_->hasPendingDatagrams())
+        QMetaObject::invokeMethod(this, &ChannelNameListener::readPending, Qt::QueuedConnection);
 }
 
 void ChannelNameListener::readPending() {
+    if (!socket_ || socket_->state() != QAbstractSocket::BoundState)
+        return;  // gone or closed (a queued read may come after)
     for (int n = 0; n < kMaxDatagramsPerRead && socket_ && socket_->hasPendingDatagrams(); ++n) {
         const QNetworkDatagram d = socket_->receiveDatagram();
         if (d.isValid())

@@ -15,6 +15,7 @@
 
 #include <QByteArrayView>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -60,7 +61,7 @@ private:
     ChannelList& list_;
     std::function<void()> saveAllNames_;
     SenderAllowList allow_;
-    QUdpSocket* socket_ = nullptr;
+    QPointer<QUdpSocket> socket_;  // not owned; may go first
 };
 
 }  // namespace vx

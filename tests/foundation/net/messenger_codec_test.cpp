@@ -201,6 +201,45 @@ TEST_F(MessengerSocket, SendersOffTheAllowListAndOversizedDatagramsAreDropped) {
     EXPECT_EQ(received[0].address, QStringLiteral("127.0.0.2"));
 }
 
+TEST_F(MessengerSocket, AFloodOfDatagramsDoesNotStopLaterTicks) {
+    // A command's handler may wait for a device (a nested event loop) now and then.
+    int waits = 0;
+    QObject::connect(&server, &NetMessenger::command, &server, [&waits] {
+        if (waits < 5) {
+            ++waits;
+            QTest::qWait(20);
+        }
+    });
+    QUdpSocket raw;
+    ASSERT_TRUE(raw.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QByteArray tick = *encodeMessengerDatagram(*messengerList(
+        QStringLiteral("ClientTick"), {QStringLiteral("IDStr")}, {QStringLiteral("flood")}));
+    // More than the socket's receive queue holds: ticks, junk, oversized and empty
+    // datagrams, sent without a pause.
+    const std::vector<QByteArray> kinds{tick, QByteArray("not a zlib stream"),
+                                        QByteArray(kMaxMessengerDatagram + 1, 'x'), QByteArray()};
+    for (int i = 0; i < 3000; ++i)
+        raw.writeDatagram(kinds[size_t(i) % kinds.size()], QHostAddress::LocalHost,
+                          server.localPort());
+    ASSERT_TRUE(waitForCount(1));
+
+    // A client ticks again until it is heard (a tick sent while the queue is still full is
+    // lost, as on any network).
+    auto heard = [this] {
+        return !received.empty() &&
+               received.back().params.value(QStringLiteral("IDStr")) == QStringLiteral("after");
+    };
+    for (int i = 0; i < 20 && !heard(); ++i) {
+        ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick"), {QStringLiteral("IDStr")},
+                                       {QStringLiteral("after")}));
+        QTest::qWaitFor(heard, 500);
+    }
+    EXPECT_TRUE(heard());
+    EXPECT_EQ(waits, 5);
+    for (const Received& r : received)
+        EXPECT_EQ(r.command, QStringLiteral("ClientTick"));
+}
+
 TEST(SenderAllowList, ParsesAddressesAndIgnoresTheRest) {
     const SenderAllowList list =
         SenderAllowList::parse(QStringLiteral(" 10.0.0.5, junk;192.168.1.20  ::1 "));

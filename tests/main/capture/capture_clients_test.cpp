@@ -76,6 +76,19 @@ TEST_F(CaptureClientsTest, ARepeatedTickOnlyMovesTheTickTime) {
     EXPECT_FALSE(clients.savePending());
 }
 
+TEST_F(CaptureClientsTest, APaddedIdFindsItsClientInsteadOfAddingOne) {
+    send(QStringLiteral("ClientTick"), tick(QStringLiteral(" pc ")));
+    clock.advance(5000);
+    for (const QString& id : {QStringLiteral("pc"), QStringLiteral("  PC"), QStringLiteral("pc\t")})
+        send(QStringLiteral("ClientTick"), tick(id));
+    ASSERT_EQ(clients.clients().count(), 1);
+    EXPECT_EQ(client(0)->idStr, QStringLiteral("pc"));
+    EXPECT_EQ(client(0)->lastTick, clock.nowMs());
+    EXPECT_EQ(clients.saveCount(), 1);
+    send(QStringLiteral("ClientExit"), idOnly(QStringLiteral(" pc")));
+    EXPECT_FALSE(client(0)->online);
+}
+
 TEST_F(CaptureClientsTest, ANewNameOrKindRewritesTheFileAndTheNode) {
     send(QStringLiteral("ClientTick"), tick(QStringLiteral("a")));
     for (const NameValueList& next :

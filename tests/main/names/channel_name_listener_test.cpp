@@ -1,5 +1,6 @@
 // The channel-name listener: the lines of its datagrams, one save for many changes, none for
-// no change, and the allow-list, over a loopback sender.
+// no change, the allow-list, and reading that goes on after datagrams nobody read and after a
+// flood, over a loopback sender.
 
 #include "main/names/channel_name_listener.h"
 #include "foundation/monitor/monitor_data_list.h"
@@ -124,6 +125,39 @@ TEST_F(ChannelNameListenerTest, SendersOffTheAllowListAreIgnored) {
     EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
     EXPECT_EQ(name(5, 0), QStringLiteral("Friend"));
     EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ChannelNameListenerTest, DatagramsSentBeforeTheListenerCameAreReadAndSoAreLaterOnes) {
+    QUdpSocket early;
+    ASSERT_TRUE(early.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    sender.writeDatagram("3=Early", to, early.localPort());
+    sender.writeDatagram("5=Early too", to, early.localPort());
+    // The socket announces them while nobody reads.
+    QTest::qWait(100);
+    listener.attach(&early);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(5, 0) == QStringLiteral("Early too"); }, 3000));
+    sender.writeDatagram("7=Later", to, early.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("Later"); }, 3000));
+    EXPECT_EQ(name(3, 0), QStringLiteral("Early"));
+}
+
+TEST_F(ChannelNameListenerTest, AFloodOfDatagramsDoesNotStopLaterRenames) {
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    // More than the socket's receive queue holds: junk, empty and very large datagrams and
+    // renames, sent without a pause.
+    const std::vector<QByteArray> kinds{"junk without equals", QByteArray(), QByteArray(60000, '3'),
+                                        "3=Flood"};
+    for (int i = 0; i < 2000; ++i)
+        sender.writeDatagram(kinds[size_t(i) % kinds.size()], to, socket.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !socket.hasPendingDatagrams(); }, 10000));
+    sender.writeDatagram("7=After the flood", to, socket.localPort());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("After the flood"); }, 3000));
 }
 
 }  // namespace

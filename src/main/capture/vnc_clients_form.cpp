@@ -1,6 +1,7 @@
 #include "main/capture/vnc_clients_form.h"
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/ui/dialog_buttons.h"
 #include "foundation/ui/prompt.h"
 
 #include <QFormLayout>
@@ -60,16 +61,7 @@ VNCClientsForm::VNCClientsForm(const VNCClientMgr& clients, QWidget* parent)
         rowButtons->addWidget(b);
     g->addLayout(rowButtons);
     outer->addWidget(group, 1);
-    auto* bottom = new QHBoxLayout();
-    bottom->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
-    outer->addLayout(bottom);
+    addOkCancelRow(this, outer, btnOK, btnCancel);
 
     for (const VNCClientRow& r : vncClientRows(clients))
         setRow(-1, r);

@@ -1,6 +1,7 @@
 #include "main/joystick/joystick_cfg_form.h"
 
 #include "foundation/settings/ini_setting.h"
+#include "foundation/ui/dialog_buttons.h"
 #include "main/services/not_available.h"
 
 #include <QCheckBox>
@@ -34,16 +35,7 @@ JoystickCfgForm::JoystickCfgForm(const MatrixSet& joystick, LinkEditor editLink,
     row->addWidget(btnJoystickCom);
     inner->addLayout(row);
     outer->addWidget(group);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    outer->addLayout(buttons);
+    addOkCancelRow(this, outer, btnOK, btnCancel);
 
     chkJoystick->setChecked(entry_.valid);
     updateControls();

@@ -1,6 +1,7 @@
 #include "main/sources/input_src_form.h"
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/ui/dialog_buttons.h"
 #include "foundation/ui/prompt.h"
 #include "main/sources/input_images.h"
 #include "main/sources/source_tree_view.h"
@@ -192,16 +193,7 @@ InputSrcForm::InputSrcForm(const InputRoot& mainTree, const InputRoot& available
     connect(btnPanelDown, &QPushButton::clicked, this, [this] { movePanel(1); });
     connect(btnPanelDefault, &QPushButton::clicked, this, &InputSrcForm::restorePanelDefaults);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
-    outer->addLayout(bottom);
+    addOkCancelRow(this, outer, btnOK, btnCancel);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

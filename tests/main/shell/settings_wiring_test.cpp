@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QWidgetAction>
+#include <functional>
 
 namespace vx {
 namespace {
@@ -48,6 +49,20 @@ protected:
     }
 
     void settle() { ASSERT_TRUE(magr->waitIdle(10000)); }
+
+    // Triggers a window action whose modal dialog `answer` fills in and closes, then waits
+    // until the controller link is idle.
+    template <class Dialog>
+    void answerActionDialog(MainWindow& w, const QString& action,
+                            std::function<void(Dialog&)> answer) {
+        {
+            ModalDriver<Dialog> driver(std::move(answer));
+            w.action(action)->trigger();
+            EXPECT_TRUE(driver.acted()) << action.toStdString();
+            EXPECT_FALSE(driver.timedOut()) << action.toStdString();
+        }
+        settle();
+    }
 
     // Connects to the emulator; the window lists its inputs VGA 1, DVI 2, HDMI 3 and SDI 4
     // (the source panels that build the list from the controller are not part of the test).
@@ -82,20 +97,14 @@ TEST_F(WindowDialogsWiring, NewAndPropertyOpenThePropertyDialogAndReachTheContro
     WndMgr& canvas = *w.canvas(0);
 
     // "新建": the dialog shows the new window; the operator places it and confirms.
-    {
-        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
-            EXPECT_EQ(d.edtCaption->text(), QStringLiteral("DVI-2"));
-            d.seX->setValue(100);
-            d.seY->setValue(200);
-            d.seW->setValue(800);
-            d.seH->setValue(600);
-            d.btnOK->click();
-        });
-        w.action(QStringLiteral("actNewWnd"))->trigger();
-        EXPECT_TRUE(driver.acted());
-        EXPECT_FALSE(driver.timedOut());
-    }
-    settle();
+    answerActionDialog<FrmSProperty>(w, QStringLiteral("actNewWnd"), [](FrmSProperty& d) {
+        EXPECT_EQ(d.edtCaption->text(), QStringLiteral("DVI-2"));
+        d.seX->setValue(100);
+        d.seY->setValue(200);
+        d.seW->setValue(800);
+        d.seH->setValue(600);
+        d.btnOK->click();
+    });
     ASSERT_EQ(emulator->state().walls[0].windows.size(), 1u);
     EXPECT_EQ(emulator->state().walls[0].windows[0].channel, 2);
     EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(100, 200, 900, 800));
@@ -104,52 +113,33 @@ TEST_F(WindowDialogsWiring, NewAndPropertyOpenThePropertyDialogAndReachTheContro
 
     // "属性" on the selected window moves it on the controller.
     canvas.setSelected(canvas.getWnd(0));
-    {
-        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
-            EXPECT_EQ(d.seX->value(), 100);
-            d.seX->setValue(0);
-            d.seW->setValue(1920);
-            d.btnOK->click();
-        });
-        w.action(QStringLiteral("actWndProp"))->trigger();
-        EXPECT_TRUE(driver.acted());
-    }
-    settle();
+    answerActionDialog<FrmSProperty>(w, QStringLiteral("actWndProp"), [](FrmSProperty& d) {
+        EXPECT_EQ(d.seX->value(), 100);
+        d.seX->setValue(0);
+        d.seW->setValue(1920);
+        d.btnOK->click();
+    });
     ASSERT_EQ(emulator->state().walls[0].windows.size(), 1u);
     EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(0, 200, 1920, 800));
 
     // Cancel in "属性" leaves the window where it is.
-    {
-        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
-            d.seX->setValue(500);
-            d.btnCancel->click();
-        });
-        w.action(QStringLiteral("actWndProp"))->trigger();
-        EXPECT_TRUE(driver.acted());
-    }
-    settle();
+    answerActionDialog<FrmSProperty>(w, QStringLiteral("actWndProp"), [](FrmSProperty& d) {
+        d.seX->setValue(500);
+        d.btnCancel->click();
+    });
     EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(0, 200, 1920, 800));
 
     // "新建3": a numbered window of input 3; cancelled, nothing reaches the controller and
     // the canvas keeps no half-made window; confirmed, window 3 shows input 3.
-    {
-        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) { d.btnCancel->click(); });
-        w.action(QStringLiteral("actNewWnd3"))->trigger();
-        EXPECT_TRUE(driver.acted());
-    }
-    settle();
+    answerActionDialog<FrmSProperty>(w, QStringLiteral("actNewWnd3"),
+                                     [](FrmSProperty& d) { d.btnCancel->click(); });
     EXPECT_EQ(emulator->state().walls[0].windows.size(), 1u);
     EXPECT_EQ(canvas.getWndCount(), 1);
-    {
-        ModalDriver<FrmSProperty> driver([](FrmSProperty& d) {
-            d.seX->setValue(1920);
-            d.seY->setValue(0);
-            d.btnOK->click();
-        });
-        w.action(QStringLiteral("actNewWnd3"))->trigger();
-        EXPECT_TRUE(driver.acted());
-    }
-    settle();
+    answerActionDialog<FrmSProperty>(w, QStringLiteral("actNewWnd3"), [](FrmSProperty& d) {
+        d.seX->setValue(1920);
+        d.seY->setValue(0);
+        d.btnOK->click();
+    });
     ASSERT_EQ(emulator->state().walls[0].windows.size(), 2u);
     const auto* third = emulator->state().walls[0].findWindow(3);
     ASSERT_NE(third, nullptr);
@@ -309,27 +299,22 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
     sel.channel = 5;
     sel.signalType = SignalType::NETGround;
     panels.selection = sel;
-    {
-        ModalDriver<FrmNetBackground> driver([](FrmNetBackground& d) {
-            EXPECT_TRUE(d.chkUse->isChecked());
-            EXPECT_EQ(d.seX->value(), 10);
-            EXPECT_EQ(d.seW->value(), 1920);
-            EXPECT_EQ(d.seH->value(), 1080);
-            EXPECT_TRUE(d.rbCycle->isChecked());
-            EXPECT_EQ(d.seBegin->value(), 3);
-            EXPECT_EQ(d.seEnd->value(), 9);
-            EXPECT_EQ(d.seMinutes->value(), 2);
-            EXPECT_EQ(d.seSeconds->value(), 30);
-            EXPECT_EQ(d.seIndex->value(), 4);
-            d.rbPicture->setChecked(true);
-            d.seIndex->setValue(6);
-            d.seW->setValue(960);
-            d.btnOK->click();
-        });
-        w.action(QStringLiteral("actScrProp"))->trigger();
-        EXPECT_TRUE(driver.acted());
-    }
-    settle();
+    answerActionDialog<FrmNetBackground>(w, QStringLiteral("actScrProp"), [](FrmNetBackground& d) {
+        EXPECT_TRUE(d.chkUse->isChecked());
+        EXPECT_EQ(d.seX->value(), 10);
+        EXPECT_EQ(d.seW->value(), 1920);
+        EXPECT_EQ(d.seH->value(), 1080);
+        EXPECT_TRUE(d.rbCycle->isChecked());
+        EXPECT_EQ(d.seBegin->value(), 3);
+        EXPECT_EQ(d.seEnd->value(), 9);
+        EXPECT_EQ(d.seMinutes->value(), 2);
+        EXPECT_EQ(d.seSeconds->value(), 30);
+        EXPECT_EQ(d.seIndex->value(), 4);
+        d.rbPicture->setChecked(true);
+        d.seIndex->setValue(6);
+        d.seW->setValue(960);
+        d.btnOK->click();
+    });
     EXPECT_EQ(record, (std::vector<int>{1, 10, 20, 970, 1100, 1, 30, 2, 9, 3, 6, 0, 77}));
 
     // Cancelled: nothing is sent.

@@ -1,0 +1,14 @@
+#pragma once
+// The row that ends most of the console's dialogs: "确定(&O)" and "取消(&C)" at its right end.
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
+namespace vx {
+
+// Adds the row to `layout`: "确定(&O)" (the default button, named "btnOK") and "取消(&C)"
+// ("btnCancel"), children of `dialog`, which connects them.
+void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
+
+}  // namespace vx

@@ -53,10 +53,12 @@ codec_pid=$!
 # The emulator on loopback, on ports the system chooses; slot 5 holds a network decoder card
 # (inputs 9 and 10) whose address is the first codec card's, so the decoder source panel puts
 # its sources on that card, and the last slot a screen-capture input card (VNC2: the card list
-# code of a first-kind VNC card is the decoder card's).
+# code of a first-kind VNC card is the decoder card's). Slot 13 holds a preview card that
+# streams the input mosaic from 127.0.0.21 (served below).
+preview_card=127.0.0.21
 "$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
-  --codec-forward "5=${codec_cards[0]}:8088" \
+  --codec-forward "5=${codec_cards[0]}:8088" --preview-card "13=$preview_card" \
   >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
@@ -69,7 +71,12 @@ panels_log="$build_dir/run-panels.log"
 panels_pid=$!
 capture_pid=""
 media_pid=""
+rtsp_pid=""
 stop_emulator() {
+  if [ -n "$rtsp_pid" ]; then
+    kill "$rtsp_pid" 2>/dev/null || true
+    wait "$rtsp_pid" 2>/dev/null || true
+  fi
   if [ -n "$media_pid" ]; then
     kill "$media_pid" 2>/dev/null || true
     wait "$media_pid" 2>/dev/null || true
@@ -137,12 +144,23 @@ fi
 
 # The input preview's mosaic stream: 16 coloured inputs with a moving square each, written
 # beside the console as the local test stream that developer simulation (-devmode) plays in
-# the thumbnail tab ("预监模式") of the controller inputs.
+# the thumbnail tab ("预监模式") of the controller inputs. The same file is served over RTSP
+# as the preview card's stream (rtsp://127.0.0.21:554/stream.h264), which the console finds
+# through the controller's codec card list and the card's preview settings.
 mosaic="$build_dir/tools/preview-mosaic"
 preview_stream="$(dirname "$console")/1.h264"
 if [ -x "$mosaic" ] && [ ! -s "$preview_stream" ]; then
   "$mosaic" --out "$preview_stream" --size 640x360 --frames 250 >/dev/null ||
     echo "No preview stream: the ffmpeg program failed." >&2
+fi
+rtsp_serve="$build_dir/tools/rtsp-serve"
+rtsp_log="$build_dir/run-rtsp-serve.log"
+if [ -x "$rtsp_serve" ] && [ -s "$preview_stream" ]; then
+  "$rtsp_serve" "$preview_stream" --address "$preview_card" --port 554 >"$rtsp_log" 2>&1 &
+  rtsp_pid=$!
+  if ! (wait_ready rtsp-serve "$rtsp_log" "$rtsp_pid" "preview stream server") >/dev/null 2>&1; then
+    echo "No live previews: the preview card's stream is not served (see $rtsp_log)." >&2
+  fi
 fi
 
 # A stream media server with its MCU port on 127.0.0.3 (ports 17378 and 17370).

@@ -59,6 +59,7 @@ struct ControllerInfo {
     bool decoderInputsPresent = false;
     bool vncInputsPresent = false;
     bool ipEncoderCards = false;
+    bool previewCards = false;  // a preview card is in the codec card list
 };
 
 }  // namespace vx

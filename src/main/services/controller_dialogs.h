@@ -5,6 +5,7 @@
 // with an empty result; callers check available() first and say "not available".
 
 #include "foundation/device/input_param_commands.h"
+#include "foundation/device/preview_card_commands.h"
 
 #include <QString>
 #include <memory>
@@ -14,6 +15,16 @@ class QWidget;
 namespace vx {
 
 // What the main window reads of the sequential power controller's settings.
+// How the input previews are shown, as the preview settings dialog edits them.
+struct PreviewShowChoices {
+    int maxFps = 10;
+    QString bandwidth = QStringLiteral("low");
+    int hintAlpha = 70;
+    int hintSize = 50;
+    bool inScreen = true;
+    bool inInput = true;
+};
+
 struct TimeScheduleConfig {
     bool showScheduler = false;  // the power controller's ribbon group is shown
     QString openDev1Cap, openDev2Cap, closeDev1Cap, closeDev2Cap;
@@ -57,6 +68,13 @@ public:
     // The network background dialog of an input, on the record the controller reported;
     // true with the edited record on OK.
     virtual bool editNetBackground(NetBackgroundRecord& record, QWidget* parent) { return false; }
+    // The input preview settings: the preview cards' records as read (sorted by the dialog)
+    // and how previews are shown; true with both edited on OK. `streamMode`: the previews
+    // come from the controller's own preview server (device kind 3).
+    virtual bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
+                                     PreviewShowChoices& choices, QWidget* parent) {
+        return false;
+    }
 };
 
 class UnavailableControllerDialogs final : public ControllerDialogs {

@@ -7,6 +7,7 @@
 #include "settings/controller_status_forms.h"
 #include "settings/device_info_form.h"
 #include "settings/io_setting_form.h"
+#include "settings/preview_settings_form.h"
 #include "settings/window_dialog_forms.h"
 
 namespace vx {
@@ -87,6 +88,26 @@ bool SettingsControllerDialogs::editNetBackground(NetBackgroundRecord& record, Q
     if (!vx::editNetBackground(values, parent))
         return false;
     record = netBackgroundToRecord(values, record);
+    return true;
+}
+
+bool SettingsControllerDialogs::editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
+                                                    PreviewShowChoices& choices, QWidget* parent) {
+    PreviewDisplayValues v;
+    v.refreshRate = choices.maxFps;
+    v.bandwidth = choices.bandwidth;
+    v.hintAlpha = choices.hintAlpha;
+    v.hintSize = choices.hintSize;
+    v.showInScreen = choices.inScreen;
+    v.showInInput = choices.inInput;
+    if (!vx::editPreviewSettings(cards, streamMode, 0, v, {}, parent))
+        return false;
+    choices.maxFps = v.refreshRate;
+    choices.bandwidth = v.bandwidth;
+    choices.hintAlpha = v.hintAlpha;
+    choices.hintSize = v.hintSize;
+    choices.inScreen = v.showInScreen;
+    choices.inInput = v.showInInput;
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     void showDDR3Status(QWidget* parent) override;
     bool selectEDIDFile(QString& fileName, QWidget* parent) override;
     bool editNetBackground(NetBackgroundRecord& record, QWidget* parent) override;
+    bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
+                             PreviewShowChoices& choices, QWidget* parent) override;
 
 private:
     std::function<bool()> isAdmin_;

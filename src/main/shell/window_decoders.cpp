@@ -105,6 +105,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
       magr_(magr),
       ops_(wallOps.operations()),
       panels_(sources ? &sources->panels() : nullptr),
+      sources_(sources),
       connection_(connection) {
     MainServices& s = window.context().services();
     CatalogueSources* catalogue = decoderCatalogue(s);
@@ -490,6 +491,7 @@ void WindowDecoders::showDecodingCapability() {
 void WindowDecoders::loadCodecCards(ControllerInfo& info) {
     codecCards_ = {};
     info.ipEncoderCards = false;
+    info.previewCards = false;
     if (info.deviceKind == 1 || magr_.offlineMode())
         return;
     ControllerQueries queries(magr_);
@@ -505,11 +507,15 @@ void WindowDecoders::loadCodecCards(ControllerInfo& info) {
         codes << code;
     codecCards_ = codecs::codecCardInventory(codes);
     info.ipEncoderCards = codecCards_.encoderCard;
+    info.previewCards = codecCards_.previewCard;
     if (info.deviceKind == 3 && codecCards_.wrongSlotOrder) {
         showError(QStringLiteral("检测到编码(IP)卡插入槽位异常，请确认所有编码(IP)卡的槽位大于其它"
                                  "输出卡的槽位"),
                   &window_);
     }
+    if (sources_)
+        sources_->loadPreviewCardIPs(codecCards_.previewCard, codecCards_.previewSlots,
+                                     info.deviceKind);
 }
 
 }  // namespace vx

@@ -68,6 +68,7 @@ private:
     DeviceMagr& magr_;
     WallOperations& ops_;
     InputSourcePanels* panels_ = nullptr;
+    WindowSourcePanels* sources_ = nullptr;
     std::unique_ptr<Host> host_;
     std::unique_ptr<codecs::DecoderHelper> helper_;
     std::unique_ptr<codecs::CodecPassThroughLink> link_;

@@ -1,9 +1,12 @@
 #include "main/shell/window_features.h"
 
+#include "codecs/media/media_server_dlg.h"
+#include "codecs/media/network_server.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "main/connection/controller_connection.h"
 #include "main/layout/layout_tools.h"
+#include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
@@ -88,6 +91,15 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
         ui->applyAll();
     });
 
+    // "网络服务器": the stream media servers on a chosen adapter and their MCU lists.
+    MainWindow* w = &window;
+    window.actions().setHandler(QStringLiteral("btnNetworkServer"), [this, w] {
+        if (!mediaServers_)
+            mediaServers_ = std::make_unique<codecs::NetworkServerHelper>();
+        codecs::showMediaServerDlg(&w->context().config(), *mediaServers_, w);
+    });
+    window_ = &window;
+
     // The split video window of the local video feature, hidden until that feature shows it.
     video_ = new MZVideoWindow(&window);
     video_->setObjectName(QStringLiteral("MZVideoWindow"));
@@ -95,6 +107,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowFeatures::~WindowFeatures() {
+    window_->actions().setHandler(QStringLiteral("btnNetworkServer"), {});
     decoders_.reset();  // wraps what the periphery installed
     periphery_.reset();
     // The cells answer canvas questions of the wall operations: they go first.

@@ -8,6 +8,9 @@
 #include <memory>
 
 namespace vx {
+namespace codecs {
+class NetworkServerHelper;
+}
 
 class DeviceMagr;
 class MainWindow;
@@ -54,6 +57,9 @@ private:
     std::unique_ptr<WindowCells> cells_;
     std::unique_ptr<WindowPeriphery> periphery_;
     std::unique_ptr<WindowDecoders> decoders_;
+    // The media server discovery behind "网络服务器", made at its first use.
+    std::unique_ptr<codecs::NetworkServerHelper> mediaServers_;
+    MainWindow* window_ = nullptr;
     MZVideoWindow* video_ = nullptr;  // child of the window
 };
 

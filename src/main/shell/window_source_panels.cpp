@@ -3,9 +3,15 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_list.h"
 #include "main/channels/matrix_kinds.h"
 #include "main/connection/controller_connection.h"
+#include "main/connection/wall_groups.h"
+#include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
+#include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
@@ -18,11 +24,15 @@
 #include "main/sources/input_preview.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/source_tree_widget.h"
+#include "main/sources/thumbnail_view.h"
 #include "main/wallops/wall_operations.h"
+#include "wall/wall_owner.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace vx {
@@ -69,6 +79,23 @@ InputMapChoices inputMapChoices() {
     }
     return choices;
 }
+
+// With previews on the wall ([Option] PreviewInScreen) every wall window shows the live
+// tile of its input.
+class WallPreviewTiles final : public WallCanvasOwner {
+public:
+    explicit WallPreviewTiles(MainContext& context) : context_(context) {}
+    QImage wndPreview(QObject* /*sender*/, WndObj& wnd) override {
+        if (!context_.options().previewInScreen)
+            return QImage();
+        const ChannelData* e = context_.channels().findChannel(wnd.channel, wnd.subChannel);
+        const int split = e ? previewSplitCount(*e) : 0;
+        return context_.services().preview->findTile(wnd.channel, wnd.subChannel, split);
+    }
+
+private:
+    MainContext& context_;
+};
 
 }  // namespace
 
@@ -119,10 +146,13 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
 }
 
 WindowSourcePanels::~WindowSourcePanels() {
+    if (wallTiles_)
+        wallOps_.operations().removeDelegateOwner(wallTiles_.get());
     preview_.reset();
     wallOps_.operations().setSourcePanels(nullptr);
     connection_.setSourcePanels(nullptr);
     window_.actions().setHandler(QStringLiteral("actInMapDev"), {});
+    window_.actions().setHandler(QStringLiteral("actSetupPreview"), {});
     window_.actions().setHandler(QStringLiteral("actInputStatusValid"), {});
 }
 
@@ -133,6 +163,7 @@ void WindowSourcePanels::wire() {
     connection_.setSourcePanels(p);
 
     window_.actions().setHandler(QStringLiteral("actInMapDev"), [p] { p->editInputLinks(); });
+    window_.actions().setHandler(QStringLiteral("actSetupPreview"), [this] { setupPreview(); });
     // The action's check mark is the switch; Qt turns it.
     window_.actions().setHandler(QStringLiteral("actInputStatusValid"), [] {});
 
@@ -162,18 +193,112 @@ void WindowSourcePanels::wire() {
         std::make_unique<InputPreview>(p->controllerPanel(), *window_.context().services().preview,
                                        window_.timer(QStringLiteral("tmrPreviewUpdate")),
                                        window_.timer(QStringLiteral("tmrCheckPreviewCard")));
-    QObject::connect(&connection_.connection(), &ControllerConnection::connected, preview_.get(),
-                     [this] { startInputPreview(); });
+    preview_->addSourceGroup(p->customPanel(), [this](int channel, int subChannel) {
+        return static_cast<const ChannelData*>(
+            window_.context().channels().findChannel(channel, subChannel));
+    });
+    preview_->repaintCanvas = [this] {
+        if (!window_.context().options().previewInScreen)
+            return;
+        if (WndMgr* canvas = window_.currentCanvas())
+            canvas->redraw();
+    };
+    wallTiles_ = std::make_unique<WallPreviewTiles>(window_.context());
+    ops.addDelegateOwner(wallTiles_.get());
+    // The check timer reads an address that was not valid again.
+    preview_->reloadCardAddress = [this] { readPreviewCardIPs(); };
+    preview_->clientArea = [this] {
+        QWidget* client = window_.centralWidget() ? window_.centralWidget() : &window_;
+        return QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+    };
+    preview_->popupMenu = [p](QPoint globalPos) {
+        if (QMenu* menu = p->propertyMenu())
+            menu->popup(globalPos);
+    };
+    preview_->dropInput = [this, &ops](QPoint globalPos, const ChannelData& input) {
+        if (WndMgr* canvas = window_.currentCanvas())
+            ops.drops().dropThumbnail(canvas->mapFromGlobal(globalPos), input);
+    };
+}
+
+void WindowSourcePanels::loadPreviewCardIPs(bool previewCard, const std::set<int>& cardSlots,
+                                            int deviceKind) {
+    if (!getOEMConfig().supportPreview)
+        return;
+    previewCards_.enabled = previewCard;
+    previewCards_.cardSlots = cardSlots;
+    deviceKind_ = deviceKind;
+    readPreviewCardIPs();
+}
+
+void WindowSourcePanels::readPreviewCardIPs() {
+    PreviewCardCommands commands(magr_);
+    codecs::loadPreviewCardIPs(commands, previewCards_, deviceKind_, getIniSetting().ctlSet.netIP,
+                               magr_.isDevMode());
+    startInputPreview();
+}
+
+void WindowSourcePanels::setupPreview() {
+    if (!userMgr().isAdmin()) {
+        showError(QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"), &window_);
+        return;
+    }
+    if (setupRunning_ || !previewCards_.enabled)
+        return;
+    setupRunning_ = true;
+    const auto done = qScopeGuard([this] { setupRunning_ = false; });
+    PreviewCardCommands commands(magr_);
+    QList<PreviewRecord> read;
+    int extra = 8;
+    if (!magr_.isDevMode()) {
+        const int result = commands.readPreviewConfigs(previewCards_.cardSlots, read, extra);
+        if (result < 0) {
+            checkDeviceResult(result, true);
+            return;
+        }
+    }
+    MainOptions& o = window_.context().options();
+    PreviewShowChoices choices;
+    choices.maxFps = o.maxPreviewFPS;
+    choices.bandwidth = o.imageBandwidth;
+    choices.hintAlpha = o.previewHintAlpha;
+    choices.hintSize = o.previewHintSize;
+    choices.inScreen = o.previewInScreen;
+    choices.inInput = o.previewInInput;
+    QList<PreviewRecord> edited = read;
+    ControllerDialogs& dialogs = *window_.context().services().controllerDialogs;
+    if (!dialogs.available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    if (!dialogs.editPreviewSettings(edited, deviceKind_ == 3, choices, &window_))
+        return;
+    o.maxPreviewFPS = quint8(choices.maxFps);
+    o.imageBandwidth = choices.bandwidth;
+    o.previewHintAlpha = choices.hintAlpha;
+    o.previewHintSize = choices.hintSize;
+    o.previewInScreen = choices.inScreen;
+    o.previewInInput = choices.inInput;
+    window_.context().services().preview->setActive(false);
+    previewCards_.previewIPs = codecs::writeChangedPreviewRecords(
+        read, edited, [&commands, extra](const PreviewRecord& r) {
+            return commands.writePreviewConfig(r, extra) == 0;
+        });
+    if (deviceKind_ == 3)
+        previewCards_.cardIP = getIniSetting().ctlSet.netIP;
+    startInputPreview();
 }
 
 void WindowSourcePanels::startInputPreview() {
-    // The controller's preview cards are known only in developer simulation so far, which
-    // plays the local test stream beside the executable.
+    preview_->gate().maxFps = window_.context().options().maxPreviewFPS;
     PreviewFacts facts;
     facts.devMode = magr_.isDevMode();
-    facts.enabled = facts.devMode;
+    facts.enabled = previewCards_.enabled;
+    facts.cardIP = previewCards_.cardIP;
+    facts.previewIPs = previewCards_.previewIPs;
+    facts.deviceKind = deviceKind_;
     facts.exeFolder = QCoreApplication::applicationDirPath();
-    facts.quality = window_.context().services().preview->quality();
+    facts.quality = window_.context().options().imageBandwidth;
     preview_->startInputPreview(facts);
 }
 

@@ -5,11 +5,14 @@
 // double-click on an input puts it on the wall. Made after the wall window operations and
 // freed before them.
 
+#include "codecs/preview/preview_card_ips.h"
+
 #include <memory>
 
 namespace vx {
 
 class DeviceMagr;
+class WallCanvasOwner;
 class InputPreview;
 class InputSourcePanels;
 class MainWindow;
@@ -26,10 +29,18 @@ public:
 
     InputSourcePanels& panels() { return *panels_; }
     InputPreview& preview() { return *preview_; }
+    const codecs::PreviewCards& previewCards() const { return previewCards_; }
+
+    // The codec card list was read: note the preview cards, read their addresses and
+    // (re)start the input preview.
+    void loadPreviewCardIPs(bool previewCard, const std::set<int>& cardSlots, int deviceKind);
 
 private:
     void wire();
     void startInputPreview();
+    void readPreviewCardIPs();
+    // "输入预监": the preview card addresses and how previews are shown.
+    void setupPreview();
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -37,6 +48,10 @@ private:
     WindowWallOps& wallOps_;
     std::unique_ptr<InputSourcePanels> panels_;
     std::unique_ptr<InputPreview> preview_;
+    std::unique_ptr<WallCanvasOwner> wallTiles_;  // live tiles in the wall windows
+    codecs::PreviewCards previewCards_;
+    int deviceKind_ = 0;
+    bool setupRunning_ = false;
 };
 
 }  // namespace vx

@@ -64,6 +64,7 @@ UiFacts WindowUiState::gatherFacts() const {
     f.deviceKind = info_.deviceKind;
     f.decoderInputs = channels.decoderInputsPresent;
     f.vncInputs = channels.vncInputsPresent;
+    f.previewCards = info_.previewCards;
     f.pluginHost = pluginHost() != nullptr;
     f.mapHasContent = c.services().maps->hasMap();
 

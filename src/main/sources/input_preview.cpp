@@ -1,15 +1,18 @@
 #include "main/sources/input_preview.h"
 
+#include "codecs/preview/preview_show_form.h"
+#include "foundation/device/monotonic_clock.h"
 #include "foundation/link/ip_address.h"
 #include "main/channels/channel_data.h"
 #include "main/services/codec_services.h"
 #include "main/sources/channel_tree_view.h"
 #include "main/sources/controller_input_panel.h"
+#include "main/sources/custom_source_panel.h"
 #include "main/sources/source_tree_widget.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,15 +21,6 @@
 
 namespace vx {
 namespace {
-
-qint64 tickMs() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 QToolButton* imageButton(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QToolButton(parent);
@@ -40,12 +34,9 @@ QToolButton* imageButton(QWidget* parent, const char* name, const QString& text)
 
 InputPreview::InputPreview(ControllerInputPanel& panel, PreviewService& service, QTimer* update,
                            QTimer* check, QObject* parent)
-    : QObject(parent),
-      panel_(panel),
-      service_(service),
-      update_(update),
-      check_(check),
-      gate_(&tickMs) {
+    : QObject(parent), panel_(panel), service_(service), update_(update), check_(check), gate_([] {
+          return steadyClock().nowMs();
+      }) {
     if (!update_) {
         update_ = new QTimer(this);
         update_->setInterval(50);
@@ -104,12 +95,102 @@ InputPreview::InputPreview(ControllerInputPanel& panel, PreviewService& service,
             updatePreviewThumbnails();
     });
     connect(check_, &QTimer::timeout, this, &InputPreview::onCheckTimer);
+    connectPictures(sbCin);
     // The callback may come from any thread: it only touches the gate's atomics.
     service_.setListener([this](int code) { onPreviewEvent(code); });
 }
 
 InputPreview::~InputPreview() {
     service_.setListener({});
+}
+
+void InputPreview::connectPictures(ThumbnailView* view) {
+    connect(
+        view, &ThumbnailView::picturePressed, this,
+        [this, view](int i, Qt::MouseButton b, QPoint at) { onPicturePressed(view, i, b, at); });
+    connect(view, &ThumbnailView::pictureMoved, this,
+            [this, view](int i, QPoint at) { onPictureMoved(view, i, at); });
+    connect(view, &ThumbnailView::pictureReleased, this,
+            [this, view](int i, QPoint at) { onPictureReleased(view, i, at); });
+}
+
+void InputPreview::addSourceGroup(CustomSourcePanel& panel,
+                                  std::function<const ChannelData*(int, int)> findChannel) {
+    custom_ = &panel;
+    findChannel_ = std::move(findChannel);
+    sourcePage = new QWidget(panel.tcInputSrc);
+    sourcePage->setObjectName(QStringLiteral("tsInputSrcPreview"));
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    btnSearch = imageButton(sourcePage, "btnSearch", QStringLiteral("查找"));
+    btnSingle = imageButton(sourcePage, "btnSingle", QStringLiteral("单列"));
+    btnDouble = imageButton(sourcePage, "btnDouble", QStringLiteral("双列"));
+    for (QToolButton* b : {btnSingle, btnDouble})
+        b->setCheckable(true);
+    bar->addWidget(btnSearch);
+    bar->addStretch(1);
+    bar->addWidget(btnSingle);
+    bar->addWidget(btnDouble);
+    sbInputSrc = new ThumbnailView(sourcePage);
+    sbInputSrc->setObjectName(QStringLiteral("sbInputSrc"));
+    auto* layout = new QVBoxLayout(sourcePage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(bar);
+    layout->addWidget(sbInputSrc, 1);
+    panel.tcInputSrc->addTab(sourcePage, QStringLiteral("预监模式"));
+    panel.tcInputSrc->setTabText(0, QStringLiteral("常规模式"));
+    connectPictures(sbInputSrc);
+
+    connect(panel.tcInputSrc, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1 && !sourceBuilt_)
+            btnSearch->click();
+    });
+    connect(btnSearch, &QToolButton::clicked, this, [this] {
+        gate_.thumbBusy = true;
+        buildSourceThumbnails(custom_->edtInputSrcFilter->text().trimmed());
+        gate_.thumbBusy = false;
+    });
+    connect(btnSingle, &QToolButton::clicked, this, [this] {
+        thumbColumns = false;
+        buildSourceThumbnails(custom_->edtInputSrcFilter->text().trimmed());
+    });
+    connect(btnDouble, &QToolButton::clicked, this, [this] {
+        thumbColumns = true;
+        buildSourceThumbnails(custom_->edtInputSrcFilter->text().trimmed());
+    });
+    connect(&panel, &CustomSourcePanel::thumbnailsChanged, this, [this](const QString& filter) {
+        if (custom_->tcInputSrc->currentIndex() == 1)
+            buildSourceThumbnails(filter.trimmed());
+    });
+}
+
+void InputPreview::buildSourceThumbnails(const QString& filter) {
+    if (!custom_ || !sbInputSrc)
+        return;
+    sourceBuilt_ = true;
+    gate_.thumbBusy = true;
+    const std::vector<SourceThumb> thumbs = sourceThumbs(custom_->root(), findChannel_, filter);
+    std::vector<const ChannelData*> entries;
+    sourceLeaves_.clear();
+    for (const SourceThumb& t : thumbs) {
+        entries.push_back(t.entry);
+        sourceLeaves_.push_back(t.leaf);
+    }
+    // The progress bar keeps its last value afterwards.
+    sbInputSrc->build(thumbEntriesOf(entries), thumbColumns, [this](int percent) {
+        if (showProgress && percent > 0)
+            showProgress(percent);
+    });
+    btnSingle->setChecked(!thumbColumns);
+    btnDouble->setChecked(thumbColumns);
+    gate_.thumbBusy = false;
+}
+
+ThumbnailView* InputPreview::shownView() const {
+    if (custom_ && custom_->useCustomInputSrc())
+        return custom_->tcInputSrc->currentIndex() == 1 ? sbInputSrc : nullptr;
+    return panel_.tcInput->currentIndex() == 1 ? sbCin : nullptr;
 }
 
 void InputPreview::onTabChanged(int index) {
@@ -190,14 +271,82 @@ void InputPreview::onPreviewEvent(int kind) {
     }
 }
 
+void InputPreview::onPicturePressed(ThumbnailView* view, int index, Qt::MouseButton button,
+                                    QPoint globalPos) {
+    const ThumbEntry& e = view->entryAt(index);
+    // The thumbnail's input becomes the selected node of the tree it was built from.
+    if (view == sbInputSrc) {
+        if (index < int(sourceLeaves_.size()))
+            custom_->selectSource(sourceLeaves_[size_t(index)]);
+    } else {
+        SourceTreeWidget* tree = panel_.activeTree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            const ChannelSelection sel = channelSelectionOf(item);
+            if (sel.entry == e.entry && !sel.crop) {
+                tree->setCurrentItem(item);
+                break;
+            }
+        }
+    }
+    view->setFocus();
+    if (button == Qt::RightButton) {
+        if (popupMenu)
+            popupMenu(globalPos);
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    if (!floating_)
+        floating_ = std::make_unique<codecs::PreviewShowForm>();
+    const QLabel* picture = view->pictureAt(index);
+    const QPixmap shown = picture->pixmap();
+    floating_->setPicture(shown.toImage().scaled(picture->size()));
+    floating_->resize(picture->size());
+    dragView_ = view;
+    dragIndex_ = index;
+    drag_.press(globalPos);
+}
+
+void InputPreview::onPictureMoved(ThumbnailView* view, int index, QPoint globalPos) {
+    if (view != dragView_ || index != dragIndex_ || !floating_)
+        return;
+    const QRect area =
+        clientArea ? clientArea() : QRect(globalPos - QPoint(4096, 4096), QSize(8192, 8192));
+    const std::optional<QPoint> at = drag_.move(globalPos, floating_->size(), area);
+    if (at) {
+        floating_->move(*at);
+        if (!floating_->isVisible())
+            floating_->show();
+    }
+    if (drag_.state() == ThumbnailDrag::State::Idle)
+        dragIndex_ = -1;  // the gesture was a scroll
+}
+
+void InputPreview::onPictureReleased(ThumbnailView* view, int index, QPoint globalPos) {
+    const bool drop = view == dragView_ && index == dragIndex_ && drag_.release();
+    dragView_ = nullptr;
+    dragIndex_ = -1;
+    if (floating_)
+        floating_->hide();
+    if (!drop || index < 0 || index >= view->count())
+        return;
+    const ChannelData* input = view->entryAt(index).entry;
+    if (input && dropInput)
+        dropInput(globalPos, *input);
+}
+
 void InputPreview::updatePreviewThumbnails() {
-    if (panel_.tcInput->currentIndex() != 1)
+    if (repaintCanvas)
+        repaintCanvas();
+    ThumbnailView* view = shownView();
+    if (!view)
         return;
     if (windowReady && !windowReady())
         return;
     if (gate_.thumbBusy)
         return;
-    sbCin->updateTiles([this](const ThumbEntry& e) {
+    view->updateTiles([this](const ThumbEntry& e) {
         return service_.findTile(e.channel, e.subChannel, e.split);
     });
 }

@@ -7,18 +7,26 @@
 // visible thumbnails.
 
 #include "main/sources/thumbnail_view.h"
+#include "main/wallops/thumbnail_drag.h"
 
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QTimer;
 class QToolButton;
 class QWidget;
 
 namespace vx {
+namespace codecs {
+class PreviewShowForm;
+}
 
+class ChannelData;
 class ControllerInputPanel;
+class CustomSourcePanel;
+class InputSrc;
 class PreviewService;
 
 // What the connection knows about the controller's preview cards.
@@ -54,12 +62,33 @@ public:
     std::function<void(const QString&)> debugLog;
     // The check timer fired: read the preview card address again (and start again).
     std::function<void()> reloadCardAddress;
+    // The thumbnails' mouse: where the main window's client area lies on the screen (the
+    // dragged picture stays inside it), the property menu at a point of the screen, and the
+    // drop of an input at a point of the screen.
+    std::function<QRect()> clientArea;
+    std::function<void(QPoint globalPos)> popupMenu;
+    std::function<void(QPoint globalPos, const ChannelData& input)> dropInput;
+    // With previews on the wall ([Option] PreviewInScreen): repaints the current canvas (and
+    // the scene preview's) on every refresh.
+    std::function<void()> repaintCanvas;
 
     PreviewRepaintGate& gate() { return gate_; }
     const PreviewCardRetry& retry() const { return retry_; }
     bool starting() const { return starting_; }
 
+    // The custom source group's "预监模式" tab: thumbnails of the controller leaves of its
+    // tree. `findChannel` gives the input of a channel and sub-channel.
+    void addSourceGroup(CustomSourcePanel& panel,
+                        std::function<const ChannelData*(int, int)> findChannel);
+    QWidget* sourcePage = nullptr;
+    ThumbnailView* sbInputSrc = nullptr;
+    QToolButton* btnSearch = nullptr;
+    QToolButton* btnSingle = nullptr;
+    QToolButton* btnDouble = nullptr;
+
     void buildChannelThumbnails();
+    // The custom group's thumbnails, of the inputs whose name contains the filter (none: all).
+    void buildSourceThumbnails(const QString& filter);
     void startInputPreview(const PreviewFacts& facts);
     // The preview service's callback: 1 connected, 2 disconnected, 3 new tiles.
     void onPreviewEvent(int kind);
@@ -68,6 +97,12 @@ public:
 private:
     void onTabChanged(int index);
     void onCheckTimer();
+    void connectPictures(ThumbnailView* view);
+    void onPicturePressed(ThumbnailView* view, int index, Qt::MouseButton button, QPoint globalPos);
+    void onPictureMoved(ThumbnailView* view, int index, QPoint globalPos);
+    void onPictureReleased(ThumbnailView* view, int index, QPoint globalPos);
+    // The view of the group in use when it shows its thumbnail tab, else null.
+    ThumbnailView* shownView() const;
 
     ControllerInputPanel& panel_;
     PreviewService& service_;
@@ -78,6 +113,14 @@ private:
     bool built_ = false;
     bool searching_ = false;
     bool starting_ = false;
+    ThumbnailDrag drag_;
+    ThumbnailView* dragView_ = nullptr;
+    int dragIndex_ = -1;
+    CustomSourcePanel* custom_ = nullptr;
+    std::function<const ChannelData*(int, int)> findChannel_;
+    std::vector<const InputSrc*> sourceLeaves_;  // the leaf of each custom thumbnail
+    bool sourceBuilt_ = false;
+    std::unique_ptr<codecs::PreviewShowForm> floating_;  // the dragged picture
 };
 
 }  // namespace vx

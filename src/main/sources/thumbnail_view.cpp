@@ -4,11 +4,13 @@
 #include "foundation/delphi/rounding.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/signal_sets.h"
+#include "main/sources/input_src_tree.h"
 #include "main/sources/view_imgs_frame.h"
 #include "main/wallops/window_rules.h"
 #include "wall/wall_colors.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -66,6 +68,42 @@ std::vector<ThumbEntry> thumbEntriesOf(const std::vector<const ChannelData*>& en
         t.split = previewSplitCount(*e);
         out.push_back(std::move(t));
     }
+    return out;
+}
+
+namespace {
+
+void collectSourceThumbs(const InputGroup& group,
+                         const std::function<const ChannelData*(int, int)>& findChannel,
+                         const QString& filter, std::vector<SourceThumb>& out) {
+    for (int i = 0; i < group.count(); ++i) {
+        const InputSrc* node = group.item(i);
+        if (!node)
+            continue;
+        if (node->isGroup()) {
+            collectSourceThumbs(static_cast<const InputGroup&>(*node), findChannel, filter, out);
+            continue;
+        }
+        if (node->kind() != InputSrcKind::Controller)
+            continue;
+        const auto& leaf = static_cast<const InputController&>(*node);
+        const ChannelData* e = findChannel ? findChannel(leaf.channel, leaf.subChannel) : nullptr;
+        if (!e || e->signalType == SignalType::NoType || e->signalType == SignalType::NETGround ||
+            !e->hasNode())
+            continue;
+        if (!filter.isEmpty() && !e->getDisplayName().toLower().contains(filter.toLower()))
+            continue;
+        out.push_back({node, e});
+    }
+}
+
+}  // namespace
+
+std::vector<SourceThumb> sourceThumbs(
+    const InputRoot& root, const std::function<const ChannelData*(int, int)>& findChannel,
+    const QString& filter) {
+    std::vector<SourceThumb> out;
+    collectSourceThumbs(root, findChannel, filter, out);
     return out;
 }
 
@@ -170,6 +208,7 @@ void ThumbnailView::build(std::vector<ThumbEntry> entries, bool twoColumns,
             item.row = picture;
         }
         item.picture->setProperty("thumbIndex", i);
+        item.picture->installEventFilter(this);
         items_.push_back(std::move(item));
         if (progress)
             progress((i + 1) * 100 / total);
@@ -191,6 +230,25 @@ void ThumbnailView::fitPictures() {
 void ThumbnailView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     fitPictures();
+}
+
+bool ThumbnailView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return QScrollArea::eventFilter(watched, event);
+    const QVariant index = watched->property("thumbIndex");
+    if (!index.isValid() || index.toInt() < 0 || index.toInt() >= count())
+        return QScrollArea::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress)
+        Q_EMIT picturePressed(index.toInt(), mouse->button(), global);
+    else if (type == QEvent::MouseMove)
+        Q_EMIT pictureMoved(index.toInt(), global);
+    else
+        Q_EMIT pictureReleased(index.toInt(), global);
+    return true;
 }
 
 int ThumbnailView::updateTiles(const std::function<QImage(const ThumbEntry&)>& tileFor) {

@@ -41,6 +41,21 @@ int previewSplitCount(const ChannelData& entry);
 // and entries without a node are left out).
 std::vector<ThumbEntry> thumbEntriesOf(const std::vector<const ChannelData*>& entries);
 
+class InputRoot;
+class InputSrc;
+
+// One thumbnail of the custom source group: the controller leaf and the input it names.
+struct SourceThumb {
+    const InputSrc* leaf = nullptr;
+    const ChannelData* entry = nullptr;
+};
+// The custom group's thumbnails in tree order: every controller leaf whose input exists, is
+// listed and has a type other than NoType and NETGround; with a filter only inputs whose
+// display name contains it (any case).
+std::vector<SourceThumb> sourceThumbs(
+    const InputRoot& root, const std::function<const ChannelData*(int, int)>& findChannel,
+    const QString& filter);
+
 // Decides when the thumbnails repaint: frames are limited to maxFps a second (counted per
 // one-second window), connection changes always pass, and nothing is asked for while a view
 // is being built. Safe to call from any thread.
@@ -96,8 +111,16 @@ public:
     // to the first; the number of thumbnails updated.
     int updateTiles(const std::function<QImage(const ThumbEntry&)>& tileFor);
 
+Q_SIGNALS:
+    // The mouse on a thumbnail's picture: the thumbnail's index, the button and the point on
+    // the screen. A press is followed by the moves and the release of the same gesture.
+    void picturePressed(int index, Qt::MouseButton button, QPoint globalPos);
+    void pictureMoved(int index, QPoint globalPos);
+    void pictureReleased(int index, QPoint globalPos);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Item {

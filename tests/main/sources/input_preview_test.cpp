@@ -8,7 +8,11 @@
 #include "main/services/codec_services.h"
 #include "main/services/main_services.h"
 #include "main/services/preview_service.h"
+#include "main/sources/channel_tree_view.h"
 #include "main/sources/controller_input_panel.h"
+#include "main/sources/custom_source_panel.h"
+#include "main/sources/input_src_tree.h"
+#include "main/sources/source_tree_widget.h"
 #include "main/sources/thumbnail_view.h"
 #include "preview_server/mosaic_stream.h"
 
@@ -18,6 +22,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -261,6 +267,113 @@ TEST_F(InputPreviewTab, StartingThePreview) {
     fire(check);
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(check.isActive());
+}
+
+// A mouse event on a thumbnail's picture at a point of the screen.
+void mouseOn(QLabel* picture, QEvent::Type type, Qt::MouseButton button, QPoint global) {
+    const QPoint local = picture->mapFromGlobal(global);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent e(type, QPointF(local), QPointF(global),
+                  type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &e);
+}
+
+TEST_F(InputPreviewTab, DraggingAThumbnailDropsItsInput) {
+    panel.tcInput->setCurrentIndex(1);
+    std::vector<const ChannelData*> dropped;
+    QList<QPoint> menus;
+    preview.clientArea = [] { return QRect(0, 0, 4000, 4000); };
+    preview.dropInput = [&](QPoint, const ChannelData& e) { dropped.push_back(&e); };
+    preview.popupMenu = [&](QPoint at) { menus << at; };
+    QLabel* west = preview.sbCin->pictureAt(1);
+    const QPoint start = west->mapToGlobal(QPoint(10, 10));
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint moveBy;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"to the right: a drag", Qt::LeftButton, QPoint(60, 5), true},
+        {"up or down first: a scroll", Qt::LeftButton, QPoint(5, 40), false},
+        {"a short move: a click", Qt::LeftButton, QPoint(10, 0), false},
+        {"right button: the menu", Qt::RightButton, QPoint(60, 5), false},
+    };
+    for (const Case& c : cases) {
+        dropped.clear();
+        menus.clear();
+        mouseOn(west, QEvent::MouseButtonPress, c.button, start);
+        mouseOn(west, QEvent::MouseMove, c.button, start + c.moveBy);
+        mouseOn(west, QEvent::MouseButtonRelease, c.button, start + c.moveBy);
+        ASSERT_EQ(dropped.size(), c.drops ? 1u : 0u) << c.name;
+        if (c.drops)
+            EXPECT_EQ(dropped[0]->getDisplayName(), QStringLiteral("West")) << c.name;
+        EXPECT_EQ(menus.size(), c.button == Qt::RightButton ? 1 : 0) << c.name;
+        // The pressed thumbnail's input is the tree's selection.
+        const ChannelSelection sel = channelSelectionOf(panel.activeTree()->currentItem());
+        ASSERT_TRUE(sel.entry) << c.name;
+        EXPECT_EQ(sel.entry->channel, 2) << c.name;
+    }
+}
+
+TEST(SourceThumbnails, ControllerLeavesInTreeOrderFilteredByName) {
+    ChannelList list;
+    addEntry(list, {1, 0, ST::VGA, 1}).setUserName(QStringLiteral("Lobby East"));
+    addEntry(list, {2, 0, ST::NETGround, 1});
+    addEntry(list, {3, 0, ST::HDMI, 1}).setUserName(QStringLiteral("Hall"));
+    addEntry(list, {4, 0, ST::DVI, 1}).setUserName(QStringLiteral("LOBBY west"));
+    InputRoot root;
+    auto leaf = [](InputGroup& g, int channel) { g.add<InputController>().channel = channel; };
+    leaf(root, 4);
+    InputGroup& group = root.add<InputGroup>();
+    leaf(group, 1);
+    leaf(group, 2);            // network ground: no thumbnail
+    leaf(group, 9);            // no such input
+    group.add<InputMatrix>();  // not a controller input
+    leaf(root, 3);
+    const auto find = [&list](int ch, int sub) -> const ChannelData* {
+        return list.findChannel(ch, sub);
+    };
+    const struct {
+        const char* filter;
+        QList<int> channels;
+    } cases[] = {{"", {4, 1, 3}}, {"Lobby", {4, 1}}, {"HALL", {3}}, {"nowhere", {}}};
+    for (const auto& c : cases) {
+        QList<int> got;
+        for (const SourceThumb& t : sourceThumbs(root, find, QString::fromLatin1(c.filter)))
+            got << t.entry->channel;
+        EXPECT_EQ(got, c.channels) << c.filter;
+    }
+}
+
+TEST_F(InputPreviewTab, TheCustomGroupShowsItsThumbnailsWhenInUse) {
+    CustomSourcePanel custom;
+    custom.supportInputSrc = true;
+    custom.useInputSrc = true;
+    custom.root().add<InputController>().channel = 4;
+    custom.root().add<InputController>().channel = 1;
+    custom.fill();
+    ASSERT_TRUE(custom.useCustomInputSrc());
+    preview.addSourceGroup(custom, [this](int ch, int sub) -> const ChannelData* {
+        return list.findChannel(ch, sub);
+    });
+    EXPECT_EQ(custom.tcInputSrc->tabText(1), QStringLiteral("预监模式"));
+    custom.tcInputSrc->setCurrentIndex(1);  // the first visit builds the view
+    ASSERT_EQ(preview.sbInputSrc->count(), 2);
+    EXPECT_EQ(preview.sbInputSrc->entryAt(0).caption, QStringLiteral("North"));
+    custom.edtInputSrcFilter->setText(QStringLiteral("EAST"));
+    preview.btnSearch->click();
+    ASSERT_EQ(preview.sbInputSrc->count(), 1);
+    EXPECT_EQ(preview.sbInputSrc->entryAt(0).caption, QStringLiteral("East"));
+
+    // New tiles go to the custom group's view, the group in use.
+    QImage blue(160, 90, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    service.tiles[1] = blue;
+    service.listener(3);
+    fire(update);
+    EXPECT_EQ(preview.sbInputSrc->pictureAt(0)->pixmap().toImage().pixelColor(5, 5),
+              QColor(Qt::blue));
 }
 
 TEST(InputPreviewLive, ThumbnailsShowTilesOfAStream) {

@@ -197,34 +197,36 @@ QStringList SceneLayoutFiles::sceneFileToCmdList(const QString& fileName) {
     return out;
 }
 
+SceneLayoutSnapshot SceneLayoutSnapshot::of(const WndMgr& canvas) {
+    SceneLayoutSnapshot s;
+    SceneLayoutFiles::writeSceneData(canvas, s.data);
+    s.ledWall = canvas.ledWallMode();
+    s.subRowCount = canvas.subRowCount();
+    s.subColCount = canvas.subColCount();
+    s.desktopColor = canvas.desktopColor();
+    s.screenBackColor = canvas.screenBackColor();
+    s.ledDesignMode = canvas.ledDesignMode();
+    return s;
+}
+
 QImage SceneLayoutFiles::drawSceneSnapshot(const WndMgr& source) {
+    return drawSceneSnapshot(SceneLayoutSnapshot::of(source), source.owner());
+}
+
+QImage SceneLayoutFiles::drawSceneSnapshot(const SceneLayoutSnapshot& snapshot,
+                                           WallCanvasOwner* owner) {
     WndMgr preview;
     preview.setAttribute(Qt::WA_DontShowOnScreen);
     preview.resize(kPictureWidth, kPictureHeight);
-    preview.setDesktopColor(source.desktopColor());
-    preview.setScreenBackColor(source.screenBackColor());
-    preview.setOwner(source.owner());
-    preview.setLEDDesignMode(source.ledDesignMode());
-    if (source.ledWallMode()) {
-        preview.setupLEDWall(source.subRowCount(), source.subColCount());
-    } else {
-        WallSetup w;
-        w.rowCount = source.rowCount();
-        w.colCount = source.colCount();
-        w.combWidth = source.combWidth();
-        w.combHeight = source.combHeight();
-        w.combSpcW = source.combSpcW();
-        w.combSpcH = source.combSpcH();
-        w.subRowCount = source.subRowCount();
-        w.subColCount = source.subColCount();
-        w.fullWidth = source.fullWidth();
-        w.fullHeight = source.fullHeight();
-        w.fullMode = source.fullMode();
-        preview.setupWall(w);
-    }
-    IniFile ini;
-    writeSceneData(source, ini);
-    readSceneData(preview, ini);
+    preview.setDesktopColor(snapshot.desktopColor);
+    preview.setScreenBackColor(snapshot.screenBackColor);
+    preview.setOwner(owner);
+    preview.setLEDDesignMode(snapshot.ledDesignMode);
+    // A grid takes its whole geometry from the layout's "Setting"; an LED wall is set up
+    // first and then receives the stored screens.
+    if (snapshot.ledWall)
+        preview.setupLEDWall(snapshot.subRowCount, snapshot.subColCount);
+    readSceneData(preview, snapshot.data);
     preview.fitAll();
     QImage picture = preview.renderToImage();
     if (picture.size() != QSize(kPictureWidth, kPictureHeight))
@@ -234,6 +236,12 @@ QImage SceneLayoutFiles::drawSceneSnapshot(const WndMgr& source) {
 }
 
 bool SceneLayoutFiles::saveSceneSnapAndData(int group, int scene, const WndMgr& canvas) const {
+    return saveSceneSnapAndData(group, scene, SceneLayoutSnapshot::of(canvas), canvas.owner());
+}
+
+bool SceneLayoutFiles::saveSceneSnapAndData(int group, int scene,
+                                            const SceneLayoutSnapshot& snapshot,
+                                            WallCanvasOwner* owner) const {
     const std::optional<QString> name = sceneFileName(group, scene);
     if (!name)
         return false;
@@ -242,12 +250,10 @@ bool SceneLayoutFiles::saveSceneSnapAndData(int group, int scene, const WndMgr& 
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        ok = drawSceneSnapshot(canvas).save(&buffer, "PNG");
+        ok = drawSceneSnapshot(snapshot, owner).save(&buffer, "PNG");
     }
     ok = ok && writeFileAtomic(*name + QStringLiteral(".png"), png);
-    IniFile ini;
-    writeSceneData(canvas, ini);
-    const bool dataOk = writeXorIniFile(ini, *name + QStringLiteral(".dat"));
+    const bool dataOk = writeXorIniFile(snapshot.data, *name + QStringLiteral(".dat"));
     if (!ok || !dataOk) {
         debugLog(QStringLiteral("SaveSceneSnapAndData"),
                  QStringLiteral("scene %1.%2 not written").arg(group).arg(scene));

@@ -5,6 +5,9 @@
 // one section per window ("0", "1" ... back to front). Files are stored through the scene
 // file storage (xor_ini_file.h) and replaced atomically.
 
+#include "foundation/delphi/color.h"
+#include "foundation/ini/ini_file.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -13,13 +16,27 @@
 
 namespace vx {
 
-class IniFile;
+class WallCanvasOwner;
 class WndMgr;
 class WndObj;
 
 // Refreshes a window from its live input channel (caption, signal type and split mode of
 // the channel replace the stored ones when the channel exists).
 using WindowRefresh = std::function<void(WndObj&)>;
+
+// A canvas's layout at one moment: what its layout file holds and what its picture is
+// drawn from. Taking it is cheap; the picture is drawn only when the files are written.
+struct SceneLayoutSnapshot {
+    IniFile data;  // the layout file's sections
+    bool ledWall = false;
+    int subRowCount = 0;
+    int subColCount = 0;
+    TColor desktopColor = 0;
+    TColor screenBackColor = 0;
+    bool ledDesignMode = false;
+
+    static SceneLayoutSnapshot of(const WndMgr& canvas);
+};
 
 class SceneLayoutFiles {
 public:
@@ -40,6 +57,9 @@ public:
                               const WindowRefresh& refresh = {}) const;
     // Writes the picture and the layout file; false when either could not be written.
     bool saveSceneSnapAndData(int group, int scene, const WndMgr& canvas) const;
+    // The same from a snapshot; `owner` answers the picture's cell questions (may be none).
+    bool saveSceneSnapAndData(int group, int scene, const SceneLayoutSnapshot& snapshot,
+                              WallCanvasOwner* owner) const;
     // Removes the layout file and the picture of a scene.
     void removeScene(int group, int scene) const;
 
@@ -52,6 +72,7 @@ public:
     static QStringList sceneFileToCmdList(const QString& fileName);
     // The canvas's layout painted at 600 x 400.
     static QImage drawSceneSnapshot(const WndMgr& canvas);
+    static QImage drawSceneSnapshot(const SceneLayoutSnapshot& snapshot, WallCanvasOwner* owner);
 
 private:
     QString deviceFolder_;

@@ -65,7 +65,15 @@ SceneOperations::SceneOperations(ControllerChannel& channel, SceneHost& host,
       devices_(devices),
       layout_(std::move(layoutFiles)),
       local_(std::move(localFiles)),
-      edition_(edition) {}
+      edition_(edition),
+      layoutWrites_(layout_, [this](int group) -> WallCanvasOwner* {
+          const WndMgr* canvas = usableCanvas(group);
+          return canvas ? canvas->owner() : nullptr;
+      }) {}
+
+SceneOperations::~SceneOperations() {
+    layoutWrites_.flush();
+}
 
 SceneNameList& SceneOperations::names(int group) {
     return names_[size_t(scene::isValidGroup(group) ? group : 0)];
@@ -118,18 +126,25 @@ bool SceneOperations::syncSceneListFromDevice(int group) {
             if (scene::findEntry(fromDevice, it->id))
                 continue;
             ini->eraseSection(scene::sceneSection(group, it->id));
-            if (const std::optional<QString> soft = local_.softFile(group, it->id))
-                QFile::remove(*soft);
-            layout_.removeScene(group, it->id);
+            removeSceneFiles(group, it->id);
         }
     }
     names(group) = fromDevice;
     return true;
 }
 
+void SceneOperations::removeSceneFiles(int group, int id) {
+    if (const std::optional<QString> soft = local_.softFile(group, id))
+        QFile::remove(*soft);
+    layoutWrites_.drop(group, id);
+    layout_.removeScene(group, id);
+}
+
 void SceneOperations::deleteSceneData(int group, int id) {
     if (const std::optional<QString> soft = local_.softFile(group, id))
         QFile::remove(*soft);
+    // The layout files stay, but a picture still waiting is not written any more.
+    layoutWrites_.drop(group, id);
     if (EncryptIniFile* ini = host_.deviceData())
         ini->eraseSection(scene::sceneSection(group, id));
     scene::removeEntry(names(group), id);
@@ -185,6 +200,8 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
         const QString planName = name == scene::defaultSceneName(id) ? QStringLiteral("_") : name;
         host_.saveSceneAsPlan(id, group, planName);  // reports "not available" itself
     }
+    // The files of the wall as saved now; an older recall's snapshot is not written.
+    layoutWrites_.drop(group, id);
     layout_.saveSceneSnapAndData(group, id, *canvas);
     return true;
 }
@@ -192,8 +209,12 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
 SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) {
     if (id < 0 || id > scene::kMaxSceneId)
         return SceneRecallResult::Refused;
-    if (preview && !host_.confirmScenePreview(id, group))
-        return SceneRecallResult::Refused;
+    if (preview) {
+        // The preview shows the layout file: a write still waiting goes first.
+        layoutWrites_.flush(group, id);
+        if (!host_.confirmScenePreview(id, group))
+            return SceneRecallResult::Refused;
+    }
     const bool busy = host_.isBusy();
     const bool valid = scene::isValidGroup(group) && host_.isGroupValid(group);
     debugLog(QStringLiteral("RecallSceneFromDevice"),
@@ -251,7 +272,7 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
     }
     refreshAll(*canvas);
     if (id > 0)
-        layout_.saveSceneSnapAndData(group, id, *canvas);
+        layoutWrites_.schedule(group, id, *canvas);
     return SceneRecallResult::Done;
 }
 

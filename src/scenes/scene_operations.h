@@ -12,6 +12,7 @@
 #include "scenes/local_scene_files.h"
 #include "scenes/scene_attrs.h"
 #include "scenes/scene_files.h"
+#include "scenes/scene_layout_writes.h"
 #include "scenes/scene_store.h"
 #include "wall/signal_type.h"
 
@@ -76,10 +77,17 @@ public:
     SceneOperations(ControllerChannel& channel, SceneHost& host, SceneRouteDevices& devices,
                     SceneLayoutFiles layoutFiles, LocalSceneFiles localFiles,
                     SceneEdition edition = {});
+    // Writes the layout files still waiting.
+    ~SceneOperations();
+    SceneOperations(const SceneOperations&) = delete;
+    SceneOperations& operator=(const SceneOperations&) = delete;
 
     const SceneEdition& edition() const { return edition_; }
     const SceneLayoutFiles& layoutFiles() const { return layout_; }
     const LocalSceneFiles& localFiles() const { return local_; }
+    // The layout files and pictures recalls leave behind, written shortly after each
+    // recall; flush() before reading the layout files from outside (a backup).
+    DeferredLayoutWrites& layoutWrites() { return layoutWrites_; }
     SceneHost& host() { return host_; }
     SceneRouteDevices& devices() { return devices_; }
     ControllerChannel& channel() { return channel_; }
@@ -101,6 +109,9 @@ public:
     // Deletes the console's data of a scene: its section, soft scene file and list entry
     // (the controller's copy and the layout files stay).
     void deleteSceneData(int group, int id);
+    // Removes a scene's soft scene file, layout file and picture (also one still waiting to
+    // be written).
+    void removeSceneFiles(int group, int id);
 
     // --- Controller scenes --------------------------------------------------------------
     // Stores the group's wall as scene `id` (1..255). False after an error box.
@@ -139,6 +150,7 @@ private:
     SceneEdition edition_;
     std::array<SceneNameList, scene::kGroupCount> names_;
     std::array<SceneNameList, scene::kGroupCount> channelModeNames_;
+    DeferredLayoutWrites layoutWrites_;
 };
 
 }  // namespace vx

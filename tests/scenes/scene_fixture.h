@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace vx::test {
@@ -65,7 +66,11 @@ public:
         plans.push_back(QString::number(id) + u'=' + name);
         return true;
     }
-    bool confirmScenePreview(int, int) override { return previewAnswer; }
+    bool confirmScenePreview(int id, int group) override {
+        if (onPreview)
+            onPreview(id, group);
+        return previewAnswer;
+    }
 
     std::array<std::unique_ptr<WndMgr>, 4> canvases;
     std::unique_ptr<EncryptIniFile> ini = std::make_unique<EncryptIniFile>(QString(), false);
@@ -77,6 +82,7 @@ public:
     bool format2 = false;
     int refreshed = 0;
     bool previewAnswer = true;
+    std::function<void(int id, int group)> onPreview;  // what the preview sees
     SceneFingerprint fp{2, 2, 1920, 1080};
     QStringList log;
     QStringList plans;

@@ -40,6 +40,13 @@ public:
     // `services` is read at each call: its members may be replaced while the console runs.
     MainSceneRoutes(const MainServices& services, Links links);
 
+    // The matrix layer's status record and switch code (set once the matrices are composed).
+    void setMatrixHooks(std::function<quint8(ComType)> switchCode,
+                        std::function<void(ComType, int input, int output)> setMatrixStatus) {
+        links_.switchCode = std::move(switchCode);
+        links_.setMatrixStatus = std::move(setMatrixStatus);
+    }
+
     bool useCustomInputSrc() const override;
     std::vector<SceneRoute> routesOnWall(SceneMatrixKind kind, int group) override;
     std::vector<SceneNetSource> netSourcesOnWall(int group) override;

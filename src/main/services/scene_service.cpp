@@ -18,6 +18,7 @@
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/main_services.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -26,6 +27,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/user_rights.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_matrices.h"
 #include "main/wallops/source_panels.h"
 #include "main/wallops/wall_operations.h"
 #include "scenes/global_hot_key.h"
@@ -72,6 +74,43 @@ private:
     MainScenes& scenes_;
 };
 
+// Backup packages and data sync read the scene layout files and a restore replaces them:
+// the files recalls left waiting are written first.
+class SceneFlushingBackup final : public BackupService {
+public:
+    SceneFlushingBackup(std::unique_ptr<BackupService> inner, std::function<void()> flush)
+        : inner_(std::move(inner)), flush_(std::move(flush)) {}
+    std::unique_ptr<BackupService> release() { return std::move(inner_); }
+
+    bool available() const override { return inner_->available(); }
+    void setProgressHandler(std::function<void(int)> handler) override {
+        inner_->setProgressHandler(std::move(handler));
+    }
+    bool backupToFile(int flags, const QString& fileName) override {
+        flush_();
+        return inner_->backupToFile(flags, fileName);
+    }
+    std::optional<int> readBackupFlags(const QString& fileName) override {
+        return inner_->readBackupFlags(fileName);
+    }
+    bool restoreFromFile(int flags, const QString& fileName) override {
+        flush_();
+        return inner_->restoreFromFile(flags, fileName);
+    }
+    bool editBackupContents(int& flags, bool snapshotPossible, bool restoreMode,
+                            QWidget* parent) override {
+        return inner_->editBackupContents(flags, snapshotPossible, restoreMode, parent);
+    }
+    void showDataSyncForm(QWidget* parent) override {
+        flush_();
+        inner_->showDataSyncForm(parent);
+    }
+
+private:
+    std::unique_ptr<BackupService> inner_;
+    std::function<void()> flush_;
+};
+
 SceneEdition editionOf(const OEMConfig& oem) {
     SceneEdition e;
     e.useSoftScene = oem.useSoftScene;
@@ -115,7 +154,12 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     connect(panel_, &SceneListPanel::typedNumberChanged, this,
             [this](const QString& text) { window_.setStatusText(4, text); });
 
-    window.context().services().scenePanel = std::make_unique<SceneAttrsPanel>(*this);
+    MainServices& services = window.context().services();
+    services.scenePanel = std::make_unique<SceneAttrsPanel>(*this);
+    auto backup = std::make_unique<SceneFlushingBackup>(std::move(services.backup),
+                                                        [this] { ops_->layoutWrites().flush(); });
+    backup_ = backup.get();
+    services.backup = std::move(backup);
 
     const auto bind = [&](const char* name, void (MainScenes::*handler)()) {
         window.actions().setHandler(QString::fromLatin1(name),
@@ -145,6 +189,10 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
 
 MainScenes::~MainScenes() {
     qApp->removeEventFilter(this);
+    ops_->layoutWrites().flush();
+    MainServices& services = window_.context().services();
+    if (backup_ && services.backup.get() == backup_)
+        services.backup = static_cast<SceneFlushingBackup*>(backup_)->release();
     rebuildSceneActions({});
     if (QAction* read = window_.action(QStringLiteral("actReadSceneFromDev")))
         read->setMenu(nullptr);
@@ -387,11 +435,7 @@ void MainScenes::sceneManager() {
     fx.deleteInController = [this, deviceGroup](int id) {
         return SceneCommands(magr_).deleteScene(id, deviceGroup) == 0;
     };
-    fx.removeFiles = [this, group](int id) {
-        if (const std::optional<QString> soft = ops_->localFiles().softFile(group, id))
-            QFile::remove(*soft);
-        ops_->layoutFiles().removeScene(group, id);
-    };
+    fx.removeFiles = [this, group](int id) { ops_->removeSceneFiles(group, id); };
     model.apply(ops_->names(group), *ini, controllerGeneration() == 3, rights, fx);
     ops_->saveSceneNames(group);
     reloadList();
@@ -575,6 +619,13 @@ bool MainScenes::eventFilter(QObject* watched, QEvent* event) {
         return false;
     panel_->typeKey(c);
     return false;
+}
+
+void wireSceneMatrices(MainScenes& scenes, WindowMatrices& matrices) {
+    scenes.routes().setMatrixHooks([&matrices](ComType kind) { return matrices.switchCode(kind); },
+                                   [&matrices](ComType kind, int input, int output) {
+                                       matrices.setMatrixStatus(kind, input, output);
+                                   });
 }
 
 }  // namespace vx

@@ -19,6 +19,7 @@
 
 namespace vx {
 
+class BackupService;
 class DeviceMagr;
 struct SceneListRow;
 class GlobalHotKey;
@@ -27,6 +28,7 @@ class MainWindow;
 class SceneListPanel;
 class WallOperations;
 class WindowConnection;
+class WindowMatrices;
 
 class MainScenes : public QObject, public SceneHost {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
     ~MainScenes() override;
 
     SceneOperations& operations() { return *ops_; }
+    MainSceneRoutes& routes() { return *devices_; }
     SceneListPanel& panel() { return *panel_; }
     GlobalHotKey& hotKeys() { return *hotKeys_; }
     // Replaces the preview dialog (tests answer it).
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<MainSceneRoutes> devices_;
     std::unique_ptr<SceneOperations> ops_;
     std::unique_ptr<GlobalHotKey> hotKeys_;
+    BackupService* backup_ = nullptr;     // the services' backup while this wraps it
     SceneListPanel* panel_ = nullptr;     // child of the navigation group
     std::vector<QAction*> sceneActions_;  // children of the window
     std::vector<QAction*> sceneButtons_;  // on the ribbon bar "场景"
@@ -124,5 +128,10 @@ private:
     const QEvent* lastKey_ = nullptr;  // the key press last seen, and where
     QPointer<QWidget> lastKeyTarget_;
 };
+
+// The scenes' matrix routes go through the matrix layer: its switch code, and its record of
+// the routes a batch recall sends (the link states of the front matrices, the inputs the
+// main matrices feed). `matrices` outlives `scenes`.
+void wireSceneMatrices(MainScenes& scenes, WindowMatrices& matrices);
 
 }  // namespace vx

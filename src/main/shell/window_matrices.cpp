@@ -86,12 +86,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 
     // Front matrices keep the input each link carries; main matrices tell the inputs they feed.
     WallOperations& ops = wallOps.operations();
-    connect(&magr, &DeviceMagr::matrixSwitch, this, [this, &ops](int kind, int input, int output) {
-        const auto k = ComType(kind);
-        if (matrix::isFrontMatrixKind(k))
-            console_->recordSwitch(k, input, output);
-        else if (matrix::isMainMatrixKind(k))
-            ops.updateMatrixChannelInput(k, input, output);
+    connect(&magr, &DeviceMagr::matrixSwitch, this, [this](int kind, int input, int output) {
+        setMatrixStatus(ComType(kind), input, output);
     });
     connect(console_.get(), &matrix::MatrixConsole::linksChanged, &ops,
             &WallOperations::updateAllWndCaptions);
@@ -118,6 +114,18 @@ WindowMatrices::~WindowMatrices() {
         s.sourceSwitching = static_cast<MatrixSwitching*>(s.sourceSwitching.get())->release();
     s.matrixPanels = std::make_unique<UnavailableMatrixPanels>();
     matrix::freeMatrixDrivers();
+}
+
+void WindowMatrices::setMatrixStatus(ComType kind, int input, int output) {
+    if (matrix::isFrontMatrixKind(kind))
+        console_->recordSwitch(kind, input, output);
+    else if (matrix::isMainMatrixKind(kind))
+        wallOps_.operations().updateMatrixChannelInput(kind, input, output);
+}
+
+quint8 WindowMatrices::switchCode(ComType kind) const {
+    // The input panel has no audio-video box: the kind's own code.
+    return matrix::matrixSwitchCode(kind, false);
 }
 
 void WindowMatrices::buildPanels(WindowSourcePanels* sources) {

@@ -4,6 +4,8 @@
 // buttons of "屏幕控制", the matrix settings action, and the wall operations' matrix
 // switching. The work lives in the matrix driver library.
 
+#include "foundation/settings/com_type.h"
+
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -47,6 +49,11 @@ public:
     void updatePanels();
     // The matrix settings action.
     void setupMatrix();
+    // A route a matrix now carries: front matrices keep the input each link carries, main
+    // matrices tell the input channels they feed.
+    void setMatrixStatus(ComType kind, int input, int output);
+    // The signal-kind byte of a kind's switches.
+    quint8 switchCode(ComType kind) const;
 
 private:
     void buildPanels(WindowSourcePanels* sources);

@@ -131,6 +131,7 @@ int runConsole(int argc, char** argv) {
                                                     sources.get());
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
+        wireSceneMatrices(*scenes, *matrices);
         scenes->setPanelRuntime(
             [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         if (pluginHostObject) {

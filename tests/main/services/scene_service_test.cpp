@@ -3,11 +3,15 @@
 // on the canvas and in the operation log.
 
 #include "main/services/scene_service.h"
+#include "drivers/matrix/matrix_console.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/ini_setting.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/main_services.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_matrices.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "scenes/global_hot_key.h"
@@ -15,6 +19,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -138,6 +143,51 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     ASSERT_EQ(canvas.getWndCount(), 1);
     EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 960, 540));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("CallScene|Group:0 SceneId:7")));
+}
+
+TEST_F(MainScenesTest, ABackupFirstWritesTheLayoutFilesRecallsLeftWaiting) {
+    Console console(*this);
+    MainWindow& w = console.w;
+    SceneOperations& ops = console.scenes.operations();
+    w.show();
+    emu::Window win;
+    win.id = 4;
+    win.channel = 2;
+    win.rect = Rect(0, 0, 960, 540);
+    emulator->state().walls[0].windows = {win};
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_TRUE(ops.saveSceneToDevice(5, QString(), 0, false));
+    const QString file = *ops.layoutFiles().sceneFileName(0, 5) + QStringLiteral(".dat");
+    ASSERT_TRUE(QFile::remove(file));
+
+    ASSERT_TRUE(ops.recallSceneFromDevice(5, 0, false));
+    ASSERT_TRUE(ops.layoutWrites().isWaiting(0, 5));
+    BackupService& backup = *w.context().services().backup;
+    EXPECT_FALSE(backup.backupToFile(backup_content::kProjectSettings,
+                                     root.file(QStringLiteral("b.daved"))));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(ops.layoutWrites().isWaiting(0, 5));
+}
+
+TEST_F(MainScenesTest, RoutesOfABatchRecallAreRecordedByTheMatrixLayer) {
+    IniSetting& settings = getIniSetting();
+    settings.matrix(ComType::ctMatrixVga).valid = true;
+    settings.matrix(ComType::ctMatrixVga2).valid = true;
+    settings.matrix(ComType::ctMatrixVga2).link = QStringLiteral("11=2,12=3");
+    Console console(*this);
+    WindowMatrices matrices(console.w, *magr, console.wired, console.wallOps, nullptr);
+    wireSceneMatrices(console.scenes, matrices);
+    int changes = 0;
+    QObject::connect(&matrices.console(), &matrix::MatrixConsole::linksChanged,
+                     [&changes] { ++changes; });
+
+    // Front matrix input 7 now on output 12: the link of main input 3 carries it.
+    console.scenes.routes().setMatrixStatus(SceneMatrixKind::VGA2, SceneRoute{7, 12});
+    const QList<MatrixLinkStatus> links = matrices.console().links(ComType::ctMatrixVga2);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].linkTarget, 0);
+    EXPECT_EQ(links[1].linkTarget, 7);
+    EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void readWindow(WndObj& w, const IniFile& ini, const QString& s, int position) {
 }  // namespace
 
 QString SceneLayoutFiles::sightsFolder() const {
-    QString folder = deviceFolder_;
+    QString folder = deviceFolder();
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     return folder + QStringLiteral("Sights/");

@@ -45,8 +45,12 @@ public:
 
     // `deviceFolder`: the device data folder that holds "Sights".
     explicit SceneLayoutFiles(QString deviceFolder) : deviceFolder_(std::move(deviceFolder)) {}
+    // The device data folder asked for at each use: it changes when the console learns which
+    // controller it talks to.
+    explicit SceneLayoutFiles(std::function<QString()> deviceFolder)
+        : folderOf_(std::move(deviceFolder)) {}
 
-    const QString& deviceFolder() const { return deviceFolder_; }
+    QString deviceFolder() const { return folderOf_ ? folderOf_() : deviceFolder_; }
     QString sightsFolder() const;
     // The layout file name without extension; creates the folder. Nothing for a group
     // outside 0..3 or a scene outside 1..255.
@@ -76,6 +80,7 @@ public:
 
 private:
     QString deviceFolder_;
+    std::function<QString()> folderOf_;
 };
 
 }  // namespace vx

@@ -8,7 +8,8 @@
 //                    [--codec-cards A,B,...]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
-// one), and points the controller link of Config/Setting.ini at the emulator over UDP, or
+// one), with the scene list shown (also switched on in an edition already there), and
+// points the controller link of Config/Setting.ini at the emulator over UDP, or
 // over the serial port NAME (a pseudo-terminal of the emulator) when one is given. It also
 // adds the Chinese and English language files and a normal user "Operator". With
 // --matrix-port it configures the VGA matrix as the maker's basic protocol over UDP to
@@ -116,7 +117,14 @@ int main(int argc, char** argv) {
         vx::OEMConfig edition;
         edition.valid = true;
         edition.allowChangeSkin = true;
+        edition.supportSceneList = true;
         if (!edition.saveToFile(editionFile))
+            return failWith(QStringLiteral("cannot write ") + editionFile);
+        vx::freeOEMConfig();
+    } else if (!vx::getOEMConfig().supportSceneList) {
+        // The rehearsed installation works with scenes: their list shows.
+        vx::getOEMConfig().supportSceneList = true;
+        if (!vx::getOEMConfig().saveToFile(editionFile))
             return failWith(QStringLiteral("cannot write ") + editionFile);
         vx::freeOEMConfig();
     }

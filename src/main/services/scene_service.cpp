@@ -133,7 +133,7 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     };
     devices_ = std::make_unique<MainSceneRoutes>(window.context().services(), std::move(links));
     ops_ = std::make_unique<SceneOperations>(
-        magr_, *this, *devices_, SceneLayoutFiles(getDeviceConfigPath()),
+        magr_, *this, *devices_, SceneLayoutFiles([] { return getDeviceConfigPath(); }),
         LocalSceneFiles(dataRoot()), editionOf(getOEMConfig()));
     hotKeys_ = std::make_unique<GlobalHotKey>(makeHotKeyBackend(&window));
     QWidget* host = window.navBar() ? window.navBar()->content(nav_group::kSceneList) : nullptr;

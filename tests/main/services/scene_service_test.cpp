@@ -5,6 +5,7 @@
 #include "main/services/scene_service.h"
 #include "drivers/matrix/matrix_console.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
@@ -19,6 +20,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -149,6 +151,7 @@ TEST_F(MainScenesTest, ABackupFirstWritesTheLayoutFilesRecallsLeftWaiting) {
     Console console(*this);
     MainWindow& w = console.w;
     SceneOperations& ops = console.scenes.operations();
+    const QString folderBeforeLink = getDeviceConfigPath();
     w.show();
     emu::Window win;
     win.id = 4;
@@ -157,7 +160,9 @@ TEST_F(MainScenesTest, ABackupFirstWritesTheLayoutFilesRecallsLeftWaiting) {
     emulator->state().walls[0].windows = {win};
     w.action(QStringLiteral("actRefreshScene"))->trigger();
     ASSERT_TRUE(ops.saveSceneToDevice(5, QString(), 0, false));
-    const QString file = *ops.layoutFiles().sceneFileName(0, 5) + QStringLiteral(".dat");
+    // The layout files live in the folder of the controller the console now talks to.
+    ASSERT_NE(getDeviceConfigPath(), folderBeforeLink);
+    const QString file = QDir(getDeviceConfigPath()).filePath(QStringLiteral("Sights/0.5.dat"));
     ASSERT_TRUE(QFile::remove(file));
 
     ASSERT_TRUE(ops.recallSceneFromDevice(5, 0, false));

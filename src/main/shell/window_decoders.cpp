@@ -1,5 +1,6 @@
 #include "main/shell/window_decoders.h"
 
+#include "codecs/cards/decode_ability_form.h"
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
@@ -485,7 +486,7 @@ void WindowDecoders::showDecodingCapability() {
         showError(QStringLiteral("指令发送失败."), &window_);
         return;
     }
-    showInfoDlg(report->text(), &window_);
+    codecs::showDecordAblityConfigForm(report->summary, report->rows, &window_);
 }
 
 void WindowDecoders::loadCodecCards(ControllerInfo& info) {

@@ -10,6 +10,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_decoder_cards.h"
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_layout_tools.h"
@@ -69,6 +70,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     cells_ = std::make_unique<WindowCells>(window, magr, link.info(), ops, std::move(cellHooks));
     periphery_ = std::make_unique<WindowPeriphery>(window, magr, sources);
     decoders_ = std::make_unique<WindowDecoders>(window, magr, connection, wallOps, sources);
+    decoderCards_ = std::make_unique<WindowDecoderCards>(window, magr, *decoders_, sources);
     if (panels) {
         WindowCells* cells = cells_.get();
         panels->setMenuHandler(QStringLiteral("actShowFlagChl"), [cells, panels] {
@@ -108,6 +110,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
 
 WindowFeatures::~WindowFeatures() {
     window_->actions().setHandler(QStringLiteral("btnNetworkServer"), {});
+    decoderCards_.reset();
     decoders_.reset();  // wraps what the periphery installed
     periphery_.reset();
     // The cells answer canvas questions of the wall operations: they go first.

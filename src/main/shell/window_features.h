@@ -17,6 +17,7 @@ class MainWindow;
 class MZVideoWindow;
 class WindowCells;
 class WindowConnection;
+class WindowDecoderCards;
 class WindowDecoders;
 class WindowLaunchers;
 class WindowLayoutTools;
@@ -60,6 +61,7 @@ private:
     // The media server discovery behind "网络服务器", made at its first use.
     std::unique_ptr<codecs::NetworkServerHelper> mediaServers_;
     MainWindow* window_ = nullptr;
+    std::unique_ptr<WindowDecoderCards> decoderCards_;
     MZVideoWindow* video_ = nullptr;  // child of the window
 };
 

@@ -1,0 +1,154 @@
+#include "main/shell/window_decoder_cards.h"
+
+#include "codecs/cards/card_dialogs.h"
+#include "codecs/cards/decoder_card_actions.h"
+#include "codecs/media/strm_media_server.h"
+#include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_switcher.h"
+#include "foundation/device/controller_queries.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/input_card_blocks.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/wall_groups.h"
+#include "main/context/main_context.h"
+#include "main/rights/rights_checks.h"
+#include "main/services/decoder_source_switching.h"
+#include "main/services/main_services.h"
+#include "main/services/not_available.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_decoders.h"
+#include "main/shell/window_source_panels.h"
+#include "main/sources/input_source_panels.h"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kCardMenuItems[] = {
+    "btnPreLike",        "btnDecoderSetup",    "actInputPropCfg", "actEncoderNetSet",
+    "actEncoderUserSet", "actEncoderVideoSet", "actEncoderOsdSet"};
+
+}  // namespace
+
+class WindowDecoderCards::Host final : public codecs::CardActionHost {
+public:
+    Host(MainWindow& window, DeviceMagr& magr, codecs::CardDialogs& dialogs)
+        : window_(window), magr_(magr), dialogs_(dialogs) {}
+
+    bool mayChangeCards() override { return checkRight(Right::NotNormalUser, &window_); }
+    bool checkDeviceResult(int result) override { return vx::checkDeviceResult(result, true); }
+    int writeInputCardBlock41(int channel, const QByteArray& block41) override {
+        return InputCardBlocks(magr_).writeInputCardBlock41(channel, block41);
+    }
+    int readCaptureCardAddress(int channel, QByteArray& record) override {
+        CardAddress a;
+        a.slot = quint8(channel);
+        const int r = ControllerQueries(magr_).readRdc2(a);
+        record = QByteArray(13, '\0');
+        record[0] = char(a.slot);
+        for (int i = 0; i < 4; ++i) {
+            record[1 + i] = char(a.ip[size_t(i)]);
+            record[5 + i] = char(a.mask[size_t(i)]);
+            record[9 + i] = char(a.gateway[size_t(i)]);
+        }
+        return r;
+    }
+    int writeInputParams(const QByteArray& record13) override {
+        return InputCardBlocks(magr_).writeInputParams(record13);
+    }
+    void notAvailable() override { showFeatureNotAvailable(&window_); }
+    codecs::CardDialogs& dialogs() override { return dialogs_; }
+
+private:
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    codecs::CardDialogs& dialogs_;
+};
+
+WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
+                                       WindowDecoders& decoders, WindowSourcePanels* sources)
+    : window_(window), decoders_(decoders), panels_(sources ? &sources->panels() : nullptr) {
+    codecs::DecoderSwitcher* switcher = decoders.switcher();
+    if (!switcher)
+        return;
+    dialogs_ = std::make_unique<codecs::CodecCardDialogs>(&window);
+    host_ = std::make_unique<Host>(window, magr, *dialogs_);
+    actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *host_);
+    wire();
+}
+
+WindowDecoderCards::~WindowDecoderCards() {
+    if (!actions_)
+        return;
+    window_.actions().setHandler(QStringLiteral("BtnInOutSetRelation"), {});
+    if (!panels_)
+        return;
+    for (const char* name : kCardMenuItems)
+        panels_->setMenuHandler(QString::fromLatin1(name), {});
+    panels_->setMenuHandler(QStringLiteral("actInputInfo"), [this] { decoders_.showInputInfo(); });
+}
+
+ChannelData* WindowDecoderCards::selectedChannel() const {
+    if (!panels_)
+        return nullptr;
+    const std::optional<SelectedChannelInfo> sel = panels_->selectedChannelInfo();
+    if (!sel || sel->placeholder)
+        return nullptr;
+    return window_.context().channels().findChannel(sel->channel, sel->subChannel);
+}
+
+void WindowDecoderCards::wire() {
+    codecs::DecoderCardActions* a = actions_.get();
+    window_.actions().setHandler(QStringLiteral("BtnInOutSetRelation"),
+                                 [a] { a->openEncoderRelation(); });
+    if (!panels_)
+        return;
+    // Each item acts on the selected input as the switching sees it.
+    const auto on = [this](const char* name, std::function<void(const codecs::DecoderInput&)> f) {
+        panels_->setMenuHandler(QString::fromLatin1(name), [this, f = std::move(f)] {
+            if (const ChannelData* e = selectedChannel())
+                f(decoderInputOf(*e));
+        });
+    };
+    using Dialog = codecs::DecoderCardActions::EncoderDialog;
+    on("btnPreLike", [a](const codecs::DecoderInput& in) { a->editPreviewPreference(in); });
+    on("btnDecoderSetup", [a](const codecs::DecoderInput& in) { a->openDecoderSetup(in, false); });
+    on("actInputPropCfg", [a](const codecs::DecoderInput& in) { a->editInputCardNetwork(in); });
+    const std::pair<const char*, Dialog> encoder[] = {{"actEncoderNetSet", Dialog::Network},
+                                                      {"actEncoderUserSet", Dialog::Users},
+                                                      {"actEncoderVideoSet", Dialog::Video},
+                                                      {"actEncoderOsdSet", Dialog::Osd}};
+    for (const auto& [name, which] : encoder) {
+        const Dialog d = which;
+        on(name, [a, d](const codecs::DecoderInput& in) { a->openEncoderDialog(in, d); });
+    }
+    panels_->setMenuHandler(QStringLiteral("actInputInfo"), [this] { showInputInfo(); });
+}
+
+void WindowDecoderCards::showInputInfo() {
+    const ChannelData* e = selectedChannel();
+    if (!e)
+        return;
+    const int signal = int(e->signalType);
+    // Decoder and capture inputs report their card; any other input the server feeding it.
+    if (codecs::isDecoderSignal(signal) || codecs::isVncSignal(signal) || !e->isStrmMediaMapped()) {
+        decoders_.showInputInfo();
+        return;
+    }
+    // The server list as the console keeps it in its settings.
+    codecs::StrmMediaSrvMgr list;
+    codecs::loadServersFromIni(list, window_.context().config(), QStringLiteral("SRV"),
+                               QStringLiteral("StrmMediaSrvItems"));
+    const int index = e->inMapStrmMediaServer;
+    if (index < 0 || index >= int(list.servers.size())) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    const codecs::StrmMediaSrvItem& server = list.servers[size_t(index)];
+    actions_->showStreamServerInfo(server.serverIp, server.serverPort,
+                                   codecs::strmChannelIndex(e->inMapPort));
+}
+
+}  // namespace vx

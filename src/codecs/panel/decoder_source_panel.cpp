@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -103,8 +104,27 @@ DecoderSourcePanel::DecoderSourcePanel(QWidget* parent) : QWidget(parent) {
         if (item && item->data(0, kImageRole).toInt() == kSourceImage)
             Q_EMIT activated();
     });
+    pmDecSource = new QMenu(this);
+    pmDecSource->setObjectName(QStringLiteral("pmDecSource"));
+    btnDecSourceProp = pmDecSource->addAction(QStringLiteral("属性"));
+    btnDecSourceProp->setObjectName(QStringLiteral("btnDecSourceProp"));
+    pmDecSource->addSeparator();
+    btnDecSourceCycle = pmDecSource->addAction(QStringLiteral("同步轮巡"));
+    btnDecSourceCycle->setObjectName(QStringLiteral("btnDecSourceCycle"));
+    btnActiveIPSynCycle = pmDecSource->addAction(QStringLiteral("开启轮巡"));
+    btnActiveIPSynCycle->setObjectName(QStringLiteral("btnActiveIPSynCycle"));
+    connect(btnDecSourceProp, &QAction::triggered, this, [this] {
+        if (selectedSource())
+            Q_EMIT propertiesRequested();
+    });
+    connect(btnDecSourceCycle, &QAction::triggered, this, [this] { Q_EMIT synCycleRequested(); });
+    connect(btnActiveIPSynCycle, &QAction::triggered, this,
+            [this] { Q_EMIT ipSceneCycleRequested(); });
     connect(DecTreeList, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        Q_EMIT contextMenuRequested(DecTreeList->viewport()->mapToGlobal(pos));
+        const QPoint at = DecTreeList->viewport()->mapToGlobal(pos);
+        Q_EMIT contextMenuRequested(at);
+        updatePopup();
+        pmDecSource->popup(at);
     });
     DecTreeList->dragData = [this]() -> QMimeData* {
         const DecSource* s = selectedSource();
@@ -212,6 +232,10 @@ bool DecoderSourcePanel::search(const QString& text, DecSearchMode mode) {
     const DecSourceList& list = catalogue_->activeList();
     const int found = findDecSource(list, text, focusedPosition(), mode);
     return found >= 0 && focusSource(list.at(found));
+}
+
+void DecoderSourcePanel::updatePopup() {
+    btnDecSourceProp->setEnabled(selectedSource() != nullptr);
 }
 
 void DecoderSourcePanel::refreshInUse() {

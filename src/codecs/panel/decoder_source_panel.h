@@ -2,14 +2,17 @@
 // The decoder source panel: the catalogue of network video sources as a tree of groups and
 // sources, a filter box that finds a source as the operator types (200 ms after the last
 // key), and drags of a source onto the wall. A double click, or Enter in the filter box,
-// asks the owner to put the focused source on the selected wall window.
+// asks the owner to put the focused source on the selected wall window; the tree's popup
+// asks for the focused source's properties and the cycling commands.
 
 #include <QString>
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QTimer;
 
@@ -51,6 +54,11 @@ public:
     QLineEdit* edtDecSrcFilter = nullptr;
     DecSourceTreeWidget* DecTreeList = nullptr;
     QTimer* tmrDecFilterDelay = nullptr;
+    // The tree's popup: "属性", "同步轮巡" and "开启轮巡".
+    QMenu* pmDecSource = nullptr;
+    QAction* btnDecSourceProp = nullptr;
+    QAction* btnDecSourceCycle = nullptr;
+    QAction* btnActiveIPSynCycle = nullptr;
 
     // Whether an input on the wall shows the source with that id (red text); unset: none.
     std::function<bool(const QString& id)> sourceInUse;
@@ -68,11 +76,17 @@ public:
     bool search(const QString& text, DecSearchMode mode);
     // Text colours again from sourceInUse.
     void refreshInUse();
+    // Before the popup shows: "属性" only for a source.
+    void updatePopup();
 
 Q_SIGNALS:
     // Double click on a source, or Enter in the filter box.
     void activated();
     void contextMenuRequested(QPoint globalPos);
+    // The popup's commands.
+    void propertiesRequested();
+    void synCycleRequested();
+    void ipSceneCycleRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

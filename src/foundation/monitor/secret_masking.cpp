@@ -42,4 +42,14 @@ bool hasJsonSecrets(const QString& text) {
     return secretMemberPattern().match(text).hasMatch();
 }
 
+QString maskUrlPassword(const QString& url) {
+    // scheme://user:password@ -- the user part ends at the first '/', the password at the
+    // last '@' before it.
+    static const QRegularExpression re(
+        QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*://[^/:@]*):[^/]*@)"));
+    QString out = url;
+    out.replace(re, QStringLiteral("\\1:") + QLatin1String(kMaskText) + u'@');
+    return out;
+}
+
 }  // namespace vx

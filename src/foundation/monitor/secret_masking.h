@@ -23,4 +23,8 @@ QByteArray maskSecretBytes(QByteArrayView data, QByteArrayView secret);
 QString maskJsonSecrets(const QString& text);
 bool hasJsonSecrets(const QString& text);
 
+// The password of a URL's user part ("rtsp://user:secret@host/...") becomes "***"; the
+// rest of the text is kept.
+QString maskUrlPassword(const QString& url);
+
 }  // namespace vx

@@ -1,8 +1,10 @@
 #include "codecs/panel/decoder_source_panel.h"
+#include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/sources/dec_source.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -159,6 +161,181 @@ TEST_F(DecoderPanel, DoubleClickOnASourceAsksForIt) {
     EXPECT_EQ(activated.count(), 0);
     Q_EMIT panel.DecTreeList->itemDoubleClicked(panel.DecTreeList->topLevelItem(2), 0);
     EXPECT_EQ(activated.count(), 1);
+}
+
+}  // namespace
+}  // namespace vx::codecs
+
+namespace vx::codecs {
+namespace {
+
+TEST_F(DecoderPanel, PropertiesAreOfferedForASourceOnly) {
+    QSignalSpy asked(&panel, &DecoderSourcePanel::propertiesRequested);
+    QTreeWidget* t = panel.DecTreeList;
+    t->setCurrentItem(t->topLevelItem(0));  // the group "Outside"
+    panel.updatePopup();
+    EXPECT_FALSE(panel.btnDecSourceProp->isEnabled());
+    panel.btnDecSourceProp->trigger();
+    EXPECT_EQ(asked.count(), 0);
+    t->setCurrentItem(t->topLevelItem(2));  // "Lobby"
+    panel.updatePopup();
+    EXPECT_TRUE(panel.btnDecSourceProp->isEnabled());
+    panel.btnDecSourceProp->trigger();
+    EXPECT_EQ(asked.count(), 1);
+    const QStringList texts = [&] {
+        QStringList l;
+        for (const QAction* a : panel.pmDecSource->actions())
+            l << a->text();
+        return l;
+    }();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("属性"), QString(), QStringLiteral("同步轮巡"),
+                                  QStringLiteral("开启轮巡")}));
+}
+
+TEST(DecoderPanelTexts, PropertyBoxesShowNoPassword) {
+    struct Case {
+        QString address;
+        int port;
+        QString name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("10.0.0.7"), 554, QStringLiteral("Gate"),
+         QStringLiteral("视频源: 10.0.0.7\r\n端口: 554\r\n显示名: Gate")},
+        {QStringLiteral("rtsp://admin:s3cr:et@10.0.0.7:554/live"), 0, QString(),
+         QStringLiteral("视频源: rtsp://admin:***@10.0.0.7:554/live\r\n端口: 0\r\n"
+                        "显示名: rtsp://admin:***@10.0.0.7:554/live")},
+        {QStringLiteral("rtsp://viewer@10.0.0.8/live?a=b:c@d"), 0, QStringLiteral("Yard"),
+         QStringLiteral("视频源: rtsp://viewer@10.0.0.8/live?a=b:c@d\r\n端口: 0\r\n显示名: Yard")},
+    };
+    for (const Case& c : cases) {
+        DecSource s(QStringLiteral("{X}"));
+        s.ip = c.address;
+        s.port = c.port;
+        s.password = QStringLiteral("never-shown");
+        s.setDispName(c.name);
+        EXPECT_EQ(decSourcePropertiesText(s), c.expected) << c.address.toStdString();
+        EXPECT_FALSE(decSourcePropertiesText(s).contains(QStringLiteral("never-shown")));
+        EXPECT_FALSE(decSourcePropertiesText(s).contains(QStringLiteral("s3cr")));
+    }
+    EXPECT_EQ(captureClientPropertiesText(QStringLiteral("PC-7"), QStringLiteral("10.0.0.20"),
+                                          QStringLiteral("Desk")),
+              QStringLiteral("客户端: PC-7\r\nIP地址: 10.0.0.20\r\n显示名: Desk"));
+}
+
+TEST(DecoderPanelRules, CameraGroupsAfterADoubleClick) {
+    struct Case {
+        bool decoder, stream, localPlayback;
+        CameraGroupsAfter after;
+    };
+    const Case cases[] = {
+        {true, false, false, CameraGroupsAfter::leave},
+        {true, true, false, CameraGroupsAfter::leave},
+        {false, true, false, CameraGroupsAfter::show},
+        {false, true, true, CameraGroupsAfter::show},
+        {false, false, true, CameraGroupsAfter::leave},
+        {false, false, false, CameraGroupsAfter::hideForGood},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cameraGroupsAfterActivation(c.decoder, c.stream, c.localPlayback), c.after)
+            << c.decoder << c.stream << c.localPlayback;
+}
+
+TEST(DecoderPanelRules, SynchronousCyclingWaitsForTheIpCycleAndSaysWhenItIsMissing) {
+    QStringList said;
+    SynCycleSteps s;
+    bool running = true;
+    bool hasDialog = false;
+    s.ipSceneCycleRunning = [&] { return running; };
+    s.showInformation = [&](const QString& t) { said << t; };
+    s.showSynCycleDialog = [&] {
+        said << QStringLiteral("dialog");
+        return hasDialog;
+    };
+    s.notAvailable = [&] { said << QStringLiteral("not available"); };
+    runSynCycleCommand(s);
+    running = false;
+    runSynCycleCommand(s);
+    hasDialog = true;
+    runSynCycleCommand(s);
+    EXPECT_EQ(said, (QStringList{QStringLiteral("解码卡轮巡开启中，请先停止轮巡．"),
+                                 QStringLiteral("dialog"), QStringLiteral("not available"),
+                                 QStringLiteral("dialog")}));
+}
+
+TEST(DecoderPanelRules, CatalogueEditorFlow) {
+    struct Case {
+        const char* name;
+        bool admin;
+        std::optional<bool> editor;
+        bool serverMode;
+        std::optional<QString> fetchFailure;
+        QStringList expected;
+    };
+    const QString rights = QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
+    const Case cases[] = {
+        {"not an administrator",
+         false,
+         true,
+         false,
+         std::nullopt,
+         {QStringLiteral("error:") + rights}},
+        {"no editor in this console",
+         true,
+         std::nullopt,
+         false,
+         std::nullopt,
+         {QStringLiteral("editor"), QStringLiteral("not available")}},
+        {"cancelled", true, false, true, std::nullopt, {QStringLiteral("editor")}},
+        {"local mode stores nothing here",
+         true,
+         true,
+         false,
+         std::nullopt,
+         {QStringLiteral("editor"), QStringLiteral("reload")}},
+        {"server fetched",
+         true,
+         true,
+         true,
+         std::nullopt,
+         {QStringLiteral("editor"), QStringLiteral("fetch"), QStringLiteral("save catalogue"),
+          QStringLiteral("save servers"), QStringLiteral("reload")}},
+        {"server failed with a text",
+         true,
+         true,
+         true,
+         QStringLiteral("timed out"),
+         {QStringLiteral("editor"), QStringLiteral("fetch"), QStringLiteral("error:timed out"),
+          QStringLiteral("reload")}},
+        {"server failed without a text",
+         true,
+         true,
+         true,
+         QString(),
+         {QStringLiteral("editor"), QStringLiteral("fetch"), QStringLiteral("save catalogue"),
+          QStringLiteral("save servers"), QStringLiteral("reload")}},
+    };
+    for (const Case& c : cases) {
+        QStringList done;
+        CatalogueEditorSteps s;
+        s.isAdmin = [&] { return c.admin; };
+        s.showError = [&](const QString& t) { done << QStringLiteral("error:") + t; };
+        s.showEditor = [&] {
+            done << QStringLiteral("editor");
+            return c.editor;
+        };
+        s.notAvailable = [&] { done << QStringLiteral("not available"); };
+        s.serverMode = [&] { return c.serverMode; };
+        s.fetchServer = [&] {
+            done << QStringLiteral("fetch");
+            return c.fetchFailure;
+        };
+        s.saveCatalogue = [&] { done << QStringLiteral("save catalogue"); };
+        s.saveServers = [&] { done << QStringLiteral("save servers"); };
+        s.reload = [&] { done << QStringLiteral("reload"); };
+        runCatalogueEditor(s);
+        EXPECT_EQ(done, c.expected) << c.name;
+    }
 }
 
 }  // namespace

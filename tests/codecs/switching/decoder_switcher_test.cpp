@@ -88,6 +88,23 @@ TEST_F(DecoderSwitching, ControllerModePassesTheMessageThroughByChannel) {
     EXPECT_EQ(emu().requests().back().via, QStringLiteral("http"));
 }
 
+TEST_F(DecoderSwitching, ThroughTheControllerTheFrameNamesTheChannelThenCardPortOne) {
+    host.type = 3;
+    host.network = false;
+    bridge = std::make_unique<ControllerBridge>(emu());
+    ASSERT_TRUE(bridge->started);
+    QStringList frames;
+    bridge->emulator->setFrameLog([&frames](const QString& line) { frames << line; });
+    helper.setPassThrough(bridge->link.get());
+    // Channel 2: its slot passes the message on to codec B, output 2.
+    ASSERT_TRUE(switcher.switchSource(source(), input(2), true));
+    EXPECT_EQ(windowOf(kCodecB, 2, 1).value(QStringLiteral("ChnEnable")).toInt(), 1);
+    const QStringList sent = frames.filter(QStringLiteral(" <TMSG,"));
+    ASSERT_FALSE(sent.isEmpty()) << frames.join(u'\n').toStdString();
+    EXPECT_TRUE(sent.first().contains(QStringLiteral(" <TMSG,2,1,"))) << sent.first().toStdString();
+    EXPECT_EQ(host.addressLookups, 0);
+}
+
 TEST_F(DecoderSwitching, ARefusedSourceIsLoggedAndReportedAsFailure) {
     host.type = 2;
     codecemu::CodecFaults faults;

@@ -1,0 +1,71 @@
+#include "codecs/panel/decoder_panel_actions.h"
+
+#include "codecs/sources/dec_source.h"
+#include "foundation/monitor/secret_masking.h"
+#include "foundation/users/user_mgr.h"
+
+namespace vx::codecs {
+
+QString decSourcePropertiesText(const DecSource& source) {
+    return QStringLiteral("视频源: %1\r\n端口: %2\r\n显示名: %3")
+        .arg(maskUrlPassword(source.ip))
+        .arg(source.port)
+        .arg(maskUrlPassword(source.dispName()));
+}
+
+QString captureClientPropertiesText(const QString& announcedName, const QString& address,
+                                    const QString& displayName) {
+    return QStringLiteral("客户端: %1\r\nIP地址: %2\r\n显示名: %3")
+        .arg(announcedName, address, displayName);
+}
+
+CameraGroupsAfter cameraGroupsAfterActivation(bool decoderInput, bool streamMapped,
+                                              bool localPlayback) {
+    if (decoderInput)
+        return CameraGroupsAfter::leave;
+    if (streamMapped)
+        return CameraGroupsAfter::show;
+    return localPlayback ? CameraGroupsAfter::leave : CameraGroupsAfter::hideForGood;
+}
+
+void runSynCycleCommand(const SynCycleSteps& s) {
+    if (s.ipSceneCycleRunning && s.ipSceneCycleRunning()) {
+        if (s.showInformation)
+            s.showInformation(QString::fromUtf8(kIpCycleRunningText));
+        return;
+    }
+    if ((!s.showSynCycleDialog || !s.showSynCycleDialog()) && s.notAvailable)
+        s.notAvailable();
+}
+
+void runCatalogueEditor(const CatalogueEditorSteps& s) {
+    if (!s.isAdmin || !s.isAdmin()) {
+        if (s.showError)
+            s.showError(rightsErrorText());
+        return;
+    }
+    const std::optional<bool> ok = s.showEditor ? s.showEditor() : std::nullopt;
+    if (!ok) {
+        if (s.notAvailable)
+            s.notAvailable();
+        return;
+    }
+    if (!*ok)
+        return;
+    if (s.serverMode && s.serverMode()) {
+        const std::optional<QString> failure = s.fetchServer ? s.fetchServer() : std::nullopt;
+        if (failure && !failure->isEmpty()) {
+            if (s.showError)
+                s.showError(*failure);
+        } else {
+            if (s.saveCatalogue)
+                s.saveCatalogue();
+            if (s.saveServers)
+                s.saveServers();
+        }
+    }
+    if (s.reload)
+        s.reload();
+}
+
+}  // namespace vx::codecs

@@ -1,0 +1,58 @@
+#pragma once
+// Puts a network video source on a controller input fed by a stream media server: the server
+// opens the camera on the output wired to the input (one window of it when the output is
+// split), using the source's vendor profile. The same server is told the input's window mode.
+//
+// An input names its server by position in the server list and the server output by its
+// 1-based number ("InMapPort").
+
+#include "codecs/switching/decoder_inputs.h"
+
+#include <QString>
+#include <functional>
+
+namespace vx::codecs {
+
+class DecSource;
+class StrmMediaServerHelper;
+class StrmMediaSrvMgr;
+
+struct StrmServerInput {
+    int serverIndex = -1;  // position in the server list
+    int serverOutput = 0;  // 1-based server output wired to the input; 0 not set
+    DecMode mode = DecMode::single;
+};
+
+// The operator's text for an open-stream status; empty for success. `lastMessage` is the
+// client's own failure text (status -22).
+QString strmServerFailureText(int status, const QString& lastMessage);
+// The window of the server output a source goes to: the clicked pane (1-based, 0 none) minus
+// one for four and nine panes, else the first.
+int strmWindowIndex(DecMode mode, int clickedPane);
+// The server's window-mode code for a display mode: single 1, four 2, two 5, nine 3, else 1.
+int strmChannelModeCode(DecMode mode);
+
+class StrmServerSwitcher {
+public:
+    // Boxes for the operator (caption "提示").
+    using ShowInformation = std::function<void(const QString&)>;
+
+    StrmServerSwitcher(StrmMediaServerHelper& helper, const StrmMediaSrvMgr& servers,
+                       ShowInformation showInformation)
+        : helper_(helper), servers_(servers), show_(std::move(showInformation)) {}
+
+    // Points the client at the input's server; false when the list has no such server.
+    bool pointAt(const StrmServerInput& input);
+    // Opens the source on the input's server output; true when the server took it.
+    bool switchSource(const DecSource& source, const StrmServerInput& input, int window,
+                      bool showErrors);
+    // Tells the server the input's window mode; false when there is no server to tell.
+    bool setChannelMode(const StrmServerInput& input, DecMode mode);
+
+private:
+    StrmMediaServerHelper& helper_;
+    const StrmMediaSrvMgr& servers_;
+    ShowInformation show_;
+};
+
+}  // namespace vx::codecs

@@ -1,0 +1,149 @@
+// Sources on inputs fed by a stream media server: the open-stream exchange with the media
+// server emulator on loopback, the operator's texts for the server's answers, the window a
+// source goes to and the window-mode codes.
+
+#include "codecs/switching/strm_server_switching.h"
+#include "codecs/media/media_server_fixture.h"
+#include "codecs/media/strm_media_server.h"
+#include "codecs/sources/dec_source.h"
+
+#include <gtest/gtest.h>
+
+namespace vx::codecs::test {
+namespace {
+
+TEST(StrmServerTexts, EveryOpenStreamStatusHasItsText) {
+    const std::pair<int, QString> cases[] = {
+        {0, QString()},
+        {-22, QStringLiteral("connection refused")},
+        {-2, QStringLiteral("无法打开播放")},
+        {-1, QStringLiteral("无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通")},
+        {-5, QStringLiteral("occurred error, code:-5")},
+        {3, QStringLiteral("occurred error, code:3")},
+    };
+    for (const auto& [status, text] : cases)
+        EXPECT_EQ(strmServerFailureText(status, QStringLiteral("connection refused")), text)
+            << status;
+}
+
+TEST(StrmServerTexts, WindowIndexAndModeCodes) {
+    struct Case {
+        DecMode mode;
+        int clicked;
+        int window;
+        int code;
+    };
+    const Case cases[] = {
+        {DecMode::single, 3, 0, 1},      {DecMode::sub4, 3, 2, 2}, {DecMode::sub4, 0, 0, 2},
+        {DecMode::sub9, 9, 8, 3},        {DecMode::two, 2, 0, 5},  {DecMode::sub16, 5, 0, 1},
+        {DecMode::singleCycle, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(strmWindowIndex(c.mode, c.clicked), c.window) << int(c.mode) << ' ' << c.clicked;
+        EXPECT_EQ(strmChannelModeCode(c.mode), c.code) << int(c.mode);
+    }
+}
+
+class StrmServerSwitcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StrmMediaSrvItem& server = servers.add();
+        server.serverIp = QStringLiteral("127.0.0.1");
+        server.serverPort = media.emu().commandPort();
+        // A second entry whose server is not there.
+        StrmMediaSrvItem& gone = servers.add();
+        gone.serverIp = QStringLiteral("127.0.0.1");
+        gone.serverPort = 1;
+        vendor.factoryId = 0x0203;
+        vendor.userName = QStringLiteral("vendor-user");
+        vendor.password = QStringLiteral("vendor-pass");
+        vendor.sdkPort = 8000;
+        source.ip = QStringLiteral("10.1.2.3");
+        source.channel = 4;
+        source.subChannel = 1;
+        source.factory = &vendor;
+        helper.timeoutMs = 2000;
+    }
+    void answerWith(int status) {
+        mediaemu::MediaServerState s = media.emu().state();
+        s.status = status;
+        media.emu().setState(s);
+    }
+
+    MediaServerOnThread media;
+    StrmMediaSrvMgr servers;
+    StrmMediaServerHelper helper;
+    DecSrcFactory vendor;
+    DecSource source{QStringLiteral("{CAM}")};
+    QStringList boxes;
+    StrmServerSwitcher switcher{helper, servers, [this](const QString& text) { boxes << text; }};
+};
+
+TEST_F(StrmServerSwitcherTest, TheServerOpensTheSourceOnTheWiredOutputAndWindow) {
+    const StrmServerInput input{0, 3, DecMode::sub4};
+    ASSERT_TRUE(switcher.switchSource(source, input, 2, true));
+    EXPECT_TRUE(boxes.isEmpty());
+    const QStringList log = media.emu().log();
+    ASSERT_FALSE(log.isEmpty());
+    // Output 3 is the server's channel 2; window 2; the vendor's id; the source's channel,
+    // sub-channel and the vendor's SDK port 8000.
+    const QByteArray frame = QByteArray::fromHex(log.first().mid(3).toLatin1());
+    ASSERT_EQ(frame.size(), 112);
+    EXPECT_EQ(frame.mid(8, 8).toHex(), QByteArray("0203020204011f40"));
+    EXPECT_EQ(media.emu().state().lastOpenAddress.left(9), QByteArray("10.1.2.3\0", 9));
+    EXPECT_EQ(frame.mid(80, 12), QByteArray("vendor-user\0", 12));
+    EXPECT_EQ(frame.mid(96, 12), QByteArray("vendor-pass\0", 12));
+}
+
+TEST_F(StrmServerSwitcherTest, RefusalsAreShownOnlyWhenAsked) {
+    const StrmServerInput input{0, 1, DecMode::single};
+    const std::pair<int, QString> cases[] = {
+        {0xFE, QStringLiteral("无法打开播放")},
+        {0xFF, QStringLiteral("无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通")},
+        {7, QStringLiteral("occurred error, code:7")},
+    };
+    for (const auto& [status, text] : cases) {
+        answerWith(status);
+        boxes.clear();
+        EXPECT_FALSE(switcher.switchSource(source, input, 0, false)) << status;
+        EXPECT_TRUE(boxes.isEmpty()) << status;
+        EXPECT_FALSE(switcher.switchSource(source, input, 0, true)) << status;
+        EXPECT_EQ(boxes, QStringList{text}) << status;
+    }
+}
+
+TEST_F(StrmServerSwitcherTest, AnUnreachableServerShowsTheClientsOwnReason) {
+    EXPECT_FALSE(switcher.switchSource(source, {1, 1, DecMode::single}, 0, true));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes[0].isEmpty());
+    EXPECT_EQ(boxes[0], helper.lastError());
+}
+
+TEST_F(StrmServerSwitcherTest, NothingIsSentWithoutAUsableVendorOrServer) {
+    vendor.factoryId = -1;
+    EXPECT_FALSE(switcher.switchSource(source, {0, 1, DecMode::single}, 0, true));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("未设置厂家信息或选择厂家不支持！")});
+    source.factory = nullptr;
+    EXPECT_FALSE(switcher.switchSource(source, {0, 1, DecMode::single}, 0, true));
+    EXPECT_EQ(boxes.size(), 2);
+    source.factory = &vendor;
+    vendor.factoryId = 0;
+    boxes.clear();
+    // An input naming a server the list does not have fails without a box.
+    EXPECT_FALSE(switcher.switchSource(source, {2, 1, DecMode::single}, 0, true));
+    EXPECT_FALSE(switcher.switchSource(source, {-1, 1, DecMode::single}, 0, true));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(media.emu().log().isEmpty());
+}
+
+TEST_F(StrmServerSwitcherTest, TheServerLearnsTheInputsWindowMode) {
+    EXPECT_TRUE(switcher.setChannelMode({0, 4, DecMode::sub9}, DecMode::sub9));
+    // The mode frame has no answer: wait a bounded time for the server to read it.
+    for (int i = 0; i < 200 && media.emu().state().channelModes[3] != 3; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(media.emu().state().channelModes[3], 3);
+    EXPECT_FALSE(switcher.setChannelMode({5, 4, DecMode::sub9}, DecMode::sub9));
+}
+
+}  // namespace
+}  // namespace vx::codecs::test

@@ -13,12 +13,6 @@ QString decSourcePropertiesText(const DecSource& source) {
         .arg(maskUrlPassword(source.dispName()));
 }
 
-QString captureClientPropertiesText(const QString& announcedName, const QString& address,
-                                    const QString& displayName) {
-    return QStringLiteral("客户端: %1\r\nIP地址: %2\r\n显示名: %3")
-        .arg(announcedName, address, displayName);
-}
-
 CameraGroupsAfter cameraGroupsAfterActivation(bool decoderInput, bool streamMapped,
                                               bool localPlayback) {
     if (decoderInput)

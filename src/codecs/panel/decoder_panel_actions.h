@@ -1,8 +1,8 @@
 #pragma once
-// What the decoder source panel's commands decide apart from widgets: the property boxes of
-// a decoder source and of a screen-capture client, which camera groups a double click leaves
-// shown, the synchronous cycling command, and the catalogue editor's flow (rights, the server
-// fetch, what is stored and reloaded).
+// What the decoder source panel's commands decide apart from widgets: the property box of a
+// decoder source, which camera groups a double click leaves shown, the synchronous cycling
+// command, and the catalogue editor's flow (rights, the server fetch, what is stored and
+// reloaded).
 
 #include <QString>
 #include <functional>
@@ -15,9 +15,6 @@ class DecSource;
 // "视频源: %s\r\n端口: %d\r\n显示名: %s" of the source's own address, its own port and its
 // display name; a password inside a URL is shown as "***".
 QString decSourcePropertiesText(const DecSource& source);
-// "客户端: %s\r\nIP地址: %s\r\n显示名: %s".
-QString captureClientPropertiesText(const QString& announcedName, const QString& address,
-                                    const QString& displayName);
 
 // The camera-control ("云台控制") and recorder playback ("录像播放控制") groups after a source
 // was put on a window by a double click.

@@ -7,7 +7,7 @@ namespace vx {
 namespace {
 
 ScreenCaptureClient describe(const VNCClient& c) {
-    return {c.idStr, c.vncType, c.displayName(), c.online};
+    return {c.idStr, c.vncType, c.displayName(), c.online, c.ip, c.name};
 }
 
 }  // namespace

@@ -53,8 +53,18 @@ std::optional<DecSourceInfo> CatalogueSources::findSource(const QString& id) con
     return describe(*s);
 }
 
+void StrmServerSources::loadFromIni(const EncryptIniFile& ini, const QString& section,
+                                    const QString& keyPrefix) {
+    codecs::loadServersFromIni(servers_, ini, section, keyPrefix);
+}
+
 void addDecoderCatalogue(MainServices& services) {
     services.decoderSources = std::make_unique<CatalogueSources>();
+    services.streamMediaServers = std::make_unique<StrmServerSources>();
+}
+
+StrmServerSources* streamServerList(MainServices& services) {
+    return dynamic_cast<StrmServerSources*>(services.streamMediaServers.get());
 }
 
 CatalogueSources* decoderCatalogue(MainServices& services) {

@@ -33,9 +33,24 @@ private:
     codecs::DecSourceMgr catalogue_;
 };
 
-// Installs the catalogue as the decoder source service.
+// The stream media server list ("SRV" section) behind the StreamMediaServers service.
+class StrmServerSources final : public StreamMediaServers {
+public:
+    void loadFromIni(const EncryptIniFile& ini, const QString& section,
+                     const QString& keyPrefix) override;
+    int count() const override { return int(servers_.servers.size()); }
+    codecs::StrmMediaSrvMgr& servers() { return servers_; }
+    const codecs::StrmMediaSrvMgr& servers() const { return servers_; }
+
+private:
+    codecs::StrmMediaSrvMgr servers_;
+};
+
+// Installs the catalogue as the decoder source service and the stream media server list.
 void addDecoderCatalogue(MainServices& services);
 // The catalogue behind the service, when it is this one.
 CatalogueSources* decoderCatalogue(MainServices& services);
+// The stream media server list behind the service, when it is this one.
+StrmServerSources* streamServerList(MainServices& services);
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "main/services/decoder_source_switching.h"
 
+#include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "main/channels/channel_list.h"
 #include "main/services/catalogue_sources.h"
@@ -47,6 +48,45 @@ bool DecoderSourceSwitching::doSwitchDecSource(const QString& sourceId, int chan
                         showErrors, subChannel);
 }
 
+bool DecoderSourceSwitching::sendSource(const codecs::DecSource& source, ChannelData& e,
+                                        bool showErrors) {
+    return switcher_.switchSource(source, decoderInputOf(e), showErrors);
+}
+
+bool DecoderSourceSwitching::switchVNCSourceByIndex(int position, int channel, int subChannel) {
+    const std::optional<ScreenCaptureClient> c = inner_->vncClientAt(position);
+    if (!c || c->kind != VNCType::vtQXDE)
+        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
+    return doSwitchVNCSource(c->idStr, channel, subChannel);
+}
+
+bool DecoderSourceSwitching::doSwitchVNCSource(const QString& clientId, int channel,
+                                               int subChannel) {
+    const std::optional<ScreenCaptureClient> c = inner_->findVNCClient(clientId);
+    if (!c || c->kind != VNCType::vtQXDE)
+        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+    ChannelData* e = channels_.findChannel(channel, 0);
+    if (channel < 1 || !e || e->isPlaceholder() || !e->isDecoder())
+        return false;
+    // The client streams its screen; the input's decoder opens that stream.
+    codecs::DecSource stream;
+    stream.ip = c->address;
+    stream.type = codecs::kDecSrcRdv;
+    stream.quality = 2;
+    if (!sendSource(stream, *e, false))
+        return false;
+    // Every decoder or capture entry of the input (its panes too) shows the client.
+    for (int i = 0; i < channels_.count(); ++i) {
+        ChannelData* d = channels_.at(i);
+        if (d && d->listed && d->channel == channel && d->isDecoderOrVNC()) {
+            d->setInMapIDStr(c->name);
+            if (steps_.recorded)
+                steps_.recorded(*d);
+        }
+    }
+    return true;
+}
+
 bool DecoderSourceSwitching::switchSource(const codecs::DecSource* source, int channel,
                                           bool showErrors, int subChannel) {
     ChannelData* e = channels_.findChannel(channel, subChannel);
@@ -60,7 +100,7 @@ bool DecoderSourceSwitching::switchSource(const codecs::DecSource* source, int c
         }
         return false;
     }
-    if (!switcher_.switchSource(*source, decoderInputOf(*e), showErrors))
+    if (!sendSource(*source, *e, showErrors))
         return false;
     // The input shows the source: the first listed decoder entry of that input records it.
     for (int i = 0; i < channels_.count(); ++i) {

@@ -3,7 +3,8 @@
 // are answered from the catalogue's active list, and a source goes onto a decoder input
 // through the decoder switching of the codecs library. The input records the source (its
 // caption and the red marking follow) only when the card or the controller took it. Every
-// other switch goes to the switching it wraps.
+// other switch goes to the switching it wraps, except streaming capture clients: they are
+// shown on a decoder input as a capture stream of the client's address.
 
 #include "codecs/switching/decoder_inputs.h"
 #include "main/services/source_switching.h"
@@ -16,7 +17,7 @@ namespace vx {
 namespace codecs {
 class DecSource;
 class DecoderSwitcher;
-}
+}  // namespace codecs
 class CatalogueSources;
 class ChannelList;
 
@@ -65,16 +66,14 @@ public:
                                 int subChannel) override {
         return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
     }
-    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override {
-        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
-    }
-    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
-        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
-    }
+    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
+    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
 
 private:
     bool switchSource(const codecs::DecSource* source, int channel, bool showErrors,
                       int subChannel);
+    // Sends the source to the input; nothing is recorded.
+    bool sendSource(const codecs::DecSource& source, ChannelData& entry, bool showErrors);
 
     std::unique_ptr<SourceSwitching> inner_;
     CatalogueSources& catalogue_;

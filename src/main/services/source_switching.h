@@ -23,6 +23,8 @@ struct ScreenCaptureClient {
     VNCType kind = VNCType::vtVNC;
     QString displayName;
     bool online = false;
+    QString address;  // dotted IPv4 address
+    QString name;     // as the client announced it; inputs record it
 };
 
 class SourceSwitching {

@@ -4,17 +4,23 @@
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
+#include "codecs/media/strm_media_server.h"
+#include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/panel/decoder_source_panel.h"
+#include "codecs/sources/catalogue_files.h"
 #include "codecs/switching/decode_capability.h"
 #include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
+#include "codecs/switching/strm_server_switching.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/codec_pass_through.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "foundation/plugins/frame_service.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/show_info_dlg.h"
+#include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/wall_groups.h"
@@ -24,8 +30,10 @@
 #include "main/services/catalogue_sources.h"
 #include "main/services/decoder_source_switching.h"
 #include "main/services/not_available.h"
+#include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
 #include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
@@ -118,6 +126,12 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     link_ = std::make_unique<codecs::ControllerPassThroughLink>(magr);
     helper_->setPassThrough(link_.get());
     switcher_ = std::make_unique<codecs::DecoderSwitcher>(*helper_, *host_);
+    if (StrmServerSources* servers = streamServerList(s)) {
+        strmHelper_ = std::make_unique<codecs::StrmMediaServerHelper>();
+        strm_ = std::make_unique<codecs::StrmServerSwitcher>(
+            *strmHelper_, servers->servers(),
+            [this](const QString& text) { vx::showInformation(text, &window_); });
+    }
     // Card addresses are learned again from each new connection.
     codecs::DecoderSwitcher* switcher = switcher_.get();
     connect(&link, &ControllerConnection::connected, this,
@@ -138,12 +152,14 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     s.sourceSwitching = std::move(decorator);
 
     wirePanel(*catalogue);
+    wirePopup(*catalogue);
     wireMenu();
     connection.codecCardReader = [this](ControllerInfo& info) { loadCodecCards(info); };
 }
 
 WindowDecoders::~WindowDecoders() {
     connection_.codecCardReader = {};
+    window_.actions().setHandler(QStringLiteral("actSetupDecoder"), {});
     MainServices& s = window_.context().services();
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<DecoderSourceSwitching*>(decorated_)->release();
@@ -221,13 +237,96 @@ void WindowDecoders::activateSelectedSource() {
     if (!getOEMConfig().supportDecoder || !canvas || canvas->channelMode() || !wnd || !source)
         return;
     const ChannelData* e = ops_.channels().getWndChannel(wnd, true);
-    if (!e || e->isPlaceholder() || !e->isDecoder())
+    if (e && !e->isPlaceholder() && e->isDecoder()) {
+        SourceSwitching& switching = *window_.context().services().sourceSwitching;
+        if (switching.doSwitchDecSource(source->idStr(), e->channel, true, e->subChannel)) {
+            ops_.updateWndCaption(*wnd);
+            canvas->redraw();
+        }
         return;
-    SourceSwitching& switching = *window_.context().services().sourceSwitching;
-    if (switching.doSwitchDecSource(source->idStr(), e->channel, true, e->subChannel)) {
-        ops_.updateWndCaption(*wnd);
-        canvas->redraw();
     }
+    const ChannelData* main = ops_.channels().findChannel(wnd->channel, 0);
+    const bool stream = main && !main->isPlaceholder() && main->isStrmMediaMapped();
+    if (stream)
+        switchStrmServerSourceForWnd(*source, *wnd, true);
+    applyCameraGroups(false, stream);
+}
+
+bool WindowDecoders::switchStrmServerSourceForWnd(const codecs::DecSource& source,
+                                                  const WndObj& wnd, bool showErrors) {
+    const ChannelData* main = ops_.channels().findChannel(wnd.channel, 0);
+    if (!strm_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped())
+        return false;
+    const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
+    const codecs::StrmServerInput input{main->inMapStrmMediaServer, main->inMapPort, mode};
+    WaitCursor wait;
+    return strm_->switchSource(source, input, codecs::strmWindowIndex(mode, wnd.activeSub),
+                               showErrors);
+}
+
+void WindowDecoders::applyCameraGroups(bool decoderInput, bool streamMapped) {
+    const bool localPlayback = getOEMConfig().supportLocPlay && pluginHost() != nullptr;
+    switch (codecs::cameraGroupsAfterActivation(decoderInput, streamMapped, localPlayback)) {
+        case codecs::CameraGroupsAfter::leave:
+            return;
+        case codecs::CameraGroupsAfter::show:
+            window_.setNavBarGroupVisible(nav_group::kPTZ, true, true);
+            window_.setNavBarGroupVisible(nav_group::kDVRPlay, true, true);
+            return;
+        case codecs::CameraGroupsAfter::hideForGood:
+            window_.setNavBarGroupVisible(nav_group::kPTZ, false, true);
+            window_.navGroups().hideForGood(nav_group::kPTZ);
+            window_.setNavBarGroupVisible(nav_group::kDVRPlay, false, true);
+            return;
+    }
+}
+
+// --- The panel's popup and the catalogue editor --------------------------------------------
+
+void WindowDecoders::wirePopup(CatalogueSources& catalogue) {
+    codecs::DecoderSourcePanel* panel = panel_;
+    connect(panel, &codecs::DecoderSourcePanel::propertiesRequested, this, [this, panel] {
+        if (const codecs::DecSource* s = panel->selectedSource())
+            vx::showInformation(codecs::decSourcePropertiesText(*s), &window_);
+    });
+    connect(panel, &codecs::DecoderSourcePanel::synCycleRequested, this, [this, panel] {
+        codecs::SynCycleSteps steps;
+        // The IP scene cycle runs while its popup item is down.
+        steps.ipSceneCycleRunning = [panel] { return panel->btnActiveIPSynCycle->isChecked(); };
+        steps.showInformation = [this](const QString& t) { vx::showInformation(t, &window_); };
+        steps.showSynCycleDialog = [] { return false; };  // no cycling dialog in this console
+        steps.notAvailable = [this] { showFeatureNotAvailable(&window_); };
+        codecs::runSynCycleCommand(steps);
+    });
+    connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
+            [this] { showFeatureNotAvailable(&window_); });
+
+    CatalogueSources* sources = &catalogue;
+    window_.actions().setHandler(QStringLiteral("actSetupDecoder"), [this, sources] {
+        codecs::CatalogueEditorSteps steps;
+        steps.isAdmin = [] { return userMgr().isAdmin(); };
+        steps.showError = [this](const QString& t) { vx::showError(t, &window_); };
+        steps.showEditor = []() -> std::optional<bool> { return std::nullopt; };
+        steps.notAvailable = [this] { showFeatureNotAvailable(&window_); };
+        steps.serverMode = [sources] { return sources->catalogue().serverMode; };
+        steps.fetchServer = []() -> std::optional<QString> { return featureNotAvailableText(); };
+        EncryptIniFile* config = &window_.context().config();
+        steps.saveCatalogue = [sources, config] { sources->saveServerSettings(*config); };
+        StrmServerSources* servers = streamServerList(window_.context().services());
+        steps.saveServers = [servers, config] {
+            if (servers)
+                codecs::saveServersToIni(servers->servers(), *config, QStringLiteral("SRV"),
+                                         QStringLiteral("StrmMediaSrvItems"));
+        };
+        steps.reload = [this, sources] { reloadCatalogue(*sources); };
+        codecs::runCatalogueEditor(steps);
+    });
+}
+
+void WindowDecoders::reloadCatalogue(CatalogueSources& catalogue) {
+    catalogue.load(window_.context().config());
+    WaitCursor wait;
+    panel_->build(catalogue.catalogue());
 }
 
 // --- Input menu ----------------------------------------------------------------------------
@@ -294,6 +393,10 @@ void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send)
     }
     if (send && switcher_ && e->isDecoder())
         switcher_->sendPreviewMode(decoderInputOf(*e), switcher_->httpMode());
+    if (strm_ && e->isStrmMediaMapped()) {
+        strm_->setChannelMode({e->inMapStrmMediaServer, e->inMapPort, codecs::DecMode::single},
+                              codecs::decModeFromInt(int(e->getDecoderMode())));
+    }
     ops_.updateAllWndCaptions();
 }
 

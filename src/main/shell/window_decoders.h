@@ -14,11 +14,16 @@
 
 namespace vx {
 
+class WndObj;
+
 namespace codecs {
+class DecSource;
 class DecoderHelper;
 class DecoderSourcePanel;
 class DecoderSwitcher;
 class CodecPassThroughLink;
+class StrmMediaServerHelper;
+class StrmServerSwitcher;
 }  // namespace codecs
 class CatalogueSources;
 class ChannelData;
@@ -42,8 +47,14 @@ public:
     codecs::DecoderSourcePanel* panel() const { return panel_; }
     codecs::DecoderSwitcher* switcher() const { return switcher_.get(); }
 
-    // The focused source of the panel onto the selected wall window.
+    // The focused source of the panel onto the selected wall window: a decoder input takes
+    // it, a stream media server opens it on the input it feeds (the camera groups show);
+    // other windows take nothing.
     void activateSelectedSource();
+    // Opens the source on the stream media server feeding the window's input, in the pane
+    // last clicked for four or nine panes; false when the input has no server.
+    bool switchStrmServerSourceForWnd(const codecs::DecSource& source, const WndObj& wnd,
+                                      bool showErrors);
     // The display mode of a decoder input (its partner output on a two-output card too);
     // with `send` the card learns it.
     void setDecoderWorkMode(ChannelData* entry, WndMode mode, bool send);
@@ -61,7 +72,10 @@ private:
     class Host;
     ChannelData* selectedChannel() const;
     void wirePanel(CatalogueSources& catalogue);
+    void wirePopup(CatalogueSources& catalogue);
     void wireMenu();
+    void applyCameraGroups(bool decoderInput, bool streamMapped);
+    void reloadCatalogue(CatalogueSources& catalogue);
     void refreshInUse();
 
     MainWindow& window_;
@@ -73,6 +87,8 @@ private:
     std::unique_ptr<codecs::DecoderHelper> helper_;
     std::unique_ptr<codecs::CodecPassThroughLink> link_;
     std::unique_ptr<codecs::DecoderSwitcher> switcher_;
+    std::unique_ptr<codecs::StrmMediaServerHelper> strmHelper_;
+    std::unique_ptr<codecs::StrmServerSwitcher> strm_;
     codecs::DecoderSourcePanel* panel_ = nullptr;  // child of the navigation group
     SourceSwitching* decorated_ = nullptr;
     WindowConnection& connection_;

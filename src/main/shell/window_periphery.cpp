@@ -328,7 +328,8 @@ void WindowPeriphery::activateClient(int position) {
     }
     SourceSwitching& switching = *window_.context().services().sourceSwitching;
     if (!switching.switchVNCSourceByIndex(position + 1, e->channel, e->subChannel))
-        showFeatureNotAvailable(&window_);
+        showInformation(resText("SDecSrcSwitchFailed", QStringLiteral("视频源切换失败!")),
+                        &window_);
 }
 
 // --- Custom source list --------------------------------------------------------------------

@@ -218,9 +218,6 @@ TEST(DecoderPanelTexts, PropertyBoxesShowNoPassword) {
         EXPECT_FALSE(decSourcePropertiesText(s).contains(QStringLiteral("never-shown")));
         EXPECT_FALSE(decSourcePropertiesText(s).contains(QStringLiteral("s3cr")));
     }
-    EXPECT_EQ(captureClientPropertiesText(QStringLiteral("PC-7"), QStringLiteral("10.0.0.20"),
-                                          QStringLiteral("Desk")),
-              QStringLiteral("客户端: PC-7\r\nIP地址: 10.0.0.20\r\n显示名: Desk"));
 }
 
 TEST(DecoderPanelRules, CameraGroupsAfterADoubleClick) {

@@ -2,7 +2,9 @@
 #include "codecs/decoder_helper.h"
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_switcher.h"
+#include "main/capture/vnc_client.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/services/capture_client_switching.h"
 #include "main/services/catalogue_sources.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +19,16 @@ class RecordHost final : public codecs::DecoderCardHost {
 public:
     int result = 0;
     int sent = 0;
+    QByteArray lastRecord;
     QStringList errors;
     int deviceType() const override { return 2; }
     bool useNetOrCom() const override { return false; }
     void commLog(const QString&, const QString&, const QString&) override {}
     int readInputCardParams(int, QByteArray&) override { return -2; }
     QString cardAddressByPassThrough(int, int) override { return {}; }
-    int switchDecoderSource(int, int, const QByteArray&) override {
+    int switchDecoderSource(int, int, const QByteArray& record) override {
         ++sent;
+        lastRecord = record;
         return result;
     }
     void showInformation(const QString&) override {}
@@ -111,6 +115,88 @@ TEST_F(DecoderSourceSwitchingTest, TheCatalogueAnswersIdsExactly) {
     EXPECT_TRUE(catalogue.findSource(QStringLiteral("{S2}")));
     EXPECT_FALSE(catalogue.findSource(QStringLiteral("{s2}")));
     EXPECT_EQ(catalogue.findSource(QStringLiteral("{S1}"))->sourceType, -1);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Screen-capture clients reach a decoder input through the capture switching the decoder
+// switching wraps: a streaming client becomes a capture stream of its address, a plain one
+// stays with the capture input's settings.
+class CaptureOnDecoderTest : public DecoderSourceSwitchingTest {
+protected:
+    void SetUp() override {
+        DecoderSourceSwitchingTest::SetUp();
+        VNCClient plain;
+        plain.idStr = QStringLiteral("{PLAIN}");
+        plain.name = QStringLiteral("desk-pc");
+        plain.ip = QStringLiteral("10.0.0.40");
+        plain.vncType = VNCType::vtVNC;
+        clients.append(plain);
+        VNCClient streaming;
+        streaming.idStr = QStringLiteral("{STREAM}");
+        streaming.name = QStringLiteral("control-room");
+        streaming.ip = QStringLiteral("10.0.0.50");
+        streaming.vncType = VNCType::vtQXDE;
+        clients.append(streaming);
+        addEntry(channels, {8, 0, SignalType::VNC, 1});
+        CaptureClientSwitching::Steps capture;
+        capture.writeVNCParams = [this](const VncParams&) {
+            ++vncWrites;
+            return 0;
+        };
+        DecoderSourceSwitching::Steps steps;
+        steps.recorded = [this](const ChannelData& e) { recorded << &e; };
+        switching = std::make_unique<DecoderSourceSwitching>(
+            std::make_unique<CaptureClientSwitching>(nullptr, clients, std::move(capture)),
+            catalogue, switcher, channels, std::move(steps));
+    }
+
+    VNCClientMgr clients;
+    int vncWrites = 0;
+};
+
+TEST_F(CaptureOnDecoderTest, AStreamingClientOpensAsACaptureStreamOfItsAddress) {
+    ASSERT_TRUE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 5, 0));
+    ASSERT_EQ(host.sent, 1);
+    ASSERT_EQ(host.lastRecord.size(), 165);
+    EXPECT_EQ(quint8(host.lastRecord.at(0)), 11);  // a capture stream
+    EXPECT_EQ(host.lastRecord.mid(1, 10), QByteArray("10.0.0.50\0", 10));
+    EXPECT_EQ(vncWrites, 0);
+    // The input and its panes show the client's announced name.
+    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("control-room"));
+    EXPECT_EQ(pane->getInMapIDStr(), QStringLiteral("control-room"));
+    EXPECT_EQ(recorded, (QList<const ChannelData*>{main, pane}));
+}
+
+TEST_F(CaptureOnDecoderTest, ARefusedOrImpossibleStreamRecordsNothing) {
+    host.result = -2;
+    EXPECT_FALSE(switching->switchVNCSourceByIndex(2, 5, 0));
+    EXPECT_EQ(host.sent, 1);
+    EXPECT_TRUE(main->getInMapIDStr().isEmpty());
+    host.result = 0;
+    // Not a decoder input, or no input at all: nothing is sent.
+    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 7, 0));
+    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 0, 0));
+    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 9, 0));
+    EXPECT_EQ(host.sent, 1);
+    EXPECT_TRUE(recorded.isEmpty());
+    // By position, once the card takes it.
+    EXPECT_TRUE(switching->switchVNCSourceByIndex(2, 5, 0));
+    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("control-room"));
+}
+
+TEST_F(CaptureOnDecoderTest, APlainClientStaysWithTheCaptureInput) {
+    EXPECT_TRUE(switching->switchVNCSourceByIndex(1, 8, 0));
+    EXPECT_EQ(vncWrites, 1);
+    EXPECT_EQ(host.sent, 0);
+    const std::optional<ScreenCaptureClient> c = switching->vncClientAt(2);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->address, QStringLiteral("10.0.0.50"));
+    EXPECT_EQ(c->name, QStringLiteral("control-room"));
 }
 
 }  // namespace

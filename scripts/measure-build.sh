@@ -3,8 +3,9 @@
 # pinned to two cores: configure, build, tests and fuzz (build and short runs).
 #
 #   scripts/measure-build.sh            # no compiler cache (what a fresh CI machine sees)
-#   scripts/measure-build.sh --warm     # with the compiler cache, run once to fill it and
-#                                       # once more to measure
+#   scripts/measure-build.sh --warm     # with the compiler cache: a clean clone fills it, then
+#                                       # a fresh clone at the same path is measured, as a CI
+#                                       # workspace that keeps its cache between runs sees it
 # Options: --cores LIST (default 0,1, as taskset takes it), --keep (leave the clone),
 #          --no-fuzz (skip the fuzz phase).
 set -euo pipefail
@@ -83,8 +84,12 @@ if [ "$warm" -eq 0 ]; then
   run_once cold "$work/clone"
 else
   export CCACHE_DIR=${CCACHE_DIR:-$work/ccache}
-  # A clone at another path hits the same cache entries: paths are made relative to it.
-  export CCACHE_BASEDIR=$work
-  run_once fill "$work/clone-a" >/dev/null
-  run_once warm "$work/clone-b"
+  # The unity units name their sources by absolute path, so only a clone at the same path
+  # hits the cache; both runs use one path, as a CI workspace does.
+  run_once fill "$work/clone" >/dev/null
+  CCACHE_DIR=$CCACHE_DIR ccache -z >/dev/null
+  run_once warm "$work/clone"
+  echo "compiler cache: $(CCACHE_DIR=$CCACHE_DIR ccache --print-stats | awk -F'\t' '
+    $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { h += $2 }
+    $1 == "cache_miss" { m += $2 } END { printf "%d hits, %d misses", h, m }')"
 fi

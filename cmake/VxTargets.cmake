@@ -75,13 +75,32 @@ function(vx_add_tests target folder)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} vx_testsupport GTest::gtest GTest::gmock)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
     vx_speed_up(${target} TESTS)
-    # ENVIRONMENT takes one value here: a list would be cut apart into property names. The
-    # test main picks the offscreen platform itself.
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "VX_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
-                   TIMEOUT 120)
+    if(VX_TEST_PER_CASE)
+        # ENVIRONMENT takes one value here: a list would be cut apart into property names. The
+        # test main picks the offscreen platform itself.
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "VX_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
+                       TIMEOUT 120)
+    else()
+        # One process per shard instead of one per case: starting a test program that loads
+        # Qt and FFmpeg costs more than most cases take. GoogleTest deals the cases out to the
+        # shards; about three test files to a shard keeps each shard short.
+        list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+        list(LENGTH sources files)
+        math(EXPR shards "(${files} + 2) / 3")
+        if(shards LESS 1)
+            set(shards 1)
+        endif()
+        math(EXPR last "${shards} - 1")
+        foreach(index RANGE ${last})
+            add_test(NAME ${target}/${index} COMMAND ${target})
+            set_tests_properties(${target}/${index} PROPERTIES
+                ENVIRONMENT "VX_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1"
+                TIMEOUT 600)
+        endforeach()
+    endif()
 endfunction()
 
 # vx_add_benchmark(<target> <source files...> DEPS <targets...>)

@@ -6,6 +6,10 @@
 #   scripts/measure-build.sh --warm     # with the compiler cache: a clean clone fills it, then
 #                                       # a fresh clone at the same path is measured, as a CI
 #                                       # workspace that keeps its cache between runs sees it
+#   scripts/measure-build.sh --warm --dir DIR
+#                                       # keeps clone and cache in DIR; a later run with the
+#                                       # same DIR measures against the cache an earlier commit
+#                                       # left there, without filling it again
 # Options: --cores LIST (default 0,1, as taskset takes it), --keep (leave the clone),
 #          --no-fuzz (skip the fuzz phase).
 set -euo pipefail
@@ -16,11 +20,13 @@ cores=0,1
 warm=0
 keep=0
 fuzz=1
+dir=
 while [ $# -gt 0 ]; do
   case "$1" in
     --warm) warm=1 ;;
     --cores) cores=$2; shift ;;
     --keep) keep=1 ;;
+    --dir) dir=$2; shift ;;
     --no-fuzz) fuzz=0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
@@ -30,7 +36,13 @@ done
 scripts/deps.sh
 ncores=$(awk -F, '{ n = 0; for (i = 1; i <= NF; i++) { if ($i ~ /-/) { split($i, r, "-"); n += r[2] - r[1] + 1 } else n++ } print n }' <<<"$cores")
 
-work=$(mktemp -d /tmp/vx-measure.XXXXXX)
+if [ -n "$dir" ]; then
+  mkdir -p "$dir"
+  work=$(cd "$dir" && pwd)
+  keep=1
+else
+  work=$(mktemp -d /tmp/vx-measure.XXXXXX)
+fi
 if [ "$keep" -eq 0 ]; then
   trap 'rm -rf "$work"' EXIT
 fi
@@ -53,6 +65,7 @@ report() {
 run_once() {
   label=$1
   local clone=$2
+  rm -f "$work/$label"-*
   rm -rf "$clone"
   git clone -q "$top" "$clone"
   cd "$clone"
@@ -61,7 +74,7 @@ run_once() {
   phase build cmake --build build --parallel "$ncores" >"$work/$label-build.log" 2>&1 ||
     { tail -n 40 "$work/$label-build.log" >&2; exit 1; }
   local test_status=0
-  phase tests ctest --test-dir build --parallel "$ncores" --timeout 300 \
+  phase tests ctest --test-dir build --parallel "$((2 * ncores))" --timeout 600 \
     >"$work/$label-test.log" 2>&1 || test_status=$?
   if [ "$fuzz" -eq 1 ]; then
     VX_FUZZ_JOBS=$ncores phase fuzz scripts/fuzz.sh >"$work/$label-fuzz.log" 2>&1 ||
@@ -86,7 +99,11 @@ else
   export CCACHE_DIR=${CCACHE_DIR:-$work/ccache}
   # The unity units name their sources by absolute path, so only a clone at the same path
   # hits the cache; both runs use one path, as a CI workspace does.
-  run_once fill "$work/clone" >/dev/null
+  if [ -n "$(ls -A "$CCACHE_DIR" 2>/dev/null)" ]; then
+    echo "== the cache in $CCACHE_DIR holds an earlier run; not filling it again"
+  else
+    run_once fill "$work/clone" >/dev/null
+  fi
   CCACHE_DIR=$CCACHE_DIR ccache -z >/dev/null
   run_once warm "$work/clone"
   echo "compiler cache: $(CCACHE_DIR=$CCACHE_DIR ccache --print-stats | awk -F'\t' '

@@ -113,18 +113,25 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
                                                        : port_.lastError());
         return all;
     }
+    // Several switches per command: the inputs are raised by the link's first input port
+    // here (a single switch has it added by the device manager).
     const MatrixSet set = env_.settings(kind);
+    std::vector<int> raised(inputs.begin(), inputs.begin() + n);
+    for (int& input : raised)
+        input += set.comSet.portStart;
     bool all = true;
     for (int first = 0; first < n; first += perCmd) {
         const int last = qMin(first + perCmd - 1, n - 1);
         CmdList list;
         const MatrixResult r = driver->addMultiSwitchCmds(
-            quint8(set.devAddr), matrixSwitchCode(kind, false), inputs, outputs, first, last, list);
+            quint8(set.devAddr), matrixSwitchCode(kind, false), raised, outputs, first, last, list);
         if (!r.ok()) {
             if (env_.showError)
                 env_.showError(r.error);
             return false;
         }
+        for (int k = first; k <= last; ++k)
+            Q_EMIT switched(kind, inputs[size_t(k)], outputs[size_t(k)]);
         for (int i = 0; i < list.count(); ++i)
             all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
     }

@@ -93,7 +93,9 @@ public:
     // nothing was sent.
     bool route(ComType kind, int input, int output, bool avSync = false, bool report = true);
     // Switches inputs[k] to outputs[k]: in commands of up to the driver's switches per
-    // command when it takes several, else one route at a time.
+    // command when it takes several (inputs raised by the link's first input port, each
+    // route told through switched() once the driver accepted it), else one route at a time
+    // through the port (which tells its own routes).
     bool batchSwitch(ComType kind, std::span<const int> inputs, std::span<const int> outputs);
     // Records a switch the device manager made (front matrices keep their link states).
     void recordSwitch(ComType kind, int input, int output);
@@ -118,6 +120,9 @@ Q_SIGNALS:
     void changed();
     // A front matrix's link now carries another input: captions follow.
     void linksChanged();
+    // A route of a multi-switch command is about to be sent (input as numbered on the
+    // console).
+    void switched(ComType kind, int input, int output);
 
 private:
     bool mayRename() const;

@@ -246,6 +246,11 @@ void MatrixInputPanel::activate() {
 
 // --- "矩阵面板" -------------------------------------------------------------------------------
 
+namespace {
+// The keypad is laid out for at least this client width.
+constexpr int kKeypadMinWidth = 168;
+}  // namespace
+
 KeypadLayout keypadLayout(const RemoteCtrl& keypad, int clientWidth) {
     KeypadLayout out;
     double p = 0;
@@ -278,7 +283,8 @@ void MatrixKeypadPanel::rebuild() {
     keypad_ = console_.buildKeypad();
     builtWidth_ = width();
     if (keypad_) {
-        const KeypadLayout layout = keypadLayout(*keypad_, qMax(width(), 168));
+        const KeypadLayout layout = keypadLayout(*keypad_, qMax(width(), kKeypadMinWidth));
+        keypadHeight_ = layout.panelHeight;
         setMinimumHeight(layout.panelHeight);
         for (const KeypadPlace& place : layout.places) {
             QWidget* w = nullptr;
@@ -311,9 +317,15 @@ void MatrixKeypadPanel::rebuild() {
             controls_ << w;
         }
     } else {
+        keypadHeight_ = 0;
         setMinimumHeight(0);
     }
+    updateGeometry();
     Q_EMIT keypadChanged(keypad_ != nullptr);
+}
+
+QSize MatrixKeypadPanel::sizeHint() const {
+    return {qMax(width(), kKeypadMinWidth), keypadHeight_};
 }
 
 void MatrixKeypadPanel::resizeEvent(QResizeEvent* event) {

@@ -81,7 +81,7 @@ private:
 };
 
 // The keypad: placed by keypadLayout(), rebuilt when the matrix layer changes or the panel's
-// width does.
+// width does. Its size hint is as tall as the keypad, so a host can open tall enough.
 class MatrixKeypadPanel : public QWidget {
     Q_OBJECT
 public:
@@ -91,6 +91,7 @@ public:
     void rebuild();
     bool hasKeypad() const { return keypad_ != nullptr; }
     const RemoteCtrl* keypad() const { return keypad_.get(); }
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void keypadChanged(bool present);
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<RemoteCtrl> keypad_;
     QList<QWidget*> controls_;
     int builtWidth_ = -1;
+    int keypadHeight_ = 0;
 };
 
 // Where the keypad's controls go in a panel of a given client width.

@@ -101,18 +101,20 @@ int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute rout
         return -1;
     }
     const int device = toIndex(matrix);
-    Q_EMIT matrixSwitch(device, route.input, route.output);
     const MatrixSet set = settings_->device(device);
+    const int input = route.input;
     route.input += set.comSet.portStart;
     CmdList commands;
     const MatrixResult built =
         driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
     if (!built.ok()) {
-        // The driver refused the route: nothing is sent.
+        // The driver refused the route: nothing is sent and nothing records it.
         lastMatrixError_ = built.error;
         debugLog(QStringLiteral("Matrix"), built.error);
         return -1;
     }
+    // Told before sending, with the input as the operator numbers it.
+    Q_EMIT matrixSwitch(device, input, route.output);
     int result = -1;
     bool allSent = commands.count() > 0;
     for (int i = 0; i < commands.count(); ++i) {

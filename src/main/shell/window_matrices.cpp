@@ -31,6 +31,7 @@
 #include "main/wallops/wall_operations.h"
 
 #include <QLayout>
+#include <algorithm>
 
 namespace vx {
 
@@ -89,6 +90,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     connect(&magr, &DeviceMagr::matrixSwitch, this, [this](int kind, int input, int output) {
         setMatrixStatus(ComType(kind), input, output);
     });
+    connect(console_.get(), &matrix::MatrixConsole::switched, this,
+            [this](ComType kind, int input, int output) { setMatrixStatus(kind, input, output); });
     connect(console_.get(), &matrix::MatrixConsole::linksChanged, &ops,
             &WallOperations::updateAllWndCaptions);
 
@@ -187,7 +190,10 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
 
     keypad_ = new matrix::MatrixKeypadPanel(*console_);
     place(nav ? nav->content(nav_group::kMatrixPan) : nullptr, keypad_);
+    // The group opens tall enough for the whole keypad; a taller group keeps its height.
     connect(keypad_, &matrix::MatrixKeypadPanel::keypadChanged, this, [this](bool present) {
+        if (NavGroup* g = window_.navGroups().find(nav_group::kMatrixPan))
+            g->height = std::max(g->height, keypad_->sizeHint().height());
         window_.setNavBarGroupVisible(nav_group::kMatrixPan, present && !restrictedUser(), true);
     });
 }

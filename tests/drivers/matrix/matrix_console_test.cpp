@@ -218,6 +218,30 @@ TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {
     ASSERT_EQ(port_.sent.size(), 2u);
     EXPECT_EQ(port_.sent[0].second, QByteArray("n16:1"));
     EXPECT_EQ(port_.sent[1].second, QByteArray("n4:17"));
+
+    // Multi-switch commands carry inputs raised by the link's first input port; every route
+    // is told with the input as the operator numbers it, as single switches tell theirs.
+    sets_[ComType::ctMatrixVga].comSet.portStart = 100;
+    s.script = QStringLiteral("Matrix.SetRetCode(Matrix.InPorts(0) + '>' + Matrix.OutPorts(0));");
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
+    QStringList told;
+    QObject::connect(console_.get(), &MatrixConsole::switched, [&told](ComType k, int i, int o) {
+        told << QStringLiteral("%1:%2>%3").arg(toIndex(k)).arg(i).arg(o);
+    });
+    port_.sent.clear();
+    EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    ASSERT_EQ(port_.sent.size(), 2u);
+    EXPECT_EQ(port_.sent[0].second, QByteArray("105>1"));
+    EXPECT_EQ(port_.sent[1].second, QByteArray("105>17"));
+    ASSERT_EQ(told.size(), 20);
+    EXPECT_EQ(told.front(), QStringLiteral("1:5>1"));
+    EXPECT_EQ(told.back(), QStringLiteral("1:5>20"));
+    // A refused command tells nothing.
+    s.script = QStringLiteral("throw new Error('no');");
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
+    told.clear();
+    EXPECT_FALSE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    EXPECT_TRUE(told.isEmpty());
 }
 
 TEST_F(MatrixConsoleTest, KeypadFromTheFirstKeyDriverWithStoredParameters) {

@@ -1,0 +1,249 @@
+// The matrices composed into the main window against the controller emulator and the matrix
+// emulator: a matrix input dropped on the wall or shown in the selected window switches the
+// matrix and opens or moves the window on the controller; a switch the matrix's protocol
+// refuses changes neither the wall nor what the console remembers; the keypad group opens
+// tall enough for its keypad.
+
+#include "main/shell/window_matrices.h"
+#include "drivers/matrix/matrix_console.h"
+#include "drivers/matrix/matrix_panels.h"
+#include "foundation/settings/ini_setting.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/connection/controller_connection.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_ops_fixture.h"
+#include "matrix_emulator/front_ends.h"
+#include "wall/wnd_mgr.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace vx {
+namespace {
+
+class WindowMatricesTest : public test::EmulatorWindowFixture {
+protected:
+    void SetUp() override {
+        EmulatorWindowFixture::SetUp();
+        QString error;
+        ASSERT_TRUE(matrixUdp.bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+        magr->setActive(true);
+    }
+
+    // The VGA matrix on the emulator's UDP port, in the link settings and the console's.
+    void configureVga(const QString& protocol, int inputs) {
+        MatrixSet set;
+        set.valid = true;
+        set.factory = protocol;
+        set.inCount = inputs;
+        set.outCount = 16;
+        set.devAddr = 1;
+        set.comSet.comType = link_kind::kUdp;
+        set.comSet.remoteIP = QStringLiteral("127.0.0.1");
+        set.comSet.remotePort = matrixUdp.port();
+        set.comSet.delay = 100;
+        settings->devices[toIndex(ComType::ctMatrixVga)] = set;
+        getIniSetting().matrix(ComType::ctMatrixVga) = set;
+    }
+
+    // Shows the window, which connects to the controller emulator and reads it back, then
+    // gives it two VGA inputs wired to matrix outputs 1 and 2, a DVI input and the VGA matrix.
+    void showConnected(MainWindow& w, const QString& protocol, int inputs) {
+        w.show();
+        ChannelList& list = w.context().channels();
+        list.clear();
+        test::addEntry(list, {1, 0, SignalType::VGA, 1});
+        test::addEntry(list, {2, 0, SignalType::VGA, 2});
+        test::addEntry(list, {3, 0, SignalType::DVI, 1});
+        configureVga(protocol, inputs);
+    }
+
+    // Shows input n of the first kind in the matrix input list, as a double click does.
+    static void activateInput(matrix::MatrixInputPanel& panel, int n) {
+        QTreeWidget* tree = panel.tree();
+        ASSERT_GE(tree->topLevelItemCount(), n);
+        tree->setCurrentItem(tree->topLevelItem(n - 1));
+        panel.activate();
+    }
+
+    void drop(WndMgr& canvas, QPoint wall) {
+        std::unique_ptr<QMimeData> mime(newWallSourceMimeData(QStringLiteral("tvMatrixInput")));
+        const QPoint p = canvas.wallToClient(wall);
+        QDragEnterEvent enter(p, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &enter);
+        QDropEvent d(QPointF(p), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &d);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&canvas, &leave);
+    }
+
+    bool waitForRoute(int output, int input) {
+        QElapsedTimer t;
+        t.start();
+        while (matrixCore.routeOf(output) != input && t.elapsed() < 3000)
+            QTest::qWait(5);
+        return matrixCore.routeOf(output) == input;
+    }
+
+    const std::vector<emu::Window>& wallWindows() { return emulator->state().walls[0].windows; }
+
+    matrixemu::MatrixEmulatorCore matrixCore{300, 16};
+    matrixemu::UdpFrontEnd matrixUdp{matrixCore};
+};
+
+TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    matrix::MatrixInputPanel& inputs = *matrices.inputPanel();
+    ASSERT_EQ(inputs.currentKind(), ComType::ctMatrixVga);
+    test::FakePanels panels;
+    panels.dragAnswer.srcType = DropSourceType::stMatrix;
+    panels.dragAnswer.matrix = toIndex(ComType::ctMatrixVga);
+    panels.dragAnswer.channel = 4;
+    panels.dragAnswer.type = SignalType::VGA;
+    panels.dragAnswer.subWinIdx = -1;
+    panels.dragAnswer.caption = QStringLiteral("PC4");
+    wallOps.operations().setSourcePanels(&panels);
+    WndMgr& canvas = *w.canvas(0);
+
+    // Dropped on the empty wall: matrix input 4 onto the free input wired to output 1, and a
+    // window of that input on the controller.
+    drop(canvas, QPoint(960, 540));
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(waitForRoute(1, 4)) << matrixCore.log().join(u'\n').toStdString();
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].channel, 1);
+    EXPECT_EQ(w.context().channels().findChannel(1, 0)->inMapInput, 4);
+
+    // Into the selected window of a matrix-fed input: the matrix switches, the window stays.
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    canvas.setSelected(canvas.getWnd(0));
+    activateInput(inputs, 6);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(waitForRoute(1, 6));
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].channel, 1);
+    EXPECT_EQ(w.context().channels().findChannel(1, 0)->inMapInput, 6);
+
+    // Into a window of another input: the matrix input goes to the free wired input (output
+    // 2) and the window moves onto it on the controller.
+    wallOps.operations().openWindow(7, 3, 0, 1920, 0, 1920, 1080);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    WndObj* dvi = canvas.findWnd(7);
+    ASSERT_NE(dvi, nullptr);
+    canvas.setSelected(dvi);
+    activateInput(inputs, 5);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(waitForRoute(2, 5));
+    EXPECT_EQ(dvi->channel, 2);
+    ASSERT_EQ(wallWindows().size(), 2u);
+    EXPECT_EQ(wallWindows()[1].id, 7);
+    EXPECT_EQ(wallWindows()[1].channel, 2);
+    EXPECT_TRUE(prompts.summary().filter(QStringLiteral("E:")).isEmpty())
+        << prompts.summary().join(u'|').toStdString();
+    w.cleanUp();
+}
+
+TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    // A protocol with one-byte input numbers: input 300 cannot be sent.
+    showConnected(w, QStringLiteral("DPTECH"), 300);
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    WndMgr& canvas = *w.canvas(0);
+    wallOps.operations().openWindow(1, 1, 0, 0, 0, 1920, 1080);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    ChannelData& wired1 = *w.context().channels().findChannel(1, 0);
+    wired1.inMapInput = 9;
+    const int shownBefore = int(prompts.summary().size());
+
+    // Into the selected window (matrix-fed, or not).
+    for (int channel : {1, 3}) {
+        SCOPED_TRACE(channel);
+        if (channel == 3) {
+            wallOps.operations().openWindow(2, 3, 0, 1920, 0, 1920, 1080);
+            ASSERT_TRUE(magr->waitIdle(10000));
+        }
+        WndObj* wnd = canvas.findWnd(channel == 1 ? 1 : 2);
+        ASSERT_NE(wnd, nullptr);
+        canvas.setSelected(wnd);
+        const auto windowsBefore = wallWindows();
+        activateInput(*matrices.inputPanel(), 300);
+        ASSERT_TRUE(magr->waitIdle(10000));
+        EXPECT_EQ(wnd->channel, channel);
+        EXPECT_EQ(wallWindows().size(), windowsBefore.size());
+        EXPECT_EQ(wallWindows().back().channel, windowsBefore.back().channel);
+        EXPECT_EQ(wired1.inMapInput, 9);
+        EXPECT_EQ(w.context().channels().findChannel(2, 0)->inMapInput, 0);
+    }
+    // The side monitors of a cell range: none records the input.
+    IniFile none;
+    canvas.resizeSmallScrGroup(0, 1, 2, none);
+    SmallScrGroup* left = canvas.getSmallScrGroup(0);
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(left->items.size(), 2u);
+    for (size_t i = 0; i < left->items.size(); ++i) {
+        left->items[i]->scrType = 1;
+        left->items[i]->outPort = int(i) + 1;
+        left->items[i]->inputNo = 2;
+    }
+    canvas.setSelected(left->items[0].get());
+    canvas.setCellRangeGroup(0);
+    canvas.setCellRangeKind(1);
+    canvas.setCellRange(
+        Rect(left->items[0]->col, left->items[0]->row, left->items[1]->col, left->items[1]->row));
+    activateInput(*matrices.inputPanel(), 300);
+    for (const auto& scr : left->items)
+        EXPECT_EQ(scr->inputNo, 2);
+
+    EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
+    // Each refusal is told once, as an error.
+    const QStringList told = prompts.summary().mid(shownBefore);
+    EXPECT_EQ(told.size(), 3) << told.join(u'|').toStdString();
+    for (const QString& line : told)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("E:"))) << line.toStdString();
+    w.cleanUp();
+}
+
+TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    // A keypad-driven matrix: several rows of keys.
+    configureVga(QStringLiteral("Merrowick"), 16);
+    NavGroup* group = w.navGroups().find(nav_group::kMatrixPan);
+    ASSERT_NE(group, nullptr);
+    const int stored = group->height;
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    matrix::MatrixKeypadPanel* keypad = matrices.keypadPanel();
+    ASSERT_TRUE(keypad->hasKeypad());
+    const int needed = keypad->sizeHint().height();
+    EXPECT_GT(needed, stored);
+    EXPECT_EQ(group->height, needed);
+    ASSERT_NE(w.navBar(), nullptr);
+    QWidget* content = w.navBar()->content(nav_group::kMatrixPan);
+    EXPECT_GE(content->height(), needed);
+    // Every key lies inside the group.
+    for (QPushButton* key : keypad->findChildren<QPushButton*>())
+        EXPECT_LE(key->geometry().bottom(), content->height()) << key->text().toStdString();
+
+    // A group an operator made taller keeps its height.
+    group->height = needed + 100;
+    keypad->rebuild();
+    EXPECT_EQ(group->height, needed + 100);
+    w.cleanUp();
+}
+
+}  // namespace
+}  // namespace vx

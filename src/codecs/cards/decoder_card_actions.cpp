@@ -130,7 +130,6 @@ void DecoderCardActions::openDecoderSetup(const DecoderInput& in, bool noCache) 
         return;
     if (!host_.mayChangeCards())
         return;
-    const int type = switcher_.host().deviceType();
     const bool http = switcher_.httpMode();
     QString ip;
     if (http) {
@@ -140,13 +139,7 @@ void DecoderCardActions::openDecoderSetup(const DecoderInput& in, bool noCache) 
             return;
         }
     }
-    EncDecParamArgs args;
-    args.ip = ip;
-    args.cardSlot = in.channel;
-    args.ctrlPort = kCardPortOne;
-    args.deviceKind = 1;
-    args.networkMode = type == 3 ? switcher_.host().useNetOrCom() : true;
-    args.hideBackground = type != 3;
+    const EncDecParamArgs args = cardParamArgs(ip, in.channel, 1);
     if (!host_.dialogs().encDecParam(args))
         host_.notAvailable();
 }
@@ -195,7 +188,6 @@ void DecoderCardActions::openEncoderDialog(const DecoderInput& in, EncoderDialog
         return;
     if (!host_.mayChangeCards())
         return;
-    const int type = switcher_.host().deviceType();
     const bool http = switcher_.httpMode();
     QString ip;
     // The network settings of a card reached through the controller need no address.
@@ -210,13 +202,7 @@ void DecoderCardActions::openEncoderDialog(const DecoderInput& in, EncoderDialog
     std::optional<bool> shown;
     switch (which) {
         case EncoderDialog::Network: {
-            EncDecParamArgs args;
-            args.ip = ip;
-            args.cardSlot = in.channel;
-            args.ctrlPort = kCardPortOne;
-            args.deviceKind = 2;
-            args.networkMode = type == 3 ? switcher_.host().useNetOrCom() : true;
-            args.hideBackground = type != 3;
+            const EncDecParamArgs args = cardParamArgs(ip, in.channel, 2);
             shown = dialogs.encDecParam(args);
             break;
         }
@@ -268,6 +254,19 @@ void DecoderCardActions::showStreamServerInfo(const QString& serverIp, int serve
     }
     switcher_.host().showInformation(
         strmChannelInfoText(serverIp, serverPort, serverInput, parseStrmChannelInfo(block)));
+}
+
+EncDecParamArgs DecoderCardActions::cardParamArgs(const QString& ip, int slot,
+                                                  int deviceKind) const {
+    const int type = switcher_.host().deviceType();
+    EncDecParamArgs args;
+    args.ip = ip;
+    args.cardSlot = slot;
+    args.ctrlPort = kCardPortOne;
+    args.deviceKind = deviceKind;
+    args.networkMode = type == 3 ? switcher_.host().useNetOrCom() : true;
+    args.hideBackground = type != 3;
+    return args;
 }
 
 }  // namespace vx::codecs

@@ -99,6 +99,9 @@ public:
 
 private:
     void reportCardResult(int result);
+    // What the card settings dialog gets for the card at `ip` holding input slot `slot`;
+    // `deviceKind` 1 is a decoder card, 2 an encoder.
+    EncDecParamArgs cardParamArgs(const QString& ip, int slot, int deviceKind) const;
 
     DecoderSwitcher& switcher_;
     CardActionHost& host_;

@@ -2,6 +2,7 @@
 
 #include "codecs/media/strm_media_server.h"
 #include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_records.h"
 
 #include <algorithm>
 
@@ -26,19 +27,6 @@ int strmWindowIndex(DecMode mode, int clickedPane) {
     if (mode != DecMode::sub4 && mode != DecMode::sub9)
         return 0;
     return std::max(0, clickedPane - 1);
-}
-
-int strmChannelModeCode(DecMode mode) {
-    switch (mode) {
-        case DecMode::sub4:
-            return 2;
-        case DecMode::two:
-            return 5;
-        case DecMode::sub9:
-            return 3;
-        default:
-            return 1;
-    }
 }
 
 bool StrmServerSwitcher::pointAt(const StrmServerInput& in) {
@@ -83,7 +71,7 @@ bool StrmServerSwitcher::setChannelMode(const StrmServerInput& in, DecMode mode)
     if (!pointAt(in))
         return false;
     helper_.setChannelMode(std::max(0, strmChannelIndex(in.serverOutput)),
-                           strmChannelModeCode(mode));
+                           streamServerModeOf(mode));
     return true;
 }
 

@@ -29,8 +29,6 @@ QString strmServerFailureText(int status, const QString& lastMessage);
 // The window of the server output a source goes to: the clicked pane (1-based, 0 none) minus
 // one for four and nine panes, else the first.
 int strmWindowIndex(DecMode mode, int clickedPane);
-// The server's window-mode code for a display mode: single 1, four 2, two 5, nine 3, else 1.
-int strmChannelModeCode(DecMode mode);
 
 class StrmServerSwitcher {
 public:

@@ -6,6 +6,7 @@
 #include "codecs/media/media_server_fixture.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_records.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(StrmServerTexts, WindowIndexAndModeCodes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(strmWindowIndex(c.mode, c.clicked), c.window) << int(c.mode) << ' ' << c.clicked;
-        EXPECT_EQ(strmChannelModeCode(c.mode), c.code) << int(c.mode);
+        EXPECT_EQ(streamServerModeOf(c.mode), c.code) << int(c.mode);
     }
 }
 

@@ -332,12 +332,7 @@ void WindowDecoders::reloadCatalogue(CatalogueSources& catalogue) {
 // --- Input menu ----------------------------------------------------------------------------
 
 ChannelData* WindowDecoders::selectedChannel() const {
-    if (!panels_)
-        return nullptr;
-    const std::optional<SelectedChannelInfo> sel = panels_->selectedChannelInfo();
-    if (!sel || sel->placeholder)
-        return nullptr;
-    return window_.context().channels().findChannel(sel->channel, sel->subChannel);
+    return panels_ ? panels_->selectedChannel() : nullptr;
 }
 
 void WindowDecoders::wireMenu() {

@@ -637,6 +637,13 @@ std::optional<SelectedChannelInfo> InputSourcePanels::selectedChannelInfo() cons
     return control_->selectedChannelInfo();
 }
 
+ChannelData* InputSourcePanels::selectedChannel() const {
+    const std::optional<SelectedChannelInfo> sel = selectedChannelInfo();
+    if (!sel || sel->placeholder)
+        return nullptr;
+    return context_.channels().findChannel(sel->channel, sel->subChannel);
+}
+
 void InputSourcePanels::selectChannelNode(int channel) {
     if (const ChannelData* e = context_.channels().lastEntry(channel))
         control_->selectEntry(e);

@@ -173,6 +173,8 @@ public:
     std::optional<CustomSourceLeaf> selectedCustomSource() const override;
     DropSourceInfo describeSelectedCustomSource() const override;
     std::optional<SelectedChannelInfo> selectedChannelInfo() const override;
+    // The channel of the selected controller input; nullptr for none or a placeholder.
+    ChannelData* selectedChannel() const;
     void selectChannelNode(int channel) override;
     void describeDragSource(const DragSourceRef& source, DropSourceInfo& info) override;
     void invalidateSourceLists() override;

@@ -435,8 +435,17 @@ PropertyMenuOffer InputSourcePanels::propertyMenuOfferFor(QWidget* list) {
     }
     if (e && needsDecoderModeRead(e) && hooks_.readDecoderWorkMode) {
         if (const std::optional<WndMode> mode = hooks_.readDecoderWorkMode(*e)) {
-            if (hooks_.applyDecoderWorkMode)
+            if (hooks_.applyDecoderWorkMode) {
+                // Applying the mode rebuilds the tree, which selects another input; the menu's
+                // commands act on the selection, so the clicked input is selected again.
+                const int channel = e->channel;
+                const int subChannel = e->subChannel;
                 hooks_.applyDecoderWorkMode(*e, *mode);
+                e = channels.findChannel(channel, subChannel);
+                f.entry = e;
+                if (e)
+                    control_->selectEntry(e);
+            }
             f.decoderMode = *mode;
         }
     }

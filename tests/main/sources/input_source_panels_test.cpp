@@ -341,6 +341,29 @@ TEST_F(InputSourcePanelsTest, ContextMenuOffersAndUnavailableCommands) {
     EXPECT_TRUE(p.menuAction(QStringLiteral("actDelSubWin"))->isVisible());
 }
 
+// Reading a network decoder's mode for the menu rebuilds the tree; the menu's commands act on
+// the selection, so it must still be the input the operator clicked.
+TEST_F(InputSourcePanelsTest, DecoderModeReadForTheMenuKeepsTheClickedInputSelected) {
+    ChannelData* decoder = &addEntry(context->channels(), {3, 0, ST::DECODERII, 1});
+    context->channels().rebuildValidChannels();
+    int applied = 0;
+    hooks.readDecoderWorkMode = [](ChannelData&) {
+        return std::optional<WndMode>(WndMode::wmSub4);
+    };
+    hooks.applyDecoderWorkMode = [this, &applied](ChannelData&, WndMode) {
+        ++applied;
+        panels->channelsRebuilt();
+    };
+    InputSourcePanels& p = make();
+    select(decoder);
+    ASSERT_EQ(p.prepareContextMenu(&tvCin()), p.propertyMenu());
+    EXPECT_EQ(applied, 1);
+    const std::optional<SelectedChannelInfo> sel = p.selectedChannelInfo();
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->channel, 3);
+    EXPECT_EQ(p.selectedChannel(), decoder);
+}
+
 TEST_F(InputSourcePanelsTest, CustomListLoadsShowsAndRenamesGroups) {
     data().loadFromStream(
         QByteArray("[InputSrc]\r\nUseInputSrc=1\r\nCount=2\r\n"

@@ -3,6 +3,7 @@
 #include "foundation/delphi/color.h"
 #include "foundation/delphi/rounding.h"
 #include "main/channels/channel_data.h"
+#include "main/channels/channel_tree_rules.h"
 #include "main/channels/signal_sets.h"
 #include "main/sources/input_src_tree.h"
 #include "main/sources/view_imgs_frame.h"
@@ -35,22 +36,7 @@ QImage drawChannelPlaceholder(const QString& name, SignalType type, QSize size) 
 }
 
 int previewSplitCount(const ChannelData& e) {
-    switch (e.signalType) {
-        case SignalType::sVideo4:
-        case SignalType::sVideo8:
-        case SignalType::VIDEO8:
-        case SignalType::CVBS8:
-        case SignalType::CVBS16:
-        case SignalType::IPCVBS16:
-            return 4;
-        default:
-            break;
-    }
-    if (isDecoderType(e.signalType))
-        return decoderSplitCount((e.parent ? e.parent : &e)->getDecoderMode());
-    if (e.isStrmMediaMapped())
-        return decoderSplitCount(e.getDecoderMode());
-    return 0;
+    return getChannelPictureCount(&e);
 }
 
 std::vector<ThumbEntry> thumbEntriesOf(const std::vector<const ChannelData*>& entries) {

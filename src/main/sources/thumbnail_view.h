@@ -35,7 +35,7 @@ struct ThumbEntry {
 QColor placeholderColour(SignalType type);
 // The still picture of an input: filled with its colour, the name in lime at (3, 3).
 QImage drawChannelPlaceholder(const QString& name, SignalType type, QSize size);
-// The split count an entry's tile is asked with.
+// The split count an entry's tile is asked with: its picture count.
 int previewSplitCount(const ChannelData& entry);
 // The inputs a view shows, from channel entries in tree order (types NoType and NETGround
 // and entries without a node are left out).

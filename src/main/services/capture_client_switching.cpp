@@ -14,9 +14,7 @@ ScreenCaptureClient describe(const VNCClient& c) {
 
 CaptureClientSwitching::CaptureClientSwitching(std::unique_ptr<SourceSwitching> inner,
                                                const VNCClientMgr& clients, Steps steps)
-    : inner_(inner ? std::move(inner) : std::make_unique<UnavailableSourceSwitching>()),
-      clients_(clients),
-      steps_(std::move(steps)) {}
+    : ForwardingSourceSwitching(std::move(inner)), clients_(clients), steps_(std::move(steps)) {}
 
 bool CaptureClientSwitching::switchVNCSourceByIndex(int position, int channel, int subChannel) {
     const VNCClient* c = position > 0 ? clients_.item(position - 1) : nullptr;
@@ -29,7 +27,7 @@ bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int chan
     if (!c || channel < 1 || channel > 255)
         return false;
     if (c->vncType != VNCType::vtVNC)
-        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+        return inner().doSwitchVNCSource(clientId, channel, subChannel);
     const std::optional<Ipv4Octets> ip = parseIPv4(c->ip);
     bool switched = false;
     if (ip && steps_.writeVNCParams) {

@@ -22,7 +22,7 @@ DecoderSourceSwitching::DecoderSourceSwitching(std::unique_ptr<SourceSwitching> 
                                                CatalogueSources& catalogue,
                                                codecs::DecoderSwitcher& switcher,
                                                ChannelList& channels, Steps steps)
-    : inner_(inner ? std::move(inner) : std::make_unique<UnavailableSourceSwitching>()),
+    : ForwardingSourceSwitching(std::move(inner)),
       catalogue_(catalogue),
       switcher_(switcher),
       channels_(channels),
@@ -54,17 +54,17 @@ bool DecoderSourceSwitching::sendSource(const codecs::DecSource& source, Channel
 }
 
 bool DecoderSourceSwitching::switchVNCSourceByIndex(int position, int channel, int subChannel) {
-    const std::optional<ScreenCaptureClient> c = inner_->vncClientAt(position);
+    const std::optional<ScreenCaptureClient> c = inner().vncClientAt(position);
     if (!c || c->kind != VNCType::vtQXDE)
-        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
+        return inner().switchVNCSourceByIndex(position, channel, subChannel);
     return doSwitchVNCSource(c->idStr, channel, subChannel);
 }
 
 bool DecoderSourceSwitching::doSwitchVNCSource(const QString& clientId, int channel,
                                                int subChannel) {
-    const std::optional<ScreenCaptureClient> c = inner_->findVNCClient(clientId);
+    const std::optional<ScreenCaptureClient> c = inner().findVNCClient(clientId);
     if (!c || c->kind != VNCType::vtQXDE)
-        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+        return inner().doSwitchVNCSource(clientId, channel, subChannel);
     ChannelData* e = channels_.findChannel(channel, 0);
     if (channel < 1 || !e || e->isPlaceholder() || !e->isDecoder())
         return false;

@@ -24,7 +24,7 @@ class ChannelList;
 // A channel entry as the decoder switching sees it.
 codecs::DecoderInput decoderInputOf(const ChannelData& entry);
 
-class DecoderSourceSwitching final : public SourceSwitching {
+class DecoderSourceSwitching final : public ForwardingSourceSwitching {
 public:
     struct Steps {
         // Whether a pane of a DECODER input can show the source (resolution limits of its
@@ -40,32 +40,11 @@ public:
                            codecs::DecoderSwitcher& switcher, ChannelList& channels,
                            Steps steps = {});
 
-    std::unique_ptr<SourceSwitching> release() { return std::move(inner_); }
-
     std::optional<DecSourceInfo> decSourceAt(int position) const override;
-    std::optional<QString> meetingSourceIdAt(int position) const override {
-        return inner_->meetingSourceIdAt(position);
-    }
-    std::optional<ScreenCaptureClient> vncClientAt(int position) const override {
-        return inner_->vncClientAt(position);
-    }
-    std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override {
-        return inner_->findVNCClient(id);
-    }
-    void doSwitchMatrixInput(ComType kind, int input) override {
-        inner_->doSwitchMatrixInput(kind, input);
-    }
-    bool routeMatrixInput(ComType kind, int input, int outputPort) override {
-        return inner_->routeMatrixInput(kind, input, outputPort);
-    }
     bool switchDecSourceByIndex(int position, int channel, bool showErrors,
                                 int subChannel) override;
     bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
                            int subChannel) override;
-    bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
-                                int subChannel) override {
-        return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
-    }
     bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
     bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
 
@@ -75,7 +54,6 @@ private:
     // Sends the source to the input; nothing is recorded.
     bool sendSource(const codecs::DecSource& source, ChannelData& entry, bool showErrors);
 
-    std::unique_ptr<SourceSwitching> inner_;
     CatalogueSources& catalogue_;
     codecs::DecoderSwitcher& switcher_;
     ChannelList& channels_;

@@ -34,9 +34,7 @@ int monitorMatrixType(ComType kind) {
 
 MatrixSwitching::MatrixSwitching(std::unique_ptr<SourceSwitching> inner,
                                  matrix::MatrixConsole& console, WallOperations& ops)
-    : inner_(inner ? std::move(inner) : std::make_unique<UnavailableSourceSwitching>()),
-      console_(console),
-      ops_(ops) {}
+    : ForwardingSourceSwitching(std::move(inner)), console_(console), ops_(ops) {}
 
 bool MatrixSwitching::routeMatrixInput(ComType kind, int input, int outputPort) {
     if (!console_.route(kind, input, outputPort))

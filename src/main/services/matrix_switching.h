@@ -6,8 +6,6 @@
 
 #include "main/services/source_switching.h"
 
-#include <memory>
-
 namespace vx::matrix {
 class MatrixConsole;
 }
@@ -16,52 +14,18 @@ namespace vx {
 
 class WallOperations;
 
-class MatrixSwitching final : public SourceSwitching {
+class MatrixSwitching final : public ForwardingSourceSwitching {
 public:
     MatrixSwitching(std::unique_ptr<SourceSwitching> inner, matrix::MatrixConsole& console,
                     WallOperations& ops);
 
-    std::unique_ptr<SourceSwitching> release() { return std::move(inner_); }
-
     void doSwitchMatrixInput(ComType kind, int input) override;
     bool routeMatrixInput(ComType kind, int input, int outputPort) override;
-
-    std::optional<DecSourceInfo> decSourceAt(int position) const override {
-        return inner_->decSourceAt(position);
-    }
-    std::optional<QString> meetingSourceIdAt(int position) const override {
-        return inner_->meetingSourceIdAt(position);
-    }
-    std::optional<ScreenCaptureClient> vncClientAt(int position) const override {
-        return inner_->vncClientAt(position);
-    }
-    std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override {
-        return inner_->findVNCClient(id);
-    }
-    bool switchDecSourceByIndex(int position, int channel, bool showErrors,
-                                int subChannel) override {
-        return inner_->switchDecSourceByIndex(position, channel, showErrors, subChannel);
-    }
-    bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
-                           int subChannel) override {
-        return inner_->doSwitchDecSource(sourceId, channel, showErrors, subChannel);
-    }
-    bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
-                                int subChannel) override {
-        return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
-    }
-    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override {
-        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
-    }
-    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
-        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
-    }
 
 private:
     void switchMonitors(ComType kind, int input);
     void switchSelectedInput(ComType kind, int input);
 
-    std::unique_ptr<SourceSwitching> inner_;
     matrix::MatrixConsole& console_;
     WallOperations& ops_;
 };

@@ -13,6 +13,7 @@
 #include "main/services/codec_services.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace vx {
@@ -72,6 +73,61 @@ public:
     bool switchRDVSourceByIndex(int, int, bool, int) override { return false; }
     bool switchVNCSourceByIndex(int, int, int) override { return false; }
     bool doSwitchVNCSource(const QString&, int, int) override { return false; }
+};
+
+// A switching that adds to another one: every call it does not override goes to the
+// switching it wraps.
+class ForwardingSourceSwitching : public SourceSwitching {
+public:
+    // No switching to wrap: every call it does not override is refused.
+    explicit ForwardingSourceSwitching(std::unique_ptr<SourceSwitching> inner)
+        : inner_(inner ? std::move(inner) : std::make_unique<UnavailableSourceSwitching>()) {}
+
+    // Hands the wrapped switching back.
+    std::unique_ptr<SourceSwitching> release() { return std::move(inner_); }
+
+    std::optional<DecSourceInfo> decSourceAt(int position) const override {
+        return inner_->decSourceAt(position);
+    }
+    std::optional<QString> meetingSourceIdAt(int position) const override {
+        return inner_->meetingSourceIdAt(position);
+    }
+    std::optional<ScreenCaptureClient> vncClientAt(int position) const override {
+        return inner_->vncClientAt(position);
+    }
+    std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override {
+        return inner_->findVNCClient(id);
+    }
+    void doSwitchMatrixInput(ComType kind, int input) override {
+        inner_->doSwitchMatrixInput(kind, input);
+    }
+    bool routeMatrixInput(ComType kind, int input, int outputPort) override {
+        return inner_->routeMatrixInput(kind, input, outputPort);
+    }
+    bool switchDecSourceByIndex(int position, int channel, bool showErrors,
+                                int subChannel) override {
+        return inner_->switchDecSourceByIndex(position, channel, showErrors, subChannel);
+    }
+    bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
+                           int subChannel) override {
+        return inner_->doSwitchDecSource(sourceId, channel, showErrors, subChannel);
+    }
+    bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
+                                int subChannel) override {
+        return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
+    }
+    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override {
+        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
+    }
+    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
+        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+    }
+
+protected:
+    SourceSwitching& inner() const { return *inner_; }
+
+private:
+    std::unique_ptr<SourceSwitching> inner_;
 };
 
 }  // namespace vx

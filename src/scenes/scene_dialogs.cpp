@@ -364,6 +364,31 @@ void SceneMgrForm::deleteSelected() {
 
 // --- preview -------------------------------------------------------------------------------
 
+namespace {
+// The preview form on the screen; a modal dialog, so at most one.
+ScenePreviewForm* gShownPreview = nullptr;
+}  // namespace
+
+WndMgr* ScenePreviewForm::shownCanvas() {
+    return gShownPreview && gShownPreview->canvas_->isVisible() ? gShownPreview->canvas_ : nullptr;
+}
+
+ScenePreviewForm::~ScenePreviewForm() {
+    if (gShownPreview == this)
+        gShownPreview = nullptr;
+}
+
+void ScenePreviewForm::showEvent(QShowEvent* event) {
+    gShownPreview = this;
+    CnTranslateForm::showEvent(event);
+}
+
+void ScenePreviewForm::hideEvent(QHideEvent* event) {
+    if (gShownPreview == this)
+        gShownPreview = nullptr;
+    CnTranslateForm::hideEvent(event);
+}
+
 ScenePreviewForm::ScenePreviewForm(QWidget* parent) : CnTranslateForm(parent) {
     setObjectName(QStringLiteral("ScenePreviewForm"));
     setWindowFlag(Qt::WindowStaysOnTopHint);

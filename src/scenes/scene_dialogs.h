@@ -167,11 +167,19 @@ class ScenePreviewForm : public CnTranslateForm {
     Q_OBJECT
 public:
     explicit ScenePreviewForm(QWidget* parent = nullptr);
+    ~ScenePreviewForm() override;
     // True when the layout was shown (false: the "(未定义场景)" picture).
     bool showSceneLayout(const QString& caption, const WndMgr& source, int sceneId,
                          const QString& deviceFolder);
     WndMgr* canvas() const { return canvas_; }
     QLabel* picture() const { return picture_; }
+    // The canvas of the preview on the screen now (previews on the wall repaint it too), or
+    // null.
+    static WndMgr* shownCanvas();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     WndMgr* canvas_ = nullptr;

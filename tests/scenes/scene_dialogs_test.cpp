@@ -160,10 +160,27 @@ TEST(ScenePreview, LayoutOrUndefinedPicture) {
     EXPECT_EQ(shown.windowTitle(), QStringLiteral("Hall"));
     EXPECT_EQ(shown.canvas()->getWndCount(), 1);
     EXPECT_TRUE(shown.canvas()->locked());
+    // Previews on the wall repaint the canvas of the preview on the screen, and only while
+    // it is there.
+    EXPECT_EQ(ScenePreviewForm::shownCanvas(), nullptr);
+    shown.show();
+    EXPECT_EQ(ScenePreviewForm::shownCanvas(), shown.canvas());
+    shown.hide();
+    EXPECT_EQ(ScenePreviewForm::shownCanvas(), nullptr);
 
     ScenePreviewForm missing;
     EXPECT_FALSE(missing.showSceneLayout(QStringLiteral("X"), source, 5, root.path()));
     EXPECT_FALSE(missing.picture()->pixmap().isNull());
+    missing.show();  // the undefined-scene picture: no canvas to repaint
+    EXPECT_EQ(ScenePreviewForm::shownCanvas(), nullptr);
+    {
+        ScenePreviewForm closedWhileShown;
+        closedWhileShown.showSceneLayout(QStringLiteral("Z"), source, 4, root.path());
+        closedWhileShown.show();
+        EXPECT_EQ(ScenePreviewForm::shownCanvas(), closedWhileShown.canvas());
+    }
+    EXPECT_EQ(ScenePreviewForm::shownCanvas(), nullptr);
+    missing.hide();
 
     // A stored wall of another size does not fit the current one.
     s.colCount = 4;

@@ -26,6 +26,7 @@
 #include "main/sources/source_tree_widget.h"
 #include "main/sources/thumbnail_view.h"
 #include "main/wallops/wall_operations.h"
+#include "scenes/scene_dialogs.h"
 #include "wall/wall_owner.h"
 #include "wall/wnd_mgr.h"
 
@@ -201,6 +202,8 @@ void WindowSourcePanels::wire() {
         if (!window_.context().options().previewInScreen)
             return;
         if (WndMgr* canvas = window_.currentCanvas())
+            canvas->redraw();
+        if (WndMgr* canvas = ScenePreviewForm::shownCanvas())
             canvas->redraw();
     };
     wallTiles_ = std::make_unique<WallPreviewTiles>(window_.context());

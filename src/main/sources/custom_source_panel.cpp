@@ -128,6 +128,11 @@ std::optional<QString> CustomSourcePanel::dragNameFor(const SourceTreeWidget* tr
     return tree->objectName();
 }
 
+void CustomSourcePanel::showFilteredTree(const QString& text) {
+    tvInputSrc->hide();
+    filterSourceTree(*tvInputSrc2, text, *view_, &inputImages());
+}
+
 void CustomSourcePanel::showFullTree() {
     tvInputSrc2->hide();
     tvInputSrc->show();
@@ -155,8 +160,7 @@ bool CustomSourcePanel::onFilterKey(QKeyEvent* key) {
     const QString text = edtInputSrcFilter->text();
     if (ctrlEnter) {
         if (!text.trimmed().isEmpty()) {
-            tvInputSrc->hide();
-            filterSourceTree(*tvInputSrc2, text, *view_, &inputImages());
+            showFilteredTree(text);
             Q_EMIT thumbnailsChanged(text);
         } else {
             Q_EMIT thumbnailsChanged(QString());

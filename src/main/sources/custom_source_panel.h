@@ -62,6 +62,8 @@ public:
     void clearViews();
 
     bool filterShown() const;
+    // Shows the sources whose caption holds the text in the flat copy instead of the tree.
+    void showFilteredTree(const QString& text);
     // The selected source: of the filtered copy while it is shown.
     InputSrc* selectedSource() const;
     // Selects a source's item (and its copy while the filtered copy is shown).

@@ -2,6 +2,8 @@
 
 #include "codecs/preview/preview_show_form.h"
 #include "foundation/device/monotonic_clock.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/ip_address.h"
 #include "main/channels/channel_data.h"
 #include "main/services/codec_services.h"
@@ -18,16 +20,68 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace vx {
 namespace {
 
-QToolButton* imageButton(QWidget* parent, const char* name, const QString& text) {
+// The tab captions; language files name them by these keys.
+constexpr std::array<RegisteredText, 2> kTabTexts{{
+    {"SInputListTab", u"常规模式"},
+    {"SInputPreviewTab", u"预监模式"},
+}};
+
+void registerTabTexts() {
+    static const bool registered = [] {
+        registerLanguageTexts(kTabTexts);
+        return true;
+    }();
+    (void)registered;
+}
+
+// The image buttons' designed captions ("查找", "单列", "双列").
+constexpr const char16_t* kButtonCaptions[] = {u"查找", u"单列", u"双列"};
+
+QToolButton* imageButton(QWidget* parent, const char* name, const char16_t* text) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
+    b->setText(QString::fromUtf16(text));
+    b->setProperty("designedCaption", b->text());
     b->setAutoRaise(true);
     return b;
+}
+
+// A thumbnail tab: the search button, the one- and two-column buttons above the view.
+ThumbnailView* buildThumbnailPage(QWidget* page, const std::array<const char*, 3>& names,
+                                  const std::array<QToolButton**, 3>& buttons) {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < 3; ++i)
+        *buttons[i] = imageButton(page, names[i], kButtonCaptions[i]);
+    (*buttons[1])->setCheckable(true);
+    (*buttons[2])->setCheckable(true);
+    bar->addWidget(*buttons[0]);
+    bar->addStretch(1);
+    bar->addWidget(*buttons[1]);
+    bar->addWidget(*buttons[2]);
+    auto* view = new ThumbnailView(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(bar);
+    layout->addWidget(view, 1);
+    return view;
+}
+
+void translateButton(QToolButton* b) {
+    if (!b)
+        return;
+    const QString designed = b->property("designedCaption").toString();
+    const QString key = QStringLiteral("TFrmMain.") + b->objectName();
+    const QString caption = getLangManager().translate(key + QStringLiteral(".Caption"));
+    const QString hint = getLangManager().translate(key + QStringLiteral(".Hint"));
+    b->setText(caption.isEmpty() ? designed : caption);
+    b->setToolTip(hint.isEmpty() ? b->text() : hint);
 }
 
 }  // namespace
@@ -48,25 +102,12 @@ InputPreview::InputPreview(ControllerInputPanel& panel, PreviewService& service,
     }
     page = new QWidget(panel.tcInput);
     page->setObjectName(QStringLiteral("tsInputPreview"));
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(0, 0, 0, 0);
-    btnSearchImg = imageButton(page, "btnSearchImg", QStringLiteral("查找"));
-    btnSingleImg = imageButton(page, "btnSingleImg", QStringLiteral("单列"));
-    btnDoubleImg = imageButton(page, "btnDoubleImg", QStringLiteral("双列"));
-    for (QToolButton* b : {btnSingleImg, btnDoubleImg})
-        b->setCheckable(true);
-    bar->addWidget(btnSearchImg);
-    bar->addStretch(1);
-    bar->addWidget(btnSingleImg);
-    bar->addWidget(btnDoubleImg);
-    sbCin = new ThumbnailView(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addLayout(bar);
-    layout->addWidget(sbCin, 1);
-    panel.tcInput->addTab(page, QStringLiteral("预监模式"));
-    panel.tcInput->setTabText(0, QStringLiteral("常规模式"));
+    sbCin = buildThumbnailPage(page, {"btnSearchImg", "btnSingleImg", "btnDoubleImg"},
+                               {&btnSearchImg, &btnSingleImg, &btnDoubleImg});
+    panel.tcInput->addTab(page, QString());
+    registerTabTexts();
+    setInputTabCaptions();
+    connect(&getLangManager(), &LangMgr::languageChanged, this, &InputPreview::setInputTabCaptions);
 
     connect(panel.tcInput, &QTabWidget::currentChanged, this, &InputPreview::onTabChanged);
     connect(btnSearchImg, &QToolButton::clicked, this, [this] {
@@ -120,26 +161,11 @@ void InputPreview::addSourceGroup(CustomSourcePanel& panel,
     findChannel_ = std::move(findChannel);
     sourcePage = new QWidget(panel.tcInputSrc);
     sourcePage->setObjectName(QStringLiteral("tsInputSrcPreview"));
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(0, 0, 0, 0);
-    btnSearch = imageButton(sourcePage, "btnSearch", QStringLiteral("查找"));
-    btnSingle = imageButton(sourcePage, "btnSingle", QStringLiteral("单列"));
-    btnDouble = imageButton(sourcePage, "btnDouble", QStringLiteral("双列"));
-    for (QToolButton* b : {btnSingle, btnDouble})
-        b->setCheckable(true);
-    bar->addWidget(btnSearch);
-    bar->addStretch(1);
-    bar->addWidget(btnSingle);
-    bar->addWidget(btnDouble);
-    sbInputSrc = new ThumbnailView(sourcePage);
+    sbInputSrc = buildThumbnailPage(sourcePage, {"btnSearch", "btnSingle", "btnDouble"},
+                                    {&btnSearch, &btnSingle, &btnDouble});
     sbInputSrc->setObjectName(QStringLiteral("sbInputSrc"));
-    auto* layout = new QVBoxLayout(sourcePage);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addLayout(bar);
-    layout->addWidget(sbInputSrc, 1);
-    panel.tcInputSrc->addTab(sourcePage, QStringLiteral("预监模式"));
-    panel.tcInputSrc->setTabText(0, QStringLiteral("常规模式"));
+    panel.tcInputSrc->addTab(sourcePage, QString());
+    setInputTabCaptions();
     connectPictures(sbInputSrc);
 
     connect(panel.tcInputSrc, &QTabWidget::currentChanged, this, [this](int index) {
@@ -148,21 +174,40 @@ void InputPreview::addSourceGroup(CustomSourcePanel& panel,
     });
     connect(btnSearch, &QToolButton::clicked, this, [this] {
         gate_.thumbBusy = true;
-        buildSourceThumbnails(custom_->edtInputSrcFilter->text().trimmed());
+        searchSources();
         gate_.thumbBusy = false;
     });
     connect(btnSingle, &QToolButton::clicked, this, [this] {
         thumbColumns = false;
-        buildSourceThumbnails(custom_->edtInputSrcFilter->text().trimmed());
+        searchSources();
     });
     connect(btnDouble, &QToolButton::clicked, this, [this] {
         thumbColumns = true;
-        buildSourceThumbnails(custom_->edtInputSrcFilter->text().trimmed());
+        searchSources();
     });
     connect(&panel, &CustomSourcePanel::thumbnailsChanged, this, [this](const QString& filter) {
         if (custom_->tcInputSrc->currentIndex() == 1)
             buildSourceThumbnails(filter.trimmed());
     });
+}
+
+void InputPreview::setInputTabCaptions() {
+    for (QTabWidget* tabs : {panel_.tcInput, custom_ ? custom_->tcInputSrc : nullptr}) {
+        if (!tabs || tabs->count() < 2)
+            continue;
+        tabs->setTabText(0, resText("SInputListTab"));
+        tabs->setTabText(1, resText("SInputPreviewTab"));
+    }
+    for (QToolButton* b :
+         {btnSearchImg, btnSingleImg, btnDoubleImg, btnSearch, btnSingle, btnDouble})
+        translateButton(b);
+}
+
+void InputPreview::searchSources() {
+    const QString text = custom_->edtInputSrcFilter->text().trimmed();
+    if (!text.isEmpty())
+        custom_->showFilteredTree(text);
+    buildSourceThumbnails(text);
 }
 
 void InputPreview::buildSourceThumbnails(const QString& filter) {

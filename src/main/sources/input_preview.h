@@ -87,6 +87,8 @@ public:
     QToolButton* btnDouble = nullptr;
 
     void buildChannelThumbnails();
+    // The tab captions and image buttons in the current language.
+    void setInputTabCaptions();
     // The custom group's thumbnails, of the inputs whose name contains the filter (none: all).
     void buildSourceThumbnails(const QString& filter);
     void startInputPreview(const PreviewFacts& facts);
@@ -96,6 +98,9 @@ public:
 
 private:
     void onTabChanged(int index);
+    // What the custom group's search button does: the flat filtered list for a text, then
+    // the thumbnails.
+    void searchSources();
     void onCheckTimer();
     void connectPictures(ThumbnailView* view);
     void onPicturePressed(ThumbnailView* view, int index, Qt::MouseButton button, QPoint globalPos);

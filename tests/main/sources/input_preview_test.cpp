@@ -3,6 +3,8 @@
 // the start of the streams and live tiles from a mosaic stream file.
 
 #include "main/sources/input_preview.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/signal_sets.h"
 #include "main/services/codec_services.h"
@@ -20,6 +22,8 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,6 +356,11 @@ TEST_F(InputPreviewTab, TheCustomGroupShowsItsThumbnailsWhenInUse) {
     custom.useInputSrc = true;
     custom.root().add<InputController>().channel = 4;
     custom.root().add<InputController>().channel = 1;
+    custom.root().onGetCaption = [this](const InputSrc& leaf) {
+        const auto* c = dynamic_cast<const InputController*>(&leaf);
+        const ChannelData* e = c ? list.findChannel(c->channel, 0) : nullptr;
+        return e ? e->getDisplayName() : QString();
+    };
     custom.fill();
     ASSERT_TRUE(custom.useCustomInputSrc());
     preview.addSourceGroup(custom, [this](int ch, int sub) -> const ChannelData* {
@@ -365,6 +374,10 @@ TEST_F(InputPreviewTab, TheCustomGroupShowsItsThumbnailsWhenInUse) {
     preview.btnSearch->click();
     ASSERT_EQ(preview.sbInputSrc->count(), 1);
     EXPECT_EQ(preview.sbInputSrc->entryAt(0).caption, QStringLiteral("East"));
+    // The list tab follows the search: the flat filtered list in place of the tree.
+    EXPECT_TRUE(custom.filterShown());
+    EXPECT_TRUE(custom.tvInputSrc->isHidden());
+    EXPECT_EQ(custom.tvInputSrc2->topLevelItemCount(), 1);
 
     // New tiles go to the custom group's view, the group in use.
     QImage blue(160, 90, QImage::Format_RGB32);
@@ -374,6 +387,48 @@ TEST_F(InputPreviewTab, TheCustomGroupShowsItsThumbnailsWhenInUse) {
     fire(update);
     EXPECT_EQ(preview.sbInputSrc->pictureAt(0)->pixmap().toImage().pixelColor(5, 5),
               QColor(Qt::blue));
+
+    // The column buttons search the same way.
+    custom.edtInputSrcFilter->setText(QStringLiteral("north"));
+    preview.btnDouble->click();
+    ASSERT_EQ(preview.sbInputSrc->count(), 1);
+    EXPECT_EQ(preview.sbInputSrc->entryAt(0).caption, QStringLiteral("North"));
+    ASSERT_EQ(custom.tvInputSrc2->topLevelItemCount(), 1);
+    EXPECT_EQ(custom.tvInputSrc2->topLevelItem(0)->text(0), QStringLiteral("North"));
+}
+
+TEST_F(InputPreviewTab, TabsAndButtonsFollowTheLanguage) {
+    CustomSourcePanel custom;
+    preview.addSourceGroup(custom, [](int, int) -> const ChannelData* { return nullptr; });
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* folder, const QByteArray& text) {
+        QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        QFile f(dir.filePath(QString::fromLatin1(folder) + QStringLiteral("/Veltrix.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("English", "!LanguageID=1033\n!LanguageName=English\nSInputListTab=List\n"
+                     "SInputPreviewTab=Previews\nTFrmMain.btnSearch.Caption=Find\n"
+                     "TFrmMain.btnSearchImg.Caption=Find\nTFrmMain.btnSearchImg.Hint=Find inputs\n");
+    write("Chinese", "!LanguageID=2052\n!LanguageName=Chinese\nSInputListTab=常规模式\n"
+                     "SInputPreviewTab=预监模式\n");
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(dir.path());
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    for (QTabWidget* tabs : {panel.tcInput, custom.tcInputSrc}) {
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("List"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Previews"));
+    }
+    EXPECT_EQ(preview.btnSearchImg->text(), QStringLiteral("Find"));
+    EXPECT_EQ(preview.btnSearchImg->toolTip(), QStringLiteral("Find inputs"));
+    EXPECT_EQ(preview.btnSearch->text(), QStringLiteral("Find"));
+    // A language without the button keys shows the designed captions again.
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+    EXPECT_EQ(panel.tcInput->tabText(1), QStringLiteral("预监模式"));
+    EXPECT_EQ(preview.btnSearchImg->text(), QStringLiteral("查找"));
+    EXPECT_EQ(preview.btnSearch->text(), QStringLiteral("查找"));
+    manager.setLanguagePath(dir.filePath(QStringLiteral("none")));
+    resourceTexts().reset();
 }
 
 TEST(InputPreviewLive, ThumbnailsShowTilesOfAStream) {

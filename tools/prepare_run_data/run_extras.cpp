@@ -132,6 +132,12 @@ constexpr std::pair<const char*, const char*> kEnglish[] = {
     {"actCellTitleStayOnTop", "Titles always shown"},
     {"actCellValid", "Screen in use"},
     {"actFileShow", "Restore"},
+    {"btnSearchImg", "Find"},
+    {"btnSingleImg", "One column"},
+    {"btnDoubleImg", "Two columns"},
+    {"btnSearch", "Find"},
+    {"btnSingle", "One column"},
+    {"btnDouble", "Two columns"},
 };
 
 // Registered texts the run's ribbon shows, in English.
@@ -139,6 +145,17 @@ constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
     {"SVGAProp", "VGA input properties"},
     {"SVideoProp", "Video input properties"},
     {"SNetSDCardProp", "Network/SD card input properties"},
+    {"SInputListTab", "List"},
+    {"SInputPreviewTab", "Previews"},
+};
+
+// The same registered texts in Chinese, so switching back shows them again.
+constexpr std::pair<const char*, const char16_t*> kChineseTexts[] = {
+    {"SVGAProp", u"VGA 输入属性"},
+    {"SVideoProp", u"Video 输入属性"},
+    {"SNetSDCardProp", u"网络/SD_Card 输入属性"},
+    {"SInputListTab", u"常规模式"},
+    {"SInputPreviewTab", u"预监模式"},
 };
 
 // Language files this tool generates: rewritten when the generated text changed, so a data
@@ -162,8 +179,10 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray("TFrmMain.") + name + ".Caption=" + text + "\n";
     for (const auto& [name, text] : kEnglishTexts)
         english += QByteArray(name) + "=" + text + "\n";
-    // Chinese: the console's own texts, so the file names the language only.
-    const QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
+    // Chinese: the console's own texts; the file names the language and the registered texts.
+    QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
+    for (const auto& [name, text] : kChineseTexts)
+        chinese += QByteArray(name) + "=" + QString::fromUtf16(text).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

@@ -1,5 +1,7 @@
 #include "codecs/preview/preview_decoder.h"
 
+#include "foundation/device/monotonic_clock.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,8 +20,7 @@ namespace vx::codecs {
 namespace {
 
 qint64 nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return steadyClock().nowMs();
 }
 
 }  // namespace

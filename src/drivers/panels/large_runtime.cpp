@@ -9,6 +9,7 @@
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/monotonic_clock.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/link/ip_address.h"
@@ -37,15 +38,6 @@ namespace {
 
 const QString kMonitorName = QStringLiteral("大屏幕");
 constexpr std::uint8_t kDviChannel = 30;
-
-qint64 monotonicMs() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 QString cellSection(int row, int col) {
     return QStringLiteral("Cell.%1.%2").arg(row).arg(col);
@@ -130,7 +122,7 @@ LargeRuntime::LargeRuntime(int wallIndex, int groupIndex, Options options)
     openCellFile();
     if (wallIndex_ == 0 && groupIndex_ == 0)
         createRelay();
-    lastSendMs_ = monotonicMs();
+    lastSendMs_ = steadyClock().nowMs();
 }
 
 LargeRuntime::~LargeRuntime() {
@@ -307,10 +299,10 @@ bool LargeRuntime::sendBuffer(const Rect& cells, bool all, QByteArrayView data, 
         reply->clear();
     // The gap is spent before the data is looked at: an empty command costs one gap too.
     const qint64 gap = cmdDelay();
-    const qint64 since = monotonicMs() - lastSendMs_;
+    const qint64 since = steadyClock().nowMs() - lastSendMs_;
     if (since < gap)
         waitTicks(static_cast<int>(gap - since));
-    lastSendMs_ = monotonicMs();
+    lastSendMs_ = steadyClock().nowMs();
 
     if (data.isEmpty() || !protocol_)
         return false;

@@ -37,8 +37,9 @@ bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int chan
         p.value2 = 1;
         switched = steps_.writeVNCParams(p) >= 0;
     }
-    // What was asked for is recorded also when the controller refused it.
-    if (steps_.recordMappedClient)
+    // The input records the client only when the controller took it, so captions and the
+    // in-use marks never show a client the input does not show.
+    if (switched && steps_.recordMappedClient)
         steps_.recordMappedClient(channel, c->name);
     return switched;
 }

@@ -61,10 +61,11 @@ TEST_F(CaptureClientSwitchingTest, APlainClientGoesToTheInputWithItsAddressAndPo
     EXPECT_EQ(recorded[0], (std::pair<int, QString>{5, QStringLiteral("Hall PC")}));
 }
 
-TEST_F(CaptureClientSwitchingTest, ARefusedSendIsRecordedButReportedAsNotSwitched) {
+TEST_F(CaptureClientSwitchingTest, ARefusedSendRecordsNothing) {
     writeResult = -1;
     EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 5, 0));
-    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(recorded.empty());
 }
 
 TEST_F(CaptureClientSwitchingTest, RefusesWhatCannotBeSwitched) {

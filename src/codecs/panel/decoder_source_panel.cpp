@@ -106,6 +106,8 @@ DecoderSourcePanel::DecoderSourcePanel(QWidget* parent) : QWidget(parent) {
     });
     pmDecSource = new QMenu(this);
     pmDecSource->setObjectName(QStringLiteral("pmDecSource"));
+    actRename = pmDecSource->addAction(QStringLiteral("改名"));
+    actRename->setObjectName(QStringLiteral("actRename"));
     btnDecSourceProp = pmDecSource->addAction(QStringLiteral("属性"));
     btnDecSourceProp->setObjectName(QStringLiteral("btnDecSourceProp"));
     pmDecSource->addSeparator();
@@ -113,8 +115,9 @@ DecoderSourcePanel::DecoderSourcePanel(QWidget* parent) : QWidget(parent) {
     btnDecSourceCycle->setObjectName(QStringLiteral("btnDecSourceCycle"));
     btnActiveIPSynCycle = pmDecSource->addAction(QStringLiteral("开启轮巡"));
     btnActiveIPSynCycle->setObjectName(QStringLiteral("btnActiveIPSynCycle"));
+    connect(actRename, &QAction::triggered, this, [this] { Q_EMIT renameRequested(); });
     connect(btnDecSourceProp, &QAction::triggered, this, [this] {
-        if (selectedSource())
+        if (popupForOtherList_ || selectedSource())
             Q_EMIT propertiesRequested();
     });
     connect(btnDecSourceCycle, &QAction::triggered, this, [this] { Q_EMIT synCycleRequested(); });
@@ -123,6 +126,7 @@ DecoderSourcePanel::DecoderSourcePanel(QWidget* parent) : QWidget(parent) {
     connect(DecTreeList, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
         const QPoint at = DecTreeList->viewport()->mapToGlobal(pos);
         Q_EMIT contextMenuRequested(at);
+        DecTreeList->setFocus(Qt::PopupFocusReason);
         updatePopup();
         pmDecSource->popup(at);
     });
@@ -173,6 +177,7 @@ void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth) {
     auto* node = new QTreeWidgetItem(parent);
     node->setText(0, group.name);
     node->setData(0, kImageRole, DecoderSourcePanel::kGroupImage);
+
     // Catalogue files are read from disk: a group tree nested absurdly deep stops here.
     if (depth < 64) {
         for (const auto& child : group.nodes)
@@ -184,11 +189,11 @@ void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth) {
 
 }  // namespace
 
-void DecoderSourcePanel::build(const DecSourceMgr& catalogue) {
+void DecoderSourcePanel::build(DecSourceMgr& catalogue) {
     catalogue_ = &catalogue;
     DecTreeList->setUpdatesEnabled(false);
     DecTreeList->clear();
-    const DecSourceNode& root = catalogue.serverMode ? catalogue.serverNode : catalogue.localNode;
+    DecSourceNode& root = catalogue.activeRoot();
     auto* invisible = DecTreeList->invisibleRootItem();
     for (const auto& group : root.nodes)
         addGroup(invisible, *group, 0);
@@ -235,7 +240,60 @@ bool DecoderSourcePanel::search(const QString& text, DecSearchMode mode) {
 }
 
 void DecoderSourcePanel::updatePopup() {
+    popupForOtherList_ = false;
     btnDecSourceProp->setEnabled(selectedSource() != nullptr);
+    actRename->setEnabled(canRenameFocusedNode());
+}
+
+void DecoderSourcePanel::preparePopupForOtherList(bool otherHasSelection) {
+    popupForOtherList_ = true;
+    btnDecSourceProp->setEnabled(otherHasSelection);
+    actRename->setEnabled(true);
+}
+
+DecSourceNode* DecoderSourcePanel::focusedGroup() const {
+    QTreeWidgetItem* item = DecTreeList->currentItem();
+    if (!item || !catalogue_ || item->data(0, kImageRole).toInt() != kGroupImage)
+        return nullptr;
+    // Group nodes come before source nodes under their parent, in the order of its groups.
+    QList<int> path;
+    for (QTreeWidgetItem* i = item; i; i = i->parent()) {
+        const QTreeWidgetItem* up = i->parent() ? i->parent() : DecTreeList->invisibleRootItem();
+        path.prepend(up->indexOfChild(i));
+    }
+    DecSourceNode* group = &catalogue_->activeRoot();
+    for (int index : path) {
+        if (index < 0 || index >= int(group->nodes.size()))
+            return nullptr;
+        group = group->nodes[std::size_t(index)].get();
+    }
+    return group;
+}
+
+bool DecoderSourcePanel::canRenameFocusedNode() const {
+    return catalogue_ && !catalogue_->serverMode && (selectedSource() || focusedGroup());
+}
+
+QString DecoderSourcePanel::focusedNodeName() const {
+    if (const DecSource* s = selectedSource())
+        return s->dispName();
+    const DecSourceNode* g = focusedGroup();
+    return g ? g->name : QString();
+}
+
+bool DecoderSourcePanel::renameFocusedNode(const QString& text) {
+    if (!canRenameFocusedNode())
+        return false;
+    QTreeWidgetItem* item = DecTreeList->currentItem();
+    if (DecSource* s = selectedSource()) {
+        s->setDispName(text);
+        item->setText(0, s->storedName());
+    } else {
+        DecSourceNode* g = focusedGroup();
+        g->name = text;
+        item->setText(0, text);
+    }
+    return true;
 }
 
 void DecoderSourcePanel::refreshInUse() {
@@ -245,6 +303,19 @@ void DecoderSourcePanel::refreshInUse() {
             continue;
         const bool used = sourceInUse && sourceInUse(item->data(0, kIdRole).toString());
         item->setForeground(0, used ? QBrush(Qt::red) : QBrush());
+    }
+}
+
+void DecoderSourcePanel::refreshNames() {
+    if (!catalogue_)
+        return;
+    const DecSourceList& list = catalogue_->activeList();
+    for (QTreeWidgetItemIterator it(DecTreeList); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, kImageRole).toInt() != kSourceImage)
+            continue;
+        if (const DecSource* s = list.findByIdStr(item->data(0, kIdRole).toString()))
+            item->setText(0, s->storedName());
     }
 }
 

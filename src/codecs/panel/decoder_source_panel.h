@@ -3,7 +3,8 @@
 // sources, a filter box that finds a source as the operator types (200 ms after the last
 // key), and drags of a source onto the wall. A double click, or Enter in the filter box,
 // asks the owner to put the focused source on the selected wall window; the tree's popup
-// asks for the focused source's properties and the cycling commands.
+// asks for a rename, the focused source's properties and the cycling commands. The same
+// popup also serves decoder-source leaves of other source lists of the window.
 
 #include <QString>
 #include <QTreeWidget>
@@ -21,6 +22,7 @@ namespace vx::codecs {
 class DecSource;
 class DecSourceList;
 class DecSourceMgr;
+class DecSourceNode;
 
 // How a search walks the list: from the first source, from the focused one, backwards from
 // the one before it, forwards from the one after it.
@@ -54,8 +56,9 @@ public:
     QLineEdit* edtDecSrcFilter = nullptr;
     DecSourceTreeWidget* DecTreeList = nullptr;
     QTimer* tmrDecFilterDelay = nullptr;
-    // The tree's popup: "属性", "同步轮巡" and "开启轮巡".
+    // The tree's popup: "改名", "属性", "同步轮巡" and "开启轮巡".
     QMenu* pmDecSource = nullptr;
+    QAction* actRename = nullptr;
     QAction* btnDecSourceProp = nullptr;
     QAction* btnDecSourceCycle = nullptr;
     QAction* btnActiveIPSynCycle = nullptr;
@@ -67,7 +70,7 @@ public:
 
     // Groups in list order, each followed by its sub-groups and its sources; the root's own
     // sources after all root groups; everything expanded.
-    void build(const DecSourceMgr& catalogue);
+    void build(DecSourceMgr& catalogue);
     // The source of the focused node; null for a group node or none.
     DecSource* selectedSource() const;
     // Focuses, reveals and selects the node of the source at that position of the list.
@@ -76,14 +79,29 @@ public:
     bool search(const QString& text, DecSearchMode mode);
     // Text colours again from sourceInUse.
     void refreshInUse();
-    // Before the popup shows: "属性" only for a source.
+    // Source node texts again from the catalogue (after a rename elsewhere).
+    void refreshNames();
+    // Before the popup shows over this tree: "属性" only for a source, "改名" only for a node
+    // that can be renamed.
     void updatePopup();
+    // Before the popup shows over another list's decoder-source leaf: "属性" when that list
+    // has a selection, "改名" always (that list renames its own node).
+    void preparePopupForOtherList(bool otherHasSelection);
+    // Whether the popup was last prepared for another list.
+    bool popupForOtherList() const { return popupForOtherList_; }
+
+    // Renaming the focused node: a source's display name or a group's name, and the node's
+    // text. Local catalogues only: a catalogue kept on a server is renamed there.
+    bool canRenameFocusedNode() const;
+    QString focusedNodeName() const;
+    bool renameFocusedNode(const QString& text);
 
 Q_SIGNALS:
     // Double click on a source, or Enter in the filter box.
     void activated();
     void contextMenuRequested(QPoint globalPos);
     // The popup's commands.
+    void renameRequested();
     void propertiesRequested();
     void synCycleRequested();
     void ipSceneCycleRequested();
@@ -93,7 +111,9 @@ protected:
 
 private:
     int focusedPosition() const;
-    const DecSourceMgr* catalogue_ = nullptr;
+    DecSourceNode* focusedGroup() const;
+    DecSourceMgr* catalogue_ = nullptr;
+    bool popupForOtherList_ = false;
 };
 
 }  // namespace vx::codecs

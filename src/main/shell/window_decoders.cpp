@@ -38,7 +38,9 @@
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
+#include "main/sources/custom_source_panel.h"
 #include "main/sources/input_source_panels.h"
+#include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
 #include "wall/drop_source.h"
 #include "wall/wall_items.h"
@@ -49,6 +51,7 @@
 #include <QJsonArray>
 #include <QLayout>
 #include <QThread>
+#include <QTreeWidget>
 
 namespace vx {
 
@@ -168,6 +171,8 @@ WindowDecoders::~WindowDecoders() {
         panels_->hooks().readDecoderWorkMode = {};
         panels_->hooks().applyDecoderWorkMode = {};
         panels_->hooks().sourceListsInvalidated = {};
+        panels_->hooks().decSourceLeafMenu = {};
+        panels_->hooks().otherListNameEdit = {};
         for (const char* name :
              {"btnDecoderModeSingle", "btnDecoderModeDOne", "btnVGADVIModeCIF",
               "btnDecorderIIMode16", "btnClearVideoSource", "btnConnStatus", "actInputInfo"})
@@ -222,7 +227,10 @@ void WindowDecoders::wirePanel(CatalogueSources& catalogue) {
         return info;
     };
     panels_->hooks().sourceListsInvalidated = [this] { refreshInUse(); };
-    connect(panels_, &InputSourcePanels::namesSaved, this, [this] { refreshInUse(); });
+    connect(panels_, &InputSourcePanels::namesSaved, this, [this] {
+        panel_->refreshNames();
+        refreshInUse();
+    });
 }
 
 void WindowDecoders::refreshInUse() {
@@ -285,10 +293,43 @@ void WindowDecoders::applyCameraGroups(bool decoderInput, bool streamMapped) {
 
 void WindowDecoders::wirePopup(CatalogueSources& catalogue) {
     codecs::DecoderSourcePanel* panel = panel_;
-    connect(panel, &codecs::DecoderSourcePanel::propertiesRequested, this, [this, panel] {
-        if (const codecs::DecSource* s = panel->selectedSource())
+    CatalogueSources* sources = &catalogue;
+    // The popup also serves decoder-source leaves of the custom source list.
+    const auto customTree = [this]() -> QWidget* {
+        return panels_ ? panels_->customPanel().tvInputSrc : nullptr;
+    };
+    connect(panel, &codecs::DecoderSourcePanel::propertiesRequested, this, [this, panel, sources] {
+        const codecs::DecSource* s = panel->selectedSource();
+        if (panel->popupForOtherList()) {
+            const std::optional<CustomSourceLeaf> leaf =
+                panels_ ? panels_->selectedCustomSource() : std::nullopt;
+            s = leaf && leaf->kind == CustomSourceLeaf::Kind::DecSource
+                    ? sources->catalogue().activeList().findByIdStr(leaf->idStr)
+                    : nullptr;
+        }
+        if (s)
             vx::showInformation(codecs::decSourcePropertiesText(*s), &window_);
     });
+    connect(panel, &codecs::DecoderSourcePanel::renameRequested, this, [this, panel, customTree] {
+        if (panels_)
+            panels_->renameIn(panel->popupForOtherList() ? customTree() : panel->DecTreeList);
+    });
+    if (panels_) {
+        panels_->hooks().decSourceLeafMenu = [panel, customTree]() -> QMenu* {
+            const auto* tree = static_cast<QTreeWidget*>(customTree());
+            panel->preparePopupForOtherList(tree && tree->currentItem() != nullptr);
+            return panel->pmDecSource;
+        };
+        panels_->hooks().otherListNameEdit =
+            [panel](QWidget* list) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
+            if (list != panel->DecTreeList || !panel->canRenameFocusedNode())
+                return std::nullopt;
+            InputSourcePanels::Hooks::NameEdit edit;
+            edit.current = panel->focusedNodeName();
+            edit.apply = [panel](const QString& text) { panel->renameFocusedNode(text); };
+            return edit;
+        };
+    }
     connect(panel, &codecs::DecoderSourcePanel::synCycleRequested, this, [this, panel] {
         codecs::SynCycleSteps steps;
         // The IP scene cycle runs while its popup item is down.
@@ -301,7 +342,6 @@ void WindowDecoders::wirePopup(CatalogueSources& catalogue) {
     connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
             [this] { showFeatureNotAvailable(&window_); });
 
-    CatalogueSources* sources = &catalogue;
     window_.actions().setHandler(QStringLiteral("actSetupDecoder"), [this, sources] {
         codecs::CatalogueEditorSteps steps;
         steps.isAdmin = [] { return userMgr().isAdmin(); };

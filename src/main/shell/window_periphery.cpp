@@ -23,6 +23,7 @@
 #include "main/names/channel_name_listener.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/capture_client_switching.h"
+#include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
@@ -352,6 +353,12 @@ void WindowPeriphery::wireCustomTree() {
     if (clients_->supportVNC) {
         links->renameVNCClient = [this](const QString& id, const QString& text) {
             renameClient(id, text);
+        };
+    }
+    if (CatalogueSources* catalogue = decoderCatalogue(s)) {
+        links->renameDecSource = [catalogue](const QString& id, const QString& text) {
+            if (codecs::DecSource* d = catalogue->catalogue().activeList().findByIdStr(id))
+                d->setDispName(text);
         };
     }
     sourceLinks_ = links;

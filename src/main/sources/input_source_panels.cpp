@@ -255,16 +255,31 @@ void InputSourcePanels::rename() {
         if (focus == w)
             list = w;
     }
+    if (!list && focus && hooks_.otherListNameEdit && hooks_.otherListNameEdit(focus))
+        list = focus;
     renameIn(list ? list : menuList_);
 }
 
 bool InputSourcePanels::renameIn(QWidget* list) {
-    if (list != custom_->tvInputSrc && list != control_->tvCin)
-        return false;
+    std::optional<Hooks::NameEdit> other;
+    if (list != custom_->tvInputSrc && list != control_->tvCin) {
+        if (hooks_.otherListNameEdit)
+            other = hooks_.otherListNameEdit(list);
+        if (!other || !other->apply)
+            return false;
+    }
     // Names are stored settings: users the edition restricts may not change them.
     if (isRestrictedUser()) {
         showError(rightsErrorText());
         return false;
+    }
+    if (other) {
+        const std::optional<QString> text = askNewName(other->current, list);
+        if (!text)
+            return false;
+        other->apply(*text);
+        saveAllNames(nullptr);
+        return true;
     }
     return list == custom_->tvInputSrc ? renameSourceNode() : renameChannelNode();
 }
@@ -517,7 +532,7 @@ QMenu* InputSourcePanels::prepareContextMenu(QWidget* list) {
         case InputSrcKind::VNC:
             return hooks_.clientLeafMenu ? hooks_.clientLeafMenu() : nullptr;
         case InputSrcKind::DecSource:
-            break;  // the decoder list has a menu of its own
+            return hooks_.decSourceLeafMenu ? hooks_.decSourceLeafMenu() : nullptr;
     }
     return nullptr;
 }

@@ -86,6 +86,16 @@ public:
         std::function<void()> sourceListsInvalidated;
         // The menu a screen-capture leaf of the custom list opens (unset: none).
         std::function<QMenu*()> clientLeafMenu;
+        // The menu a decoder-source leaf of the custom list opens (unset: none).
+        std::function<QMenu*()> decSourceLeafMenu;
+        // Another source list of the window that "改名" reaches: for that list with a node
+        // that can be renamed, the node's name and how to give it a new one; nullopt for any
+        // other widget (unset: none).
+        struct NameEdit {
+            QString current;
+            std::function<void(const QString&)> apply;
+        };
+        std::function<std::optional<NameEdit>(QWidget* list)> otherListNameEdit;
     };
 
     // What the connection learned of the controller that the panels use.
@@ -125,9 +135,10 @@ public:
     void updateSourcePanels();
 
     // --- Names -------------------------------------------------------------------------
-    // "改名": renames the source selected in the focused list (this panel's lists only).
+    // "改名": renames the source selected in the focused list (this panel's lists and the
+    // list of otherListNameEdit).
     void rename();
-    // The same for a given list; false when it is none of this panel's lists, nothing is
+    // The same for a given list; false when it is none of those lists, nothing is
     // selected, the user may not rename or the question was cancelled.
     bool renameIn(QWidget* list);
     // Saves every name list and refreshes what shows names (one entry, or all).

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace vx::codecs {
 namespace {
@@ -188,8 +189,96 @@ TEST_F(DecoderPanel, PropertiesAreOfferedForASourceOnly) {
             l << a->text();
         return l;
     }();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("属性"), QString(), QStringLiteral("同步轮巡"),
-                                  QStringLiteral("开启轮巡")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("改名"), QStringLiteral("属性"), QString(),
+                                  QStringLiteral("同步轮巡"), QStringLiteral("开启轮巡")}));
+}
+
+TEST_F(DecoderPanel, ThePopupServesAnotherListsLeafUntilItOpensOverTheTreeAgain) {
+    QSignalSpy asked(&panel, &DecoderSourcePanel::propertiesRequested);
+    QTreeWidget* t = panel.DecTreeList;
+    t->setCurrentItem(t->topLevelItem(0));  // a group: nothing of its own to show
+    panel.preparePopupForOtherList(false);
+    EXPECT_FALSE(panel.btnDecSourceProp->isEnabled());
+    panel.preparePopupForOtherList(true);
+    EXPECT_TRUE(panel.popupForOtherList());
+    EXPECT_TRUE(panel.btnDecSourceProp->isEnabled());
+    EXPECT_TRUE(panel.actRename->isEnabled());
+    panel.btnDecSourceProp->trigger();  // the other list's leaf is the owner's to look up
+    EXPECT_EQ(asked.count(), 1);
+    panel.updatePopup();
+    EXPECT_FALSE(panel.popupForOtherList());
+    panel.btnDecSourceProp->trigger();
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(DecoderPanel, RenamingTheFocusedNodeChangesTheCatalogueAndTheNodeText) {
+    QTreeWidget* t = panel.DecTreeList;
+    QTreeWidgetItem* outside = t->topLevelItem(0);
+    struct Case {
+        const char* what;
+        QTreeWidgetItem* item;
+        QString current;
+        std::function<QString()> stored;
+    };
+    const Case cases[] = {
+        {"a root source", t->topLevelItem(2), QStringLiteral("Lobby"),
+         [&] { return lobby->storedName(); }},
+        {"a source in a group", outside->child(1), QStringLiteral("Gate"),
+         [&] { return gate->storedName(); }},
+        {"a source shown by its address", t->topLevelItem(3), QStringLiteral("10.0.0.9"),
+         [&] { return bare->storedName(); }},
+        {"a root group", t->topLevelItem(1), QStringLiteral("Empty"),
+         [&] { return m.localNode.nodes[1]->name; }},
+        {"a group inside a group", outside->child(0), QStringLiteral("North"),
+         [&] { return m.localNode.nodes[0]->nodes[0]->name; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t->setCurrentItem(c.item);
+        panel.updatePopup();
+        EXPECT_TRUE(panel.actRename->isEnabled());
+        EXPECT_EQ(panel.focusedNodeName(), c.current);
+        const QString text = QStringLiteral("Renamed ") + c.current;
+        ASSERT_TRUE(panel.renameFocusedNode(text));
+        EXPECT_EQ(c.stored(), text);
+        EXPECT_EQ(c.item->text(0), text);
+    }
+    // A name that only repeats the identifier is not kept; the node shows the empty name.
+    t->setCurrentItem(t->topLevelItem(2));
+    ASSERT_TRUE(panel.renameFocusedNode(QStringLiteral("{B}")));
+    EXPECT_EQ(t->topLevelItem(2)->text(0), QString());
+    EXPECT_EQ(lobby->dispName(), QStringLiteral("10.0.0.2"));
+
+    // Names changed elsewhere reach the node texts.
+    west->setDispName(QStringLiteral("West gate"));
+    panel.refreshNames();
+    EXPECT_EQ(outside->child(2)->text(0), QStringLiteral("West gate"));
+
+    t->setCurrentItem(nullptr);
+    panel.updatePopup();
+    EXPECT_FALSE(panel.actRename->isEnabled());
+    EXPECT_FALSE(panel.renameFocusedNode(QStringLiteral("x")));
+}
+
+TEST_F(DecoderPanel, ACatalogueKeptOnAServerIsNotRenamedHere) {
+    auto s = std::make_unique<DecSource>(QStringLiteral("{S}"));
+    s->setDispName(QStringLiteral("Server camera"));
+    DecSource* camera = m.serverSources.add(std::move(s));
+    DecSourceNode* group = m.serverNode.addChild();
+    group->name = QStringLiteral("Server group");
+    m.serverNode.sources = {camera};
+    m.serverMode = true;
+    panel.build(m);
+    QTreeWidget* t = panel.DecTreeList;
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    for (QTreeWidgetItem* item : {t->topLevelItem(0), t->topLevelItem(1)}) {
+        t->setCurrentItem(item);
+        panel.updatePopup();
+        EXPECT_FALSE(panel.actRename->isEnabled());
+        EXPECT_FALSE(panel.renameFocusedNode(QStringLiteral("x")));
+    }
+    EXPECT_EQ(camera->storedName(), QStringLiteral("Server camera"));
+    EXPECT_EQ(group->name, QStringLiteral("Server group"));
 }
 
 TEST(DecoderPanelTexts, PropertyBoxesShowNoPassword) {

@@ -1,0 +1,227 @@
+// The decoder source panel in the main window: its popup's "属性" and "改名" act on the
+// decoder list's own nodes and on decoder-source leaves of the custom source list, and a
+// rename is stored with the catalogue.
+
+#include "main/shell/window_decoders.h"
+#include "codecs/panel/decoder_source_panel.h"
+#include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/dec_source.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/users/user_mgr.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/catalogue_sources.h"
+#include "main/services/main_services.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_periphery.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/sources/custom_source_panel.h"
+#include "main/sources/input_source_panels.h"
+#include "main/sources/input_src_tree.h"
+#include "main/sources/source_tree_widget.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace vx {
+namespace {
+
+const QString kGateId = QStringLiteral("{0A000000-0000-4000-8000-000000000001}");
+const QString kLobbyId = QStringLiteral("{0A000000-0000-4000-8000-000000000002}");
+
+MainServices withCatalogue() {
+    MainServices s;
+    addDecoderCatalogue(s);
+    return s;
+}
+
+// A window with the decoder panel over a local catalogue: the group "Outside" holding "Gate"
+// (10.0.0.1:554), and "Lobby" (rtsp://10.0.0.2/main, port 8554) at the root.
+class WindowDecodersTest : public test::UnlinkedWindowFixture {
+protected:
+    void SetUp() override {
+        UnlinkedWindowFixture::SetUp();
+        edition([](OEMConfig& e) { e.supportDecoder = true; });
+        userMgr().CurrentUserMode = 0;
+        w = std::make_unique<MainWindow>(withCatalogue());
+        connection = std::make_unique<WindowConnection>(*w, *magr, ConnectionOptions{});
+        wallOps = std::make_unique<WindowWallOps>(*w, *magr, connection->connection().info());
+        sources = std::make_unique<WindowSourcePanels>(*w, *magr, *connection, *wallOps);
+        w->context().openDeviceData();
+        periphery = std::make_unique<WindowPeriphery>(*w, *magr, sources.get());
+
+        catalogue = decoderCatalogue(w->context().services());
+        ASSERT_NE(catalogue, nullptr);
+        codecs::DecSourceMgr& m = catalogue->catalogue();
+        auto gate = std::make_unique<codecs::DecSource>(kGateId);
+        gate->ip = QStringLiteral("10.0.0.1");
+        gate->port = 554;
+        gate->setDispName(QStringLiteral("Gate"));
+        auto lobby = std::make_unique<codecs::DecSource>(kLobbyId);
+        lobby->ip = QStringLiteral("rtsp://10.0.0.2/main");
+        lobby->port = 8554;
+        lobby->setDispName(QStringLiteral("Lobby"));
+        codecs::DecSourceNode* outside = m.localNode.addChild();
+        outside->name = QStringLiteral("Outside");
+        outside->sources = {m.localSources.add(std::move(gate))};
+        m.localNode.sources = {m.localSources.add(std::move(lobby))};
+
+        decoders =
+            std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
+        panel = decoders->panel();
+        ASSERT_NE(panel, nullptr);
+        tree = panel->DecTreeList;
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+    }
+
+    void TearDown() override {
+        decoders.reset();
+        periphery.reset();
+        sources.reset();
+        wallOps.reset();
+        connection.reset();
+        w.reset();
+        UnlinkedWindowFixture::TearDown();
+    }
+
+    // The custom source list holding one decoder-source leaf, selected.
+    void selectCustomLeaf(const QString& id) {
+        CustomSourcePanel& custom = sources->panels().customPanel();
+        custom.clearViews();
+        custom.root().clear();
+        custom.root().add<InputDecSource>().idStr = id;
+        custom.fill();
+        ASSERT_EQ(custom.tvInputSrc->topLevelItemCount(), 1);
+        custom.tvInputSrc->setCurrentItem(custom.tvInputSrc->topLevelItem(0));
+    }
+
+    QTreeWidgetItem* gateNode() const { return tree->topLevelItem(0)->child(0); }
+    QTreeWidgetItem* lobbyNode() const { return tree->topLevelItem(1); }
+
+    // The local catalogue as the next start reads it.
+    codecs::DecSourceList storedSources() const {
+        codecs::DecSourceList list;
+        codecs::loadSourceFile(root.file(QStringLiteral("Config")), list, nullptr);
+        return list;
+    }
+
+    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<WindowConnection> connection;
+    std::unique_ptr<WindowWallOps> wallOps;
+    std::unique_ptr<WindowSourcePanels> sources;
+    std::unique_ptr<WindowPeriphery> periphery;
+    std::unique_ptr<WindowDecoders> decoders;
+    CatalogueSources* catalogue = nullptr;
+    codecs::DecoderSourcePanel* panel = nullptr;
+    QTreeWidget* tree = nullptr;
+};
+
+TEST_F(WindowDecodersTest, PropertiesTellTheSourceFromTheDecoderListAndFromCustomLeaves) {
+    // From the decoder list: only for a source.
+    tree->setCurrentItem(tree->topLevelItem(0));  // the group
+    Q_EMIT tree->customContextMenuRequested(QPoint());
+    panel->pmDecSource->hide();
+    EXPECT_FALSE(panel->btnDecSourceProp->isEnabled());
+    tree->setCurrentItem(lobbyNode());
+    Q_EMIT tree->customContextMenuRequested(QPoint());
+    panel->pmDecSource->hide();
+    ASSERT_TRUE(panel->btnDecSourceProp->isEnabled());
+    panel->btnDecSourceProp->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Information);
+    EXPECT_EQ(prompts.shown()[0].text,
+              QStringLiteral("视频源: rtsp://10.0.0.2/main\r\n端口: 8554\r\n显示名: Lobby"));
+
+    // From a decoder-source leaf of the custom list: the same popup, about that leaf's source
+    // whatever the decoder list has selected.
+    InputSourcePanels& panels = sources->panels();
+    selectCustomLeaf(kGateId.toLower());
+    EXPECT_EQ(panels.prepareContextMenu(panels.customPanel().tvInputSrc), panel->pmDecSource);
+    ASSERT_TRUE(panel->btnDecSourceProp->isEnabled());
+    panel->btnDecSourceProp->trigger();
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[1].text,
+              QStringLiteral("视频源: 10.0.0.1\r\n端口: 554\r\n显示名: Gate"));
+
+    // A leaf whose source left the catalogue tells nothing.
+    selectCustomLeaf(QStringLiteral("{0A000000-0000-4000-8000-0000000000FF}"));
+    EXPECT_EQ(panels.prepareContextMenu(panels.customPanel().tvInputSrc), panel->pmDecSource);
+    panel->btnDecSourceProp->trigger();
+    EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+TEST_F(WindowDecodersTest, RenameFromThePopupNamesSourcesAndGroupsAndStoresTheCatalogue) {
+    // A source of the decoder list: asked with its name, renamed in the list and on disk.
+    tree->setCurrentItem(lobbyNode());
+    Q_EMIT tree->customContextMenuRequested(QPoint());
+    panel->pmDecSource->hide();
+    prompts.answerText(QStringLiteral("Main lobby"));
+    panel->actRename->trigger();
+    ASSERT_EQ(prompts.textQuestions().size(), 1u);
+    EXPECT_EQ(prompts.textQuestions()[0].caption, QStringLiteral("重命名"));
+    EXPECT_EQ(prompts.textQuestions()[0].text, QStringLiteral("Lobby"));
+    EXPECT_EQ(lobbyNode()->text(0), QStringLiteral("Main lobby"));
+    {
+        const codecs::DecSourceList stored = storedSources();
+        ASSERT_NE(stored.findByIdStr(kLobbyId), nullptr);
+        EXPECT_EQ(stored.findByIdStr(kLobbyId)->dispName(), QStringLiteral("Main lobby"));
+    }
+
+    // A group: its name, stored with the groups.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    Q_EMIT tree->customContextMenuRequested(QPoint());
+    panel->pmDecSource->hide();
+    prompts.answerText(QStringLiteral("Perimeter"));
+    panel->actRename->trigger();
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Perimeter"));
+    {
+        codecs::DecSourceNode groups;
+        codecs::loadGroupFile(root.file(QStringLiteral("Config")), groups, storedSources());
+        ASSERT_EQ(groups.nodes.size(), 1u);
+        EXPECT_EQ(groups.nodes[0]->name, QStringLiteral("Perimeter"));
+    }
+
+    // Cancelled: nothing changes.
+    tree->setCurrentItem(gateNode());
+    prompts.answerText(std::nullopt);
+    panel->actRename->trigger();
+    EXPECT_EQ(gateNode()->text(0), QStringLiteral("Gate"));
+
+    // A decoder-source leaf of the custom list renames its source; the decoder list follows.
+    selectCustomLeaf(kGateId);
+    InputSourcePanels& panels = sources->panels();
+    EXPECT_EQ(panels.prepareContextMenu(panels.customPanel().tvInputSrc), panel->pmDecSource);
+    prompts.answerText(QStringLiteral("North gate"));
+    panel->actRename->trigger();
+    EXPECT_EQ(prompts.textQuestions().back().text, QStringLiteral("Gate"));
+    EXPECT_EQ(catalogue->catalogue().localSources.findByIdStr(kGateId)->dispName(),
+              QStringLiteral("North gate"));
+    EXPECT_EQ(gateNode()->text(0), QStringLiteral("North gate"));
+    EXPECT_EQ(storedSources().findByIdStr(kGateId)->dispName(), QStringLiteral("North gate"));
+}
+
+TEST_F(WindowDecodersTest, RestrictedUsersAndServerCataloguesAreNotRenamed) {
+    // The focused decoder list is reached by the shared rename too.
+    tree->setCurrentItem(lobbyNode());
+    tree->setFocus();
+    prompts.answerText(QStringLiteral("Main lobby"));
+    catalogue->catalogue().serverMode = true;
+    EXPECT_FALSE(sources->panels().renameIn(tree));
+    EXPECT_TRUE(prompts.textQuestions().empty());
+    catalogue->catalogue().serverMode = false;
+
+    // Names are stored settings: a normal user of an edition that restricts them may not.
+    getOEMConfig().minUserPermit = true;
+    userMgr().CurrentUserMode = 2;
+    EXPECT_FALSE(sources->panels().renameIn(tree));
+    EXPECT_TRUE(prompts.textQuestions().empty());
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Error);
+    EXPECT_EQ(lobbyNode()->text(0), QStringLiteral("Lobby"));
+}
+
+}  // namespace
+}  // namespace vx

@@ -2,7 +2,7 @@
 #include "drivers/panels/large_runtime.h"
 #include "foundation/ui/prompt.h"
 
-#include "panel_fixture.h"
+#include "recording_wall_fixture.h"
 
 #include <QTableWidget>
 #include <QToolButton>
@@ -11,39 +11,7 @@ using namespace vx;
 
 namespace {
 
-class DisplayWallPanelTest : public test::PanelTest {
-protected:
-    void SetUp() override {
-        test::PanelTest::SetUp();
-        LargeConfig* c = getLargeConfig(0, 0);
-        c->factory = QStringLiteral("Korvane");
-        c->useCmdDelay = true;
-        c->cmdDelay = 0;
-        c->allowOpenCloseCell = true;
-        c->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
-        c->channelMerges = {LargeChannel::lcHDMI};
-        setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
-            LargeRuntime::Options o;
-            o.relayBasePort = 0;
-            o.deviceSend = [this](const QByteArray& b, ComType) {
-                sent << test::hex(b);
-                return true;
-            };
-            return std::make_unique<LargeRuntime>(kind, group, o);
-        });
-        previous = setPromptService(std::make_shared<FunctionPromptService>(
-            [](const PromptRequest&) { return PromptButton::Yes; }));
-        env.geometry = [](int kind, int) { return DisplayWalls::Geometry{2, 2, 0, 0, kind == 0}; };
-    }
-    void TearDown() override {
-        setPromptService(previous);
-        setLargeControlFactory({});
-        test::PanelTest::TearDown();
-    }
-    QStringList sent;
-    std::shared_ptr<PromptService> previous;
-    DisplayWalls::Environment env;
-};
+using DisplayWallPanelTest = test::RecordingWallTest;
 
 TEST_F(DisplayWallPanelTest, OffersWhatTheWallCanAndSwitchesSelectedCells) {
     DisplayWalls walls(env);

@@ -67,6 +67,13 @@ protected:
         return rt;
     }
 
+    // The wall on UDP at the emulator's port: at 127.0.0.2, or broadcast for "0.0.0.0".
+    void useUdp(const char* address = "127.0.0.2") {
+        cfg->connMode = ConnMode::cmUDP;
+        cfg->remoteIP = QString::fromLatin1(address);
+        cfg->remotePort = emulator->udpPort();
+    }
+
     int framesLogged(const QString& what) const {
         int n = 0;
         for (const QString& l : emulator->log())
@@ -82,9 +89,7 @@ protected:
 
 TEST_F(PanelLinkTest, UdpWallPoweredSwitchedAndTiled) {
     ASSERT_TRUE(startEmulator({}));
-    cfg->connMode = ConnMode::cmUDP;
-    cfg->remoteIP = QStringLiteral("127.0.0.2");
-    cfg->remotePort = emulator->udpPort();
+    useUdp();
     cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
     cfg->channelMerges = {LargeChannel::lcHDMI};
     auto rt = makeRuntime(2, 2);
@@ -119,9 +124,7 @@ TEST_F(PanelLinkTest, UdpCellAddressesWithoutWallAddress) {
                       QHostAddress(QStringLiteral("127.0.0.3")),
                       QHostAddress(QStringLiteral("127.0.0.4"))};
     ASSERT_TRUE(startEmulator(o));
-    cfg->connMode = ConnMode::cmUDP;
-    cfg->remoteIP = QStringLiteral("0.0.0.0");
-    cfg->remotePort = emulator->udpPort();
+    useUdp("0.0.0.0");
     cfg->scrIPs = QStringLiteral("1=127.0.0.2,2=127.0.0.3,3=127.0.0.4,4=0.0.0.0");
     auto rt = makeRuntime(2, 2);
     EXPECT_TRUE(rt->sendCmd(Rect(), true, QByteArray::fromHex("ECB10001010100000000B4")));
@@ -145,9 +148,7 @@ TEST_F(PanelLinkTest, RepliesOnlyFromTheAddressAsked) {
     PanelEmulator::Options o;
     ASSERT_TRUE(startEmulator(o));
     emulator->wall().faults().silent = true;
-    cfg->connMode = ConnMode::cmUDP;
-    cfg->remoteIP = QStringLiteral("127.0.0.2");
-    cfg->remotePort = emulator->udpPort();
+    useUdp();
     auto rt = makeRuntime(1, 1);
 
     // A stranger answers in place of the silent panel.
@@ -176,9 +177,7 @@ TEST_F(PanelLinkTest, RelayForwardsToTheNamedCellAndAnswersTheSender) {
     o.udpAddresses = {QHostAddress(QStringLiteral("127.0.0.2")),
                       QHostAddress(QStringLiteral("127.0.0.3"))};
     ASSERT_TRUE(startEmulator(o));
-    cfg->connMode = ConnMode::cmUDP;
-    cfg->remoteIP = QStringLiteral("0.0.0.0");
-    cfg->remotePort = emulator->udpPort();
+    useUdp("0.0.0.0");
     // Only panel 5 (row 2, column 1) has an address.
     cfg->scrIPs = QStringLiteral("5=127.0.0.3");
     auto rt = makeRuntime(2, 4);
@@ -231,9 +230,7 @@ TEST_F(PanelLinkTest, TcpWallOpensAFreshConnectionPerSend) {
 TEST_F(PanelLinkTest, HisenseWallOverUdpPoweredAndTiled) {
     ASSERT_TRUE(startEmulator({}));
     cfg->factory = QStringLiteral("Hisense");
-    cfg->connMode = ConnMode::cmUDP;
-    cfg->remoteIP = QStringLiteral("127.0.0.2");
-    cfg->remotePort = emulator->udpPort();
+    useUdp();
     cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcDVI};
     cfg->channelMerges = {LargeChannel::lcVGA};
     auto rt = makeRuntime(2, 2);
@@ -309,9 +306,7 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
 
 TEST_F(PanelLinkTest, EmulatorStateWrittenIsTakenBackAfterARestart) {
     ASSERT_TRUE(startEmulator({}));
-    cfg->connMode = ConnMode::cmUDP;
-    cfg->remoteIP = QStringLiteral("127.0.0.2");
-    cfg->remotePort = emulator->udpPort();
+    useUdp();
     cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
     cfg->channelMerges = {LargeChannel::lcHDMI};
     auto rt = makeRuntime(2, 2);

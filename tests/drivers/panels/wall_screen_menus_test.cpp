@@ -3,7 +3,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/ui/prompt.h"
 
-#include "panel_fixture.h"
+#include "recording_wall_fixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,36 +14,12 @@ using namespace vx;
 
 namespace {
 
-class WallScreenMenusTest : public test::PanelTest {
+class WallScreenMenusTest : public test::RecordingWallTest {
 protected:
     void SetUp() override {
-        test::PanelTest::SetUp();
-        LargeConfig* c = getLargeConfig(0, 0);
-        c->factory = QStringLiteral("Korvane");
-        c->useCmdDelay = true;
-        c->cmdDelay = 0;
-        c->allowOpenClose = true;
-        c->allowOpenCloseCell = true;
-        c->allowAutoAdjust = true;
-        c->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
-        c->channelMerges = {LargeChannel::lcHDMI};
-        setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
-            LargeRuntime::Options o;
-            o.relayBasePort = 0;
-            o.deviceSend = [this](const QByteArray& b, ComType) {
-                sent << test::hex(b);
-                return true;
-            };
-            return std::make_unique<LargeRuntime>(kind, group, o);
-        });
-        previous = setPromptService(std::make_shared<FunctionPromptService>(
-            [](const PromptRequest&) { return PromptButton::Yes; }));
-        env.geometry = [](int kind, int) { return DisplayWalls::Geometry{2, 2, 0, 0, kind == 0}; };
-    }
-    void TearDown() override {
-        setPromptService(previous);
-        setLargeControlFactory({});
-        test::PanelTest::TearDown();
+        test::RecordingWallTest::SetUp();
+        getLargeConfig(0, 0)->allowOpenClose = true;
+        getLargeConfig(0, 0)->allowAutoAdjust = true;
     }
 
     // Every action of a menu (sub-menus included) by name, with its state.
@@ -61,9 +37,6 @@ protected:
         return menu.findChild<QAction*>(name);
     }
 
-    QStringList sent;
-    std::shared_ptr<PromptService> previous;
-    DisplayWalls::Environment env;
     QWidget window;
 };
 

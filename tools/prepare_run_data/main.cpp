@@ -14,7 +14,10 @@
 // adds the Chinese and English language files and a normal user "Operator". With
 // --matrix-port it configures the VGA matrix as the maker's basic protocol over UDP to
 // that port on 127.0.0.1 (the matrix emulator), 16 inputs and 16 outputs at address 1, and
-// the video matrix beside it as the key-controlled protocol (the console shows its keypad).
+// the video matrix beside it as the key-controlled protocol (the console shows its keypad)
+// and the HDMI matrix as the encoder/decoder system whose device names Config/ClearOneMM.ini
+// holds; it adds custom command buttons (Config/UserCustom.ini) and two monitors left of the
+// wall on VGA outputs 3 and 4, the second barring input 5.
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
 // configured on the panel emulator: MAKE "Korvane" (the maker's LCD boards, the default) or
 // "Hisense" over UDP at ADDR:P, "Konze" text lines over TCP to 127.0.0.1:T, or "BARCO" HTTP
@@ -29,6 +32,7 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
+#include "matrix_data.h"
 #include "run_extras.h"
 
 #include <QCommandLineParser>
@@ -159,6 +163,10 @@ int main(int argc, char** argv) {
         vx::MatrixSet& video = settings.matrix(vx::ComType::ctMatrixVideo);
         video = vga;
         video.factory = QStringLiteral("Merrowick");
+        // The HDMI matrix is an encoder/decoder system addressed by device names.
+        vx::MatrixSet& hdmi = settings.matrix(vx::ComType::ctMatrixHDMI);
+        hdmi = vga;
+        hdmi.factory = QStringLiteral("ClearOne");
     }
     if (!settings.save())
         return failWith(QStringLiteral("cannot write the settings below ") + root);
@@ -170,11 +178,18 @@ int main(int argc, char** argv) {
         vx::setCurrentDeviceId(parser.value(QStringLiteral("device-id")));
         vx::IniSetting& device = vx::getIniSetting();
         device.matrixSet = matrices;
+        // The monitors beside the wall show.
+        device.smallScrVisible = true;
         const bool saved = device.save();
         vx::freeIniSetting();
         vx::setCurrentDeviceId(QString());
         if (!saved)
             return failWith(QStringLiteral("cannot write the matrix settings below ") + root);
+        if (!vx::run::writeCustomCommands(root) || !vx::run::writeCodecMatrixNames(16) ||
+            !vx::run::writeMatrixMonitors(parser.value(QStringLiteral("device-id"))))
+            return failWith(QStringLiteral("cannot write the custom commands, the codec matrix "
+                                           "names or the monitors below ") +
+                            root);
     }
     vx::freeIniSetting();
     if (parser.isSet(QStringLiteral("panel-port"))) {

@@ -1,9 +1,12 @@
 #include "main/services/matrix_switching.h"
 
 #include "drivers/matrix/matrix_console.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
+#include "main/context/main_context.h"
+#include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/source_drop.h"
 #include "main/wallops/wall_operations.h"
 #include "wall/wnd_mgr.h"
@@ -72,31 +75,16 @@ void MatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
 
 void MatrixSwitching::switchMonitors(ComType kind, int input) {
     WndMgr& canvas = *ops_.currentCanvas();
-    const Rect range = canvas.cellRange();
-    std::vector<SmallScr*> targets;
-    std::vector<int> inputs;
-    std::vector<int> outputs;
-    bool incomplete = false;
-    for (int row = range.top; row <= range.bottom; ++row) {
-        for (int col = range.left; col <= range.right; ++col) {
-            SmallScr* scr = canvas.findSmallScr(canvas.cellRangeGroup(), row, col);
-            if (!scr || scr->scrType != monitorMatrixType(kind) || scr->outPort <= 0) {
-                incomplete = true;
-                continue;
-            }
-            targets.push_back(scr);
-            inputs.push_back(input);
-            outputs.push_back(scr->outPort);
-        }
-    }
-    if (!targets.empty() && console_.batchSwitch(kind, inputs, outputs)) {
-        // Only a switch that went out changes what the monitors show.
-        for (SmallScr* scr : targets)
-            scr->inputNo = input;
-    }
-    if (incomplete)
-        showError(
-            QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
+    MonitorSwitchHooks hooks;
+    hooks.send = [this, kind](std::span<const int> inputs, std::span<const int> outputs) {
+        return console_.batchSwitch(kind, inputs, outputs);
+    };
+    hooks.save = [this, &canvas] {
+        if (EncryptIniFile* file = ops_.context().deviceData())
+            saveMonitors(canvas, *file);
+    };
+    hooks.showError = [](const QString& text) { showError(text); };
+    switchMonitorRange(canvas, kind, input, hooks);
 }
 
 void MatrixSwitching::switchSelectedInput(ComType kind, int input) {

@@ -21,6 +21,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/session_end_watcher.h"
 #include "main/shell/window_connection.h"
+#include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/wall_operations.h"
 #include "settings/window_dialog_forms.h"
 #include "wall/small_screen_store.h"
@@ -285,15 +286,8 @@ bool WindowDisplayWalls::renameMonitor() {
     if (!name)
         return false;
     screen->title = *name;
-    if (EncryptIniFile* data = window_.context().deviceData()) {
-        IniFile monitors;
-        canvas->saveSmallScrs(monitors);
-        for (int g = 0; g < kSmallScrGroupCount; ++g) {
-            const QString section = smallScrSection(g);
-            data->setSectionValues(section, monitors.sectionValues(section));
-        }
-        data->updateFile();
-    }
+    if (EncryptIniFile* data = window_.context().deviceData())
+        saveMonitors(*canvas, *data);
     canvas->redraw();
     return true;
 }

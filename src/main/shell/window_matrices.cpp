@@ -10,6 +10,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
@@ -28,7 +29,9 @@
 #include "main/sources/import_names_form.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/source_tree_widget.h"
+#include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/wall_operations.h"
+#include "wall/wnd_mgr.h"
 
 #include <QLayout>
 #include <algorithm>
@@ -123,7 +126,21 @@ void WindowMatrices::setMatrixStatus(ComType kind, int input, int output) {
     if (matrix::isFrontMatrixKind(kind))
         console_->recordSwitch(kind, input, output);
     else if (matrix::isMainMatrixKind(kind))
-        wallOps_.operations().updateMatrixChannelInput(kind, input, output);
+        recordMainMatrixRoute(kind, input, output);
+}
+
+void WindowMatrices::recordMainMatrixRoute(ComType kind, int input, int output) {
+    // The monitors that show that output, on every wall, and the inputs it feeds.
+    MainContext& context = window_.context();
+    for (int g = 0; g < MainContext::kGroupCount; ++g) {
+        WndMgr* canvas = context.canvas(g);
+        if (!canvas || !recordMonitorMatrixInput(*canvas, kind, input, output))
+            continue;
+        if (EncryptIniFile* file = context.deviceData())
+            saveMonitors(*canvas, *file);
+        canvas->redraw();
+    }
+    wallOps_.operations().updateMatrixChannelInput(kind, input, output);
 }
 
 quint8 WindowMatrices::switchCode(ComType kind) const {

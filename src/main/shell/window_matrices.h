@@ -56,6 +56,9 @@ public:
     quint8 switchCode(ComType kind) const;
 
 private:
+    // A main matrix's route: the monitors showing that output and the inputs it feeds record
+    // the input.
+    void recordMainMatrixRoute(ComType kind, int input, int output);
     void buildPanels(WindowSourcePanels* sources);
     void buildCustomButtons();
 

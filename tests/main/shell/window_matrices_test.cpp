@@ -1,12 +1,15 @@
 // The matrices composed into the main window against the controller emulator and the matrix
 // emulator: a matrix input dropped on the wall or shown in the selected window switches the
 // matrix and opens or moves the window on the controller; a switch the matrix's protocol
-// refuses changes neither the wall nor what the console remembers; the keypad group opens
-// tall enough for its keypad.
+// refuses changes neither the wall nor what the console remembers; monitors take the matrix
+// inputs their port filter allows, and show what the matrix panel switches onto their output;
+// the keypad group opens tall enough for its keypad.
 
 #include "main/shell/window_matrices.h"
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_panels.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
@@ -213,6 +216,75 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
     EXPECT_EQ(told.size(), 3) << told.join(u'|').toStdString();
     for (const QString& line : told)
         EXPECT_TRUE(line.startsWith(QStringLiteral("E:"))) << line.toStdString();
+    w.cleanUp();
+}
+
+TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    EncryptIniFile* data = w.context().deviceData();
+    ASSERT_NE(data, nullptr);
+    WndMgr& canvas = *w.canvas(0);
+    // Two VGA monitors left of the wall on matrix outputs 3 and 4; the second bars input 5.
+    IniFile none;
+    canvas.resizeSmallScrGroup(0, 1, 2, none);
+    SmallScrGroup* left = canvas.getSmallScrGroup(0);
+    ASSERT_NE(left, nullptr);
+    ASSERT_EQ(left->items.size(), 2u);
+    for (size_t i = 0; i < left->items.size(); ++i) {
+        left->items[i]->scrType = 1;
+        left->items[i]->outPort = int(i) + 3;
+        left->items[i]->inputNo = 2;
+    }
+    left->items[1]->note = QStringLiteral("5");
+    canvas.setSelected(left->items[0].get());
+    canvas.setCellRangeGroup(0);
+    canvas.setCellRangeKind(1);
+    canvas.setCellRange(
+        Rect(left->items[0]->col, left->items[0]->row, left->items[1]->col, left->items[1]->row));
+    const auto storedMonitors = [data] {
+        EncryptIniFile stored(data->fileName(), false);
+        WndMgr back;
+        back.loadSmallScrs(stored.ini());
+        return back.getSmallScrCount(0) == 2 ? std::vector<int>{back.getSmallScr(0, 0)->inputNo,
+                                                                back.getSmallScr(0, 1)->inputNo}
+                                             : std::vector<int>{};
+    };
+
+    // Barred: nothing goes to the matrix, nothing changes, nothing is stored.
+    const int shownBefore = int(prompts.summary().size());
+    activateInput(*matrices.inputPanel(), 5);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_EQ(prompts.summary().mid(shownBefore),
+              QStringList{QStringLiteral("E:该监视器设置了不允许使用该输入通道！")});
+    EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
+    EXPECT_EQ(left->items[0]->inputNo, 2);
+    EXPECT_EQ(left->items[1]->inputNo, 2);
+    EXPECT_TRUE(storedMonitors().empty());
+
+    // Allowed: both outputs switch on the emulator, both monitors show it and are stored.
+    activateInput(*matrices.inputPanel(), 4);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(waitForRoute(3, 4)) << matrixCore.log().join(u'\n').toStdString();
+    EXPECT_TRUE(waitForRoute(4, 4));
+    EXPECT_EQ(left->items[0]->inputNo, 4);
+    EXPECT_EQ(left->items[1]->inputNo, 4);
+    EXPECT_EQ(storedMonitors(), (std::vector<int>{4, 4}));
+
+    // A switch from the matrix panel onto output 4 shows on the monitor wired to it.
+    matrix::MatrixCtrlPanel& ctrl = *matrices.ctrlPanel();
+    ctrl.inputs()->setCurrentIndex(8);
+    ctrl.outputs()->setCurrentIndex(3);
+    ASSERT_TRUE(ctrl.switchToOutput());
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(waitForRoute(4, 9));
+    EXPECT_EQ(left->items[0]->inputNo, 4);
+    EXPECT_EQ(left->items[1]->inputNo, 9);
+    EXPECT_EQ(storedMonitors(), (std::vector<int>{4, 9}));
+    EXPECT_EQ(prompts.summary().mid(shownBefore).size(), 1);
     w.cleanUp();
 }
 

@@ -1,0 +1,99 @@
+#include "main/wallops/monitor_matrix_inputs.h"
+
+#include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/number_text.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/ini_file.h"
+#include "main/channels/matrix_kinds.h"
+#include "main/services/matrix_switching.h"
+#include "wall/small_screen_store.h"
+#include "wall/wnd_mgr.h"
+
+#include <vector>
+
+namespace vx {
+
+bool isMatrixInputBarred(const SmallScr& screen, int input) {
+    for (const QString& field : splitCommaText(screen.note))
+        if (strToInt(field.trimmed()) == input)
+            return true;
+    return false;
+}
+
+void saveMonitors(const WndMgr& canvas, EncryptIniFile& file) {
+    // Written over a copy of the file, so keys of monitors that a smaller group no longer
+    // holds stay for a later resize, as they do when the groups are saved in place.
+    IniFile monitors = file.ini();
+    canvas.saveSmallScrs(monitors);
+    for (int g = 0; g < kSmallScrGroupCount; ++g) {
+        const QString section = smallScrSection(g);
+        file.setSectionValues(section, monitors.sectionValues(section));
+    }
+    file.updateFile();
+}
+
+bool recordMonitorMatrixInput(WndMgr& canvas, ComType kind, int input, int output) {
+    if (!isPrimaryMatrix(kind) || output <= 0)
+        return false;
+    const int type = monitorMatrixType(kind);
+    bool changed = false;
+    for (int g = 0; g < kSmallScrGroupCount; ++g) {
+        for (int i = 0; i < canvas.getSmallScrCount(g); ++i) {
+            SmallScr* scr = canvas.getSmallScr(g, i);
+            if (!scr || scr->scrType != type || scr->outPort != output || scr->inputNo == input)
+                continue;
+            scr->inputNo = input;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+MonitorSwitchResult switchMonitorRange(WndMgr& canvas, ComType kind, int input,
+                                       const MonitorSwitchHooks& hooks) {
+    const Rect range = canvas.cellRange();
+    const int type = monitorMatrixType(kind);
+    std::vector<SmallScr*> wired;
+    std::vector<int> outputs;
+    bool incomplete = false;
+    // Every monitor is checked before anything is sent or recorded.
+    for (int row = range.top; row <= range.bottom; ++row) {
+        for (int col = range.left; col <= range.right; ++col) {
+            SmallScr* scr = canvas.findSmallScr(canvas.cellRangeGroup(), row, col);
+            if (!scr || scr->scrType != type) {
+                incomplete = true;
+                continue;
+            }
+            if (isMatrixInputBarred(*scr, input)) {
+                if (hooks.showError)
+                    hooks.showError(QStringLiteral("该监视器设置了不允许使用该输入通道！"));
+                return MonitorSwitchResult::Barred;
+            }
+            if (scr->outPort <= 0) {
+                incomplete = true;
+                continue;
+            }
+            wired.push_back(scr);
+            outputs.push_back(scr->outPort);
+        }
+    }
+    MonitorSwitchResult result = MonitorSwitchResult::NoneWired;
+    if (!wired.empty()) {
+        const std::vector<int> inputs(wired.size(), input);
+        result = hooks.send && hooks.send(inputs, outputs) ? MonitorSwitchResult::Sent
+                                                           : MonitorSwitchResult::NotSent;
+        // Only a switch that went out changes what the monitors show.
+        if (result == MonitorSwitchResult::Sent) {
+            for (SmallScr* scr : wired)
+                scr->inputNo = input;
+            if (hooks.save)
+                hooks.save();
+        }
+    }
+    if (incomplete && hooks.showError)
+        hooks.showError(
+            QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
+    return result;
+}
+
+}  // namespace vx

@@ -1,0 +1,185 @@
+// Matrix inputs on monitors: the port filter, a switch of a monitor range (barred inputs stop
+// it before anything is sent or recorded; unwired monitors are skipped and told), routes
+// recorded on the monitors that show an output, and the monitors saved to the device file.
+
+#include "main/wallops/monitor_matrix_inputs.h"
+
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/ini_file.h"
+#include "wall/small_screen_store.h"
+#include "wall/wnd_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vx {
+namespace {
+
+TEST(MonitorPortFilter, ListsBarredInputsAsCommaText) {
+    struct Case {
+        const char* note;
+        int input;
+        bool barred;
+    };
+    const Case cases[] = {
+        {"", 5, false},      {"5", 5, true},      {"3,5", 5, true}, {"3, 5", 5, true},
+        {"15,50", 5, false}, {"\"5\"", 5, true},  {"x,5", 5, true}, {" 5 ", 5, true},
+        {"1,2,3", 3, true},  {"1,2,3", 4, false}, {"5,", 5, true},  {"abc", 0, false},
+        {",", 0, false},
+    };
+    for (const Case& c : cases) {
+        SmallScr scr;
+        scr.note = QString::fromUtf8(c.note);
+        EXPECT_EQ(isMatrixInputBarred(scr, c.input), c.barred) << c.note << " / " << c.input;
+    }
+}
+
+// Three left-hand monitors in a row: VGA outputs 1 and 2, and a third as the test sets it.
+class MonitorRangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IniFile none;
+        canvas.resizeSmallScrGroup(0, 1, 3, none);
+        ASSERT_EQ(canvas.getSmallScrCount(0), 3);
+        for (int i = 0; i < 3; ++i) {
+            SmallScr& scr = monitor(i);
+            scr.scrType = 1;
+            scr.outPort = i + 1;
+            scr.inputNo = 2;
+        }
+        canvas.setCellRangeKind(1);
+        canvas.setCellRangeGroup(0);
+        canvas.setCellRange(Rect(0, 0, 2, 0));
+        hooks.send = [this](std::span<const int> in, std::span<const int> out) {
+            sentInputs.assign(in.begin(), in.end());
+            sentOutputs.assign(out.begin(), out.end());
+            return sendSucceeds;
+        };
+        hooks.save = [this] { ++saves; };
+        hooks.showError = [this](const QString& text) { errors << text; };
+    }
+
+    SmallScr& monitor(int col) { return *canvas.findSmallScr(0, 0, col); }
+    std::vector<int> inputNos() {
+        return {monitor(0).inputNo, monitor(1).inputNo, monitor(2).inputNo};
+    }
+
+    WndMgr canvas;
+    MonitorSwitchHooks hooks;
+    std::vector<int> sentInputs;
+    std::vector<int> sentOutputs;
+    bool sendSucceeds = true;
+    int saves = 0;
+    QStringList errors;
+};
+
+const QString kBarred = QStringLiteral("该监视器设置了不允许使用该输入通道！");
+const QString kIncomplete =
+    QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！");
+
+TEST_F(MonitorRangeTest, AllWiredMonitorsGetTheInputAndAreSaved) {
+    EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 7, hooks),
+              MonitorSwitchResult::Sent);
+    EXPECT_EQ(sentInputs, (std::vector<int>{7, 7, 7}));
+    EXPECT_EQ(sentOutputs, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(inputNos(), (std::vector<int>{7, 7, 7}));
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MonitorRangeTest, ABarringMonitorLaterInTheRangeStopsEverything) {
+    // The first monitor would take input 5; the last bars it.
+    monitor(2).note = QStringLiteral("4,5");
+    EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 5, hooks),
+              MonitorSwitchResult::Barred);
+    EXPECT_TRUE(sentOutputs.empty());
+    EXPECT_EQ(inputNos(), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(errors, QStringList{kBarred});
+    // Another input passes the filter.
+    errors.clear();
+    EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 6, hooks),
+              MonitorSwitchResult::Sent);
+    EXPECT_EQ(inputNos(), (std::vector<int>{6, 6, 6}));
+}
+
+TEST_F(MonitorRangeTest, UnwiredMonitorsAreSkippedAndTold) {
+    struct Case {
+        const char* what;
+        int scrType;
+        int outPort;
+        const char* note;
+    };
+    // The third monitor in each case cannot take a VGA input; its filter does not count.
+    const Case cases[] = {
+        {"no output", 1, 0, ""},
+        {"negative output", 1, -3, ""},
+        {"another family", 2, 3, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        monitor(2).scrType = std::uint8_t(c.scrType);
+        monitor(2).outPort = c.outPort;
+        monitor(2).note = QString::fromUtf8(c.note);
+        monitor(2).inputNo = 2;
+        errors.clear();
+        EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 5, hooks),
+                  MonitorSwitchResult::Sent);
+        EXPECT_EQ(sentOutputs, (std::vector<int>{1, 2}));
+        EXPECT_EQ(inputNos(), (std::vector<int>{5, 5, 2}));
+        EXPECT_EQ(errors, QStringList{kIncomplete});
+        monitor(0).inputNo = monitor(1).inputNo = 2;
+    }
+    // A range over a position with no monitor at all.
+    canvas.setCellRange(Rect(2, 0, 4, 0));
+    errors.clear();
+    sentOutputs.clear();
+    EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 5, hooks),
+              MonitorSwitchResult::NoneWired);
+    EXPECT_TRUE(sentOutputs.empty());
+    EXPECT_EQ(errors, QStringList{kIncomplete});
+}
+
+TEST_F(MonitorRangeTest, ASwitchTheMatrixDidNotTakeRecordsNothing) {
+    sendSucceeds = false;
+    EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 9, hooks),
+              MonitorSwitchResult::NotSent);
+    EXPECT_EQ(sentOutputs.size(), 3u);
+    EXPECT_EQ(inputNos(), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(MonitorRangeTest, ARouteIsRecordedOnTheMonitorsShowingItsOutput) {
+    // A DVI monitor on the same output number and a VGA one beside it.
+    monitor(1).scrType = 2;
+    monitor(2).outPort = 1;
+    EXPECT_TRUE(recordMonitorMatrixInput(canvas, ComType::ctMatrixVga, 8, 1));
+    EXPECT_EQ(inputNos(), (std::vector<int>{8, 2, 8}));
+    // Nothing new: no change reported, so nothing is saved again.
+    EXPECT_FALSE(recordMonitorMatrixInput(canvas, ComType::ctMatrixVga, 8, 1));
+    // Front matrices feed main matrices, not monitors.
+    EXPECT_FALSE(recordMonitorMatrixInput(canvas, ComType::ctMatrixVga2, 3, 1));
+    EXPECT_TRUE(recordMonitorMatrixInput(canvas, ComType::ctMatrixDVI, 4, 2));
+    EXPECT_EQ(inputNos(), (std::vector<int>{8, 4, 8}));
+}
+
+TEST_F(MonitorRangeTest, SavedMonitorsKeepFilterAndInputAndStaleKeys) {
+    EncryptIniFile file(QString(), false);
+    // A monitor a larger group once held stays in the file.
+    file.writeString(smallScrSection(0), QStringLiteral("L.9-1"), QStringLiteral("old"));
+    monitor(0).note = QStringLiteral("3,4");
+    monitor(0).inputNo = 6;
+    saveMonitors(canvas, file);
+    EXPECT_EQ(file.readString(smallScrSection(0), QStringLiteral("L.9-1")), "old");
+    WndMgr back;
+    back.loadSmallScrs(file.ini());
+    ASSERT_EQ(back.getSmallScrCount(0), 3);
+    const SmallScr& first = *back.findSmallScr(0, 0, 0);
+    EXPECT_EQ(first.note, "3,4");
+    EXPECT_EQ(first.inputNo, 6);
+    EXPECT_TRUE(isMatrixInputBarred(first, 4));
+}
+
+}  // namespace
+}  // namespace vx

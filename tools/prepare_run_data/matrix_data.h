@@ -1,0 +1,21 @@
+#pragma once
+// What a rehearsal of the matrices needs besides the matrix settings: custom command buttons
+// for the main display wall's link, the device names of the codec matrix, and monitors left
+// of the wall fed by the VGA matrix, one of which bars an input.
+
+#include <QString>
+
+namespace vx::run {
+
+// Config/UserCustom.ini with the commands "On" and "Off" (the text lines the panel emulator
+// takes as whole-wall power) and an auto adjustment of all panels, in two columns; an
+// installer's file already there stays as it is.
+bool writeCustomCommands(const QString& dataRoot);
+// Config/ClearOneMM.ini naming inputs 1..count "E1".. and outputs "D1".., the matrix
+// emulator's encoders and decoders; names already there stay.
+bool writeCodecMatrixNames(int count);
+// Two monitors left of the wall of controller deviceId, on VGA matrix outputs 3 and 4; the
+// second bars input 5. Monitors already configured there stay.
+bool writeMatrixMonitors(const QString& deviceId);
+
+}  // namespace vx::run

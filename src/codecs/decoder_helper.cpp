@@ -524,8 +524,9 @@ int DecoderHelper::getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonA
     const QJsonObject o = doc.object();
     const QJsonValue p = o.value(QStringLiteral("Param"));
     if (!isNumber(o.value(QStringLiteral("MsgType"))) ||
-        o.value(QStringLiteral("MsgType")).toInt() != 127 || !p.isArray() || p.toArray().isEmpty())
+        o.value(QStringLiteral("MsgType")).toInt() != 127 || !p.isArray())
         return -1;
+    // A card without a source on the panes asked answers with an empty list.
     arr = p.toArray();
     return 0;
 }

@@ -184,6 +184,18 @@ TEST_F(DecoderClient, GetChannelConfigNamesAnEmptyReply) {
     EXPECT_EQ(d.lastError(), QStringLiteral("The return value is null. "));
 }
 
+TEST_F(DecoderClient, GetChannelConfigOfPanesWithoutASourceIsAnEmptyAnswer) {
+    for (Transport t : {Transport::Http, Transport::PassThrough}) {
+        DecoderHelper d;
+        configure(d, t);
+        QJsonArray a{1};
+        EXPECT_EQ(d.getChannelConfig(2, {0}, a), 0);
+        EXPECT_TRUE(a.isEmpty());
+        EXPECT_EQ(d.getChannelConfig(2, {1, 2, 3, 4}, a), 0);
+        EXPECT_TRUE(a.isEmpty());
+    }
+}
+
 TEST_F(DecoderClient, PreConnectThenApplySwitchesEveryOutputAtOnce) {
     DecoderHelper d;
     configure(d, Transport::Http);

@@ -335,7 +335,13 @@ std::map<int, MessageHandler> makeHandlers() {
         const QJsonObject p = paramObject(q);
         const auto& outs = s.channels[p.value(QStringLiteral("HdmiId")).toInt()];
         QJsonArray list;
-        for (int chn : ids(p.value(QStringLiteral("ChnId")))) {
+        const QList<int> asked = ids(p.value(QStringLiteral("ChnId")));
+        if (asked == QList<int>{0}) {
+            // Pane 0 is the whole output: every pane that has a source.
+            for (const auto& [chn, entry] : outs)
+                list.append(entry);
+        }
+        for (int chn : asked) {
             const auto it = outs.find(chn);
             if (it != outs.end())
                 list.append(it->second);

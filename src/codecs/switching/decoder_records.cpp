@@ -221,10 +221,13 @@ QString channelConfigText(const QJsonArray& elements) {
         };
         text += QStringLiteral("ChnId: ") + value("ChnId") + eol;
         text += QStringLiteral("ChnEnable: ") + value("ChnEnable") + eol;
-        text += QStringLiteral("ConnectType: ") +
-                decoderProtocolName(e.value(QStringLiteral("ConnectType")).toInt()) + eol;
-        text += QStringLiteral("NetType: ") +
-                decoderNetTypeName(e.value(QStringLiteral("NetType")).toInt()) + eol;
+        // A field the card left out stays empty rather than reading as code 0.
+        auto named = [&e](const char* key, QString (*name)(int)) {
+            const QJsonValue x = e.value(QLatin1String(key));
+            return x.isUndefined() || x.isNull() ? QString() : name(x.toInt());
+        };
+        text += QStringLiteral("ConnectType: ") + named("ConnectType", decoderProtocolName) + eol;
+        text += QStringLiteral("NetType: ") + named("NetType", decoderNetTypeName) + eol;
         text += QStringLiteral("Url: ") + value("Url") + eol;
         text += QStringLiteral("ServerPort: ") + value("ServerPort") + eol;
         text += QStringLiteral("ServerChn: ") + value("ServerChn") + eol;
@@ -234,6 +237,36 @@ QString channelConfigText(const QJsonArray& elements) {
                 (value("Password").isEmpty() ? QString() : QStringLiteral("******")) + eol;
     }
     return text;
+}
+
+QString channelConfigAnswerText(const QList<int>& asked, const QJsonArray& elements) {
+    QJsonArray shown = elements;
+    if (asked == QList<int>{0}) {
+        if (shown.isEmpty())
+            shown.append(QJsonObject());
+        return channelConfigText(shown);
+    }
+    // In the order asked; elements naming a pane not asked for keep their place after them.
+    const auto paneOf = [](const QJsonValue& v) {
+        return v.toObject().value(QStringLiteral("ChnId")).toInt();
+    };
+    shown = {};
+    for (int pane : asked) {
+        bool answered = false;
+        for (const QJsonValue& v : elements) {
+            if (paneOf(v) == pane) {
+                shown.append(v);
+                answered = true;
+            }
+        }
+        if (!answered)
+            shown.append(QJsonObject{{QStringLiteral("ChnId"), pane}});
+    }
+    for (const QJsonValue& v : elements) {
+        if (!asked.contains(paneOf(v)))
+            shown.append(v);
+    }
+    return channelConfigText(shown);
 }
 
 QStringList channelConfigQueries(const DecoderInput& in) {

@@ -72,6 +72,10 @@ int previewHdmiIdOf(const DecoderInput& input);
 // One block of lines per reply element: "ChnId: ", "ChnEnable: ", ... each ending in CR LF.
 // The password is not shown.
 QString channelConfigText(const QJsonArray& elements);
+// The text of one query's answer, pane by pane as asked: the element the card sent, or a
+// block with empty fields where the card named nothing (it has no source there); asking for pane 0
+// (the whole output) and getting nothing gives one block with every field empty.
+QString channelConfigAnswerText(const QList<int>& asked, const QJsonArray& elements);
 // The pane lists queried for an input by its display mode.
 QStringList channelConfigQueries(const DecoderInput& input);
 

@@ -46,6 +46,30 @@ bool DecoderSwitcher::prepare(const DecoderInput& input, bool http, bool noCache
     return true;
 }
 
+std::optional<QString> DecoderSwitcher::channelInfoText(const DecoderInput& in) {
+    const bool http = httpMode();
+    if (!prepare(in, http)) {
+        host_.showInformation(QStringLiteral("获取IP失败!"));
+        return std::nullopt;
+    }
+    const QStringList queries =
+        http ? QStringList{QString::number(in.subChannel)} : channelConfigQueries(in);
+    QString text;
+    for (const QString& q : queries) {
+        QList<int> panes;
+        for (const QString& id : q.split(u','))
+            panes << id.toInt();
+        QJsonArray answer;
+        if (helper_.getChannelConfig(hdmiIdOf(in.channel), panes, answer) == -1) {
+            decoderDebugLog(helper_.lastError());
+            host_.commLog(kFromNet, QStringLiteral("GetChannelInfo"), helper_.lastError());
+            return std::nullopt;
+        }
+        text += channelConfigAnswerText(panes, answer);
+    }
+    return QStringLiteral("Channel: %1\r\n").arg(in.channel) + text;
+}
+
 bool DecoderSwitcher::switchSource(const DecSource& source, const DecoderInput& in,
                                    bool showErrors) {
     const QString op = QStringLiteral("DoSwitchDecSource");

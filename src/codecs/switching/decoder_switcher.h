@@ -80,6 +80,12 @@ public:
     // none) or the pass-through (channel, port 1).
     bool prepare(const DecoderInput& input, bool http, bool noCache = false);
 
+    // "信号源信息" of a network decoder input: "Channel: n" and the card's configuration of
+    // the input's panes (by HTTP the input's own pane; through the controller the panes of
+    // its display mode, a few at a time). nullopt when there is nothing to show: no card
+    // address ("获取IP失败!" shown) or a query that failed (logged "<-Net GetChannelInfo").
+    std::optional<QString> channelInfoText(const DecoderInput& input);
+
     // The card output's preview mode from the input's display mode.
     void sendPreviewMode(const DecoderInput& input, bool useHttp);
     // The display mode the card reports for the input's output; a report that the input's own

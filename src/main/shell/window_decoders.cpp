@@ -48,7 +48,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QLayout>
 #include <QThread>
 #include <QTreeWidget>
@@ -531,29 +530,8 @@ void WindowDecoders::showInputInfo() {
         return;
     const codecs::DecoderInput in = decoderInputOf(*e);
     if (codecs::isNetDecoderSignal(in.signal)) {
-        const bool http = switcher_->httpMode();
-        if (!switcher_->prepare(in, http)) {
-            showInformation(ipFailedText(), &window_);
-            return;
-        }
-        // Through the controller the card answers a few panes at a time.
-        const QStringList queries =
-            http ? QStringList{QString::number(in.subChannel)} : codecs::channelConfigQueries(in);
-        QString text;
-        for (const QString& q : queries) {
-            QList<int> ids;
-            for (const QString& id : q.split(u','))
-                ids << id.toInt();
-            QJsonArray arr;
-            if (helper_->getChannelConfig(codecs::hdmiIdOf(in.channel), ids, arr) == -1) {
-                postCommLog(QStringLiteral("GetChannelInfo"), QStringLiteral("<-Net"),
-                            helper_->lastError());
-                return;
-            }
-            text += codecs::channelConfigText(arr);
-        }
-        if (!text.isEmpty())
-            showInfoDlg(QStringLiteral("Channel: %1\r\n").arg(in.channel) + text, &window_);
+        if (const std::optional<QString> text = switcher_->channelInfoText(in))
+            showInfoDlg(*text, &window_);
         return;
     }
     if (in.signal == codecs::kSigDecoder) {

@@ -200,6 +200,44 @@ TEST(ChannelConfigText, ShowsEveryFieldButNeverThePassword) {
     EXPECT_FALSE(text.contains(QStringLiteral("secret")));
 }
 
+TEST(ChannelConfigText, PanesTheCardDidNotNameShowWithEmptyFields) {
+    const auto empty = [](const QString& chnId) -> QString {
+        return QStringLiteral("ChnId: ") + chnId +
+               QStringLiteral(
+                   "\r\nChnEnable: \r\nConnectType: \r\nNetType: \r\nUrl: \r\n"
+                   "ServerPort: \r\nServerChn: \r\nUserName: \r\nPassword: \r\n");
+    };
+    const QJsonObject pane5{{QStringLiteral("ChnId"), 5},
+                            {QStringLiteral("ChnEnable"), 1},
+                            {QStringLiteral("ConnectType"), 3},
+                            {QStringLiteral("NetType"), 0},
+                            {QStringLiteral("Url"), QStringLiteral("rtsp://b")}};
+    const QString pane5Text = channelConfigText(QJsonArray{pane5});
+    ASSERT_TRUE(pane5Text.contains(QStringLiteral("ConnectType: rtsp\r\nNetType: TCP")));
+    struct Case {
+        const char* what;
+        QList<int> asked;
+        QJsonArray answer;
+        QString expected;
+    };
+    const QJsonArray nothing;
+    const QJsonArray onlyPane5{QJsonValue(pane5)};
+    const Case cases[] = {
+        {"the whole output, nothing on it", QList<int>{0}, nothing, empty(QString())},
+        {"the whole output with a source", QList<int>{0}, onlyPane5, pane5Text},
+        {"one pane without a source", QList<int>{2}, nothing, empty(QStringLiteral("2"))},
+        {"a pane list partly answered", QList<int>{5, 6, 7}, onlyPane5,
+         pane5Text + empty(QStringLiteral("6")) + empty(QStringLiteral("7"))},
+        {"a pane list fully answered", QList<int>{5}, onlyPane5, pane5Text},
+        {"a pane answered that was not asked", QList<int>{4}, onlyPane5,
+         empty(QStringLiteral("4")) + pane5Text},
+        {"panes in the order asked", QList<int>{4, 5, 6}, onlyPane5,
+         empty(QStringLiteral("4")) + pane5Text + empty(QStringLiteral("6"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(channelConfigAnswerText(c.asked, c.answer), c.expected) << c.what;
+}
+
 TEST(ChannelConfigText, QueriesFollowTheDisplayMode) {
     DecoderInput in;
     in.subChannel = 3;

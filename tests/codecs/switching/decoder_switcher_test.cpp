@@ -105,6 +105,52 @@ TEST_F(DecoderSwitching, ThroughTheControllerTheFrameNamesTheChannelThenCardPort
     EXPECT_EQ(host.addressLookups, 0);
 }
 
+TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWhereItHasNothing) {
+    const QString emptyFields = QStringLiteral(
+        "ChnEnable: \r\nConnectType: \r\nNetType: \r\nUrl: \r\nServerPort: \r\n"
+        "ServerChn: \r\nUserName: \r\nPassword: \r\n");
+    // By HTTP a main input asks for pane 0: a card without a source answers an empty list.
+    host.type = 2;
+    const std::optional<QString> none = switcher.channelInfoText(input(3));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(*none, QStringLiteral("Channel: 3\r\nChnId: \r\n") + emptyFields);
+    // Once the input has a source, the card reports it.
+    ASSERT_TRUE(switcher.switchSource(source(), input(3), false));
+    const std::optional<QString> one = switcher.channelInfoText(input(3));
+    ASSERT_TRUE(one.has_value());
+    EXPECT_TRUE(one->startsWith(QStringLiteral("Channel: 3\r\nChnId: 1\r\nChnEnable: 1\r\n")))
+        << one->toStdString();
+    EXPECT_TRUE(one->contains(QStringLiteral("Url: rtsp://127.0.0.1:8554/camera1\r\n")));
+    EXPECT_TRUE(host.boxes.isEmpty());
+
+    // Through the controller a sixteen-pane input is asked four panes at a time; panes without
+    // a source show with empty fields.
+    host.type = 3;
+    host.network = false;
+    DecoderInput sixteen = input(1);
+    sixteen.mode = DecMode::sub16;
+    ASSERT_TRUE(switcher.switchSource(source(), input(1, 6), false));
+    emu().clearRequests();
+    const std::optional<QString> panes = switcher.channelInfoText(sixteen);
+    ASSERT_TRUE(panes.has_value());
+    EXPECT_EQ(emu().requestCount(), 4);
+    EXPECT_EQ(panes->count(QStringLiteral("ChnId: ")), 16);
+    EXPECT_TRUE(panes->contains(QStringLiteral("ChnId: 5\r\n") + emptyFields +
+                                QStringLiteral("ChnId: 6\r\nChnEnable: 1\r\n")))
+        << panes->toStdString();
+
+    // A card that does not answer shows nothing and is logged; one without an address says so.
+    codecemu::CodecFaults silent;
+    silent.silent = true;
+    emu().setFaults(kCodecA, silent);
+    EXPECT_FALSE(switcher.channelInfoText(sixteen).has_value());
+    EXPECT_TRUE(host.logged(QStringLiteral("<-Net GetChannelInfo")));
+    EXPECT_TRUE(host.boxes.isEmpty());
+    host.type = 2;
+    EXPECT_FALSE(switcher.channelInfoText(input(7)).has_value());
+    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
+}
+
 TEST_F(DecoderSwitching, ARefusedSourceIsLoggedAndReportedAsFailure) {
     host.type = 2;
     codecemu::CodecFaults faults;

@@ -88,9 +88,11 @@ TEST_F(DecoderOnFile, DeliversLayoutPacketsAndPicturesInOrder) {
     // Every picture has its layout packet in front.
     ASSERT_GE(order.size(), 2);
     EXPECT_EQ(order.first(), QStringLiteral("info39"));
-    for (int i = 0; i + 1 < order.size(); ++i)
-        if (order[i + 1] == QStringLiteral("frame"))
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        if (order[i + 1] == QStringLiteral("frame")) {
             EXPECT_EQ(order[i], QStringLiteral("info39")) << i;
+        }
+    }
     for (int i = 1; i < frameNos.size(); ++i)
         EXPECT_EQ(frameNos[i], frameNos[i - 1] + 1);
     EXPECT_EQ(last.size(), QSize(640, 360));

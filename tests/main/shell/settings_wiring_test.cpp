@@ -355,8 +355,9 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
         EXPECT_FALSE(cells.editInputProperties());
         settle();
         ASSERT_EQ(prompts.shown().size(), before + (c.box.isEmpty() ? 0 : 1));
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_EQ(prompts.summary().last(), c.box);
+        }
         EXPECT_EQ(record, reported);
     }
     users.CurrentUserMode = mode;

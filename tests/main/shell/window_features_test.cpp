@@ -137,7 +137,7 @@ TEST_F(WindowFeaturesTest, ZoomLabelSliderAndScaleMoveTogether) {
 
     zoom.slider()->setValue(100);
     EXPECT_TRUE(zoom.rateTimer()->isActive());
-    QTest::qWaitFor([&] { return !zoom.rateTimer()->isActive(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zoom.rateTimer()->isActive(); }, 3000));
     EXPECT_DOUBLE_EQ(c->dispRate(), 1.0);
     EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("100.0%"));
 
@@ -156,8 +156,7 @@ TEST_F(WindowFeaturesTest, FittedWallFitsAgainWhenTheWindowIsResized) {
     zoom.fitCurrent(ZoomBar::Fit::All);
     const double small = w.currentCanvas()->dispRate();
     w.resize(1800, 1300);
-    QTest::qWaitFor([&] { return w.currentCanvas()->dispRate() > small; }, 2000);
-    EXPECT_GT(w.currentCanvas()->dispRate(), small);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.currentCanvas()->dispRate() > small; }, 2000));
     EXPECT_EQ(zoom.fit(), ZoomBar::Fit::All);
     // A zoom by hand ends the fit.
     w.action(QStringLiteral("actRate50"))->trigger();

@@ -105,7 +105,7 @@ TEST_F(CustomSources, DrawnWindowForLeavesThatNeedAnInput) {
     for (const Case& c : cases) {
         switching->calls.clear();
         switching->clients = {
-            {QStringLiteral("pc-1"), VNCType::vtVNC, QStringLiteral("值班机"), c.online}};
+            vncClient(QStringLiteral("pc-1"), QStringLiteral("值班机"), c.online)};
         useLeaf(c.kind, c.channel, QString::fromLatin1(c.id), c.matrix);
         draw(QPoint(100, 100), QPoint(500, 400));
         settle();

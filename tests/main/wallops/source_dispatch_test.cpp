@@ -45,7 +45,7 @@ protected:
 // --- Screen-capture clients -----------------------------------------------------------------
 
 TEST_F(SourceDispatch, ScreenCaptureClientGoesThroughACaptureInput) {
-    switching->clients = {{QStringLiteral("pc-1"), VNCType::vtVNC, QStringLiteral("值班机"), true}};
+    switching->clients = {vncClient(QStringLiteral("pc-1"), QStringLiteral("值班机"), true)};
     dragSource(DropSourceType::stVNC, 1, 0, SignalType::VNC, QStringLiteral("值班机"));
     dropAt(0, QPoint(300, 300));
     settle();
@@ -64,7 +64,7 @@ TEST_F(SourceDispatch, ScreenCaptureClientGoesThroughACaptureInput) {
 }
 
 TEST_F(SourceDispatch, FailedSwitchMakesNoWindow) {
-    switching->clients = {{QStringLiteral("pc-1"), VNCType::vtVNC, QString(), true}};
+    switching->clients = {vncClient(QStringLiteral("pc-1"), QString(), true)};
     switching->decSources = {{QStringLiteral("cam-1"), 0, QStringLiteral("大门"), -1}};
     switching->meetingIds = {QStringLiteral("m-1")};
     switching->succeed = false;
@@ -86,7 +86,7 @@ TEST_F(SourceDispatch, FailedSwitchMakesNoWindow) {
 }
 
 TEST_F(SourceDispatch, AllInputsBusyAsksWhichWindowToGiveUp) {
-    switching->clients = {{QStringLiteral("pc-1"), VNCType::vtVNC, QString(), true}};
+    switching->clients = {vncClient(QStringLiteral("pc-1"), QString(), true)};
     ops->openWindow(4, 7, 0, 0, 0, 800, 600);  // the only capture input is on the wall
     canvas().findWnd(4)->caption.clear();      // listed by its input's name
     settle();

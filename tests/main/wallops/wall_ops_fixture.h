@@ -74,6 +74,16 @@ public:
     void invalidateSourceLists() override { ++invalidations; }
 };
 
+// A plain VNC client as the switching lists it.
+inline ScreenCaptureClient vncClient(const QString& id, const QString& displayName, bool online) {
+    ScreenCaptureClient c;
+    c.idStr = id;
+    c.kind = VNCType::vtVNC;
+    c.displayName = displayName;
+    c.online = online;
+    return c;
+}
+
 // Records every switch as a line ("route 1 5->3", "dec 2 on 7.0", ...) and answers with
 // `succeed`.
 class FakeSwitching : public SourceSwitching {

@@ -232,7 +232,7 @@ TEST_F(MessengerSocket, AFloodOfDatagramsDoesNotStopLaterTicks) {
     for (int i = 0; i < 20 && !heard(); ++i) {
         ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick"), {QStringLiteral("IDStr")},
                                        {QStringLiteral("after")}));
-        QTest::qWaitFor(heard, 500);
+        (void)QTest::qWaitFor(heard, 500);  // a lost datagram is sent again
     }
     EXPECT_TRUE(heard());
     EXPECT_EQ(waits, 5);

@@ -5,6 +5,8 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 
+#include <QScopeGuard>
+
 namespace vx::matrix {
 
 namespace {
@@ -226,11 +228,22 @@ bool MatrixConsole::sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int 
     CmdList list;
     const MatrixResult r = matrixDriver(*kind)->addRemoteKeyCmds(quint8(set.devAddr), 0, keypad,
                                                                  key, quint8(action), list);
-    if (!r.ok())
+    if (!r.ok() || list.count() == 0)
         return false;
-    bool all = true;
     for (int i = 0; i < list.count(); ++i)
-        all = port_.sendDeviceCommand(list.getCmd(i), *kind) == 0 && all;
+        keyQueue_.emplace_back(*kind, list.getCmd(i));
+    // A send waits for the matrix while events run: a key released or clicked meanwhile
+    // lands here again and is sent by the running call once the earlier commands went out.
+    if (sendingKeys_)
+        return true;
+    sendingKeys_ = true;
+    const auto done = qScopeGuard([this] { sendingKeys_ = false; });
+    bool all = true;
+    while (!keyQueue_.empty()) {
+        const auto [target, bytes] = keyQueue_.front();
+        keyQueue_.pop_front();
+        all = port_.sendDeviceCommand(bytes, target) == 0 && all;
+    }
     return all;
 }
 

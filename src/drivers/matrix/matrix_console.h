@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,7 +111,10 @@ public:
     std::optional<ComType> keypadKind() const;
     // A new keypad of that kind's driver with the stored parameter values; null when none.
     std::unique_ptr<RemoteCtrl> buildKeypad() const;
-    // Sends the driver's commands for a key: action 0 pressed, 1 released, 2 clicked.
+    // Sends the driver's commands for a key: action 0 pressed, 1 released, 2 clicked. A key
+    // that arrives while an earlier one is still being sent (a send waits for the matrix's
+    // answer and lets events run meanwhile) is queued and sent after it, in order; false
+    // when the driver had no commands or a command of this call did not go out.
     bool sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int action);
     // Stores a parameter's new value ("RemoteCtrlParams").
     void setParam(RemoteParam& param, int value);
@@ -132,6 +136,9 @@ private:
     MatrixPort& port_;
     MatrixPortNames names_;
     MatrixLinks links_;
+    // Key commands waiting for the running send, and whether one runs.
+    std::deque<std::pair<ComType, QByteArray>> keyQueue_;
+    bool sendingKeys_ = false;
 };
 
 }  // namespace vx::matrix

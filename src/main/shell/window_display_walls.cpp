@@ -226,15 +226,26 @@ void WindowDisplayWalls::cellPaint(QObject* sender, int row, int col, TColor& co
 
 void WindowDisplayWalls::smallScrPaint(QObject*, SmallScr& screen, QString& text, QString& chlName,
                                        BorderFlags& borders) {
-    if (screen.scrGroup >= 4)  // the freely placed groups are numbered by the canvas
+    // Without a panel input of its own, a monitor names the matrix input it shows.
+    const auto matrixInputText = [this, &screen] {
+        const MatrixPanels* names = window_.context().services().matrixPanels.get();
+        return monitorMatrixInputText(screen, [names](ComType kind) {
+            return names ? names->matrixInputNames(kind) : QStringList();
+        });
+    };
+    if (screen.scrGroup >= 4) {  // the freely placed groups are numbered by the canvas
+        chlName = matrixInputText();
         return;
+    }
     const DisplayWalls::MonitorLook look =
         walls_->monitorLook(screen.scrGroup + 1, screen.row + 1, screen.col + 1);
     text = QString::fromLatin1(smallScrGroupPrefixes[screen.scrGroup]) + QString::number(look.id);
     if (!screen.title.trimmed().isEmpty())
         text += u' ' + screen.title.trimmed();
-    if (look.channelText.isEmpty())
+    if (look.channelText.isEmpty()) {
+        chlName = matrixInputText();
         return;
+    }
     chlName = look.channelText;
     if (look.cell.tiled)
         borders = BorderFlags{look.cell.left, look.cell.top, look.cell.right, look.cell.bottom};

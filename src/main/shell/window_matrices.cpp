@@ -11,7 +11,10 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/link/frame_text.h"
+#include "foundation/services/large_control.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/text/hex_digits.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/matrix_kinds.h"
@@ -64,6 +67,34 @@ void place(QWidget* host, QWidget* panel) {
     else
         panel->setParent(host);
 }
+
+// The custom commands' port: lines for the main display wall go over the link its runtime
+// keeps (UDP, TCP, or the device manager for serial and controller-forwarded walls); without
+// a runtime that has a protocol they go to the device manager's display-wall link.
+class WallLinkPort final : public matrix::MatrixPort {
+public:
+    WallLinkPort(matrix::MatrixPort& inner, std::function<LargeControl*()> mainWall)
+        : inner_(inner), mainWall_(std::move(mainWall)) {}
+    int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override {
+        return inner_.switchMatrix(kind, code, route);
+    }
+    QString lastError() const override { return inner_.lastError(); }
+    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
+        return inner_.sendDeviceCommand(bytes, kind);
+    }
+    int sendHex(const QByteArray& hexText, ComType device) override {
+        LargeControl* wall = device == ComType::ctLargeScr && mainWall_ ? mainWall_() : nullptr;
+        if (!wall || !wall->hasLink())
+            return inner_.sendHex(hexText, device);
+        const QByteArray bytes = hexPairsToBytes(filterHexText(hexText, true));
+        return wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
+    }
+    bool isBusy() const override { return inner_.isBusy(); }
+
+private:
+    matrix::MatrixPort& inner_;
+    std::function<LargeControl*()> mainWall_;
+};
 
 bool restrictedUser() {
     return isPermitNormalUser(getOEMConfig(), userMgr());
@@ -219,8 +250,10 @@ void WindowMatrices::buildCustomButtons() {
     custom_ = std::make_unique<matrix::CustomPanelConfig>(
         matrix::readCustomCommands(configFile(QStringLiteral("UserCustom.ini"))));
     DeviceMagr* magr = &magr_;
-    customRunner_ =
-        std::make_unique<matrix::CustomCommandRunner>(*port_, [magr](int ms) { magr->delay(ms); });
+    wallPort_ = std::make_unique<WallLinkPort>(
+        *port_, [this] { return mainWall_ ? mainWall_() : nullptr; });
+    customRunner_ = std::make_unique<matrix::CustomCommandRunner>(
+        *wallPort_, [magr](int ms) { magr->delay(ms); });
     NavGroupModel& groups = window_.navGroups();
     NavGroup* g = groups.find(nav_group::kCustom);
     if (g)
@@ -229,11 +262,14 @@ void WindowMatrices::buildCustomButtons() {
         groups.hideForGood(nav_group::kCustom);
         return;
     }
-    window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), true);
-    if (g)
-        g->expanded = custom_->expanded;
     auto* panel = new matrix::CustomCommandPanel(*custom_, *customRunner_);
     place(window_.navBar() ? window_.navBar()->content(nav_group::kCustom) : nullptr, panel);
+    // The group opens tall enough for every button; a taller group keeps its height.
+    if (g) {
+        g->expanded = custom_->expanded;
+        g->height = std::max(g->height, panel->minimumHeight());
+    }
+    window_.setNavBarGroupVisible(nav_group::kCustom, !restrictedUser(), true);
 }
 
 bool WindowMatrices::runCustomCommand(const QString& name) {

@@ -7,12 +7,14 @@
 #include "foundation/settings/com_type.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vx {
 
 class DeviceMagr;
+class LargeControl;
 class MainWindow;
 class MatrixSwitching;
 class WindowConnection;
@@ -26,6 +28,7 @@ class MatrixConsole;
 class MatrixCtrlPanel;
 class MatrixInputPanel;
 class MatrixKeypadPanel;
+class MatrixPort;
 struct CustomPanelConfig;
 }  // namespace matrix
 
@@ -42,6 +45,9 @@ public:
     matrix::MatrixKeypadPanel* keypadPanel() const { return keypad_; }
     // Runs the custom command whose name is `name` ("On", "Off"); false when none ran.
     bool runCustomCommand(const QString& name);
+    // The main display wall's runtime, whose link the custom commands use (none: the device
+    // manager's display-wall link).
+    void setMainWall(std::function<LargeControl*()> mainWall) { mainWall_ = std::move(mainWall); }
 
     // After start-up, a connection, a user switch and the settings dialog: names, drivers,
     // and which matrix groups show.
@@ -67,6 +73,8 @@ private:
     WindowWallOps& wallOps_;
     std::unique_ptr<matrix::DeviceMagrMatrixPort> port_;
     std::unique_ptr<matrix::MatrixConsole> console_;
+    std::unique_ptr<matrix::MatrixPort> wallPort_;
+    std::function<LargeControl*()> mainWall_;
     std::unique_ptr<matrix::CustomCommandRunner> customRunner_;
     std::unique_ptr<matrix::CustomPanelConfig> custom_;
     MatrixSwitching* switching_ = nullptr;  // owned by the services while installed

@@ -129,6 +129,8 @@ int runConsole(int argc, char** argv) {
                                      [c = &features->cells()] { return c->clickedCell(); });
         matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
+        matrices->setMainWall(
+            [walls = displayWalls.get()] { return walls->walls().control(0, 0); });
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         wireSceneMatrices(*scenes, *matrices);

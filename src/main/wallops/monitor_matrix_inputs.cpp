@@ -13,6 +13,34 @@
 
 namespace vx {
 
+std::optional<ComType> monitorMatrixKind(int scrType) {
+    switch (scrType) {
+        case 1:
+            return ComType::ctMatrixVga;
+        case 2:
+            return ComType::ctMatrixDVI;
+        case 3:
+            return ComType::ctMatrixVideo;
+        case 4:
+            return ComType::ctMatrixHDMI;
+        case 5:
+            return ComType::ctMatrixSDI;
+        default:
+            return std::nullopt;
+    }
+}
+
+QString monitorMatrixInputText(const SmallScr& screen,
+                               const std::function<QStringList(ComType)>& inputNames) {
+    const std::optional<ComType> kind = monitorMatrixKind(screen.scrType);
+    if (!kind || screen.inputNo <= 0 || !inputNames)
+        return {};
+    const QStringList names = inputNames(*kind);
+    if (screen.inputNo > names.size())
+        return {};
+    return u'(' + names[screen.inputNo - 1] + u')';
+}
+
 bool isMatrixInputBarred(const SmallScr& screen, int input) {
     for (const QString& field : splitCommaText(screen.note))
         if (strToInt(field.trimmed()) == input)

@@ -9,7 +9,9 @@
 #include "foundation/settings/com_type.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace vx {
@@ -17,6 +19,14 @@ namespace vx {
 class EncryptIniFile;
 class SmallScr;
 class WndMgr;
+
+// The main matrix kind of a monitor matrix type (1 VGA, 2 DVI, 3 video, 4 HDMI, 5 SDI).
+std::optional<ComType> monitorMatrixKind(int scrType);
+
+// What a monitor shows as its input: "(name)" of the matrix input it shows, named from its
+// family's input names; empty when it shows none.
+QString monitorMatrixInputText(const SmallScr& screen,
+                               const std::function<QStringList(ComType)>& inputNames);
 
 // Whether the monitor's port filter lists matrix input `input`.
 bool isMatrixInputBarred(const SmallScr& screen, int input);

@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 #include <map>
+#include <utility>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -33,6 +35,7 @@ public:
     std::vector<QByteArray> hex;
     std::map<ComType, int> portStart;
     bool refuse = false;
+    std::function<void()> duringNextSend;
 
     int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override {
         BaseMatrix* d = matrixObj(kind);
@@ -55,6 +58,9 @@ public:
     }
     QString lastError() const override { return error_; }
     int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
+        // Events that run while the device manager waits for an answer.
+        if (auto during = std::exchange(duringNextSend, {}))
+            during();
         sent.emplace_back(kind, bytes);
         return 0;
     }
@@ -269,6 +275,37 @@ TEST_F(MatrixConsoleTest, KeypadFromTheFirstKeyDriverWithStoredParameters) {
     EXPECT_TRUE(port_.sent[0].second.endsWith(",1\r") || port_.sent[0].second.endsWith(",7\r"));
     EXPECT_TRUE(port_.sent[1].second.endsWith(",0\r"));
     EXPECT_EQ(port_.sent[0].first, ComType::ctMatrixVideo);
+}
+
+TEST_F(MatrixConsoleTest, KeysArrivingWhileAKeyIsSentFollowItInOrder) {
+    sets_[ComType::ctMatrixVideo] = set(QStringLiteral("Merrowick"), 16, 16);
+    console_->reloadDrivers();
+    std::unique_ptr<RemoteCtrl> keypad = console_->buildKeypad();
+    ASSERT_NE(keypad, nullptr);
+    const auto* first = dynamic_cast<const RemoteKey*>(keypad->getRow(0)->getItem(0));
+    const auto* second = dynamic_cast<const RemoteKey*>(keypad->getRow(0)->getItem(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // While the press of the first key is sent, it is released and the next key pressed.
+    port_.duringNextSend = [&] {
+        EXPECT_TRUE(console_->sendKey(*keypad, *first, 1));
+        EXPECT_TRUE(console_->sendKey(*keypad, *second, 0));
+    };
+    EXPECT_TRUE(console_->sendKey(*keypad, *first, 0));
+    ASSERT_EQ(port_.sent.size(), 3u);
+    CmdList expected;
+    for (const auto& [key, action] :
+         {std::pair{first, 0}, std::pair{first, 1}, std::pair{second, 0}})
+        ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                        ->addRemoteKeyCmds(quint8(sets_[ComType::ctMatrixVideo].devAddr), 0,
+                                           *keypad, *key, quint8(action), expected)
+                        .ok());
+    ASSERT_EQ(expected.count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(port_.sent[size_t(i)].second, expected.getCmd(i)) << i;
+    // Later keys go out at once again.
+    EXPECT_TRUE(console_->sendKey(*keypad, *second, 1));
+    EXPECT_EQ(port_.sent.size(), 4u);
 }
 
 TEST(MatrixKeypadLayoutTest, PanelHeightAndKeyPlaces) {

@@ -3,14 +3,18 @@
 // matrix and opens or moves the window on the controller; a switch the matrix's protocol
 // refuses changes neither the wall nor what the console remembers; monitors take the matrix
 // inputs their port filter allows, and show what the matrix panel switches onto their output;
-// the keypad group opens tall enough for its keypad.
+// custom command buttons send over the main display wall's link and all show; the keypad
+// group opens tall enough for its keypad.
 
 #include "main/shell/window_matrices.h"
+#include "drivers/matrix/custom_commands.h"
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_panels.h"
+#include "drivers/panels/large_runtime.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/settings/large_config.h"
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
 #include "main/shell/linked_window_fixture.h"
@@ -286,6 +290,69 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
     EXPECT_EQ(storedMonitors(), (std::vector<int>{4, 9}));
     EXPECT_EQ(prompts.summary().mid(shownBefore).size(), 1);
     w.cleanUp();
+}
+
+TEST_F(WindowMatricesTest, CustomCommandButtonsSendOverTheMainWallsLink) {
+    // Three commands in two columns; the second has a blank line between its two.
+    IniFile custom;
+    custom.writeBool(QStringLiteral("Custom"), QStringLiteral("Visible"), true);
+    const std::vector<std::pair<QString, QStringList>> commands = {
+        {QStringLiteral("开"), {QStringLiteral("57 41 4C 4C 20 4F 4E")}},
+        {QStringLiteral("调"), {QStringLiteral("01 02"), QString(), QStringLiteral("03;04 ")}},
+        {QStringLiteral("关"), {QStringLiteral("57414C4C204F4646")}},
+    };
+    for (const auto& [caption, lines] : commands) {
+        custom.writeInteger(caption, QStringLiteral("Delay"), 1);
+        custom.writeInteger(caption, QStringLiteral("Count"), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            custom.writeString(caption, QStringLiteral("Data%1").arg(i + 1), lines[i]);
+    }
+    ASSERT_TRUE(custom.save(root.file(QStringLiteral("Config/UserCustom.ini"))));
+    // The main wall on a serial link: what its runtime sends is recorded.
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    ASSERT_NE(cfg, nullptr);
+    cfg->factory = QStringLiteral("Korvane");
+    cfg->connMode = ConnMode::cmCOM;
+    cfg->useCmdDelay = true;
+    cfg->cmdDelay = 0;
+    QList<QByteArray> sent;
+    LargeRuntime::Options o;
+    o.deviceSend = [&sent](const QByteArray& bytes, ComType port) {
+        EXPECT_EQ(port, ComType::ctLargeScr);
+        sent << bytes;
+        return true;
+    };
+    o.deviceRead = [](ComType, int) -> std::optional<QByteArray> { return std::nullopt; };
+    o.relayBasePort = 0;
+    LargeRuntime wall(0, 0, o);
+    wall.setRows(2);
+    wall.setCols(2);
+    wall.updateProtocol();
+    ASSERT_TRUE(wall.hasLink());
+
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    matrices.setMainWall([&wall] { return &wall; });
+    const QList<matrix::CustomCommandPanel*> panels = w.findChildren<matrix::CustomCommandPanel*>();
+    ASSERT_EQ(panels.size(), 1);
+    const QList<QPushButton*> buttons = panels[0]->buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    // Every button shows: the group is as tall as its rows.
+    NavGroup* group = w.navGroups().find(nav_group::kCustom);
+    ASSERT_NE(group, nullptr);
+    EXPECT_GE(group->height, 74);
+
+    buttons[1]->click();
+    EXPECT_EQ(sent, (QList<QByteArray>{QByteArray("\x01\x02", 2), QByteArray("\x03\x04", 2)}));
+    sent.clear();
+    EXPECT_FALSE(matrices.runCustomCommand(QStringLiteral("nothing")));
+    buttons[0]->click();
+    buttons[2]->click();
+    EXPECT_EQ(sent, (QList<QByteArray>{"WALL ON", "WALL OFF"}));
+    w.cleanUp();
+    freeLargeConfigs();
 }
 
 TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {

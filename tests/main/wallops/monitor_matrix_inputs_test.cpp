@@ -1,6 +1,7 @@
 // Matrix inputs on monitors: the port filter, a switch of a monitor range (barred inputs stop
 // it before anything is sent or recorded; unwired monitors are skipped and told), routes
-// recorded on the monitors that show an output, and the monitors saved to the device file.
+// recorded on the monitors that show an output, what a monitor names as its input, and the
+// monitors saved to the device file.
 
 #include "main/wallops/monitor_matrix_inputs.h"
 
@@ -32,6 +33,32 @@ TEST(MonitorPortFilter, ListsBarredInputsAsCommaText) {
         SmallScr scr;
         scr.note = QString::fromUtf8(c.note);
         EXPECT_EQ(isMatrixInputBarred(scr, c.input), c.barred) << c.note << " / " << c.input;
+    }
+}
+
+TEST(MonitorInputText, NamesTheMatrixInputOfTheMonitorsFamily) {
+    const auto names = [](ComType kind) {
+        if (kind == ComType::ctMatrixVga)
+            return QStringList{QStringLiteral("PC1"), QStringLiteral("PC2")};
+        if (kind == ComType::ctMatrixDVI)
+            return QStringList{QStringLiteral("Cam A")};
+        return QStringList();
+    };
+    struct Case {
+        int scrType;
+        int inputNo;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 2, "(PC2)"}, {2, 1, "(Cam A)"}, {1, 0, ""}, {1, 3, ""},
+        {1, -1, ""},     {0, 1, ""},        {6, 1, ""}, {3, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SmallScr scr;
+        scr.scrType = std::uint8_t(c.scrType);
+        scr.inputNo = c.inputNo;
+        EXPECT_EQ(monitorMatrixInputText(scr, names), QString::fromUtf8(c.text))
+            << c.scrType << " / " << c.inputNo;
     }
 }
 

@@ -38,6 +38,7 @@ for program in "$console" "$emulator" "$matrix_emulator" "$codec_emulator" "$pre
 done
 
 data_root="$build_dir/run-data"
+media_server=127.0.0.3
 mkdir -p "$data_root"
 emulator_log="$build_dir/run-emulator.log"
 matrix_log="$build_dir/run-matrix-emulator.log"
@@ -131,7 +132,8 @@ panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_re
   --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
   --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \
-  --codec-cards "$(IFS=,; echo "${codec_cards[*]}")"
+  --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
+  --media-server "$media_server:17378"
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
@@ -163,11 +165,19 @@ if [ -x "$rtsp_serve" ] && [ -s "$preview_stream" ]; then
   fi
 fi
 
-# A stream media server with its MCU port on 127.0.0.3 (ports 17378 and 17370).
+# A stream media server with its MCU port on 127.0.0.3 (ports 17378 and 17370). The prepared
+# data lists it, feeds the first SDI input (7) from its first output and adds "NVR camera",
+# a camera of the vendor profile it opens: that camera dropped on a window of input 7 opens
+# there, and every frame shows in build/run-media-server.log.
 media_emulator="$build_dir/tools/media-server-emulator"
+media_log="$build_dir/run-media-server.log"
 if [ -x "$media_emulator" ]; then
-  "$media_emulator" --bind 127.0.0.3 >"$build_dir/run-media-server.log" 2>&1 &
+  "$media_emulator" --bind "$media_server" >"$media_log" 2>&1 &
   media_pid=$!
+  if ! (wait_ready media-server-emulator "$media_log" "$media_pid" "media server emulator") \
+      >/dev/null 2>&1; then
+    echo "No stream media server: its emulator did not start (see $media_log)." >&2
+  fi
 fi
 
 status=0

@@ -12,4 +12,17 @@ namespace vx::run {
 // when a file cannot be written.
 bool writeCodecData(const QString& dataRoot, const QString& controllerId, const QStringList& cards);
 
+// Where the media server emulator listens, and the controller input it feeds.
+struct StreamServerRun {
+    QString address;
+    int port = 0;
+    QString inputKey;  // "InCard_<slot>.<port>" of the input
+};
+// A stream media server entry ("SRV" of Config/Config.ini) at that address, a vendor profile
+// in Config/CameraFactory.dat that the server opens cameras with, a camera of that profile in
+// the decoder sources, and the input fed by the server's first output in the device data of
+// the controller id. Entries already there stay; false when a file cannot be written.
+bool writeStreamServerData(const QString& dataRoot, const QString& controllerId,
+                           const StreamServerRun& server);
+
 }  // namespace vx::run

@@ -5,7 +5,7 @@
 //                    [--controller-ip ADDR] [--serial-port NAME]
 //                    [--panel-port P [--panel-address ADDR] [--panel-tcp-port T]
 //                     [--panel-http-port H] [--panel-make MAKE] [--device-id ID]]
-//                    [--codec-cards A,B,...]
+//                    [--codec-cards A,B,...] [--media-server ADDR:PORT [--media-input KEY]]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
 // one), with the scene list shown (also switched on in an edition already there), and
@@ -24,7 +24,10 @@
 // power actions to 127.0.0.1:H.
 // It writes a few decoder sources (Config/DecoderSource.dat) when there are none, and with
 // --codec-cards two decoder-card scenes of the controller ID over those cards (the codec
-// emulator's addresses).
+// emulator's addresses). With --media-server a stream media server at ADDR:PORT (the media
+// server emulator), a vendor profile its cameras open with and one such camera among the
+// decoder sources, and the controller input KEY ("InCard_4.1", the first SDI input, unless
+// told) fed by the server's first output.
 
 #include "codec_data.h"
 #include "foundation/app/data_root.h"
@@ -76,6 +79,12 @@ int main(int argc, char** argv) {
          QStringLiteral(
              "Loopback addresses of the codec emulator's decoder cards, comma separated."),
          QStringLiteral("list")},
+        {QStringLiteral("media-server"),
+         QStringLiteral("The media server emulator's command address and port."),
+         QStringLiteral("address:port")},
+        {QStringLiteral("media-input"),
+         QStringLiteral("The input the media server feeds (\"InCard_<slot>.<port>\")."),
+         QStringLiteral("key"), QStringLiteral("InCard_4.1")},
         {QStringLiteral("serial-port"),
          QStringLiteral("Reach the controller over this serial port instead."),
          QStringLiteral("name")},
@@ -217,6 +226,20 @@ int main(int argc, char** argv) {
         return failWith(QStringLiteral("--device-id needs four numbers: 12-34-56-78"));
     if (!vx::run::writeCodecData(root, controllerId, cards))
         return failWith(QStringLiteral("cannot write the decoder sources or scenes below ") + root);
+    if (parser.isSet(QStringLiteral("media-server"))) {
+        const QString value = parser.value(QStringLiteral("media-server"));
+        vx::run::StreamServerRun server;
+        server.address = value.section(u':', 0, 0);
+        bool ok = false;
+        server.port = value.section(u':', 1).toInt(&ok);
+        server.inputKey = parser.value(QStringLiteral("media-input"));
+        if (!ok || server.port < 1 || server.port > 65535 || server.address.isEmpty())
+            return failWith(QStringLiteral("--media-server needs address:port"));
+        if (!server.inputKey.startsWith(QStringLiteral("InCard_")))
+            return failWith(QStringLiteral("--media-input needs InCard_<slot>.<port>"));
+        if (!vx::run::writeStreamServerData(root, controllerId, server))
+            return failWith(QStringLiteral("cannot write the stream media server below ") + root);
+    }
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;
 }

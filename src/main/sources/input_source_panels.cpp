@@ -662,6 +662,25 @@ std::optional<SelectedChannelInfo> InputSourcePanels::selectedChannelInfo() cons
 }
 
 ChannelData* InputSourcePanels::selectedChannel() const {
+    // The list with the focus decides, else the one the last menu opened over; with neither,
+    // the custom list when it is in use.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* list = nullptr;
+    for (QWidget* w :
+         {static_cast<QWidget*>(custom_->tvInputSrc), static_cast<QWidget*>(control_->tvCin),
+          static_cast<QWidget*>(control_->tvCin2)}) {
+        if (focus == w)
+            list = w;
+    }
+    if (!list)
+        list = menuList_;
+    if (!list && customTreeInUse())
+        list = custom_->tvInputSrc;
+    if (list == custom_->tvInputSrc) {
+        bool crop = false;
+        ChannelData* e = selectedEntry(list, &crop);
+        return e && !e->isPlaceholder() ? e : nullptr;
+    }
     const std::optional<SelectedChannelInfo> sel = selectedChannelInfo();
     if (!sel || sel->placeholder)
         return nullptr;

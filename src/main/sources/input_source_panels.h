@@ -184,7 +184,10 @@ public:
     std::optional<CustomSourceLeaf> selectedCustomSource() const override;
     DropSourceInfo describeSelectedCustomSource() const override;
     std::optional<SelectedChannelInfo> selectedChannelInfo() const override;
-    // The channel of the selected controller input; nullptr for none or a placeholder.
+    // The input the operator selected for the input menu's commands: a controller leaf of
+    // the custom list when that list has the focus (or the last menu opened over it, or it is
+    // in use and no list has the focus), else the controller-input list's; nullptr for none,
+    // another kind of leaf or a placeholder.
     ChannelData* selectedChannel() const;
     void selectChannelNode(int channel) override;
     void describeDragSource(const DragSourceRef& source, DropSourceInfo& info) override;

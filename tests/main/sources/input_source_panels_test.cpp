@@ -364,6 +364,33 @@ TEST_F(InputSourcePanelsTest, DecoderModeReadForTheMenuKeepsTheClickedInputSelec
     EXPECT_EQ(p.selectedChannel(), decoder);
 }
 
+// The input menu's commands act on the input the menu was offered for, in either list.
+TEST_F(InputSourcePanelsTest, MenuCommandsActOnTheInputOfTheListTheMenuOpenedOver) {
+    data().loadFromStream(
+        QByteArray("[InputSrc]\r\nUseInputSrc=1\r\nCount=2\r\n"
+                   "[InputSrc\\0]\r\nClassName=TInputGroup\r\nCaption=Hall\r\nCount=0\r\n"
+                   "[InputSrc\\1]\r\nClassName=TInputController\r\nChannel=2\r\n"));
+    InputSourcePanels& p = make();
+    p.loadInputSources();
+    p.updateSourcePanels();
+    CustomSourcePanel& c = p.customPanel();
+    ASSERT_EQ(c.tvInputSrc->topLevelItemCount(), 2);
+    select(vga);
+
+    // Nothing opened a menu yet: the custom list is in use, its selection counts.
+    c.tvInputSrc->setCurrentItem(c.tvInputSrc->topLevelItem(1));
+    EXPECT_EQ(p.selectedChannel(), hdmi);
+    // Over the controller-input list: its input, whatever the custom list has selected.
+    ASSERT_EQ(p.prepareContextMenu(&tvCin()), p.propertyMenu());
+    EXPECT_EQ(p.selectedChannel(), vga);
+    // Over the custom list's controller leaf: that leaf's input.
+    ASSERT_EQ(p.prepareContextMenu(c.tvInputSrc), p.propertyMenu());
+    EXPECT_EQ(p.selectedChannel(), hdmi);
+    // A group of the custom list is no input.
+    c.tvInputSrc->setCurrentItem(c.tvInputSrc->topLevelItem(0));
+    EXPECT_EQ(p.selectedChannel(), nullptr);
+}
+
 TEST_F(InputSourcePanelsTest, CustomListLoadsShowsAndRenamesGroups) {
     data().loadFromStream(
         QByteArray("[InputSrc]\r\nUseInputSrc=1\r\nCount=2\r\n"

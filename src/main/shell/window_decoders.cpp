@@ -22,6 +22,7 @@
 #include "foundation/ui/show_info_dlg.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/wall_groups.h"
 #include "main/context/main_context.h"
@@ -141,6 +142,10 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
 
     DecoderSourceSwitching::Steps steps;
     steps.showError = [this](const QString& text) { vx::showError(text, &window_); };
+    // A pane of a DECODER input takes only sources its display mode can show.
+    steps.canTake = [this](const ChannelData& entry, const DecSourceInfo& source) {
+        return ops_.search().canTakeDecSource(entry, &source);
+    };
     steps.recorded = [this](const ChannelData& entry) {
         if (panels_)
             panels_->saveAllNames(&entry);

@@ -8,9 +8,11 @@
 #include "codecs/sources/dec_source.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/users/user_mgr.h"
+#include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
+#include "main/services/source_switching.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
@@ -221,6 +223,39 @@ TEST_F(WindowDecodersTest, RestrictedUsersAndServerCataloguesAreNotRenamed) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Error);
     EXPECT_EQ(lobbyNode()->text(0), QStringLiteral("Lobby"));
+}
+
+// A pane of a DECODER input shows what its display mode leaves room for: on controllers of
+// kinds 1 and 2 a pane of a four-pane input takes D1 or CIF sources, not 1080P or 720P.
+TEST_F(WindowDecodersTest, APaneOfADecoderInputRefusesASourceAboveItsMode) {
+    ChannelList& list = w->context().channels();
+    ChannelData& main = test::addEntry(list, {5, 0, SignalType::DECODER, 1});
+    main.setDecoderMode(WndMode::wmSub4);
+    for (int pane = 1; pane <= 4; ++pane)
+        test::addEntry(list, {5, pane, SignalType::DECODER, 1});
+    list.rebuildValidChannels();
+    sources->panels().channelsRebuilt();
+    connection->connection().info().deviceKind = 2;
+    codecs::DecSource* gate = catalogue->catalogue().localSources.findByIdStr(kGateId);
+    ASSERT_NE(gate, nullptr);
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+    const QString refused = QStringLiteral(
+        "该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。");
+    struct Case {
+        int quality;
+        bool refused;
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{3, false}}) {
+        SCOPED_TRACE(c.quality);
+        gate->quality = c.quality;
+        const std::size_t before = prompts.shown().size();
+        const bool switched = switching.doSwitchDecSource(kGateId, 5, true, 2);
+        if (c.refused)
+            EXPECT_FALSE(switched);
+        const bool boxed =
+            prompts.shown().size() > before && prompts.shown().back().text == refused;
+        EXPECT_EQ(boxed, c.refused);
+    }
 }
 
 }  // namespace

@@ -109,8 +109,22 @@ QByteArray MediaServerEmulator::channelBlock(int channelIndex) const {
     le16(block, 4, 1920);
     le16(block, 6, 1080);
     const int windows = mode == 2 ? 4 : mode == 3 ? 9 : (mode == 4 || mode == 5) ? 2 : 1;
+    const auto output = state_.opened.find(std::clamp(channelIndex, 0, 7));
     for (int k = 0; k < windows; ++k) {
         const int at = 8 + 56 * k;
+        const OpenedStream* s = nullptr;
+        if (output != state_.opened.end()) {
+            const auto w = output->second.find(k);
+            s = w != output->second.end() ? &w->second : nullptr;
+        }
+        if (s) {
+            block.replace(at, std::min<int>(48, int(s->address.size())), s->address.left(48));
+            le16(block, at + 48, s->channel);
+            le16(block, at + 50, s->subChannel);
+            le16(block, at + 52, s->sdkPort);
+            le16(block, at + 54, 1);
+            continue;
+        }
         const QByteArray ip = QByteArrayLiteral("192.168.10.") + QByteArray::number(10 + k);
         block.replace(at, ip.size(), ip);
         le16(block, at + 48, k + 1);
@@ -131,8 +145,18 @@ QByteArray MediaServerEmulator::answer(const QByteArray& frame) {
     if (state_.silent)
         return {};
     if (family == 0x05 && cls == 0x00 && (cmd == 0x00 || cmd == 0x20)) {
-        if (cmd == 0x00 && frame.size() >= 80)
+        if (cmd == 0x00 && frame.size() >= 80) {
             state_.lastOpenAddress = frame.mid(16, 64);
+            if (state_.status == 0) {
+                OpenedStream& s = state_.opened[std::clamp(int(quint8(frame.at(10))), 0, 7)]
+                                               [std::clamp(int(quint8(frame.at(11))), 0, 8)];
+                const QByteArray address = frame.mid(16, 64);
+                s.address = address.left(address.indexOf('\0') < 0 ? 64 : address.indexOf('\0'));
+                s.sdkPort = (quint8(frame.at(14)) << 8) | quint8(frame.at(15));
+                s.channel = quint8(frame.at(12));
+                s.subChannel = quint8(frame.at(13));
+            }
+        }
         reply = header(0xFF, 0x05, 0x00, cmd, 1);
         reply.append(char(state_.status));
     } else if (family == 0x05 && cls == 0x00 && cmd == 0x02 && frame.size() >= 10) {

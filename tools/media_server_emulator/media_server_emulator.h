@@ -17,6 +17,14 @@ class QTcpSocket;
 
 namespace vx::mediaemu {
 
+// A camera a window of a server output shows since an accepted open-stream frame.
+struct OpenedStream {
+    QByteArray address;
+    int sdkPort = 0;
+    int channel = 0;
+    int subChannel = 0;
+};
+
 struct MediaServerState {
     std::array<int, 8> channelModes{1, 1, 1, 1, 1, 1, 1, 1};
     int status = 0;              // status byte of open-stream and playback answers
@@ -24,6 +32,9 @@ struct MediaServerState {
     bool hugeLength = false;     // channel answers announce 0x7FFFFFFF bytes
     QList<QByteArray> mcus;      // 16-byte MCU address texts
     QByteArray lastOpenAddress;  // the address field of the last open-stream frame
+    // Output index -> window -> what an accepted open-stream frame put there; the channel
+    // answers report these windows in use (other windows keep the preset picture).
+    std::map<int, std::map<int, OpenedStream>> opened;
 };
 
 class MediaServerEmulator : public QObject {

@@ -101,6 +101,38 @@ TEST_F(StrmMediaServer, WindowModeAndChannelInformation) {
     EXPECT_EQ(log[1], QStringLiteral("<- ff 05 01 02 00 00 00 01 02"));
 }
 
+TEST_F(StrmMediaServer, AnOpenedCameraShowsInTheChannelInformationOfItsOutput) {
+    OpenStreamRequest r;
+    r.channel = 2;  // the third output
+    r.window = 1;
+    r.factoryId = 1;
+    r.sourceChannel = 4;
+    r.sourceSubChannel = 1;
+    r.address = QStringLiteral("127.0.0.40");
+    r.sdkPort = 8000;
+    helper.setChannelMode(2, 2);  // four windows
+    ASSERT_EQ(helper.openStream(r), 0);
+    // A refused open changes nothing.
+    mediaemu::MediaServerState s = server.emu().state();
+    s.status = 0xFF;
+    server.emu().setState(s);
+    r.window = 2;
+    EXPECT_EQ(helper.openStream(r), -1);
+
+    QByteArray block;
+    ASSERT_TRUE(helper.queryChannelInfo(3, block));
+    const StrmChannelInfo info = parseStrmChannelInfo(block);
+    EXPECT_EQ(info.windows[1].sourceIp, QStringLiteral("127.0.0.40"));
+    EXPECT_EQ(info.windows[1].port, 8000);
+    EXPECT_EQ(info.windows[1].channel, 4);
+    EXPECT_EQ(info.windows[1].subChannel, 1);
+    EXPECT_TRUE(info.windows[1].inUse);
+    EXPECT_FALSE(info.windows[2].inUse);
+    // Other outputs keep what they had.
+    ASSERT_TRUE(helper.queryChannelInfo(1, block));
+    EXPECT_EQ(parseStrmChannelInfo(block).windows[0].sourceIp, QStringLiteral("192.168.10.10"));
+}
+
 TEST_F(StrmMediaServer, FailuresKeepTheReasonAndTheBuffer) {
     mediaemu::MediaServerState s = server.emu().state();
     s.hugeLength = true;

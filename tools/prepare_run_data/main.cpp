@@ -17,7 +17,8 @@
 // the video matrix beside it as the key-controlled protocol (the console shows its keypad)
 // and the HDMI matrix as the encoder/decoder system whose device names Config/ClearOneMM.ini
 // holds; it adds custom command buttons (Config/UserCustom.ini) and two monitors left of the
-// wall on VGA outputs 3 and 4, the second barring input 5.
+// wall on VGA outputs 3 and 4, the second barring input 5; with --panel-port the VGA input
+// of panel n of the wall is wired to VGA matrix output 4 + n.
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
 // configured on the panel emulator: MAKE "Korvane" (the maker's LCD boards, the default) or
 // "Hisense" over UDP at ADDR:P, "Konze" text lines over TCP to 127.0.0.1:T, or "BARCO" HTTP
@@ -214,6 +215,10 @@ int main(int argc, char** argv) {
                                          parser.value(QStringLiteral("panel-make")), ports))
             return failWith(QStringLiteral("cannot configure a display wall of the make ") +
                             parser.value(QStringLiteral("panel-make")) + QStringLiteral(" below ") +
+                            root);
+        if (parser.isSet(QStringLiteral("matrix-port")) &&
+            !vx::run::writeWallMatrixLinks(parser.value(QStringLiteral("device-id"))))
+            return failWith(QStringLiteral("cannot link the wall's panels to the matrix below ") +
                             root);
     }
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())

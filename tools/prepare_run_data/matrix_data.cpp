@@ -3,9 +3,11 @@
 #include "drivers/matrix/clearone_matrix.h"
 #include "foundation/app/data_root.h"
 #include "foundation/commands/check_bytes.h"
+#include "foundation/delphi/comma_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
+#include "foundation/settings/large_config.h"
 #include "wall/small_screen_store.h"
 #include "wall/wall_items.h"
 
@@ -109,6 +111,21 @@ bool writeMatrixMonitors(const QString& deviceId) {
     }
     data.updateFile();
     return QFile::exists(data.fileName());
+}
+
+bool writeWallMatrixLinks(const QString& deviceId) {
+    setCurrentDeviceId(deviceId);
+    freeLargeConfigs();
+    LargeConfig* wall = getLargeConfig(0, 0);
+    bool ok = wall != nullptr;
+    const QString vga = largeChannelName(LargeChannel::lcVGA);
+    if (wall && valueOfName(wall->channelMaps, vga).isEmpty()) {
+        setValueOfName(wall->channelMaps, vga, QStringLiteral("1=5,2=6,3=7,4=8"));
+        ok = wall->save();
+    }
+    freeLargeConfigs();
+    setCurrentDeviceId(QString());
+    return ok;
 }
 
 }  // namespace vx::run

@@ -18,4 +18,9 @@ bool writeCodecMatrixNames(int count);
 // second bars input 5. Monitors already configured there stay.
 bool writeMatrixMonitors(const QString& deviceId);
 
+// The VGA input of the main wall's panels of controller deviceId wired to VGA matrix outputs
+// 5 to 8 (panel n on output 4 + n), so matrix inputs go onto the panels in direct mode; links
+// already there stay.
+bool writeWallMatrixLinks(const QString& deviceId);
+
 }  // namespace vx::run

@@ -33,6 +33,7 @@
 #include "main/sources/input_source_panels.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/monitor_matrix_inputs.h"
+#include "main/wallops/panel_matrix_inputs.h"
 #include "main/wallops/wall_operations.h"
 #include "wall/wnd_mgr.h"
 
@@ -131,8 +132,11 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 
     MainServices& s = window.context().services();
     s.matrixPanels = std::make_unique<ConsoleMatrixPanels>(*console_);
-    auto switching =
-        std::make_unique<MatrixSwitching>(std::move(s.sourceSwitching), *console_, ops);
+    // Matrix inputs go onto selected display-wall panels first, else as the matrix
+    // switching shows them.
+    auto switching = std::make_unique<PanelMatrixSwitching>(
+        std::make_unique<MatrixSwitching>(std::move(s.sourceSwitching), *console_, ops), *console_,
+        ops, [this](int kind, int group) { return wall(kind, group); });
     switching_ = switching.get();
     s.sourceSwitching = std::move(switching);
 
@@ -147,10 +151,16 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 WindowMatrices::~WindowMatrices() {
     window_.actions().setHandler(QStringLiteral("actSetupMatrix"), {});
     MainServices& s = window_.context().services();
-    if (switching_ && s.sourceSwitching.get() == switching_)
-        s.sourceSwitching = static_cast<MatrixSwitching*>(s.sourceSwitching.get())->release();
+    if (switching_ && s.sourceSwitching.get() == switching_) {
+        std::unique_ptr<SourceSwitching> matrices = switching_->release();
+        s.sourceSwitching = static_cast<MatrixSwitching*>(matrices.get())->release();
+    }
     s.matrixPanels = std::make_unique<UnavailableMatrixPanels>();
     matrix::freeMatrixDrivers();
+}
+
+LargeControl* WindowMatrices::wall(int kind, int group) const {
+    return walls_ ? walls_(kind, group) : nullptr;
 }
 
 void WindowMatrices::setMatrixStatus(ComType kind, int input, int output) {
@@ -250,8 +260,7 @@ void WindowMatrices::buildCustomButtons() {
     custom_ = std::make_unique<matrix::CustomPanelConfig>(
         matrix::readCustomCommands(configFile(QStringLiteral("UserCustom.ini"))));
     DeviceMagr* magr = &magr_;
-    wallPort_ = std::make_unique<WallLinkPort>(
-        *port_, [this] { return mainWall_ ? mainWall_() : nullptr; });
+    wallPort_ = std::make_unique<WallLinkPort>(*port_, [this] { return wall(0, 0); });
     customRunner_ = std::make_unique<matrix::CustomCommandRunner>(
         *wallPort_, [magr](int ms) { magr->delay(ms); });
     NavGroupModel& groups = window_.navGroups();

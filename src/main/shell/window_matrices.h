@@ -16,7 +16,7 @@ namespace vx {
 class DeviceMagr;
 class LargeControl;
 class MainWindow;
-class MatrixSwitching;
+class PanelMatrixSwitching;
 class WindowConnection;
 class WindowSourcePanels;
 class WindowWallOps;
@@ -45,9 +45,12 @@ public:
     matrix::MatrixKeypadPanel* keypadPanel() const { return keypad_; }
     // Runs the custom command whose name is `name` ("On", "Off"); false when none ran.
     bool runCustomCommand(const QString& name);
-    // The main display wall's runtime, whose link the custom commands use (none: the device
-    // manager's display-wall link).
-    void setMainWall(std::function<LargeControl*()> mainWall) { mainWall_ = std::move(mainWall); }
+    // The display-wall runtimes by kind (0 main wall, 1..4 side walls) and wall group: matrix
+    // inputs go onto their selected panels, and the custom commands use the main wall's
+    // link of group 0 (none: the device manager's display-wall link).
+    void setWalls(std::function<LargeControl*(int kind, int group)> walls) {
+        walls_ = std::move(walls);
+    }
 
     // After start-up, a connection, a user switch and the settings dialog: names, drivers,
     // and which matrix groups show.
@@ -65,6 +68,7 @@ private:
     // A main matrix's route: the monitors showing that output and the inputs it feeds record
     // the input.
     void recordMainMatrixRoute(ComType kind, int input, int output);
+    LargeControl* wall(int kind, int group) const;
     void buildPanels(WindowSourcePanels* sources);
     void buildCustomButtons();
 
@@ -74,10 +78,10 @@ private:
     std::unique_ptr<matrix::DeviceMagrMatrixPort> port_;
     std::unique_ptr<matrix::MatrixConsole> console_;
     std::unique_ptr<matrix::MatrixPort> wallPort_;
-    std::function<LargeControl*()> mainWall_;
+    std::function<LargeControl*(int, int)> walls_;
     std::unique_ptr<matrix::CustomCommandRunner> customRunner_;
     std::unique_ptr<matrix::CustomPanelConfig> custom_;
-    MatrixSwitching* switching_ = nullptr;  // owned by the services while installed
+    PanelMatrixSwitching* switching_ = nullptr;  // owned by the services while installed
     matrix::MatrixCtrlPanel* ctrl_ = nullptr;
     matrix::MatrixInputPanel* input_ = nullptr;
     matrix::MatrixKeypadPanel* keypad_ = nullptr;

@@ -129,8 +129,9 @@ int runConsole(int argc, char** argv) {
                                      [c = &features->cells()] { return c->clickedCell(); });
         matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
-        matrices->setMainWall(
-            [walls = displayWalls.get()] { return walls->walls().control(0, 0); });
+        matrices->setWalls([walls = displayWalls.get()](int kind, int group) {
+            return walls->walls().control(kind, group);
+        });
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         wireSceneMatrices(*scenes, *matrices);

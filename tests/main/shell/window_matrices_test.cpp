@@ -3,13 +3,15 @@
 // matrix and opens or moves the window on the controller; a switch the matrix's protocol
 // refuses changes neither the wall nor what the console remembers; monitors take the matrix
 // inputs their port filter allows, and show what the matrix panel switches onto their output;
-// custom command buttons send over the main display wall's link and all show; the keypad
+// custom command buttons send over the main display wall's link and all show; in direct mode
+// a matrix input goes onto the selected panels' matrix outputs; the keypad
 // group opens tall enough for its keypad.
 
 #include "main/shell/window_matrices.h"
 #include "drivers/matrix/custom_commands.h"
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_panels.h"
+#include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
@@ -100,6 +102,30 @@ protected:
     }
 
     const std::vector<emu::Window>& wallWindows() { return emulator->state().walls[0].windows; }
+
+    // The 2 x 2 main wall of group 0 on a serial link (the maker's boards): what its runtime
+    // sends is recorded.
+    static std::unique_ptr<LargeRuntime> recordedWall(QList<QByteArray>& sent) {
+        LargeConfig* cfg = getLargeConfig(0, 0);
+        cfg->factory = QStringLiteral("Korvane");
+        cfg->connMode = ConnMode::cmCOM;
+        cfg->useCmdDelay = true;
+        cfg->cmdDelay = 0;
+        LargeRuntime::Options o;
+        o.deviceSend = [&sent](const QByteArray& bytes, ComType port) {
+            EXPECT_EQ(port, ComType::ctLargeScr);
+            sent << bytes;
+            return true;
+        };
+        o.deviceRead = [](ComType, int) -> std::optional<QByteArray> { return std::nullopt; };
+        o.relayBasePort = 0;
+        auto wall = std::make_unique<LargeRuntime>(0, 0, o);
+        wall->setRows(2);
+        wall->setCols(2);
+        wall->openCellFile();
+        wall->updateProtocol();
+        return wall;
+    }
 
     matrixemu::MatrixEmulatorCore matrixCore{300, 16};
     matrixemu::UdpFrontEnd matrixUdp{matrixCore};
@@ -308,33 +334,16 @@ TEST_F(WindowMatricesTest, CustomCommandButtonsSendOverTheMainWallsLink) {
             custom.writeString(caption, QStringLiteral("Data%1").arg(i + 1), lines[i]);
     }
     ASSERT_TRUE(custom.save(root.file(QStringLiteral("Config/UserCustom.ini"))));
-    // The main wall on a serial link: what its runtime sends is recorded.
-    LargeConfig* cfg = getLargeConfig(0, 0);
-    ASSERT_NE(cfg, nullptr);
-    cfg->factory = QStringLiteral("Korvane");
-    cfg->connMode = ConnMode::cmCOM;
-    cfg->useCmdDelay = true;
-    cfg->cmdDelay = 0;
     QList<QByteArray> sent;
-    LargeRuntime::Options o;
-    o.deviceSend = [&sent](const QByteArray& bytes, ComType port) {
-        EXPECT_EQ(port, ComType::ctLargeScr);
-        sent << bytes;
-        return true;
-    };
-    o.deviceRead = [](ComType, int) -> std::optional<QByteArray> { return std::nullopt; };
-    o.relayBasePort = 0;
-    LargeRuntime wall(0, 0, o);
-    wall.setRows(2);
-    wall.setCols(2);
-    wall.updateProtocol();
-    ASSERT_TRUE(wall.hasLink());
+    std::unique_ptr<LargeRuntime> wall = recordedWall(sent);
+    ASSERT_TRUE(wall->hasLink());
 
     MainWindow w;
     WindowConnection wired(w, *magr, ConnectionOptions{});
     WindowWallOps wallOps(w, *magr, wired.connection().info());
     WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
-    matrices.setMainWall([&wall] { return &wall; });
+    matrices.setWalls(
+        [&wall](int kind, int group) { return kind == 0 && group == 0 ? wall.get() : nullptr; });
     const QList<matrix::CustomCommandPanel*> panels = w.findChildren<matrix::CustomCommandPanel*>();
     ASSERT_EQ(panels.size(), 1);
     const QList<QPushButton*> buttons = panels[0]->buttons();
@@ -351,6 +360,41 @@ TEST_F(WindowMatricesTest, CustomCommandButtonsSendOverTheMainWallsLink) {
     buttons[0]->click();
     buttons[2]->click();
     EXPECT_EQ(sent, (QList<QByteArray>{"WALL ON", "WALL OFF"}));
+    w.cleanUp();
+    freeLargeConfigs();
+}
+
+TEST_F(WindowMatricesTest, InDirectModeAMatrixInputGoesOntoTheSelectedPanels) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    // Panels 1 and 2 show VGA matrix outputs 7 and 8 on their VGA input.
+    QList<QByteArray> panelFrames;
+    std::unique_ptr<LargeRuntime> wall = recordedWall(panelFrames);
+    LargeConfig* cfg = getLargeConfig(0, 0);
+    cfg->channels = {LargeChannel::lcDVI, LargeChannel::lcVGA};
+    cfg->channelMaps = {QStringLiteral("VGA=1=7,2=8")};
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    matrices.setWalls(
+        [&wall](int kind, int group) { return kind == 0 && group == 0 ? wall.get() : nullptr; });
+    WndMgr& canvas = *w.canvas(0);
+    canvas.setChannelMode(true);
+    canvas.setCellRangeKind(0);
+    canvas.setCellRange(Rect(0, 0, 1, 0));  // the top row
+
+    activateInput(*matrices.inputPanel(), 11);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(waitForRoute(7, 11)) << matrixCore.log().join(u'\n').toStdString();
+    EXPECT_TRUE(waitForRoute(8, 11));
+    for (int col : {1, 2}) {
+        const LargeCellInfo info = wall->readCellInfo(1, col);
+        EXPECT_EQ(DisplayWalls::cellMatrixPort(info, int(LargeChannel::lcVGA)), 11) << col;
+        EXPECT_EQ(info.channel, int(LargeChannel::lcVGA)) << col;
+    }
+    EXPECT_FALSE(panelFrames.isEmpty());
+    EXPECT_TRUE(prompts.summary().filter(QStringLiteral("E:")).isEmpty())
+        << prompts.summary().join(u'|').toStdString();
     w.cleanUp();
     freeLargeConfigs();
 }

@@ -17,7 +17,8 @@
 // the video matrix beside it as the key-controlled protocol (the console shows its keypad)
 // and the HDMI matrix as the encoder/decoder system whose device names Config/ClearOneMM.ini
 // holds; it adds custom command buttons (Config/UserCustom.ini) and two monitors left of the
-// wall on VGA outputs 3 and 4, the second barring input 5; with --panel-port the VGA input
+// wall on VGA outputs 3 and 4, the second barring input 5, and feeds the controller's two VGA
+// inputs from VGA outputs 1 and 2; with --panel-port the VGA input
 // of panel n of the wall is wired to VGA matrix output 4 + n.
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
 // configured on the panel emulator: MAKE "Korvane" (the maker's LCD boards, the default) or
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
         if (!saved)
             return failWith(QStringLiteral("cannot write the matrix settings below ") + root);
         if (!vx::run::writeCustomCommands(root) || !vx::run::writeCodecMatrixNames(16) ||
-            !vx::run::writeMatrixMonitors(parser.value(QStringLiteral("device-id"))))
+            !vx::run::writeMatrixMonitors(parser.value(QStringLiteral("device-id"))) ||
+            !vx::run::writeInputMatrixLinks(parser.value(QStringLiteral("device-id"))))
             return failWith(QStringLiteral("cannot write the custom commands, the codec matrix "
                                            "names or the monitors below ") +
                             root);

@@ -6,6 +6,7 @@
 #include "foundation/delphi/comma_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/settings/com_type.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
 #include "wall/small_screen_store.h"
@@ -108,6 +109,24 @@ bool writeMatrixMonitors(const QString& deviceId) {
         if (row == 1)
             scr.note = QStringLiteral("5");
         data.writeString(section, scr.getName(), smallScrValue(scr));
+    }
+    data.updateFile();
+    return QFile::exists(data.fileName());
+}
+
+bool writeInputMatrixLinks(const QString& deviceId) {
+    setCurrentDeviceId(deviceId);
+    EncryptIniFile data(getDeviceConfigPath() + QStringLiteral("/Config.ini"), false);
+    setCurrentDeviceId(QString());
+    const QString section = QStringLiteral("InCards");
+    for (int port = 1; port <= 2; ++port) {
+        const QString key = QStringLiteral("InCard_1.%1").arg(port);
+        if (data.valueExists(section, key + QStringLiteral(".InMapDev")))
+            continue;
+        data.writeInteger(section, key + QStringLiteral(".InMapDev"), 1);  // a matrix
+        data.writeInteger(section, key + QStringLiteral(".InMapMatrix"),
+                          static_cast<int>(ComType::ctMatrixVga));
+        data.writeInteger(section, key + QStringLiteral(".InMapPort"), port);
     }
     data.updateFile();
     return QFile::exists(data.fileName());

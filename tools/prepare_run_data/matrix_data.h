@@ -23,4 +23,8 @@ bool writeMatrixMonitors(const QString& deviceId);
 // already there stay.
 bool writeWallMatrixLinks(const QString& deviceId);
 
+// The two VGA inputs of controller deviceId (the card in slot 1) fed by VGA matrix outputs 1
+// and 2, so a matrix input dropped on the wall opens in a window; links already there stay.
+bool writeInputMatrixLinks(const QString& deviceId);
+
 }  // namespace vx::run

@@ -250,8 +250,9 @@ TEST_F(WindowDecodersTest, APaneOfADecoderInputRefusesASourceAboveItsMode) {
         gate->quality = c.quality;
         const std::size_t before = prompts.shown().size();
         const bool switched = switching.doSwitchDecSource(kGateId, 5, true, 2);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_FALSE(switched);
+        }
         const bool boxed =
             prompts.shown().size() > before && prompts.shown().back().text == refused;
         EXPECT_EQ(boxed, c.refused);

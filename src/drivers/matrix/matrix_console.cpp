@@ -140,6 +140,19 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
     return all;
 }
 
+bool MatrixConsole::selectOutput(ComType kind, int port) {
+    MatrixDriver* driver = matrixDriver(kind);
+    if (!driver || !driver->needSelectOutput() || port <= 0)
+        return false;
+    CmdList list;
+    if (!driver->addSelectOutputCmds(quint8(env_.settings(kind).devAddr), 0, port, list).ok())
+        return false;
+    bool all = list.count() > 0;
+    for (int i = 0; i < list.count(); ++i)
+        all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
+    return all;
+}
+
 void MatrixConsole::recordSwitch(ComType kind, int input, int output) {
     if (!links_.recordSwitch(kind, input, output))
         return;

@@ -98,6 +98,10 @@ public:
     // route told through switched() once the driver accepted it), else one route at a time
     // through the port (which tells its own routes).
     bool batchSwitch(ComType kind, std::span<const int> inputs, std::span<const int> outputs);
+    // Selects output `port` on a matrix that needs it before it is switched (a matrix driven
+    // by its own keys): its driver's commands go out one by one. False, with nothing sent,
+    // for a kind without a driver, a driver that needs no selection or a port below 1.
+    bool selectOutput(ComType kind, int port);
     // Records a switch the device manager made (front matrices keep their link states).
     void recordSwitch(ComType kind, int input, int output);
 

@@ -17,6 +17,8 @@
 #include "foundation/text/hex_digits.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
 #include "main/channels/matrix_kinds.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/matrix_switching.h"
@@ -150,6 +152,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 
 WindowMatrices::~WindowMatrices() {
     window_.actions().setHandler(QStringLiteral("actSetupMatrix"), {});
+    if (sourcePanels_)
+        sourcePanels_->hooks().switchMatrixForChannel = {};
     MainServices& s = window_.context().services();
     if (switching_ && s.sourceSwitching.get() == switching_) {
         std::unique_ptr<SourceSwitching> matrices = switching_->release();
@@ -157,6 +161,19 @@ WindowMatrices::~WindowMatrices() {
     }
     s.matrixPanels = std::make_unique<UnavailableMatrixPanels>();
     matrix::freeMatrixDrivers();
+}
+
+void WindowMatrices::selectOutputForChannel(const ChannelData& e) {
+    const FreeInputSearch search = wallOps_.operations().search();
+    const IniSetting& settings = getIniSetting();
+    if (window_.context().channels().matrixLinkMode && e.inMapDev != 1)
+        return;
+    for (ComType kind : kPrimaryMatrices) {
+        if (!settings.matrix(kind).valid || !search.isMatrixChannel(kind, &e))
+            continue;
+        console_->selectOutput(kind, search.matrixOutputPort(e));
+        return;
+    }
 }
 
 LargeControl* WindowMatrices::wall(int kind, int group) const {
@@ -223,6 +240,11 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
     window_.registerInputTree(input_->tree());
     if (sources) {
         InputSourcePanels& panels = sources->panels();
+        // A window selected on the wall selects its input's output on a matrix that needs it.
+        sourcePanels_ = &panels;
+        panels.hooks().switchMatrixForChannel = [this](ChannelData& e) {
+            selectOutputForChannel(e);
+        };
         auto previous = panels.hooks().describeOtherDrag;
         matrix::MatrixInputPanel* input = input_;
         panels.hooks().describeOtherDrag =

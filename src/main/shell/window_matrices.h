@@ -13,7 +13,9 @@
 
 namespace vx {
 
+class ChannelData;
 class DeviceMagr;
+class InputSourcePanels;
 class LargeControl;
 class MainWindow;
 class PanelMatrixSwitching;
@@ -69,6 +71,9 @@ private:
     // the input.
     void recordMainMatrixRoute(ComType kind, int input, int output);
     LargeControl* wall(int kind, int group) const;
+    // The first main matrix in use that feeds the input selects the output wired to it, when
+    // that matrix needs its output selected.
+    void selectOutputForChannel(const ChannelData& e);
     void buildPanels(WindowSourcePanels* sources);
     void buildCustomButtons();
 
@@ -85,6 +90,7 @@ private:
     matrix::MatrixCtrlPanel* ctrl_ = nullptr;
     matrix::MatrixInputPanel* input_ = nullptr;
     matrix::MatrixKeypadPanel* keypad_ = nullptr;
+    InputSourcePanels* sourcePanels_ = nullptr;  // outlives this object
 };
 
 }  // namespace vx

@@ -308,6 +308,27 @@ TEST_F(MatrixConsoleTest, KeysArrivingWhileAKeyIsSentFollowItInOrder) {
     EXPECT_EQ(port_.sent.size(), 4u);
 }
 
+TEST_F(MatrixConsoleTest, OnlyAKeyDrivenMatrixGetsItsOutputSelected) {
+    sets_[ComType::ctMatrixVideo] = set(QStringLiteral("Merrowick"), 16, 16);
+    sets_[ComType::ctMatrixVideo].devAddr = 2;
+    console_->reloadDrivers();
+    CmdList expected;
+    ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)->addSelectOutputCmds(2, 0, 5, expected).ok());
+    ASSERT_GT(expected.count(), 0);
+    EXPECT_TRUE(console_->selectOutput(ComType::ctMatrixVideo, 5));
+    ASSERT_EQ(port_.sent.size(), size_t(expected.count()));
+    for (int i = 0; i < expected.count(); ++i) {
+        EXPECT_EQ(port_.sent[size_t(i)].first, ComType::ctMatrixVideo);
+        EXPECT_EQ(port_.sent[size_t(i)].second, expected.getCmd(i)) << i;
+    }
+    // A matrix switched by route commands, a kind without a driver, no output: nothing.
+    port_.sent.clear();
+    EXPECT_FALSE(console_->selectOutput(ComType::ctMatrixVga, 5));
+    EXPECT_FALSE(console_->selectOutput(ComType::ctMatrixSDI, 5));
+    EXPECT_FALSE(console_->selectOutput(ComType::ctMatrixVideo, 0));
+    EXPECT_TRUE(port_.sent.empty());
+}
+
 TEST(MatrixKeypadLayoutTest, PanelHeightAndKeyPlaces) {
     struct Case {
         std::vector<double> rows;

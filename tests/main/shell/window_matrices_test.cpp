@@ -4,7 +4,8 @@
 // refuses changes neither the wall nor what the console remembers; monitors take the matrix
 // inputs their port filter allows, and show what the matrix panel switches onto their output;
 // custom command buttons send over the main display wall's link and all show; in direct mode
-// a matrix input goes onto the selected panels' matrix outputs; the keypad
+// a matrix input goes onto the selected panels' matrix outputs; a window selected on the wall
+// selects its input's output on a key-driven matrix; the keypad
 // group opens tall enough for its keypad.
 
 #include "main/shell/window_matrices.h"
@@ -25,6 +26,7 @@
 #include "main/shell/nav_group_model.h"
 #include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "matrix_emulator/front_ends.h"
@@ -397,6 +399,41 @@ TEST_F(WindowMatricesTest, InDirectModeAMatrixInputGoesOntoTheSelectedPanels) {
         << prompts.summary().join(u'|').toStdString();
     w.cleanUp();
     freeLargeConfigs();
+}
+
+TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    WindowSourcePanels sources(w, *magr, wired, wallOps);
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    // The video matrix is driven by its keys; a video input is wired to its output 3.
+    MatrixSet video = getIniSetting().matrix(ComType::ctMatrixVga);
+    video.factory = QStringLiteral("Merrowick");
+    settings->devices[toIndex(ComType::ctMatrixVideo)] = video;
+    getIniSetting().matrix(ComType::ctMatrixVideo) = video;
+    test::addEntry(w.context().channels(), {4, 0, SignalType::VIDEO, 3});
+    WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
+    WndMgr& canvas = *w.canvas(0);
+    wallOps.operations().openWindow(5, 4, 0, 0, 0, 1920, 1080);
+    wallOps.operations().openWindow(6, 1, 0, 1920, 0, 1920, 1080);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    const auto monitorSelected = [this] {
+        QElapsedTimer t;
+        t.start();
+        while (!matrixCore.log().contains(QStringLiteral("keypad monitor 3")) && t.elapsed() < 3000)
+            QTest::qWait(20);
+        return matrixCore.log().contains(QStringLiteral("keypad monitor 3"));
+    };
+
+    // A window of the VGA input: its matrix switches by routes, nothing is selected.
+    canvas.setSelected(canvas.findWnd(6));
+    QTest::qWait(400);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
+    // The video input's window: output 3 is typed on the keys.
+    canvas.setSelected(canvas.findWnd(5));
+    EXPECT_TRUE(monitorSelected()) << matrixCore.log().join(u'\n').toStdString();
 }
 
 TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {

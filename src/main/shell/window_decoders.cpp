@@ -40,6 +40,7 @@
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/custom_source_panel.h"
+#include "main/sources/input_preview.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
@@ -437,6 +438,9 @@ void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send)
                               codecs::decModeFromInt(int(e->getDecoderMode())));
     }
     ops_.updateAllWndCaptions();
+    // The thumbnails split the input by its mode.
+    if (sources_)
+        sources_->preview().refreshSearch();
 }
 
 std::optional<WndMode> WindowDecoders::readDecoderWorkMode(ChannelData& e) {

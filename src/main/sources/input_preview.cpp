@@ -203,6 +203,19 @@ void InputPreview::setInputTabCaptions() {
         translateButton(b);
 }
 
+void InputPreview::refreshSearch() {
+    if (custom_ && custom_->useCustomInputSrc()) {
+        if (custom_->tcInputSrc->currentIndex() != 0)
+            btnSearch->click();
+        else
+            sourceBuilt_ = false;
+    } else if (panel_.tcInput->currentIndex() != 0) {
+        btnSearchImg->click();
+    } else {
+        built_ = false;
+    }
+}
+
 void InputPreview::searchSources() {
     const QString text = custom_->edtInputSrcFilter->text().trimmed();
     if (!text.isEmpty())

@@ -87,6 +87,9 @@ public:
     QToolButton* btnDouble = nullptr;
 
     void buildChannelThumbnails();
+    // The inputs changed how they show (a decoder's display mode): the group in use builds
+    // its thumbnails again when they are shown, else on the next visit of its tab.
+    void refreshSearch();
     // The tab captions and image buttons in the current language.
     void setInputTabCaptions();
     // The custom group's thumbnails, of the inputs whose name contains the filter (none: all).

@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -199,6 +199,23 @@ TEST_F(InputPreviewTab, FirstVisitBuildsTheThumbnails) {
     // A filter rebuilds the shown view.
     panel.filterChannelTree(QStringLiteral("west"));
     EXPECT_EQ(preview.sbCin->count(), 1);
+}
+
+TEST_F(InputPreviewTab, ARefreshRebuildsShownThumbnailsAndLeavesHiddenOnesForTheNextVisit) {
+    panel.tcInput->setCurrentIndex(1);
+    ASSERT_EQ(preview.sbCin->count(), 3);
+    list.findChannel(2, 0)->setUserName(QStringLiteral("Gate"));
+    panel.rebuild();
+    preview.refreshSearch();  // shown: built again at once
+    EXPECT_EQ(preview.sbCin->entryAt(1).caption, QStringLiteral("Gate"));
+
+    panel.tcInput->setCurrentIndex(0);
+    list.findChannel(2, 0)->setUserName(QStringLiteral("Dock"));
+    panel.rebuild();
+    preview.refreshSearch();  // hidden: nothing built now
+    EXPECT_EQ(preview.sbCin->entryAt(1).caption, QStringLiteral("Gate"));
+    panel.tcInput->setCurrentIndex(1);
+    EXPECT_EQ(preview.sbCin->entryAt(1).caption, QStringLiteral("Dock"));
 }
 
 TEST_F(InputPreviewTab, NewTilesReachTheVisibleThumbnails) {
@@ -407,11 +424,13 @@ TEST_F(InputPreviewTab, TabsAndButtonsFollowTheLanguage) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     };
-    write("English", "!LanguageID=1033\n!LanguageName=English\nSInputListTab=List\n"
-                     "SInputPreviewTab=Previews\nTFrmMain.btnSearch.Caption=Find\n"
-                     "TFrmMain.btnSearchImg.Caption=Find\nTFrmMain.btnSearchImg.Hint=Find inputs\n");
-    write("Chinese", "!LanguageID=2052\n!LanguageName=Chinese\nSInputListTab=常规模式\n"
-                     "SInputPreviewTab=预监模式\n");
+    write("English",
+          "!LanguageID=1033\n!LanguageName=English\nSInputListTab=List\n"
+          "SInputPreviewTab=Previews\nTFrmMain.btnSearch.Caption=Find\n"
+          "TFrmMain.btnSearchImg.Caption=Find\nTFrmMain.btnSearchImg.Hint=Find inputs\n");
+    write("Chinese",
+          "!LanguageID=2052\n!LanguageName=Chinese\nSInputListTab=常规模式\n"
+          "SInputPreviewTab=预监模式\n");
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(dir.path());
     ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));

@@ -105,7 +105,7 @@ protected:
     QStringList told;
 };
 
-const QString kIncomplete =
+const QString kIncompletePanels =
     QStringLiteral("E:部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！");
 
 TEST_F(PanelRangeTest, WiredPanelsTakeTheInputAndShowTheirMatrixPanelInput) {
@@ -118,7 +118,7 @@ TEST_F(PanelRangeTest, WiredPanelsTakeTheInputAndShowTheirMatrixPanelInput) {
     EXPECT_EQ(recorded(1, 2), 9);
     EXPECT_EQ(recorded(2, 1), 9);
     EXPECT_EQ(recorded(2, 2), 0);
-    EXPECT_EQ(told, QStringList{kIncomplete});
+    EXPECT_EQ(told, QStringList{kIncompletePanels});
     // Every panel of the range now shows its VGA input, sent over the wall's link.
     EXPECT_FALSE(panelFrames.isEmpty());
     for (int row = 1; row <= 2; ++row)
@@ -160,7 +160,7 @@ TEST_F(PanelRangeTest, ARefusedSwitchOrAMissingPanelInputChangesNothing) {
     EXPECT_EQ(switchPanelRange(*wall, *config, Rect(2, 2, 2, 2), ComType::ctMatrixVga, 3, hooks),
               PanelSwitchResult::NoneWired);
     EXPECT_TRUE(outputs.empty());
-    EXPECT_EQ(told, QStringList{kIncomplete});
+    EXPECT_EQ(told, QStringList{kIncompletePanels});
     EXPECT_EQ(wall->readCellInfo(2, 2).channel, int(LargeChannel::lcVGA));
 }
 

@@ -231,10 +231,22 @@ void MatrixInputPanel::refresh() {
             hooks_.showIndex ? QStringLiteral("%1.%2").arg(i + 1).arg(names.at(i)) : names.at(i);
         auto* item = new QTreeWidgetItem(tvMatrixInput_, {text});
         const bool linked = front && console_.isPortListed(partnerKind(*kind), i + 1);
-        item->setData(0, Qt::UserRole, inputImage(*kind, linked));
+        const int image = inputImage(*kind, linked);
+        item->setData(0, Qt::UserRole, image);
+        if (hooks_.icon)
+            item->setIcon(0, hooks_.icon(image));
     }
     if (was > 0 && was <= names.size())
         tvMatrixInput_->setCurrentItem(tvMatrixInput_->topLevelItem(was - 1));
+    highlightUsed();
+}
+
+void MatrixInputPanel::highlightUsed() {
+    const std::optional<ComType> kind = currentKind();
+    for (int i = 0; i < tvMatrixInput_->topLevelItemCount(); ++i) {
+        const bool used = kind && hooks_.inUse && hooks_.inUse(*kind, i + 1);
+        tvMatrixInput_->topLevelItem(i)->setForeground(0, used ? QBrush(Qt::red) : QBrush());
+    }
 }
 
 void MatrixInputPanel::activate() {

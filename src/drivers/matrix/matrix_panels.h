@@ -6,6 +6,7 @@
 
 #include "drivers/matrix/matrix_console.h"
 
+#include <QIcon>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -58,6 +59,10 @@ public:
         bool showIndex = false;  // "%d.%s" items
         // Makes the list (the console's drag-enabled source list); a plain list when unset.
         std::function<QTreeWidget*(QWidget*)> makeTree;
+        // The icon of an image index of the input lists (none: no icons).
+        std::function<QIcon(int image)> icon;
+        // Whether the input the matrix input feeds is shown on the wall (drawn in red).
+        std::function<bool(ComType, int input)> inUse;
     };
 
     MatrixInputPanel(MatrixConsole& console, Hooks hooks, QWidget* parent = nullptr);
@@ -70,6 +75,8 @@ public:
     int currentInput() const;
     // Double-click: the selected input onto the wall's selection.
     void activate();
+    // Draws the inputs whose input is on the wall in red (after every change of the wall).
+    void highlightUsed();
 
 private:
     MatrixConsole& console_;

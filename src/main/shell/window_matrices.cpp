@@ -32,6 +32,7 @@
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/import_names_form.h"
+#include "main/sources/input_images.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/monitor_matrix_inputs.h"
@@ -235,7 +236,17 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
         };
         return tree;
     };
+    hooks.icon = [](int image) { return inputImages().icon(image); };
+    hooks.inUse = [this](ComType kind, int input) {
+        WallOperations& ops = wallOps_.operations();
+        const ChannelData* e = ops.search().findMatrixInputChannel(kind, input);
+        return e && (ops.isChannelOnWall(e->channel, e->subChannel) ||
+                     ops.isChannelInMultiWnd(e->channel, e->subChannel));
+    };
     input_ = new matrix::MatrixInputPanel(*console_, std::move(hooks));
+    for (int g = 0; g < MainContext::kGroupCount; ++g)
+        if (WndMgr* canvas = window_.canvas(g))
+            connect(canvas, &WndMgr::changed, input_, &matrix::MatrixInputPanel::highlightUsed);
     place(nav ? nav->content(nav_group::kMatrixInput) : nullptr, input_);
     window_.registerInputTree(input_->tree());
     if (sources) {

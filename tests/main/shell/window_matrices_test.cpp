@@ -1,12 +1,12 @@
 // The matrices composed into the main window against the controller emulator and the matrix
-// emulator: a matrix input dropped on the wall or shown in the selected window switches the
-// matrix and opens or moves the window on the controller; a switch the matrix's protocol
-// refuses changes neither the wall nor what the console remembers; monitors take the matrix
-// inputs their port filter allows, and show what the matrix panel switches onto their output;
-// custom command buttons send over the main display wall's link and all show; in direct mode
-// a matrix input goes onto the selected panels' matrix outputs; a window selected on the wall
-// selects its input's output on a key-driven matrix; the keypad
-// group opens tall enough for its keypad.
+// emulator: a matrix input dropped on the wall or shown in the selected window switches the matrix
+// and opens or moves the window on the controller, and the list marks it as shown; a switch the
+// matrix's protocol refuses changes neither the wall nor what the console remembers; monitors take
+// the matrix inputs their port filter allows, and show what the matrix panel switches onto their
+// output; custom command buttons send over the main display wall's link and all show; in direct
+// mode a matrix input goes onto the selected panels' matrix outputs; a window selected on the wall
+// selects its input's output on a key-driven matrix; the keypad group opens tall enough for its
+// keypad.
 
 #include "main/shell/window_matrices.h"
 #include "drivers/matrix/custom_commands.h"
@@ -84,6 +84,15 @@ protected:
         panel.activate();
     }
 
+    // The inputs the list draws in red, 1-based.
+    static QList<int> usedInputs(const matrix::MatrixInputPanel& panel) {
+        QList<int> used;
+        for (int i = 0; i < panel.tree()->topLevelItemCount(); ++i)
+            if (panel.tree()->topLevelItem(i)->foreground(0).color() == Qt::red)
+                used << i + 1;
+        return used;
+    }
+
     void drop(WndMgr& canvas, QPoint wall) {
         std::unique_ptr<QMimeData> mime(newWallSourceMimeData(QStringLiteral("tvMatrixInput")));
         const QPoint p = canvas.wallToClient(wall);
@@ -159,6 +168,9 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 1);
     EXPECT_EQ(w.context().channels().findChannel(1, 0)->inMapInput, 4);
+    // The list draws the matrix input shown on the wall in red, every input with its icon.
+    EXPECT_EQ(usedInputs(inputs), QList<int>{4});
+    EXPECT_FALSE(inputs.tree()->topLevelItem(0)->icon(0).isNull());
 
     // Into the selected window of a matrix-fed input: the matrix switches, the window stays.
     ASSERT_EQ(canvas.getWndCount(), 1);
@@ -169,6 +181,7 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 1);
     EXPECT_EQ(w.context().channels().findChannel(1, 0)->inMapInput, 6);
+    EXPECT_EQ(usedInputs(inputs), QList<int>{6});
 
     // Into a window of another input: the matrix input goes to the free wired input (output
     // 2) and the window moves onto it on the controller.

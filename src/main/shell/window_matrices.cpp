@@ -41,6 +41,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QLayout>
+#include <QMenu>
 #include <algorithm>
 
 namespace vx {
@@ -106,6 +107,10 @@ bool restrictedUser() {
 
 }  // namespace
 
+struct WindowMatrices::SavedHooks {
+    decltype(InputSourcePanels::Hooks::otherListNameEdit) nameEdit;
+};
+
 WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
                                WindowWallOps& wallOps, WindowSourcePanels* sources)
     : window_(window), magr_(magr), wallOps_(wallOps) {
@@ -153,8 +158,10 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 
 WindowMatrices::~WindowMatrices() {
     window_.actions().setHandler(QStringLiteral("actSetupMatrix"), {});
-    if (sourcePanels_)
+    if (sourcePanels_) {
         sourcePanels_->hooks().switchMatrixForChannel = {};
+        sourcePanels_->hooks().otherListNameEdit = savedHooks_->nameEdit;
+    }
     MainServices& s = window_.context().services();
     if (switching_ && s.sourceSwitching.get() == switching_) {
         std::unique_ptr<SourceSwitching> matrices = switching_->release();
@@ -256,6 +263,42 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
         panels.hooks().switchMatrixForChannel = [this](ChannelData& e) {
             selectOutputForChannel(e);
         };
+        // "改名" renames the selected matrix input, from the list's menu or the ribbon.
+        savedHooks_ = std::make_unique<SavedHooks>();
+        savedHooks_->nameEdit = panels.hooks().otherListNameEdit;
+        panels.hooks().otherListNameEdit =
+            [this](QWidget* list) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
+            if (list != input_->tree())
+                return savedHooks_->nameEdit ? savedHooks_->nameEdit(list) : std::nullopt;
+            const std::optional<ComType> kind = input_->currentKind();
+            const int n = input_->currentInput();
+            if (!kind || n <= 0 || n > console_->inputNames(*kind).size())
+                return std::nullopt;
+            InputSourcePanels::Hooks::NameEdit edit;
+            edit.current = console_->inputNames(*kind).at(n - 1);
+            edit.apply = [this, kind = *kind, n](const QString& text) {
+                console_->renameInput(kind, n, text);
+            };
+            return edit;
+        };
+        QTreeWidget* tree = input_->tree();
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto* menu = new QMenu(tree);
+        menu->setObjectName(QStringLiteral("pmMatrixInput"));
+        QAction* rename = menu->addAction(QStringLiteral("改名"));
+        rename->setObjectName(QStringLiteral("actRename"));
+        connect(rename, &QAction::triggered, this, [this] {
+            if (sourcePanels_)
+                sourcePanels_->renameIn(input_->tree());
+        });
+        // Users the edition restricts get no rename menu.
+        connect(tree, &QWidget::customContextMenuRequested, this, [tree, menu](QPoint at) {
+            const OEMConfig& edition = getOEMConfig();
+            if (!tree->currentItem() || isMinPermitUser(edition, userMgr()) ||
+                isPermitNormalUser(edition, userMgr()))
+                return;
+            menu->popup(tree->viewport()->mapToGlobal(at));
+        });
         auto previous = panels.hooks().describeOtherDrag;
         matrix::MatrixInputPanel* input = input_;
         panels.hooks().describeOtherDrag =

@@ -91,6 +91,9 @@ private:
     matrix::MatrixInputPanel* input_ = nullptr;
     matrix::MatrixKeypadPanel* keypad_ = nullptr;
     InputSourcePanels* sourcePanels_ = nullptr;  // outlives this object
+    // The source panels' hooks as they were before (other lists' renames still go there).
+    struct SavedHooks;
+    std::unique_ptr<SavedHooks> savedHooks_;
 };
 
 }  // namespace vx

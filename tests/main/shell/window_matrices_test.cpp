@@ -5,8 +5,8 @@
 // the matrix inputs their port filter allows, and show what the matrix panel switches onto their
 // output; custom command buttons send over the main display wall's link and all show; in direct
 // mode a matrix input goes onto the selected panels' matrix outputs; a window selected on the wall
-// selects its input's output on a key-driven matrix; the keypad group opens tall enough for its
-// keypad.
+// selects its input's output on a key-driven matrix; rename names the selected matrix input; the
+// keypad group opens tall enough for its keypad.
 
 #include "main/shell/window_matrices.h"
 #include "drivers/matrix/custom_commands.h"
@@ -27,6 +27,7 @@
 #include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
+#include "main/sources/input_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "matrix_emulator/front_ends.h"
@@ -447,6 +448,27 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
     // The video input's window: output 3 is typed on the keys.
     canvas.setSelected(canvas.findWnd(5));
     EXPECT_TRUE(monitorSelected()) << matrixCore.log().join(u'\n').toStdString();
+}
+
+TEST_F(WindowMatricesTest, RenameNamesTheSelectedMatrixInput) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    WindowSourcePanels sources(w, *magr, wired, wallOps);
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
+    QTreeWidget* tree = matrices.inputPanel()->tree();
+    ASSERT_GE(tree->topLevelItemCount(), 2);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    prompts.answerText(QStringLiteral("Lectern PC"));
+    ASSERT_TRUE(sources.panels().renameIn(tree));
+    ASSERT_FALSE(prompts.textQuestions().empty());
+    EXPECT_EQ(prompts.textQuestions().back().text, QStringLiteral("VGA矩阵输入2"));
+    EXPECT_EQ(matrices.console().inputNames(ComType::ctMatrixVga).at(1), "Lectern PC");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Lectern PC");
+    // Another list is not the matrix list's to rename.
+    QTreeWidget other;
+    EXPECT_FALSE(sources.panels().renameIn(&other));
 }
 
 TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {

@@ -144,7 +144,11 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     // switching shows them.
     auto switching = std::make_unique<PanelMatrixSwitching>(
         std::make_unique<MatrixSwitching>(std::move(s.sourceSwitching), *console_, ops), *console_,
-        ops, [this](int kind, int group) { return wall(kind, group); });
+        ops, [this](int kind, int group) { return wall(kind, group); },
+        [this] {
+            if (wallsChanged_)
+                wallsChanged_();
+        });
     switching_ = switching.get();
     s.sourceSwitching = std::move(switching);
 

@@ -50,8 +50,11 @@ public:
     // The display-wall runtimes by kind (0 main wall, 1..4 side walls) and wall group: matrix
     // inputs go onto their selected panels, and the custom commands use the main wall's
     // link of group 0 (none: the device manager's display-wall link).
-    void setWalls(std::function<LargeControl*(int kind, int group)> walls) {
+    // `changed` runs after matrix inputs went onto panels.
+    void setWalls(std::function<LargeControl*(int kind, int group)> walls,
+                  std::function<void()> changed = {}) {
         walls_ = std::move(walls);
+        wallsChanged_ = std::move(changed);
     }
 
     // After start-up, a connection, a user switch and the settings dialog: names, drivers,
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<matrix::MatrixConsole> console_;
     std::unique_ptr<matrix::MatrixPort> wallPort_;
     std::function<LargeControl*(int, int)> walls_;
+    std::function<void()> wallsChanged_;
     std::unique_ptr<matrix::CustomCommandRunner> customRunner_;
     std::unique_ptr<matrix::CustomPanelConfig> custom_;
     PanelMatrixSwitching* switching_ = nullptr;  // owned by the services while installed

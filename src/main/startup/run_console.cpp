@@ -1,5 +1,6 @@
 #include "main/startup/run_console.h"
 
+#include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/app/data_root.h"
@@ -129,9 +130,12 @@ int runConsole(int argc, char** argv) {
                                      [c = &features->cells()] { return c->clickedCell(); });
         matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
-        matrices->setWalls([walls = displayWalls.get()](int kind, int group) {
-            return walls->walls().control(kind, group);
-        });
+        matrices->setWalls([walls = displayWalls.get()](
+                               int kind, int group) { return walls->walls().control(kind, group); },
+                           [walls = displayWalls.get()] {
+                               if (walls->panel())
+                                   walls->panel()->refresh();
+                           });
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         wireSceneMatrices(*scenes, *matrices);

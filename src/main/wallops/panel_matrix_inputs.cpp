@@ -100,11 +100,13 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
 
 PanelMatrixSwitching::PanelMatrixSwitching(std::unique_ptr<SourceSwitching> inner,
                                            matrix::MatrixConsole& console, WallOperations& ops,
-                                           std::function<LargeControl*(int, int)> walls)
+                                           std::function<LargeControl*(int, int)> walls,
+                                           std::function<void()> panelsChanged)
     : ForwardingSourceSwitching(std::move(inner)),
       console_(console),
       ops_(ops),
-      walls_(std::move(walls)) {}
+      walls_(std::move(walls)),
+      panelsChanged_(std::move(panelsChanged)) {}
 
 void PanelMatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
     WndMgr* canvas = ops_.currentCanvas();
@@ -134,6 +136,8 @@ void PanelMatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
     hooks.showError = [](const QString& text) { showError(text); };
     hooks.showWarning = [](const QString& text) { showWarning(text); };
     switchPanelRange(*wall, *config, cells, kind, input, hooks);
+    if (panelsChanged_)
+        panelsChanged_();
     canvas->redraw();
 }
 

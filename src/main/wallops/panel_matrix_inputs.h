@@ -62,8 +62,10 @@ class PanelMatrixSwitching final : public ForwardingSourceSwitching {
 public:
     // walls: the display-wall runtime of a kind (0 main wall, 1..4 left, right, top, bottom)
     // and wall group; null when there is none.
+    // panelsChanged: after panels were switched (the display-wall panel shows them again).
     PanelMatrixSwitching(std::unique_ptr<SourceSwitching> inner, matrix::MatrixConsole& console,
-                         WallOperations& ops, std::function<LargeControl*(int, int)> walls);
+                         WallOperations& ops, std::function<LargeControl*(int, int)> walls,
+                         std::function<void()> panelsChanged = {});
 
     void doSwitchMatrixInput(ComType kind, int input) override;
 
@@ -71,6 +73,7 @@ private:
     matrix::MatrixConsole& console_;
     WallOperations& ops_;
     std::function<LargeControl*(int, int)> walls_;
+    std::function<void()> panelsChanged_;
 };
 
 }  // namespace vx

@@ -27,8 +27,8 @@
 #include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
-#include "main/sources/input_source_panels.h"
 #include "main/shell/window_wall_ops.h"
+#include "main/sources/input_source_panels.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "matrix_emulator/front_ends.h"
 #include "wall/wnd_mgr.h"
@@ -392,8 +392,10 @@ TEST_F(WindowMatricesTest, InDirectModeAMatrixInputGoesOntoTheSelectedPanels) {
     cfg->channels = {LargeChannel::lcDVI, LargeChannel::lcVGA};
     cfg->channelMaps = {QStringLiteral("VGA=1=7,2=8")};
     WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    int panelsShownAgain = 0;
     matrices.setWalls(
-        [&wall](int kind, int group) { return kind == 0 && group == 0 ? wall.get() : nullptr; });
+        [&wall](int kind, int group) { return kind == 0 && group == 0 ? wall.get() : nullptr; },
+        [&panelsShownAgain] { ++panelsShownAgain; });
     WndMgr& canvas = *w.canvas(0);
     canvas.setChannelMode(true);
     canvas.setCellRangeKind(0);
@@ -409,6 +411,7 @@ TEST_F(WindowMatricesTest, InDirectModeAMatrixInputGoesOntoTheSelectedPanels) {
         EXPECT_EQ(info.channel, int(LargeChannel::lcVGA)) << col;
     }
     EXPECT_FALSE(panelFrames.isEmpty());
+    EXPECT_EQ(panelsShownAgain, 1);
     EXPECT_TRUE(prompts.summary().filter(QStringLiteral("E:")).isEmpty())
         << prompts.summary().join(u'|').toStdString();
     w.cleanUp();

@@ -59,8 +59,8 @@ void MatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
             switchMonitors(kind, input);
         else
             showError(
-                QStringLiteral("not available: switching the display-wall panels' own "
-                               "matrix inputs is not part of this console yet"));
+                QStringLiteral("not available: the console controls no panels of this "
+                               "wall (no display-wall protocol is set up for it)"));
         canvas->redraw();
         return;
     }

@@ -101,8 +101,8 @@ protected:
     QStringList errors;
 };
 
-const QString kBarred = QStringLiteral("该监视器设置了不允许使用该输入通道！");
-const QString kIncomplete =
+const QString kMonitorBarred = QStringLiteral("该监视器设置了不允许使用该输入通道！");
+const QString kMonitorsIncomplete =
     QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！");
 
 TEST_F(MonitorRangeTest, AllWiredMonitorsGetTheInputAndAreSaved) {
@@ -123,7 +123,7 @@ TEST_F(MonitorRangeTest, ABarringMonitorLaterInTheRangeStopsEverything) {
     EXPECT_TRUE(sentOutputs.empty());
     EXPECT_EQ(inputNos(), (std::vector<int>{2, 2, 2}));
     EXPECT_EQ(saves, 0);
-    EXPECT_EQ(errors, QStringList{kBarred});
+    EXPECT_EQ(errors, QStringList{kMonitorBarred});
     // Another input passes the filter.
     errors.clear();
     EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 6, hooks),
@@ -155,7 +155,7 @@ TEST_F(MonitorRangeTest, UnwiredMonitorsAreSkippedAndTold) {
                   MonitorSwitchResult::Sent);
         EXPECT_EQ(sentOutputs, (std::vector<int>{1, 2}));
         EXPECT_EQ(inputNos(), (std::vector<int>{5, 5, 2}));
-        EXPECT_EQ(errors, QStringList{kIncomplete});
+        EXPECT_EQ(errors, QStringList{kMonitorsIncomplete});
         monitor(0).inputNo = monitor(1).inputNo = 2;
     }
     // A range over a position with no monitor at all.
@@ -165,7 +165,7 @@ TEST_F(MonitorRangeTest, UnwiredMonitorsAreSkippedAndTold) {
     EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 5, hooks),
               MonitorSwitchResult::NoneWired);
     EXPECT_TRUE(sentOutputs.empty());
-    EXPECT_EQ(errors, QStringList{kIncomplete});
+    EXPECT_EQ(errors, QStringList{kMonitorsIncomplete});
 }
 
 TEST_F(MonitorRangeTest, ASwitchTheMatrixDidNotTakeRecordsNothing) {

@@ -38,8 +38,6 @@ protected:
     test::TempDataRoot root_;
 };
 
-}  // namespace
-
 TEST_F(DevicePathsTest, DeviceFolderFollowsTheControllerId) {
     struct Case {
         const char* id;
@@ -102,3 +100,5 @@ TEST_F(DevicePathsTest, ExistingFolderOfOtherCaseIsUsed) {
     EXPECT_EQ(getDeviceBackupPath(), root_.file(QStringLiteral("config/HotStandby/Backup/")));
     EXPECT_EQ(getDeviceRestorePath(), root_.file(QStringLiteral("config/HotStandby/restore/")));
 }
+
+}  // namespace

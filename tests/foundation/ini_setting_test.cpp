@@ -37,8 +37,6 @@ protected:
     test::TempDataRoot root;
 };
 
-}  // namespace
-
 TEST_F(IniSettingTest, DefaultsWithoutFiles) {
     IniSetting& s = getIniSetting();
     EXPECT_TRUE(s.ctlSet.netSelect);
@@ -313,3 +311,5 @@ TEST(AppRegKey, FromTheEdition) {
     EXPECT_EQ((AppKey{QStringLiteral("Korvane"), QStringLiteral("Veltrix")}).regKey(),
               QStringLiteral("Software\\Korvane\\Veltrix"));
 }
+
+}  // namespace

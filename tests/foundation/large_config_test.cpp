@@ -45,8 +45,6 @@ public:
     }
 };
 
-}  // namespace
-
 TEST(LargeConfigIds, NumberingPerIdMode) {
     struct Case {
         LargeScreenIdMode mode;
@@ -244,3 +242,5 @@ TEST_F(LargeConfigTest, FileCopiedInAnotherCaseIsReadAndReplaced) {
     freeLargeConfigs();
     EXPECT_EQ(getLargeConfig(4, 2)->factory, QStringLiteral("Saved"));
 }
+
+}  // namespace

@@ -71,8 +71,6 @@ protected:
     std::unique_ptr<ResolutionFiles> files;
 };
 
-}  // namespace
-
 TEST_F(ResolutionTest, ListsNamesSortedByWidthThenHeight) {
     writeStandard(section(timing(1920, 1080, "60")) + section(timing(1920, 1080, "50")));
     writeUser(0, section(timing(1280, 1024, "60")));
@@ -299,3 +297,5 @@ TEST_F(ResolutionTest, DeleteByNameAndWholeNumberRate) {
     EXPECT_EQ(storedSections("Config/Resolution.ini"),
               QStringList({"1920*1080@60RB", "1920*1080@50", "1280*1024@60"}));
 }
+
+}  // namespace

@@ -65,8 +65,6 @@ quint16 closedPort() {
     return port;
 }
 
-}  // namespace
-
 TEST_F(TcpClientTest, ConnectsAndAppliesDefaults) {
     CnTCP client;
     EXPECT_EQ(client.recvBufSize(), 4096u);
@@ -209,3 +207,5 @@ TEST_F(TcpClientTest, SendAfterPeerCloseUsesANewConnection) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->bytesAvailable() >= 5; }, kTcpWaitMs));
     EXPECT_EQ(second->readAll(), QByteArray("again"));
 }
+
+}  // namespace

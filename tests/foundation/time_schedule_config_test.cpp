@@ -44,8 +44,6 @@ protected:
     TempDataRoot root;
 };
 
-}  // namespace
-
 TEST_F(TimeScheduleFileTest, WrappedAndPlainFilesLoad) {
     const QByteArray plain = scheduleStream();
     const struct {
@@ -105,3 +103,5 @@ TEST_F(TimeScheduleFileTest, AFileOfAnotherKindSetsNothing) {
     EXPECT_FALSE(t.showScheduler);
     EXPECT_TRUE(t.command(0).isEmpty());
 }
+
+}  // namespace

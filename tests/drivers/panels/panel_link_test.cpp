@@ -302,8 +302,6 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
 }
 
-}  // namespace
-
 TEST_F(PanelLinkTest, EmulatorStateWrittenIsTakenBackAfterARestart) {
     ASSERT_TRUE(startEmulator({}));
     useUdp();
@@ -352,3 +350,5 @@ TEST(PanelEmulatorState, LinesThatDoNotFitAreSkipped) {
         }
     }
 }
+
+}  // namespace

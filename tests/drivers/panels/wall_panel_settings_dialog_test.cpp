@@ -162,8 +162,6 @@ TEST_F(PanelSettingsDialogTest, CustomProtocolShowsItsCommandLines) {
     EXPECT_TRUE(cfg.factory.isEmpty());
 }
 
-}  // namespace
-
 TEST_F(PanelSettingsDialogTest, SaysWhenTheProtocolCannotAddressEveryPanel) {
     const struct {
         const char* protocol;
@@ -191,3 +189,5 @@ TEST_F(PanelSettingsDialogTest, SaysWhenTheProtocolCannotAddressEveryPanel) {
         EXPECT_TRUE(d.lblAddressProblem->isHidden());
     }
 }
+
+}  // namespace

@@ -147,8 +147,6 @@ TEST_F(WallScreenMenusTest, SideWallMenuStartsWithRename) {
     EXPECT_TRUE(walls.control(2, 0)->readCellInfo(1, 3).isOn);
 }
 
-}  // namespace
-
 TEST_F(WallScreenMenusTest, ScreenPropertiesMenuSwitchesTheClickedCellAlone) {
     DisplayWalls walls(env);
     walls.createAll();
@@ -194,3 +192,5 @@ TEST_F(WallScreenMenusTest, ScreenPropertiesMenuSwitchesTheClickedCellAlone) {
     EXPECT_EQ(shown(props), (QStringList{"actCellTitle", "cellChannel130", "cellChannel134*"}));
     edition.supportWndSwitchChl = before;
 }
+
+}  // namespace

@@ -32,8 +32,6 @@ QByteArray filled(int size, char first) {
     return bytes;
 }
 
-}  // namespace
-
 TEST_P(CommandsE2E, ScreenSettingsTestPatternsOutputAdjustmentAndLogoFlags) {
     WallLayoutCommands layout(*magr);
     WallAppearanceCommands wall(*magr);
@@ -362,3 +360,5 @@ TEST_P(CommandsE2E, CodecAccountsAreMaskedInTheMonitor) {
 
 INSTANTIATE_TEST_SUITE_P(Links, CommandsE2E, ::testing::Values(Via::Udp, Via::Tcp, Via::Serial),
                          test::viaName);
+
+}  // namespace

@@ -47,8 +47,6 @@ struct UdpLinkFixture : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(UdpLinkFixture, QueuedFramesGoOutInOrderAndAreConfirmed) {
     magr->queueCommand("<open,1,5,0,0,0,1920,1080>", 2000);
     magr->queueCommand("<move,1,5,0,10,10,100,100>", 2000);
@@ -329,3 +327,5 @@ TEST_F(UdpLinkFixture, EventsCanBeDeliveredAsQueuedSignals) {
     ASSERT_TRUE(waitFor([&] { return !cards.empty(); }));
     EXPECT_EQ(cards[0].value3, 3);
 }
+
+}  // namespace

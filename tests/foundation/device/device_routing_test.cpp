@@ -49,8 +49,6 @@ struct SerialControllerFixture : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(SerialControllerFixture, QueuedFramesAreConfirmedOverTheSerialPort) {
     std::vector<QueuedFrameResult> results;
     QObject::connect(magr.get(), &DeviceMagr::frameFinished,
@@ -378,3 +376,5 @@ TEST(Broadcast, GoesOutOnEveryAdapterAndCollectsEveryAnswer) {
     EXPECT_TRUE(magr->readControllerLine(500, true).has_value());
     EXPECT_TRUE(magr->readControllerLine(500, true).has_value());
 }
+
+}  // namespace

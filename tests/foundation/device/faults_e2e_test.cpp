@@ -30,8 +30,6 @@ WindowPlacement window(int id) {
     return w;
 }
 
-}  // namespace
-
 TEST_P(FaultTest, ALostFrameIsResentAndConfirmed) {
     emulator->faults().setFor(QStringLiteral("open"), FaultRule::silent(2));
     // A short time-out keeps the test quick.
@@ -178,3 +176,5 @@ TEST_P(FaultTest, ACodecCardThatAnswersLateIsAskedTwice) {
 
 INSTANTIATE_TEST_SUITE_P(Links, FaultTest, ::testing::Values(Via::Udp, Via::Tcp, Via::Serial),
                          test::viaName);
+
+}  // namespace

@@ -80,8 +80,6 @@ struct MatrixFixture : ::testing::Test {
     void TearDown() override { clearMatrixObjs(); }
 };
 
-}  // namespace
-
 TEST_F(MatrixFixture, TheFirstFrameLogsInAndLaterFramesDoNot) {
     EXPECT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
     EXPECT_TRUE(driver->loggedIn);
@@ -159,3 +157,5 @@ TEST_F(MatrixFixture, TheDriversReplyWaitAppliesWithoutADelaySetting) {
     EXPECT_EQ(magr->sendDeviceCommand("PING>", ComType::ctMatrixVga, &reply), 0);
     EXPECT_EQ(reply, QByteArray("LATE\r\n"));
 }
+
+}  // namespace

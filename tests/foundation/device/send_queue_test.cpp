@@ -70,8 +70,6 @@ struct QueueFixture : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(QueueFixture, SendsOneFrameAtATimeInOrder) {
     EXPECT_EQ(queue.queueCommand("<open,1>", 2000), 0);
     EXPECT_EQ(queue.queueCommand("<move,1>", 2000), 0);
@@ -232,3 +230,5 @@ TEST_F(QueueFixture, TheSerialPauseLengthensEveryTimeOut) {
     queue.tick();
     EXPECT_EQ(link.sent.size(), 2u);
 }
+
+}  // namespace

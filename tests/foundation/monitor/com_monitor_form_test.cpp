@@ -47,8 +47,6 @@ struct MonitorFormFixture : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(MonitorFormFixture, OpensOnceAndLoadsItsSettings) {
     ini->writeString("Monitor", "MonitorData", "\"<REID>\",A1B2");
     ini->writeBool("Monitor", "AscData", true);
@@ -138,3 +136,5 @@ TEST_F(MonitorFormFixture, StopTimerSavesClearsAndLock) {
     EXPECT_EQ(form->lstData->model()->rowCount(), 0);
     setPromptService(previous);
 }
+
+}  // namespace

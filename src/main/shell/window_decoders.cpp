@@ -112,12 +112,18 @@ private:
     const ControllerInfo& info_;
 };
 
+struct WindowDecoders::SavedHooks {
+    decltype(InputSourcePanels::Hooks::describeOtherDrag) drag;
+    decltype(InputSourcePanels::Hooks::otherListNameEdit) nameEdit;
+};
+
 WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
                                WindowWallOps& wallOps, WindowSourcePanels* sources)
     : window_(window),
       magr_(magr),
       ops_(wallOps.operations()),
       panels_(sources ? &sources->panels() : nullptr),
+      savedHooks_(std::make_unique<SavedHooks>()),
       sources_(sources),
       connection_(connection) {
     MainServices& s = window.context().services();
@@ -172,12 +178,12 @@ WindowDecoders::~WindowDecoders() {
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<DecoderSourceSwitching*>(decorated_)->release();
     if (panels_ && switcher_) {
-        panels_->hooks().describeOtherDrag = {};
+        panels_->hooks().describeOtherDrag = savedHooks_->drag;
         panels_->hooks().readDecoderWorkMode = {};
         panels_->hooks().applyDecoderWorkMode = {};
         panels_->hooks().sourceListsInvalidated = {};
         panels_->hooks().decSourceLeafMenu = {};
-        panels_->hooks().otherListNameEdit = {};
+        panels_->hooks().otherListNameEdit = savedHooks_->nameEdit;
         for (const char* name :
              {"btnDecoderModeSingle", "btnDecoderModeDOne", "btnVGADVIModeCIF",
               "btnDecorderIIMode16", "btnClearVideoSource", "btnConnStatus", "actInputInfo"})
@@ -214,6 +220,7 @@ void WindowDecoders::wirePanel(CatalogueSources& catalogue) {
     if (!panels_)
         return;
     auto previous = panels_->hooks().describeOtherDrag;
+    savedHooks_->drag = previous;
     codecs::DecoderSourcePanel* panel = panel_;
     CatalogueSources* sources = &catalogue;
     panels_->hooks().describeOtherDrag =
@@ -325,9 +332,13 @@ void WindowDecoders::wirePopup(CatalogueSources& catalogue) {
             panel->preparePopupForOtherList(tree && tree->currentItem() != nullptr);
             return panel->pmDecSource;
         };
+        savedHooks_->nameEdit = panels_->hooks().otherListNameEdit;
         panels_->hooks().otherListNameEdit =
-            [panel](QWidget* list) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
-            if (list != panel->DecTreeList || !panel->canRenameFocusedNode())
+            [panel, previous = savedHooks_->nameEdit](
+                QWidget* list) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
+            if (list != panel->DecTreeList)
+                return previous ? previous(list) : std::nullopt;
+            if (!panel->canRenameFocusedNode())
                 return std::nullopt;
             InputSourcePanels::Hooks::NameEdit edit;
             edit.current = panel->focusedNodeName();

@@ -82,6 +82,9 @@ private:
     DeviceMagr& magr_;
     WallOperations& ops_;
     InputSourcePanels* panels_ = nullptr;
+    // The source panels' hooks these wrap, given back at the end.
+    struct SavedHooks;
+    std::unique_ptr<SavedHooks> savedHooks_;
     WindowSourcePanels* sources_ = nullptr;
     std::unique_ptr<Host> host_;
     std::unique_ptr<codecs::DecoderHelper> helper_;

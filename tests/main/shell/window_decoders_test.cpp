@@ -121,6 +121,36 @@ protected:
     QTreeWidget* tree = nullptr;
 };
 
+TEST_F(WindowDecodersTest, OtherListsKeepTheirDragAndRenameHooksAndGetThemBackAtTheEnd) {
+    decoders.reset();
+    InputSourcePanels::Hooks& hooks = sources->panels().hooks();
+    QWidget other;
+    int drags = 0;
+    int edits = 0;
+    hooks.describeOtherDrag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
+        ++drags;
+        return std::nullopt;
+    };
+    hooks.otherListNameEdit =
+        [&edits](QWidget*) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
+        ++edits;
+        return std::nullopt;
+    };
+    const auto ask = [&] {
+        hooks.describeOtherDrag(DragSourceRef{&other, QString()});
+        hooks.otherListNameEdit(&other);
+    };
+    decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
+    ask();  // another list's questions pass the decoder list by
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(edits, 1);
+    decoders.reset();
+    ASSERT_TRUE(hooks.describeOtherDrag && hooks.otherListNameEdit);
+    ask();
+    EXPECT_EQ(drags, 2);
+    EXPECT_EQ(edits, 2);
+}
+
 TEST_F(WindowDecodersTest, PropertiesTellTheSourceFromTheDecoderListAndFromCustomLeaves) {
     // From the decoder list: only for a source.
     tree->setCurrentItem(tree->topLevelItem(0));  // the group

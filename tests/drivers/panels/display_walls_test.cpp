@@ -9,7 +9,7 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/ui/prompt.h"
 
-#include "panel_fixture.h"
+#include "recording_wall_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,15 +24,8 @@ class DisplayWallsTest : public test::PanelTest {
 protected:
     void SetUp() override {
         test::PanelTest::SetUp();
-        for (int g = 0; g < 4; ++g) {
-            LargeConfig* c = getLargeConfig(0, g);
-            c->factory = QStringLiteral("Korvane");
-            c->useCmdDelay = true;
-            c->cmdDelay = 0;
-            c->allowOpenCloseCell = true;
-            c->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
-            c->channelMerges = {LargeChannel::lcHDMI};
-        }
+        for (int g = 0; g < 4; ++g)
+            test::setUpKorvanePanels(*getLargeConfig(0, g));
         setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
             LargeRuntime::Options o;
             o.relayBasePort = 0;

@@ -13,17 +13,22 @@
 
 namespace vx::test {
 
+// Korvane panels with HDMI and DVI inputs (HDMI merged), cells switched one by one, no
+// pause between commands.
+inline void setUpKorvanePanels(LargeConfig& c) {
+    c.factory = QStringLiteral("Korvane");
+    c.useCmdDelay = true;
+    c.cmdDelay = 0;
+    c.allowOpenCloseCell = true;
+    c.channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
+    c.channelMerges = {LargeChannel::lcHDMI};
+}
+
 class RecordingWallTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        LargeConfig* c = getLargeConfig(0, 0);
-        c->factory = QStringLiteral("Korvane");
-        c->useCmdDelay = true;
-        c->cmdDelay = 0;
-        c->allowOpenCloseCell = true;
-        c->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
-        c->channelMerges = {LargeChannel::lcHDMI};
+        setUpKorvanePanels(*getLargeConfig(0, 0));
         setLargeControlFactory([this](int kind, int group) -> std::unique_ptr<LargeControl> {
             LargeRuntime::Options o;
             o.relayBasePort = 0;

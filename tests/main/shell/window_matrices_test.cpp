@@ -78,6 +78,27 @@ protected:
     }
 
     // Shows input n of the first kind in the matrix input list, as a double click does.
+    // Two VGA monitors left of the wall on matrix outputs first and first + 1, both showing
+    // input 2, selected as the cell range; null when the group was not made.
+    static SmallScrGroup* selectLeftMonitors(WndMgr& canvas, int first) {
+        IniFile none;
+        canvas.resizeSmallScrGroup(0, 1, 2, none);
+        SmallScrGroup* left = canvas.getSmallScrGroup(0);
+        if (!left || left->items.size() != 2u)
+            return nullptr;
+        for (size_t i = 0; i < left->items.size(); ++i) {
+            left->items[i]->scrType = 1;
+            left->items[i]->outPort = int(i) + first;
+            left->items[i]->inputNo = 2;
+        }
+        canvas.setSelected(left->items[0].get());
+        canvas.setCellRangeGroup(0);
+        canvas.setCellRangeKind(1);
+        canvas.setCellRange(Rect(left->items[0]->col, left->items[0]->row, left->items[1]->col,
+                                 left->items[1]->row));
+        return left;
+    }
+
     static void activateInput(matrix::MatrixInputPanel& panel, int n) {
         QTreeWidget* tree = panel.tree();
         ASSERT_GE(tree->topLevelItemCount(), n);
@@ -237,21 +258,8 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
         EXPECT_EQ(w.context().channels().findChannel(2, 0)->inMapInput, 0);
     }
     // The side monitors of a cell range: none records the input.
-    IniFile none;
-    canvas.resizeSmallScrGroup(0, 1, 2, none);
-    SmallScrGroup* left = canvas.getSmallScrGroup(0);
+    SmallScrGroup* left = selectLeftMonitors(canvas, 1);
     ASSERT_NE(left, nullptr);
-    ASSERT_EQ(left->items.size(), 2u);
-    for (size_t i = 0; i < left->items.size(); ++i) {
-        left->items[i]->scrType = 1;
-        left->items[i]->outPort = int(i) + 1;
-        left->items[i]->inputNo = 2;
-    }
-    canvas.setSelected(left->items[0].get());
-    canvas.setCellRangeGroup(0);
-    canvas.setCellRangeKind(1);
-    canvas.setCellRange(
-        Rect(left->items[0]->col, left->items[0]->row, left->items[1]->col, left->items[1]->row));
     activateInput(*matrices.inputPanel(), 300);
     for (const auto& scr : left->items)
         EXPECT_EQ(scr->inputNo, 2);
@@ -275,22 +283,9 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
     ASSERT_NE(data, nullptr);
     WndMgr& canvas = *w.canvas(0);
     // Two VGA monitors left of the wall on matrix outputs 3 and 4; the second bars input 5.
-    IniFile none;
-    canvas.resizeSmallScrGroup(0, 1, 2, none);
-    SmallScrGroup* left = canvas.getSmallScrGroup(0);
+    SmallScrGroup* left = selectLeftMonitors(canvas, 3);
     ASSERT_NE(left, nullptr);
-    ASSERT_EQ(left->items.size(), 2u);
-    for (size_t i = 0; i < left->items.size(); ++i) {
-        left->items[i]->scrType = 1;
-        left->items[i]->outPort = int(i) + 3;
-        left->items[i]->inputNo = 2;
-    }
     left->items[1]->note = QStringLiteral("5");
-    canvas.setSelected(left->items[0].get());
-    canvas.setCellRangeGroup(0);
-    canvas.setCellRangeKind(1);
-    canvas.setCellRange(
-        Rect(left->items[0]->col, left->items[0]->row, left->items[1]->col, left->items[1]->row));
     const auto storedMonitors = [data] {
         EncryptIniFile stored(data->fileName(), false);
         WndMgr back;

@@ -104,30 +104,9 @@ public:
     CardDialogs& dialogs() override { return fakeDialogs; }
 };
 
-DecoderInput cardInput(int channel, int sub, int signal) {
-    DecoderInput in;
-    in.channel = channel;
-    in.subChannel = sub;
-    in.signal = signal;
-    return in;
-}
-
-class CardActions : public CodecEmulatorTest {
+class CardActions : public CardSwitcherTest {
 protected:
-    void SetUp() override {
-        CodecEmulatorTest::SetUp();
-        helper.setPassThrough(link.get());
-        helper.setTimeouts(1000, 400);
-        switcher.setCardHttpPort(run->port());
-        cards.cardAddress = [](int channel) {
-            return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
-        };
-    }
-
-    FakeCardHost cards;
     FakeActionHost host;
-    DecoderHelper helper;
-    DecoderSwitcher switcher{helper, cards};
     DecoderCardActions actions{switcher, host};
 };
 
@@ -157,7 +136,7 @@ TEST_F(CardActions, PreviewPreferenceReadsEditsAndSendsTheChannelsOfTheOutput) {
         host.fakeDialogs.preferEdit = [](QStringList& lines) { lines[0] = QStringLiteral("1=1"); };
         emu().clearRequests();
 
-        actions.editPreviewPreference(cardInput(2, 0, kSigIph2));
+        actions.editPreviewPreference(input(2, 0, kSigIph2));
         EXPECT_EQ(host.fakeDialogs.preferShown,
                   (QStringList{QStringLiteral("1=0"), QStringLiteral("2=0"), QStringLiteral("3=1"),
                                QStringLiteral("4=0")}))
@@ -175,25 +154,25 @@ TEST_F(CardActions, PreviewPreferenceStopsBeforeSendingWhenItMust) {
     cards.type = 3;
     cards.network = true;
     // Other decoder kinds have no preference.
-    actions.editPreviewPreference(cardInput(2, 0, kSigDecoder2));
+    actions.editPreviewPreference(input(2, 0, kSigDecoder2));
     EXPECT_EQ(emu().requestCount(), 0);
     // A user without the right sends nothing.
     host.allowed = false;
-    actions.editPreviewPreference(cardInput(2, 0, kSigIph24k));
+    actions.editPreviewPreference(input(2, 0, kSigIph24k));
     EXPECT_EQ(emu().requestCount(), 0);
     host.allowed = true;
     // No card address.
-    actions.editPreviewPreference(cardInput(7, 0, kSigIph2));
+    actions.editPreviewPreference(input(7, 0, kSigIph2));
     EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("error:获取IP失败!")});
     // Cancelled: read, nothing written.
-    actions.editPreviewPreference(cardInput(1, 0, kSigIph2));
+    actions.editPreviewPreference(input(1, 0, kSigIph2));
     EXPECT_EQ(emu().requestCount(), 1);
     // A card that does not answer is reported, and no dialog opens on nothing.
     codecemu::CodecFaults faults;
     faults.silent = true;
     emu().setFaults(kCodecA, faults);
     host.fakeDialogs.preferShown.clear();
-    actions.editPreviewPreference(cardInput(1, 0, kSigIph2));
+    actions.editPreviewPreference(input(1, 0, kSigIph2));
     EXPECT_TRUE(host.fakeDialogs.preferShown.isEmpty());
     EXPECT_EQ(cards.boxes.last(), QStringLiteral("error:指令发送失败."));
 }
@@ -219,14 +198,14 @@ TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
     cards.useBlock = true;
     cards.block = networkCardBlock(0x0110);
     // The card's address is cached from an earlier lookup.
-    ASSERT_EQ(switcher.channelCardIp(cardInput(3, 0, kSigDecoder)), QStringLiteral("192.168.1.20"));
+    ASSERT_EQ(switcher.channelCardIp(input(3, 0, kSigDecoder)), QStringLiteral("192.168.1.20"));
     host.fakeDialogs.networkEdit = [](QByteArray& r) {
         r[4] = char(30);  // 192.168.1.30
         r[16] = char(6);  // server 10.0.0.6
         r[18] = char(0x2A);
         r[19] = char(0x02);  // port 554
     };
-    actions.editInputCardNetwork(cardInput(3, 0, kSigDecoder));
+    actions.editInputCardNetwork(input(3, 0, kSigDecoder));
 
     ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
     const auto& [shown, extended] = host.fakeDialogs.networkShown.front();
@@ -251,7 +230,7 @@ TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
     EXPECT_EQ(quint8(written[40]), 0x5A);
     EXPECT_EQ(switcher.cachedAddress(3), QStringLiteral("192.168.1.30"));
     // A channel that was never looked up gains no entry.
-    actions.editInputCardNetwork(cardInput(5, 0, kSigDecoder2));
+    actions.editInputCardNetwork(input(5, 0, kSigDecoder2));
     EXPECT_FALSE(switcher.cachedAddress(5).has_value());
 }
 
@@ -276,14 +255,14 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
         switcher.forgetCardAddresses();
         cards.block = networkCardBlock(c.kind);
         cards.blockResult = 0;
-        ASSERT_FALSE(switcher.channelCardIp(cardInput(1, 0, kSigDecoder)).isEmpty());
+        ASSERT_FALSE(switcher.channelCardIp(input(1, 0, kSigDecoder)).isEmpty());
         cards.blockResult = c.readResult;
         host.blocks41.clear();
         host.fakeDialogs.networkShown.clear();
         host.fakeDialogs.networkEdit =
             c.edit ? [](QByteArray& r) { r[4] = char(99); } : std::function<void(QByteArray&)>();
         host.writeResult = c.writeResult;
-        actions.editInputCardNetwork(cardInput(1, 0, kSigDecoder));
+        actions.editInputCardNetwork(input(1, 0, kSigDecoder));
         EXPECT_EQ(host.blocks41.size(), c.writes) << c.what;
         EXPECT_EQ(switcher.cachedAddress(1), QStringLiteral("192.168.1.20")) << c.what;
         if (c.readResult == 0) {
@@ -299,7 +278,7 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
 
 TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
     host.fakeDialogs.networkEdit = [](QByteArray& r) { r[4] = char(9); };
-    actions.editInputCardNetwork(cardInput(6, 0, kSigVnc2));
+    actions.editInputCardNetwork(input(6, 0, kSigVnc2));
     ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
     EXPECT_FALSE(host.fakeDialogs.networkShown.front().second);
     EXPECT_EQ(host.fakeDialogs.networkShown.front().first.size(), 20);
@@ -308,8 +287,8 @@ TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
 
     // A failed read opens nothing; other inputs have no card settings.
     host.rdc2Result = -1;
-    actions.editInputCardNetwork(cardInput(6, 0, kSigVnc));
-    actions.editInputCardNetwork(cardInput(6, 0, 1));
+    actions.editInputCardNetwork(input(6, 0, kSigVnc));
+    actions.editInputCardNetwork(input(6, 0, 1));
     EXPECT_EQ(host.fakeDialogs.networkShown.size(), 1);
     EXPECT_EQ(host.inputParams.size(), 1);
 }
@@ -331,8 +310,8 @@ TEST_F(CardActions, SettingsDialogsGetTheTransportOfTheController) {
         cards.type = c.type;
         cards.network = c.network;
         host.fakeDialogs.encDecShown.clear();
-        actions.openDecoderSetup(cardInput(2, 0, kSigDecoder2), false);
-        actions.openEncoderDialog(cardInput(2, 0, kSigIpCvbs16),
+        actions.openDecoderSetup(input(2, 0, kSigDecoder2), false);
+        actions.openEncoderDialog(input(2, 0, kSigIpCvbs16),
                                   DecoderCardActions::EncoderDialog::Network);
         ASSERT_EQ(host.fakeDialogs.encDecShown.size(), 2) << c.what;
         for (int i = 0; i < 2; ++i) {
@@ -351,7 +330,7 @@ TEST_F(CardActions, SettingsDialogsGetTheTransportOfTheController) {
 TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
     cards.type = 3;
     cards.network = false;
-    DecoderInput in = cardInput(3, 2, kSigIpCvbs16);
+    DecoderInput in = input(3, 2, kSigIpCvbs16);
     in.keyName = QStringLiteral("InCard_4.7");  // ((7 - 1) div 5) * 4 + 2 + 8 = 14
     using D = DecoderCardActions::EncoderDialog;
     for (D d : {D::Users, D::Video, D::Osd})
@@ -363,9 +342,9 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
 
     // No address: the box, no dialog. Other inputs: nothing at all.
     host.fakeDialogs.opened.clear();
-    actions.openEncoderDialog(cardInput(9, 1, kSigIpCvbs16), D::Users);
+    actions.openEncoderDialog(input(9, 1, kSigIpCvbs16), D::Users);
     EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
-    actions.openEncoderDialog(cardInput(3, 1, kSigDecoder2), D::Users);
+    actions.openEncoderDialog(input(3, 1, kSigDecoder2), D::Users);
     EXPECT_TRUE(host.fakeDialogs.opened.isEmpty());
     EXPECT_EQ(cards.passThroughLookups, 4);
 }
@@ -373,10 +352,10 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
 TEST_F(CardActions, DialogsNotInThisBuildSayNotAvailable) {
     cards.type = 2;
     host.fakeDialogs.builtEncoderDialogs = false;
-    DecoderInput in = cardInput(1, 1, kSigIpCvbs16);
+    DecoderInput in = input(1, 1, kSigIpCvbs16);
     in.keyName = QStringLiteral("InCard_1.1");
     actions.openEncoderDialog(in, DecoderCardActions::EncoderDialog::Video);
-    actions.openDecoderSetup(cardInput(1, 0, kSigIph2), false);
+    actions.openDecoderSetup(input(1, 0, kSigIph2), false);
     actions.openEncoderRelation();
     EXPECT_EQ(host.events.filter(QStringLiteral("not available")).size(), 3);
     EXPECT_EQ(host.fakeDialogs.opened.last(), QStringLiteral("relation 0 0"));

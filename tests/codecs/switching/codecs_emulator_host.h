@@ -4,6 +4,7 @@
 // source records a DECODER input was sent.
 
 #include "codecs/codec_emulator_fixture.h"
+#include "codecs/decoder_helper.h"
 #include "codecs/switching/decoder_switcher.h"
 
 #include <QStringList>
@@ -69,6 +70,34 @@ public:
     }
     void showInformation(const QString& text) override { boxes << QStringLiteral("info:") + text; }
     void showError(const QString& text) override { boxes << QStringLiteral("error:") + text; }
+};
+
+// A decoder switcher talking to the codec emulator through the pass-through link, over HTTP
+// where the card host asks for it, with short time-outs. Channels 1 and 2 sit on codec A,
+// 3 and 4 on codec B.
+class CardSwitcherTest : public CodecEmulatorTest {
+protected:
+    void SetUp() override {
+        CodecEmulatorTest::SetUp();
+        helper.setPassThrough(link.get());
+        helper.setTimeouts(1000, 400);
+        switcher.setCardHttpPort(run->port());
+        cards.cardAddress = [](int channel) {
+            return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
+        };
+    }
+
+    static DecoderInput input(int channel, int sub = 0, int signal = kSigDecoder2) {
+        DecoderInput in;
+        in.channel = channel;
+        in.subChannel = sub;
+        in.signal = signal;
+        return in;
+    }
+
+    FakeCardHost cards;
+    DecoderHelper helper;
+    DecoderSwitcher switcher{helper, cards};
 };
 
 }  // namespace vx::codecs::test

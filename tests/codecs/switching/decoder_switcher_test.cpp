@@ -10,27 +10,8 @@
 namespace vx::codecs::test {
 namespace {
 
-class DecoderSwitching : public CodecEmulatorTest {
+class DecoderSwitching : public CardSwitcherTest {
 protected:
-    void SetUp() override {
-        CodecEmulatorTest::SetUp();
-        helper.setPassThrough(link.get());
-        helper.setTimeouts(1000, 400);
-        switcher.setCardHttpPort(run->port());
-        // Channels 1 and 2 sit on codec A, 3 and 4 on codec B.
-        host.cardAddress = [](int channel) {
-            return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
-        };
-    }
-
-    DecoderInput input(int channel, int sub = 0, int signal = kSigDecoder2) {
-        DecoderInput in;
-        in.channel = channel;
-        in.subChannel = sub;
-        in.signal = signal;
-        return in;
-    }
-
     DecSource source() {
         DecSource s(QStringLiteral("{0A0A0A0A-0000-4000-8000-000000000001}"));
         s.ip = QStringLiteral("rtsp://127.0.0.1:8554/camera1");
@@ -44,53 +25,49 @@ protected:
             return {};
         return out->second.at(window);
     }
-
-    FakeCardHost host;
-    DecoderHelper helper;
-    DecoderSwitcher switcher{helper, host};
 };
 
 TEST_F(DecoderSwitching, ANetworkDecoderGetsTheChannelParameterOverHttp) {
     for (int type : {1, 2}) {
-        host.type = type;
+        cards.type = type;
         emu().clearRequests();
         ASSERT_TRUE(switcher.switchSource(source(), input(4, 2), true)) << type;
         EXPECT_EQ(windowOf(kCodecB, 2, 2).value(QStringLiteral("Url")).toString(),
                   QStringLiteral("rtsp://127.0.0.1:8554/camera1"));
         EXPECT_EQ(emu().requests().back().via, QStringLiteral("http"));
-        EXPECT_TRUE(host.logged(QStringLiteral("<-Net DoSwitchDecSource ServerIP=") + kCodecB));
-        EXPECT_TRUE(host.logged(QStringLiteral("<-Net DoSwitchDecSource OK")));
+        EXPECT_TRUE(cards.logged(QStringLiteral("<-Net DoSwitchDecSource ServerIP=") + kCodecB));
+        EXPECT_TRUE(cards.logged(QStringLiteral("<-Net DoSwitchDecSource OK")));
     }
-    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_TRUE(cards.boxes.isEmpty());
 }
 
 TEST_F(DecoderSwitching, WithoutACardAddressNothingIsSent) {
-    host.type = 2;
+    cards.type = 2;
     EXPECT_FALSE(switcher.switchSource(source(), input(7), false));
-    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_TRUE(cards.boxes.isEmpty());
     EXPECT_FALSE(switcher.switchSource(source(), input(7), true));
-    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
+    EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
     EXPECT_EQ(emu().requestCount(), 0);
 }
 
 TEST_F(DecoderSwitching, ControllerModePassesTheMessageThroughByChannel) {
-    host.type = 3;
-    host.network = false;
+    cards.type = 3;
+    cards.network = false;
     ASSERT_TRUE(switcher.switchSource(source(), input(1), true));
     EXPECT_EQ(link->lastSlot, 1);  // the input's channel
     EXPECT_EQ(link->lastPort, 1);  // the card port
-    EXPECT_EQ(host.addressLookups, 0);
+    EXPECT_EQ(cards.addressLookups, 0);
     EXPECT_EQ(windowOf(kCodecA, 1, 1).value(QStringLiteral("ChnEnable")).toInt(), 1);
     // With the network mode on, the card is asked for its address through the controller.
-    host.network = true;
+    cards.network = true;
     ASSERT_TRUE(switcher.switchSource(source(), input(2), true));
-    EXPECT_EQ(host.passThroughLookups, 1);
+    EXPECT_EQ(cards.passThroughLookups, 1);
     EXPECT_EQ(emu().requests().back().via, QStringLiteral("http"));
 }
 
 TEST_F(DecoderSwitching, ThroughTheControllerTheFrameNamesTheChannelThenCardPortOne) {
-    host.type = 3;
-    host.network = false;
+    cards.type = 3;
+    cards.network = false;
     bridge = std::make_unique<ControllerBridge>(emu());
     ASSERT_TRUE(bridge->started);
     QStringList frames;
@@ -102,7 +79,7 @@ TEST_F(DecoderSwitching, ThroughTheControllerTheFrameNamesTheChannelThenCardPort
     const QStringList sent = frames.filter(QStringLiteral(" <TMSG,"));
     ASSERT_FALSE(sent.isEmpty()) << frames.join(u'\n').toStdString();
     EXPECT_TRUE(sent.first().contains(QStringLiteral(" <TMSG,2,1,"))) << sent.first().toStdString();
-    EXPECT_EQ(host.addressLookups, 0);
+    EXPECT_EQ(cards.addressLookups, 0);
 }
 
 TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWhereItHasNothing) {
@@ -110,7 +87,7 @@ TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWher
         "ChnEnable: \r\nConnectType: \r\nNetType: \r\nUrl: \r\nServerPort: \r\n"
         "ServerChn: \r\nUserName: \r\nPassword: \r\n");
     // By HTTP a main input asks for pane 0: a card without a source answers an empty list.
-    host.type = 2;
+    cards.type = 2;
     const std::optional<QString> none = switcher.channelInfoText(input(3));
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(*none, QStringLiteral("Channel: 3\r\nChnId: \r\n") + emptyFields);
@@ -121,12 +98,12 @@ TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWher
     EXPECT_TRUE(one->startsWith(QStringLiteral("Channel: 3\r\nChnId: 1\r\nChnEnable: 1\r\n")))
         << one->toStdString();
     EXPECT_TRUE(one->contains(QStringLiteral("Url: rtsp://127.0.0.1:8554/camera1\r\n")));
-    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_TRUE(cards.boxes.isEmpty());
 
     // Through the controller a sixteen-pane input is asked four panes at a time; panes without
     // a source show with empty fields.
-    host.type = 3;
-    host.network = false;
+    cards.type = 3;
+    cards.network = false;
     DecoderInput sixteen = input(1);
     sixteen.mode = DecMode::sub16;
     ASSERT_TRUE(switcher.switchSource(source(), input(1, 6), false));
@@ -144,46 +121,46 @@ TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWher
     silent.silent = true;
     emu().setFaults(kCodecA, silent);
     EXPECT_FALSE(switcher.channelInfoText(sixteen).has_value());
-    EXPECT_TRUE(host.logged(QStringLiteral("<-Net GetChannelInfo")));
-    EXPECT_TRUE(host.boxes.isEmpty());
-    host.type = 2;
+    EXPECT_TRUE(cards.logged(QStringLiteral("<-Net GetChannelInfo")));
+    EXPECT_TRUE(cards.boxes.isEmpty());
+    cards.type = 2;
     EXPECT_FALSE(switcher.channelInfoText(input(7)).has_value());
-    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
+    EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
 }
 
 TEST_F(DecoderSwitching, ARefusedSourceIsLoggedAndReportedAsFailure) {
-    host.type = 2;
+    cards.type = 2;
     codecemu::CodecFaults faults;
     faults.errorCode = 1001;
     emu().setFaults(kCodecA, faults);
     EXPECT_FALSE(switcher.switchSource(source(), input(1), true));
-    EXPECT_TRUE(host.logged(QStringLiteral("<-Net SetCurrChnSrc")));
-    host.type = 3;
+    EXPECT_TRUE(cards.logged(QStringLiteral("<-Net SetCurrChnSrc")));
+    cards.type = 3;
     EXPECT_FALSE(switcher.switchSource(source(), input(1), true));
-    EXPECT_TRUE(host.logged(QStringLiteral("<-Com DoSwitchDecSource Fail")));
+    EXPECT_TRUE(cards.logged(QStringLiteral("<-Com DoSwitchDecSource Fail")));
 }
 
 TEST_F(DecoderSwitching, ADecoderInputTakesTheSourceRecord) {
-    host.type = 2;
-    host.recordResult = 0;
+    cards.type = 2;
+    cards.recordResult = 0;
     EXPECT_TRUE(switcher.switchSource(source(), input(9, 3, kSigDecoder), true));
-    ASSERT_EQ(host.records.size(), 1);
-    EXPECT_EQ(host.records[0].channel, 9);
-    EXPECT_EQ(host.records[0].subChannel, 3);
-    EXPECT_EQ(host.records[0].record.size(), 165);
-    host.recordResult = -2;
+    ASSERT_EQ(cards.records.size(), 1);
+    EXPECT_EQ(cards.records[0].channel, 9);
+    EXPECT_EQ(cards.records[0].subChannel, 3);
+    EXPECT_EQ(cards.records[0].record.size(), 165);
+    cards.recordResult = -2;
     EXPECT_FALSE(switcher.switchSource(source(), input(9, 3, kSigDecoder), true));
     EXPECT_FALSE(switcher.switchSource(source(), input(9, 0, kSigVnc), true));
     EXPECT_EQ(emu().requestCount(), 0);
 }
 
 TEST_F(DecoderSwitching, CardAddressesAreCachedPerChannelUntilForgotten) {
-    host.type = 2;
+    cards.type = 2;
     EXPECT_EQ(switcher.channelCardIp(input(1)), kCodecA);
     EXPECT_EQ(switcher.channelCardIp(input(1)), kCodecA);
-    EXPECT_EQ(host.addressLookups, 1);
+    EXPECT_EQ(cards.addressLookups, 1);
     // A lookup that skips the cache replaces the entry.
-    host.cardAddress = [](int) { return QStringLiteral("127.0.0.99"); };
+    cards.cardAddress = [](int) { return QStringLiteral("127.0.0.99"); };
     EXPECT_EQ(switcher.channelCardIp(input(1), true), QStringLiteral("127.0.0.99"));
     EXPECT_EQ(switcher.cachedAddress(1), QStringLiteral("127.0.0.99"));
     switcher.replaceCardAddress(1, kCodecB);
@@ -192,13 +169,13 @@ TEST_F(DecoderSwitching, CardAddressesAreCachedPerChannelUntilForgotten) {
     EXPECT_FALSE(switcher.cachedAddress(1));
     // Only decoder inputs have cards; offline nothing is asked.
     EXPECT_TRUE(switcher.channelCardIp(input(1, 0, kSigVnc)).isEmpty());
-    host.type = 0;
+    cards.type = 0;
     EXPECT_TRUE(switcher.channelCardIp(input(1)).isEmpty());
 }
 
 TEST_F(DecoderSwitching, TheCacheHoldsAtMostOneEntryPerChannelAndABoundedNumber) {
-    host.type = 2;
-    host.cardAddress = [](int channel) { return QStringLiteral("10.1.%1.1").arg(channel % 250); };
+    cards.type = 2;
+    cards.cardAddress = [](int channel) { return QStringLiteral("10.1.%1.1").arg(channel % 250); };
     for (int channel = 1; channel <= 300; ++channel)
         switcher.channelCardIp(input(channel));
     int cached = 0;
@@ -209,7 +186,7 @@ TEST_F(DecoderSwitching, TheCacheHoldsAtMostOneEntryPerChannelAndABoundedNumber)
 }
 
 TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
-    host.type = 2;
+    cards.type = 2;
     struct Case {
         DecMode mode;
         DecMode readBack;
@@ -232,7 +209,7 @@ TEST_F(DecoderSwitching, DisplayModesGoToTheCardAndComeBackAsSent) {
 }
 
 TEST_F(DecoderSwitching, ChannelListsAndPreConnectEntriesReachTheOutput) {
-    host.type = 1;
+    cards.type = 1;
     const QString list = disabledChannelJson(1) + u',' + disabledChannelJson(2);
     EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, false));
     EXPECT_TRUE(switcher.setChannelVideoSrc(input(1), 1, list, true));
@@ -242,12 +219,12 @@ TEST_F(DecoderSwitching, ChannelListsAndPreConnectEntriesReachTheOutput) {
 }
 
 TEST_F(DecoderSwitching, TheControllerCardRecordNamesTheCardAddress) {
-    host.block = QByteArray(714, '\0');
-    host.block[2] = char(192), host.block[3] = char(168), host.block[4] = 7,
-    host.block[5] = char(201);
-    host.useBlock = true;
+    cards.block = QByteArray(714, '\0');
+    cards.block[2] = char(192), cards.block[3] = char(168), cards.block[4] = 7,
+    cards.block[5] = char(201);
+    cards.useBlock = true;
     EXPECT_EQ(switcher.decoderCardIp(3), QStringLiteral("192.168.7.201"));
-    host.blockResult = -2;
+    cards.blockResult = -2;
     EXPECT_TRUE(switcher.decoderCardIp(3).isEmpty());
 }
 

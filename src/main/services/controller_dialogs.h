@@ -25,12 +25,6 @@ struct PreviewShowChoices {
     bool inInput = true;
 };
 
-struct TimeScheduleConfig {
-    bool showScheduler = false;  // the power controller's ribbon group is shown
-    QString openDev1Cap, openDev2Cap, closeDev1Cap, closeDev2Cap;
-    QString openDev1Cmds, openDev2Cmds, closeDev1Cmds, closeDev2Cmds;
-};
-
 class ControllerDialogs {
 public:
     virtual ~ControllerDialogs() = default;
@@ -53,8 +47,9 @@ public:
     virtual void showVeltrixForm(int rows, int cols, QWidget* parent) = 0;
     // The sequential power controller dialog.
     virtual void showTimeScheduleForm(QWidget* parent) = 0;
-    // Loads the power controller's settings of the current device folder.
-    virtual TimeScheduleConfig loadTimeScheduleConfig() = 0;
+    // Loads the power controller's settings of the current device folder into the
+    // process-wide settings the ribbon's four power buttons read.
+    virtual void loadTimeScheduleConfig() = 0;
     // The test-pattern window of a wall group (its screen size and output resolution).
     virtual void showScreenTest(bool hasGroups, int height, int width, const QString& resolution,
                                 int group, QWidget* parent) {}
@@ -88,7 +83,7 @@ public:
     bool isVeltrixEnabled() const override { return false; }
     void showVeltrixForm(int, int, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
-    TimeScheduleConfig loadTimeScheduleConfig() override { return {}; }
+    void loadTimeScheduleConfig() override {}
 };
 
 }  // namespace vx

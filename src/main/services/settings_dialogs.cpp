@@ -50,20 +50,8 @@ void SettingsControllerDialogs::showTimeScheduleForm(QWidget* parent) {
     showFeatureNotAvailable(parent);
 }
 
-TimeScheduleConfig SettingsControllerDialogs::loadTimeScheduleConfig() {
-    TimeSheduleConfig& file = getTimeSheduleConfig();
-    file.loadConfig();
-    TimeScheduleConfig t;
-    t.showScheduler = file.showScheduler;
-    t.openDev1Cap = file.openDev1Cap;
-    t.closeDev1Cap = file.closeDev1Cap;
-    t.openDev2Cap = file.openDev2Cap;
-    t.closeDev2Cap = file.closeDev2Cap;
-    t.openDev1Cmds = file.openDev1Cmds;
-    t.closeDev1Cmds = file.closeDev1Cmds;
-    t.openDev2Cmds = file.openDev2Cmds;
-    t.closeDev2Cmds = file.closeDev2Cmds;
-    return t;
+void SettingsControllerDialogs::loadTimeScheduleConfig() {
+    getTimeSheduleConfig().loadConfig();
 }
 
 void SettingsControllerDialogs::showScreenTest(bool, int, int, const QString&, int,

@@ -29,7 +29,7 @@ public:
     bool isVeltrixEnabled() const override { return false; }
     void showVeltrixForm(int rows, int cols, QWidget* parent) override;
     void showTimeScheduleForm(QWidget* parent) override;
-    TimeScheduleConfig loadTimeScheduleConfig() override;
+    void loadTimeScheduleConfig() override;
     void showScreenTest(bool hasGroups, int height, int width, const QString& resolution, int group,
                         QWidget* parent) override;
     void setupWallBackgroundColor(int channel, QWidget* parent) override;

@@ -209,7 +209,7 @@ public:
     bool isVeltrixEnabled() const override { return false; }
     void showVeltrixForm(int, int, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
-    TimeScheduleConfig loadTimeScheduleConfig() override { return {}; }
+    void loadTimeScheduleConfig() override {}
     bool selectEDIDFile(QString& name, QWidget*) override {
         ++asked;
         name = file;

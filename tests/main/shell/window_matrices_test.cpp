@@ -115,15 +115,8 @@ protected:
         return used;
     }
 
-    void drop(WndMgr& canvas, QPoint wall) {
-        std::unique_ptr<QMimeData> mime(newWallSourceMimeData(QStringLiteral("tvMatrixInput")));
-        const QPoint p = canvas.wallToClient(wall);
-        QDragEnterEvent enter(p, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &enter);
-        QDropEvent d(QPointF(p), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &d);
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(&canvas, &leave);
+    static void drop(WndMgr& canvas, QPoint wall) {
+        test::dropWallSource(canvas, wall, QStringLiteral("tvMatrixInput"));
     }
 
     bool waitForRoute(int output, int input) {

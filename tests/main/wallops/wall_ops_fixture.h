@@ -45,6 +45,19 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace vx::test {
 
+// Drags a source of the named list onto a canvas at a wall point and drops it.
+inline void dropWallSource(WndMgr& canvas, QPoint wall, const QString& list,
+                           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    std::unique_ptr<QMimeData> mime(newWallSourceMimeData(list));
+    const QPoint p = canvas.wallToClient(wall);
+    QDragEnterEvent enter(p, Qt::CopyAction, mime.get(), Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(&canvas, &enter);
+    QDropEvent drop(QPointF(p), Qt::CopyAction, mime.get(), Qt::LeftButton, mods);
+    QCoreApplication::sendEvent(&canvas, &drop);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&canvas, &leave);
+}
+
 class RecordedLog : public OperationLogWriter {
 public:
     void addOperationLog(const QString& action, const QString& content) override {
@@ -316,16 +329,9 @@ protected:
 
     // Drags the panels' drag answer onto canvas g at a wall point and drops it.
     void dropAt(int g, QPoint wall, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        std::unique_ptr<QMimeData> mime(newWallSourceMimeData(QStringLiteral("tvCin")));
         WndMgr& c = canvas(g);
         c.show();
-        const QPoint p = c.wallToClient(wall);
-        QDragEnterEvent enter(p, Qt::CopyAction, mime.get(), Qt::LeftButton, mods);
-        QCoreApplication::sendEvent(&c, &enter);
-        QDropEvent drop(QPointF(p), Qt::CopyAction, mime.get(), Qt::LeftButton, mods);
-        QCoreApplication::sendEvent(&c, &drop);
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(&c, &leave);
+        dropWallSource(c, wall, QStringLiteral("tvCin"), mods);
     }
 
     void dragSource(DropSourceType type, int channel, int sub, SignalType signal,

@@ -32,15 +32,8 @@ protected:
         return out.filter(QStringLiteral("Window"));
     }
 
-    void drop(WndMgr& canvas, QPoint wall) {
-        std::unique_ptr<QMimeData> mime(newWallSourceMimeData(QStringLiteral("tvCin")));
-        const QPoint p = canvas.wallToClient(wall);
-        QDragEnterEvent enter(p, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &enter);
-        QDropEvent d(QPointF(p), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &d);
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(&canvas, &leave);
+    static void drop(WndMgr& canvas, QPoint wall) {
+        test::dropWallSource(canvas, wall, QStringLiteral("tvCin"));
     }
 };
 

@@ -39,7 +39,11 @@ TEST_F(FaultInjection, RefusedFrameIsNotCarriedOut) {
 }
 
 TEST_F(FaultInjection, PartialAnswerLosesItsClosingLine) {
-    state().scenes[{0, 4}].windows = {Window{.id = 1, .channel = 2, .rect = Rect(0, 0, 10, 10)}};
+    Window stored;
+    stored.id = 1;
+    stored.channel = 2;
+    stored.rect = Rect(0, 0, 10, 10);
+    state().scenes[{0, 4}].windows = {stored};
     emu().faults().setFor(QStringLiteral("call"), FaultRule::partialReply(1));
     link->send("<call,4>");
     ASSERT_TRUE(link->waitFrames(1));

@@ -53,8 +53,6 @@ QStringList names(const ChannelList& list) {
     return out;
 }
 
-}  // namespace
-
 TEST_F(ChannelLoaderTest, SignalsFileRenamesStoresAndGoes) {
     writeSignals(gbk::encode(
         QString::fromUtf16(u"3.0=大厅\r\n1.0=VGA输入1\r\n9.0=nowhere\r\n4.0=\r\nbroken line\n")));
@@ -249,3 +247,5 @@ TEST_F(ChannelLoaderTest, OfflineBuildUsesTheSampleList) {
     EXPECT_TRUE(list_.vncInputsPresent);
     EXPECT_EQ(list_.findChannel(7, 0)->keyName, QStringLiteral("InCard_4.1"));
 }
+
+}  // namespace

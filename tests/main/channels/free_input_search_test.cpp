@@ -42,8 +42,6 @@ ChannelData& addDecoder(ChannelList& list, int channel, ST type, int panes) {
     return main;
 }
 
-}  // namespace
-
 TEST(MatrixKinds, PairsAndTypes) {
     struct Case {
         CT kind;
@@ -423,3 +421,5 @@ TEST(FreeInputSearchServices, RunsOnTheUnavailableServices) {
     EXPECT_EQ(s.findMatrixInputChannel(CT::ctMatrixVga2, 1), nullptr);
     EXPECT_FALSE(isGB28181CSSource(s, QStringLiteral("x")));
 }
+
+}  // namespace

@@ -60,9 +60,6 @@ Expect ena(const char* item, bool v) {
 Expect chk(const char* item, bool v) {
     return {item, Prop::Checked, v};
 }
-Expect cap(const char* item, const char16_t* text) {
-    return {item, Prop::Caption, QString::fromUtf16(text)};
-}
 Expect untouched(const char* item, Prop prop) {
     return {item, prop, QVariant()};
 }

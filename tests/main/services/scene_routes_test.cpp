@@ -32,7 +32,11 @@ public:
     std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override {
         if (!vncClients.contains(id))
             return std::nullopt;
-        return ScreenCaptureClient{id, VNCType::vtVNC, id, true};
+        ScreenCaptureClient c;
+        c.idStr = id;
+        c.displayName = id;
+        c.online = true;
+        return c;
     }
     void doSwitchMatrixInput(ComType, int) override {}
     bool routeMatrixInput(ComType, int, int) override { return false; }

@@ -95,8 +95,9 @@ TEST(InputMapRules, ApplyingARow) {
         row.port = 12;
         const std::optional<QString> unknown = applyInputMapRow(e, row, kServers);
         EXPECT_EQ(unknown.has_value(), c.unknown) << c.device;
-        if (unknown)
+        if (unknown) {
             EXPECT_EQ(*unknown, row.device);
+        }
         EXPECT_EQ(e.inMapDev, c.dev) << c.device;
         EXPECT_EQ(e.inMapMatrix, c.matrix) << c.device;
         EXPECT_EQ(e.inMapStrmMediaServer, c.server) << c.device;

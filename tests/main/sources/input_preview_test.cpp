@@ -250,13 +250,18 @@ TEST_F(InputPreviewTab, StartingThePreview) {
         bool activated;
         bool timerRuns;
     };
-    PreviewFacts dev{.enabled = true, .devMode = true, .exeFolder = QStringLiteral("/opt/c")};
-    PreviewFacts valid{.enabled = true,
-                       .cardIP = QStringLiteral("192.168.1.30"),
-                       .previewIPs = {QStringLiteral("3=192.168.1.30")}};
+    PreviewFacts dev;
+    dev.enabled = true;
+    dev.devMode = true;
+    dev.exeFolder = QStringLiteral("/opt/c");
+    PreviewFacts valid;
+    valid.enabled = true;
+    valid.cardIP = QStringLiteral("192.168.1.30");
+    valid.previewIPs = {QStringLiteral("3=192.168.1.30")};
     PreviewFacts kind3 = valid;
     kind3.deviceKind = 3;
-    PreviewFacts invalid{.enabled = true, .cardIP = QStringLiteral("")};
+    PreviewFacts invalid;
+    invalid.enabled = true;
     const Case cases[] = {
         {"developer simulation", dev, 0, QStringLiteral("/opt/c/1.h264"), true, false},
         {"valid card address", valid, 0, QStringLiteral("192.168.1.30"), true, false},
@@ -327,8 +332,9 @@ TEST_F(InputPreviewTab, DraggingAThumbnailDropsItsInput) {
         mouseOn(west, QEvent::MouseMove, c.button, start + c.moveBy);
         mouseOn(west, QEvent::MouseButtonRelease, c.button, start + c.moveBy);
         ASSERT_EQ(dropped.size(), c.drops ? 1u : 0u) << c.name;
-        if (c.drops)
+        if (c.drops) {
             EXPECT_EQ(dropped[0]->getDisplayName(), QStringLiteral("West")) << c.name;
+        }
         EXPECT_EQ(menus.size(), c.button == Qt::RightButton ? 1 : 0) << c.name;
         // The pressed thumbnail's input is the tree's selection.
         const ChannelSelection sel = channelSelectionOf(panel.activeTree()->currentItem());
@@ -473,7 +479,11 @@ TEST(InputPreviewLive, ThumbnailsShowTilesOfAStream) {
     QTimer check;
     InputPreview preview(panel, *services.preview, &update, &check);
     panel.tcInput->setCurrentIndex(1);
-    preview.startInputPreview({.enabled = true, .devMode = true, .exeFolder = dir.path()});
+    PreviewFacts facts;
+    facts.enabled = true;
+    facts.devMode = true;
+    facts.exeFolder = dir.path();
+    preview.startInputPreview(facts);
     const QColor expected = vx::tools::mosaicCellColour(2);
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -115,8 +115,6 @@ protected:
     ChannelData* slot = nullptr;
 };
 
-}  // namespace
-
 TEST_F(InputSourcePanelsTest, RenamingAChannelStoresACleanName) {
     InputSourcePanels& p = make();
     QSignalSpy saved(&p, &InputSourcePanels::namesSaved);
@@ -505,3 +503,5 @@ TEST_F(InputSourcePanelsTest, CameraPanelsFollowTheSelectedWindowsInput) {
     EXPECT_EQ(shown, (CameraPanels{true, true}));
     context->setCanvas(0, nullptr);
 }
+
+}  // namespace

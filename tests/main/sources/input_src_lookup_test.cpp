@@ -42,8 +42,6 @@ protected:
     InputRoot tree_;
 };
 
-}  // namespace
-
 TEST_F(InputSrcLookupTest, NetworkInputsNameTheirSourceLeaf) {
     ChannelData& dec = addEntry(list_, {5, 0, ST::DECODER, 1});
     dec.setInMapIDStr(QStringLiteral("SRC-1"));
@@ -100,3 +98,5 @@ TEST_F(InputSrcLookupTest, MatrixFedInputsNameTheMatrixInput) {
     // A matrix leaf finds the input showing its matrix input.
     EXPECT_EQ(findChannelForInputSrc(first, s), &vga);
 }
+
+}  // namespace

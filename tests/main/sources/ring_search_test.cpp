@@ -48,8 +48,9 @@ TEST(RingSearch, WalksTheRingFromTheSelection) {
             return c.matching.count(i) != 0;
         });
         EXPECT_EQ(found, c.expected) << c.count << " " << c.current << " " << int(c.mode);
-        if (!c.tested.empty())
+        if (!c.tested.empty()) {
             EXPECT_EQ(tested, c.tested) << c.count << " " << c.current << " " << int(c.mode);
+        }
     }
 }
 

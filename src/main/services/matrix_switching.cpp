@@ -13,28 +13,6 @@
 
 namespace vx {
 
-int monitorMatrixType(ComType kind) {
-    switch (kind) {
-        case ComType::ctMatrixVga:
-        case ComType::ctMatrixVga2:
-            return 1;
-        case ComType::ctMatrixVideo:
-        case ComType::ctMatrixVideo2:
-            return 3;
-        case ComType::ctMatrixDVI:
-        case ComType::ctMatrixDVI2:
-            return 2;
-        case ComType::ctMatrixHDMI:
-        case ComType::ctMatrixHDMI2:
-            return 4;
-        case ComType::ctMatrixSDI:
-        case ComType::ctMatrixSDI2:
-            return 5;
-        default:
-            return 0;
-    }
-}
-
 MatrixSwitching::MatrixSwitching(std::unique_ptr<SourceSwitching> inner,
                                  matrix::MatrixConsole& console, WallOperations& ops)
     : ForwardingSourceSwitching(std::move(inner)), console_(console), ops_(ops) {}

@@ -30,7 +30,4 @@ private:
     WallOperations& ops_;
 };
 
-// The monitor matrix type that fits a matrix kind: VGA 1, video 3, DVI 2, HDMI 4, SDI 5, else 0.
-int monitorMatrixType(ComType kind);
-
 }  // namespace vx

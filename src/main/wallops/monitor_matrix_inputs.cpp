@@ -5,29 +5,38 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "main/channels/matrix_kinds.h"
-#include "main/services/matrix_switching.h"
 #include "wall/small_screen_store.h"
 #include "wall/wnd_mgr.h"
 
+#include <utility>
 #include <vector>
 
 namespace vx {
 
+namespace {
+
+// Monitor matrix types and the main matrix kinds they show.
+constexpr std::pair<int, ComType> kMonitorKinds[] = {{1, ComType::ctMatrixVga},
+                                                     {2, ComType::ctMatrixDVI},
+                                                     {3, ComType::ctMatrixVideo},
+                                                     {4, ComType::ctMatrixHDMI},
+                                                     {5, ComType::ctMatrixSDI}};
+
+}  // namespace
+
 std::optional<ComType> monitorMatrixKind(int scrType) {
-    switch (scrType) {
-        case 1:
-            return ComType::ctMatrixVga;
-        case 2:
-            return ComType::ctMatrixDVI;
-        case 3:
-            return ComType::ctMatrixVideo;
-        case 4:
-            return ComType::ctMatrixHDMI;
-        case 5:
-            return ComType::ctMatrixSDI;
-        default:
-            return std::nullopt;
-    }
+    for (const auto& [type, kind] : kMonitorKinds)
+        if (type == scrType)
+            return kind;
+    return std::nullopt;
+}
+
+int monitorMatrixType(ComType kind) {
+    const ComType main = isSecondMatrix(kind) ? matrixPartner(kind) : kind;
+    for (const auto& [type, k] : kMonitorKinds)
+        if (k == main)
+            return type;
+    return 0;
 }
 
 QString monitorMatrixInputText(const SmallScr& screen,

@@ -2,9 +2,8 @@
 // Matrix inputs on the monitors beside the wall. A monitor shows one output port of a matrix
 // of its family (its matrix type) and remembers the matrix input it shows; its port filter
 // (a comma list of input numbers, kept in the monitor record's note) names the inputs it
-// must never show. The family of a kind is monitorMatrixType (matrix_switching.h). Showing a matrix
-// input on a selected range of monitors checks every monitor before anything is sent: one monitor
-// that bars the input stops the whole switch.
+// must never show. Showing a matrix input on a selected range of monitors checks every monitor
+// before anything is sent: one monitor that bars the input stops the whole switch.
 
 #include "foundation/settings/com_type.h"
 
@@ -22,6 +21,8 @@ class WndMgr;
 
 // The main matrix kind of a monitor matrix type (1 VGA, 2 DVI, 3 video, 4 HDMI, 5 SDI).
 std::optional<ComType> monitorMatrixKind(int scrType);
+// The monitor matrix type that fits a matrix kind of either level; 0 for none.
+int monitorMatrixType(ComType kind);
 
 // What a monitor shows as its input: "(name)" of the matrix input it shows, named from its
 // family's input names; empty when it shows none.

@@ -36,6 +36,27 @@ TEST(MonitorPortFilter, ListsBarredInputsAsCommaText) {
     }
 }
 
+TEST(MonitorMatrixType, BothLevelsOfAKindFitTheMonitorTypeOfTheirFamily) {
+    const struct {
+        ComType kind;
+        ComType second;
+        int type;
+    } cases[] = {{ComType::ctMatrixVga, ComType::ctMatrixVga2, 1},
+                 {ComType::ctMatrixDVI, ComType::ctMatrixDVI2, 2},
+                 {ComType::ctMatrixVideo, ComType::ctMatrixVideo2, 3},
+                 {ComType::ctMatrixHDMI, ComType::ctMatrixHDMI2, 4},
+                 {ComType::ctMatrixSDI, ComType::ctMatrixSDI2, 5}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(monitorMatrixType(c.kind), c.type);
+        EXPECT_EQ(monitorMatrixType(c.second), c.type);
+        EXPECT_EQ(monitorMatrixKind(c.type), c.kind);
+    }
+    EXPECT_EQ(monitorMatrixType(ComType::ctMatrixAudio), 0);
+    EXPECT_EQ(monitorMatrixType(ComType::ctCtrl), 0);
+    EXPECT_FALSE(monitorMatrixKind(0));
+    EXPECT_FALSE(monitorMatrixKind(6));
+}
+
 TEST(MonitorInputText, NamesTheMatrixInputOfTheMonitorsFamily) {
     const auto names = [](ComType kind) {
         if (kind == ComType::ctMatrixVga)

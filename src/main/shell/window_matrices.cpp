@@ -109,6 +109,7 @@ bool restrictedUser() {
 
 struct WindowMatrices::SavedHooks {
     decltype(InputSourcePanels::Hooks::otherListNameEdit) nameEdit;
+    decltype(InputSourcePanels::Hooks::describeOtherDrag) drag;
 };
 
 WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
@@ -165,6 +166,7 @@ WindowMatrices::~WindowMatrices() {
     if (sourcePanels_) {
         sourcePanels_->hooks().switchMatrixForChannel = {};
         sourcePanels_->hooks().otherListNameEdit = savedHooks_->nameEdit;
+        sourcePanels_->hooks().describeOtherDrag = savedHooks_->drag;
     }
     MainServices& s = window_.context().services();
     if (switching_ && s.sourceSwitching.get() == switching_) {
@@ -304,6 +306,7 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
             menu->popup(tree->viewport()->mapToGlobal(at));
         });
         auto previous = panels.hooks().describeOtherDrag;
+        savedHooks_->drag = previous;
         matrix::MatrixInputPanel* input = input_;
         panels.hooks().describeOtherDrag =
             [input, previous](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {

@@ -127,15 +127,16 @@ TEST_F(WindowDecodersTest, OtherListsKeepTheirDragAndRenameHooksAndGetThemBackAt
     QWidget other;
     int drags = 0;
     int edits = 0;
-    hooks.describeOtherDrag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
+    const auto drag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
         ++drags;
         return std::nullopt;
     };
-    hooks.otherListNameEdit =
-        [&edits](QWidget*) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
+    const auto edit = [&edits](QWidget*) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
         ++edits;
         return std::nullopt;
     };
+    hooks.describeOtherDrag = drag;
+    hooks.otherListNameEdit = edit;
     const auto ask = [&] {
         hooks.describeOtherDrag(DragSourceRef{&other, QString()});
         hooks.otherListNameEdit(&other);
@@ -145,10 +146,9 @@ TEST_F(WindowDecodersTest, OtherListsKeepTheirDragAndRenameHooksAndGetThemBackAt
     EXPECT_EQ(drags, 1);
     EXPECT_EQ(edits, 1);
     decoders.reset();
-    ASSERT_TRUE(hooks.describeOtherDrag && hooks.otherListNameEdit);
-    ask();
-    EXPECT_EQ(drags, 2);
-    EXPECT_EQ(edits, 2);
+    // The hooks are the other list's own again, not wrappers around a list that is gone.
+    EXPECT_EQ(hooks.describeOtherDrag.target_type(), typeid(drag));
+    EXPECT_EQ(hooks.otherListNameEdit.target_type(), typeid(edit));
 }
 
 TEST_F(WindowDecodersTest, PropertiesTellTheSourceFromTheDecoderListAndFromCustomLeaves) {

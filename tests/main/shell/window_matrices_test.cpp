@@ -462,6 +462,40 @@ TEST_F(WindowMatricesTest, RenameNamesTheSelectedMatrixInput) {
     EXPECT_FALSE(sources.panels().renameIn(&other));
 }
 
+TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatricesGo) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    WindowSourcePanels sources(w, *magr, wired, wallOps);
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    InputSourcePanels::Hooks& hooks = sources.panels().hooks();
+    QWidget other;
+    int drags = 0;
+    int edits = 0;
+    const auto drag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
+        ++drags;
+        return std::nullopt;
+    };
+    const auto edit = [&edits](QWidget*) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
+        ++edits;
+        return std::nullopt;
+    };
+    hooks.describeOtherDrag = drag;
+    hooks.otherListNameEdit = edit;
+    {
+        WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
+        // Another list's questions pass the matrix list by.
+        hooks.describeOtherDrag(DragSourceRef{&other, QString()});
+        hooks.otherListNameEdit(&other);
+        EXPECT_EQ(drags, 1);
+        EXPECT_EQ(edits, 1);
+    }
+    // The hooks are the other list's own again, not wrappers around a list that is gone.
+    EXPECT_EQ(hooks.describeOtherDrag.target_type(), typeid(drag));
+    EXPECT_EQ(hooks.otherListNameEdit.target_type(), typeid(edit));
+    w.cleanUp();
+}
+
 TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {
     MainWindow w;
     WindowConnection wired(w, *magr, ConnectionOptions{});

@@ -80,7 +80,7 @@ WindowPeriphery::~WindowPeriphery() {
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<CaptureClientSwitching*>(decorated_)->release();
     if (panels_) {
-        panels_->hooks().describeOtherDrag = {};
+        panels_->hooks().describeOtherDrag = previousDrag_;
         panels_->hooks().clientLeafMenu = {};
         InputRoot& root = panels_->customPanel().root();
         root.onGetCaption = {};
@@ -198,9 +198,14 @@ void WindowPeriphery::wireClients() {
             return pmVNC_;
         };
         CaptureClientPanel* panel = clientPanel_;
+        previousDrag_ = panels_->hooks().describeOtherDrag;
         panels_->hooks().describeOtherDrag =
-            [panel](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
-            return panel ? panel->describeDrag(ref.source) : std::nullopt;
+            [panel,
+             previous = previousDrag_](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
+            if (std::optional<DropSourceInfo> info =
+                    panel ? panel->describeDrag(ref.source) : std::nullopt)
+                return info;
+            return previous ? previous(ref) : std::nullopt;
         };
     }
 

@@ -6,10 +6,13 @@
 // them.
 
 #include "main/joystick/joystick_cfg_form.h"
+#include "wall/wall_owner.h"
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -73,6 +76,8 @@ private:
     MainWindow& window_;
     DeviceMagr& magr_;
     InputSourcePanels* panels_ = nullptr;
+    // The source panels' drag hook this wraps, given back at the end.
+    std::function<std::optional<DropSourceInfo>(const DragSourceRef&)> previousDrag_;
     std::unique_ptr<CaptureClients> clients_;
     std::unique_ptr<NetMessenger> messenger_;
     std::unique_ptr<ChannelNameListener> nameListener_;

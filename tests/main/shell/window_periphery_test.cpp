@@ -149,6 +149,27 @@ TEST_F(WindowPeripheryTest, SetupActionsAreForAdministratorsOnly) {
         EXPECT_EQ(shown.text, QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"));
 }
 
+TEST_F(WindowPeripheryTest, OtherListsKeepTheirDragHookAndGetItBackAtTheEnd) {
+    MainWindow w;
+    WindowConnection connection(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, connection.connection().info());
+    WindowSourcePanels sources(w, *magr, connection, wallOps);
+    InputSourcePanels::Hooks& hooks = sources.panels().hooks();
+    QWidget other;
+    int drags = 0;
+    const auto drag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
+        ++drags;
+        return std::nullopt;
+    };
+    hooks.describeOtherDrag = drag;
+    {
+        WindowPeriphery periphery(w, *magr, &sources);
+        hooks.describeOtherDrag(DragSourceRef{&other, QString()});
+        EXPECT_EQ(drags, 1);  // not the client list's: asked further
+    }
+    EXPECT_EQ(hooks.describeOtherDrag.target_type(), typeid(drag));
+}
+
 NameValueList tickFrom(const QString& id, const QString& name) {
     NameValueList params;
     params.append(QStringLiteral("IDStr"), id);

@@ -22,6 +22,7 @@
 #include "main/sources/custom_source_panel.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/input_src_tree.h"
+#include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 
 #include <QAction>
@@ -124,31 +125,15 @@ protected:
 TEST_F(WindowDecodersTest, OtherListsKeepTheirDragAndRenameHooksAndGetThemBackAtTheEnd) {
     decoders.reset();
     InputSourcePanels::Hooks& hooks = sources->panels().hooks();
-    QWidget other;
-    int drags = 0;
-    int edits = 0;
-    const auto drag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
-        ++drags;
-        return std::nullopt;
-    };
-    const auto edit = [&edits](QWidget*) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
-        ++edits;
-        return std::nullopt;
-    };
-    hooks.describeOtherDrag = drag;
-    hooks.otherListNameEdit = edit;
-    const auto ask = [&] {
-        hooks.describeOtherDrag(DragSourceRef{&other, QString()});
-        hooks.otherListNameEdit(&other);
-    };
+    test::OtherListHooks other;
+    other.install(hooks);
     decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
-    ask();  // another list's questions pass the decoder list by
-    EXPECT_EQ(drags, 1);
-    EXPECT_EQ(edits, 1);
+    other.ask(hooks);  // another list's questions pass the decoder list by
+    EXPECT_EQ(other.drags, 1);
+    EXPECT_EQ(other.edits, 1);
     decoders.reset();
     // The hooks are the other list's own again, not wrappers around a list that is gone.
-    EXPECT_EQ(hooks.describeOtherDrag.target_type(), typeid(drag));
-    EXPECT_EQ(hooks.otherListNameEdit.target_type(), typeid(edit));
+    EXPECT_TRUE(test::OtherListHooks::installedIn(hooks));
 }
 
 TEST_F(WindowDecodersTest, PropertiesTellTheSourceFromTheDecoderListAndFromCustomLeaves) {

@@ -29,6 +29,7 @@
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/input_source_panels.h"
+#include "main/sources/other_list_hooks.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "matrix_emulator/front_ends.h"
 #include "wall/wnd_mgr.h"
@@ -469,30 +470,16 @@ TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatric
     WindowSourcePanels sources(w, *magr, wired, wallOps);
     showConnected(w, QStringLiteral("Korvane"), 16);
     InputSourcePanels::Hooks& hooks = sources.panels().hooks();
-    QWidget other;
-    int drags = 0;
-    int edits = 0;
-    const auto drag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
-        ++drags;
-        return std::nullopt;
-    };
-    const auto edit = [&edits](QWidget*) -> std::optional<InputSourcePanels::Hooks::NameEdit> {
-        ++edits;
-        return std::nullopt;
-    };
-    hooks.describeOtherDrag = drag;
-    hooks.otherListNameEdit = edit;
+    test::OtherListHooks other;
+    other.install(hooks);
     {
         WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
-        // Another list's questions pass the matrix list by.
-        hooks.describeOtherDrag(DragSourceRef{&other, QString()});
-        hooks.otherListNameEdit(&other);
-        EXPECT_EQ(drags, 1);
-        EXPECT_EQ(edits, 1);
+        other.ask(hooks);  // another list's questions pass the matrix list by
+        EXPECT_EQ(other.drags, 1);
+        EXPECT_EQ(other.edits, 1);
     }
     // The hooks are the other list's own again, not wrappers around a list that is gone.
-    EXPECT_EQ(hooks.describeOtherDrag.target_type(), typeid(drag));
-    EXPECT_EQ(hooks.otherListNameEdit.target_type(), typeid(edit));
+    EXPECT_TRUE(test::OtherListHooks::installedIn(hooks));
     w.cleanUp();
 }
 

@@ -28,6 +28,7 @@
 #include "main/sources/custom_source_panel.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/input_src_tree.h"
+#include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
 
@@ -155,19 +156,14 @@ TEST_F(WindowPeripheryTest, OtherListsKeepTheirDragHookAndGetItBackAtTheEnd) {
     WindowWallOps wallOps(w, *magr, connection.connection().info());
     WindowSourcePanels sources(w, *magr, connection, wallOps);
     InputSourcePanels::Hooks& hooks = sources.panels().hooks();
-    QWidget other;
-    int drags = 0;
-    const auto drag = [&drags](const DragSourceRef&) -> std::optional<DropSourceInfo> {
-        ++drags;
-        return std::nullopt;
-    };
-    hooks.describeOtherDrag = drag;
+    test::OtherListHooks other;
+    other.install(hooks);
     {
         WindowPeriphery periphery(w, *magr, &sources);
-        hooks.describeOtherDrag(DragSourceRef{&other, QString()});
-        EXPECT_EQ(drags, 1);  // not the client list's: asked further
+        other.ask(hooks);
+        EXPECT_EQ(other.drags, 1);  // not the client list's: asked further
     }
-    EXPECT_EQ(hooks.describeOtherDrag.target_type(), typeid(drag));
+    EXPECT_TRUE(test::OtherListHooks::installedIn(hooks));
 }
 
 NameValueList tickFrom(const QString& id, const QString& name) {

@@ -1,8 +1,13 @@
 #include "codecs/codec_http.h"
 
+#include "foundation/text/gbk_codec.h"
+
 #include <QElapsedTimer>
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace vx::codecs {
 
@@ -10,26 +15,72 @@ namespace {
 
 constexpr int kSliceMs = 50;
 
-// Waits in short slices so a stop request is seen; false on time-out, stop or error.
-template <typename Wait>
-bool waitSliced(int timeoutMs, const std::atomic<bool>* stop, Wait wait) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
+enum class WaitEnd { Done, TimedOut, Stopped, Broken };
+
+// Waits in short slices until `wait` succeeds, the time left runs out, the stop flag is set
+// or `broken` says the socket can no longer get there (a refused or lost connection: each
+// further wait would return at once, so the loop ends instead of spinning).
+template <typename Wait, typename Broken>
+WaitEnd waitSliced(const QElapsedTimer& since, int limitMs, const std::atomic<bool>* stop,
+                   Wait wait, Broken broken) {
+    for (;;) {
         if (stop && stop->load())
-            return false;
-        const int left = static_cast<int>(timeoutMs - t.elapsed());
-        if (wait(std::max(1, std::min(kSliceMs, left))))
-            return true;
+            return WaitEnd::Stopped;
+        if (broken())
+            return WaitEnd::Broken;
+        const qint64 left = limitMs - since.elapsed();
+        if (left <= 0)
+            return WaitEnd::TimedOut;
+        if (wait(int(std::min<qint64>(kSliceMs, left))))
+            return WaitEnd::Done;
     }
-    return false;
 }
 
 QString hostHeader(const QUrl& u) {
     return u.port() > 0 ? u.host() + u':' + QString::number(u.port()) : u.host();
 }
 
+// The value of a header line of the answer head (case-insensitive name); empty when absent.
+QByteArray headerValue(const QByteArray& head, const char* name) {
+    const QList<QByteArray> lines = head.split('\n');
+    for (const QByteArray& raw : lines.mid(1)) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
 }  // namespace
+
+QByteArray charsetOfContentType(const QByteArray& contentType) {
+    for (const QByteArray& raw : contentType.split(';')) {
+        const QByteArray part = raw.trimmed();
+        const qsizetype eq = part.indexOf('=');
+        if (eq <= 0 || part.left(eq).trimmed().compare("charset", Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2).trimmed();
+        return value;
+    }
+    return QByteArray();
+}
+
+QString decodeReplyText(const QByteArray& body, const QByteArray& charset) {
+    const QByteArray name = charset.trimmed().toLower();
+    if (name == "utf-8" || name == "utf8")
+        return QString::fromUtf8(body);
+    if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii")
+        return QString::fromLatin1(body);
+    if (name.startsWith("utf-16")) {
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return gbk::decode(body);
+}
 
 QByteArray httpPostRequest(const QString& url, const QByteArray& body, qint64 clientTime) {
     const QUrl u(url);
@@ -58,26 +109,35 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
         return result;
     }
     QTcpSocket socket;
-    socket.connectToHost(u.host(), static_cast<quint16>(u.port(80)));
-    if (!waitSliced(o.connectTimeoutMs, o.stop,
-                    [&](int ms) { return socket.waitForConnected(ms); })) {
-        result.error = socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("Stopped")
-                       : socket.error() == QAbstractSocket::UnknownSocketError
-                           ? QStringLiteral("Connect timed out.")
-                           : socket.errorString();
-        if (o.stop && o.stop->load())
-            result.error = QStringLiteral("Stopped");
+    const auto fail = [&](const QString& why) {
+        result.error = o.stop && o.stop->load() ? QStringLiteral("Stopped") : why;
         socket.abort();
         return result;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    socket.connectToHost(u.host(), static_cast<quint16>(u.port(80)));
+    const WaitEnd connected = waitSliced(
+        clock, o.connectTimeoutMs, o.stop, [&](int ms) { return socket.waitForConnected(ms); },
+        [&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    if (connected != WaitEnd::Done) {
+        return fail(connected == WaitEnd::Broken && socket.error() != QAbstractSocket::UnknownSocketError
+                        ? socket.errorString()
+                        : QStringLiteral("Connect timed out."));
     }
+    // From here the request and the whole answer share one deadline, so a codec that trickles
+    // its answer ends in the same time as a silent one.
+    clock.restart();
+    const int answerMs = o.readTimeoutMs;
+    const auto lost = [&] { return socket.state() != QAbstractSocket::ConnectedState; };
     socket.write(httpPostRequest(url, body, o.clientTime));
     while (socket.bytesToWrite() > 0) {
-        if (!waitSliced(o.readTimeoutMs, o.stop,
-                        [&](int ms) { return socket.waitForBytesWritten(ms); })) {
-            result.error = socket.errorString();
-            socket.abort();
-            return result;
-        }
+        const WaitEnd written = waitSliced(
+            clock, answerMs, o.stop, [&](int ms) { return socket.waitForBytesWritten(ms); }, lost);
+        if (written == WaitEnd::TimedOut)
+            return fail(QStringLiteral("Write timed out."));
+        if (written != WaitEnd::Done)
+            return fail(socket.errorString());
     }
     // HTTP/1.0: the answer ends when the codec closes, or when its declared length is in.
     QByteArray in;
@@ -87,47 +147,27 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
         if (headerEnd >= 0 && contentLength >= 0 && in.size() - headerEnd >= contentLength)
             break;
         if (socket.bytesAvailable() == 0) {
-            if (socket.state() != QAbstractSocket::ConnectedState)
+            if (lost())
                 break;
-            const bool got = waitSliced(o.readTimeoutMs, o.stop, [&](int ms) {
-                return socket.waitForReadyRead(ms) ||
-                       socket.state() != QAbstractSocket::ConnectedState;
-            });
-            if (o.stop && o.stop->load()) {
-                result.error = QStringLiteral("Stopped");
-                socket.abort();
-                return result;
-            }
-            if (!got) {
-                result.error = QStringLiteral("Read timed out.");
-                socket.abort();
-                return result;
-            }
+            const WaitEnd got = waitSliced(
+                clock, answerMs, o.stop,
+                [&](int ms) { return socket.waitForReadyRead(ms) || lost(); }, [] { return false; });
+            if (got == WaitEnd::Stopped || got == WaitEnd::TimedOut)
+                return fail(QStringLiteral("Read timed out."));
             if (socket.bytesAvailable() == 0)
                 continue;
         }
         in += socket.readAll();
-        if (in.size() > o.maxReplyBytes) {
-            result.error = QStringLiteral("Reply too large.");
-            socket.abort();
-            return result;
-        }
+        if (in.size() > o.maxReplyBytes)
+            return fail(QStringLiteral("Reply too large."));
         if (headerEnd < 0) {
             const qsizetype e = in.indexOf("\r\n\r\n");
             if (e >= 0) {
                 headerEnd = e + 4;
-                const QList<QByteArray> lines = in.left(e).split('\n');
-                for (const QByteArray& raw : lines.mid(1)) {
-                    const QByteArray line = raw.trimmed();
-                    const qsizetype colon = line.indexOf(':');
-                    if (colon > 0 && line.left(colon).trimmed().compare("content-length",
-                                                                        Qt::CaseInsensitive) == 0) {
-                        bool ok = false;
-                        const qint64 n = line.mid(colon + 1).trimmed().toLongLong(&ok);
-                        if (ok && n >= 0)
-                            contentLength = n;
-                    }
-                }
+                bool ok = false;
+                const qint64 n = headerValue(in.left(e), "content-length").toLongLong(&ok);
+                if (ok && n >= 0)
+                    contentLength = n;
             }
         }
     }
@@ -137,6 +177,7 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
                                     : QStringLiteral("Malformed HTTP reply.");
         return result;
     }
+    const QByteArray head = in.left(headerEnd - 4);
     const QByteArray statusLine = in.left(in.indexOf("\r\n"));
     const QList<QByteArray> status = statusLine.split(' ');
     const int code = status.size() >= 2 ? status[1].toInt() : 0;
@@ -149,6 +190,7 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
     result.body = in.mid(headerEnd);
     if (contentLength >= 0)
         result.body.truncate(contentLength);
+    result.charset = charsetOfContentType(headerValue(head, "content-type"));
     result.ok = true;
     return result;
 }

@@ -11,7 +11,9 @@ namespace vx::codecs {
 
 struct HttpPostOptions {
     int connectTimeoutMs = 5000;
-    int readTimeoutMs = 3000;  // for each read
+    // The request and the whole answer once connected, counted from the connection: a codec
+    // that trickles its answer ends in the same time as a silent one.
+    int readTimeoutMs = 3000;
     qint64 clientTime = 0;     // the "ClientTime" header
     // Answers larger than this are refused.
     qint64 maxReplyBytes = qint64{4} * 1024 * 1024;
@@ -20,13 +22,25 @@ struct HttpPostOptions {
 
 struct HttpPostResult {
     bool ok = false;
-    QByteArray body;  // the answer body, as sent
+    QByteArray body;     // the answer body, as sent
+    QByteArray charset;  // the charset its Content-Type declares; empty when none
     QString error;    // why it failed
 };
 
 // The request bytes as they go out.
 QByteArray httpPostRequest(const QString& url, const QByteArray& body, qint64 clientTime);
 
+// The charset parameter of a Content-Type value ("text/html; charset=UTF-8"), unquoted; empty
+// when it names none.
+QByteArray charsetOfContentType(const QByteArray& contentType);
+
+// An answer body as text: in the charset it declares when that is UTF-8, UTF-16 or Latin-1,
+// otherwise (none declared, GB2312, GBK, GB18030 or a name not known here) in the system code
+// page.
+QString decodeReplyText(const QByteArray& body, const QByteArray& charset);
+
+// Ends at the first socket error (a refused connection, a name that does not resolve) rather
+// than at the time-out.
 HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPostOptions& options);
 
 }  // namespace vx::codecs

@@ -154,7 +154,7 @@ QString DecoderHelper::postJson(const QString& json) {
         return QString();
     }
     lastError_.clear();
-    const QString reply = gbk::decode(r.body);
+    const QString reply = decodeReplyText(r.body, r.charset);
     const QString shownReply = masked(reply);
     decoderDebugLog(QStringLiteral("%1  <-  %2 ").arg(baseUrl, shownReply));
     log(shownReply);
@@ -506,8 +506,11 @@ int DecoderHelper::setPreviewMode(const QList<std::pair<int, int>>& hdmiModes) {
         }));
 }
 
-int DecoderHelper::getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonArray& arr) {
+int DecoderHelper::getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonArray& arr,
+                                    bool* emptyList) {
     arr = QJsonArray();
+    if (emptyList)
+        *emptyList = false;
     current_ = findMessage(126);
     const QString json =
         request(126, JsonMembers().num("HdmiId", hdmiId).numbers("ChnId", chnIds).object());
@@ -526,7 +529,14 @@ int DecoderHelper::getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonA
     if (!isNumber(o.value(QStringLiteral("MsgType"))) ||
         o.value(QStringLiteral("MsgType")).toInt() != 127 || !p.isArray())
         return -1;
-    // A card without a source on the panes asked answers with an empty list.
+    // A list answer counts only with elements, as for every list message; a card without a
+    // source on the panes asked answers with an empty one.
+    if (p.toArray().isEmpty()) {
+        lastError_ = QStringLiteral("The return value is an empty list. ");
+        if (emptyList)
+            *emptyList = true;
+        return -1;
+    }
     arr = p.toArray();
     return 0;
 }

@@ -173,9 +173,11 @@ public:
     // Decoder channels and decoding
     int getPreviewMode(const QList<int>& hdmiIds, QJsonArray& arr);  // 0: none
     int setPreviewMode(const QList<std::pair<int, int>>& hdmiModes);
-    // 0 with the panes' channel objects (none when the card has no source on them), -1 when
-    // nothing or something else came back.
-    int getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonArray& arr);
+    // 0 with the panes' channel objects; -1 when nothing usable came back, an empty list
+    // included (the card has no source on the panes asked): `emptyList` tells that failure from
+    // the others.
+    int getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonArray& arr,
+                         bool* emptyList = nullptr);
     // channelList: channel objects joined by commas.
     int setChannelConfig(int hdmiId, const QString& channelList);
     int preConnectChannels(int hdmiId, const QString& channelList);

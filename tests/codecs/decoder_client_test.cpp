@@ -6,7 +6,11 @@
 #include "foundation/text/gbk_codec.h"
 #include "foundation/util/base64_variant.h"
 
+#include "codecs/codec_http.h"
+
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <ctime>
 #include <QJsonDocument>
 
 namespace vx::codecs::test {
@@ -120,6 +124,87 @@ TEST_F(DecoderClient, ASilentCodecEndsInTheReadTimeOut) {
     EXPECT_FALSE(d.busy());
 }
 
+// The CPU time this thread has used, in milliseconds.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// A loopback port nobody listens on.
+quint16 closedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+TEST_F(DecoderClient, ARefusedConnectionFailsAtOnceWithoutSpinning) {
+    const quint16 port = closedPort();
+    ASSERT_NE(port, 0);
+    DecoderHelper d;
+    configure(d, Transport::Http);
+    d.baseUrl = codecBaseUrl(QStringLiteral("127.0.0.1"), port);
+    d.setTimeouts(5000, 3000);  // the console's own
+    QElapsedTimer t;
+    t.start();
+    const double cpuBefore = threadCpuMs();
+    EXPECT_EQ(d.reboot(), -1);
+    const double cpu = threadCpuMs() - cpuBefore;
+    // Far below the connect time-out, in CPU time and in time waited.
+    EXPECT_LT(cpu, 500.0);
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(d.lastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << d.lastError().toStdString();
+}
+
+TEST_F(DecoderClient, ATricklingCodecEndsAtTheAnswerDeadline) {
+    CodecFaults f;
+    f.trickleMs = 40;  // the answer (above 100 bytes) would take more than four seconds
+    emu().setFaults(kCodecA, f);
+    DecoderHelper d;
+    configure(d, Transport::Http);
+    d.setTimeouts(1000, 400);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(d.reboot(), -1);
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(d.lastError().contains(QStringLiteral("timed out"))) << d.lastError().toStdString();
+    // Without the fault the same client gets its answer: the deadline is no shorter than that.
+    emu().setFaults(kCodecA, CodecFaults());
+    EXPECT_EQ(d.reboot(), 0);
+}
+
+TEST_F(DecoderClient, AnAnswerIsReadInTheCharsetItDeclares) {
+    const QString devId = QStringLiteral("解码器一号·甲");
+    emu().withState(kCodecA, [&](codecemu::CodecState& s) { s.devId = devId; });
+    for (const char* charset : {"", "GB2312", "UTF-8", "utf-8", "GBK"}) {
+        SCOPED_TRACE(charset);
+        CodecFaults f;
+        f.charset = charset;
+        emu().setFaults(kCodecA, f);
+        DecoderHelper d;
+        configure(d, Transport::Http);
+        const std::optional<DeviceInfo> info = d.getDeviceInfo();
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->devId, devId);
+    }
+}
+
+TEST(CodecReplyCharset, ComesFromTheContentTypeAndDefaultsToTheSystemCodePage) {
+    EXPECT_EQ(charsetOfContentType("text/html; charset=UTF-8"), "UTF-8");
+    EXPECT_EQ(charsetOfContentType("application/json;Charset=\"gbk\" ; q=1"), "gbk");
+    EXPECT_EQ(charsetOfContentType("text/html"), "");
+    const QString text = QStringLiteral("北门");
+    EXPECT_EQ(decodeReplyText(text.toUtf8(), "utf-8"), text);
+    EXPECT_EQ(decodeReplyText(gbk::encode(text), ""), text);
+    EXPECT_EQ(decodeReplyText(gbk::encode(text), "GB2312"), text);
+    EXPECT_EQ(decodeReplyText(gbk::encode(text), "x-unknown"), text);
+    EXPECT_EQ(decodeReplyText("caf\xe9", "ISO-8859-1"), QStringLiteral("café"));
+}
+
 TEST_F(DecoderClient, AStopFlagEndsAWaitEarly) {
     CodecFaults f;
     f.silent = true;
@@ -184,15 +269,30 @@ TEST_F(DecoderClient, GetChannelConfigNamesAnEmptyReply) {
     EXPECT_EQ(d.lastError(), QStringLiteral("The return value is null. "));
 }
 
-TEST_F(DecoderClient, GetChannelConfigOfPanesWithoutASourceIsAnEmptyAnswer) {
+// An empty list is no answer, as for every list message; the caller can still tell it from
+// the other failures (the card has no source on the panes asked).
+TEST_F(DecoderClient, GetChannelConfigAnsweredWithAnEmptyListFails) {
     for (Transport t : {Transport::Http, Transport::PassThrough}) {
+        SCOPED_TRACE(int(t));
         DecoderHelper d;
         configure(d, t);
-        QJsonArray a{1};
-        EXPECT_EQ(d.getChannelConfig(2, {0}, a), 0);
-        EXPECT_TRUE(a.isEmpty());
-        EXPECT_EQ(d.getChannelConfig(2, {1, 2, 3, 4}, a), 0);
-        EXPECT_TRUE(a.isEmpty());
+        for (const QList<int>& panes : {QList<int>{0}, QList<int>{1, 2, 3, 4}}) {
+            QJsonArray a{1};
+            bool emptyList = false;
+            EXPECT_EQ(d.getChannelConfig(2, panes, a, &emptyList), -1);
+            EXPECT_TRUE(a.isEmpty());
+            EXPECT_TRUE(emptyList);
+            EXPECT_FALSE(d.lastError().isEmpty());
+        }
+        // Other failures are not an empty list.
+        CodecFaults f;
+        f.wrongMsgType = true;
+        emu().setFaults(kCodecA, f);
+        QJsonArray a;
+        bool emptyList = true;
+        EXPECT_EQ(d.getChannelConfig(2, {0}, a, &emptyList), -1);
+        EXPECT_FALSE(emptyList);
+        emu().setFaults(kCodecA, CodecFaults());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 
 namespace vx::codecemu {
 
@@ -26,9 +27,35 @@ qint64 nowNs() {
         .count();
 }
 
-QByteArray httpAnswer(const QByteArray& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=GB2312\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+// The answer as the codec sends it; `body` is in GBK and goes out in `charset` when another
+// one is asked for (UTF-8 is the one the emulator knows besides GB2312).
+QByteArray httpAnswer(const QByteArray& body, const QByteArray& charset) {
+    const bool utf8 = charset.compare("utf-8", Qt::CaseInsensitive) == 0;
+    const QByteArray sent = utf8 ? gbk::decode(body).toUtf8() : body;
+    const QByteArray declared = charset.isEmpty() ? QByteArray("GB2312") : charset;
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=" + declared +
+           "\r\nContent-Length: " + QByteArray::number(sent.size()) + "\r\n\r\n" + sent;
+}
+
+// Writes the answer one byte per tick, then closes; stops when the client goes first.
+void trickle(QTcpSocket* socket, const QByteArray& data, int everyMs) {
+    auto* timer = new QTimer(socket);
+    timer->setInterval(everyMs);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, data, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        if (*sent >= data.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(data.mid(*sent, 1));
+        ++*sent;
+    });
+    timer->start();
 }
 
 }  // namespace
@@ -97,8 +124,13 @@ void CodecEmulator::onReadable(QTcpSocket* socket, const QString& address) {
     const auto reply = answer(address, body, QStringLiteral("http"), headers);
     if (!reply)
         return;  // silent: the client's read time-out ends the exchange
-    const int delay = faultsOf(address).delayMs;
-    auto send = [socket, data = httpAnswer(*reply)] {
+    const CodecFaults faults = faultsOf(address);
+    const int delay = faults.delayMs;
+    auto send = [socket, data = httpAnswer(*reply, faults.charset), every = faults.trickleMs] {
+        if (every > 0) {
+            trickle(socket, data, every);
+            return;
+        }
         socket->write(data);
         socket->disconnectFromHost();
     };

@@ -3,6 +3,7 @@
 // read and change. Account names and passwords are held in plain text; the wire carries them
 // coded.
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -19,6 +20,9 @@ struct CodecFaults {
     bool garbage = false;       // answers are not JSON at all
     bool silent = false;        // nothing is answered (the connection stays open)
     int delayMs = 0;            // answers wait this long
+    int trickleMs = 0;          // > 0: HTTP answers go out one byte every this many ms
+    // HTTP answers are sent in this charset and declare it (empty: GB2312, the codecs' own).
+    QByteArray charset = {};
 };
 
 struct CodecState {

@@ -39,6 +39,10 @@ bool applyFault(const QString& text, vx::codecemu::CodecFaults& f) {
         f.errorCode = text.mid(6).toInt();
     else if (text.startsWith(u"delay:"))
         f.delayMs = text.mid(6).toInt();
+    else if (text.startsWith(u"trickle:"))
+        f.trickleMs = text.mid(8).toInt();
+    else if (text.startsWith(u"charset:"))
+        f.charset = text.mid(8).toLatin1();
     else
         return false;
     return true;
@@ -65,7 +69,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("port"), QStringLiteral("Web port (default 8088; 0: any free one)."),
          QStringLiteral("port"), QStringLiteral("8088")},
         {QStringLiteral("fault"),
-         QStringLiteral("silent|wrong-type|no-param|non-object|garbage|error:CODE|delay:MS"),
+         QStringLiteral("silent|wrong-type|no-param|non-object|garbage|error:CODE|delay:MS|trickle:MS|"
+                       "charset:NAME"),
          QStringLiteral("fault")},
     });
     parser.process(app);

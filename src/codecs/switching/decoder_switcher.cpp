@@ -60,10 +60,13 @@ std::optional<QString> DecoderSwitcher::channelInfoText(const DecoderInput& in) 
         for (const QString& id : q.split(u','))
             panes << id.toInt();
         QJsonArray answer;
-        if (helper_.getChannelConfig(hdmiIdOf(in.channel), panes, answer) == -1) {
+        bool emptyList = false;
+        if (helper_.getChannelConfig(hdmiIdOf(in.channel), panes, answer, &emptyList) == -1) {
             decoderDebugLog(helper_.lastError());
             host_.commLog(kFromNet, QStringLiteral("GetChannelInfo"), helper_.lastError());
-            return std::nullopt;
+            // An empty list fails too, but it tells something: the panes have no source.
+            if (!emptyList)
+                return std::nullopt;
         }
         text += channelConfigAnswerText(panes, answer);
     }
@@ -159,28 +162,44 @@ QString DecoderSwitcher::channelCardIp(const DecoderInput& in, bool noCache) {
         else if (type == 3)
             ip = host_.cardAddressByPassThrough(in.channel, kCardPort);
         if (!ip.isEmpty())
-            remember(in.channel, ip);
+            cache_->remember(in.channel, ip);
     }
     return ip;
 }
 
-void DecoderSwitcher::remember(int channel, const QString& ip) {
-    if (!cache_.contains(channel) && int(cache_.size()) >= kMaxCachedCards)
-        cache_.erase(cache_.begin());
-    cache_[channel] = ip;
+std::optional<QString> CardAddressCache::find(int channel) const {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(channel);
+    if (it == entries_.end())
+        return std::nullopt;
+    return it->second;
 }
 
-void DecoderSwitcher::replaceCardAddress(int channel, const QString& ip) {
-    const auto it = cache_.find(channel);
-    if (it != cache_.end())
+void CardAddressCache::remember(int channel, const QString& ip) {
+    std::lock_guard lock(mutex_);
+    if (!entries_.contains(channel) && int(entries_.size()) >= kMaxCachedCards)
+        entries_.erase(entries_.begin());
+    entries_[channel] = ip;
+}
+
+void CardAddressCache::replace(int channel, const QString& ip) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(channel);
+    if (it != entries_.end())
         it->second = ip;
 }
 
+void CardAddressCache::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+void DecoderSwitcher::replaceCardAddress(int channel, const QString& ip) {
+    cache_->replace(channel, ip);
+}
+
 std::optional<QString> DecoderSwitcher::cachedAddress(int channel) const {
-    const auto it = cache_.find(channel);
-    if (it == cache_.end())
-        return std::nullopt;
-    return it->second;
+    return cache_->find(channel);
 }
 
 void DecoderSwitcher::sendPreviewMode(const DecoderInput& in, bool useHttp) {

@@ -8,7 +8,8 @@
 //
 // Card addresses come from the controller's card record ("<ripc,channel>") or, on type 3,
 // from the card itself; they are cached per channel (at most one entry a channel, replaced
-// by each new lookup) until the connection is made again.
+// by each new lookup) until the connection is made again. Switchers on several threads may
+// share one cache.
 //
 // Failures are logged through the host ("<-Net"/"<-Com", the operation, the text); the
 // operator sees a box only where the caller asks for it.
@@ -18,6 +19,8 @@
 #include <QByteArray>
 #include <QString>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vx::codecs {
@@ -44,11 +47,32 @@ public:
     virtual void showError(const QString& text) = 0;
 };
 
-class DecoderSwitcher {
+// Card addresses by controller channel; guarded, so switchers on other threads may share it.
+class CardAddressCache {
 public:
     static constexpr int kMaxCachedCards = 256;
 
-    DecoderSwitcher(DecoderHelper& helper, DecoderCardHost& host) : helper_(helper), host_(host) {}
+    std::optional<QString> find(int channel) const;
+    void remember(int channel, const QString& ip);
+    // Replaces an entry that exists (after the operator changed a card's address).
+    void replace(int channel, const QString& ip);
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::map<int, QString> entries_;
+};
+
+class DecoderSwitcher {
+public:
+    static constexpr int kMaxCachedCards = CardAddressCache::kMaxCachedCards;
+
+    // `cache`: shared with other switchers; a cache of its own when none is given.
+    DecoderSwitcher(DecoderHelper& helper, DecoderCardHost& host,
+                    std::shared_ptr<CardAddressCache> cache = nullptr)
+        : helper_(helper),
+          host_(host),
+          cache_(cache ? std::move(cache) : std::make_shared<CardAddressCache>()) {}
 
     DecoderHelper& helper() const { return helper_; }
     // The cards' web port (8088).
@@ -71,7 +95,8 @@ public:
     QString channelCardIp(const DecoderInput& input, bool noCache = false);
     // From the controller's card record: bytes 2..5.
     QString decoderCardIp(int slot);
-    void forgetCardAddresses() { cache_.clear(); }
+    void forgetCardAddresses() { cache_->clear(); }
+    const std::shared_ptr<CardAddressCache>& addressCache() const { return cache_; }
     // After the operator changed a card's address.
     void replaceCardAddress(int channel, const QString& ip);
     std::optional<QString> cachedAddress(int channel) const;
@@ -83,7 +108,9 @@ public:
     // "信号源信息" of a network decoder input: "Channel: n" and the card's configuration of
     // the input's panes (by HTTP the input's own pane; through the controller the panes of
     // its display mode, a few at a time). nullopt when there is nothing to show: no card
-    // address ("获取IP失败!" shown) or a query that failed (logged "<-Net GetChannelInfo").
+    // address ("获取IP失败!" shown) or a query that failed (logged "<-Net GetChannelInfo"). A
+    // query answered with an empty list fails and is logged as well, and its panes show with
+    // empty fields: the card has no source there.
     std::optional<QString> channelInfoText(const DecoderInput& input);
 
     // The card output's preview mode from the input's display mode.
@@ -94,11 +121,10 @@ public:
 
 private:
     bool sendChannelConfig(const DecoderInput& input, const QString& json);
-    void remember(int channel, const QString& ip);
 
     DecoderHelper& helper_;
     DecoderCardHost& host_;
-    std::map<int, QString> cache_;
+    std::shared_ptr<CardAddressCache> cache_;
     int httpPort_ = 8088;
 };
 

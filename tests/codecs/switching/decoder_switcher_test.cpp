@@ -91,10 +91,14 @@ TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWher
     const std::optional<QString> none = switcher.channelInfoText(input(3));
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(*none, QStringLiteral("Channel: 3\r\nChnId: \r\n") + emptyFields);
+    // The empty list is a failed exchange, logged as one; the box shows the pane from it.
+    EXPECT_TRUE(cards.logged(QStringLiteral("<-Net GetChannelInfo")));
+    cards.log.clear();
     // Once the input has a source, the card reports it.
     ASSERT_TRUE(switcher.switchSource(source(), input(3), false));
     const std::optional<QString> one = switcher.channelInfoText(input(3));
     ASSERT_TRUE(one.has_value());
+    EXPECT_FALSE(cards.logged(QStringLiteral("<-Net GetChannelInfo")));
     EXPECT_TRUE(one->startsWith(QStringLiteral("Channel: 3\r\nChnId: 1\r\nChnEnable: 1\r\n")))
         << one->toStdString();
     EXPECT_TRUE(one->contains(QStringLiteral("Url: rtsp://127.0.0.1:8554/camera1\r\n")));

@@ -138,6 +138,7 @@ TEST(ComponentStream, TextTagFollowsContent) {
     };
     const Case cases[] = {
         {QStringLiteral("abc"), ValueTag::vaString},
+        {QString(), ValueTag::vaString},  // an empty vaString
         {QString(255, u'x'), ValueTag::vaString},
         {QString(256, u'x'), ValueTag::vaLString},
         {QStringLiteral("ab\u00e9"), ValueTag::vaUTF8String},  // 4 UTF-8 bytes < 6

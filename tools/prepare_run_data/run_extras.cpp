@@ -4,6 +4,7 @@
 #include "foundation/settings/large_config.h"
 
 #include "foundation/users/user_mgr.h"
+#include "plans/plan_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,10 +180,14 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray("TFrmMain.") + name + ".Caption=" + text + "\n";
     for (const auto& [name, text] : kEnglishTexts)
         english += QByteArray(name) + "=" + text + "\n";
+    for (const plans::PlanText& t : plans::planTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
         chinese += QByteArray(name) + "=" + QString::fromUtf16(text).toUtf8() + "\n";
+    for (const plans::PlanText& t : plans::planTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

@@ -3,7 +3,6 @@
 #include "foundation/ini/encrypt_ini_file.h"
 
 #include <QFileInfo>
-#include <QUuid>
 
 namespace vx::codecs {
 
@@ -92,10 +91,6 @@ QString decSrcQualityName(int quality) {
 
 int decSrcQualityFromText(const QString& text) {
     return codeIn(kQualityNames, text);
-}
-
-QString newGuidText() {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
 // ---- Vendor profiles ----

@@ -7,6 +7,8 @@
 // through it. Groups refer to sources of one list; removing a source through the catalogue
 // also takes it out of every group.
 
+#include "foundation/util/guid_text.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -32,9 +34,6 @@ int decSrcProtocolFromText(const QString& text);
 // Qualities: 0 "1080P", 1 "720P", 2 "D1", 3 "CIF".
 QString decSrcQualityName(int quality);
 int decSrcQualityFromText(const QString& text);
-
-// A new braced upper-case GUID text.
-QString newGuidText();
 
 struct DecSrcFactory {
     int type = 0;

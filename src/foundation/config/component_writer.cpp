@@ -56,8 +56,9 @@ void ComponentWriter::writeExtended(double value) {
 void ComponentWriter::writeText(QStringView text) {
     // The UTF-8 form when it is shorter than twice the UTF-16 code units: 7-bit text as
     // vaString (up to 255 bytes) or vaLString, other text as vaUTF8String. Else UTF-16.
+    // Empty text is an empty vaString.
     const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() < 2 * text.size()) {
+    if (text.isEmpty() || utf8.size() < 2 * text.size()) {
         bool sevenBit = true;
         for (char c : utf8) {
             if (static_cast<unsigned char>(c) >= 0x80) {

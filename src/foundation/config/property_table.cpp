@@ -79,6 +79,11 @@ PropertyTable::Binding& PropertyTable::Binding::storedWhen(std::function<bool()>
     return *this;
 }
 
+PropertyTable::Binding& PropertyTable::Binding::alwaysStored() {
+    stored_ = nullptr;
+    return *this;
+}
+
 PropertyTable::Binding& PropertyTable::append(QString recordName) {
     Binding& b = bindings_.emplace_back();
     b.recordName_ = std::move(recordName);
@@ -353,6 +358,18 @@ PropertyTable::Binding& PropertyTable::addData(const QString& name,
         const qint64 n = r.readIntegerValue();
         read(r.readBytes(n));
     };
+    return b;
+}
+
+PropertyTable::Binding& PropertyTable::addDefined(const QString& name,
+                                                  std::function<void(ComponentWriter&)> write,
+                                                  std::function<void(ComponentReader&)> read) {
+    Binding& b = append(name);
+    b.write_ = [name, write](ComponentWriter& w, bool) {
+        w.writeShortString(name);
+        write(w);
+    };
+    b.readRecord_ = std::move(read);
     return b;
 }
 

@@ -23,6 +23,7 @@
 //   enumeration      vaIdent with the value's name, always
 //   set              vaSet with the member names, always
 //   data             an integer N and N raw bytes, when the writer gives bytes
+//   defined          whatever the class writes after the name, always
 
 #include "foundation/config/component_reader.h"
 #include "foundation/config/component_writer.h"
@@ -59,6 +60,9 @@ public:
         // An extra rule for writing: the record is written only when `stored` holds (and
         // the kind's own rule, such as "not when empty", allows it).
         Binding& storedWhen(std::function<bool()> stored);
+        // Written whatever the value, also a float of 0 or an empty text (a value whose
+        // default on creation is something else must survive a save and reload).
+        Binding& alwaysStored();
 
         const QString& recordName() const { return recordName_; }
 
@@ -107,6 +111,12 @@ public:
     // `read` receives them.
     Binding& addData(const QString& name, std::function<std::optional<QByteArray>()> write,
                      std::function<void(QByteArray)> read);
+
+    // A record defined by the class itself whose value is not one of the stream's tagged
+    // values (a count followed by nested components): `write` writes the value after the
+    // name and is always called; `read` reads it from just after the name.
+    Binding& addDefined(const QString& name, std::function<void(ComponentWriter&)> write,
+                        std::function<void(ComponentReader&)> read);
 
     // The binding whose record name matches, ignoring case; nullptr when none does.
     const Binding* find(QStringView recordName) const;

@@ -40,6 +40,15 @@ enum class ComType : quint8 {
 
 inline constexpr int kComTypeCount = 22;
 
+// The kinds' identifiers, as component streams write an enumerated property of this type.
+inline constexpr std::array<const char*, kComTypeCount> kComTypeIdents = {
+    "ctCtrl",        "ctMatrixVga",   "ctMatrixVga2",   "ctMatrixVideo", "ctMatrixVideo2",
+    "ctMatrixDVI",   "ctMatrixDVI2",  "ctMatrixHDMI",   "ctMatrixHDMI2", "ctMatrixSDI",
+    "ctMatrixSDI2",  "ctMatrixAudio", "ctLargeScr",     "ctLargeLeft",   "ctLargeRight",
+    "ctLargeTop",    "ctLargeBottom", "ctJoystick",     "ctLargeScr2",   "ctLargeScr3",
+    "ctLargeScr4",   "ctTimeScheduler",
+};
+
 inline constexpr std::array<std::string_view, kComTypeCount> kComTypeSections = {
     "Ctrl",        "VGA_Matrix",  "VGA_Matrix2",  "VIDEO_Matrix",  "VIDEO_Matrix2", "DVI_Matrix",
     "DVI_Matrix2", "HDMI_Matrix", "HDMI_Matrix2", "SDI_Matrix",    "SDI_Matrix2",   "Audio_Matrix",

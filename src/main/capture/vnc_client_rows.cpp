@@ -2,8 +2,7 @@
 
 #include "foundation/delphi/number_text.h"
 #include "foundation/link/ip_address.h"
-
-#include <QUuid>
+#include "foundation/util/guid_text.h"
 
 namespace vx {
 
@@ -24,8 +23,7 @@ VNCClientRow newFixedClientRow() {
     r.ip = QStringLiteral("0.0.0.0");
     r.port = QStringLiteral("0");
     r.fixed = true;
-    r.idStr = QLatin1String(kFixedClientPrefix) +
-              QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    r.idStr = QLatin1String(kFixedClientPrefix) + newGuidText();
     return r;
 }
 

@@ -1,0 +1,151 @@
+#include "plans/plan_texts.h"
+
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
+
+#include <array>
+#include <vector>
+
+namespace vx::plans {
+namespace {
+
+constexpr std::array<PlanText, 25> kPlanTexts{{
+    {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
+    {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
+    {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
+    {"SProjectDecoderItem", u"IP视频源切换", "IP video source"},
+    {"SProjectVNCItem", u"网络抓屏切换", "Screen capture source"},
+    {"SProjectMatrixCycleItem", u"矩阵软件巡切", "Matrix software cycling"},
+    {"SProjectMarixItem", u"矩阵通道切换", "Matrix routing"},
+    {"SProjectMarixGroupItem", u"矩阵群组调用", "Matrix scene"},
+    {"SProjectMarixCycleGroupItem", u"矩阵巡切群组调用", "Matrix cycle group"},
+    {"SProjectCustomItem", u"自定义命令", "Custom commands"},
+    {"SNewProject", u"新预案", "New plan"},
+    {"SNewProjectGroup", u"新分组", "New group"},
+    {"SUserAll", u"所有用户", "All users"},
+    {"SProjectUserAdmin", u"管理员", "Administrators"},
+    {"SProjectUserSuper", u"超级用户", "Super users"},
+    {"SProjectUserNormal", u"普通用户", "Normal users"},
+    {"SProjectScene", u"场景", "Scene "},
+    {"SDMSingle", u"单路输入（高清）", "Single input (HD)"},
+    {"SDMDOne", u"四路输入（D1）", "Four inputs (D1)"},
+    {"SDMTwo720P", u"两路输入（720P）", "Two inputs (720P)"},
+    {"SDMSub9", u"九路输入（D1）", "Nine inputs (D1)"},
+    {"SDMSub16", u"十六路输入（CIF）", "Sixteen inputs (CIF)"},
+    {"SProjectReSaveHint", u"编号为%d场景预案已经存在，是否进行覆盖保存？",
+     "A plan of scene %d already exists. Replace it?"},
+    {"SProjectRefused", u"当前用户无权调用预案：%s", "The current user may not run the plan: %s"},
+    {"SProjectStepRange", u"预案步骤的场景号或监视器超出范围，已跳过：%s",
+     "A plan step's scene or monitor number is out of range and was skipped: %s"},
+}};
+
+const PlanText* findText(const char* name) {
+    for (const PlanText& t : kPlanTexts) {
+        if (qstrcmp(t.name, name) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+void registerPlanTexts() {
+    static const bool registered = [] {
+        std::vector<RegisteredText> texts;
+        texts.reserve(kPlanTexts.size());
+        for (const PlanText& t : kPlanTexts)
+            texts.push_back({t.name, t.chinese});
+        registerLanguageTexts(texts);
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+std::span<const PlanText> planTexts() {
+    return kPlanTexts;
+}
+
+QString planText(const char* name) {
+    registerPlanTexts();
+    const PlanText* t = findText(name);
+    return resText(name, t ? QString::fromUtf16(t->chinese) : QString());
+}
+
+QString ctrlItemCaption() {
+    return planText("SProjectCtrlItem");
+}
+QString largeScrSceneItemCaption() {
+    return planText("SProjectLargeScrSceneItem");
+}
+QString decoderModeItemCaption() {
+    return planText("SProjectDecoderModeItem");
+}
+QString decoderItemCaption() {
+    return planText("SProjectDecoderItem");
+}
+QString vncItemCaption() {
+    return planText("SProjectVNCItem");
+}
+QString matrixCycleItemCaption() {
+    return planText("SProjectMatrixCycleItem");
+}
+QString matrixItemCaption() {
+    return planText("SProjectMarixItem");
+}
+QString matrixGroupItemCaption() {
+    return planText("SProjectMarixGroupItem");
+}
+QString matrixCycleGroupItemCaption() {
+    return planText("SProjectMarixCycleGroupItem");
+}
+QString customItemCaption() {
+    return planText("SProjectCustomItem");
+}
+QString newPlanCaption() {
+    return planText("SNewProject");
+}
+QString newGroupCaption() {
+    return planText("SNewProjectGroup");
+}
+
+QString allUsersText() {
+    return planText("SUserAll");
+}
+QString adminUsersText() {
+    return planText("SProjectUserAdmin");
+}
+QString superUsersText() {
+    return planText("SProjectUserSuper");
+}
+QString normalUsersText() {
+    return planText("SProjectUserNormal");
+}
+
+QString scenePlanCaption(int sceneId) {
+    return planText("SProjectScene") + QString::number(sceneId);
+}
+
+QString decoderModeName(int mode) {
+    static constexpr const char* kModeNames[] = {"SDMSingle", "SDMDOne", "SDMTwo720P", "SDMSub9",
+                                                 "SDMSub16"};
+    if (mode >= 0 && mode < 5)
+        return planText(kModeNames[mode]);
+    if (mode == 5)
+        return QStringLiteral("wmSingleCycle");
+    return QString::number(mode);
+}
+
+QString replaceScenePlanQuestion(int sceneId) {
+    return delphiFormat(planText("SProjectReSaveHint"), {sceneId});
+}
+
+QString planRefusedText(const QString& caption) {
+    return delphiFormat(planText("SProjectRefused"), {caption});
+}
+
+QString stepOutOfRangeText(const QString& caption) {
+    return delphiFormat(planText("SProjectStepRange"), {caption});
+}
+
+}  // namespace vx::plans

@@ -1,0 +1,58 @@
+#pragma once
+// The texts the plans show, registered with the language manager under their names (the
+// keys of the language files), with the built-in Chinese text and the English text the
+// language files carry.
+
+#include <QString>
+#include <span>
+
+namespace vx::plans {
+
+struct PlanText {
+    const char* name;
+    const char16_t* chinese;
+    const char* english;
+};
+
+// Every text of the plans, in registration order.
+std::span<const PlanText> planTexts();
+
+// The current language's text of a name of planTexts() (registered on first use).
+QString planText(const char* name);
+
+// Step kinds' default captions.
+QString ctrlItemCaption();              // "拼接器场景调用"
+QString largeScrSceneItemCaption();     // "大屏幕场景调用"
+QString decoderModeItemCaption();       // "IP解码卡模式切换"
+QString decoderItemCaption();           // "IP视频源切换"
+QString vncItemCaption();               // "网络抓屏切换"
+QString matrixCycleItemCaption();       // "矩阵软件巡切"
+QString matrixItemCaption();            // "矩阵通道切换"
+QString matrixGroupItemCaption();       // "矩阵群组调用"
+QString matrixCycleGroupItemCaption();  // "矩阵巡切群组调用"
+QString customItemCaption();            // "自定义命令"
+QString newPlanCaption();               // "新预案"
+QString newGroupCaption();              // "新分组"
+
+// "所有用户", "管理员", "超级用户", "普通用户".
+QString allUsersText();
+QString adminUsersText();
+QString superUsersText();
+QString normalUsersText();
+
+// "场景" followed by the number: how a plan made from an unnamed scene is shown.
+QString scenePlanCaption(int sceneId);
+
+// The name of a decoder display mode code: 0 "单路输入（高清）", 1 "四路输入（D1）", 2 "两路输入
+// （720P）", 3 "九路输入（D1）", 4 "十六路输入（CIF）"; other codes their enumerator name
+// ("wmSingleCycle" for 5), or the number when there is none.
+QString decoderModeName(int mode);
+
+// The question before a scene's plan is replaced ("编号为%d场景预案已经存在，是否进行覆盖保存？").
+QString replaceScenePlanQuestion(int sceneId);
+// What the status line says when a plan is refused to the current user, and when a step's
+// numbers are out of range (the step is skipped).
+QString planRefusedText(const QString& caption);
+QString stepOutOfRangeText(const QString& caption);
+
+}  // namespace vx::plans

@@ -1,0 +1,112 @@
+#pragma once
+// What the plan runner needs of the console around it: the clock, the controller's inputs
+// as value records, and the operations that switch scenes, sources and devices. The main
+// window implements PlanDevices over its wall, input list, source switching, matrix layer
+// and device manager; tests implement it with recording fakes. Every operation runs on the
+// user-interface thread; an operation may wait for a device (bounded by the device's reply
+// time-out), during which the runner stays busy and refuses new plans.
+
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/settings/com_type.h"
+#include "foundation/settings/link_settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+#include <vector>
+
+namespace vx::matrix {
+class MatrixDriver;
+}
+
+namespace vx::plans {
+
+// The clock of the runner: steady milliseconds (dwell times, never wrapping) and the local
+// time of day (daily calls, cycling windows).
+class PlanClock : public MonotonicClock {
+public:
+    virtual QTime timeOfDay() const = 0;
+};
+
+// The process's steady clock and the local time.
+class SystemPlanClock final : public PlanClock {
+public:
+    qint64 nowMs() const override { return steadyClock().nowMs(); }
+    QTime timeOfDay() const override { return QTime::currentTime(); }
+};
+
+// One entry of the controller's input list as plans see it.
+struct PlanChannel {
+    int channel = 0;     // controller input channel
+    int subChannel = 0;  // 0: the input itself; 1..: a sub-input of a decoder in split mode
+    bool decoder = false;         // a decoder kind (DECODER, DECODER2, DECODERII, IPH2, IPH24K)
+    bool netDecoderKind = false;  // a network decoder kind (DECODER2, DECODERII, IPH2, IPH24K)
+    bool vnc = false;             // a screen-capture kind (VNC, VNC2)
+    bool strmMediaMapped = false; // fed by a stream media server
+    bool listed = false;          // listed in the input tree
+    int mode = 0;                 // decoder display mode code (0..5)
+    QString sourceId;             // network source (or capture client name) of the current mode
+    quint32 matrixKinds = 0;      // bit k: matrix link k feeds the input
+    int matrixPort = 0;           // the matrix output port that feeds it (0: none)
+    int matrixInput = 0;          // the matrix input last switched onto that port (0: none)
+};
+
+class PlanDevices {
+public:
+    virtual ~PlanDevices() = default;
+
+    // --- Scenes -----------------------------------------------------------------------------
+    // Recalls controller scene 1..255 onto wall group 0..3 without asking the operator;
+    // false when it was not recalled (another recall runs, no reply).
+    virtual bool recallControllerScene(int sceneId, int group) = 0;
+    // Recalls the display-wall controller's scene 1..255 of wall group 0..3.
+    virtual bool recallLargeScreenScene(int sceneId, int group) = 0;
+
+    // --- Controller inputs --------------------------------------------------------------------
+    virtual std::optional<PlanChannel> findChannel(int channel, int subChannel) const = 0;
+    // The whole input list, in its order.
+    virtual std::vector<PlanChannel> channels() const = 0;
+    // The inputs shown by the windows of the current wall, in window order (windows without
+    // an input left out).
+    virtual std::vector<PlanChannel> wallWindowInputs() const = 0;
+    virtual bool hasDecoderInputs() const = 0;
+    virtual bool hasVNCInputs() const = 0;
+
+    // --- Network sources (messages off: failures are logged, not shown) -----------------------
+    // A source of that id is in the decoder source catalogue's active list.
+    virtual bool decoderSourceExists(const QString& id) const = 0;
+    // Sets a decoder input's display mode and sends it.
+    virtual bool setDecoderWorkMode(int channel, int mode) = 0;
+    virtual bool switchDecoderSource(const QString& id, int channel, int subChannel) = 0;
+    // The source on an input fed by a stream media server (its window index).
+    virtual bool switchStreamServerSource(const QString& id, int channel, int windowIndex) = 0;
+    // The source a decoder input connects to in advance; an empty id clears it.
+    virtual bool setPreConnectSource(int channel, int subChannel, const QString& id) = 0;
+    // The id of the screen-capture client of that name (letter case ignored).
+    virtual std::optional<QString> findVNCClient(const QString& name) const = 0;
+    virtual bool switchVNCSource(const QString& clientId, int channel, int subChannel) = 0;
+
+    // --- Device links -------------------------------------------------------------------------
+    virtual bool isDeviceEnabled(ComType kind) const = 0;
+    // The driver object of a matrix link; none when it has none.
+    virtual matrix::MatrixDriver* matrixDriver(ComType kind) const = 0;
+    // The link's settings (its address and first input port are used).
+    virtual MatrixSet matrixSettings(ComType kind) const = 0;
+    // Sends one command on a device link and waits for its reply; 0 when sent.
+    virtual int sendDeviceCommand(const QByteArray& bytes, ComType kind) = 0;
+    // Records a matrix route as the matrix status (the input as the operator numbers it),
+    // before its commands go out.
+    virtual void recordMatrixRoute(ComType kind, int input, int output) = 0;
+    // Sends command lines to the display wall of a display-wall link; nullopt when that
+    // link has no wall controller.
+    virtual std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) = 0;
+
+    // --- Operator -------------------------------------------------------------------------------
+    // The plan line of the status bar.
+    virtual void showStatusText(const QString& text) = 0;
+    // A plan runs (the busy cursor).
+    virtual void setBusy(bool busy) { (void)busy; }
+};
+
+}  // namespace vx::plans

@@ -1,0 +1,836 @@
+#include "plans/plan_runner.h"
+
+#include "drivers/matrix/matrix_driver.h"
+#include "foundation/app/debug_log.h"
+#include "foundation/commands/command_bytes.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/number_text.h"
+#include "foundation/services/matrix_driver.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/text/hex_digits.h"
+#include "foundation/users/user_mgr.h"
+#include "plans/plan_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vx::plans {
+namespace {
+
+constexpr qint64 kMsPerDay = 24LL * 60 * 60 * 1000;
+// Plan cycling dwells at least this long after a plan; a matrix cycling item at least this.
+constexpr qint64 kMinPlanDwellMs = 5000;
+constexpr qint64 kMinMatrixDwellMs = 10000;
+constexpr int kDecoderModeCount = 6;  // codes 0..5
+// Decoder channels whose sub-inputs preloading keeps track of.
+constexpr int kMaxPreloadChannel = 1024;
+constexpr int kMaxSubInput = 16;
+
+// A time value of the plan file (a day fraction) in milliseconds.
+qint64 msOf(double dayFraction) {
+    return std::llround(dayFraction * double(kMsPerDay));
+}
+
+int msOfDay(const QTime& t) {
+    return t.isValid() ? t.msecsSinceStartOfDay() : 0;
+}
+
+int fieldNumber(const QStringList& fields, int index, int def) {
+    return strToIntDef(fields.value(index), def);
+}
+
+bool isMatrixLink(ComType kind) {
+    return toIndex(kind) >= toIndex(ComType::ctMatrixVga) &&
+           toIndex(kind) <= toIndex(ComType::ctMatrixAudio);
+}
+
+bool isDisplayWallLink(ComType kind) {
+    switch (kind) {
+        case ComType::ctLargeScr:
+        case ComType::ctLargeLeft:
+        case ComType::ctLargeRight:
+        case ComType::ctLargeTop:
+        case ComType::ctLargeBottom:
+        case ComType::ctLargeScr2:
+        case ComType::ctLargeScr3:
+        case ComType::ctLargeScr4:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool hasMatrixKind(const PlanChannel& c, ComType kind) {
+    return toIndex(kind) < 32 && (c.matrixKinds & (1u << toIndex(kind))) != 0;
+}
+
+void appendOnce(QStringList& lines, const QString& line) {
+    if (!lines.contains(line))
+        lines << line;
+}
+
+void collectScenePlans(const Project& group, int sceneId, int wallGroup, Project*& found) {
+    for (const auto& item : group.items()) {
+        if (found)
+            return;
+        if (item->kind() == StepKind::Ctrl) {
+            if (item->sceneId() == sceneId && item->monId() == wallGroup)
+                found = const_cast<Project*>(&group);
+        } else if (item->isPlan()) {
+            collectScenePlans(static_cast<const Project&>(*item), sceneId, wallGroup, found);
+        }
+    }
+}
+
+}  // namespace
+
+int subInputCount(int mode) {
+    switch (mode) {
+        case 1:
+            return 4;
+        case 2:
+            return 2;
+        case 3:
+            return 9;
+        case 4:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+bool isValidCommandLine(const QString& line) {
+    const QString text = line.trimmed();
+    if (text.startsWith(QLatin1Char('#')))
+        return text.size() > 1;
+    // Hexadecimal digits in runs of whole bytes between blanks or commas.
+    int digits = 0;
+    int run = 0;
+    for (QChar c : text) {
+        if (c.isSpace() || c == u',') {
+            if (run % 2 != 0)
+                return false;
+            run = 0;
+        } else if (hexDigitValue(c) >= 0) {
+            ++run;
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && run % 2 == 0;
+}
+
+// Busy for its lifetime (with the busy cursor when asked).
+class ProjectHelper::BusyScope {
+public:
+    BusyScope(ProjectHelper& h, bool cursor) : h_(h), cursor_(cursor) {
+        h_.busy_ = true;
+        if (cursor_)
+            h_.devices_.setBusy(true);
+    }
+    ~BusyScope() {
+        if (cursor_)
+            h_.devices_.setBusy(false);
+        h_.busy_ = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    ProjectHelper& h_;
+    bool cursor_;
+};
+
+ProjectHelper::ProjectHelper(PlanDevices& devices, const PlanClock& clock, QObject* parent)
+    : QObject(parent), devices_(devices), clock_(clock), root_(std::make_unique<ProjectGroup>()) {}
+
+ProjectHelper::~ProjectHelper() = default;
+
+const UserMgr& ProjectHelper::users() const {
+    return users_ ? *users_ : userMgr();
+}
+
+// --- The tree ------------------------------------------------------------------------------
+
+PlanFileStatus ProjectHelper::init(const QString& planFile) {
+    planFile_ = planFile;
+    auto fresh = std::make_unique<ProjectGroup>();
+    const PlanFileStatus status = loadPlanFile(*fresh, planFile);
+    // Also without a file: this controller's tree, never the previous one's.
+    root_ = std::move(fresh);
+    currentGuid_.clear();
+    lastCallTick_.reset();
+    modeChannels_.reset();
+    rebuildProjectList();
+    Q_EMIT currentChanged(QString());
+    return status;
+}
+
+bool ProjectHelper::save() {
+    if (planFile_.isEmpty())
+        return false;
+    const bool ok = savePlanFile(*root_, planFile_);
+    if (!ok)
+        debugLog(QStringLiteral("Plans"), QStringLiteral("cannot write %1").arg(planFile_));
+    return ok;
+}
+
+bool ProjectHelper::commitEdits() {
+    const bool saved = save();
+    rebuildProjectList();
+    return saved;
+}
+
+int ProjectHelper::indexOf(const Project* plan) const {
+    const auto it = std::find(projects_.begin(), projects_.end(), plan);
+    return it == projects_.end() ? -1 : int(it - projects_.begin());
+}
+
+void ProjectHelper::rebuildProjectList() {
+    projects_ = collectPlans(*root_);
+    Q_EMIT projectsChanged();
+}
+
+std::vector<PlanAction> ProjectHelper::actionEntries() const {
+    std::vector<PlanAction> out;
+    for (size_t j = 0; j < projects_.size(); ++j) {
+        const Project& p = *projects_[j];
+        if (p.buttonIndex <= 0 && p.hotKey == 0)
+            continue;
+        out.push_back({int(j), p.caption(), p.buttonIndex, p.hotKey, p.buttonIndex > 0});
+    }
+    return out;
+}
+
+std::vector<PlanTreeEntry> ProjectHelper::treeEntries(const Project& group, bool filter) const {
+    std::vector<PlanTreeEntry> out;
+    for (const auto& item : group.items()) {
+        if (!item->isPlan())
+            continue;
+        const auto& plan = static_cast<const Project&>(*item);
+        if (!plan.isGroup() && filter && !plan.userCanCall(users()))
+            continue;
+        PlanTreeEntry e;
+        e.item = item.get();
+        e.text = plan.shownCaption();
+        e.image = plan.isGroup() ? 1 : plan.buttonIndex > 0 ? plan.buttonIndex : 66;
+        if (plan.isGroup())
+            e.children = treeEntries(plan, filter);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+// --- The current plan ----------------------------------------------------------------------
+
+ProjectItem* ProjectHelper::currentProject() const {
+    return currentGuid_.isEmpty() ? nullptr : root_->findByGuid(currentGuid_, true);
+}
+
+void ProjectHelper::setCurrentGuid(const QString& guid) {
+    if (guid == currentGuid_)
+        return;
+    currentGuid_ = guid;
+    Q_EMIT currentChanged(guid);
+}
+
+bool ProjectHelper::setCurrentProject(const QString& guid) {
+    ProjectItem* item = guid.isEmpty() ? nullptr : root_->findByGuid(guid, true);
+    if (!item) {
+        setCurrentGuid(QString());
+        return false;
+    }
+    setCurrentGuid(item->guid());
+    showProjectStatus(static_cast<const Project&>(*item));
+    return true;
+}
+
+// --- Running -------------------------------------------------------------------------------
+
+bool ProjectHelper::mayRun(const Project& plan) const {
+    return plan.userCanCall(users());
+}
+
+CallResult ProjectHelper::callProject(Project& plan) {
+    if (busy_)
+        return CallResult::Busy;
+    if (!mayRun(plan)) {
+        devices_.showStatusText(planRefusedText(plan.shownCaption()));
+        return CallResult::Refused;
+    }
+    BusyScope busy(*this, true);
+    showProjectStatus(plan);
+    setCurrentGuid(plan.guid());
+    lastCallTick_ = clock_.nowMs();
+    // The list may not change while the steps run (they only switch devices).
+    for (const auto& step : plan.items()) {
+        if (step->enabled())
+            runStep(*step);
+    }
+    return CallResult::Ran;
+}
+
+CallResult ProjectHelper::callProjectAt(int index) {
+    if (index < 0 || index >= int(projects_.size()))
+        return CallResult::NotFound;
+    return callProject(*projects_[size_t(index)]);
+}
+
+CallResult ProjectHelper::callProjectByGuid(const QString& guid) {
+    ProjectItem* item = guid.isEmpty() ? nullptr : root_->findByGuid(guid, true);
+    if (!item || item->isGroup())
+        return CallResult::NotFound;
+    return callProject(static_cast<Project&>(*item));
+}
+
+QString ProjectHelper::projectStatusText(const Project& plan) const {
+    return QStringLiteral("[%1] %2").arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm:ss")),
+                                         plan.shownCaption());
+}
+
+void ProjectHelper::showProjectStatus(const Project& plan) {
+    devices_.showStatusText(projectStatusText(plan));
+}
+
+void ProjectHelper::runStep(ProjectItem& step) {
+    if (!step.numbersInRange()) {
+        devices_.showStatusText(stepOutOfRangeText(step.caption()));
+        return;
+    }
+    switch (step.kind()) {
+        case StepKind::Ctrl:
+            if (step.sceneId() > 0)
+                devices_.recallControllerScene(step.sceneId(), step.monId());
+            break;
+        case StepKind::LargeScrScene:
+            if (step.sceneId() > 0)
+                devices_.recallLargeScreenScene(step.sceneId(), step.monId());
+            break;
+        case StepKind::DecoderMode:
+            runDecoderModes(step);
+            break;
+        case StepKind::Decoder:
+            runDecoderSources(step);
+            break;
+        case StepKind::VNC:
+            runVNCSources(step);
+            break;
+        case StepKind::Matrix:
+            runMatrixRoutes(step);
+            break;
+        case StepKind::MatrixGroup:
+        case StepKind::MatrixCycleGroup:
+            runMatrixCommands(step);
+            break;
+        case StepKind::Custom:
+            runCustomCommands(step);
+            break;
+        case StepKind::MatrixCycle:  // runs from the timer while the plan is current
+        case StepKind::Plan:
+        case StepKind::Group:
+            break;
+    }
+}
+
+void ProjectHelper::runDecoderModes(const ProjectItem& step) {
+    modeChannels_.reset();
+    for (const QString& line : step.cmds()) {
+        const QStringList f = splitCommaText(line);
+        if (f.size() != 2)
+            continue;
+        const int channel = fieldNumber(f, 0, -1);
+        const int mode = fieldNumber(f, 1, 0);
+        const std::optional<PlanChannel> input = devices_.findChannel(channel, 0);
+        if (!input || !(input->netDecoderKind || input->strmMediaMapped))
+            continue;
+        if (mode < 0 || mode >= kDecoderModeCount)
+            continue;
+        if (input->netDecoderKind && channel >= 0 && channel <= 255)
+            modeChannels_.set(size_t(channel));
+        devices_.setDecoderWorkMode(channel, mode);
+    }
+}
+
+void ProjectHelper::runDecoderSources(const ProjectItem& step) {
+    for (const QString& line : step.cmds()) {
+        const QStringList f = splitCommaText(line);
+        if (f.size() != 3 || !devices_.decoderSourceExists(f[0]))
+            continue;
+        const int channel = fieldNumber(f, 1, -1);
+        const int sub = fieldNumber(f, 2, -1);
+        const std::optional<PlanChannel> input = devices_.findChannel(channel, 0);
+        if (!input)
+            continue;
+        if (input->decoder)
+            devices_.switchDecoderSource(f[0], channel, sub);
+        else if (input->strmMediaMapped)
+            devices_.switchStreamServerSource(f[0], channel, sub);
+    }
+}
+
+void ProjectHelper::runVNCSources(const ProjectItem& step) {
+    for (const QString& line : step.cmds()) {
+        const QStringList f = splitCommaText(line);
+        if (f.size() != 3)
+            continue;
+        const std::optional<QString> client = devices_.findVNCClient(f[0]);
+        if (!client)
+            continue;
+        devices_.switchVNCSource(*client, fieldNumber(f, 1, -1), fieldNumber(f, 2, -1));
+    }
+}
+
+void ProjectHelper::sendAll(const CmdList& list, ComType kind) {
+    for (int i = 0; i < list.count(); ++i)
+        devices_.sendDeviceCommand(list.getCmd(i), kind);
+}
+
+void ProjectHelper::switchRoute(ComType kind, int input, int output) {
+    matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
+    if (!driver)
+        return;
+    const MatrixSet set = devices_.matrixSettings(kind);
+    devices_.recordMatrixRoute(kind, input, output);
+    CmdList list;
+    const MatrixResult r = driver->addSwitchCmds(
+        set.devAddr, matrixSignalKind(kind),
+        MatrixRoute{input + set.comSet.portStart, 0, output, 1}, list);
+    if (!r.ok()) {
+        debugLog(QStringLiteral("Plans"), r.error);
+        return;
+    }
+    sendAll(list, kind);
+}
+
+void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
+    const ComType kind = step.comType();
+    if (!isMatrixLink(kind) || !devices_.isDeviceEnabled(kind))
+        return;
+    matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
+    if (!driver)
+        return;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+    for (const QString& line : step.cmds()) {
+        const int input = strToIntDef(nameOf(line), 0);
+        const int output = strToIntDef(valueOf(line), 0);
+        if (input >= 1 && output >= 1) {
+            inputs.push_back(input);
+            outputs.push_back(output);
+        }
+    }
+    const int n = int(inputs.size());
+    const int max = driver->getMaxSwitchsPerCmd();
+    if (max <= 1) {
+        for (int k = 0; k < n; ++k)
+            switchRoute(kind, inputs[size_t(k)], outputs[size_t(k)]);
+        return;
+    }
+    const MatrixSet set = devices_.matrixSettings(kind);
+    for (int k = 0; k < n; ++k)
+        devices_.recordMatrixRoute(kind, inputs[size_t(k)], outputs[size_t(k)]);
+    std::vector<int> raised = inputs;
+    for (int& input : raised)
+        input += set.comSet.portStart;
+    for (int first = 0; first < n; first += max) {
+        const int last = std::min(first + max - 1, n - 1);
+        CmdList list;
+        const MatrixResult r = driver->addMultiSwitchCmds(set.devAddr, matrixSignalKind(kind),
+                                                          raised, outputs, first, last, list);
+        if (!r.ok()) {
+            debugLog(QStringLiteral("Plans"), r.error);
+            continue;
+        }
+        sendAll(list, kind);
+    }
+}
+
+void ProjectHelper::runMatrixCommands(const ProjectItem& step) {
+    const ComType kind = step.comType();
+    if (!isMatrixLink(kind) || !devices_.isDeviceEnabled(kind))
+        return;
+    matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
+    if (!driver)
+        return;
+    const MatrixSet set = devices_.matrixSettings(kind);
+    const quint8 signal = matrixSignalKind(kind);
+    CmdList list;
+    MatrixResult r;
+    if (step.kind() == StepKind::MatrixGroup) {
+        if (!driver->supportsScene())
+            return;
+        r = driver->addCallSceneCmds(set.devAddr, quint8(step.sceneId()), signal, list);
+    } else {
+        if (!driver->supportsCycleGroup())
+            return;
+        r = driver->addCycleGroupCmds(set.devAddr, quint8(step.sceneId()), quint8(step.monId()),
+                                      signal, list);
+    }
+    if (!r.ok()) {
+        debugLog(QStringLiteral("Plans"), r.error);
+        return;
+    }
+    sendAll(list, kind);
+}
+
+void ProjectHelper::runCustomCommands(const ProjectItem& step) {
+    const ComType kind = step.comType();
+    if (!devices_.isDeviceEnabled(kind))
+        return;
+    if (isDisplayWallLink(kind)) {
+        devices_.sendDisplayWallLines(kind, step.cmds());
+        return;
+    }
+    CmdList list;
+    for (const QString& line : step.cmds()) {
+        const QByteArray bytes = parseCmdText(line.trimmed());
+        if (!bytes.isEmpty())
+            list.add(bytes);
+    }
+    sendAll(list, kind);
+}
+
+// --- Timer entries -------------------------------------------------------------------------
+
+void ProjectHelper::tick(bool planCycling) {
+    doMatrixCycle();
+    doTimedCall();
+    if (planCycling)
+        doProjectCycle();
+}
+
+void ProjectHelper::doProjectCycle() {
+    if (busy_ || projects_.empty())
+        return;
+    const int n = int(projects_.size());
+    const ProjectItem* current = currentProject();
+    double interval = root_->callInterval;
+    int b = n - 1;
+    if (current) {
+        const int at = current->isGroup() ? -1 : indexOf(static_cast<const Project*>(current));
+        if (at >= 0)
+            b = at;
+        const double own = static_cast<const Project&>(*current).callInterval;
+        if (own > 0)
+            interval = own;
+    }
+    const qint64 dwell = std::max(kMinPlanDwellMs, msOf(interval));
+    if (lastCallTick_ && clock_.nowMs() - *lastCallTick_ < dwell)
+        return;
+    // The next cycled plan after the current one that the user may run; the current one is
+    // never run again by cycling.
+    int found = -1;
+    for (int k = 1; k < n; ++k) {
+        const int i = (b + k) % n;
+        const Project& p = *projects_[size_t(i)];
+        if (p.callByCycle && mayRun(p)) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0)
+        return;
+    Project& next = *projects_[size_t(found)];
+    if (callProject(next) != CallResult::Ran || !preloadNext_)
+        return;
+    for (int k = 1; k <= n; ++k) {
+        const Project& p = *projects_[size_t((found + k) % n)];
+        if (p.callByCycle && mayRun(p)) {
+            preloadDecoderSources(p);
+            break;
+        }
+    }
+}
+
+void ProjectHelper::doTimedCall() {
+    if (busy_ || projects_.empty())
+        return;
+    const int now = msOfDay(clock_.timeOfDay());
+    // Plans may not go while this runs: callProject only switches devices.
+    const std::vector<Project*> plans = projects_;
+    for (Project* p : plans) {
+        if (!p->lastCheckMs) {
+            // The first check only notes the time: a plan made or loaded after its time
+            // waits for the next day.
+            p->lastCheckMs = now;
+            continue;
+        }
+        // A check before midnight counts as earlier than every time of the new day, so
+        // that a call at 00:00 fires too.
+        const int last = *p->lastCheckMs > now ? -1 : *p->lastCheckMs;
+        const qint64 at = msOf(p->callTime);
+        if (p->callByTime && last < at && now >= at)
+            callProject(*p);
+        p->lastCheckMs = now;
+    }
+}
+
+void ProjectHelper::doMatrixCycle() {
+    if (busy_)
+        return;
+    ProjectItem* current = currentProject();
+    if (!current || current->isGroup())
+        return;
+    BusyScope busy(*this, false);
+    for (const auto& step : static_cast<Project&>(*current).items()) {
+        if (step->kind() == StepKind::MatrixCycle && step->enabled())
+            runMatrixCycle(static_cast<ProjectMatrixCycleItem&>(*step));
+    }
+}
+
+void ProjectHelper::runMatrixCycle(ProjectMatrixCycleItem& step) {
+    MatrixCycleGroupData& d = step.group();
+    const qint64 t = msOfDay(clock_.timeOfDay());
+    const qint64 start = msOf(d.startTime);
+    const qint64 end = msOf(d.endTime);
+    const bool inWindow = start < end ? (t >= start && t <= end) : (t >= start || t <= end);
+    if (!inWindow)
+        return;
+    MatrixCycleGroup& list = d.autoMode ? d.autoList : d.group;
+    for (int i = 0; i < list.count(); ++i) {
+        MatrixCycleItem& item = list[i];
+        if (!item.enabled || item.inputList.isEmpty() || !isMatrixLink(item.matrix) ||
+            !devices_.matrixDriver(item.matrix))
+            continue;
+        const double interval = item.interval != 0 ? item.interval : d.defaultInterval;
+        const qint64 dwell = std::max(kMinMatrixDwellMs, msOf(interval));
+        const qint64 now = clock_.nowMs();
+        if (item.lastTick && now - *item.lastTick < dwell)
+            continue;
+        const int length = int(item.inputList.size());
+        const auto nextInput = [&item, length] {
+            const int index = ((item.position % length) + length) % length;
+            item.position = index + 1;
+            return item.inputList[index];
+        };
+        if (d.autoMode) {
+            for (const PlanChannel& c : devices_.channels()) {
+                if (!hasMatrixKind(c, item.matrix))
+                    continue;
+                const int input = nextInput();
+                if (input > 0 && c.matrixPort > 0)
+                    switchRoute(item.matrix, input, c.matrixPort);
+            }
+            item.lastTick = now;
+        } else {
+            const int input = nextInput();
+            item.lastTick = now;
+            if (input > 0 && item.output > 0)
+                switchRoute(item.matrix, input, item.output);
+        }
+    }
+}
+
+void ProjectHelper::preloadDecoderSources(const Project& plan) {
+    // Over all decoder steps of the plan: channels 0..255 it touches, and per decoder
+    // channel 1..1024 in a split mode the sub-inputs it fills (with the mode's count).
+    std::bitset<256> touched;
+    std::map<int, std::pair<int, std::bitset<kMaxSubInput + 1>>> subInputs;
+    for (const auto& step : plan.items()) {
+        if (step->kind() != StepKind::Decoder || !step->enabled())
+            continue;
+        for (const QString& line : step->cmds()) {
+            const QStringList f = splitCommaText(line);
+            if (f.size() != 3 || !devices_.decoderSourceExists(f[0]))
+                continue;
+            const int channel = fieldNumber(f, 1, -1);
+            const int sub = fieldNumber(f, 2, -1);
+            if (channel >= 0 && channel <= 255)
+                touched.set(size_t(channel));
+            const std::optional<PlanChannel> input = devices_.findChannel(channel, 0);
+            if (!input || !input->decoder || sub < 0 || sub > kMaxSubInput)
+                continue;
+            if (input->mode != 0 && channel >= 1 && channel <= kMaxPreloadChannel) {
+                auto& [count, filled] = subInputs[channel];
+                count = subInputCount(input->mode);
+                filled.set(size_t(sub));
+            }
+            devices_.setPreConnectSource(channel, sub, f[0]);
+        }
+    }
+    // Decoders whose mode the last mode step set and that this plan leaves alone.
+    for (int channel = 0; channel < 256; ++channel) {
+        if (!modeChannels_.test(size_t(channel)) || touched.test(size_t(channel)))
+            continue;
+        const std::optional<PlanChannel> input = devices_.findChannel(channel, 0);
+        if (!input || !input->decoder)
+            continue;
+        const int count = subInputCount(input->mode);
+        if (count == 0) {
+            devices_.setPreConnectSource(channel, 0, QString());
+            continue;
+        }
+        for (int sub = 1; sub <= count; ++sub)
+            devices_.setPreConnectSource(channel, sub, QString());
+    }
+    // Sub-inputs of a split decoder that this plan does not fill.
+    for (const auto& [channel, entry] : subInputs) {
+        const auto& [count, filled] = entry;
+        for (int sub = 1; sub <= count; ++sub) {
+            if (!filled.test(size_t(sub)))
+                devices_.setPreConnectSource(channel, sub, QString());
+        }
+    }
+}
+
+// --- Scenes ----------------------------------------------------------------------------------
+
+Project* ProjectHelper::findProjectOfScene(int sceneId, int group) const {
+    Project* found = nullptr;
+    collectScenePlans(*root_, sceneId, group, found);
+    return found == root_.get() ? nullptr : found;
+}
+
+SaveSceneResult ProjectHelper::saveSceneAsProject(int sceneId, int group, const QString& name,
+                                                  bool permitOption, bool permittedAdmin) {
+    if (sceneId < 1 || sceneId > 255 || group < 0 || group > 3)
+        return SaveSceneResult::Failed;
+    if (Project* old = findProjectOfScene(sceneId, group)) {
+        if (!askYesNo(replaceScenePlanQuestion(sceneId)))
+            return SaveSceneResult::Kept;
+        old->project()->remove(old);
+    }
+    auto plan = std::make_unique<Project>();
+    plan->setCaption(name);
+    if (name == u"_")
+        plan->setSceneId(sceneId);
+    plan->callByCycle = true;
+    if (permitOption)
+        plan->user = QString::fromUtf16(permittedAdmin ? kUserAdmin : kUserSuper);
+    auto& ctrl = plan->add<ProjectCtrlItem>();
+    ctrl.setSceneId(sceneId);
+    ctrl.setMonId(group);
+
+    const std::vector<PlanChannel> windows = devices_.wallWindowInputs();
+    // Matrix routes feeding the windows' inputs, first matrix of each signal kind.
+    for (ComType k : {ComType::ctMatrixVga, ComType::ctMatrixVideo, ComType::ctMatrixDVI,
+                      ComType::ctMatrixHDMI, ComType::ctMatrixSDI}) {
+        if (!devices_.isDeviceEnabled(k))
+            continue;
+        QStringList lines;
+        for (const PlanChannel& c : windows) {
+            if (c.matrixInput != 0 && hasMatrixKind(c, k))
+                appendOnce(lines, QStringLiteral("%1=%2").arg(c.matrixInput).arg(c.matrixPort));
+        }
+        if (lines.isEmpty())
+            continue;
+        auto& routes = plan->add<ProjectMatrixItem>();
+        routes.setComType(k);
+        routes.setCaption(routes.defaultCaption() + QStringLiteral(" - ") + comTypeToStr(k));
+        routes.setCmds(lines);
+    }
+
+    const OEMConfig& edition = getOEMConfig();
+    if (edition.supportDecoder && devices_.hasDecoderInputs()) {
+        QStringList modeLines;
+        QStringList sourceLines;
+        const std::vector<PlanChannel> all = devices_.channels();
+        const auto addSource = [&sourceLines](const PlanChannel& c) {
+            if (!c.sourceId.isEmpty())
+                appendOnce(sourceLines, QStringLiteral("%1,%2,%3")
+                                            .arg(c.sourceId)
+                                            .arg(c.channel)
+                                            .arg(c.subChannel));
+        };
+        for (const PlanChannel& w : windows) {
+            if (!w.decoder)
+                continue;
+            // The decoder's mode is its main entry's (a sub-input keeps none of its own).
+            int mode = w.mode;
+            if (w.subChannel > 0) {
+                const auto main = devices_.findChannel(w.channel, 0);
+                mode = main ? main->mode : 0;
+            }
+            if (w.subChannel > 0 || w.mode == 0) {
+                addSource(w);
+            } else if (w.mode >= 1 && w.mode <= 4) {
+                for (int sub = 1; sub <= subInputCount(w.mode); ++sub) {
+                    if (const auto s = devices_.findChannel(w.channel, sub))
+                        addSource(*s);
+                }
+            } else {
+                // Single-cycle mode: the entries listed after the input for its channel.
+                auto it = std::find_if(all.begin(), all.end(), [&w](const PlanChannel& c) {
+                    return c.channel == w.channel && c.subChannel == w.subChannel;
+                });
+                if (it != all.end()) {
+                    for (++it; it != all.end() && it->channel == w.channel && it->listed; ++it)
+                        addSource(*it);
+                }
+            }
+            if (w.netDecoderKind)
+                appendOnce(modeLines, QStringLiteral("%1,%2").arg(w.channel).arg(mode & 0x7F));
+        }
+        if (!modeLines.isEmpty())
+            plan->add<ProjectDecoderModeItem>().setCmds(modeLines);
+        if (!sourceLines.isEmpty())
+            plan->add<ProjectDecoderItem>().setCmds(sourceLines);
+    }
+    if (edition.supportVNC && devices_.hasVNCInputs()) {
+        QStringList lines;
+        for (const PlanChannel& w : windows) {
+            if (w.vnc && !w.sourceId.isEmpty())
+                appendOnce(lines,
+                           QStringLiteral("%1,%2,%3").arg(w.sourceId).arg(w.channel).arg(w.subChannel));
+        }
+        if (!lines.isEmpty())
+            plan->add<ProjectVNCItem>().setCmds(lines);
+    }
+    root_->append(std::move(plan));
+    const bool saved = save();
+    rebuildProjectList();
+    return saved ? SaveSceneResult::Saved : SaveSceneResult::Failed;
+}
+
+int ProjectHelper::removeProjectsOfMissingScenes(int group, const std::bitset<256>& scenes) {
+    if (group < 0 || group > 3)
+        return 0;
+    int removed = 0;
+    for (int i = root_->count() - 1; i >= 0; --i) {
+        ProjectItem* item = root_->at(i);
+        if (!item->isPlan())
+            continue;
+        for (const auto& step : static_cast<const Project&>(*item).items()) {
+            if (step->kind() != StepKind::Ctrl || step->sceneId() <= 0 || step->monId() != group)
+                continue;
+            const int id = step->sceneId();
+            if (id > 255 || !scenes.test(size_t(id))) {
+                root_->remove(item);
+                ++removed;
+                break;
+            }
+        }
+    }
+    if (removed > 0) {
+        save();
+        rebuildProjectList();
+    }
+    return removed;
+}
+
+// --- Search --------------------------------------------------------------------------------
+
+Project* ProjectHelper::findProject(const QString& text, int mode, const Project* selected) const {
+    const int n = int(projects_.size());
+    if (text.isEmpty() || n == 0 || mode < 1 || mode > 3)
+        return nullptr;
+    int a = selected ? indexOf(selected) : -1;
+    if (a < 0)
+        a = 0;
+    const int step = mode == 2 ? -1 : 1;
+    int i = mode == 1 ? a : ((a + (mode == 2 ? -1 : 1)) % n + n) % n;
+    for (int tested = 0; tested < n; ++tested) {
+        Project* p = projects_[size_t(i)];
+        if (p->shownCaption().contains(text, Qt::CaseSensitive) && mayRun(*p))
+            return p;
+        i = ((i + step) % n + n) % n;
+        if (i == a)
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace vx::plans

@@ -1,0 +1,203 @@
+#pragma once
+// The plan runtime of the console, without widgets: it owns the plan tree of one controller
+// (its VXProject.dat), keeps the flat list of plans (their indexes are the plan numbers of
+// actions, the remote-control service and the web page), runs plans step by step through
+// PlanDevices, cycles through plans, calls plans at their daily time, drives matrix
+// software cycling, saves the current wall as a plan and removes plans of deleted scenes.
+//
+// Every caller that runs a plan goes through callProject() (or callProjectAt(),
+// callProjectByGuid()): the plan tree, plan actions and bar buttons, hot keys, picture maps,
+// remote control, the web page, alarm linkage, cycling and daily calls. The current user's
+// right to the plan is checked on every one of these paths; a refused plan runs nothing and
+// does not become current. While a plan or matrix cycling runs the runner is busy, and a
+// plan asked for meanwhile (also from inside a device wait) is dropped, not queued.
+//
+// The main window calls tick() once a second from its scene-cycle timer.
+
+#include "foundation/commands/cmd_list.h"
+#include "plans/plan_devices.h"
+#include "plans/plan_file.h"
+#include "plans/plan_items.h"
+
+#include <QObject>
+#include <bitset>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vx {
+class UserMgr;
+}
+
+namespace vx::plans {
+
+enum class CallResult {
+    Ran,
+    Busy,      // another plan or matrix cycling runs: dropped
+    Refused,   // the current user may not run it
+    NotFound,  // no such plan
+};
+
+enum class SaveSceneResult {
+    Saved,
+    Kept,    // a plan of that scene exists and the operator chose to keep it
+    Failed,  // a scene id or group out of range, or the file could not be written
+};
+
+// One plan that gets a keyboard action (it has a hot key) and perhaps a bar button.
+struct PlanAction {
+    int index = 0;  // in projects(); the action runs callProjectAt(index)
+    QString caption;
+    int imageIndex = -1;
+    int hotKey = 0;
+    bool barButton = false;  // imageIndex above 0: a large button on the plan bar
+};
+
+// One node of a plan tree view.
+struct PlanTreeEntry {
+    ProjectItem* item = nullptr;
+    QString text;     // the shown caption
+    int image = 66;   // 1 for a group, else the plan's button image when above 0, else 66
+    std::vector<PlanTreeEntry> children;  // of a group (shown expanded)
+};
+
+// The number of sub-inputs of a decoder display mode: 4, 2, 9 or 16 for modes 1..4, else 0.
+int subInputCount(int mode);
+
+// A command line of a custom step can be sent: "#" and text, or hexadecimal byte pairs
+// separated by nothing, blanks or commas. Editors refuse other lines.
+bool isValidCommandLine(const QString& line);
+
+class ProjectHelper : public QObject {
+    Q_OBJECT
+public:
+    // The steady part of the clock must not go backwards.
+    ProjectHelper(PlanDevices& devices, const PlanClock& clock, QObject* parent = nullptr);
+    ~ProjectHelper() override;
+
+    // The accounts whose current user the rights rule asks (the process-wide ones unless
+    // set).
+    void setUsers(const UserMgr* users) { users_ = users; }
+    const UserMgr& users() const;
+
+    // --- The tree -------------------------------------------------------------------------
+    ProjectGroup& root() { return *root_; }
+    const ProjectGroup& root() const { return *root_; }
+    // Loads the plan file of a device folder (at start and whenever another controller's
+    // folder is opened) and rebuilds the plan list. Without a usable file the tree starts
+    // empty, so another controller's plans never carry over. No plan is current afterwards.
+    PlanFileStatus init(const QString& planFile);
+    const QString& planFile() const { return planFile_; }
+    // Writes the tree to the plan file.
+    bool save();
+    // After the tree was edited (the plan list dialog copied its working tree back into
+    // root()): save, rebuild the list. False when the file could not be written.
+    bool commitEdits();
+
+    // --- The flat plan list -----------------------------------------------------------------
+    const std::vector<Project*>& projects() const { return projects_; }
+    int indexOf(const Project* plan) const;
+    // Rebuilds the list (depth first, groups entered, plans appended) and raises
+    // projectsChanged(). Pointers into the tree stay valid until the tree is edited.
+    void rebuildProjectList();
+    // Plans that get an action: a hot key, or a button image above 0.
+    std::vector<PlanAction> actionEntries() const;
+    // The nodes of a tree view of `group`'s children: groups always (even empty), plans
+    // all, or with `filter` only those the current user may run.
+    std::vector<PlanTreeEntry> treeEntries(const Project& group, bool filter) const;
+
+    // --- The current plan -------------------------------------------------------------------
+    const QString& currentGuid() const { return currentGuid_; }
+    // The current plan (or group, after an edited configuration file); none when none.
+    ProjectItem* currentProject() const;
+    // Makes the plan (or group) of that Guid current and shows its status; false, with no
+    // plan current, when there is none.
+    bool setCurrentProject(const QString& guid);
+
+    // --- Running ----------------------------------------------------------------------------
+    bool isBusy() const { return busy_; }
+    CallResult callProject(Project& plan);
+    // The plan of that number in projects().
+    CallResult callProjectAt(int index);
+    // The plan of that Guid anywhere in the tree (groups are not run).
+    CallResult callProjectByGuid(const QString& guid);
+    // "[time] caption" on the status line.
+    void showProjectStatus(const Project& plan);
+    QString projectStatusText(const Project& plan) const;
+
+    // --- Timer entries ------------------------------------------------------------------------
+    // Once a second: matrix cycling, daily calls, and plan cycling when it is switched on.
+    void tick(bool planCycling);
+    void doMatrixCycle();
+    void doTimedCall();
+    void doProjectCycle();
+    void runMatrixCycle(ProjectMatrixCycleItem& step);
+    // After a cycled plan, connect the decoder sources of the next cycled plan in advance.
+    void setPreloadNext(bool on) { preloadNext_ = on; }
+    bool preloadNext() const { return preloadNext_; }
+    void preloadDecoderSources(const Project& plan);
+    // Controller channels 0..255 whose decoder mode the last decoder-mode step set.
+    const std::bitset<256>& modeChannels() const { return modeChannels_; }
+
+    // --- Scenes -------------------------------------------------------------------------------
+    // The first plan anywhere in the tree (depth first) with a controller scene step of
+    // that scene and wall group, enabled or not.
+    Project* findProjectOfScene(int sceneId, int group) const;
+    // Makes the current wall of `group` a plan: the scene step, the matrix routes feeding
+    // its windows, decoder modes and sources, screen-capture clients. An existing plan of
+    // the scene is replaced after the operator's Yes. `name` "_" keeps the scene's default
+    // name. With the permit option the plan is for administrators (a permitted
+    // administrator) or super users. Saves the file.
+    SaveSceneResult saveSceneAsProject(int sceneId, int group, const QString& name,
+                                       bool permitOption, bool permittedAdmin);
+    // After the controller's scene list of `group` was read: removes the top-level plans
+    // whose first controller scene step of that group names a scene the controller no
+    // longer has (`scenes`: the ids 1..255 it has). Saves when any went; returns how many.
+    // Call it only with a list the controller gave.
+    int removeProjectsOfMissingScenes(int group, const std::bitset<256>& scenes);
+
+    // --- Search -------------------------------------------------------------------------------
+    // The plan search of the plan panel: among the plans the current user may run, the next
+    // one whose shown caption contains `text` (letter case significant), starting from the
+    // selected plan: mode 1 from it forwards, mode 2 backwards before it, mode 3 forwards
+    // after it, wrapping round once. None when nothing matches.
+    Project* findProject(const QString& text, int mode, const Project* selected) const;
+
+Q_SIGNALS:
+    // The plan list was rebuilt (the tree and the actions follow).
+    void projectsChanged();
+    // Another plan became current (or none: an empty Guid).
+    void currentChanged(const QString& guid);
+
+private:
+    class BusyScope;
+
+    void setCurrentGuid(const QString& guid);
+    void runStep(ProjectItem& step);
+    void runDecoderModes(const ProjectItem& step);
+    void runDecoderSources(const ProjectItem& step);
+    void runVNCSources(const ProjectItem& step);
+    void runMatrixRoutes(const ProjectItem& step);
+    void runMatrixCommands(const ProjectItem& step);
+    void runCustomCommands(const ProjectItem& step);
+    // Records one route, raises its input by the link's first input port and sends the
+    // driver's commands.
+    void switchRoute(ComType kind, int input, int output);
+    void sendAll(const CmdList& list, ComType kind);
+    bool mayRun(const Project& plan) const;
+
+    PlanDevices& devices_;
+    const PlanClock& clock_;
+    const UserMgr* users_ = nullptr;
+    std::unique_ptr<ProjectGroup> root_;
+    QString planFile_;
+    std::vector<Project*> projects_;
+    QString currentGuid_;
+    std::optional<qint64> lastCallTick_;
+    bool busy_ = false;
+    bool preloadNext_ = false;
+    std::bitset<256> modeChannels_;
+};
+
+}  // namespace vx::plans

@@ -1,0 +1,182 @@
+#pragma once
+// Stand-ins for the plan runner's surroundings: a clock the test sets, a matrix driver that
+// writes readable commands, and devices that record every operation as one line of text.
+
+#include "drivers/matrix/matrix_driver.h"
+#include "plans/plan_devices.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <map>
+#include <memory>
+
+namespace vx::plantest {
+
+class FakePlanClock final : public plans::PlanClock {
+public:
+    qint64 steady = 1000;
+    QTime time{8, 0};
+
+    qint64 nowMs() const override { return steady; }
+    QTime timeOfDay() const override { return time; }
+    void advance(qint64 ms) {
+        steady += ms;
+        time = time.addMSecs(int(ms));
+    }
+};
+
+// Commands as text: "S<in>><out>" a single switch, "M<in>><out>,..." a multi-switch,
+// "R<scene>" a matrix scene, "C<group>@<output>" a cycle group.
+class TextMatrixDriver final : public matrix::MatrixDriver {
+public:
+    explicit TextMatrixDriver(int maxPerCmd = 1) : max_(maxPerCmd) {}
+    bool scenes = true;
+    bool cycleGroups = true;
+
+    int getMaxSwitchsPerCmd() const override { return max_; }
+    bool supportsScene() const override { return scenes; }
+    bool supportsCycleGroup() const override { return cycleGroups; }
+    MatrixCmd getSwitchCmd(quint8, quint8, const MatrixRoute& r) const override {
+        return "S" + QByteArray::number(r.input) + ">" + QByteArray::number(r.output);
+    }
+    MatrixCmd getMultiSwitchCmd(quint8, quint8, std::span<const int> in,
+                                std::span<const int> out, int first, int last) const override {
+        QByteArray c = "M";
+        for (int i = first; i <= last; ++i)
+            c += QByteArray::number(in[size_t(i)]) + ">" + QByteArray::number(out[size_t(i)]) +
+                 (i < last ? "," : "");
+        return c;
+    }
+    MatrixCmd getCallSceneCmd(quint8, quint8 scene, quint8) const override {
+        return "R" + QByteArray::number(scene);
+    }
+    MatrixCmd getCycleGroupCmd(quint8, quint8 group, quint8 output, quint8) const override {
+        return "C" + QByteArray::number(group) + "@" + QByteArray::number(output);
+    }
+
+private:
+    int max_;
+};
+
+class FakePlanDevices : public plans::PlanDevices {
+public:
+    // What the operations did, one line each; and the status line's texts.
+    QStringList log;
+    QStringList status;
+    std::vector<plans::PlanChannel> inputs;
+    std::vector<plans::PlanChannel> windows;
+    QSet<QString> sources;
+    QMap<QString, QString> clients;  // name -> id
+    QSet<int> disabled;              // link ordinals that are not enabled
+    std::map<int, std::unique_ptr<TextMatrixDriver>> drivers;
+    std::map<int, MatrixSet> settings;
+    bool hasDisplayWall = true;
+    // Runs inside the next scene recall (a call arriving during a device wait).
+    std::function<void()> duringRecall;
+    int busyChanges = 0;
+
+    TextMatrixDriver& addDriver(ComType kind, int maxPerCmd, int portStart = 0) {
+        drivers[toIndex(kind)] = std::make_unique<TextMatrixDriver>(maxPerCmd);
+        settings[toIndex(kind)].comSet.portStart = portStart;
+        return *drivers[toIndex(kind)];
+    }
+    plans::PlanChannel& addInput(int channel, int sub = 0) {
+        plans::PlanChannel c;
+        c.channel = channel;
+        c.subChannel = sub;
+        c.listed = true;
+        inputs.push_back(c);
+        return inputs.back();
+    }
+    QStringList take() {
+        QStringList out = log;
+        log.clear();
+        return out;
+    }
+
+    bool recallControllerScene(int sceneId, int group) override {
+        log << QStringLiteral("scene %1@%2").arg(sceneId).arg(group);
+        if (auto f = std::exchange(duringRecall, nullptr))
+            f();
+        return true;
+    }
+    bool recallLargeScreenScene(int sceneId, int group) override {
+        log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);
+        return true;
+    }
+    std::optional<plans::PlanChannel> findChannel(int channel, int sub) const override {
+        for (const auto& c : inputs) {
+            if (c.channel == channel && c.subChannel == sub)
+                return c;
+        }
+        return std::nullopt;
+    }
+    std::vector<plans::PlanChannel> channels() const override { return inputs; }
+    std::vector<plans::PlanChannel> wallWindowInputs() const override { return windows; }
+    bool hasDecoderInputs() const override {
+        return std::any_of(inputs.begin(), inputs.end(), [](const auto& c) { return c.decoder; });
+    }
+    bool hasVNCInputs() const override {
+        return std::any_of(inputs.begin(), inputs.end(), [](const auto& c) { return c.vnc; });
+    }
+    bool decoderSourceExists(const QString& id) const override { return sources.contains(id); }
+    bool setDecoderWorkMode(int channel, int mode) override {
+        log << QStringLiteral("mode %1=%2").arg(channel).arg(mode);
+        return true;
+    }
+    bool switchDecoderSource(const QString& id, int channel, int sub) override {
+        log << QStringLiteral("source %1>%2.%3").arg(id).arg(channel).arg(sub);
+        return true;
+    }
+    bool switchStreamServerSource(const QString& id, int channel, int window) override {
+        log << QStringLiteral("stream %1>%2.%3").arg(id).arg(channel).arg(window);
+        return true;
+    }
+    bool setPreConnectSource(int channel, int sub, const QString& id) override {
+        log << QStringLiteral("preload %1.%2=%3").arg(channel).arg(sub).arg(id);
+        return true;
+    }
+    std::optional<QString> findVNCClient(const QString& name) const override {
+        for (auto it = clients.begin(); it != clients.end(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        }
+        return std::nullopt;
+    }
+    bool switchVNCSource(const QString& id, int channel, int sub) override {
+        log << QStringLiteral("capture %1>%2.%3").arg(id).arg(channel).arg(sub);
+        return true;
+    }
+    bool isDeviceEnabled(ComType kind) const override { return !disabled.contains(toIndex(kind)); }
+    matrix::MatrixDriver* matrixDriver(ComType kind) const override {
+        const auto it = drivers.find(toIndex(kind));
+        return it == drivers.end() ? nullptr : it->second.get();
+    }
+    MatrixSet matrixSettings(ComType kind) const override {
+        const auto it = settings.find(toIndex(kind));
+        return it == settings.end() ? MatrixSet{} : it->second;
+    }
+    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
+        bool printable = true;
+        for (char c : bytes)
+            printable = printable && c >= 0x20 && c < 0x7F;
+        log << QStringLiteral("send %1 %2").arg(toIndex(kind)).arg(
+                   printable ? QString::fromLatin1(bytes)
+                             : QString::fromLatin1(bytes.toHex(' ').toUpper()));
+        return 0;
+    }
+    void recordMatrixRoute(ComType kind, int input, int output) override {
+        log << QStringLiteral("status %1 %2>%3").arg(toIndex(kind)).arg(input).arg(output);
+    }
+    std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override {
+        if (!hasDisplayWall)
+            return std::nullopt;
+        log << QStringLiteral("wall %1 %2").arg(toIndex(kind)).arg(lines.join(QLatin1Char('|')));
+        return true;
+    }
+    void showStatusText(const QString& text) override { status << text; }
+    void setBusy(bool) override { ++busyChanges; }
+};
+
+}  // namespace vx::plantest

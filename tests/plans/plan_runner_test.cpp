@@ -1,0 +1,652 @@
+// The plan runner against recording devices and a clock the test sets: every step kind,
+// matrix routes in commands of the driver's size, rights on every call path, the busy
+// guard, plan cycling, daily calls, matrix cycling, preloading, plans made from a scene,
+// removal of plans of deleted scenes, re-initialising and the plan search.
+
+#include "foundation/users/user_mgr.h"
+#include "plan_fakes.h"
+#include "foundation/ui/prompt.h"
+#include "plans/plan_runner.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+using namespace vx;
+using namespace vx::plans;
+using namespace vx::plantest;
+
+namespace {
+
+QStringList linesOf(std::initializer_list<const char*> lines) {
+    QStringList out;
+    for (const char* l : lines)
+        out << QString::fromUtf8(l);
+    return out;
+}
+
+}  // namespace
+
+class PlanRunnerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        usersRoot = new test::TempDataRoot;
+        users = new UserMgr(usersRoot->file(QStringLiteral("Config/UserData.vdt")),
+                            UserMgr::Defaults{});
+        UserItem& op = users->UserCollection.add();
+        op.UserName = QStringLiteral("Operator");
+        op.UserType = 2;
+    }
+    static void TearDownTestSuite() {
+        delete users;
+        delete usersRoot;
+    }
+
+    void SetUp() override {
+        users->CurrentUser = QStringLiteral("admin");
+        users->CurrentUserMode = 0;
+        helper.setUsers(users);
+        helper.init(root.file(QStringLiteral("Config/00-00-00-00/VXProject.dat")));
+    }
+
+    Project& addPlan(const char* caption, Project* parent = nullptr) {
+        Project& p = (parent ? *parent : helper.root()).add<Project>();
+        p.setCaption(QString::fromUtf8(caption));
+        helper.rebuildProjectList();
+        return p;
+    }
+    template <class T>
+    T& addStep(Project& plan, QStringList cmds = {}) {
+        T& s = plan.add<T>();
+        s.setCmds(cmds);
+        return s;
+    }
+
+    static inline test::TempDataRoot* usersRoot = nullptr;
+    static inline UserMgr* users = nullptr;
+    test::TempDataRoot root;
+    FakePlanClock clock;
+    FakePlanDevices devices;
+    ProjectHelper helper{devices, clock};
+};
+
+TEST_F(PlanRunnerTest, EveryStepKindRunsInOrderAndWrongLinesAreSkipped) {
+    devices.addInput(9).decoder = true;
+    devices.inputs.back().netDecoderKind = true;
+    devices.addInput(10).strmMediaMapped = true;
+    devices.addInput(11).vnc = true;
+    devices.addInput(12);  // no decoder
+    devices.sources = {QStringLiteral("CAM1"), QStringLiteral("CAM2")};
+    devices.clients[QStringLiteral("PC1")] = QStringLiteral("{PC-1}");
+    devices.addDriver(ComType::ctMatrixVga, 1, 100);
+    devices.addDriver(ComType::ctMatrixDVI, 8);
+
+    Project& plan = addPlan("all");
+    auto& scene = addStep<ProjectCtrlItem>(plan);
+    scene.setSceneId(200);  // scene ids above 71 are as good as any
+    scene.setMonId(2);
+    auto& wall = addStep<ProjectLargeScrSceneItem>(plan);
+    wall.setSceneId(3);
+    addStep<ProjectCtrlItem>(plan).setEnabled(false);
+    addStep<ProjectDecoderModeItem>(plan, linesOf({"9,4", "10,1", "11,1", "12,1", "9", "x,1", "9,7"}));
+    addStep<ProjectDecoderItem>(plan, linesOf({"CAM1,9,2", "CAM2,10,1", "GONE,9,1", "CAM1,9",
+                                               "CAM1,12,0", "CAM2,9,x"}));
+    addStep<ProjectVNCItem>(plan, linesOf({"pc1,11,0", "PC2,11,0", "PC1,11"}));
+    auto& routes = addStep<ProjectMatrixItem>(plan, linesOf({"1=2", "x=3", "4=0", "5=6"}));
+    auto& mscene = addStep<ProjectMatrixGroupItem>(plan);
+    mscene.setComType(ComType::ctMatrixDVI);
+    mscene.setSceneId(7);
+    auto& mcycle = addStep<ProjectMatrixCycleGroupItem>(plan);
+    mcycle.setComType(ComType::ctMatrixDVI);
+    mcycle.setSceneId(2);
+    mcycle.setMonId(9);
+    addStep<ProjectCustomItem>(plan, linesOf({"#<call,2>", "AA 55"}));
+    auto& raw = addStep<ProjectCustomItem>(plan, linesOf({" #<rs,1> ", "aa55,01", ""}));
+    raw.setComType(ComType::ctMatrixAudio);
+    addStep<ProjectMatrixCycleItem>(plan);  // runs from the timer only
+    (void)routes;
+
+    EXPECT_EQ(helper.callProject(plan), CallResult::Ran);
+    EXPECT_EQ(devices.take(), linesOf({
+                                  "scene 200@2",
+                                  "wall scene 3@0",
+                                  "mode 9=4",
+                                  "mode 10=1",
+                                  "source CAM1>9.2",
+                                  "stream CAM2>10.1",
+                                  "source CAM2>9.-1",
+                                  "capture {PC-1}>11.0",
+                                  "status 1 1>2",
+                                  "send 1 S101>2",
+                                  "status 1 5>6",
+                                  "send 1 S105>6",
+                                  "send 5 R7",
+                                  "send 5 C2@9",
+                                  "wall 12 #<call,2>|AA 55",
+                                  "send 11 <rs,1>",
+                                  "send 11 AA 55 01",
+                              }));
+    EXPECT_TRUE(helper.modeChannels().test(9));
+    EXPECT_FALSE(helper.modeChannels().test(10));  // fed by a media server, not a network decoder
+    EXPECT_EQ(helper.currentGuid(), plan.guid());
+    EXPECT_EQ(devices.busyChanges, 2);
+    ASSERT_FALSE(devices.status.isEmpty());
+    EXPECT_EQ(devices.status.last(), QStringLiteral("[08:00:00] all"));
+    EXPECT_FALSE(helper.isBusy());
+
+    // Links not in use, drivers without scenes and a wall without controller: skipped.
+    devices.disabled = {toIndex(ComType::ctMatrixVga), toIndex(ComType::ctMatrixAudio)};
+    devices.drivers[toIndex(ComType::ctMatrixDVI)]->scenes = false;
+    devices.hasDisplayWall = false;
+    helper.callProject(plan);
+    EXPECT_EQ(devices.take().filter(QStringLiteral("send")), linesOf({"send 5 C2@9"}));
+}
+
+TEST_F(PlanRunnerTest, RoutesGoOutInCommandsOfTheDriversSize) {
+    const struct {
+        int routes;
+        int max;
+        QStringList ranges;  // first-last input of each command
+    } cases[] = {
+        {40, 16, {"1-16", "17-32", "33-40"}},
+        {16, 16, {"1-16"}},
+        {17, 16, {"1-16", "17-17"}},
+        {1, 16, {"1-1"}},
+        {40, 64, {"1-40"}},
+        {0, 16, {}},
+        {3, 2, {"1-2", "3-3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.routes) + " at " + std::to_string(c.max));
+        FakePlanDevices d;
+        d.addDriver(ComType::ctMatrixHDMI, c.max, 1000);
+        FakePlanClock k;
+        ProjectHelper h(d, k);
+        h.setUsers(users);
+        ProjectGroup& tree = h.root();
+        Project& plan = tree.add<Project>();
+        auto& step = plan.add<ProjectMatrixItem>();
+        step.setComType(ComType::ctMatrixHDMI);
+        QStringList lines;
+        for (int i = 1; i <= c.routes; ++i)
+            lines << QStringLiteral("%1=%2").arg(i).arg(100 + i);
+        step.setCmds(lines);
+        h.callProject(plan);
+        const QStringList log = d.take();
+        // Every route is recorded first (inputs as the operator numbers them) ...
+        EXPECT_EQ(log.filter(QStringLiteral("status")).size(), c.routes);
+        if (c.routes > 0) {
+            EXPECT_EQ(log.first(), QStringLiteral("status 7 1>101"));
+        }
+        // ... then ceil(n / max) commands, inputs raised by the first input port.
+        QStringList ranges;
+        for (const QString& line : log.filter(QStringLiteral("send"))) {
+            const QStringList pairs = line.section(QLatin1Char(' '), 2).mid(1).split(u',');
+            ranges << QStringLiteral("%1-%2")
+                          .arg(pairs.first().section(u'>', 0, 0).toInt() - 1000)
+                          .arg(pairs.last().section(u'>', 0, 0).toInt() - 1000);
+        }
+        EXPECT_EQ(ranges, c.ranges);
+    }
+}
+
+TEST_F(PlanRunnerTest, RightsAreCheckedOnEveryPathAndARefusedPlanDoesNotBecomeCurrent) {
+    Project& open = addPlan("open");
+    addStep<ProjectCtrlItem>(open).setSceneId(1);
+    Project& admins = addPlan("admins");
+    admins.user = QStringLiteral("{Admin}");
+    admins.callByTime = true;
+    admins.callTime = 8.5 / 24;
+    admins.callByCycle = true;
+    addStep<ProjectCtrlItem>(admins).setSceneId(2);
+    helper.rebuildProjectList();
+    users->CurrentUser = QStringLiteral("Operator");
+    users->CurrentUserMode = 2;
+
+    EXPECT_EQ(helper.callProject(open), CallResult::Ran);
+    devices.take();
+    EXPECT_EQ(helper.callProject(admins), CallResult::Refused);
+    EXPECT_EQ(helper.callProjectAt(1), CallResult::Refused);
+    EXPECT_EQ(helper.callProjectByGuid(admins.guid()), CallResult::Refused);
+    EXPECT_EQ(helper.callProjectAt(5), CallResult::NotFound);
+    EXPECT_EQ(helper.callProjectByGuid(helper.root().guid()), CallResult::NotFound);
+    EXPECT_EQ(helper.currentGuid(), open.guid());
+    EXPECT_TRUE(devices.status.last().contains(QStringLiteral("admins")));
+
+    // Daily call and cycling leave it alone too.
+    helper.doTimedCall();  // notes the time
+    clock.advance(60 * 60 * 1000);
+    helper.doTimedCall();
+    clock.advance(60 * 60 * 1000);
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+    EXPECT_EQ(helper.currentGuid(), open.guid());
+
+    users->CurrentUser = QStringLiteral("admin");
+    users->CurrentUserMode = 0;
+    EXPECT_EQ(helper.callProjectAt(1), CallResult::Ran);
+    EXPECT_EQ(devices.take(), linesOf({"scene 2@0"}));
+}
+
+TEST_F(PlanRunnerTest, APlanAskedForWhileOneRunsIsDropped) {
+    Project& first = addPlan("first");
+    addStep<ProjectCtrlItem>(first).setSceneId(1);
+    Project& second = addPlan("second");
+    addStep<ProjectCtrlItem>(second).setSceneId(2);
+    CallResult inner = CallResult::Ran;
+    devices.duringRecall = [&] { inner = helper.callProject(second); };
+    EXPECT_EQ(helper.callProject(first), CallResult::Ran);
+    EXPECT_EQ(inner, CallResult::Busy);
+    EXPECT_EQ(devices.take(), linesOf({"scene 1@0"}));
+    EXPECT_EQ(helper.currentGuid(), first.guid());
+}
+
+TEST_F(PlanRunnerTest, CyclingRunsTheNextCycledPlanAfterItsDwell) {
+    Project& a = addPlan("A");
+    Project& b = addPlan("B");
+    Project& c = addPlan("C");
+    for (Project* p : {&a, &b, &c}) {
+        p->callByCycle = true;
+        addStep<ProjectCtrlItem>(*p).setSceneId(helper.indexOf(p) + 1);
+    }
+    helper.root().callInterval = 30.0 / (24 * 60);
+    helper.callProject(c);
+    devices.take();
+    clock.advance(30 * 60 * 1000 - 1000);
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+    clock.advance(1000);
+    helper.doProjectCycle();
+    EXPECT_EQ(devices.take(), linesOf({"scene 1@0"}));  // after C comes A
+    EXPECT_EQ(helper.currentGuid(), a.guid());
+
+    // A plan's own dwell replaces the root's, but never below 5 seconds.
+    a.callInterval = 2.0 / (24 * 60 * 60);
+    clock.advance(4999);
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+    clock.advance(1);
+    helper.doProjectCycle();
+    EXPECT_EQ(devices.take(), linesOf({"scene 2@0"}));
+
+    // The only cycled plan, current: never run again by cycling.
+    a.callByCycle = false;
+    c.callByCycle = false;
+    clock.advance(24 * 60 * 60 * 1000);
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+}
+
+TEST_F(PlanRunnerTest, CyclingWithoutACurrentPlanStartsAtTheFirstAndEndsAfterOneRound) {
+    Project& a = addPlan("A");
+    ProjectGroup& g = helper.root().add<ProjectGroup>();
+    Project& last = addPlan("last", &g);
+    last.callByCycle = true;
+    addStep<ProjectCtrlItem>(last).setSceneId(9);
+    (void)a;
+    helper.rebuildProjectList();
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());  // the search stops before the last plan
+
+    // A group made current by an edited configuration file: one round, then the last plan.
+    EXPECT_TRUE(helper.setCurrentProject(g.guid()));
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+    helper.callProject(a);
+    devices.take();
+    clock.advance(30 * 60 * 1000);
+    helper.doProjectCycle();
+    EXPECT_EQ(devices.take(), linesOf({"scene 9@0"}));
+}
+
+TEST_F(PlanRunnerTest, PreloadingConnectsTheNextCycledPlansSourcesAndClearsTheRest) {
+    auto& quad = devices.addInput(1);
+    quad.decoder = quad.netDecoderKind = true;
+    quad.mode = 4;  // sixteen sub-inputs
+    auto& nine = devices.addInput(2);
+    nine.decoder = nine.netDecoderKind = true;
+    nine.mode = 3;
+    auto& single = devices.addInput(3);
+    single.decoder = single.netDecoderKind = true;
+    devices.sources = {QStringLiteral("S1"), QStringLiteral("S2")};
+
+    Project& a = addPlan("A");
+    a.callByCycle = true;
+    addStep<ProjectDecoderModeItem>(a, linesOf({"1,4", "2,3", "3,0"}));
+    Project& b = addPlan("B");
+    b.callByCycle = true;
+    addStep<ProjectDecoderItem>(b, linesOf({"S1,1,3", "S2,1,16", "S1,5000,1", "S1,1,17"}));
+    helper.setPreloadNext(true);
+    helper.callProject(b);
+    devices.take();
+    clock.advance(30 * 60 * 1000);
+    helper.doProjectCycle();  // runs A, preloads B
+    QStringList log = devices.take();
+    EXPECT_EQ(log.mid(0, 3), linesOf({"mode 1=4", "mode 2=3", "mode 3=0"}));
+    log = log.mid(3);
+    EXPECT_EQ(log.mid(0, 2), linesOf({"preload 1.3=S1", "preload 1.16=S2"}));
+    // Channels the mode step set and B leaves alone: every sub-input of their mode.
+    QStringList cleared2;
+    for (int sub = 1; sub <= 9; ++sub)
+        cleared2 << QStringLiteral("preload 2.%1=").arg(sub);
+    EXPECT_EQ(log.mid(2, 9), cleared2);
+    EXPECT_EQ(log.mid(11, 1), linesOf({"preload 3.0="}));
+    // The split decoder B fills: its other sub-inputs, all sixteen of them.
+    QStringList cleared1;
+    for (int sub = 1; sub <= 16; ++sub) {
+        if (sub != 3 && sub != 16)
+            cleared1 << QStringLiteral("preload 1.%1=").arg(sub);
+    }
+    EXPECT_EQ(log.mid(12), cleared1);
+}
+
+TEST_F(PlanRunnerTest, DailyCallsFireOnceWhenTheirTimeHasPassed) {
+    Project& eight = addPlan("eight");
+    eight.callByTime = true;
+    eight.callTime = 8.0 / 24;
+    addStep<ProjectCtrlItem>(eight).setSceneId(8);
+    Project& midnight = addPlan("midnight");
+    midnight.callByTime = true;
+    midnight.callTime = 0;  // 00:00 is a time like any other
+    addStep<ProjectCtrlItem>(midnight).setSceneId(24);
+
+    clock.time = QTime(7, 59, 58);
+    for (int i = 0; i < 5; ++i) {
+        helper.doTimedCall();
+        clock.advance(1000);
+    }
+    EXPECT_EQ(devices.take(), linesOf({"scene 8@0"}));  // once, at 08:00:00
+    clock.time = QTime(23, 59, 59);
+    helper.doTimedCall();
+    clock.advance(1000);
+    helper.doTimedCall();
+    EXPECT_EQ(devices.take(), linesOf({"scene 24@0"}));
+    clock.advance(1000);
+    helper.doTimedCall();
+    EXPECT_TRUE(devices.take().isEmpty());
+
+    // Started at 09:00: not that day.
+    helper.init(helper.planFile());
+    Project& late = addPlan("late");
+    late.callByTime = true;
+    addStep<ProjectCtrlItem>(late).setSceneId(1);
+    clock.time = QTime(9, 0);
+    helper.doTimedCall();
+    clock.advance(1000);
+    helper.doTimedCall();
+    EXPECT_TRUE(devices.take().isEmpty());
+}
+
+TEST_F(PlanRunnerTest, MatrixCyclingDealsInputsInItsWindowAndDwell) {
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    devices.addInput(1).matrixKinds = 1u << toIndex(ComType::ctMatrixVga);
+    devices.inputs.back().matrixPort = 5;
+    devices.addInput(2).matrixKinds = 1u << toIndex(ComType::ctMatrixVga);
+    devices.inputs.back().matrixPort = 6;
+    devices.addInput(3);  // not fed by the matrix
+
+    Project& plan = addPlan("cycle");
+    auto& step = addStep<ProjectMatrixCycleItem>(plan);
+    MatrixCycleGroupData& d = step.group();
+    d.defaultInterval = 5.0 / (24 * 60 * 60);  // below the minimum of ten seconds
+    MatrixCycleItem& item = d.autoList.add();
+    item.enabled = true;
+    item.setInputs(QStringLiteral("1-3"));
+    helper.callProject(plan);
+    devices.take();
+
+    helper.doMatrixCycle();
+    EXPECT_EQ(devices.take(), linesOf({"status 1 1>5", "send 1 S1>5", "status 1 2>6",
+                                       "send 1 S2>6"}));
+    clock.advance(9999);
+    helper.doMatrixCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+    clock.advance(1);
+    helper.doMatrixCycle();
+    EXPECT_EQ(devices.take().filter(QStringLiteral("send")), linesOf({"send 1 S3>5", "send 1 S1>6"}));
+
+    // Manual list: the item's own output.
+    d.autoMode = false;
+    MatrixCycleItem& manual = d.group.add();
+    manual.enabled = true;
+    manual.output = 9;
+    manual.interval = 20.0 / (24 * 60 * 60);
+    manual.setInputs(QStringLiteral("4,7"));
+    helper.doMatrixCycle();
+    clock.advance(10000);
+    helper.doMatrixCycle();
+    clock.advance(10000);
+    helper.doMatrixCycle();
+    EXPECT_EQ(devices.take().filter(QStringLiteral("send")), linesOf({"send 1 S4>9", "send 1 S7>9"}));
+
+    // Windows: across midnight, and 00:00 to 00:00 for always.
+    const struct {
+        QTime start, end, now;
+        bool runs;
+    } windows[] = {
+        {QTime(22, 0), QTime(6, 0), QTime(23, 30), true},
+        {QTime(22, 0), QTime(6, 0), QTime(5, 0), true},
+        {QTime(22, 0), QTime(6, 0), QTime(12, 0), false},
+        {QTime(0, 0), QTime(0, 0), QTime(12, 0), true},
+        {QTime(9, 0), QTime(17, 0), QTime(12, 0), true},
+        {QTime(9, 0), QTime(17, 0), QTime(18, 0), false},
+    };
+    for (const auto& w : windows) {
+        d.startTime = w.start.msecsSinceStartOfDay() / 86400000.0;
+        d.endTime = w.end.msecsSinceStartOfDay() / 86400000.0;
+        clock.time = w.now;
+        clock.advance(60000);
+        helper.doMatrixCycle();
+        EXPECT_EQ(!devices.take().isEmpty(), w.runs) << w.now.toString().toStdString();
+    }
+    // Not while another plan runs, and only for the current plan.
+    helper.setCurrentProject(QString());
+    clock.advance(60000);
+    helper.doMatrixCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+}
+
+TEST_F(PlanRunnerTest, AWallSavedAsAPlanHoldsItsSceneRoutesSourcesAndClients) {
+    PlanChannel vga;
+    vga.channel = 1;
+    vga.matrixKinds = 1u << toIndex(ComType::ctMatrixVga);
+    vga.matrixInput = 3;
+    vga.matrixPort = 5;
+    PlanChannel quad;
+    quad.channel = 9;
+    quad.decoder = quad.netDecoderKind = true;
+    quad.mode = 1;
+    PlanChannel pane = quad;
+    pane.subChannel = 2;
+    pane.mode = 0;
+    pane.sourceId = QStringLiteral("S2");
+    PlanChannel capture;
+    capture.channel = 11;
+    capture.vnc = true;
+    capture.sourceId = QStringLiteral("PC1");
+    devices.inputs = {vga, quad, pane, capture};
+    devices.inputs[2].listed = true;
+    PlanChannel pane1 = pane;
+    pane1.subChannel = 1;
+    pane1.sourceId = QStringLiteral("S1");
+    devices.inputs.push_back(pane1);
+    devices.windows = {vga, vga, quad, pane, capture};
+
+    ASSERT_EQ(helper.saveSceneAsProject(200, 1, QStringLiteral("_"), true, false),
+              SaveSceneResult::Saved);
+    ASSERT_EQ(helper.projects().size(), 1u);
+    const Project& plan = *helper.projects()[0];
+    EXPECT_EQ(plan.shownCaption(), QStringLiteral("场景200"));
+    EXPECT_TRUE(plan.callByCycle);
+    EXPECT_EQ(plan.user, QStringLiteral("{Super}"));
+    ASSERT_EQ(plan.count(), 5);
+    EXPECT_EQ(plan.at(0)->kind(), StepKind::Ctrl);
+    EXPECT_EQ(plan.at(0)->sceneId(), 200);
+    EXPECT_EQ(plan.at(0)->monId(), 1);
+    EXPECT_EQ(plan.at(1)->comType(), ComType::ctMatrixVga);
+    EXPECT_EQ(plan.at(1)->cmds(), linesOf({"3=5"}));
+    EXPECT_EQ(plan.at(1)->caption(), QStringLiteral("矩阵通道切换 - ") + comTypeToStr(ComType::ctMatrixVga));
+    EXPECT_EQ(plan.at(2)->kind(), StepKind::DecoderMode);
+    // The pane's window records its decoder's mode, not a single-input mode.
+    EXPECT_EQ(plan.at(2)->cmds(), linesOf({"9,1"}));
+    EXPECT_EQ(plan.at(3)->cmds(), linesOf({"S1,9,1", "S2,9,2"}));
+    EXPECT_EQ(plan.at(4)->cmds(), linesOf({"PC1,11,0"}));
+    EXPECT_TRUE(QFileInfo::exists(helper.planFile()));
+
+    // Saving the scene again asks first, also for a plan moved into a group; No keeps all.
+    ProjectGroup& g = helper.root().add<ProjectGroup>();
+    ASSERT_TRUE(helper.root().at(0)->moveTo(g));
+    helper.commitEdits();
+    const QByteArray before = root.read(QStringLiteral("Config/00-00-00-00/VXProject.dat"));
+    QStringList asked;
+    auto previous = setPromptService(std::make_shared<FunctionPromptService>(
+        [&asked](const PromptRequest& r) {
+            asked << r.text;
+            return PromptButton::No;
+        }));
+    EXPECT_EQ(helper.saveSceneAsProject(200, 1, QStringLiteral("again"), false, false),
+              SaveSceneResult::Kept);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("编号为200场景预案已经存在，是否进行覆盖保存？")});
+    EXPECT_EQ(root.read(QStringLiteral("Config/00-00-00-00/VXProject.dat")), before);
+    EXPECT_EQ(g.count(), 1);
+    setPromptService(std::make_shared<FunctionPromptService>(
+        [](const PromptRequest&) { return PromptButton::Yes; }));
+    EXPECT_EQ(helper.saveSceneAsProject(200, 1, QStringLiteral("again"), false, false),
+              SaveSceneResult::Saved);
+    setPromptService(previous);
+    EXPECT_EQ(g.count(), 0);
+    ASSERT_EQ(helper.projects().size(), 1u);
+    EXPECT_EQ(helper.projects()[0]->caption(), QStringLiteral("again"));
+    EXPECT_EQ(helper.projects()[0]->user, QString());
+
+    EXPECT_EQ(helper.saveSceneAsProject(0, 0, QStringLiteral("x"), false, false),
+              SaveSceneResult::Failed);
+    EXPECT_EQ(helper.saveSceneAsProject(256, 0, QStringLiteral("x"), false, false),
+              SaveSceneResult::Failed);
+}
+
+TEST_F(PlanRunnerTest, PlansOfMissingScenesGoAndPlansOfExistingScenesStay) {
+    const auto scenePlan = [this](const char* caption, int scene, int group) -> Project& {
+        Project& p = addPlan(caption);
+        auto& s = addStep<ProjectCtrlItem>(p);
+        s.setSceneId(scene);
+        s.setMonId(group);
+        return p;
+    };
+    scenePlan("s5", 5, 0);
+    scenePlan("s72", 72, 0);
+    scenePlan("s255", 255, 0);
+    scenePlan("s9", 9, 0);
+    scenePlan("other group", 9, 1);
+    addPlan("no scene");
+    ProjectGroup& g = helper.root().add<ProjectGroup>();
+    scenePlan("inside", 9, 0).moveTo(g);
+    helper.rebuildProjectList();
+    std::bitset<256> scenes;
+    scenes.set(5);
+    scenes.set(72);
+    scenes.set(255);
+    EXPECT_EQ(helper.removeProjectsOfMissingScenes(0, scenes), 1);
+    QStringList left;
+    for (const Project* p : helper.projects())
+        left << p->caption();
+    EXPECT_EQ(left, linesOf({"s5", "s72", "s255", "other group", "no scene", "inside"}));
+    ProjectGroup reread;
+    ASSERT_EQ(loadPlanFile(reread, helper.planFile()), PlanFileStatus::Loaded);
+    EXPECT_EQ(collectPlans(reread).size(), 6u);
+    EXPECT_EQ(helper.removeProjectsOfMissingScenes(4, {}), 0);
+}
+
+TEST_F(PlanRunnerTest, OpeningAnotherControllerWithoutAPlanFileStartsEmpty) {
+    Project& p = addPlan("first controller");
+    helper.callProject(p);
+    ASSERT_TRUE(helper.save());
+    QSignalSpy changed(&helper, &ProjectHelper::projectsChanged);
+    EXPECT_EQ(helper.init(root.file(QStringLiteral("Config/11-22-33-44/VXProject.dat"))),
+              PlanFileStatus::Missing);
+    EXPECT_EQ(helper.root().count(), 0);
+    EXPECT_TRUE(helper.projects().empty());
+    EXPECT_TRUE(helper.currentGuid().isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(helper.init(root.file(QStringLiteral("Config/00-00-00-00/VXProject.dat"))),
+              PlanFileStatus::Loaded);
+    ASSERT_EQ(helper.projects().size(), 1u);
+    EXPECT_EQ(helper.projects()[0]->caption(), QStringLiteral("first controller"));
+}
+
+TEST_F(PlanRunnerTest, TheSearchWrapsAndSkipsPlansTheUserMayNotRun) {
+    Project& a1 = addPlan("A1");
+    addPlan("B");
+    Project& a2 = addPlan("A2");
+    Project& hidden = addPlan("A3");
+    hidden.user = QStringLiteral("{Admin}");
+    users->CurrentUserMode = 2;
+    EXPECT_EQ(helper.findProject(QStringLiteral("A"), 1, &a1), &a1);
+    EXPECT_EQ(helper.findProject(QStringLiteral("A"), 3, &a1), &a2);
+    EXPECT_EQ(helper.findProject(QStringLiteral("A"), 3, &a2), &a1);  // past the hidden one
+    EXPECT_EQ(helper.findProject(QStringLiteral("A"), 2, &a1), &a2);
+    EXPECT_EQ(helper.findProject(QStringLiteral("a"), 1, &a1), nullptr);  // letter case counts
+    EXPECT_EQ(helper.findProject(QStringLiteral("B"), 3, nullptr)->caption(), QStringLiteral("B"));
+    EXPECT_EQ(helper.findProject(QString(), 1, &a1), nullptr);
+}
+
+TEST_F(PlanRunnerTest, ActionsTreeNodesStatusAndOutOfRangeSteps) {
+    Project& hot = addPlan("hot");
+    hot.hotKey = 0x4031;
+    Project& button = addPlan("button");
+    button.buttonIndex = 61;
+    ProjectGroup& g = helper.root().add<ProjectGroup>();
+    g.setCaption(QStringLiteral("G"));
+    Project& admins = addPlan("_", &g);
+    admins.setSceneId(4);
+    admins.user = QStringLiteral("{Admin}");
+    helper.rebuildProjectList();
+
+    const std::vector<PlanAction> actions = helper.actionEntries();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].index, 0);
+    EXPECT_EQ(actions[0].hotKey, 0x4031);
+    EXPECT_FALSE(actions[0].barButton);
+    EXPECT_EQ(actions[1].index, 1);
+    EXPECT_TRUE(actions[1].barButton);
+    EXPECT_EQ(actions[1].imageIndex, 61);
+
+    users->CurrentUserMode = 2;
+    auto nodes = helper.treeEntries(helper.root(), true);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].image, 66);
+    EXPECT_EQ(nodes[1].image, 61);
+    EXPECT_EQ(nodes[2].image, 1);
+    EXPECT_TRUE(nodes[2].children.empty());  // the group stays, its plan is hidden
+    nodes = helper.treeEntries(helper.root(), false);
+    ASSERT_EQ(nodes[2].children.size(), 1u);
+    EXPECT_EQ(nodes[2].children[0].text, QStringLiteral("场景4"));
+
+    users->CurrentUserMode = 0;
+    auto& bad = addStep<ProjectCtrlItem>(hot);
+    bad.setSceneId(300);
+    addStep<ProjectCtrlItem>(hot).setSceneId(3);
+    clock.time = QTime(14, 5, 9);
+    helper.callProject(hot);
+    EXPECT_EQ(devices.take(), linesOf({"scene 3@0"}));
+    EXPECT_EQ(devices.status.first(), QStringLiteral("[14:05:09] hot"));
+    EXPECT_TRUE(devices.status.last().contains(bad.caption()));
+    EXPECT_TRUE(helper.setCurrentProject(button.guid().toLower()));
+    EXPECT_EQ(helper.currentGuid(), button.guid());
+    EXPECT_FALSE(helper.setCurrentProject(QStringLiteral("{none}")));
+    EXPECT_TRUE(helper.currentGuid().isEmpty());
+}
+
+TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {
+    const struct {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"#<call,2>", true}, {"AA 55 01", true}, {"aa55,01", true}, {" AA55 ", true},
+        {"#", false},        {"AA 5", false},    {"A A", false},    {"0x55", false},
+        {"GG", false},       {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidCommandLine(QString::fromUtf8(c.line)), c.ok) << c.line;
+}

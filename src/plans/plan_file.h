@@ -19,6 +19,7 @@ enum class PlanFileStatus {
     Loaded,
     Missing,  // no file: nothing read
     Damaged,  // not a plan file, or broken: moved aside, nothing read
+    Busy,     // (the runner) a plan runs: nothing was read
 };
 
 // Reads the file into `root` (its properties and the whole tree below it are replaced), then

@@ -130,11 +130,13 @@ public:
         h_.busy_ = true;
         if (cursor_)
             h_.devices_.setBusy(true);
+        Q_EMIT h_.busyChanged(true);
     }
     ~BusyScope() {
         if (cursor_)
             h_.devices_.setBusy(false);
         h_.busy_ = false;
+        Q_EMIT h_.busyChanged(false);
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -156,6 +158,8 @@ const UserMgr& ProjectHelper::users() const {
 // --- The tree ------------------------------------------------------------------------------
 
 PlanFileStatus ProjectHelper::init(const QString& planFile) {
+    if (busy_)
+        return PlanFileStatus::Busy;
     planFile_ = planFile;
     auto fresh = std::make_unique<ProjectGroup>();
     const PlanFileStatus status = loadPlanFile(*fresh, planFile);
@@ -255,6 +259,8 @@ bool ProjectHelper::mayRun(const Project& plan) const {
 }
 
 CallResult ProjectHelper::callProject(Project& plan) {
+    if (plan.isGroup())
+        return CallResult::NotFound;
     if (busy_)
         return CallResult::Busy;
     if (!mayRun(plan)) {
@@ -265,8 +271,11 @@ CallResult ProjectHelper::callProject(Project& plan) {
     showProjectStatus(plan);
     setCurrentGuid(plan.guid());
     lastCallTick_ = clock_.nowMs();
-    // The list may not change while the steps run (they only switch devices).
-    for (const auto& step : plan.items()) {
+    // The steps of a copy: the plan itself may go while a device wait lets events run.
+    const std::unique_ptr<ProjectItem> copy = plan.clone();
+    if (!copy)
+        return CallResult::Ran;
+    for (const auto& step : static_cast<const Project&>(*copy).items()) {
         if (step->enabled())
             runStep(*step);
     }
@@ -686,7 +695,7 @@ Project* ProjectHelper::findProjectOfScene(int sceneId, int group) const {
 
 SaveSceneResult ProjectHelper::saveSceneAsProject(int sceneId, int group, const QString& name,
                                                   bool permitOption, bool permittedAdmin) {
-    if (sceneId < 1 || sceneId > 255 || group < 0 || group > 3)
+    if (busy_ || sceneId < 1 || sceneId > 255 || group < 0 || group > 3)
         return SaveSceneResult::Failed;
     if (Project* old = findProjectOfScene(sceneId, group)) {
         if (!askYesNo(replaceScenePlanQuestion(sceneId)))
@@ -786,7 +795,7 @@ SaveSceneResult ProjectHelper::saveSceneAsProject(int sceneId, int group, const 
 }
 
 int ProjectHelper::removeProjectsOfMissingScenes(int group, const std::bitset<256>& scenes) {
-    if (group < 0 || group > 3)
+    if (busy_ || group < 0 || group > 3)
         return 0;
     int removed = 0;
     for (int i = root_->count() - 1; i >= 0; --i) {

@@ -13,6 +13,11 @@
 // plan asked for meanwhile (also from inside a device wait) is dropped, not queued.
 //
 // The main window calls tick() once a second from its scene-cycle timer.
+//
+// Device operations may wait for a device and let events run meanwhile. While the runner is
+// busy (busyChanged), nothing may edit the tree: editors (the plan list dialog, saving a
+// scene as a plan) are not offered, and init(), saveSceneAsProject() and
+// removeProjectsOfMissingScenes() refuse.
 
 #include "foundation/commands/cmd_list.h"
 #include "plans/plan_devices.h"
@@ -42,7 +47,7 @@ enum class CallResult {
 enum class SaveSceneResult {
     Saved,
     Kept,    // a plan of that scene exists and the operator chose to keep it
-    Failed,  // a scene id or group out of range, or the file could not be written
+    Failed,  // a scene id or group out of range, a plan runs, or the file could not be written
 };
 
 // One plan that gets a keyboard action (it has a hot key) and perhaps a bar button.
@@ -87,6 +92,7 @@ public:
     // Loads the plan file of a device folder (at start and whenever another controller's
     // folder is opened) and rebuilds the plan list. Without a usable file the tree starts
     // empty, so another controller's plans never carry over. No plan is current afterwards.
+    // Busy (nothing read) while a plan runs.
     PlanFileStatus init(const QString& planFile);
     const QString& planFile() const { return planFile_; }
     // Writes the tree to the plan file.
@@ -117,6 +123,8 @@ public:
 
     // --- Running ----------------------------------------------------------------------------
     bool isBusy() const { return busy_; }
+    // Runs a plan's enabled steps in order (a copy of them, taken at the start); a group is
+    // NotFound.
     CallResult callProject(Project& plan);
     // The plan of that number in projects().
     CallResult callProjectAt(int index);
@@ -165,6 +173,8 @@ public:
     Project* findProject(const QString& text, int mode, const Project* selected) const;
 
 Q_SIGNALS:
+    // A plan or matrix cycling started (true) or ended (false).
+    void busyChanged(bool busy);
     // The plan list was rebuilt (the tree and the actions follow).
     void projectsChanged();
     // Another plan became current (or none: an empty Guid).

@@ -229,17 +229,34 @@ TEST_F(PlanRunnerTest, RightsAreCheckedOnEveryPathAndARefusedPlanDoesNotBecomeCu
     EXPECT_EQ(devices.take(), linesOf({"scene 2@0"}));
 }
 
-TEST_F(PlanRunnerTest, APlanAskedForWhileOneRunsIsDropped) {
+TEST_F(PlanRunnerTest, WhileAPlanRunsOthersAreDroppedAndTheTreeIsNotReplaced) {
     Project& first = addPlan("first");
     addStep<ProjectCtrlItem>(first).setSceneId(1);
+    addStep<ProjectCtrlItem>(first).setSceneId(3);
     Project& second = addPlan("second");
     addStep<ProjectCtrlItem>(second).setSceneId(2);
+    const QString firstGuid = first.guid();
+    QSignalSpy busy(&helper, &ProjectHelper::busyChanged);
     CallResult inner = CallResult::Ran;
-    devices.duringRecall = [&] { inner = helper.callProject(second); };
+    PlanFileStatus reload = PlanFileStatus::Loaded;
+    SaveSceneResult saved = SaveSceneResult::Saved;
+    devices.duringRecall = [&] {
+        inner = helper.callProject(second);
+        reload = helper.init(helper.planFile());
+        saved = helper.saveSceneAsProject(1, 0, QStringLiteral("x"), false, false);
+        // An edit that frees the running plan: the run goes on from its copy.
+        helper.root().remove(&first);
+    };
     EXPECT_EQ(helper.callProject(first), CallResult::Ran);
     EXPECT_EQ(inner, CallResult::Busy);
-    EXPECT_EQ(devices.take(), linesOf({"scene 1@0"}));
-    EXPECT_EQ(helper.currentGuid(), first.guid());
+    EXPECT_EQ(reload, PlanFileStatus::Busy);
+    EXPECT_EQ(saved, SaveSceneResult::Failed);
+    EXPECT_EQ(devices.take(), linesOf({"scene 1@0", "scene 3@0"}));
+    EXPECT_EQ(helper.currentGuid(), firstGuid);
+    ASSERT_EQ(busy.count(), 2);
+    EXPECT_TRUE(busy[0][0].toBool());
+    EXPECT_FALSE(busy[1][0].toBool());
+    EXPECT_EQ(helper.callProject(static_cast<Project&>(helper.root())), CallResult::NotFound);
 }
 
 TEST_F(PlanRunnerTest, CyclingRunsTheNextCycledPlanAfterItsDwell) {

@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace vx::plantest {
 

@@ -6,6 +6,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
+#include "foundation/device/link_settings.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/text/hex_digits.h"
@@ -42,24 +43,7 @@ int fieldNumber(const QStringList& fields, int index, int def) {
 }
 
 bool isMatrixLink(ComType kind) {
-    return toIndex(kind) >= toIndex(ComType::ctMatrixVga) &&
-           toIndex(kind) <= toIndex(ComType::ctMatrixAudio);
-}
-
-bool isDisplayWallLink(ComType kind) {
-    switch (kind) {
-        case ComType::ctLargeScr:
-        case ComType::ctLargeLeft:
-        case ComType::ctLargeRight:
-        case ComType::ctLargeTop:
-        case ComType::ctLargeBottom:
-        case ComType::ctLargeScr2:
-        case ComType::ctLargeScr3:
-        case ComType::ctLargeScr4:
-            return true;
-        default:
-            return false;
-    }
+    return isMatrixDevice(toIndex(kind));
 }
 
 bool hasMatrixKind(const PlanChannel& c, ComType kind) {
@@ -397,6 +381,20 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind) {
         devices_.sendDeviceCommand(list.getCmd(i), kind);
 }
 
+void ProjectHelper::sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind) {
+    if (!built.ok()) {
+        debugLog(QStringLiteral("Plans"), built.error);
+        return;
+    }
+    sendAll(list, kind);
+}
+
+matrix::MatrixDriver* ProjectHelper::usableMatrix(ComType kind) const {
+    if (!isMatrixLink(kind) || !devices_.isDeviceEnabled(kind))
+        return nullptr;
+    return devices_.matrixDriver(kind);
+}
+
 void ProjectHelper::switchRoute(ComType kind, int input, int output) {
     matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
     if (!driver)
@@ -404,21 +402,14 @@ void ProjectHelper::switchRoute(ComType kind, int input, int output) {
     const MatrixSet set = devices_.matrixSettings(kind);
     devices_.recordMatrixRoute(kind, input, output);
     CmdList list;
-    const MatrixResult r = driver->addSwitchCmds(
-        set.devAddr, matrixSignalKind(kind),
-        MatrixRoute{input + set.comSet.portStart, 0, output, 1}, list);
-    if (!r.ok()) {
-        debugLog(QStringLiteral("Plans"), r.error);
-        return;
-    }
-    sendAll(list, kind);
+    sendBuilt(driver->addSwitchCmds(set.devAddr, matrixSignalKind(kind),
+                                    MatrixRoute{input + set.comSet.portStart, 0, output, 1}, list),
+              list, kind);
 }
 
 void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
     const ComType kind = step.comType();
-    if (!isMatrixLink(kind) || !devices_.isDeviceEnabled(kind))
-        return;
-    matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
+    matrix::MatrixDriver* driver = usableMatrix(kind);
     if (!driver)
         return;
     std::vector<int> inputs;
@@ -447,21 +438,15 @@ void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
     for (int first = 0; first < n; first += max) {
         const int last = std::min(first + max - 1, n - 1);
         CmdList list;
-        const MatrixResult r = driver->addMultiSwitchCmds(set.devAddr, matrixSignalKind(kind),
-                                                          raised, outputs, first, last, list);
-        if (!r.ok()) {
-            debugLog(QStringLiteral("Plans"), r.error);
-            continue;
-        }
-        sendAll(list, kind);
+        sendBuilt(driver->addMultiSwitchCmds(set.devAddr, matrixSignalKind(kind), raised, outputs,
+                                             first, last, list),
+                  list, kind);
     }
 }
 
 void ProjectHelper::runMatrixCommands(const ProjectItem& step) {
     const ComType kind = step.comType();
-    if (!isMatrixLink(kind) || !devices_.isDeviceEnabled(kind))
-        return;
-    matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
+    matrix::MatrixDriver* driver = usableMatrix(kind);
     if (!driver)
         return;
     const MatrixSet set = devices_.matrixSettings(kind);
@@ -478,18 +463,14 @@ void ProjectHelper::runMatrixCommands(const ProjectItem& step) {
         r = driver->addCycleGroupCmds(set.devAddr, quint8(step.sceneId()), quint8(step.monId()),
                                       signal, list);
     }
-    if (!r.ok()) {
-        debugLog(QStringLiteral("Plans"), r.error);
-        return;
-    }
-    sendAll(list, kind);
+    sendBuilt(r, list, kind);
 }
 
 void ProjectHelper::runCustomCommands(const ProjectItem& step) {
     const ComType kind = step.comType();
     if (!devices_.isDeviceEnabled(kind))
         return;
-    if (isDisplayWallLink(kind)) {
+    if (isWallDevice(toIndex(kind))) {
         devices_.sendDisplayWallLines(kind, step.cmds());
         return;
     }

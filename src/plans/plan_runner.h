@@ -33,6 +33,11 @@
 
 namespace vx {
 class UserMgr;
+struct MatrixResult;
+}  // namespace vx
+
+namespace vx::matrix {
+class MatrixDriver;
 }
 
 namespace vx::plans {
@@ -195,6 +200,10 @@ private:
     // driver's commands.
     void switchRoute(ComType kind, int input, int output);
     void sendAll(const CmdList& list, ComType kind);
+    // Sends what a driver built, or logs why it built nothing.
+    void sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind);
+    // The driver of a matrix link in use; none for other links.
+    matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;
 
     PlanDevices& devices_;

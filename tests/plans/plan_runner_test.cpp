@@ -667,3 +667,46 @@ TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {
     for (const auto& c : cases)
         EXPECT_EQ(isValidCommandLine(QString::fromUtf8(c.line)), c.ok) << c.line;
 }
+
+TEST_F(PlanRunnerTest, TheSecondTimerDrivesMatrixCyclingDailyCallsAndPlanCyclingInOrder) {
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    helper.root().callInterval = 20.0 / (24 * 60 * 60);
+    Project& a = addPlan("A");
+    a.callByCycle = true;
+    addStep<ProjectCtrlItem>(a).setSceneId(1);
+    auto& cycle = addStep<ProjectMatrixCycleItem>(a);
+    cycle.group().autoMode = false;
+    MatrixCycleItem& item = cycle.group().group.add();
+    item.enabled = true;
+    item.output = 9;
+    item.interval = 10.0 / (24 * 60 * 60);
+    item.setInputs(QStringLiteral("1,2"));
+    Project& b = addPlan("B");
+    b.callByCycle = true;
+    addStep<ProjectCtrlItem>(b).setSceneId(2);
+    Project& c = addPlan("C");
+    c.callByTime = true;
+    c.callTime = (8.0 + 30.0 / 3600) / 24;  // 08:00:30
+    addStep<ProjectCtrlItem>(c).setSceneId(3);
+
+    clock.time = QTime(8, 0);
+    helper.callProject(a);
+    devices.take();
+    QStringList seen;
+    for (int second = 1; second <= 60; ++second) {
+        clock.advance(1000);
+        helper.tick(true);
+        for (const QString& line : devices.take()) {
+            if (!line.startsWith(QLatin1String("status")))
+                seen << QStringLiteral("%1 %2").arg(second).arg(line);
+        }
+    }
+    EXPECT_EQ(seen, linesOf({
+                        "1 send 1 S1>9",   // A's matrix cycling, at once
+                        "11 send 1 S2>9",  // after its ten seconds
+                        "20 scene 2@0",    // twenty seconds after A: B
+                        "30 scene 3@0",    // C's daily time
+                        "50 scene 1@0",    // twenty seconds after C: back to A
+                        "51 send 1 S1>9",  // A's cycling again (its dwell long over)
+                    }));
+}

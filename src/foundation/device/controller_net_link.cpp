@@ -18,9 +18,6 @@ QString peerText(const QString& host, int port) {
     return host + u':' + QString::number(port);
 }
 
-// Datagrams handled per socket notification at most; the rest wait for the next one.
-constexpr int kMaxDatagramsPerRead = 256;
-
 }  // namespace
 
 QList<BroadcastAdapter> localBroadcastAdapters() {
@@ -110,9 +107,14 @@ bool ControllerNetLink::acceptsSender(const QHostAddress& address, quint16 port)
 }
 
 void ControllerNetLink::readDatagrams(QUdpSocket* socket) {
-    // Bounded: a flood cannot keep this handler from returning.
-    for (int n = 0; n < kMaxDatagramsPerRead && socket->hasPendingDatagrams(); ++n) {
+    // Bounded in count and bytes: a flood cannot keep this handler from returning; what is
+    // left is read at the next notification.
+    qint64 bytes = 0;
+    for (int n = 0; n < kMaxDatagramsPerRead && bytes < kMaxBytesPerRead &&
+                    socket->hasPendingDatagrams();
+         ++n) {
         const QNetworkDatagram d = socket->receiveDatagram();
+        bytes += d.data().size();
         const QHostAddress sender(d.senderAddress().toIPv4Address());
         const quint16 port = quint16(d.senderPort());
         if (!acceptsSender(sender, port)) {
@@ -133,6 +135,12 @@ void ControllerNetLink::pollDatagrams() {
         if (b.socket->state() == QAbstractSocket::BoundState)
             readDatagrams(b.socket);
     }
+}
+
+void ControllerNetLink::pollReceived() {
+    pollDatagrams();
+    ctrlTcp_->readPending();
+    forwardTcp_->readPending();
 }
 
 void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp, int port,

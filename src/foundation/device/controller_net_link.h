@@ -56,6 +56,9 @@ struct NetSendRequest {
 class ControllerNetLink : public QObject {
     Q_OBJECT
 public:
+    // What one socket notification reads at most; the rest waits for the next one.
+    static constexpr int kMaxDatagramsPerRead = 64;
+    static constexpr qint64 kMaxBytesPerRead = 128 * 1024;
     struct Options {
         int broadcastBasePort = 7001;
         std::function<QList<BroadcastAdapter>()> adapters = localBroadcastAdapters;
@@ -94,6 +97,8 @@ public:
     // Reads the datagrams that have arrived but were not yet handled (a caller about to
     // decide on a time-out takes what is already there first).
     void pollDatagrams();
+    // pollDatagrams, and what the TCP links hold now.
+    void pollReceived();
 
 Q_SIGNALS:
     // Lines received from a controller, with the sender as "address:port".

@@ -22,6 +22,8 @@ namespace vx {
 namespace {
 
 constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
+// A controller line no command waits for is recorded for the monitor up to this size.
+constexpr qsizetype kMonitoredUnclaimedBytes = 1024;
 // A raw device reply never grows beyond the port's input buffer.
 constexpr qsizetype kMaxRawReply = ComObject::kInputBufferBytes;
 
@@ -153,9 +155,7 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
             net_->pollDatagrams();  // what has arrived but was not handled yet
         // A line that holds no frame is no reply; the next one may be.
         while (!replyList_.empty()) {
-            const QByteArray line = replyList_.front();
-            replyList_.pop_front();
-            if (std::optional<QByteArray> reply = controllerLineText(line))
+            if (std::optional<QByteArray> reply = controllerLineText(popReplyLine()))
                 return reply;
         }
         return std::nullopt;
@@ -176,7 +176,55 @@ int DeviceMagr::replyAllowanceMs() const {
 
 // --- Received controller lines ---------------------------------------------------------------
 
+namespace {
+
+// Whether a controller line may be a card report, looked at without splitting it: short
+// enough (twelve numbers and their commas) and the report's word before the first comma.
+bool mayBeCardReport(const QByteArray& line) {
+    static constexpr qsizetype kLongestReport = 1024;
+    if (line.size() > kLongestReport)
+        return false;
+    const qsizetype comma = line.indexOf(',');
+    const QByteArrayView head = comma < 0 ? QByteArrayView(line) : QByteArrayView(line).first(comma);
+    return head.toByteArray().toUpper().contains("RCN4");
+}
+
+}  // namespace
+
+void DeviceMagr::pushReplyLine(const QByteArray& line) {
+    replyList_.push_back(line);
+    replyListBytes_ += line.size();
+    while (replyList_.size() > size_t(kReplyListCapacity) ||
+           (replyList_.size() > 1 && replyListBytes_ > kReplyListBytes)) {
+        replyListBytes_ -= replyList_.front().size();
+        replyList_.pop_front();
+    }
+}
+
+QByteArray DeviceMagr::popReplyLine() {
+    QByteArray line = std::move(replyList_.front());
+    replyList_.pop_front();
+    replyListBytes_ -= line.size();
+    return line;
+}
+
+void DeviceMagr::clearReplyLines() {
+    replyList_.clear();
+    replyListBytes_ = 0;
+}
+
+void DeviceMagr::expectReplies(int ms) {
+    expectRepliesUntil_ = qMax(expectRepliesUntil_, clock_->nowMs() + qMax(0, ms));
+}
+
+bool DeviceMagr::awaitingReplies() const {
+    return queue_.inFlight() || exclusive_ || waitDepth_ > 0 ||
+           clock_->nowMs() < expectRepliesUntil_;
+}
+
 bool DeviceMagr::handleCardReport(const QByteArray& line) {
+    if (!mayBeCardReport(line))
+        return false;
     QByteArray text = line;
     stripAngleBrackets(text);
     const ReplyFields f(text);
@@ -200,9 +248,15 @@ void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& p
     for (const QByteArray& line : lines) {
         if (handleCardReport(line))
             continue;
-        replyList_.push_back(line);
-        while (replyList_.size() > size_t(kReplyListCapacity))
-            replyList_.pop_front();
+        if (!awaitingReplies()) {
+            // No command waits for it: gone at once. A line of frame size still shows in
+            // the monitor.
+            ++unclaimedLines_;
+            if (line.size() <= kMonitoredUnclaimedBytes)
+                addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), peer, line);
+            continue;
+        }
+        pushReplyLine(line);
         addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), peer, line);
         any = true;
     }
@@ -232,7 +286,9 @@ bool DeviceMagr::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
             loop.quit();
     });
     ticker.start();
+    ++waitDepth_;
     loop.exec();
+    --waitDepth_;
     return done();
 }
 
@@ -263,6 +319,9 @@ bool DeviceMagr::beginExclusive(bool showHourglass, int timeoutMs) {
 
 void DeviceMagr::endExclusive() {
     exclusive_ = false;
+    // What the exchange left unread waits for nobody now.
+    if (!queue_.inFlight() && waitDepth_ == 0)
+        clearReplyLines();
     if (hourglass_) {
         QGuiApplication::restoreOverrideCursor();
         hourglass_ = false;
@@ -272,11 +331,13 @@ void DeviceMagr::endExclusive() {
 }
 
 void DeviceMagr::flushReplies() {
-    if (!controllerOnSerial())
-        QCoreApplication::processEvents();
+    // What the links hold is read now, without turning the event loop, and dropped with
+    // every line already kept.
+    if (controllerOnSerial())
+        comPorts_->clearBuffers(1u << kCtrlDevice, false);
     else
-        readReplyAt(10, false, kCtrlDevice);
-    replyList_.clear();
+        net_->pollReceived();
+    clearReplyLines();
 }
 
 QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
@@ -487,16 +548,23 @@ std::optional<QByteArray> DeviceMagr::readDeviceNetReply(int timeoutMs, int devi
     if (!devMode_)
         waitUntil([this, device] { return deviceNet_->hasReceived(device); },
                   clock_->nowMs() + qMax(0, timeoutMs));
+    if (!deviceNet_->hasReceived(device))
+        deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
     return deviceNet_->takeReceived(device);
 }
 
 std::optional<QByteArray> DeviceMagr::readNetworkReply(int timeoutMs, int device) {
     if (!devMode_)
         waitUntil([this] { return !replyList_.empty(); }, clock_->nowMs() + qMax(0, timeoutMs));
+    if (replyList_.empty()) {
+        // What has arrived but was not handled yet is still awaited by this read.
+        ++waitDepth_;
+        net_->pollDatagrams();
+        --waitDepth_;
+    }
     if (replyList_.empty())
         return std::nullopt;
-    const QByteArray line = replyList_.front();
-    replyList_.pop_front();
+    const QByteArray line = popReplyLine();
     if (device != kCtrlDevice)
         return line;
     return controllerLineText(line);

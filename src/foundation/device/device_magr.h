@@ -10,6 +10,11 @@
 // the link (exclusive), the queue does not send, and a second exchange started from inside a
 // wait is refused after its own time-out instead of nesting.
 //
+// Controller lines are kept for reading only while something waits for them (a queued frame
+// in flight, an exclusive exchange, a blocking read, or a reader that said it expects
+// replies); every other line is dropped as it arrives, so a peer that floods the link
+// leaves nothing behind. The lines kept are bounded in count and in bytes.
+//
 // The command families (window and wall layout, controller queries, scenes, input
 // parameters, codec pass-through) are separate classes working through ControllerChannel.
 
@@ -44,8 +49,9 @@ class DeviceMagr : public QObject, public ControllerChannel, private SendQueueLi
 public:
     static constexpr int kQueueTickMs = 10;
     static constexpr int kPollTickMs = 500;
-    // Controller lines kept for reading at most; older lines go first.
+    // Controller lines kept for reading at most, and their bytes; older lines go first.
     static constexpr int kReplyListCapacity = 1024;
+    static constexpr qsizetype kReplyListBytes = 1024 * 1024;
 
     struct Options {
         std::shared_ptr<LinkSettingsSource> settings;  // none: built-in defaults
@@ -104,7 +110,14 @@ public:
     bool waitIdle(int timeoutMs) override;
     bool beginExclusive(bool showHourglass, int timeoutMs) override;
     void endExclusive() override;
+    // Drops every reply that has arrived, reading what the links hold now without turning
+    // the event loop.
     void flushReplies();
+    // A reader that polls for device replies (without a blocking read) keeps the controller
+    // lines that arrive within the next `ms` milliseconds.
+    void expectReplies(int ms);
+    // Something waits for controller lines now.
+    bool awaitingReplies() const;
     // Waits for the reply to a command word; "OK", "ERR", the collected data lines, or empty
     // on time-out.
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override;
@@ -169,6 +182,9 @@ public:
     ControllerNetLink& controllerNet() { return *net_; }
     DeviceNetLinks& deviceNet() { return *deviceNet_; }
     int replyListSize() const { return int(replyList_.size()); }
+    qsizetype replyListBytes() const { return replyListBytes_; }
+    // Controller lines dropped because nothing waited for them, since the start.
+    int unclaimedLines() const { return unclaimedLines_; }
 
 Q_SIGNALS:
     void progress(int percent);
@@ -199,6 +215,9 @@ private:
     int replyAllowanceMs() const override;
 
     void kickQueue();
+    void pushReplyLine(const QByteArray& line);
+    QByteArray popReplyLine();
+    void clearReplyLines();
     bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs);
     void onControllerLines(const QByteArrayList& lines, const QString& peer);
     bool handleCardReport(const QByteArray& line);
@@ -244,6 +263,10 @@ private:
     ControllerNetLink* net_;     // child
     DeviceNetLinks* deviceNet_;  // child
     std::deque<QByteArray> replyList_;
+    qsizetype replyListBytes_ = 0;
+    int unclaimedLines_ = 0;
+    int waitDepth_ = 0;            // blocking waits running
+    qint64 expectRepliesUntil_ = 0;  // see expectReplies
     SendQueue queue_;
     QTimer queueTicker_;
     QTimer pollTicker_;

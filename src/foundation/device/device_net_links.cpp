@@ -22,21 +22,7 @@ DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObjec
                 break;
         }
     }
-    connect(udp_, &QUdpSocket::readyRead, this, [this] {
-        while (udp_->hasPendingDatagrams()) {
-            const QNetworkDatagram d = udp_->receiveDatagram();
-            const QString peer = QHostAddress(d.senderAddress().toIPv4Address()).toString() + u':' +
-                                 QString::number(d.senderPort());
-            int device = lastUdpDevice_;
-            for (int i = 0; i < kDeviceCount; ++i) {
-                if (udpPeer_[size_t(i)] == peer) {
-                    device = i;
-                    break;
-                }
-            }
-            received(device, d.data(), peer);
-        }
-    });
+    connect(udp_, &QUdpSocket::readyRead, this, &DeviceNetLinks::readDatagrams);
 }
 
 DeviceNetLinks::~DeviceNetLinks() {
@@ -44,12 +30,58 @@ DeviceNetLinks::~DeviceNetLinks() {
         tcp_[size_t(d)].reset();
 }
 
+namespace {
+
+QString senderText(const QHostAddress& address, quint16 port) {
+    return QHostAddress(address.toIPv4Address()).toString() + u':' + QString::number(port);
+}
+
+}  // namespace
+
+int DeviceNetLinks::deviceOfSender(const QHostAddress& address, quint16 port) const {
+    for (int i = 0; i < kDeviceCount; ++i) {
+        const std::optional<UdpPeer>& peer = udpPeer_[size_t(i)];
+        if (peer && peer->port == port &&
+            peer->address.isEqual(address, QHostAddress::TolerantConversion))
+            return i;
+    }
+    return -1;
+}
+
+void DeviceNetLinks::readDatagrams() {
+    // Bounded: a flood cannot keep this handler from returning.
+    for (int n = 0; n < kMaxDatagramsPerRead && udp_->hasPendingDatagrams(); ++n) {
+        const QNetworkDatagram d = udp_->receiveDatagram();
+        const quint16 port = quint16(d.senderPort());
+        const int device = deviceOfSender(d.senderAddress(), port);
+        if (device < 0) {
+            ++strangerDatagrams_;
+            countStrangerDatagram(senderText(d.senderAddress(), port));
+            continue;
+        }
+        received(device, d.data(), senderText(d.senderAddress(), port));
+    }
+}
+
+void DeviceNetLinks::pollDatagrams() {
+    if (udp_->state() == QAbstractSocket::BoundState)
+        readDatagrams();
+}
+
 void DeviceNetLinks::received(int device, const QByteArray& data, const QString& peer) {
-    if (device < 0 || device >= kDeviceCount)
+    if (device < 0 || device >= kDeviceCount || data.isEmpty())
         return;
     std::optional<QByteArray>& slot = received_[size_t(device)];
-    slot = slot.value_or(QByteArray()) + data;
-    Q_EMIT datagramReceived(device, data, peer);
+    const qsizetype held = slot ? slot->size() : 0;
+    const qsizetype room = kMaxReplyBytes - held;
+    if (room < data.size())
+        overflowBytes_ += data.size() - qMax<qsizetype>(room, 0);
+    if (room <= 0)
+        return;
+    if (!slot)
+        slot.emplace();
+    slot->append(data.first(qMin(room, data.size())));
+    Q_EMIT datagramReceived(device, data.first(qMin(room, data.size())), peer);
 }
 
 std::optional<QByteArray> DeviceNetLinks::takeReceived(int device) {
@@ -84,8 +116,7 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
     if (address.isNull() || link.remotePort <= 0 || link.remotePort > 65535)
         return false;
     if (device >= 0 && device < kDeviceCount)
-        udpPeer_[size_t(device)] = QHostAddress(address.toIPv4Address()).toString() + u':' +
-                                   QString::number(link.remotePort);
+        udpPeer_[size_t(device)] = UdpPeer{address, quint16(link.remotePort)};
     return udp_->writeDatagram(frame, address, quint16(link.remotePort)) == frame.size();
 }
 

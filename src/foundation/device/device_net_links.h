@@ -1,14 +1,16 @@
 #pragma once
 // Devices on their own network links: one UDP socket shared by every device with a UDP
 // link, and one TCP client per device index for devices with a TCP link. What comes back is
-// kept per device until it is taken as a reply: a datagram belongs to the device whose link
-// it came from (the last device that sent, when no link matches), TCP data to the device of
-// its connection.
+// kept per device, in one bounded buffer each, until it is taken as a reply: a datagram
+// belongs to the device whose command went to the address and port it came from, TCP data
+// to the device of its connection. A datagram from any other sender, and what would
+// overflow a device's buffer, is dropped at once.
 
 #include "foundation/device/link_settings.h"
 #include "foundation/settings/link_settings.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -26,6 +28,10 @@ class DeviceNetLinks : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kLongConnectionIdleMs = 30000;
+    // What a device's reply buffer holds at most; what comes beyond it is dropped.
+    static constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+    // Datagrams read per socket notification at most; the rest wait for the next one.
+    static constexpr int kMaxDatagramsPerRead = 64;
 
     // Binds the device socket to the first free local port from basePort (at most 101 ports
     // tried; 0 takes any free port).
@@ -51,6 +57,13 @@ public:
 
     QString lastTarget() const { return lastTarget_; }
     int lastUdpDevice() const { return lastUdpDevice_; }
+    // Datagrams dropped because no command went to their sender, and bytes dropped because
+    // a device's buffer was full, since the start.
+    int strangerDatagrams() const { return strangerDatagrams_; }
+    qint64 overflowBytes() const { return overflowBytes_; }
+    // Reads the datagrams that have arrived but were not yet handled (at most one
+    // notification's worth).
+    void pollDatagrams();
     // Whether a TCP client is held for the device (for tests of the long connection).
     bool holdsTcpClient(int device) const;
 
@@ -60,6 +73,14 @@ Q_SIGNALS:
     void datagramReceived(int device, const QByteArray& data, const QString& peer);
 
 private:
+    struct UdpPeer {
+        QHostAddress address;
+        quint16 port = 0;
+    };
+
+    void readDatagrams();
+    // The device whose last UDP command went to that sender; -1 for none.
+    int deviceOfSender(const QHostAddress& address, quint16 port) const;
     void releaseTcp(int device);
     void received(int device, const QByteArray& data, const QString& peer);
 
@@ -67,10 +88,12 @@ private:
     QUdpSocket* udp_;  // child
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;
     std::array<qint64, kDeviceCount> tcpLastSend_{};
-    std::array<QString, kDeviceCount> udpPeer_;  // "address:port" each device sends to
+    std::array<std::optional<UdpPeer>, kDeviceCount> udpPeer_;  // where each device's commands go
     std::array<std::optional<QByteArray>, kDeviceCount> received_;
     QString lastTarget_;
     int lastUdpDevice_ = 0;
+    int strangerDatagrams_ = 0;
+    qint64 overflowBytes_ = 0;
 };
 
 }  // namespace vx

@@ -106,6 +106,14 @@ bool CnTCP::sendBuffer(QByteArrayView data) {
     return false;
 }
 
+void CnTCP::readPending() {
+    if (!active_)
+        return;
+    socket_->waitForReadyRead(0);  // a poll: takes what the system holds, never waits
+    readAvailable();
+    dispatch();
+}
+
 void CnTCP::readAvailable() {
     if (recvBufSize_ == 0)
         return;

@@ -53,6 +53,9 @@ public:
     // Sends the bytes, connecting first when not connected. A failed send reconnects and
     // sends once more; true when a send succeeded.
     bool sendBuffer(QByteArrayView data);
+    // Reads what the connection holds now, without waiting, and delivers it as
+    // dataReceived.
+    void readPending();
 
 Q_SIGNALS:
     // Received bytes (at most recvBufSize per signal) with the configured peer's host text

@@ -7,6 +7,7 @@
 #include "drivers/matrix/login_protocols.h"
 #include "drivers/matrix/matrix_registry.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/device_net_links.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
@@ -256,4 +257,25 @@ TEST(MatrixEmulatorEndToEnd, ACommandReadsItsOwnAnswerOnUdp) {
     EXPECT_EQ(reply, QByteArray("OK\r\n"));
     EXPECT_EQ(rig.magr->sendDeviceCommand("17,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
     EXPECT_EQ(reply, QByteArray("ERR\r\n"));
+}
+
+TEST(MatrixEmulatorEndToEnd, AStrangersDatagramIsNeverTakenForTheMatrixAnswer) {
+    // The matrix answers late; meanwhile a stranger on the same machine sends what looks
+    // like an answer to the device port, from its own port.
+    Rig rig(Transport::Udp, QStringLiteral("Korvane"));
+    rig.core.faults.delayMs = 60;
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    const quint16 devicePort = rig.magr->deviceNet().udpLocalPort();
+    QTimer::singleShot(5, &stranger, [&] {
+        stranger.writeDatagram("OK\r\n", QHostAddress::LocalHost, devicePort);
+    });
+    QByteArray reply;
+    EXPECT_EQ(rig.magr->sendDeviceCommand("17,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(reply, QByteArray("ERR\r\n"));
+    EXPECT_GE(rig.magr->deviceNet().strangerDatagrams(), 1);
+    // The next command reads its own answer, not what the stranger left behind.
+    rig.core.faults.delayMs = 0;
+    EXPECT_EQ(rig.magr->sendDeviceCommand("3,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(reply, QByteArray("OK\r\n"));
 }

@@ -160,6 +160,78 @@ TEST_F(UdpLinkFixture, DatagramsFromOtherSendersAreDroppedAndCounted) {
     EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray("OK"));
 }
 
+TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) {
+    // The controller's own address and port sends paced maximum-size datagrams.
+    peer->setScript(nullptr);
+    ASSERT_TRUE(magr->sendRaw("<REID>", ComType::ctCtrl));
+    ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
+    const QByteArray junk(65507, 'x');
+    int sent = 0;
+    QTimer pace;
+    pace.setInterval(2);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        for (int i = 0; i < 3; ++i, ++sent)
+            peer->sendToLast(junk);
+    });
+    pace.start();
+    ASSERT_TRUE(waitFor([&] { return sent >= 300; }, 10000));
+    // Nothing waited: nothing was kept.
+    EXPECT_EQ(magr->replyListSize(), 0);
+    EXPECT_GT(magr->unclaimedLines(), 0);
+
+    // Amid the flood a queued frame and a blocking read get their own answers, and what is
+    // kept meanwhile stays bounded.
+    peer->setScript([](const QByteArray& f) -> QByteArrayList {
+        return {f.startsWith("<RCOR") ? QByteArray("<RCOR,OK>") : QByteArray("<open,OK>")};
+    });
+    magr->queueCommand("<open,1>", 2000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    {
+        ExclusiveSession session(*magr, false, 2000);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+        EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), QByteArray("OK"));
+        EXPECT_LE(magr->replyListBytes(), DeviceMagr::kReplyListBytes);
+    }
+    pace.stop();
+    waitFor([] { return false; }, 50);
+    EXPECT_EQ(magr->replyListSize(), 0);
+}
+
+TEST_F(UdpLinkFixture, OneNotificationReadsABoundedNumberOfDatagrams) {
+    const quint16 console = magr->controllerNet().ctrlLocalPort();
+    QUdpSocket stranger;
+    for (int i = 0; i < 100; ++i)
+        stranger.writeDatagram("<x>", QHostAddress::LocalHost, console);
+    const int before = magr->controllerNet().strangerDatagrams();
+    magr->controllerNet().pollDatagrams();
+    EXPECT_EQ(magr->controllerNet().strangerDatagrams() - before,
+              ControllerNetLink::kMaxDatagramsPerRead);
+    // The rest is read at the next notifications.
+    EXPECT_TRUE(
+        waitFor([&] { return magr->controllerNet().strangerDatagrams() - before == 100; }));
+}
+
+TEST_F(UdpLinkFixture, FlushingRepliesDropsWhatArrivedWithoutTurningTheEventLoop) {
+    peer->setScript(nullptr);
+    ASSERT_TRUE(magr->beginExclusive(false, 1000));
+    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+    ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
+    // A late answer reaches the socket while the event loop does not turn.
+    peer->sendToLast("<RCOR,7,7>");
+    bool otherHandlerRan = false;
+    QTimer::singleShot(0, [&] { otherHandlerRan = true; });
+    magr->flushReplies();
+    EXPECT_FALSE(otherHandlerRan);
+    EXPECT_EQ(magr->replyListSize(), 0);
+
+    peer->setScript(lines({"<RCOR,OK>"}));
+    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray("OK"));
+    magr->endExclusive();
+}
+
 TEST_F(UdpLinkFixture, WaitReplyOfCollectsLinesUntilTheClosingLine) {
     struct Case {
         const char* name;

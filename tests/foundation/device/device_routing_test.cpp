@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QUdpSocket>
 
 using namespace vx;
 using vx::test::waitFor;
@@ -269,6 +270,33 @@ TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndItsAnswerIsItsReply) {
     // Another device's link gets nothing of it.
     EXPECT_EQ(magr->readReply(20, false, ComType(5)), std::nullopt);
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.1"));
+}
+
+TEST(DeviceLinks, ADevicesReplyBufferIsBoundedAndStrangersAreDropped) {
+    // The matrix answers with more than a reply buffer holds; a stranger on the matrix's
+    // address but another port sends too.
+    test::UdpPeer matrix([](const QByteArray&) {
+        return QByteArrayList{QByteArray(40000, 'a'), QByteArray(40000, 'b'),
+                              QByteArray(40000, 'c')};
+    });
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->devices[7].comSet.comType = link_kind::kUdp;
+    settings->devices[7].comSet.remoteIP = QStringLiteral("127.0.0.1");
+    settings->devices[7].comSet.remotePort = matrix.port();
+    auto magr = makeMagr(settings);
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(magr->sendRaw("QUERY", ComType(7)));
+    ASSERT_TRUE(waitFor([&] { return matrix.received.size() == 1; }));
+    stranger.writeDatagram("forged", QHostAddress::LocalHost, magr->deviceNet().udpLocalPort());
+    ASSERT_TRUE(waitFor([&] {
+        return magr->deviceNet().overflowBytes() > 0 && magr->deviceNet().strangerDatagrams() > 0;
+    }));
+    const std::optional<QByteArray> reply = magr->readReply(50, false, ComType(7));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->size(), DeviceNetLinks::kMaxReplyBytes);
+    EXPECT_TRUE(reply->startsWith(QByteArray(40000, 'a').append('b')));
+    EXPECT_FALSE(reply->contains("forged"));
 }
 
 TEST(DeviceLinks, ALongTcpConnectionIsKeptForFramesLessThan30SecondsApart) {

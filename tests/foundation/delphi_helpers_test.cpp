@@ -5,6 +5,7 @@
 #include "foundation/delphi/number_text.h"
 #include "foundation/delphi/rect.h"
 #include "foundation/delphi/rounding.h"
+#include "foundation/delphi/text_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,34 @@ TEST(NameValueLines, FirstMatchWithoutCase) {
     EXPECT_EQ(lines.last(), "HDMI=4");
     setValueOfName(lines, u"vga", u"");
     EXPECT_EQ(lines.first(), "Dvi=9");
+}
+
+TEST(AnsiCompareText, SortsAsStoredListsWereSorted) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"10=33", "2=17", -1},  // text, not numbers
+        {"1=1", "10=33", -1},   // "=" before the digits
+        {"abc", "ABC", 0},      // case ignored
+        {"a b", "a1", -1},      // blank before digits
+        {"z", "0", 1},          // digits before letters
+        {"_x", "a", -1},        // punctuation before letters
+        {"co-op", "coop", 1},   // a hyphen counts only when nothing else differs
+        {"co-op", "cop", -1},  {"ab", "abc", -1},
+        {"", "a", -1},         {"大", "z", 1},  // beyond ASCII after the letters
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf8(c.a);
+        const QString b = QString::fromUtf8(c.b);
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        EXPECT_EQ(sign(ansiCompareText(a, b)), c.sign) << c.a << " / " << c.b;
+        EXPECT_EQ(sign(ansiCompareText(b, a)), -c.sign) << c.b << " / " << c.a;
+    }
+    QStringList lines{"2=17", "10=145", "1=1", "9=129"};
+    ansiSortText(lines);
+    EXPECT_EQ(lines, (QStringList{"1=1", "10=145", "2=17", "9=129"}));
 }
 
 TEST(DelphiDateTime, DaysSince1899) {

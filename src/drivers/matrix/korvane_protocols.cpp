@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/delphi/number_text.h"
+#include "foundation/delphi/text_compare.h"
 #include "foundation/ini/ini_file.h"
 
 #include <algorithm>
@@ -161,23 +162,17 @@ KorvaneUMatrix::Mapped KorvaneUMatrix::mapRoute(quint8 addr, const MatrixRoute& 
             m.group = number(out[1], m.group);
         return m;
     }
-    // Groups by their first output: the group with the highest number whose first output
-    // is at or below the output owns it. Group numbers compare as numbers (group 10 after
-    // group 2).
-    struct GroupLine {
-        int group;
-        int firstOutput;
-    };
-    std::vector<GroupLine> groups;
-    for (const QString& key : ini->keys(QStringLiteral("Group")))
-        groups.push_back(
-            {number(key, 0), number(ini->readString(QStringLiteral("Group"), key), 0)});
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const GroupLine& a, const GroupLine& b) { return a.group < b.group; });
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-        if (it->firstOutput > 0 && it->firstOutput <= route.output) {
-            m.group = it->group;
-            m.output = route.output - it->firstOutput + 1;
+    // Groups by their first output, as the boxes' own files were written for: the lines
+    // "group=first output" sorted as text (so "10=33" comes before "2=17") and scanned from
+    // the last; the first line whose first output lies in 1..out owns the output.
+    QStringList lines = ini->sectionValues(QStringLiteral("Group"));
+    ansiSortText(lines);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const qsizetype eq = it->indexOf(u'=');
+        const int firstOutput = eq < 0 ? 0 : number(it->mid(eq + 1), 0);
+        if (firstOutput > 0 && firstOutput <= route.output) {
+            m.group = number(eq < 0 ? *it : it->left(eq), 0);
+            m.output = route.output - firstOutput + 1;
             break;
         }
     }

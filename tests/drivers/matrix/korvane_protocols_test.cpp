@@ -73,14 +73,47 @@ TEST(KorvaneProtocols, USeriesMapsThroughItsGroupFile) {
     };
     EXPECT_EQ(sw(1, 0, 20), "<SWCH,1,0,4,2>");
     EXPECT_EQ(sw(1, 0, 5), "<SWCH,1,0,5,1>");
-    // Groups compare as numbers: group 10 (first output 33) owns output 40.
-    EXPECT_EQ(sw(1, 0, 40), "<SWCH,1,0,8,10>");
+    // The group lines sorted as text ("1=1", "10=33", "2=17") and scanned from the last:
+    // group 2 owns output 40 before group 10 is looked at.
+    EXPECT_EQ(sw(1, 0, 40), "<SWCH,1,0,24,2>");
     EXPECT_EQ(sw(3, 4, 2), "<SWCH,30,0,2,1>");
     EXPECT_EQ(sw(4, 4, 2), "<SWCH,40,2,2,1>");
     EXPECT_EQ(sw(5, 4, 2), "<SWCH,5,4,2,1>");  // numbers fall back to the route's
     EXPECT_EQ(sw(6, 4, 2), "<SWCH,6,4,2,1>");  // three items: no entry
     EXPECT_EQ(sw(1, 0, 9), "<SWCH,1,0,90,1>");
     EXPECT_EQ(sw(1, 0, 10), "<SWCH,1,0,11,7>");
+}
+
+// Installations of ten or more groups switch as their group files were written for.
+TEST(KorvaneProtocols, USeriesScansTheGroupLinesInTextOrder) {
+    vx::test::TempDataRoot root;
+    QByteArray groups = "[Group]\r\n";
+    for (int g = 1; g <= 12; ++g)
+        groups += QByteArray::number(g) + '=' + QByteArray::number((g - 1) * 16 + 1) + "\r\n";
+    root.write(QStringLiteral("Config/U1.ini"), groups);
+    root.write(QStringLiteral("Config/U2.ini"), "[group]\r\n10 = 2\r\n1 = 3\r\nx=9\r\n");
+    const auto sw = [](int addr, int out) {
+        auto d = matrixRegistry().create(QStringLiteral("Korvane_U"));
+        return d->getSwitchCmd(quint8(addr), 0xA0, MatrixRoute{1, 0, out, 1}).bytes;
+    };
+    const struct {
+        int addr;
+        int output;
+        const char* cmd;
+    } cases[] = {
+        // "1=1", "10=145", "11=161", "12=177", "2=17", ..., "9=129": groups 9 down to 2
+        // come first, so outputs past 128 stay with group 9.
+        {1, 150, "<SWCH,1,0,22,9>"},
+        {1, 200, "<SWCH,1,0,72,9>"},
+        {1, 20, "<SWCH,1,0,4,2>"},
+        {1, 16, "<SWCH,1,0,16,1>"},
+        // "1=3" sorts before "10=2" ("=" before the digits): group 10 is met first.
+        {2, 5, "<SWCH,1,0,4,10>"},
+        {2, 2, "<SWCH,1,0,1,10>"},
+        {2, 1, "<SWCH,1,0,1,2>"},  // no line owns output 1: the address stays the group
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sw(c.addr, c.output), c.cmd) << c.addr << " " << c.output;
 }
 
 TEST(KorvaneProtocols, USeriesSendsOneSceneCommandPerGroup) {

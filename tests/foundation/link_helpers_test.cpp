@@ -12,9 +12,21 @@ TEST(LinkHelpers, IsValidIP) {
         bool valid;
     };
     const Case cases[] = {
-        {"192.168.0.10", true}, {"0.0.0.0", false},   {"255.255.255.255", false},
-        {"10.1.2.3", true},     {"1.2.3.256", false}, {"", false},
-        {"abc", false},         {"1.2.3.4x", false},  {"127.0.0.1", true},
+        {"192.168.0.10", true},
+        {"0.0.0.0", false},
+        {"255.255.255.255", false},
+        {"10.1.2.3", true},
+        {"1.2.3.256", false},
+        {"", false},
+        {"abc", false},
+        {"1.2.3.4x", false},
+        {"127.0.0.1", true},
+        // Shortened forms the system's parser would fill up are no addresses here.
+        {"10.0.0", false},
+        {"10.1", false},
+        {"167772161", false},
+        {"1.2.3.4.5", false},
+        {"10.0.0.", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isValidIP(QString::fromLatin1(c.text)), c.valid) << c.text;

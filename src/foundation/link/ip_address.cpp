@@ -34,6 +34,10 @@ bool isValidIP(const QString& text) {
         if (c.unicode() > 0x7F || c.unicode() == 0)
             return false;
     }
+    // The parser also takes shortened forms ("10.0.0" is 10.0.0.0, "10.1" is 10.0.0.1):
+    // an address the operator types or a file stores has its four numbers.
+    if (text.count(u'.') != 3)
+        return false;
     return ipToInt(text) != 0xFFFFFFFFu;
 }
 

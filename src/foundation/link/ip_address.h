@@ -11,9 +11,9 @@ namespace vx {
 // The four numbers of a dotted address, in text order.
 using Ipv4Octets = std::array<quint8, 4>;
 
-// False for "0.0.0.0"; otherwise whether the system's dotted-address parser (inet_addr)
-// accepts the text. That parser cannot tell "255.255.255.255" from an error, so that text
-// is not valid either.
+// False for "0.0.0.0" and for a text without exactly four dot-separated parts ("10.0.0");
+// otherwise whether the system's dotted-address parser (inet_addr) accepts the text. That
+// parser cannot tell "255.255.255.255" from an error, so that text is not valid either.
 bool isValidIP(const QString& text);
 
 // Exactly 17 characters, "-" after every pair, six hexadecimal pairs: "00-1A-2B-3C-4D-5E".

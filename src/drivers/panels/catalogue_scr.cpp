@@ -45,6 +45,15 @@ QString CatalogueScr::addressProblem(int rows, int cols) const {
                         .arg(QString::fromUtf8(ident_.name))
                         .arg(maxId_);
     }
+    if (reservedId_ >= 0 && rows > 0 && cols > 0) {
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                if (getCellId(r, c) == reservedId_)
+                    return QStringLiteral(
+                               "%1 的屏幕编号 %2 用于整个大屏幕，这个编号的屏幕不能单独控制")
+                        .arg(QString::fromUtf8(ident_.name))
+                        .arg(reservedId_);
+    }
     return {};
 }
 
@@ -61,11 +70,13 @@ bool CatalogueScr::addressable(const Rect& r, bool all) const {
     if (maxCoord_ > 0 &&
         (r.left > maxCoord_ || r.right > maxCoord_ || r.top > maxCoord_ || r.bottom > maxCoord_))
         return false;
-    if (maxId_ > 0)
+    if (maxId_ > 0 || reservedId_ >= 0)
         for (int row = r.top; row <= r.bottom; ++row)
-            for (int col = r.left; col <= r.right; ++col)
-                if (getCellId(row, col) > maxId_)
+            for (int col = r.left; col <= r.right; ++col) {
+                const int id = getCellId(row, col);
+                if ((maxId_ > 0 && id > maxId_) || id == reservedId_)
                     return false;
+            }
     return true;
 }
 

@@ -89,6 +89,8 @@ protected:
     // largest panel number (a byte: 255; 0: no limit).
     int maxCoord_ = 0;
     int maxId_ = 255;
+    // A panel number the frames give to the whole wall (-1: none): no single panel has it.
+    int reservedId_ = -1;
 
 private:
     // Every panel of the rect can be addressed (the whole wall is addressed by its own form).

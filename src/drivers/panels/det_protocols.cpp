@@ -20,7 +20,7 @@ QByteArray detLine(int id, const QByteArray& body) {
 class Det4210Scr final : public CatalogueScr {
 public:
     Det4210Scr() : CatalogueScr({"TDET4210_LargeScr", "DET4210", "DET 4210", "DET 4210"}) {
-        maxId_ = 0xFD;  // FE addresses the whole wall
+        reservedId_ = 0xFE;  // the whole wall; FF is panel 255
         delay_ = 500;
         power_ = kCapCellAll;
     }

@@ -15,7 +15,7 @@ using LC = LargeChannel;
 class SamsungScr final : public CatalogueScr {
 public:
     SamsungScr() : CatalogueScr({"TSamsung_LargeScr", "Samsung", "Samsung", "三星光机"}) {
-        maxId_ = 0xFD;  // FE addresses the whole wall
+        reservedId_ = 0xFE;  // the whole wall; FF is panel 255
         delay_ = 100;
         power_ = adjust_ = kCapCellAll;
         table_ = {{LC::lcVGA, 0x14}, {LC::lcBNC, 0x1E},    {LC::lcDVI, 0x18},

@@ -287,7 +287,11 @@ TEST(PanelCatalogue, PanelsBeyondTheAddressesAreRefused) {
         {"Philips", 8, 8, true, 8, 8},  // panel 64: six bits
         {"Philips2", 8, 8, false, 0, 0},
         {"LUMENS", 20, 20, false, 0, 0},
-        {"Samsung", 16, 16, true, 16, 15},  // panel 255 is no single panel's id
+        // FE addresses the whole wall; panel 255 (FF) is addressed, 256 does not fit.
+        {"Samsung", 16, 16, true, 16, 14},
+        {"Samsung", 16, 16, true, 16, 16},
+        {"DET4210", 16, 16, true, 16, 14},
+        {"DET4210", 15, 16, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.rows) + "x" +

@@ -26,6 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
     DisplayPanels, CatalogueFrames,
     ::testing::Values(
         FrameCase{"SamsungOpenWall", "Samsung", open(kWall), "AA 11 FE 01 01 11"},
+        FrameCase{"DerivedSamsungOpenPanel255", "Samsung", open(idCell(255, 16)),
+                  "AA 11 FF 01 01 12", 16, 16},
         FrameCase{"DerivedSamsungVgaOnCell1", "Samsung", channel(aloneId(1), LC::lcVGA),
                   "AA 14 01 01 14 2A"},
         FrameCase{"DerivedSamsungUnlistedIsDvi", "Samsung", channel(aloneId(1), LC::lcSDI),
@@ -136,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrameCase{"Det4210OpenCell26", "DET4210", open(idCell(26, 8)), text("6;4=1:526>\r"), 4, 8},
         FrameCase{"Det4210CloseWall", "DET4210", close(kWall), text("6;4=?>5266\r")},
+        FrameCase{"DerivedDet4210OpenPanel255", "DET4210", open(idCell(255, 16)),
+                  text("6;4=??526>\r"), 16, 16},
         FrameCase{"Det4230VgaAloneCell2", "DET4230", channel(aloneId(2), LC::lcVGA),
                   "0A 0D | " + text("6;4=024=7370010101\r") + " | 0A 0D"},
         FrameCase{"DerivedDet4230OpenWithPauses", "DET4230", open(idCell(1)),

@@ -404,13 +404,12 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
     bool viaCtrl = false;
     if (forceNetwork || (device == kCtrlDevice && ctl.netSelect)) {
         network = true;
-    } else if (device == kTimeSchedulerDevice) {
-        network = true;
-        viaCtrl = true;
     } else if (isWallDevice(device) && settings_->wall(device).connMode == ConnMode::cmCtrl) {
         network = ctl.netSelect;
         viaCtrl = true;
-    } else if (isMatrixDevice(device)) {
+    } else if (isMatrixDevice(device) || device == kTimeSchedulerDevice) {
+        // The power controller goes by its own link entry as a matrix does: behind the
+        // controller by default, so a serial controller carries its frames on its port.
         const MatrixComSet dev = settings_->device(device).comSet;
         switch (dev.comType) {
             case 0:

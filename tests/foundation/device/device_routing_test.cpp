@@ -116,17 +116,35 @@ TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {
     EXPECT_EQ(pty.bytes, QByteArray("\x01\x02\x03"));
 }
 
-TEST(SerialPorts, AMatrixBehindASerialControllerGoesOutOnTheControllersPort) {
-    test::PtyPeer pty(nullptr);
-    auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netSelect = false;
-    settings->ctl.comSelect = true;
-    settings->ctl.comName = pty.devicePath();
-    settings->devices[5].comSet.comType = link_kind::kControllerLoopOut;
-    auto magr = makeMagr(settings);
-    ASSERT_TRUE(magr->openComPorts(nullptr));
-    EXPECT_TRUE(magr->sendRaw("SW 1 2\r", ComType(5)));
-    ASSERT_TRUE(waitFor([&] { return pty.bytes == "SW 1 2\r"; }));
+// Devices behind a serial controller, a matrix on its loop-out port and the power
+// controller, go out on the controller's serial port and never to its network forward port.
+TEST(SerialPorts, DevicesBehindASerialControllerGoOutOnTheControllersPort) {
+    QUdpSocket forward;
+    ASSERT_TRUE(forward.bind(QHostAddress::LocalHost, 0));
+    const struct {
+        ComType device;
+        QByteArray frame;
+    } cases[] = {
+        {ComType::ctMatrixDVI, "SW 1 2\r"},
+        {ComType::ctTimeScheduler, "PWR ON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toIndex(c.device));
+        test::PtyPeer pty(nullptr);
+        auto settings = std::make_shared<StaticLinkSettings>();
+        settings->ctl.netSelect = false;
+        settings->ctl.comSelect = true;
+        settings->ctl.comName = pty.devicePath();
+        settings->ctl.netIP = QStringLiteral("127.0.0.1");
+        settings->ctl.forwardPort = forward.localPort();
+        settings->devices[toIndex(ComType::ctMatrixDVI)].comSet.comType =
+            link_kind::kControllerLoopOut;
+        auto magr = makeMagr(settings);
+        ASSERT_TRUE(magr->openComPorts(nullptr));
+        EXPECT_TRUE(magr->sendRaw(c.frame, c.device));
+        ASSERT_TRUE(waitFor([&] { return pty.bytes == c.frame; }));
+    }
+    EXPECT_FALSE(forward.waitForReadyRead(200));
 }
 
 TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {

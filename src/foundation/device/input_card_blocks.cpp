@@ -61,12 +61,17 @@ int InputCardBlocks::writeInputParams(QByteArrayView record) {
     return queueFrame(ch_, b, 2000);
 }
 
-int InputCardBlocks::writeVNCParams(const VncParams& p) {
+std::optional<QByteArray> vncParamsFrame(const VncParams& p) {
     FrameBuilder b(u"wdc3");
     for (quint8 v : p.bytes)
         b.add(v);
     b.add(p.value1).add(p.value2);
-    return queueFrame(ch_, b, 2000);
+    return b.build();
+}
+
+int InputCardBlocks::writeVNCParams(const VncParams& p) {
+    const std::optional<QByteArray> frame = vncParamsFrame(p);
+    return frame ? ch_.queueCommand(*frame, kVNCParamsTimeoutMs) : -1;
 }
 
 int InputCardBlocks::writeInputCardBlock(int channel, int type, QByteArrayView data) {

@@ -20,6 +20,12 @@ struct VncParams {
     qint32 value2 = 0;
 };
 
+// The controller's reply wait for the remote-desktop settings.
+inline constexpr int kVNCParamsTimeoutMs = 2000;
+
+// "<wdc3,b0,b1,b2,b3,b4,value1,value2>".
+std::optional<QByteArray> vncParamsFrame(const VncParams& params);
+
 class InputCardBlocks {
 public:
     static constexpr int kInputParamsBytes = 13;

@@ -29,19 +29,19 @@ bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int chan
     if (c->vncType != VNCType::vtVNC)
         return inner().doSwitchVNCSource(clientId, channel, subChannel);
     const std::optional<Ipv4Octets> ip = parseIPv4(c->ip);
-    bool switched = false;
-    if (ip && steps_.writeVNCParams) {
-        VncParams p;
-        p.bytes = {quint8(channel), (*ip)[0], (*ip)[1], (*ip)[2], (*ip)[3]};
-        p.value1 = kDefaultVNCPort;
-        p.value2 = 1;
-        switched = steps_.writeVNCParams(p) >= 0;
-    }
+    if (!ip || !steps_.sendVNCParams)
+        return false;
+    VncParams p;
+    p.bytes = {quint8(channel), (*ip)[0], (*ip)[1], (*ip)[2], (*ip)[3]};
+    p.value1 = kDefaultVNCPort;
+    p.value2 = 1;
     // The input records the client only when the controller took it, so captions and the
     // in-use marks never show a client the input does not show.
-    if (switched && steps_.recordMappedClient)
-        steps_.recordMappedClient(channel, c->name);
-    return switched;
+    return steps_.sendVNCParams(
+        p, [record = steps_.recordMappedClient, channel, name = c->name](bool accepted) {
+            if (accepted && record)
+                record(channel, name);
+        });
 }
 
 std::optional<ScreenCaptureClient> CaptureClientSwitching::vncClientAt(int position) const {

@@ -2,7 +2,8 @@
 // The wall operations' source switching with the screen-capture clients of the console's
 // list: positions and ids are answered from the list, and a plain VNC client is shown on a
 // capture input by sending the input the client's address and port 5900 ("<wdc3,channel,
-// a,b,c,d,5900,1>"). Streaming clients and every other switch go to the switching it wraps.
+// a,b,c,d,5900,1>"); the input records the client once the controller accepted it.
+// Streaming clients and every other switch go to the switching it wraps.
 
 #include "foundation/device/input_card_blocks.h"
 #include "main/services/source_switching.h"
@@ -16,8 +17,10 @@ class VNCClientMgr;
 class CaptureClientSwitching final : public ForwardingSourceSwitching {
 public:
     struct Steps {
-        // Sends the capture input's settings; 0 or more when sent.
-        std::function<int(const VncParams&)> writeVNCParams;
+        // Queues the capture input's settings for the controller; false when they could not
+        // be queued. Otherwise `accepted` runs once, later, with whether the controller took
+        // them.
+        std::function<bool(const VncParams&, std::function<void(bool accepted)>)> sendVNCParams;
         // The inputs of that channel now show the client (name): recorded, saved, and the
         // captions follow.
         std::function<void(int channel, const QString& clientName)> recordMappedClient;

@@ -4,6 +4,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/monotonic_clock.h"
+#include "foundation/device/queued_outcome.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/net/net_messenger.h"
@@ -115,8 +116,13 @@ void WindowPeriphery::wireClients() {
     MainServices& s = context.services();
     CaptureClientSwitching::Steps steps;
     DeviceMagr* magr = &magr_;
-    steps.writeVNCParams = [magr](const VncParams& p) {
-        return InputCardBlocks(*magr).writeVNCParams(p);
+    QObject* owner = &window_;
+    steps.sendVNCParams = [magr, owner](const VncParams& p, std::function<void(bool)> accepted) {
+        const std::optional<QByteArray> frame = vncParamsFrame(p);
+        return frame && queueWithOutcome(*magr, *frame, kVNCParamsTimeoutMs, owner,
+                                         [accepted = std::move(accepted)](FrameOutcome o) {
+                                             accepted(o == FrameOutcome::Confirmed);
+                                         });
     };
     ChannelList* channels = &context.channels();
     InputSourcePanels* panels = panels_;

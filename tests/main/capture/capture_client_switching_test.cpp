@@ -24,9 +24,10 @@ protected:
         stream.vncType = VNCType::vtQXDE;
         clients.append(stream);
         CaptureClientSwitching::Steps steps;
-        steps.writeVNCParams = [this](const VncParams& p) {
+        steps.sendVNCParams = [this](const VncParams& p, std::function<void(bool)> accepted) {
             sent.push_back(p);
-            return writeResult;
+            answers.push_back(std::move(accepted));
+            return queued;
         };
         steps.recordMappedClient = [this](int channel, const QString& name) {
             recorded.push_back({channel, name});
@@ -37,7 +38,8 @@ protected:
     VNCClientMgr clients;
     std::vector<VncParams> sent;
     std::vector<std::pair<int, QString>> recorded;
-    int writeResult = 0;
+    std::vector<std::function<void(bool)>> answers;  // the controller's, given later
+    bool queued = true;
     std::unique_ptr<CaptureClientSwitching> switching;
 };
 
@@ -57,14 +59,23 @@ TEST_F(CaptureClientSwitchingTest, APlainClientGoesToTheInputWithItsAddressAndPo
     EXPECT_EQ(sent[0].bytes, (std::array<quint8, 5>{5, 10, 0, 0, 7}));
     EXPECT_EQ(sent[0].value1, 5900);
     EXPECT_EQ(sent[0].value2, 1);
+    // Recorded on the input once the controller accepted it, not when it was queued.
+    EXPECT_TRUE(recorded.empty());
+    ASSERT_EQ(answers.size(), 1u);
+    answers[0](true);
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0], (std::pair<int, QString>{5, QStringLiteral("Hall PC")}));
 }
 
-TEST_F(CaptureClientSwitchingTest, ARefusedSendRecordsNothing) {
-    writeResult = -1;
-    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 5, 0));
-    EXPECT_EQ(sent.size(), 1u);
+TEST_F(CaptureClientSwitchingTest, AClientTheControllerDidNotTakeIsNotRecorded) {
+    // Refused, timed out or dropped by the controller.
+    EXPECT_TRUE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 5, 0));
+    ASSERT_EQ(answers.size(), 1u);
+    answers[0](false);
+    // Not even queued.
+    queued = false;
+    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 6, 0));
+    EXPECT_EQ(sent.size(), 2u);
     EXPECT_TRUE(recorded.empty());
 }
 

@@ -144,9 +144,9 @@ protected:
         clients.append(streaming);
         addEntry(channels, {8, 0, SignalType::VNC, 1});
         CaptureClientSwitching::Steps capture;
-        capture.writeVNCParams = [this](const VncParams&) {
+        capture.sendVNCParams = [this](const VncParams&, const std::function<void(bool)>&) {
             ++vncWrites;
-            return 0;
+            return true;
         };
         DecoderSourceSwitching::Steps steps;
         steps.recorded = [this](const ChannelData& e) { recorded << &e; };

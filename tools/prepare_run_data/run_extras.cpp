@@ -141,13 +141,26 @@ constexpr std::pair<const char*, const char*> kEnglish[] = {
     {"btnDouble", "Two columns"},
 };
 
-// Registered texts the run's ribbon shows, in English.
+// Registered texts the run's ribbon and error boxes show, in English.
 constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
     {"SVGAProp", "VGA input properties"},
     {"SVideoProp", "Video input properties"},
     {"SNetSDCardProp", "Network/SD card input properties"},
     {"SInputListTab", "List"},
     {"SInputPreviewTab", "Previews"},
+    {"SMatrixCmdNotAvail", "The matrix protocol has no command for this operation."},
+    {"SMatrixDriverMissing", "No matrix protocol is set up for this matrix."},
+    {"SMatrixValueRangeFmt", "%s %d does not fit the command (%d..%d)."},
+    {"SMatrixValueInput", "Input"},
+    {"SMatrixValueOutput", "Output"},
+    {"SMatrixValueScene", "Scene"},
+    {"SMatrixValueSwitchCount", "Switch count"},
+    {"SMatrixValueVolume", "Volume"},
+    {"SMatrixAddrFmt", "The matrix protocol cannot write address %d."},
+    {"SMatrixKeysFmt", "The number %d cannot be typed on the matrix keyboard."},
+    {"SMatrixSwitchRangeFmt", "The switch range %d..%d lies outside the lists."},
+    {"SWallNoPanelCtrl",
+     "No display-wall protocol is set up for this wall: the console cannot control its panels."},
 };
 
 // The same registered texts in Chinese, so switching back shows them again.
@@ -157,6 +170,18 @@ constexpr std::pair<const char*, const char16_t*> kChineseTexts[] = {
     {"SNetSDCardProp", u"网络/SD_Card 输入属性"},
     {"SInputListTab", u"常规模式"},
     {"SInputPreviewTab", u"预监模式"},
+    {"SMatrixCmdNotAvail", u"矩阵协议没有这个操作的命令。"},
+    {"SMatrixDriverMissing", u"这个矩阵没有设置矩阵协议。"},
+    {"SMatrixValueRangeFmt", u"%s %d 超出命令的范围（%d..%d）。"},
+    {"SMatrixValueInput", u"输入"},
+    {"SMatrixValueOutput", u"输出"},
+    {"SMatrixValueScene", u"场景"},
+    {"SMatrixValueSwitchCount", u"切换数量"},
+    {"SMatrixValueVolume", u"音量"},
+    {"SMatrixAddrFmt", u"矩阵协议无法表示地址 %d。"},
+    {"SMatrixKeysFmt", u"数字 %d 无法在矩阵键盘上输入。"},
+    {"SMatrixSwitchRangeFmt", u"切换范围 %d..%d 超出列表。"},
+    {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
 };
 
 // Language files this tool generates: rewritten when the generated text changed, so a data

@@ -21,9 +21,7 @@ MatrixRules dptech(int mode) {
 // The decimal digits of a number as byte values 0..9, most significant first.
 Frame& digits(Frame& f, int value, const char* what) {
     if (value < 0 || value > 255)
-        return f.refuse(QStringLiteral("%1 %2 does not fit the frame (0..255)")
-                            .arg(QLatin1String(what))
-                            .arg(value));
+        return f.refuse(matrixValueOutOfRange(what, value, 0, 255));
     for (char c : dec(value))
         f.k(c - '0');
     return f;

@@ -15,8 +15,7 @@ void KeyMatrix::addKeyPress(quint8 addr, int keyCode, CmdList& list) {
 
 MatrixResult KeyMatrix::addNumber(quint8 addr, int n, CmdList& list) {
     if (n < 0)
-        return MatrixResult::refused(
-            QStringLiteral("number %1 cannot be typed on the keyboard").arg(n));
+        return MatrixResult::refused(matrixNumberNotTypable(n));
     for (char digit : dec(n))
         addKeyPress(addr, kNumberKeys[digit - '0'], list);
     return MatrixResult::done();
@@ -47,7 +46,7 @@ MatrixResult KeyMatrix::addSelectOutputCmds(quint8 addr, quint8, int output, Cmd
 MatrixResult KeyMatrix::addSwitchCmds(quint8 addr, quint8, const MatrixRoute& route,
                                       CmdList& list) {
     if (route.input < 0 || route.output < 0)
-        return MatrixResult::refused(QStringLiteral("negative numbers cannot be typed"));
+        return MatrixResult::refused(matrixNumberNotTypable(qMin(route.input, route.output)));
     CmdList keys;
     selectOutput(addr, route.output, keys);
     addKeyPress(addr, kCam, keys);

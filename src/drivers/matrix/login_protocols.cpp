@@ -119,7 +119,7 @@ MatrixResult PanasonicMatrix::addLogoutCmds(quint8, quint8, const QString&, cons
 MatrixCmd Ms750Matrix::frame(quint8 addr, const QByteArray& body) {
     const int code = addr <= 1 ? '0' : 0x30 + addr - 1;
     if (code > 255)
-        return MatrixCmd::refused(QStringLiteral("address %1 has no address character").arg(addr));
+        return MatrixCmd::refused(matrixAddressNotWritable(addr));
     return kStx + QByteArray(1, char(code)) + '0' + body + kEtx;
 }
 

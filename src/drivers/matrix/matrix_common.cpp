@@ -53,7 +53,7 @@ MatrixCmd addressLetter(quint8 address, char zeroChar) {
         return QByteArray(1, zeroChar);
     const int code = 0x41 + address - 1;
     if (code > 255)
-        return MatrixCmd::refused(QStringLiteral("address %1 has no address letter").arg(address));
+        return MatrixCmd::refused(matrixAddressNotWritable(address));
     return QByteArray(1, char(code));
 }
 
@@ -81,11 +81,7 @@ Frame& Frame::refuse(const QString& why) {
 
 Frame& Frame::checked(int value, int min, int max, int encoded, const char* what) {
     if (value < min || value > max)
-        return refuse(QStringLiteral("%1 %2 does not fit the frame (%3..%4)")
-                          .arg(QLatin1String(what))
-                          .arg(value)
-                          .arg(min)
-                          .arg(max));
+        return refuse(matrixValueOutOfRange(what, value, min, max));
     return k(encoded);
 }
 

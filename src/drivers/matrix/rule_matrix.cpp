@@ -23,8 +23,7 @@ MatrixCmd RuleMatrix::getMultiSwitchCmd(quint8 addr, quint8 kind, std::span<cons
         return {};
     if (first < 0 ||
         (last >= first && (size_t(last) >= inputs.size() || size_t(last) >= outputs.size())))
-        return MatrixCmd::refused(
-            QStringLiteral("switch range %1..%2 outside the lists").arg(first).arg(last));
+        return MatrixCmd::refused(matrixSwitchRangeOutside(first, last));
     return rules_->multiSwitch(addr, kind, inputs, outputs, first, last);
 }
 

@@ -38,8 +38,7 @@ MatrixRules creatorRules() {
     };
     r.volume = [](quint8, quint8 port, int level) -> MatrixCmd {
         if (level < 0 || level > 255)
-            return MatrixCmd::refused(
-                QStringLiteral("volume level %1 does not fit the command (0..255)").arg(level));
+            return MatrixCmd::refused(matrixValueOutOfRange("volume", level, 0, 255));
         return dec(port) + "Volume" + dec(level / 4) + '.';
     };
     return r;

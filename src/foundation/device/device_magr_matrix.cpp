@@ -96,8 +96,7 @@ int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute rout
     BaseMatrix* driver = matrixObj(matrix);
     lastMatrixError_.clear();
     if (!driver) {
-        lastMatrixError_ =
-            QStringLiteral("not available: no matrix driver is configured for this kind");
+        lastMatrixError_ = matrixDriverMissing();
         return -1;
     }
     const int device = toIndex(matrix);

@@ -1,5 +1,8 @@
 #include "foundation/services/matrix_driver.h"
 
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/resource_texts.h"
+
 #include <array>
 
 namespace vx {
@@ -20,8 +23,67 @@ bool isMatrixKind(ComType kind) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::array<RegisteredText, 11> kMatrixTexts{{
+    {"SMatrixCmdNotAvail", u"矩阵协议没有这个操作的命令。"},
+    {"SMatrixDriverMissing", u"这个矩阵没有设置矩阵协议。"},
+    {"SMatrixValueRangeFmt", u"%s %d 超出命令的范围（%d..%d）。"},
+    {"SMatrixValueInput", u"输入"},
+    {"SMatrixValueOutput", u"输出"},
+    {"SMatrixValueScene", u"场景"},
+    {"SMatrixValueSwitchCount", u"切换数量"},
+    {"SMatrixValueVolume", u"音量"},
+    {"SMatrixAddrFmt", u"矩阵协议无法表示地址 %d。"},
+    {"SMatrixKeysFmt", u"数字 %d 无法在矩阵键盘上输入。"},
+    {"SMatrixSwitchRangeFmt", u"切换范围 %d..%d 超出列表。"},
+}};
+
+QString matrixText(const char* name) {
+    static const bool registered = [] {
+        resourceTexts().registerTexts(kMatrixTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
+}  // namespace
+
 QString matrixCommandNotAvailable() {
-    return QStringLiteral("not available: the matrix protocol has no command for this request");
+    return matrixText("SMatrixCmdNotAvail");
+}
+
+QString matrixDriverMissing() {
+    return matrixText("SMatrixDriverMissing");
+}
+
+QString matrixValueOutOfRange(const char* what, int value, int min, int max) {
+    static const struct {
+        const char* what;
+        const char* name;
+    } kNames[] = {{"input", "SMatrixValueInput"},
+                  {"output", "SMatrixValueOutput"},
+                  {"scene", "SMatrixValueScene"},
+                  {"switch count", "SMatrixValueSwitchCount"},
+                  {"volume", "SMatrixValueVolume"}};
+    QString named = QString::fromLatin1(what);
+    for (const auto& n : kNames)
+        if (qstrcmp(n.what, what) == 0)
+            named = matrixText(n.name);
+    return delphiFormat(matrixText("SMatrixValueRangeFmt"), {named, value, min, max});
+}
+
+QString matrixAddressNotWritable(int address) {
+    return delphiFormat(matrixText("SMatrixAddrFmt"), {address});
+}
+
+QString matrixNumberNotTypable(int number) {
+    return delphiFormat(matrixText("SMatrixKeysFmt"), {number});
+}
+
+QString matrixSwitchRangeOutside(int first, int last) {
+    return delphiFormat(matrixText("SMatrixSwitchRangeFmt"), {first, last});
 }
 
 MatrixResult BaseMatrix::appendCmd(const MatrixCmd& cmd, CmdList& list, bool required) {

@@ -112,8 +112,21 @@ protected:
     static MatrixResult appendCmd(const MatrixCmd& cmd, CmdList& list, bool required);
 };
 
-// The refusal text of a request the protocol has no command for.
+// Refusals of the drivers and the device manager, shown to the operator in the language of
+// the console (registered texts).
+// A request the protocol has no command for.
 QString matrixCommandNotAvailable();
+// A matrix kind without driver.
+QString matrixDriverMissing();
+// A number the command cannot carry; `what` names it: "input", "output", "scene",
+// "switch count" or "volume".
+QString matrixValueOutOfRange(const char* what, int value, int min, int max);
+// A device address the protocol has no character for.
+QString matrixAddressNotWritable(int address);
+// A number the matrix keyboard cannot type.
+QString matrixNumberNotTypable(int number);
+// A batch switch whose range lies outside its lists.
+QString matrixSwitchRangeOutside(int first, int last);
 
 // The signal-kind byte a matrix kind's switches carry: A0 for VGA, A1 for video, A5 for DVI,
 // B0 for HDMI, B2 for SDI (first and second matrix alike), A2 for audio; 0 for other kinds.

@@ -10,6 +10,7 @@
 #include "drivers/matrix/matrix_registry.h"
 #include "drivers/matrix/script_matrix.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,30 @@ TEST_F(MatrixConsoleTest, RouteReportsWhyNothingWasSent) {
                                         .create(QStringLiteral("Korvane"))
                                         ->getSwitchCmd(1, 0xA0, {3, 0, 2, 1})
                                         .bytes);
+}
+
+// A protocol's refusal reaches the error box in the console's language, never as a
+// built-in English text.
+TEST_F(MatrixConsoleTest, RefusalsAreShownInTheConsolesLanguage) {
+    sets_[ComType::ctMatrixVga] = set(QStringLiteral("MCON"), 300, 4);
+    console_->reloadDrivers();
+    errors_.clear();
+    EXPECT_FALSE(console_->route(ComType::ctMatrixVga, 300, 2));  // one byte per input
+    EXPECT_TRUE(port_.sent.empty());
+    const std::map<QString, QString> english = {
+        {QStringLiteral("SMatrixValueRangeFmt"),
+         QStringLiteral("%s %d does not fit the command (%d..%d).")},
+        {QStringLiteral("SMatrixValueInput"), QStringLiteral("Input")},
+    };
+    resourceTexts().translate([&english](const QString& name) {
+        const auto it = english.find(name);
+        return it == english.end() ? QString() : it->second;
+    });
+    EXPECT_FALSE(console_->route(ComType::ctMatrixVga, 300, 2));
+    resourceTexts().reset();
+    EXPECT_EQ(errors_,
+              (QStringList{QStringLiteral("输入 300 超出命令的范围（0..255）。"),
+                           QStringLiteral("Input 300 does not fit the command (0..255).")}));
 }
 
 TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {

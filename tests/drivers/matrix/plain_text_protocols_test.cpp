@@ -83,6 +83,7 @@ TEST(PlainTextProtocols, ASceneRequestToASwitchOnlyProtocolIsNotAvailable) {
     CmdList list;
     const MatrixResult r = d->addCallSceneCmds(1, 5, 0xA0, list);
     EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.error.contains(QStringLiteral("not available")));
+    EXPECT_EQ(r.error, matrixCommandNotAvailable());
+    EXPECT_EQ(r.error, QStringLiteral("矩阵协议没有这个操作的命令。"));
     EXPECT_EQ(list.count(), 0);
 }

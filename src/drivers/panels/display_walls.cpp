@@ -2,6 +2,8 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/device/link_settings.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 
@@ -12,6 +14,10 @@ namespace vx {
 namespace {
 
 const QString kCellMenuHint = QStringLiteral("如果要操作选择的屏幕，请使用右键菜单。");
+
+constexpr std::array<RegisteredText, 1> kWallTexts{{
+    {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
+}};
 
 bool ask(const QString& text, bool defaultYes) {
     return askYesNo(text, defaultYes);
@@ -28,8 +34,9 @@ DisplayWalls::~DisplayWalls() = default;
 
 void DisplayWalls::createAll() {
     for (int group = 0; group < kGroups; ++group) {
+        // Groups are used in order: the first group that is not valid ends the walls.
         if (env_.groupValid && !env_.groupValid(group))
-            continue;
+            break;
         for (int kind = 0; kind < kKinds; ++kind) {
             auto& slot = controls_[static_cast<size_t>(kind)][static_cast<size_t>(group)];
             if (slot)
@@ -105,9 +112,39 @@ void DisplayWalls::showScreenOff(const QString& ids) const {
     showWarning(screenOffText(ids));
 }
 
+QString DisplayWalls::noPanelControlText() {
+    static const bool registered = [] {
+        resourceTexts().registerTexts(kWallTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText("SWallNoPanelCtrl");
+}
+
+std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView bytes) const {
+    const std::optional<WallConfigRef> wall = largeConfigOfDevice(toIndex(kind));
+    LargeControl* c = wall ? control(wall->linkKind, wall->groupIndex) : nullptr;
+    if (!c)
+        return std::nullopt;
+    return c->sendRaw(Rect(), true, bytes);
+}
+
 bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
     QString question =
         open ? QStringLiteral("确定要打开所有屏幕吗？") : QStringLiteral("确定要关闭所有屏幕吗？");
+    const LargeConfig* cfg = getLargeConfig(kind, group);
+    const bool countdown =
+        !silent && cfg && cfg->openCloseDelay && cfg->openCloseDelaySeconds > 0 && env_.countdown;
+    if (!getOEMConfig().supportLargeScr) {
+        // No panels under the console's control: the installer's own power commands.
+        if (!silent && !ask(question, true))
+            return false;
+        const bool sent = runCustomCommand_ &&
+                          runCustomCommand_(open ? QStringLiteral("On") : QStringLiteral("Off"));
+        if (countdown)
+            env_.countdown(open, cfg->openCloseDelaySeconds);
+        return sent;
+    }
     LargeControl* c = control(kind, group);
     if (c && c->canOpenCloseCell())
         question += QStringLiteral("\r\n") + kCellMenuHint;
@@ -116,8 +153,7 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
         return false;
     if (!silent && !ask(question, true))
         return false;
-    const LargeConfig* cfg = getLargeConfig(kind, group);
-    if (!silent && cfg && cfg->openCloseDelay && cfg->openCloseDelaySeconds > 0 && env_.countdown)
+    if (countdown)
         env_.countdown(open, cfg->openCloseDelaySeconds);
     const CellCommandResult r =
         open ? c->openScreen(wholeWall(*c), true) : c->closeScreen(wholeWall(*c), true);

@@ -7,6 +7,7 @@
 #include "foundation/services/large_control.h"
 #include "foundation/settings/com_type.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -48,8 +49,15 @@ public:
     explicit DisplayWalls(Environment env);
     ~DisplayWalls();
 
-    // Creates (or reopens the cell files of) the runtimes of every valid group and sets
-    // them up. A group that is not valid does not keep later groups from theirs.
+    // The custom command runner (by command name, true when something went out): without
+    // display-wall support, whole-wall power runs the custom commands "On" and "Off".
+    void setCustomCommandRunner(std::function<bool(const QString& name)> run) {
+        runCustomCommand_ = std::move(run);
+    }
+
+    // Creates (or reopens the cell files of) the runtimes of the groups and sets them up,
+    // group by group up to the first group that is not valid: that group and every later
+    // one get none.
     void createAll();
     void setup(int kind, int group, bool apply);
     void setupGroup(int group);
@@ -62,7 +70,9 @@ public:
     static Rect wholeWall(const LargeControl& c) { return Rect(1, 1, c.cols(), c.rows()); }
 
     // --- Operator commands (results: false when refused, failed or not done) -------------
-    // Whole-wall power with its question (silent: no question, no messages).
+    // Whole-wall power with its question (silent: no question, no messages). Editions
+    // without display-wall support run the custom command "On" or "Off" instead; the result
+    // is then whether it went out.
     bool openCloseAll(int kind, bool open, int group, bool silent);
     bool openCloseCells(LargeControl& c, const Rect& cells, bool open);
     // Every lamp of the wall (whole-wall commands allowed) or of the selected cells (one
@@ -137,17 +147,26 @@ public:
     // The matrix port recorded for a cell's input (its "key=port" entry), 0 when none.
     static int cellMatrixPort(const LargeCellInfo& info, int channel);
 
+    // A frame typed in the communications monitor for a display-wall link kind (the five
+    // walls of group 0, the main walls of groups 1..3): sent unchanged to every cell of that
+    // wall through its runtime; 1 sent, 0 not, nothing when the kind has no runtime.
+    std::optional<int> sendMonitorFrame(ComType kind, QByteArrayView bytes) const;
+
     // A protocol's extra wall action: its command to the whole wall of the group's main
     // wall; false when the action has no command or nothing went out.
     bool runProtocolAction(int group, int index);
     // The warning about skipped cells.
     static QString screenOffText(const QString& ids);
+    // The refusal of a command for the panels of a wall the console does not control (no
+    // display-wall protocol set up for it).
+    static QString noPanelControlText();
     void showScreenOff(const QString& ids) const;
 
 private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
 
     Environment env_;
+    std::function<bool(const QString& name)> runCustomCommand_;
     std::array<std::array<std::unique_ptr<LargeControl>, kGroups>, kKinds> controls_;
 };
 

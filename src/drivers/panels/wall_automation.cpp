@@ -5,12 +5,10 @@
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
-#include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/text/gbk_codec.h"
-
-#include <QDir>
 
 namespace vx {
 namespace {
@@ -21,10 +19,6 @@ double timeOfDay(const QDateTime& t) {
 
 bool weekDayIn(WeekSet days, const QDate& date) {
     return (days & weekDay(delphiDayOfWeek(date))) != 0;
-}
-
-QString deviceConfigIni() {
-    return QDir(getDeviceConfigPath()).filePath(QStringLiteral("Config.ini"));
 }
 
 }  // namespace
@@ -60,14 +54,13 @@ void WallAutomation::tick(const QDateTime& now) {
 }
 
 void WallAutomation::lampTick(const QDateTime& now) {
-    IniFile ini;
-    const QString path = deviceConfigIni();
-    ini.load(path);
-    bool changed = false;
+    EncryptIniFile* ini = hooks_.deviceData ? hooks_.deviceData() : nullptr;
+    if (!ini || !hooks_.control)
+        return;  // no device folder open: the lamps wait
     for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
         for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
             const LargeConfig* cfg = getLargeConfig(kind, group);
-            if (!cfg || !cfg->autoSwitchLamp || !hooks_.control)
+            if (!cfg || !cfg->autoSwitchLamp)
                 continue;
             LargeControl* c = hooks_.control(kind, group);
             if (!c || !c->canChangeLamp() || !c->protocol())
@@ -76,26 +69,22 @@ void WallAutomation::lampTick(const QDateTime& now) {
             if ((modes & 4) == 0 || (modes & 8) == 0)
                 continue;
             const QString section = lampSection(kind, group);
-            const double last = ini.readFloat(section, QStringLiteral("LastTime"), 0);
+            const double last = ini->readFloat(section, QStringLiteral("LastTime"), 0);
             const double nowValue = toDelphiDateTime(now);
             if (last == 0 || last > nowValue) {
-                ini.writeFloat(section, QStringLiteral("LastTime"), nowValue);
-                ini.save(path);
+                ini->writeFloat(section, QStringLiteral("LastTime"), nowValue);
                 return;  // the other walls wait for the next tick
             }
             // Whole milliseconds, so that exactly the interval counts as passed.
             if (fromDelphiDateTime(last).msecsTo(now) < qint64{cfg->autoSwitchLampMinutes} * 60000)
                 continue;
-            const int lamp = ini.readInteger(section, QStringLiteral("Lamp"), 2) == 3 ? 2 : 3;
+            const int lamp = ini->readInteger(section, QStringLiteral("Lamp"), 2) == 3 ? 2 : 3;
             c->switchLamp(Rect(1, 1, c->cols(), c->rows()), lamp, true);
             if (hooks_.repaint)
                 hooks_.repaint(group);
-            ini.writeInteger(section, QStringLiteral("Lamp"), lamp);
-            ini.writeFloat(section, QStringLiteral("LastTime"), nowValue);
-            changed = true;
+            ini->writeInteger(section, QStringLiteral("Lamp"), lamp);
+            ini->writeFloat(section, QStringLiteral("LastTime"), nowValue);
         }
-    if (changed)
-        ini.save(path);
 }
 
 void WallAutomation::sessionEnding(bool shutdown) {

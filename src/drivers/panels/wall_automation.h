@@ -13,6 +13,7 @@
 namespace vx {
 
 class DeviceMagr;
+class EncryptIniFile;
 class TimeSheduleConfig;
 
 class WallAutomation {
@@ -23,6 +24,10 @@ public:
         // The runtime of (kind, group) or nullptr.
         std::function<LargeControl*(int kind, int group)> control;
         std::function<void(int group)> repaint;
+        // The device folder's Config.ini as the main window holds it (scrambled, written by
+        // its own delayed save); nullptr while no device folder is open. The lamp state is
+        // read from and written to it in memory: the automation never opens the file itself.
+        std::function<EncryptIniFile*()> deviceData;
     };
 
     // The previous tick's time of day starts at `start`.
@@ -34,7 +39,7 @@ public:
     // switched off.
     void sessionEnding(bool shutdown);
 
-    // The lamp state of a wall in the device folder's Config.ini.
+    // The section of a wall's lamp state in the device folder's Config.ini.
     static QString lampSection(int kind, int group);
 
 private:

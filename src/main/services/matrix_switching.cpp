@@ -1,6 +1,7 @@
 #include "main/services/matrix_switching.h"
 
 #include "drivers/matrix/matrix_console.h"
+#include "drivers/panels/display_walls.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
 #include "main/channels/channel_list.h"
@@ -36,9 +37,7 @@ void MatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
         if (canvas->cellRangeKind() == 1 && !canvas->isCellRangeEmpty())
             switchMonitors(kind, input);
         else
-            showError(
-                QStringLiteral("not available: the console controls no panels of this "
-                               "wall (no display-wall protocol is set up for it)"));
+            showError(DisplayWalls::noPanelControlText());
         canvas->redraw();
         return;
     }

@@ -52,9 +52,11 @@ std::vector<RibbonBarDef> buildBars() {
     RibbonItemDef lampDrop =
         dropDown("btnChangeLamp", {"btnLamp0", "btnLamp1", "btnLamp2", "btnLamp3"});
     lampDrop.small = true;
+    lampDrop.menuOnly = true;
     auto side = [](const char* name, const char* open, const char* close) {
         RibbonItemDef d = dropDown(name, {open, close});
         d.small = true;
+        d.menuOnly = true;
         return d;
     };
     RibbonItemDef batch = dropDown(

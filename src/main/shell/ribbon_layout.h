@@ -17,6 +17,9 @@ struct RibbonItemDef {
     RibbonItemKind kind = RibbonItemKind::Action;
     bool beginGroup = false;  // starts a new group inside the bar
     QStringList dropDown;     // actions of the item's drop-down menu
+    // With a drop-down: the button's face opens the menu too (the item is only the menu's
+    // holder); otherwise the face runs the item's own action and the arrow opens the menu.
+    bool menuOnly = false;
     QString caption;          // widgets only (an action carries its own)
     // A small button (icon beside the text), stacked three to a column; otherwise a large
     // button (icon over the text) of its own.

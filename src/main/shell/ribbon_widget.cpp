@@ -62,7 +62,8 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
                         menu->addAction(e);
                 }
                 b->setMenu(menu);
-                b->setPopupMode(QToolButton::MenuButtonPopup);
+                b->setPopupMode(item.menuOnly ? QToolButton::InstantPopup
+                                              : QToolButton::MenuButtonPopup);
             }
             actions_.append(a);
             connect(a, &QAction::changed, this, &RibbonBarWidget::refresh);

@@ -142,6 +142,7 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     };
     hooks.control = [this](int kind, int group) { return walls_->control(kind, group); };
     hooks.repaint = [this](int group) { repaint(group); };
+    hooks.deviceData = [this] { return window_.context().deviceData(); };
     automation_ = std::make_unique<WallAutomation>(std::move(hooks), QDateTime::currentDateTime());
     if (QTimer* t = window_.timer(QStringLiteral("tmrOpenClose")))
         connect(t, &QTimer::timeout, this,

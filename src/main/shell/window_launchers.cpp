@@ -201,8 +201,9 @@ void WindowLaunchers::monitor() {
         return;
     MonitorSendRoute route;
     route.supportLargeScr = getOEMConfig().supportLargeScr;
-    // No display-wall runtime answers for a wall kind in this build.
-    route.sendToWall = [](ComType, const QByteArray&) { return std::optional<int>(); };
+    route.sendToWall = [send = wallSender_](ComType kind, const QByteArray& bytes) {
+        return send ? send(kind, bytes) : std::optional<int>();
+    };
     route.sendToDevice = [](const QByteArray& bytes, ComType kind) {
         return getDeviceMagr().sendToDevice(bytes, kind);
     };

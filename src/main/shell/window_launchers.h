@@ -7,10 +7,13 @@
 // monitor, backup and restore (with the restart after a restore), and the keyboard-only
 // switches.
 
+#include "foundation/settings/com_type.h"
 #include "main/launch/restart.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace vx {
 
@@ -48,6 +51,12 @@ public:
     // The communications monitor (administrators only: frames can show log-in fields even
     // masked); its "停止查询" stops the input-status poll and a cleared box restarts it.
     void monitor();
+    // What the monitor uses for frames typed for a display-wall link kind: the display
+    // walls' runtimes (1 sent, 0 not, nothing without a runtime for the kind). Unset, no
+    // wall answers.
+    void setWallSender(std::function<std::optional<int>(ComType, const QByteArray&)> send) {
+        wallSender_ = std::move(send);
+    }
     void f2();
     void backup();
     void restore();
@@ -61,6 +70,7 @@ private:
 
     MainWindow& window_;
     Hooks hooks_;
+    std::function<std::optional<int>(ComType, const QByteArray&)> wallSender_;
     QStringList wired_;
 };
 

@@ -191,6 +191,8 @@ void WindowUiState::switchUser() {
     }
     c.operationLog().addOperationLog(QStringLiteral("SwitchUser"),
                                      QStringLiteral("User:%1 login.").arg(users.CurrentUser));
+    if (steps_.reloadSceneList)
+        steps_.reloadSceneList();
     const OEMConfig& edition = getOEMConfig();
     const bool groups = steps_.hasGroups ? steps_.hasGroups() : info_.hasGroups;
     if (edition.supportGroupPermit && groups) {

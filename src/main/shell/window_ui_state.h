@@ -34,6 +34,8 @@ public:
         std::function<bool(int ms)> waitIdle;
         std::function<void(int ms)> delay;
         std::function<bool()> hasGroups;
+        // The current group's scene list, read again for the new user.
+        std::function<void()> reloadSceneList;
     };
 
     WindowUiState(MainWindow& window, const ControllerInfo& info);
@@ -45,6 +47,8 @@ public:
     // cards, the power controller); runs after the window's own facts are gathered.
     void setFactsHook(std::function<void(UiFacts&)> hook) { hook_ = std::move(hook); }
     void setSwitchSteps(SwitchSteps steps) { steps_ = std::move(steps); }
+    // The steps, for features composed after this one to add theirs.
+    SwitchSteps& switchSteps() { return steps_; }
 
     UiFacts gatherFacts() const;
     void applyUserRights();

@@ -24,8 +24,10 @@
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
 #include "main/shell/window_features.h"
+#include "main/shell/window_launchers.h"
 #include "main/shell/window_matrices.h"
 #include "main/shell/window_source_panels.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_start.h"
@@ -41,6 +43,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 
 #include <memory>
 
@@ -128,6 +131,10 @@ int runConsole(int argc, char** argv) {
             std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
         displayWalls->attachCellMenu(features->cells().cellMenu(),
                                      [c = &features->cells()] { return c->clickedCell(); });
+        features->launchers().setWallSender(
+            [walls = displayWalls.get()](ComType kind, const QByteArray& bytes) {
+                return walls->walls().sendMonitorFrame(kind, bytes);
+            });
         matrices = std::make_unique<WindowMatrices>(*window, getDeviceMagr(), *connection, *wallOps,
                                                     sources.get());
         matrices->setWalls([walls = displayWalls.get()](
@@ -136,9 +143,18 @@ int runConsole(int argc, char** argv) {
                                if (walls->panel())
                                    walls->panel()->refresh();
                            });
+        // Without display-wall support the installer's custom commands "On" and "Off" power
+        // the wall.
+        displayWalls->walls().setCustomCommandRunner(
+            [m = QPointer<WindowMatrices>(matrices.get())](const QString& name) {
+                return m && m->runCustomCommand(name);
+            });
         scenes = std::make_unique<MainScenes>(*window, getDeviceMagr(), *connection,
                                               wallOps->operations());
         wireSceneMatrices(*scenes, *matrices);
+        WindowUiState::SwitchSteps& userSwitch = features->uiState().switchSteps();
+        userSwitch.reloadSceneList = [s = scenes.get()] { s->reloadList(); };
+        userSwitch.createLargeControls = [d = displayWalls.get()] { d->createLargeControls(); };
         scenes->setPanelRuntime(
             [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         if (pluginHostObject) {

@@ -3,16 +3,21 @@
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_automation.h"
 #include "foundation/app/data_root.h"
+#include "foundation/config/oem_config.h"
 #include "foundation/config/time_schedule_config.h"
+#include "foundation/delphi/date_time.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/ui/prompt.h"
 
 #include "recording_wall_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -60,19 +65,80 @@ protected:
     DisplayWalls::Environment env;
 };
 
-TEST_F(DisplayWallsTest, AnInvalidGroupDoesNotStopLaterGroups) {
-    validGroups = {0, 2, 3};
+TEST_F(DisplayWallsTest, TheFirstInvalidGroupEndsWallCreation) {
+    validGroups = {0, 1, 3};
     DisplayWalls walls(env);
     walls.createAll();
     EXPECT_NE(walls.control(0, 0), nullptr);
-    EXPECT_EQ(walls.control(0, 1), nullptr);
-    EXPECT_NE(walls.control(0, 2), nullptr);
-    EXPECT_NE(walls.control(4, 3), nullptr);
-    EXPECT_EQ(walls.control(0, 2)->rows(), 2);
+    EXPECT_NE(walls.control(4, 1), nullptr);
+    EXPECT_EQ(walls.control(0, 1)->rows(), 2);
+    // Group 2 is not valid: neither it nor group 3 gets walls.
+    for (int kind = 0; kind < DisplayWalls::kKinds; ++kind) {
+        EXPECT_EQ(walls.control(kind, 2), nullptr) << kind;
+        EXPECT_EQ(walls.control(kind, 3), nullptr) << kind;
+    }
     // The side walls are switched off in the layout: no protocol.
     EXPECT_EQ(walls.control(1, 0)->protocol(), nullptr);
-    EXPECT_NE(walls.control(0, 3)->protocol(), nullptr);
+    EXPECT_NE(walls.control(0, 1)->protocol(), nullptr);
     EXPECT_EQ(walls.current(1, 0), walls.control(1, 0));
+}
+
+TEST_F(DisplayWallsTest, WithoutWallSupportTheCustomCommandsPowerTheWall) {
+    OEMConfig& edition = getOEMConfig();
+    const bool supported = edition.supportLargeScr;
+    edition.supportLargeScr = false;
+    getLargeConfig(0, 0)->openCloseDelay = true;
+    getLargeConfig(0, 0)->openCloseDelaySeconds = 5;
+    QStringList countdowns;
+    env.countdown = [&countdowns](bool open, int seconds) {
+        countdowns << QStringLiteral("%1 %2").arg(open ? "on" : "off").arg(seconds);
+    };
+    DisplayWalls walls(env);  // the edition creates no runtimes
+    QStringList ran;
+    walls.setCustomCommandRunner([&ran](const QString& name) {
+        ran << name;
+        return name == u"On";  // the installation has no "Off" command
+    });
+    answer = PromptButton::No;
+    EXPECT_FALSE(walls.openCloseAll(0, true, 0, false));
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(asked, QStringList{"确定要打开所有屏幕吗？"});
+    answer = PromptButton::Yes;
+    EXPECT_TRUE(walls.openCloseAll(0, true, 0, false));
+    EXPECT_EQ(ran, QStringList{"On"});
+    EXPECT_EQ(countdowns, QStringList{"on 5"});
+    // The timer's silent power off: no question, no countdown; nothing went out.
+    EXPECT_FALSE(walls.openCloseAll(0, false, 0, true));
+    EXPECT_EQ(ran, (QStringList{"On", "Off"}));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(countdowns.size(), 1);
+    EXPECT_TRUE(sent.isEmpty());
+    edition.supportLargeScr = supported;
+}
+
+// The communications monitor's typed frames reach the wall of the link kind, unchanged.
+TEST_F(DisplayWallsTest, MonitorFramesGoToTheWallOfTheirLinkKind) {
+    validGroups = {0, 1, 2};
+    DisplayWalls walls(env);
+    walls.createAll();
+    const QByteArray frame("\xA1\xB2", 2);
+    const struct {
+        ComType kind;
+        std::optional<int> result;
+        const char* sent;  // nullptr: nothing goes out
+    } cases[] = {
+        {ComType::ctLargeScr, 1, "0/0 A1 B2"},
+        {ComType::ctLargeScr3, 1, "0/2 A1 B2"},
+        {ComType::ctLargeLeft, 0, nullptr},             // switched off in the layout: no protocol
+        {ComType::ctLargeScr4, std::nullopt, nullptr},  // group 3 is not valid: no runtime
+        {ComType::ctMatrixVga, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toIndex(c.kind));
+        sent.clear();
+        EXPECT_EQ(walls.sendMonitorFrame(c.kind, frame), c.result);
+        EXPECT_EQ(sent, c.sent ? QStringList{QString::fromLatin1(c.sent)} : QStringList());
+    }
 }
 
 TEST_F(DisplayWallsTest, WholeWallPowerAsksFirst) {
@@ -330,7 +396,7 @@ TEST_F(AutomationTest, PowerTimesFireOncePerPassingTick) {
     EXPECT_EQ(calls.size(), 1);
 }
 
-TEST_F(AutomationTest, LampsAlternateAfterTheFirstRecordedPass) {
+TEST_F(AutomationTest, LampsAlternateInTheDeviceDataTheWindowHolds) {
     getLargeConfig(0, 0)->factory = QStringLiteral("OrvaskORB1100");
     getLargeConfig(0, 0)->allowChangeLamp = true;
     getLargeConfig(0, 0)->autoSwitchLamp = true;
@@ -339,12 +405,29 @@ TEST_F(AutomationTest, LampsAlternateAfterTheFirstRecordedPass) {
     walls.createAll();
     walls.openCloseAll(0, true, 0, true);
     sent.clear();
+    // The controller's device data as stored: scrambled, with the names the window keeps.
+    const QString file = QDir(getDeviceConfigPath()).filePath(QStringLiteral("Config.ini"));
+    {
+        EncryptIniFile stored(file, false);
+        stored.writeString(QStringLiteral("CellTitle"), QStringLiteral("1_1"),
+                           QStringLiteral("大厅"));
+        stored.writeString(QStringLiteral("SceneName"), QStringLiteral("3"),
+                           QStringLiteral("会议"));
+        stored.updateFile();
+    }
+    std::unique_ptr<EncryptIniFile> data;  // the window's copy; none while no folder is open
     WallAutomation::Hooks hooks;
     hooks.control = [&](int k, int g) { return walls.control(k, g); };
+    hooks.deviceData = [&] { return data.get(); };
     const QDateTime t0(QDate(2026, 3, 2), QTime(10, 0));
     WallAutomation a(hooks, t0);
     a.tick(t0);
-    EXPECT_TRUE(sent.isEmpty());
+    a.tick(t0.addSecs(30 * 60));
+    EXPECT_TRUE(sent.isEmpty());  // no device data: the lamps wait
+
+    data = std::make_unique<EncryptIniFile>(file, true);
+    a.tick(t0);
+    EXPECT_TRUE(sent.isEmpty());  // the first pass only records the time
     a.tick(t0.addSecs(9 * 60));
     EXPECT_TRUE(sent.isEmpty());
     a.tick(t0.addSecs(10 * 60));
@@ -353,9 +436,21 @@ TEST_F(AutomationTest, LampsAlternateAfterTheFirstRecordedPass) {
     a.tick(t0.addSecs(20 * 60));
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1], QStringLiteral("0/0 D5 11 FF 81 01 33"));  // lamp A
-    IniFile ini;
-    ASSERT_TRUE(ini.load(QDir(getDeviceConfigPath()).filePath(QStringLiteral("Config.ini"))));
-    EXPECT_EQ(ini.readInteger(WallAutomation::lampSection(0, 0), QStringLiteral("Lamp"), 0), 2);
+    // The window's delayed save.
+    data->updateFile();
+
+    // The file as stored keeps the names beside the lamp state, and stays scrambled.
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("SwitchLamp"));
+    const EncryptIniFile stored(file, false);
+    EXPECT_EQ(stored.readString(QStringLiteral("CellTitle"), QStringLiteral("1_1")),
+              QStringLiteral("大厅"));
+    EXPECT_EQ(stored.readString(QStringLiteral("SceneName"), QStringLiteral("3")),
+              QStringLiteral("会议"));
+    EXPECT_EQ(stored.readInteger(WallAutomation::lampSection(0, 0), QStringLiteral("Lamp"), 0), 2);
+    EXPECT_NEAR(stored.readFloat(WallAutomation::lampSection(0, 0), QStringLiteral("LastTime"), 0),
+                toDelphiDateTime(t0.addSecs(20 * 60)), 0.1 / 86400);  // within 0.1 s
 }
 
 TEST_F(AutomationTest, ShutdownClosesConfiguredWallsLogOffDoesNot) {

@@ -11,8 +11,10 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -299,6 +301,45 @@ TEST_F(MainWindowTest, ScreenBarShowsTheSameStateOnBothTabs) {
     ASSERT_TRUE(a && b);
     EXPECT_FALSE(a->isEnabled());
     EXPECT_FALSE(b->isEnabled());
+}
+
+// The lamp and side-wall buttons only hold their menus: a click on the face opens the menu.
+// The batch button runs its own action from the face and drops its menu from the arrow.
+TEST_F(MainWindowTest, MenuHolderButtonsOpenTheirMenuFromTheFace) {
+    MainWindow w;
+    const struct {
+        const char* bar;
+        const char* button;
+        bool menuOnly;
+    } cases[] = {
+        {"barScreen", "btnChangeLampButton", true},
+        {"barSmallScr", "btnSmallScrLeftButton", true},
+        {"barSmallScr", "btnSmallScrBottomButton", true},
+        {"barTest", "btnOpenWndTestButton", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QString tab = QString::fromLatin1(c.bar) == u"barTest" ? QStringLiteral("RibbonTab2")
+                                                                     : QStringLiteral("RibbonTab1");
+        RibbonBarWidget* bar = w.ribbon()->bar(tab, QString::fromLatin1(c.bar));
+        ASSERT_NE(bar, nullptr);
+        auto* b = bar->findChild<QToolButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(b->menu(), nullptr);
+        EXPECT_EQ(b->popupMode(),
+                  c.menuOnly ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
+        if (!c.menuOnly)
+            continue;
+        QWidget* opened = nullptr;
+        QTimer::singleShot(0, &w, [&opened] {
+            opened = QApplication::activePopupWidget();
+            if (opened)
+                opened->close();
+        });
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+        EXPECT_EQ(opened, b->menu());
+        EXPECT_EQ(prompts.summary(), QStringList());  // the face ran no action of its own
+    }
 }
 
 TEST_F(MainWindowTest, RibbonFollowsTheTablesOrder) {

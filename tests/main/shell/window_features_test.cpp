@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -266,10 +267,32 @@ TEST_F(WindowFeaturesTest, SwitchToAUserOfOtherGroupsClearsEveryGroupFirst) {
     };
     steps.connectDevice = [&calls](bool s) { calls << QStringLiteral("connect %1").arg(s); };
     steps.applyDeviceConfig = [&calls] { calls << QStringLiteral("apply"); };
+    steps.reloadSceneList = [&calls] { calls << QStringLiteral("scenes"); };
+    steps.createLargeControls = [&calls] { calls << QStringLiteral("walls"); };
     ui.setSwitchSteps(steps);
     ui.switchUser();
-    EXPECT_EQ(calls, (QStringList{"close 0", "close 1", "close 2", "close 3", "delay 1000",
-                                  "idle 30000", "connect 1", "apply"}));
+    EXPECT_EQ(calls, (QStringList{"scenes", "walls", "close 0", "close 1", "close 2", "close 3",
+                                  "delay 1000", "idle 30000", "connect 1", "apply"}));
+}
+
+TEST_F(WindowFeaturesTest, EveryEditionReadsTheSceneListAgainForTheNewUser) {
+    for (const bool groupRights : {false, true}) {
+        SCOPED_TRACE(groupRights);
+        edition([groupRights](OEMConfig& e) {
+            e.supportGroupPermit = groupRights;
+            e.supportLargeScr = false;
+        });
+        MainWindow w;
+        WindowUiState ui(w, info);
+        QStringList calls;
+        WindowUiState::SwitchSteps steps;
+        steps.showLogin = [] { return true; };
+        steps.reloadSceneList = [&calls] { calls << QStringLiteral("scenes"); };
+        steps.createLargeControls = [&calls] { calls << QStringLiteral("walls"); };
+        ui.setSwitchSteps(steps);
+        ui.switchUser();
+        EXPECT_EQ(calls, QStringList{"scenes"});
+    }
 }
 
 class ToolsTest : public WindowFeaturesTest {};
@@ -449,6 +472,26 @@ TEST_F(LaunchersTest, MonitorOpensForAdministratorsAndItsStopBoxHoldsTheStatusPo
     // A second press shows the same window.
     w.action(QStringLiteral("actMonitor"))->trigger();
     EXPECT_EQ(comMonitorForm(), monitor);
+    delete monitor;
+}
+
+TEST_F(LaunchersTest, MonitorSendsWallFramesThroughTheWallRuntimes) {
+    edition([](OEMConfig& e) { e.supportLargeScr = true; });
+    MainWindow w;
+    WindowLaunchers launchers(w);
+    QStringList walls;
+    launchers.setWallSender([&walls](ComType kind, const QByteArray& bytes) -> std::optional<int> {
+        walls << QString::number(toIndex(kind)) + u' ' + QString::fromLatin1(bytes.toHex(' '));
+        return 1;
+    });
+    setUser(0);
+    w.action(QStringLiteral("actMonitor"))->trigger();
+    ComMonitorForm* monitor = comMonitorForm();
+    ASSERT_NE(monitor, nullptr);
+    monitor->cbbType->setCurrentIndex(toIndex(ComType::ctLargeScr3));
+    monitor->cbbData->setEditText(QStringLiteral("A1 b2"));
+    monitor->btnSend->click();
+    EXPECT_EQ(walls, QStringList{"19 a1 b2"});
     delete monitor;
 }
 

@@ -1,5 +1,6 @@
 #include "run_extras.h"
 
+#include "foundation/services/matrix_driver.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
 
@@ -170,17 +171,6 @@ constexpr std::pair<const char*, const char16_t*> kChineseTexts[] = {
     {"SNetSDCardProp", u"网络/SD_Card 输入属性"},
     {"SInputListTab", u"常规模式"},
     {"SInputPreviewTab", u"预监模式"},
-    {"SMatrixCmdNotAvail", u"矩阵协议没有这个操作的命令。"},
-    {"SMatrixDriverMissing", u"这个矩阵没有设置矩阵协议。"},
-    {"SMatrixValueRangeFmt", u"%s %d 超出命令的范围（%d..%d）。"},
-    {"SMatrixValueInput", u"输入"},
-    {"SMatrixValueOutput", u"输出"},
-    {"SMatrixValueScene", u"场景"},
-    {"SMatrixValueSwitchCount", u"切换数量"},
-    {"SMatrixValueVolume", u"音量"},
-    {"SMatrixAddrFmt", u"矩阵协议无法表示地址 %d。"},
-    {"SMatrixKeysFmt", u"数字 %d 无法在矩阵键盘上输入。"},
-    {"SMatrixSwitchRangeFmt", u"切换范围 %d..%d 超出列表。"},
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
 };
 
@@ -213,6 +203,8 @@ bool writeLanguages(const QString& dataRoot) {
         chinese += QByteArray(name) + "=" + QString::fromUtf16(text).toUtf8() + "\n";
     for (const plans::PlanText& t : plans::planTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const RegisteredText& t : matrixRefusalTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.builtin).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

@@ -50,6 +50,10 @@ QString matrixText(const char* name) {
 
 }  // namespace
 
+std::span<const RegisteredText> matrixRefusalTexts() {
+    return kMatrixTexts;
+}
+
 QString matrixCommandNotAvailable() {
     return matrixText("SMatrixCmdNotAvail");
 }

@@ -7,11 +7,13 @@
 // multi-switching, keypads and the interactive operations.
 
 #include "foundation/commands/cmd_list.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/com_type.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <span>
 #include <type_traits>
 
 namespace vx {
@@ -127,6 +129,8 @@ QString matrixAddressNotWritable(int address);
 QString matrixNumberNotTypable(int number);
 // A batch switch whose range lies outside its lists.
 QString matrixSwitchRangeOutside(int first, int last);
+// The names and built-in (Chinese) texts of these refusals, for language files.
+std::span<const RegisteredText> matrixRefusalTexts();
 
 // The signal-kind byte a matrix kind's switches carry: A0 for VGA, A1 for video, A5 for DVI,
 // B0 for HDMI, B2 for SDI (first and second matrix alike), A2 for audio; 0 for other kinds.

@@ -4,6 +4,7 @@
 #include "codecs/decoder_texts.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/switching/decoder_records.h"
+#include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
 
 #include <QJsonArray>
@@ -24,6 +25,29 @@ QString ipFailed() {
 QString commandFailed() {
     return QStringLiteral("指令发送失败.");
 }
+
+// The channel preferences a card reported.
+struct PreferRead {
+    bool noAddress = false;
+    bool http = false;
+    int result = -1;
+    QJsonArray prefers;
+    QString error;
+};
+
+// What a stream media server answered about one of its outputs.
+struct StreamServerAnswer {
+    bool ok = false;
+    QByteArray block;
+    QString error;
+};
+
+// A card address looked up for a dialog.
+struct CardAddress {
+    bool http = false;
+    bool asked = true;  // false: the dialog goes through the controller without one
+    QString ip;
+};
 
 QString strmModeText(int mode) {
     switch (mode) {
@@ -92,37 +116,60 @@ void DecoderCardActions::editPreviewPreference(const DecoderInput& in) {
         return;
     if (!host_.mayChangeCards())
         return;
-    // The card is asked by HTTP only in network mode, whatever the controller.
-    const bool http = switcher_.host().useNetOrCom();
-    if (!switcher_.prepare(in, http)) {
-        switcher_.host().showError(ipFailed());
-        return;
-    }
-    DecoderHelper& helper = switcher_.helper();
     const int hdmiId = hdmiIdOf(in.channel);
-    QJsonArray arr;
-    if (helper.getChannelPrefer(hdmiId, in.subChannel, arr) < 0) {
-        switcher_.host().commLog(http ? QStringLiteral("<-Net") : QStringLiteral("<-Com"),
-                                 QStringLiteral("GetChannelPrefer"), helper.lastError());
-        switcher_.host().showError(commandFailed());
-        return;
-    }
-    QStringList lines;
-    for (const QJsonValue& v : arr) {
-        const QJsonObject o = v.toObject();
-        lines << QStringLiteral("%1=%2")
-                     .arg(o.value(QStringLiteral("ChnId")).toInt())
-                     .arg(o.value(QStringLiteral("Prefer")).toInt());
-    }
-    if (!host_.dialogs().editChannelPrefer(lines))
-        return;
-    QList<std::pair<int, int>> prefers;
-    for (const QString& line : lines) {
-        const int eq = int(line.indexOf(u'='));
-        if (eq > 0)
-            prefers.append({line.left(eq).toInt(), line.mid(eq + 1).toInt()});
-    }
-    reportCardResult(helper.setChannelPrefer(hdmiId, prefers));
+    worker_.run(
+        [in, hdmiId](DecoderSwitcher& s) {
+            PreferRead r;
+            // The card is asked by HTTP only in network mode, whatever the controller.
+            r.http = s.host().useNetOrCom();
+            if (!s.prepare(in, r.http)) {
+                r.noAddress = true;
+                return r;
+            }
+            r.result = s.helper().getChannelPrefer(hdmiId, in.subChannel, r.prefers);
+            r.error = s.helper().lastError();
+            return r;
+        },
+        [this, alive = std::weak_ptr(alive_), in, hdmiId](const PreferRead& r) {
+            if (alive.expired())
+                return;
+            DecoderCardHost& cards = switcher_.host();
+            if (r.noAddress) {
+                cards.showError(ipFailed());
+                return;
+            }
+            if (r.result < 0) {
+                cards.commLog(r.http ? QStringLiteral("<-Net") : QStringLiteral("<-Com"),
+                              QStringLiteral("GetChannelPrefer"), r.error);
+                cards.showError(commandFailed());
+                return;
+            }
+            QStringList lines;
+            for (const QJsonValue& v : r.prefers) {
+                const QJsonObject o = v.toObject();
+                lines << QStringLiteral("%1=%2")
+                             .arg(o.value(QStringLiteral("ChnId")).toInt())
+                             .arg(o.value(QStringLiteral("Prefer")).toInt());
+            }
+            if (!host_.dialogs().editChannelPrefer(lines) || alive.expired())
+                return;
+            QList<std::pair<int, int>> prefers;
+            for (const QString& line : lines) {
+                const int eq = int(line.indexOf(u'='));
+                if (eq > 0)
+                    prefers.append({line.left(eq).toInt(), line.mid(eq + 1).toInt()});
+            }
+            worker_.run(
+                [in, hdmiId, http = r.http, prefers](DecoderSwitcher& s) {
+                    if (!s.prepare(in, http))
+                        return -1;
+                    return s.helper().setChannelPrefer(hdmiId, prefers);
+                },
+                [this, alive](int result) {
+                    if (!alive.expired())
+                        reportCardResult(result);
+                });
+        });
 }
 
 void DecoderCardActions::openDecoderSetup(const DecoderInput& in, bool noCache) {
@@ -130,18 +177,25 @@ void DecoderCardActions::openDecoderSetup(const DecoderInput& in, bool noCache) 
         return;
     if (!host_.mayChangeCards())
         return;
-    const bool http = switcher_.httpMode();
-    QString ip;
-    if (http) {
-        ip = switcher_.channelCardIp(in, noCache);
-        if (ip.isEmpty()) {
-            switcher_.host().showInformation(ipFailed());
-            return;
-        }
-    }
-    const EncDecParamArgs args = cardParamArgs(ip, in.channel, 1);
-    if (!host_.dialogs().encDecParam(args))
-        host_.notAvailable();
+    worker_.run(
+        [in, noCache](DecoderSwitcher& s) {
+            CardAddress a;
+            a.http = s.httpMode();
+            if (a.http)
+                a.ip = s.channelCardIp(in, noCache);
+            return a;
+        },
+        [this, alive = std::weak_ptr(alive_), in](const CardAddress& a) {
+            if (alive.expired())
+                return;
+            if (a.http && a.ip.isEmpty()) {
+                switcher_.host().showInformation(ipFailed());
+                return;
+            }
+            const EncDecParamArgs args = cardParamArgs(a.ip, in.channel, 1);
+            if (!host_.dialogs().encDecParam(args))
+                host_.notAvailable();
+        });
 }
 
 void DecoderCardActions::editInputCardNetwork(const DecoderInput& in) {
@@ -188,16 +242,30 @@ void DecoderCardActions::openEncoderDialog(const DecoderInput& in, EncoderDialog
         return;
     if (!host_.mayChangeCards())
         return;
-    const bool http = switcher_.httpMode();
-    QString ip;
-    // The network settings of a card reached through the controller need no address.
-    if (which != EncoderDialog::Network || http) {
-        ip = switcher_.host().cardAddressByPassThrough(in.channel, kCardPortOne);
-        if (ip.isEmpty()) {
-            switcher_.host().showInformation(ipFailed());
-            return;
-        }
-    }
+    worker_.run(
+        [in, which](DecoderSwitcher& s) {
+            CardAddress a;
+            a.http = s.httpMode();
+            // The network settings of a card reached through the controller need no address.
+            if (which != EncoderDialog::Network || a.http)
+                a.ip = s.host().cardAddressByPassThrough(in.channel, kCardPortOne);
+            else
+                a.asked = false;
+            return a;
+        },
+        [this, alive = std::weak_ptr(alive_), in, which](const CardAddress& a) {
+            if (alive.expired())
+                return;
+            if (a.asked && a.ip.isEmpty()) {
+                switcher_.host().showInformation(ipFailed());
+                return;
+            }
+            showEncoderDialog(in, which, a.ip);
+        });
+}
+
+void DecoderCardActions::showEncoderDialog(const DecoderInput& in, EncoderDialog which,
+                                           const QString& ip) {
     CardDialogs& dialogs = host_.dialogs();
     std::optional<bool> shown;
     switch (which) {
@@ -234,26 +302,40 @@ void DecoderCardActions::openEncoderRelation() {
 
 void DecoderCardActions::showStreamServerInfo(const QString& serverIp, int serverPort,
                                               int serverInput, int timeoutMs) {
-    StrmMediaServerHelper server;
-    server.host = serverIp;
-    server.port = serverPort;
-    server.timeoutMs = timeoutMs;
-    QByteArray block;
-    // The query names the server's output by its number, one above the input index the
-    // switching opens streams on.
-    if (!server.queryChannelInfo(serverInput + 1, block)) {
-        // The server line and why nothing more is known.
-        switcher_.host().commLog(QStringLiteral("<-Net"), QStringLiteral("QueryChannelInfo"),
-                                 server.lastError());
-        switcher_.host().showError(QStringLiteral("流媒体服务器IP: %1:%2 输出端口: %3\r\n")
-                                       .arg(serverIp)
-                                       .arg(serverPort)
-                                       .arg(serverInput) +
-                                   server.lastError());
-        return;
-    }
-    switcher_.host().showInformation(
-        strmChannelInfoText(serverIp, serverPort, serverInput, parseStrmChannelInfo(block)));
+    JobThread& thread = worker_.thread();
+    const std::atomic<bool>* stop = thread.stopFlag();
+    thread.run(
+        [serverIp, serverPort, serverInput, timeoutMs, stop] {
+            StrmMediaServerHelper server;
+            server.host = serverIp;
+            server.port = serverPort;
+            server.timeoutMs = timeoutMs;
+            server.stop = stop;
+            StreamServerAnswer a;
+            // The query names the server's output by its number, one above the input index
+            // the switching opens streams on.
+            a.ok = server.queryChannelInfo(serverInput + 1, a.block);
+            a.error = server.lastError();
+            return a;
+        },
+        [this, alive = std::weak_ptr(alive_), serverIp, serverPort,
+         serverInput](const StreamServerAnswer& a) {
+            if (alive.expired())
+                return;
+            DecoderCardHost& cards = switcher_.host();
+            if (!a.ok) {
+                // The server line and why nothing more is known.
+                cards.commLog(QStringLiteral("<-Net"), QStringLiteral("QueryChannelInfo"), a.error);
+                cards.showError(QStringLiteral("流媒体服务器IP: %1:%2 输出端口: %3\r\n")
+                                    .arg(serverIp)
+                                    .arg(serverPort)
+                                    .arg(serverInput) +
+                                a.error);
+                return;
+            }
+            cards.showInformation(strmChannelInfoText(serverIp, serverPort, serverInput,
+                                                      parseStrmChannelInfo(a.block)));
+        });
 }
 
 EncDecParamArgs DecoderCardActions::cardParamArgs(const QString& ip, int slot,

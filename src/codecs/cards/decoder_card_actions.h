@@ -4,19 +4,22 @@
 // screen-capture input cards, the settings dialogs of an IP encoder input and of decoder
 // cards, and what a stream media server shows on the input it feeds.
 //
-// Card messages go through the decoder switching's client and its transport rule; controller
-// reads and writes, the operator's rights and the dialogs come from the host. Every action
-// checks the input kind first and does nothing for an input it does not apply to.
+// Card messages run on the card worker with its client and the switching's transport rule;
+// their outcome comes back to the window's thread, where the dialogs open and the boxes show.
+// Controller reads and writes, the operator's rights and the dialogs come from the host. Every
+// action checks the input kind first and does nothing for an input it does not apply to.
 
 #include "codecs/switching/decoder_inputs.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace vx::codecs {
 
+class CardWorker;
 class DecoderSwitcher;
 struct StrmChannelInfo;
 
@@ -75,8 +78,10 @@ QByteArray blockWithCardNetworkRecord(const QByteArray& block, const QByteArray&
 
 class DecoderCardActions {
 public:
-    DecoderCardActions(DecoderSwitcher& switcher, CardActionHost& host)
-        : switcher_(switcher), host_(host) {}
+    // `switcher`: the window's own (its host, the card address cache); `worker` runs the card
+    // exchanges. Results that arrive after the actions are gone are dropped.
+    DecoderCardActions(DecoderSwitcher& switcher, CardWorker& worker, CardActionHost& host)
+        : switcher_(switcher), worker_(worker), host_(host) {}
 
     // "预览偏好": IPH2 and IPH24K inputs.
     void editPreviewPreference(const DecoderInput& input);
@@ -99,12 +104,16 @@ public:
 
 private:
     void reportCardResult(int result);
+    void showEncoderDialog(const DecoderInput& input, EncoderDialog which, const QString& ip);
     // What the card settings dialog gets for the card at `ip` holding input slot `slot`;
     // `deviceKind` 1 is a decoder card, 2 an encoder.
     EncDecParamArgs cardParamArgs(const QString& ip, int slot, int deviceKind) const;
 
     DecoderSwitcher& switcher_;
+    CardWorker& worker_;
     CardActionHost& host_;
+    // Results check it: the actions may go before the worker.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace vx::codecs

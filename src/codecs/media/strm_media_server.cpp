@@ -91,7 +91,7 @@ StrmChannelInfo parseStrmChannelInfo(const QByteArray& block) {
 }
 
 int StrmMediaServerHelper::statusExchange(const QByteArray& frame) {
-    TcpExchange x(host, port, timeoutMs);
+    TcpExchange x(host, port, timeoutMs, stop);
     QByteArray answer;
     if (x.connectAndWrite(frame))
         answer = x.readExact(9);
@@ -103,7 +103,7 @@ int StrmMediaServerHelper::statusExchange(const QByteArray& frame) {
 }
 
 bool StrmMediaServerHelper::sendOnly(const QByteArray& frame) {
-    TcpExchange x(host, port, timeoutMs);
+    TcpExchange x(host, port, timeoutMs, stop);
     if (!x.connectAndWrite(frame)) {
         lastError_ = x.error();
         return false;
@@ -128,7 +128,7 @@ int StrmMediaServerHelper::playbackControl(int channel, int window, int action) 
 }
 
 bool StrmMediaServerHelper::queryChannelInfo(int channelNumber, QByteArray& block) {
-    TcpExchange x(host, port, timeoutMs);
+    TcpExchange x(host, port, timeoutMs, stop);
     if (!x.connectAndWrite(channelQueryFrame(channelNumber))) {
         lastError_ = x.error();
         return false;

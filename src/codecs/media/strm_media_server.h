@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <optional>
 
 namespace vx::codecs {
@@ -61,6 +62,8 @@ public:
     QString host = QStringLiteral("127.0.0.1");
     int port = 17378;
     int timeoutMs = 10000;
+    // While set, exchanges end early and fail.
+    const std::atomic<bool>* stop = nullptr;
 
     // The server's status (0 success, negative failures); kLocalFailure when the exchange
     // failed here (lastError() says why).

@@ -3,14 +3,45 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace vx::codecs {
 
-TcpExchange::TcpExchange(const QString& host, int port, int timeoutMs)
-    : host_(host), port_(port), timeoutMs_(timeoutMs) {}
+namespace {
+
+constexpr int kTcpSliceMs = 50;
+
+}  // namespace
+
+TcpExchange::TcpExchange(const QString& host, int port, int timeoutMs,
+                         const std::atomic<bool>* stop)
+    : host_(host), port_(port), timeoutMs_(timeoutMs), stop_(stop) {}
+
+template <typename Ready>
+bool TcpExchange::waitFor(int ms, Ready ready) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (stop_ && stop_->load())
+            return false;
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0)
+            return false;
+        if (ready(int(std::min<qint64>(kTcpSliceMs, left))))
+            return true;
+        // A refused or lost connection answers every further wait at once.
+        if (socket_->state() == QAbstractSocket::UnconnectedState)
+            return false;
+    }
+}
 
 TcpExchange::~TcpExchange() {
     if (socket_)
         socket_->abort();
+}
+
+bool TcpExchange::stopped() const {
+    return stop_ && stop_->load();
 }
 
 bool TcpExchange::fail(const QString& why) {
@@ -24,16 +55,17 @@ bool TcpExchange::fail(const QString& why) {
 bool TcpExchange::connectAndWrite(const QByteArray& frame) {
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(host_, quint16(port_));
-    if (!socket_->waitForConnected(timeoutMs_))
-        return fail(socket_->errorString());
+    if (!waitFor(timeoutMs_, [this](int ms) { return socket_->waitForConnected(ms); }))
+        return fail(stopped() ? QStringLiteral("Stopped") : socket_->errorString());
     if (socket_->write(frame) != frame.size())
         return fail(socket_->errorString());
     QElapsedTimer t;
     t.start();
     while (socket_->bytesToWrite() > 0) {
         const int left = timeoutMs_ - int(t.elapsed());
-        if (left <= 0 || !socket_->waitForBytesWritten(left))
-            return fail(socket_->errorString());
+        if (left <= 0 ||
+            !waitFor(left, [this](int ms) { return socket_->waitForBytesWritten(ms); }))
+            return fail(stopped() ? QStringLiteral("Stopped") : socket_->errorString());
     }
     return true;
 }
@@ -54,10 +86,11 @@ QByteArray TcpExchange::readExact(qint64 n) {
             fail(QStringLiteral("Read timed out"));
             return {};
         }
-        if (!socket_->waitForReadyRead(left)) {
-            fail(socket_->state() == QAbstractSocket::ConnectedState
-                     ? QStringLiteral("Read timed out")
-                     : QStringLiteral("Connection closed gracefully."));
+        if (!waitFor(left, [this](int ms) { return socket_->waitForReadyRead(ms); }) &&
+            socket_->bytesAvailable() == 0) {
+            fail(stopped()                                             ? QStringLiteral("Stopped")
+                 : socket_->state() == QAbstractSocket::ConnectedState ? QStringLiteral("Read timed out")
+                                                                       : QStringLiteral("Connection closed gracefully."));
             return {};
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
 // One command exchange with a media server over TCP: connect, write the whole frame, read
 // exact byte counts, close. Every wait has its time-out; any failure closes the socket and
-// keeps its reason. Blocking; runs on any thread.
+// keeps its reason. Blocking; runs on any thread. A stop flag, when given, ends the waits early
+// (a worker that is going away).
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class QTcpSocket;
@@ -13,7 +15,8 @@ namespace vx::codecs {
 
 class TcpExchange {
 public:
-    TcpExchange(const QString& host, int port, int timeoutMs);
+    TcpExchange(const QString& host, int port, int timeoutMs,
+                const std::atomic<bool>* stop = nullptr);
     ~TcpExchange();
     TcpExchange(const TcpExchange&) = delete;
     TcpExchange& operator=(const TcpExchange&) = delete;
@@ -26,10 +29,16 @@ public:
 
 private:
     bool fail(const QString& why);
+    bool stopped() const;
+    // Waits in short slices for `ready`, at most `ms`; false on time-out, stop or a socket
+    // that left the connected state.
+    template <typename Ready>
+    bool waitFor(int ms, Ready ready);
 
     QString host_;
     int port_;
     int timeoutMs_;
+    const std::atomic<bool>* stop_;
     std::unique_ptr<QTcpSocket> socket_;
     bool failed_ = false;
     QString error_;

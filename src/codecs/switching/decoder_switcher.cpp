@@ -75,41 +75,46 @@ std::optional<QString> DecoderSwitcher::channelInfoText(const DecoderInput& in) 
 
 bool DecoderSwitcher::switchSource(const DecSource& source, const DecoderInput& in,
                                    bool showErrors) {
-    const QString op = QStringLiteral("DoSwitchDecSource");
-    host_.commLog(kToNet, op, channelText(in.channel, in.subChannel));
-    if (isNetDecoderSignal(in.signal)) {
-        const std::optional<QString> param = switchChannelJson(source, in.subChannel);
-        if (!param)
-            return false;  // the source's URL template makes no URL (logged where it failed)
-        const QString& json = *param;
-        const int type = host_.deviceType();
-        const bool http = httpMode();
-        if (http) {
-            const QString ip = channelCardIp(in);
-            host_.commLog(kFromNet, op, QStringLiteral("ServerIP=") + ip);
-            if (ip.isEmpty()) {
-                if (showErrors)
-                    host_.showInformation(ipFailedText());
-                return false;
-            }
-            helper_.baseUrl = codecBaseUrl(ip, httpPort_);
-        }
-        helper_.useHttp = http;
-        helper_.cardSlot = in.channel;
-        helper_.ctrlPort = kCardPort;
-        if (type < 3)
-            host_.commLog(kToNet, op, channelText(in.channel, in.subChannel) + u' ' + json);
-        const bool ok = sendChannelConfig(in, json);
-        if (ok && type < 3)
-            host_.commLog(kFromNet, op, QStringLiteral("OK"));
-        else if (!ok && type >= 3)
-            host_.commLog(kFromCom, op, QStringLiteral("Fail"));
-        return ok;
-    }
+    if (isNetDecoderSignal(in.signal))
+        return switchNetSource(switchChannelJson(source, in.subChannel), in, showErrors);
+    host_.commLog(kToNet, QStringLiteral("DoSwitchDecSource"),
+                  channelText(in.channel, in.subChannel));
     if (in.signal == kSigDecoder)
         return host_.switchDecoderSource(in.channel, in.subChannel, decoderSourceRecord(source)) >=
                0;
     return false;
+}
+
+bool DecoderSwitcher::switchNetSource(const std::optional<QString>& param,
+                                      const DecoderInput& in, bool showErrors) {
+    const QString op = QStringLiteral("DoSwitchDecSource");
+    host_.commLog(kToNet, op, channelText(in.channel, in.subChannel));
+    if (!isNetDecoderSignal(in.signal) || !param)
+        return false;  // the source's URL template makes no URL (logged where it failed)
+    const QString& json = *param;
+    const int type = host_.deviceType();
+    const bool http = httpMode();
+    if (http) {
+        const QString ip = channelCardIp(in);
+        host_.commLog(kFromNet, op, QStringLiteral("ServerIP=") + ip);
+        if (ip.isEmpty()) {
+            if (showErrors)
+                host_.showInformation(ipFailedText());
+            return false;
+        }
+        helper_.baseUrl = codecBaseUrl(ip, httpPort_);
+    }
+    helper_.useHttp = http;
+    helper_.cardSlot = in.channel;
+    helper_.ctrlPort = kCardPort;
+    if (type < 3)
+        host_.commLog(kToNet, op, channelText(in.channel, in.subChannel) + u' ' + json);
+    const bool ok = sendChannelConfig(in, json);
+    if (ok && type < 3)
+        host_.commLog(kFromNet, op, QStringLiteral("OK"));
+    else if (!ok && type >= 3)
+        host_.commLog(kFromCom, op, QStringLiteral("Fail"));
+    return ok;
 }
 
 bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& json) {

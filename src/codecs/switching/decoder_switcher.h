@@ -86,6 +86,10 @@ public:
     // decoder without a card address fails before anything is sent ("获取IP失败!" shown with
     // showErrors).
     bool switchSource(const DecSource& source, const DecoderInput& input, bool showErrors);
+    // The network decoder part of it with the channel parameter built beforehand (on the
+    // thread that owns the catalogue); no parameter fails after the first log line.
+    bool switchNetSource(const std::optional<QString>& channelParam, const DecoderInput& input,
+                         bool showErrors);
 
     // Sends a list of channel parameters (or pre-connect entries) for the card output.
     bool setChannelVideoSrc(const DecoderInput& input, int hdmiId, const QString& list,

@@ -1,6 +1,8 @@
 #include "main/services/decoder_source_switching.h"
 
 #include "codecs/sources/dec_source.h"
+#include "codecs/switching/card_worker.h"
+#include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "main/channels/channel_list.h"
 #include "main/services/catalogue_sources.h"
@@ -87,33 +89,75 @@ bool DecoderSourceSwitching::doSwitchVNCSource(const QString& clientId, int chan
     return true;
 }
 
-bool DecoderSourceSwitching::switchSource(const codecs::DecSource* source, int channel,
-                                          bool showErrors, int subChannel) {
+ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, int channel,
+                                              bool showErrors, int subChannel) {
     ChannelData* e = channels_.findChannel(channel, subChannel);
     if (!source || !e || e->isPlaceholder())
-        return false;
+        return nullptr;
     if (subChannel > 0 && e->signalType == SignalType::DECODER && steps_.canTake &&
         !steps_.canTake(*e, CatalogueSources::describe(*source))) {
         if (showErrors && steps_.showError) {
             steps_.showError(QStringLiteral(
                 "该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。"));
         }
-        return false;
+        return nullptr;
     }
-    if (!sendSource(*source, *e, showErrors))
-        return false;
-    // The input shows the source: the first listed decoder entry of that input records it.
+    return e;
+}
+
+void DecoderSourceSwitching::record(const QString& sourceId, int channel, int subChannel) {
     for (int i = 0; i < channels_.count(); ++i) {
         ChannelData* d = channels_.at(i);
         if (d && d->listed && d->isDecoder() && d->channel == channel &&
             d->subChannel == subChannel) {
-            d->setInMapIDStr(source->idStr());
+            d->setInMapIDStr(sourceId);
             if (steps_.recorded)
                 steps_.recorded(*d);
             break;
         }
     }
+}
+
+bool DecoderSourceSwitching::switchSource(const codecs::DecSource* source, int channel,
+                                          bool showErrors, int subChannel) {
+    ChannelData* e = inputFor(source, channel, showErrors, subChannel);
+    if (!e || !sendSource(*source, *e, showErrors))
+        return false;
+    record(source->idStr(), channel, subChannel);
     return true;
+}
+
+void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int channel,
+                                                  bool showErrors, int subChannel,
+                                                  std::function<void(bool)> done) {
+    const codecs::DecSource* source = catalogue_.catalogue().activeList().findByIdStr(sourceId);
+    ChannelData* e = inputFor(source, channel, showErrors, subChannel);
+    if (!e) {
+        done(false);
+        return;
+    }
+    const codecs::DecoderInput in = decoderInputOf(*e);
+    const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
+    if (!worker || !codecs::isNetDecoderSignal(in.signal)) {
+        // A DECODER input takes its record through the controller link.
+        const bool ok = sendSource(*source, *e, showErrors);
+        if (ok)
+            record(source->idStr(), channel, subChannel);
+        done(ok);
+        return;
+    }
+    // The parameter is built here, where the catalogue lives; the card is asked on the worker.
+    const std::optional<QString> param = codecs::switchChannelJson(*source, in.subChannel);
+    const QString id = source->idStr();
+    worker->run(
+        [param, in, showErrors](codecs::DecoderSwitcher& s) {
+            return s.switchNetSource(param, in, showErrors);
+        },
+        [this, id, channel, subChannel, done = std::move(done)](bool ok) {
+            if (ok)
+                record(id, channel, subChannel);
+            done(ok);
+        });
 }
 
 }  // namespace vx

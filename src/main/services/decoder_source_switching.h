@@ -15,6 +15,7 @@
 namespace vx {
 
 namespace codecs {
+class CardWorker;
 class DecSource;
 class DecoderSwitcher;
 }  // namespace codecs
@@ -40,17 +41,29 @@ public:
                            codecs::DecoderSwitcher& switcher, ChannelList& channels,
                            Steps steps = {});
 
+    // The operator's switches of network decoder inputs run there while it lives; without it
+    // they run at once.
+    void setWorker(std::weak_ptr<codecs::CardWorker> worker) { worker_ = std::move(worker); }
+
     std::optional<DecSourceInfo> decSourceAt(int position) const override;
     bool switchDecSourceByIndex(int position, int channel, bool showErrors,
                                 int subChannel) override;
     bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
                            int subChannel) override;
+    void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors,
+                              int subChannel, std::function<void(bool)> done) override;
     bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
     bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
 
 private:
     bool switchSource(const codecs::DecSource* source, int channel, bool showErrors,
                       int subChannel);
+    // The input a source may go to, after the rules that refuse it before anything is sent
+    // (the refusal shown with showErrors); none when it may not.
+    ChannelData* inputFor(const codecs::DecSource* source, int channel, bool showErrors,
+                          int subChannel);
+    // The input shows the source: the first listed decoder entry of that input records it.
+    void record(const QString& sourceId, int channel, int subChannel);
     // Sends the source to the input; nothing is recorded.
     bool sendSource(const codecs::DecSource& source, ChannelData& entry, bool showErrors);
 
@@ -58,6 +71,7 @@ private:
     codecs::DecoderSwitcher& switcher_;
     ChannelList& channels_;
     Steps steps_;
+    std::weak_ptr<codecs::CardWorker> worker_;
 };
 
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include "main/services/codec_services.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,13 @@ public:
                                         int subChannel) = 0;
     virtual bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
                                    int subChannel) = 0;
+    // The same switch for the operator's drops and double clicks: the exchange may run off the
+    // window's thread, and `done` gets the outcome later on this thread (at once when nothing
+    // is sent). By default it switches at once.
+    virtual void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors,
+                                      int subChannel, std::function<void(bool)> done) {
+        done(doSwitchDecSource(sourceId, channel, showErrors, subChannel));
+    }
     virtual bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
                                         int subChannel) = 0;
     virtual bool switchVNCSourceByIndex(int position, int channel, int subChannel) = 0;
@@ -111,6 +119,10 @@ public:
     bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
                            int subChannel) override {
         return inner_->doSwitchDecSource(sourceId, channel, showErrors, subChannel);
+    }
+    void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors,
+                              int subChannel, std::function<void(bool)> done) override {
+        inner_->switchDecSourceLater(sourceId, channel, showErrors, subChannel, std::move(done));
     }
     bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
                                 int subChannel) override {

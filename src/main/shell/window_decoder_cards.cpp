@@ -5,6 +5,7 @@
 #include "codecs/media/strm_media_server.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/dec_source.h"
+#include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
@@ -71,11 +72,12 @@ WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
                                        WindowDecoders& decoders, WindowSourcePanels* sources)
     : window_(window), decoders_(decoders), panels_(sources ? &sources->panels() : nullptr) {
     codecs::DecoderSwitcher* switcher = decoders.switcher();
-    if (!switcher)
+    codecs::CardWorker* worker = decoders.worker();
+    if (!switcher || !worker)
         return;
     dialogs_ = std::make_unique<codecs::CodecCardDialogs>(&window);
     host_ = std::make_unique<Host>(window, magr, *dialogs_);
-    actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *host_);
+    actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *worker, *host_);
     wire();
 }
 

@@ -1,6 +1,7 @@
 #include "main/shell/window_decoders.h"
 
 #include "codecs/cards/decode_ability_form.h"
+#include "codecs/cards/decoder_card_commands.h"
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
@@ -8,6 +9,7 @@
 #include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/panel/decoder_source_panel.h"
 #include "codecs/sources/catalogue_files.h"
+#include "codecs/switching/card_worker.h"
 #include "codecs/switching/decode_capability.h"
 #include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
@@ -49,9 +51,8 @@
 #include "wall/wnd_mgr.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLayout>
-#include <QThread>
+#include <QPointer>
 #include <QTreeWidget>
 
 namespace vx {
@@ -59,22 +60,6 @@ namespace vx {
 namespace {
 
 const QString kTreeName = QStringLiteral("DecTreeList");
-// The card drops its pre-connected sources only after the current ones are gone.
-constexpr int kPreConnectClearDelayMs = 888;
-
-QString ipFailedText() {
-    return QStringLiteral("获取IP失败!");
-}
-
-// Waits while the window keeps handling its events.
-void pumpFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-}
 
 class WaitCursor {
 public:
@@ -136,6 +121,12 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     link_ = std::make_unique<codecs::ControllerPassThroughLink>(magr);
     helper_->setPassThrough(link_.get());
     switcher_ = std::make_unique<codecs::DecoderSwitcher>(*helper_, *host_);
+    // Card exchanges the operator starts run on the worker; the window keeps painting and
+    // shows the wait cursor until every answer is in.
+    worker_ = std::make_shared<codecs::CardWorker>(*host_, link_.get(), switcher_->addressCache());
+    connect(&worker_->thread(), &codecs::JobThread::busyChanged, this,
+            [this](bool busy) { showBusy(busy); });
+    commands_ = std::make_unique<codecs::DecoderCardCommands>(*worker_, commandWindow());
     if (StrmServerSources* servers = streamServerList(s)) {
         strmHelper_ = std::make_unique<codecs::StrmMediaServerHelper>();
         strm_ = std::make_unique<codecs::StrmServerSwitcher>(
@@ -162,6 +153,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     auto decorator = std::make_unique<DecoderSourceSwitching>(
         std::move(s.sourceSwitching), *catalogue, *switcher_, window.context().channels(),
         std::move(steps));
+    decorator->setWorker(worker_);
     decorated_ = decorator.get();
     s.sourceSwitching = std::move(decorator);
 
@@ -172,6 +164,10 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowDecoders::~WindowDecoders() {
+    // Exchanges in progress end and no answer arrives after this.
+    commands_.reset();
+    worker_.reset();
+    showBusy(false);
     connection_.codecCardReader = {};
     window_.actions().setHandler(QStringLiteral("actSetupDecoder"), {});
     MainServices& s = window_.context().services();
@@ -259,10 +255,15 @@ void WindowDecoders::activateSelectedSource() {
     const ChannelData* e = ops_.channels().getWndChannel(wnd, true);
     if (e && !e->isPlaceholder() && e->isDecoder()) {
         SourceSwitching& switching = *window_.context().services().sourceSwitching;
-        if (switching.doSwitchDecSource(source->idStr(), e->channel, true, e->subChannel)) {
-            ops_.updateWndCaption(*wnd);
-            canvas->redraw();
-        }
+        // The card answers later; the window's caption follows once it took the source.
+        switching.switchDecSourceLater(
+            source->idStr(), e->channel, true, e->subChannel,
+            [this, guard = QPointer<WndMgr>(canvas), wnd](bool ok) {
+                if (!ok || !guard || guard->model().indexOf(wnd) < 0)
+                    return;
+                ops_.updateWndCaption(*wnd);
+                guard->redraw();
+            });
         return;
     }
     const ChannelData* main = ops_.channels().findChannel(wnd->channel, 0);
@@ -411,9 +412,10 @@ void WindowDecoders::wireMenu() {
     panels_->setMenuHandler(QStringLiteral("actInputInfo"), [this] { showInputInfo(); });
     panels_->setMenuHandler(QStringLiteral("btnDecodingCapability"),
                             [this] { showDecodingCapability(); });
-    panels_->hooks().readDecoderWorkMode = [this](ChannelData& e) {
-        return readDecoderWorkMode(e);
-    };
+    panels_->hooks().readDecoderWorkMode =
+        [this](const ChannelData& e, std::function<void(std::optional<WndMode>)> answer) {
+            readDecoderWorkMode(e, std::move(answer));
+        };
     panels_->hooks().applyDecoderWorkMode = [this](ChannelData& e, WndMode mode) {
         setDecoderWorkMode(&e, mode, false);
     };
@@ -442,8 +444,8 @@ void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send)
         panels_->saveAllNames(e);
         panels_->channelsRebuilt();
     }
-    if (send && switcher_ && e->isDecoder())
-        switcher_->sendPreviewMode(decoderInputOf(*e), switcher_->httpMode());
+    if (send && commands_ && e->isDecoder())
+        commands_->sendPreviewMode(decoderInputOf(*e));
     if (strm_ && e->isStrmMediaMapped()) {
         strm_->setChannelMode({e->inMapStrmMediaServer, e->inMapPort, codecs::DecMode::single},
                               codecs::decModeFromInt(int(e->getDecoderMode())));
@@ -454,44 +456,30 @@ void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send)
         sources_->preview().refreshSearch();
 }
 
-std::optional<WndMode> WindowDecoders::readDecoderWorkMode(ChannelData& e) {
-    if (!switcher_ || !codecs::isNetDecoderSignal(int(e.signalType)))
-        return std::nullopt;
-    const std::optional<codecs::DecMode> mode =
-        switcher_->readWorkMode(decoderInputOf(e), switcher_->httpMode());
-    if (!mode)
-        return std::nullopt;
-    return WndMode(int(*mode));
+void WindowDecoders::readDecoderWorkMode(const ChannelData& e,
+                                         std::function<void(std::optional<WndMode>)> answer) {
+    if (!commands_ || !codecs::isNetDecoderSignal(int(e.signalType))) {
+        answer(std::nullopt);
+        return;
+    }
+    commands_->readWorkMode(decoderInputOf(e),
+                            [answer = std::move(answer)](std::optional<codecs::DecMode> mode) {
+                                answer(mode ? std::optional<WndMode>(WndMode(int(*mode)))
+                                            : std::nullopt);
+                            });
 }
 
 void WindowDecoders::clearVideoSource() {
     ChannelData* e = selectedChannel();
-    if (!e || !switcher_ || !codecs::isDecoderSignal(int(e->signalType)))
+    if (!e || !commands_ || !codecs::isDecoderSignal(int(e->signalType)))
         return;
     if (!checkRight(Right::NotNormalUser, &window_))
         return;
-    const codecs::DecoderInput in = decoderInputOf(*e);
-    const codecs::ClearPlan plan = codecs::clearPlan(in);
-    const int hdmiId = codecs::hdmiIdOf(in.channel);
-    WaitCursor wait;
-    bool ok = false;
-    if (plan.useClearMessage()) {
-        if (!switcher_->prepare(in, window_.context().options().useNetOrCom))
-            return;
-        ok = helper_->clearVideoSource(hdmiId, 0) == 0;
-    } else {
-        ok = switcher_->setChannelVideoSrc(in, hdmiId, plan.list, false);
-        if (!ok) {
-            showInformation(QStringLiteral("清除视频源失败!"), &window_);
-        } else {
-            pumpFor(kPreConnectClearDelayMs);
-            ok = switcher_->setChannelVideoSrc(in, hdmiId, plan.list, true);
-            if (!ok)
-                showInformation(QStringLiteral("清除预连接视频失败!"), &window_);
-        }
-    }
-    if (!ok)
-        return;
+    commands_->clearVideoSource(decoderInputOf(*e));
+}
+
+void WindowDecoders::forgetClearedSources(const codecs::DecoderInput& in,
+                                          const codecs::ClearPlan& plan) {
     // Only what the card cleared forgets its source.
     ChannelList& channels = window_.context().channels();
     bool any = false;
@@ -516,32 +504,8 @@ void WindowDecoders::clearVideoSource() {
 }
 
 void WindowDecoders::showConnectionState() {
-    ChannelData* e = selectedChannel();
-    if (!e || !switcher_)
-        return;
-    const SignalType t = e->signalType;
-    if (t != SignalType::DECODER2 && t != SignalType::IPH2 && t != SignalType::IPH24K)
-        return;
-    const codecs::DecoderInput in = decoderInputOf(*e);
-    if (!switcher_->prepare(in, switcher_->httpMode())) {
-        showError(ipFailedText(), &window_);
-        return;
-    }
-    const int hdmiId = codecs::hdmiIdOf(in.channel);
-    if (in.isMain()) {
-        const QString text = helper_->getConnStatusText(hdmiId);
-        if (!text.isEmpty())
-            showInfoDlg(text, &window_);
-        return;
-    }
-    const int state = helper_->getConnState(hdmiId, {in.subChannel});
-    const QString name = QStringLiteral("Channel%1").arg(in.subChannel);
-    if (state == 0)
-        showInformation(QStringLiteral("%1: 已断开.").arg(name), &window_);
-    else if (state == 1)
-        showInformation(QStringLiteral("%1: 已连接.").arg(name), &window_);
-    else
-        showError(codecs::decoderErrorText(state), &window_);
+    if (ChannelData* e = selectedChannel(); e && commands_)
+        commands_->showConnectionState(decoderInputOf(*e));
 }
 
 void WindowDecoders::showInputInfo() {
@@ -550,8 +514,7 @@ void WindowDecoders::showInputInfo() {
         return;
     const codecs::DecoderInput in = decoderInputOf(*e);
     if (codecs::isNetDecoderSignal(in.signal)) {
-        if (const std::optional<QString> text = switcher_->channelInfoText(in))
-            showInfoDlg(*text, &window_);
+        commands_->showChannelInfo(in);
         return;
     }
     if (in.signal == codecs::kSigDecoder) {
@@ -584,45 +547,45 @@ void WindowDecoders::showInputInfo() {
 
 void WindowDecoders::showDecodingCapability() {
     ChannelData* e = selectedChannel();
-    if (!e || !switcher_)
+    if (!e || !commands_)
         return;
     const codecs::DecoderInput in = decoderInputOf(*e);
-    const bool http = switcher_->httpMode();
-    if (http && !switcher_->prepare(in, true)) {
-        showError(ipFailedText(), &window_);
-        return;
-    }
-    ChannelList& channels = window_.context().channels();
-    // The other output of the card reports the mode it has now.
-    const auto modeOf = [this, &channels, &in](int channel) {
-        ChannelData* c = channels.findChannel(channel, 0);
-        if (!c || c->isPlaceholder())
-            return codecs::DecMode::single;
-        if (channel != in.channel) {
-            if (const std::optional<WndMode> mode = readDecoderWorkMode(*c))
-                setDecoderWorkMode(c, *mode, false);
-        }
-        return codecs::decModeFromInt(int(c->getDecoderMode()));
+    // The card's other output, which reports its mode before the card is asked.
+    const int partnerChannel = in.channel % 2 != 0 ? in.channel + 1 : in.channel - 1;
+    std::optional<codecs::DecoderInput> partner;
+    if (const ChannelData* p = window_.context().channels().findChannel(partnerChannel, 0);
+        p && !p->isPlaceholder())
+        partner = decoderInputOf(*p);
+    commands_->showDecodingCapability(in, partner);
+}
+
+codecs::CardCommandWindow WindowDecoders::commandWindow() {
+    codecs::CardCommandWindow w;
+    w.showInformation = [this](const QString& t) { vx::showInformation(t, &window_); };
+    w.showError = [this](const QString& t) { vx::showError(t, &window_); };
+    w.showText = [this](const QString& t) { showInfoDlg(t, &window_); };
+    w.showCapability = [this](const codecs::CapabilityReport& r) {
+        codecs::showDecordAblityConfigForm(r.summary, r.rows, &window_);
     };
-    const QList<codecs::CapabilityQuery> queries = codecs::capabilityQueries(in, http, modeOf);
-    if (queries.isEmpty())
-        return;
-    WaitCursor wait;
-    codecs::DecoderHelper& helper = *helper_;
-    const auto ask = [&helper, http](const codecs::CapabilityQuery& q, codecs::DecodeAbility& a) {
-        if (!http) {
-            helper.useHttp = false;
-            helper.cardSlot = q.channel;
-            helper.ctrlPort = 1;
-        }
-        return helper.getDecodeAbility(q.hdmiId, q.chnIds, a);
+    w.sourcesCleared = [this](const codecs::DecoderInput& in, const codecs::ClearPlan& plan) {
+        forgetClearedSources(in, plan);
     };
-    const std::optional<codecs::CapabilityReport> report = codecs::runCapability(in, queries, ask);
-    if (!report) {
-        showError(QStringLiteral("指令发送失败."), &window_);
+    w.modeReported = [this](int channel, codecs::DecMode mode) {
+        ChannelData* c = window_.context().channels().findChannel(channel, 0);
+        if (c && !c->isPlaceholder())
+            setDecoderWorkMode(c, WndMode(int(mode)), false);
+    };
+    return w;
+}
+
+void WindowDecoders::showBusy(bool busy) {
+    if (busy == busyCursor_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    }
-    codecs::showDecordAblityConfigForm(report->summary, report->rows, &window_);
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void WindowDecoders::loadCodecCards(ControllerInfo& info) {

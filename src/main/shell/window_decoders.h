@@ -9,6 +9,7 @@
 #include "wall/wall_types.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,9 @@ namespace vx {
 class WndObj;
 
 namespace codecs {
+class CardWorker;
+class DecoderCardCommands;
+struct CardCommandWindow;
 class DecSource;
 class DecoderHelper;
 class DecoderSourcePanel;
@@ -46,6 +50,8 @@ public:
 
     codecs::DecoderSourcePanel* panel() const { return panel_; }
     codecs::DecoderSwitcher* switcher() const { return switcher_.get(); }
+    // Where card exchanges run off the window's thread; none without the decoder feature.
+    codecs::CardWorker* worker() const { return worker_.get(); }
 
     // The focused source of the panel onto the selected wall window: a decoder input takes
     // it, a stream media server opens it on the input it feeds (the camera groups show);
@@ -58,8 +64,10 @@ public:
     // The display mode of a decoder input (its partner output on a two-output card too);
     // with `send` the card learns it.
     void setDecoderWorkMode(ChannelData* entry, WndMode mode, bool send);
-    std::optional<WndMode> readDecoderWorkMode(ChannelData& entry);
-    // Input menu commands for the selected input.
+    // Asks the card for the display mode of the entry's output; `answer` gets it later.
+    void readDecoderWorkMode(const ChannelData& entry,
+                             std::function<void(std::optional<WndMode>)> answer);
+    // Input menu commands for the selected input; the card's answers come later.
     void clearVideoSource();
     void showConnectionState();
     void showInputInfo();
@@ -77,6 +85,10 @@ private:
     void applyCameraGroups(bool decoderInput, bool streamMapped);
     void reloadCatalogue(CatalogueSources& catalogue);
     void refreshInUse();
+    codecs::CardCommandWindow commandWindow();
+    // The card dropped these sources: the inputs forget them.
+    void forgetClearedSources(const codecs::DecoderInput& input, const codecs::ClearPlan& plan);
+    void showBusy(bool busy);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -96,6 +108,9 @@ private:
     SourceSwitching* decorated_ = nullptr;
     WindowConnection& connection_;
     codecs::CodecCardInventory codecCards_;
+    std::shared_ptr<codecs::CardWorker> worker_;
+    std::unique_ptr<codecs::DecoderCardCommands> commands_;
+    bool busyCursor_ = false;
 };
 
 }  // namespace vx

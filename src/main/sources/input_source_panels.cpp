@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -449,22 +450,41 @@ PropertyMenuOffer InputSourcePanels::propertyMenuOfferFor(QWidget* list) {
             f.logoShown = shown;
     }
     if (e && needsDecoderModeRead(e) && hooks_.readDecoderWorkMode) {
-        if (const std::optional<WndMode> mode = hooks_.readDecoderWorkMode(*e)) {
-            if (hooks_.applyDecoderWorkMode) {
-                // Applying the mode rebuilds the tree, which selects another input; the menu's
-                // commands act on the selection, so the clicked input is selected again.
-                const int channel = e->channel;
-                const int subChannel = e->subChannel;
-                hooks_.applyDecoderWorkMode(*e, *mode);
-                e = channels.findChannel(channel, subChannel);
-                f.entry = e;
-                if (e)
-                    control_->selectEntry(e);
-            }
-            f.decoderMode = *mode;
-        }
+        // The card answers later; until then the menu shows the mode the input has stored.
+        const int channel = e->channel;
+        const int subChannel = e->subChannel;
+        hooks_.readDecoderWorkMode(
+            *e, [self = QPointer<InputSourcePanels>(this), channel, subChannel,
+                 f](std::optional<WndMode> mode) {
+                if (self && mode)
+                    self->decoderModeRead(channel, subChannel, *mode, f);
+            });
     }
     return propertyMenuOffer(f);
+}
+
+void InputSourcePanels::decoderModeRead(int channel, int subChannel, WndMode mode,
+                                        PropertyMenuFacts facts) {
+    ChannelList& channels = context_.channels();
+    ChannelData* e = channels.findChannel(channel, subChannel);
+    if (!e)
+        return;
+    // The menu still offered for this input follows the answer.
+    bool crop = false;
+    const bool offered = menuList_ && selectedEntry(menuList_, &crop) == e;
+    if (hooks_.applyDecoderWorkMode) {
+        // Applying the mode rebuilds the tree, which selects another input; the menu's
+        // commands act on the selection, so the clicked input is selected again.
+        hooks_.applyDecoderWorkMode(*e, mode);
+        e = channels.findChannel(channel, subChannel);
+        if (e && offered)
+            control_->selectEntry(e);
+    }
+    if (!e || !offered)
+        return;
+    facts.entry = e;
+    facts.decoderMode = mode;
+    applyOffer(propertyMenuOffer(facts));
 }
 
 void InputSourcePanels::applyOffer(const PropertyMenuOffer& o) {

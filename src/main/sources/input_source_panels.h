@@ -68,9 +68,10 @@ public:
         std::function<InputMapChoices()> inputMapChoices;
         std::function<bool(const QList<ChannelData*>&, const InputMapChoices&, QWidget*)>
             showInputMap;
-        // The decoder feature: a network decoder card's display mode read back (nullopt when
-        // not read), and applying it.
-        std::function<std::optional<WndMode>(ChannelData&)> readDecoderWorkMode;
+        // The decoder feature: asks a network decoder card for its display mode; `answer` gets
+        // it later on this thread (nullopt when not read). Applying it.
+        std::function<void(const ChannelData&, std::function<void(std::optional<WndMode>)> answer)>
+            readDecoderWorkMode;
         std::function<void(ChannelData&, WndMode)> applyDecoderWorkMode;
         // The matrix panels: saving their port names (the first step of saving names),
         // updating their groups, switching the matrix that feeds an input.
@@ -163,6 +164,9 @@ public:
     // The offers for the selected input of a list, reading the logo state and the decoder
     // mode from the controller where they decide.
     PropertyMenuOffer propertyMenuOfferFor(QWidget* list);
+    // A network decoder card answered the menu's mode question: the input takes the mode and
+    // the menu still offered for it shows it.
+    void decoderModeRead(int channel, int subChannel, WndMode mode, PropertyMenuFacts facts);
 
     // --- Wall --------------------------------------------------------------------------
     // What a drag from one of the panels' trees carries; nullopt for other sources.

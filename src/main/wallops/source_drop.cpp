@@ -18,6 +18,8 @@
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
+#include <QPointer>
+
 namespace vx {
 
 // One drop on a canvas. The window under the point is looked up again whenever it is
@@ -26,9 +28,15 @@ struct SourceDrop::Drop {
     WndMgr& canvas;
     DropSourceInfo source;
     WndHitInfo hit;
+    // Ctrl as it was at the drop, also for a drop finished later.
+    bool ctrlHeld = false;
+    // A drop finished later (after a card answered) checks that its canvas is still there.
+    QPointer<WndMgr> guard{&canvas};
 
+    bool canvasAlive() const { return !guard.isNull(); }
     WndObj* window() const {
-        return hit.wnd && canvas.model().indexOf(hit.wnd) >= 0 ? hit.wnd : nullptr;
+        return canvasAlive() && hit.wnd && canvas.model().indexOf(hit.wnd) >= 0 ? hit.wnd
+                                                                                : nullptr;
     }
 };
 
@@ -59,8 +67,7 @@ bool isSplitMode(WndMode mode) {
 }  // namespace
 
 bool SourceDrop::isNewWnd(Drop& d) const {
-    return isNewWndDrop(ops_.options().alwaysCreateNewWndOnDrop, ops_.ctrlHeld(),
-                        d.window() != nullptr);
+    return isNewWndDrop(ops_.options().alwaysCreateNewWndOnDrop, d.ctrlHeld, d.window() != nullptr);
 }
 
 ChannelData* SourceDrop::inputOf(const WndObj* wnd, bool usePane) const {
@@ -80,7 +87,7 @@ void SourceDrop::showSwitched(WndMgr& canvas, WndObj& wnd) {
 
 void SourceDrop::onWndDragDrop(WndMgr& canvas, const DropSourceInfo& source,
                                const WndHitInfo& hit) {
-    Drop d{canvas, source, hit};
+    Drop d{canvas, source, hit, ops_.ctrlHeld()};
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
     const auto kind = ComType(source.matrix);
     if (canvas.channelMode() && hit.inCell) {
@@ -218,10 +225,24 @@ void SourceDrop::dropDecSource(Drop& d) {
                 isSplitMode(w->mode) && w->subChannel == 0 ? w->activeSub : w->subChannel;
             postCommLog(QStringLiteral("OnWndDragDrop"), kCom,
                         decIndexText(position, w->channel, sub));
-            if (switching.switchDecSourceByIndex(position, w->channel, true, sub))
-                showSwitched(d.canvas, *w);
-            else
+            const std::optional<DecSourceInfo> source = switching.decSourceAt(position);
+            if (!source) {
                 showInformation(switchFailedText());
+                return std::nullopt;
+            }
+            // The card answers later; the window shows the switch once it did.
+            switching.switchDecSourceLater(
+                source->idStr, w->channel, true, sub,
+                [this, alive = std::weak_ptr(alive_), drop = d](bool ok) {
+                    if (alive.expired())
+                        return;
+                    if (!ok) {
+                        showInformation(switchFailedText());
+                        return;
+                    }
+                    if (WndObj* shown = drop.window())
+                        showSwitched(drop.canvas, *shown);
+                });
             return std::nullopt;
         }
         if (position <= 0) {
@@ -238,9 +259,17 @@ void SourceDrop::dropDecSource(Drop& d) {
         if (ChannelData* e = search.findFreeInputForDecSource(*source, false)) {
             postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
                         decIndexText(position, e->channel, e->subChannel));
-            if (switching.switchDecSourceByIndex(position, e->channel, true, e->subChannel))
-                createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
-                                       e->signalType);
+            const int channel = e->channel;
+            const int subChannel = e->subChannel;
+            const SignalType type = e->signalType;
+            switching.switchDecSourceLater(
+                source->idStr, channel, true, subChannel,
+                [this, alive = std::weak_ptr(alive_), drop = d, channel, subChannel,
+                 type](bool ok) mutable {
+                    if (!alive.expired() && ok && drop.canvasAlive())
+                        createOrMoveChannelWnd(drop, drop.source.caption, channel, subChannel,
+                                               type);
+                });
             return std::nullopt;
         }
         return decoderPickList(search, &*source);
@@ -378,7 +407,22 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
                     handled = switchVNCLeaf(*canvas, wnd, switchSelected, leaf->idStr);
                     break;
                 case CustomSourceLeaf::Kind::DecSource:
-                    handled = switchDecSourceLeaf(*canvas, wnd, leaf->idStr);
+                    if (switchSelected) {
+                        // The operator's double click: the card answers later, and the window
+                        // is finished (or dropped again) then.
+                        switchDecSourceLeaf(
+                            *canvas, wnd, leaf->idStr, true,
+                            [this, alive = std::weak_ptr(alive_), group,
+                             guard = QPointer<WndMgr>(canvas), wnd, created](bool ok) {
+                                if (alive.expired() || !guard ||
+                                    (wnd && guard->model().indexOf(wnd) < 0))
+                                    return;
+                                finishCreateOrSwitch(group, *guard, wnd, created, true, ok);
+                            });
+                        return true;
+                    }
+                    switchDecSourceLeaf(*canvas, wnd, leaf->idStr, false,
+                                        [&handled](bool ok) { handled = ok; });
                     break;
                 case CustomSourceLeaf::Kind::Other:
                     break;
@@ -387,9 +431,13 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
     } else {
         handled = switchFromInputTrees(*canvas, wnd);
     }
+    return finishCreateOrSwitch(group, *canvas, wnd, created, switchSelected, handled);
+}
 
+bool SourceDrop::finishCreateOrSwitch(int group, WndMgr& canvas, WndObj* wnd, bool created,
+                                      bool switchSelected, bool handled) {
     if (created && !handled) {
-        WallOperations::discardWnd(*canvas, wnd);
+        WallOperations::discardWnd(canvas, wnd);
         return false;
     }
     if (!handled || !wnd)
@@ -400,7 +448,7 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
     const bool sent = !switchSelected || created ? ops_.sender().open(deviceGroup, *wnd)
                                                  : ops_.sender().move(deviceGroup, *wnd);
     if (!sent && created)
-        WallOperations::discardWnd(*canvas, wnd);
+        WallOperations::discardWnd(canvas, wnd);
     return sent;
 }
 
@@ -487,21 +535,32 @@ bool SourceDrop::switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected,
     return switched;
 }
 
-bool SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id) {
+void SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id, bool later,
+                                     std::function<void(bool)> done) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
-    if (!ops_.options().supportDecoder || !wnd)
-        return false;
+    const auto send = [&switching, later](const QString& idStr, int channel, int subChannel,
+                                          std::function<void(bool)> then) {
+        if (later)
+            switching.switchDecSourceLater(idStr, channel, true, subChannel, std::move(then));
+        else
+            then(switching.doSwitchDecSource(idStr, channel, true, subChannel));
+    };
     const std::optional<DecSourceInfo> source =
-        ops_.context().services().decoderSources->findSource(id);
-    if (!source)
-        return false;
+        ops_.options().supportDecoder && wnd
+            ? ops_.context().services().decoderSources->findSource(id)
+            : std::nullopt;
+    if (!source) {
+        done(false);
+        return;
+    }
     const ChannelData* chan = inputOf(wnd, true);
     if (chan && chan->isDecoder()) {
         postCommLog(QStringLiteral("DoWndCreateOrSwitch"), kCom,
                     channelText(chan->channel, chan->subChannel));
-        return switching.doSwitchDecSource(source->idStr, chan->channel, true, chan->subChannel);
+        send(source->idStr, chan->channel, chan->subChannel, std::move(done));
+        return;
     }
-    bool switched = false;
+    bool sent = false;
     retryWithFreedInput([&]() -> std::optional<InputPickList> {
         const FreeInputSearch search = ops_.search();
         ChannelData* e = search.findFreeInputForDecSource(*source, false);
@@ -509,15 +568,26 @@ bool SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString&
             return decoderPickList(search, &*source);
         postCommLog(QStringLiteral("FindFreeInputForDecSource"), kCom,
                     channelText(e->channel, e->subChannel));
-        if (switching.doSwitchDecSource(source->idStr, e->channel, true, e->subChannel)) {
-            wnd->channel = e->channel;
-            wnd->subChannel = e->subChannel;
-            canvas.redraw();
-            switched = true;
-        }
+        const int channel = e->channel;
+        const int subChannel = e->subChannel;
+        sent = true;
+        send(source->idStr, channel, subChannel,
+             [alive = std::weak_ptr(alive_), guard = QPointer<WndMgr>(&canvas), wnd, channel,
+              subChannel, done](bool ok) {
+                 // The window takes the input once the card took the source.
+                 const bool shown = ok && !alive.expired() && guard &&
+                                    guard->model().indexOf(wnd) >= 0;
+                 if (shown) {
+                     wnd->channel = std::uint8_t(channel);
+                     wnd->subChannel = std::uint8_t(subChannel);
+                     guard->redraw();
+                 }
+                 done(shown);
+             });
         return std::nullopt;
     });
-    return switched;
+    if (!sent)
+        done(false);
 }
 
 bool SourceDrop::switchFromInputTrees(WndMgr& canvas, WndObj* wnd) {

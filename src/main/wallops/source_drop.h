@@ -16,6 +16,7 @@
 
 #include <QPoint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vx {
@@ -70,6 +71,10 @@ private:
     void retryWithFreedInput(const std::function<std::optional<InputPickList>()>& attempt);
 
     bool isNewWnd(Drop& d) const;
+    // The end of doWndCreateOrSwitch once the source is (or is not) on the window: a window
+    // made for it goes again when it is not, else the controller opens or moves it.
+    bool finishCreateOrSwitch(int group, WndMgr& canvas, WndObj* wnd, bool created,
+                              bool switchSelected, bool handled);
     // The input shown by a window; none for no window or a placeholder.
     ChannelData* inputOf(const WndObj* wnd, bool usePane) const;
     bool createOrMoveChannelWnd(Drop& d, const QString& caption, int channel, int subChannel,
@@ -95,10 +100,15 @@ private:
     bool switchMatrixLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, ComType kind,
                           int input);
     bool switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, const QString& id);
-    bool switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id);
+    // `done` gets whether the window now shows the source; with `later` the card may answer
+    // after this returns.
+    void switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id, bool later,
+                             std::function<void(bool)> done);
     bool switchFromInputTrees(WndMgr& canvas, WndObj* wnd);
 
     WallOperations& ops_;
+    // Drops finished later check it: the operations may go first.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace vx

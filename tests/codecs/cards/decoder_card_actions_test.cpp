@@ -106,8 +106,18 @@ public:
 
 class CardActions : public CardSwitcherTest {
 protected:
+    void SetUp() override {
+        CardSwitcherTest::SetUp();
+        actions = std::make_unique<DecoderCardActions>(switcher, *worker, host);
+    }
+
+    void TearDown() override {
+        actions.reset();
+        CardSwitcherTest::TearDown();
+    }
+
     FakeActionHost host;
-    DecoderCardActions actions{switcher, host};
+    std::unique_ptr<DecoderCardActions> actions;
 };
 
 TEST_F(CardActions, PreviewPreferenceReadsEditsAndSendsTheChannelsOfTheOutput) {
@@ -136,7 +146,8 @@ TEST_F(CardActions, PreviewPreferenceReadsEditsAndSendsTheChannelsOfTheOutput) {
         host.fakeDialogs.preferEdit = [](QStringList& lines) { lines[0] = QStringLiteral("1=1"); };
         emu().clearRequests();
 
-        actions.editPreviewPreference(input(2, 0, kSigIph2));
+        actions->editPreviewPreference(input(2, 0, kSigIph2));
+        ASSERT_TRUE(settle());
         EXPECT_EQ(host.fakeDialogs.preferShown,
                   (QStringList{QStringLiteral("1=0"), QStringLiteral("2=0"), QStringLiteral("3=1"),
                                QStringLiteral("4=0")}))
@@ -154,25 +165,30 @@ TEST_F(CardActions, PreviewPreferenceStopsBeforeSendingWhenItMust) {
     cards.type = 3;
     cards.network = true;
     // Other decoder kinds have no preference.
-    actions.editPreviewPreference(input(2, 0, kSigDecoder2));
+    actions->editPreviewPreference(input(2, 0, kSigDecoder2));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(emu().requestCount(), 0);
     // A user without the right sends nothing.
     host.allowed = false;
-    actions.editPreviewPreference(input(2, 0, kSigIph24k));
+    actions->editPreviewPreference(input(2, 0, kSigIph24k));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(emu().requestCount(), 0);
     host.allowed = true;
     // No card address.
-    actions.editPreviewPreference(input(7, 0, kSigIph2));
+    actions->editPreviewPreference(input(7, 0, kSigIph2));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("error:获取IP失败!")});
     // Cancelled: read, nothing written.
-    actions.editPreviewPreference(input(1, 0, kSigIph2));
+    actions->editPreviewPreference(input(1, 0, kSigIph2));
+    ASSERT_TRUE(settle());
     EXPECT_EQ(emu().requestCount(), 1);
     // A card that does not answer is reported, and no dialog opens on nothing.
     codecemu::CodecFaults faults;
     faults.silent = true;
     emu().setFaults(kCodecA, faults);
     host.fakeDialogs.preferShown.clear();
-    actions.editPreviewPreference(input(1, 0, kSigIph2));
+    actions->editPreviewPreference(input(1, 0, kSigIph2));
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(host.fakeDialogs.preferShown.isEmpty());
     EXPECT_EQ(cards.boxes.last(), QStringLiteral("error:指令发送失败."));
 }
@@ -205,7 +221,7 @@ TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
         r[18] = char(0x2A);
         r[19] = char(0x02);  // port 554
     };
-    actions.editInputCardNetwork(input(3, 0, kSigDecoder));
+    actions->editInputCardNetwork(input(3, 0, kSigDecoder));
 
     ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
     const auto& [shown, extended] = host.fakeDialogs.networkShown.front();
@@ -230,7 +246,7 @@ TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
     EXPECT_EQ(quint8(written[40]), 0x5A);
     EXPECT_EQ(switcher.cachedAddress(3), QStringLiteral("192.168.1.30"));
     // A channel that was never looked up gains no entry.
-    actions.editInputCardNetwork(input(5, 0, kSigDecoder2));
+    actions->editInputCardNetwork(input(5, 0, kSigDecoder2));
     EXPECT_FALSE(switcher.cachedAddress(5).has_value());
 }
 
@@ -262,7 +278,7 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
         host.fakeDialogs.networkEdit =
             c.edit ? [](QByteArray& r) { r[4] = char(99); } : std::function<void(QByteArray&)>();
         host.writeResult = c.writeResult;
-        actions.editInputCardNetwork(input(1, 0, kSigDecoder));
+        actions->editInputCardNetwork(input(1, 0, kSigDecoder));
         EXPECT_EQ(host.blocks41.size(), c.writes) << c.what;
         EXPECT_EQ(switcher.cachedAddress(1), QStringLiteral("192.168.1.20")) << c.what;
         if (c.readResult == 0) {
@@ -278,7 +294,7 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
 
 TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
     host.fakeDialogs.networkEdit = [](QByteArray& r) { r[4] = char(9); };
-    actions.editInputCardNetwork(input(6, 0, kSigVnc2));
+    actions->editInputCardNetwork(input(6, 0, kSigVnc2));
     ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
     EXPECT_FALSE(host.fakeDialogs.networkShown.front().second);
     EXPECT_EQ(host.fakeDialogs.networkShown.front().first.size(), 20);
@@ -287,8 +303,8 @@ TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
 
     // A failed read opens nothing; other inputs have no card settings.
     host.rdc2Result = -1;
-    actions.editInputCardNetwork(input(6, 0, kSigVnc));
-    actions.editInputCardNetwork(input(6, 0, 1));
+    actions->editInputCardNetwork(input(6, 0, kSigVnc));
+    actions->editInputCardNetwork(input(6, 0, 1));
     EXPECT_EQ(host.fakeDialogs.networkShown.size(), 1);
     EXPECT_EQ(host.inputParams.size(), 1);
 }
@@ -310,9 +326,10 @@ TEST_F(CardActions, SettingsDialogsGetTheTransportOfTheController) {
         cards.type = c.type;
         cards.network = c.network;
         host.fakeDialogs.encDecShown.clear();
-        actions.openDecoderSetup(input(2, 0, kSigDecoder2), false);
-        actions.openEncoderDialog(input(2, 0, kSigIpCvbs16),
+        actions->openDecoderSetup(input(2, 0, kSigDecoder2), false);
+        actions->openEncoderDialog(input(2, 0, kSigIpCvbs16),
                                   DecoderCardActions::EncoderDialog::Network);
+        ASSERT_TRUE(settle());
         ASSERT_EQ(host.fakeDialogs.encDecShown.size(), 2) << c.what;
         for (int i = 0; i < 2; ++i) {
             const EncDecParamArgs& a = host.fakeDialogs.encDecShown[i];
@@ -334,7 +351,8 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
     in.keyName = QStringLiteral("InCard_4.7");  // ((7 - 1) div 5) * 4 + 2 + 8 = 14
     using D = DecoderCardActions::EncoderDialog;
     for (D d : {D::Users, D::Video, D::Osd})
-        actions.openEncoderDialog(in, d);
+        actions->openEncoderDialog(in, d);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(host.fakeDialogs.opened, (QStringList{QStringLiteral("users %1 3").arg(kCodecB),
                                                     QStringLiteral("video %1 14").arg(kCodecB),
                                                     QStringLiteral("osd %1 16 14").arg(kCodecB)}));
@@ -342,9 +360,11 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
 
     // No address: the box, no dialog. Other inputs: nothing at all.
     host.fakeDialogs.opened.clear();
-    actions.openEncoderDialog(input(9, 1, kSigIpCvbs16), D::Users);
+    actions->openEncoderDialog(input(9, 1, kSigIpCvbs16), D::Users);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
-    actions.openEncoderDialog(input(3, 1, kSigDecoder2), D::Users);
+    actions->openEncoderDialog(input(3, 1, kSigDecoder2), D::Users);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(host.fakeDialogs.opened.isEmpty());
     EXPECT_EQ(cards.passThroughLookups, 4);
 }
@@ -354,15 +374,17 @@ TEST_F(CardActions, DialogsNotInThisBuildSayNotAvailable) {
     host.fakeDialogs.builtEncoderDialogs = false;
     DecoderInput in = input(1, 1, kSigIpCvbs16);
     in.keyName = QStringLiteral("InCard_1.1");
-    actions.openEncoderDialog(in, DecoderCardActions::EncoderDialog::Video);
-    actions.openDecoderSetup(input(1, 0, kSigIph2), false);
-    actions.openEncoderRelation();
+    actions->openEncoderDialog(in, DecoderCardActions::EncoderDialog::Video);
+    ASSERT_TRUE(settle());
+    actions->openDecoderSetup(input(1, 0, kSigIph2), false);
+    ASSERT_TRUE(settle());
+    actions->openEncoderRelation();
     EXPECT_EQ(host.events.filter(QStringLiteral("not available")).size(), 3);
     EXPECT_EQ(host.fakeDialogs.opened.last(), QStringLiteral("relation 0 0"));
     // Without the right nothing opens.
     host.allowed = false;
     host.fakeDialogs.opened.clear();
-    actions.openEncoderRelation();
+    actions->openEncoderRelation();
     EXPECT_TRUE(host.fakeDialogs.opened.isEmpty());
 }
 
@@ -411,7 +433,8 @@ TEST_F(CardActions, StreamServerInformationComesFromTheServer) {
     state.channelModes[2] = 2;
     server.emu().setState(state);
     const int port = server.emu().commandPort();
-    actions.showStreamServerInfo(QStringLiteral("127.0.0.1"), port, 2, 2000);
+    actions->showStreamServerInfo(QStringLiteral("127.0.0.1"), port, 2, 2000);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(cards.boxes.size(), 1);
     EXPECT_EQ(cards.boxes.front().toStdString(),
               QStringLiteral("info:流媒体服务器IP: 127.0.0.1:%1 输出端口: 2\r\n"
@@ -423,7 +446,8 @@ TEST_F(CardActions, StreamServerInformationComesFromTheServer) {
     // A server that does not answer is an error, not an empty report.
     state.silent = true;
     server.emu().setState(state);
-    actions.showStreamServerInfo(QStringLiteral("127.0.0.1"), port, 2, 300);
+    actions->showStreamServerInfo(QStringLiteral("127.0.0.1"), port, 2, 300);
+    ASSERT_TRUE(settle());
     ASSERT_EQ(cards.boxes.size(), 2);
     EXPECT_TRUE(cards.boxes.last().startsWith(QStringLiteral("error:流媒体服务器IP: 127.0.0.1:")));
 }

@@ -5,7 +5,10 @@
 
 #include "codecs/codec_emulator_fixture.h"
 #include "codecs/decoder_helper.h"
+#include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
+
+#include <QTest>
 
 #include <QStringList>
 #include <functional>
@@ -85,6 +88,19 @@ protected:
         cards.cardAddress = [](int channel) {
             return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
         };
+        worker = std::make_unique<CardWorker>(cards, link.get(), switcher.addressCache());
+        worker->setCardHttpPort(run->port());
+        worker->setTimeouts(1000, 400);
+    }
+
+    void TearDown() override {
+        worker.reset();
+        CodecEmulatorTest::TearDown();
+    }
+
+    // Lets the window's thread run until the worker has delivered every result.
+    bool settle(int ms = 8000) {
+        return QTest::qWaitFor([this] { return !worker->busy(); }, ms);
     }
 
     static DecoderInput input(int channel, int sub = 0, int signal = kSigDecoder2) {
@@ -98,6 +114,8 @@ protected:
     FakeCardHost cards;
     DecoderHelper helper;
     DecoderSwitcher switcher{helper, cards};
+    // The same cards from the worker's thread, sharing the address cache.
+    std::unique_ptr<CardWorker> worker;
 };
 
 }  // namespace vx::codecs::test

@@ -25,8 +25,17 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 
+#include "codec_emulator/codec_emulator.h"
+#include "codecs/switching/card_worker.h"
+#include "codecs/switching/decoder_switcher.h"
+#include "main/sources/controller_input_panel.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace vx {
@@ -272,6 +281,147 @@ TEST_F(WindowDecodersTest, APaneOfADecoderInputRefusesASourceAboveItsMode) {
             prompts.shown().size() > before && prompts.shown().back().text == refused;
         EXPECT_EQ(boxed, c.refused);
     }
+}
+
+// The window with a network decoder card on loopback: input 1 (an IPH2 output with its panes)
+// sits on the codec emulator's card, whose address the window has already learned.
+class WindowDecoderCardsTest : public WindowDecodersTest {
+protected:
+    void SetUp() override {
+        WindowDecodersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        codecs_ = std::make_unique<codecemu::RunningCodecEmulator>(
+            QList<QHostAddress>{QHostAddress(kCard)}, 0);
+        ASSERT_TRUE(codecs_->started()) << codecs_->error().toStdString();
+        ChannelList& list = w->context().channels();
+        test::addEntry(list, {1, 0, SignalType::IPH2, 1});
+        for (int pane = 1; pane <= 4; ++pane)
+            test::addEntry(list, {1, pane, SignalType::IPH2, 1});
+        list.rebuildValidChannels();
+        sources->panels().channelsRebuilt();
+        connection->connection().info().deviceKind = 2;
+        ASSERT_NE(decoders->worker(), nullptr);
+        decoders->switcher()->addressCache()->remember(1, kCard);
+        decoders->worker()->setCardHttpPort(codecs_->port());
+    }
+
+    void TearDown() override {
+        decoders.reset();  // before the card goes
+        codecs_.reset();
+        WindowDecodersTest::TearDown();
+    }
+
+    codecemu::CodecEmulator& card() { return codecs_->emulator(); }
+    void select(int channel, int sub) {
+        const ChannelData* e = w->context().channels().findChannel(channel, sub);
+        ASSERT_NE(e, nullptr);
+        sources->panels().controllerPanel().tree().selectEntry(e);
+        ASSERT_EQ(sources->panels().selectedChannel(), e);
+    }
+    void slowCard(int delayMs) {
+        codecemu::CodecFaults f;
+        f.delayMs = delayMs;
+        card().setFaults(QString(), f);
+    }
+    bool idle() {
+        return QTest::qWaitFor([this] { return !decoders->worker()->busy(); }, 10000);
+    }
+
+    const QString kCard = QStringLiteral("127.0.0.31");
+    std::unique_ptr<codecemu::RunningCodecEmulator> codecs_;
+};
+
+// A card that takes its time holds nothing up: the command returns at once with the wait
+// cursor up, the window's events go on, and the answer shows when it comes.
+TEST_F(WindowDecoderCardsTest, CardCommandsReturnAtOnceAndAnswerWhenTheCardDoes) {
+    select(1, 3);
+    slowCard(400);
+    int ticks = 0;
+    QTimer paint;
+    paint.setInterval(10);
+    QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
+    paint.start();
+    QElapsedTimer t;
+    t.start();
+    decoders->showConnectionState();
+    EXPECT_LT(t.elapsed(), 300);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(prompts.shown().empty());
+    ASSERT_TRUE(idle());
+    EXPECT_GE(ticks, 10);
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("I:Channel3: 已断开.")});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A source put on a network decoder input by the operator: the switch returns before the card
+// answered, and the input records the source once the card took it.
+TEST_F(WindowDecoderCardsTest, TheOperatorsSwitchRecordsTheSourceWhenTheCardTookIt) {
+    slowCard(400);
+    SourceSwitching& switching = *w->context().services().sourceSwitching;
+    std::optional<bool> outcome;
+    QElapsedTimer t;
+    t.start();
+    switching.switchDecSourceLater(kGateId, 1, true, 2, [&outcome](bool ok) { outcome = ok; });
+    EXPECT_LT(t.elapsed(), 300);
+    EXPECT_FALSE(outcome.has_value());
+    const ChannelData* pane = w->context().channels().findChannel(1, 2);
+    EXPECT_TRUE(pane->getInMapIDStr().isEmpty());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(outcome, true);
+    EXPECT_EQ(pane->getInMapIDStr(), kGateId);
+    const auto windows = card().state(kCard).channels;
+    ASSERT_TRUE(windows.count(1) && windows.at(1).count(2));
+    EXPECT_EQ(windows.at(1).at(2).value(QStringLiteral("ChnEnable")).toInt(), 1);
+
+    // A card that refuses: no record.
+    codecemu::CodecFaults refused;
+    refused.errorCode = 1202;
+    card().setFaults(QString(), refused);
+    switching.switchDecSourceLater(kLobbyId, 1, true, 3, [&outcome](bool ok) { outcome = ok; });
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(outcome, false);
+    EXPECT_TRUE(w->context().channels().findChannel(1, 3)->getInMapIDStr().isEmpty());
+}
+
+// Clearing sends the switched-off panes and, the pre-connect delay later, the same as
+// pre-connect entries, while the window goes on; the inputs forget their sources after.
+TEST_F(WindowDecoderCardsTest, ClearingWaitsThePreConnectDelayOffTheWindowsThread) {
+    ChannelData* main = w->context().channels().findChannel(1, 0);
+    main->setDecoderMode(WndMode::wmSub4);
+    w->context().channels().findChannel(1, 2)->setInMapIDStr(kGateId);
+    select(1, 0);
+    QElapsedTimer t;
+    t.start();
+    decoders->clearVideoSource();
+    EXPECT_LT(t.elapsed(), 300);
+    EXPECT_EQ(w->context().channels().findChannel(1, 2)->getInMapIDStr(), kGateId);
+    ASSERT_TRUE(idle());
+    const auto log = card().requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].msgType, 128);
+    EXPECT_EQ(log[1].msgType, 132);
+    EXPECT_GE(log[1].arrivalNs - log[0].arrivalNs, qint64(888) * 1000000);
+    EXPECT_TRUE(w->context().channels().findChannel(1, 2)->getInMapIDStr().isEmpty());
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+// Closing the window while a card stays silent ends the exchange at once.
+TEST_F(WindowDecoderCardsTest, ClosingEndsAnExchangeWithASilentCard) {
+    codecemu::CodecFaults silent;
+    silent.silent = true;
+    card().setFaults(QString(), silent);
+    select(1, 3);
+    decoders->showConnectionState();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return card().requestCount() == 1; }, 5000));
+    QElapsedTimer t;
+    t.start();
+    decoders.reset();
+    EXPECT_LT(t.elapsed(), 1000);
+    QTest::qWait(20);
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -339,27 +339,41 @@ TEST_F(InputSourcePanelsTest, ContextMenuOffersAndUnavailableCommands) {
     EXPECT_TRUE(p.menuAction(QStringLiteral("actDelSubWin"))->isVisible());
 }
 
-// Reading a network decoder's mode for the menu rebuilds the tree; the menu's commands act on
-// the selection, so it must still be the input the operator clicked.
+// The menu of a network decoder opens at once with the mode the input has stored; the card's
+// answer comes later. Taking it rebuilds the tree, and the menu's commands act on the
+// selection, so it must still be the input the operator clicked; the open menu shows the mode.
 TEST_F(InputSourcePanelsTest, DecoderModeReadForTheMenuKeepsTheClickedInputSelected) {
     ChannelData* decoder = &addEntry(context->channels(), {3, 0, ST::DECODERII, 1});
     context->channels().rebuildValidChannels();
     int applied = 0;
-    hooks.readDecoderWorkMode = [](ChannelData&) {
-        return std::optional<WndMode>(WndMode::wmSub4);
+    std::function<void(std::optional<WndMode>)> answer;
+    hooks.readDecoderWorkMode = [&answer](const ChannelData&,
+                                          std::function<void(std::optional<WndMode>)> later) {
+        answer = std::move(later);
     };
-    hooks.applyDecoderWorkMode = [this, &applied](ChannelData&, WndMode) {
+    hooks.applyDecoderWorkMode = [this, &applied](ChannelData& e, WndMode mode) {
         ++applied;
+        e.setDecoderMode(mode);
         panels->channelsRebuilt();
     };
     InputSourcePanels& p = make();
     select(decoder);
     ASSERT_EQ(p.prepareContextMenu(&tvCin()), p.propertyMenu());
+    EXPECT_EQ(applied, 0);
+    EXPECT_TRUE(p.menuAction(QStringLiteral("btnDecoderModeSingle"))->isChecked());
+    ASSERT_TRUE(answer);
+    answer(WndMode::wmSub4);
     EXPECT_EQ(applied, 1);
     const std::optional<SelectedChannelInfo> sel = p.selectedChannelInfo();
     ASSERT_TRUE(sel);
     EXPECT_EQ(sel->channel, 3);
     EXPECT_EQ(p.selectedChannel(), decoder);
+    EXPECT_TRUE(p.menuAction(QStringLiteral("btnDecoderModeDOne"))->isChecked());
+    EXPECT_FALSE(p.menuAction(QStringLiteral("btnDecoderModeSingle"))->isChecked());
+    // No answer changes nothing.
+    ASSERT_EQ(p.prepareContextMenu(&tvCin()), p.propertyMenu());
+    answer(std::nullopt);
+    EXPECT_EQ(applied, 1);
 }
 
 // The input menu's commands act on the input the menu was offered for, in either list.

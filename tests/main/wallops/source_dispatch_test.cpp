@@ -120,7 +120,7 @@ TEST_F(SourceDispatch, DecoderSourceFindsADecoderInput) {
     dragSource(DropSourceType::stDecSource, 1, 0, SignalType::DECODER, QStringLiteral("大门"));
     dropAt(0, QPoint(300, 300));
     settle();
-    EXPECT_EQ(switching->calls, QStringList{"dec #1 on 5.0"});
+    EXPECT_EQ(switching->calls, QStringList{"dec cam-1 on 5.0"});
     EXPECT_EQ(commLinesOf(QStringLiteral("FindFreeInputForDecSource")),
               QStringList{"FindFreeInputForDecSource|Com|DecIndex=1 Channel=5 SubChannel=0"});
     ASSERT_EQ(wallWindows().size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(SourceDispatch, DecoderSourceFindsADecoderInput) {
     w->activeSub = 3;
     dropAt(0, QPoint(300, 300));
     settle();
-    EXPECT_EQ(switching->calls.last(), QStringLiteral("dec #1 on 5.3"));
+    EXPECT_EQ(switching->calls.last(), QStringLiteral("dec cam-1 on 5.3"));
     EXPECT_EQ(commLinesOf(QStringLiteral("OnWndDragDrop")),
               QStringList{"OnWndDragDrop|Com|DecIndex=1 Channel=5 SubChannel=3"});
 
@@ -141,6 +141,40 @@ TEST_F(SourceDispatch, DecoderSourceFindsADecoderInput) {
     dropAt(0, QPoint(300, 300));
     settle();
     EXPECT_EQ(prompts.summary(), QStringList{"I:视频源切换失败!"});
+}
+
+// The card answers a decoder source's switch later: the drop returns at once, and the window
+// is made, or the failure said, only when the answer came.
+TEST_F(SourceDispatch, DecoderSourceDropsFollowTheCardsLaterAnswer) {
+    switching->decSources = {{QStringLiteral("cam-1"), 0, QStringLiteral("大门"), -1}};
+    switching->answerLater = true;
+    dragSource(DropSourceType::stDecSource, 1, 0, SignalType::DECODER, QStringLiteral("大门"));
+    dropAt(0, QPoint(300, 300));
+    settle();
+    EXPECT_EQ(switching->calls, QStringList{"dec cam-1 on 5.0 later"});
+    EXPECT_TRUE(wallWindows().empty());
+    switching->answer(true);
+    settle();
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].channel, 5);
+
+    // Onto the window: nothing is said before the answer; a refusal says so.
+    dropAt(0, QPoint(300, 300));
+    settle();
+    EXPECT_TRUE(prompts.summary().isEmpty());
+    switching->answer(false);
+    EXPECT_EQ(prompts.summary(), QStringList{"I:视频源切换失败!"});
+
+    // A window closed before the answer is left alone by it.
+    dropAt(0, QPoint(300, 300));
+    settle();
+    ASSERT_EQ(switching->pending.size(), 1u);
+    WallOperations::discardWnd(canvas(), canvas().getWnd(0));
+    frames.clear();
+    switching->answer(true);
+    settle();
+    EXPECT_EQ(canvas().getWndCount(), 0);
+    EXPECT_TRUE(frames.isEmpty());
 }
 
 TEST_F(SourceDispatch, NoRightToMakeWindowsSwitchesNothing) {

@@ -135,6 +135,25 @@ public:
         calls << QStringLiteral("dec %1 on %2.%3").arg(id).arg(channel).arg(sub);
         return succeed;
     }
+    // With `answerLater` the card's answer waits in `pending` until the test gives it.
+    void switchDecSourceLater(const QString& id, int channel, bool showErrors, int sub,
+                              std::function<void(bool)> done) override {
+        if (!answerLater) {
+            done(doSwitchDecSource(id, channel, showErrors, sub));
+            return;
+        }
+        calls << QStringLiteral("dec %1 on %2.%3 later").arg(id).arg(channel).arg(sub);
+        pending.push_back(std::move(done));
+    }
+    // Gives the oldest pending answer.
+    void answer(bool ok) {
+        ASSERT_FALSE(pending.empty());
+        std::function<void(bool)> done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(ok);
+    }
+    bool answerLater = false;
+    std::vector<std::function<void(bool)>> pending;
     bool switchRDVSourceByIndex(int p, int channel, bool, int sub) override {
         calls << QStringLiteral("rdv #%1 on %2.%3").arg(p).arg(channel).arg(sub);
         return succeed && p > 0;

@@ -1,0 +1,67 @@
+#pragma once
+// The input menu's commands on the network decoder card behind a selected input: its display
+// mode, clearing its sources, its connection state, what it decodes ("信号源信息") and its
+// decoding capability. Each command's exchanges run on the card worker, in the order the
+// command makes them; the outcome comes back to the window's thread, where the boxes are
+// shown and the window's state changes. The window keeps painting meanwhile.
+
+#include "codecs/switching/decode_capability.h"
+#include "codecs/switching/decoder_inputs.h"
+#include "codecs/switching/decoder_records.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vx::codecs {
+
+class CardWorker;
+
+// The window's side of the commands, called on its thread.
+struct CardCommandWindow {
+    std::function<void(const QString&)> showInformation;
+    std::function<void(const QString&)> showError;
+    // The modal text dialog.
+    std::function<void(const QString&)> showText;
+    std::function<void(const CapabilityReport&)> showCapability;
+    // The card dropped the sources of the input's panes (the plan says which).
+    std::function<void(const DecoderInput&, const ClearPlan&)> sourcesCleared;
+    // The card's other output reported its display mode: the window takes it without sending.
+    std::function<void(int channel, DecMode mode)> modeReported;
+};
+
+// The card keeps its pre-connected sources until the current ones are gone: the pre-connect
+// list is cleared this long after the channel list.
+inline constexpr int kPreConnectClearDelayMs = 888;
+
+class DecoderCardCommands {
+public:
+    DecoderCardCommands(CardWorker& worker, CardCommandWindow window)
+        : worker_(worker), window_(std::move(window)) {}
+
+    // "清除视频源" of a decoder input.
+    void clearVideoSource(const DecoderInput& input);
+    // "连接状态" of a DECODER2, IPH2 or IPH24K input.
+    void showConnectionState(const DecoderInput& input);
+    // "信号源信息" of a network decoder input.
+    void showChannelInfo(const DecoderInput& input);
+    // "解码能力" of a main input; `partner` is the card's other output (an IPH2 card through
+    // the controller asks it for its own mode first).
+    void showDecodingCapability(const DecoderInput& input,
+                                const std::optional<DecoderInput>& partner);
+    // The card output's preview mode from the input's (stored) display mode.
+    void sendPreviewMode(const DecoderInput& input);
+    // The display mode the card reports for the input's output.
+    void readWorkMode(const DecoderInput& input,
+                      std::function<void(std::optional<DecMode>)> done);
+
+    // The waits of the commands: the pre-connect clear delay (tests shorten it).
+    void setPreConnectClearDelay(int ms) { preConnectClearDelayMs_ = ms; }
+
+private:
+    CardWorker& worker_;
+    CardCommandWindow window_;
+    int preConnectClearDelayMs_ = kPreConnectClearDelayMs;
+};
+
+}  // namespace vx::codecs

@@ -1,5 +1,6 @@
 #include "codecs/media/media_server_dlg.h"
 
+#include "codecs/job_thread.h"
 #include "codecs/media/network_server.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/link/ip_address.h"
@@ -40,7 +41,7 @@ void info(const QString& text, QWidget* parent) {
 }  // namespace
 
 MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper, QWidget* parent)
-    : QDialog(parent), ini_(ini), helper_(helper) {
+    : QDialog(parent), ini_(ini), helper_(helper), jobs_(std::make_unique<JobThread>()) {
     setObjectName(QStringLiteral("MediaServerDlg"));
     setWindowTitle(QStringLiteral("网络服务器"));
     auto* query = new QGroupBox(QStringLiteral("查询参数设置"), this);
@@ -155,6 +156,10 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
 }
 
 MediaServerDlg::~MediaServerDlg() {
+    // A search in progress ends now; its servers are not shown.
+    helper_.cancelDiscovery();
+    jobs_.reset();
+    endDiscovery();
     saveAdapter();
 }
 
@@ -180,42 +185,74 @@ void MediaServerDlg::onAdapterChanged(int index) {
 }
 
 int MediaServerDlg::serverIndexOf(const QTreeWidgetItem* row) const {
-    if (!row)
+    // The worker fills the server list while a discovery runs.
+    if (!row || searching_)
         return -1;
     const int i = row->data(0, kServerRole).toInt();
     return i >= 0 && i < int(helper_.servers().size()) ? i : -1;
 }
 
 void MediaServerDlg::search() {
+    if (searching_)
+        return;
     cxBtnSearchIP->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     helper_.servers().clear();
     const int i = cxcbbAdapterList->currentIndex();
     const QString name =
         i >= 0 && i < helper_.adapterNames.size() ? helper_.adapterNames[i] : QString();
-    const int found = helper_.discoverServers(name, searchTimeoutMs);
-    QApplication::restoreOverrideCursor();
-    if (found == 0) {
-        info(QStringLiteral("未查找到内容!"), this);
-    } else {
-        filling_ = true;
-        cxTreeListIP->clear();
-        cxTreeListTerm->clear();
-        for (int k = 0; k < int(helper_.servers().size()); ++k) {
-            const NetworkServer& s = helper_.servers()[size_t(k)];
-            auto* row = new QTreeWidgetItem(cxTreeListIP,
-                                            {s.ip, s.subMask, s.gateway, QStringLiteral("修改")});
-            row->setData(0, kServerRole, k);
-            row->setFlags(row->flags() | Qt::ItemIsEditable);
+    discover(name, [this](int found) {
+        if (found == 0) {
+            info(QStringLiteral("未查找到内容!"), this);
+        } else {
+            filling_ = true;
+            cxTreeListIP->clear();
+            cxTreeListTerm->clear();
+            for (int k = 0; k < int(helper_.servers().size()); ++k) {
+                const NetworkServer& s = helper_.servers()[size_t(k)];
+                auto* row = new QTreeWidgetItem(
+                    cxTreeListIP, {s.ip, s.subMask, s.gateway, QStringLiteral("修改")});
+                row->setData(0, kServerRole, k);
+                row->setFlags(row->flags() | Qt::ItemIsEditable);
+            }
+            filling_ = false;
+            cxTreeListIP->setFocus();
+            cxTreeListIP->setCurrentItem(cxTreeListIP->topLevelItem(0));
         }
-        filling_ = false;
-        cxTreeListIP->setFocus();
-        cxTreeListIP->setCurrentItem(cxTreeListIP->topLevelItem(0));
-    }
-    cxBtnSearchIP->setEnabled(true);
+        cxBtnSearchIP->setEnabled(true);
+    });
+}
+
+void MediaServerDlg::discover(const QString& adapter, std::function<void(int)> then) {
+    // The lists and buttons wait with the search; the dialog keeps painting.
+    searching_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget* w : std::initializer_list<QWidget*>{cxTreeListIP, cxTreeListTerm, cxTreeListMCU,
+                                                       cxbtnRefreshMCUList, cxbtnAddNewMCUIP})
+        w->setEnabled(false);
+    helper_.stop = jobs_->stopFlag();
+    NetworkServerHelper* helper = &helper_;
+    const int timeoutMs = searchTimeoutMs;
+    jobs_->run([helper, adapter, timeoutMs] { return helper->discoverServers(adapter, timeoutMs); },
+               [this, then = std::move(then)](int found) {
+                   endDiscovery();
+                   then(found);
+               });
+}
+
+void MediaServerDlg::endDiscovery() {
+    if (!searching_)
+        return;
+    searching_ = false;
+    helper_.stop = nullptr;
+    QApplication::restoreOverrideCursor();
+    for (QWidget* w : std::initializer_list<QWidget*>{cxTreeListIP, cxTreeListTerm, cxTreeListMCU,
+                                                       cxbtnRefreshMCUList, cxbtnAddNewMCUIP})
+        w->setEnabled(true);
 }
 
 void MediaServerDlg::showTermsOfFocusedServer() {
+    if (searching_)
+        return;
     cxTreeListTerm->clear();
     QTreeWidgetItem* row = cxTreeListIP->currentItem();
     if (!row)
@@ -283,24 +320,29 @@ void MediaServerDlg::applyServerRow(QTreeWidgetItem* row) {
     // Search again: the server's own reply confirms what it now uses.
     std::vector<NetworkServer> before = helper_.servers();
     helper_.servers().clear();
-    helper_.discoverServers(adapter, searchTimeoutMs);
-    bool confirmed = false;
-    for (const NetworkServer& now : helper_.servers())
-        if (now.mac == mac && now.ip == ip && now.subMask == mask && now.gateway == gateway)
-            confirmed = true;
-    if (confirmed) {
-        before[size_t(k)].ip = ip;
-        before[size_t(k)].subMask = mask;
-        before[size_t(k)].gateway = gateway;
-    } else {
-        filling_ = true;
-        row->setText(0, before[size_t(k)].ip);
-        row->setText(1, before[size_t(k)].subMask);
-        row->setText(2, before[size_t(k)].gateway);
-        filling_ = false;
-        info(QStringLiteral("服务器未确认新的网络参数"), this);
-    }
-    helper_.servers() = std::move(before);
+    cxBtnSearchIP->setEnabled(false);
+    const int rowAt = cxTreeListIP->indexOfTopLevelItem(row);
+    discover(adapter, [this, before = std::move(before), k, rowAt, mac, ip, mask,
+                       gateway](int) mutable {
+        cxBtnSearchIP->setEnabled(true);
+        bool confirmed = false;
+        for (const NetworkServer& now : helper_.servers())
+            if (now.mac == mac && now.ip == ip && now.subMask == mask && now.gateway == gateway)
+                confirmed = true;
+        if (confirmed) {
+            before[size_t(k)].ip = ip;
+            before[size_t(k)].subMask = mask;
+            before[size_t(k)].gateway = gateway;
+        } else if (QTreeWidgetItem* shown = cxTreeListIP->topLevelItem(rowAt)) {
+            filling_ = true;
+            shown->setText(0, before[size_t(k)].ip);
+            shown->setText(1, before[size_t(k)].subMask);
+            shown->setText(2, before[size_t(k)].gateway);
+            filling_ = false;
+            info(QStringLiteral("服务器未确认新的网络参数"), this);
+        }
+        helper_.servers() = std::move(before);
+    });
 }
 
 void MediaServerDlg::refreshMcuList() {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QPushButton;
@@ -18,6 +19,7 @@ class EncryptIniFile;
 
 namespace vx::codecs {
 
+class JobThread;
 class NetworkServerHelper;
 
 class MediaServerDlg : public QDialog {
@@ -40,7 +42,11 @@ public:
     // Discovery time-out of a search (ms).
     int searchTimeoutMs = 5000;
 
+    // Runs the discovery off the window's thread: the search button and the lists wait, the
+    // servers show when it is done.
     void search();
+    // A discovery (a search, or the check after re-addressing) is in progress.
+    bool searching() const { return searching_; }
     // The "修改" cell of a server row.
     void applyServerRow(QTreeWidgetItem* row);
     // A cell of a server row was edited: refused texts get the stored value back.
@@ -52,6 +58,8 @@ public:
     void showTermsOfMcu(QTreeWidgetItem* mcuRow);
 
 private:
+    void discover(const QString& adapter, std::function<void(int found)> then);
+    void endDiscovery();
     void onAdapterChanged(int index);
     void saveAdapter();
     int serverIndexOf(const QTreeWidgetItem* row) const;
@@ -59,6 +67,8 @@ private:
     EncryptIniFile* ini_;
     NetworkServerHelper& helper_;
     bool filling_ = false;
+    bool searching_ = false;
+    std::unique_ptr<JobThread> jobs_;
 };
 
 // Runs the dialog (through `exec`, which tests replace); true when closed with "确定".

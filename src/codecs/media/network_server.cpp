@@ -6,9 +6,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+
+#include <poll.h>
+
+#include <algorithm>
 
 namespace vx::codecs {
 namespace {
@@ -127,6 +129,12 @@ QByteArray mcuDeleteFrame(const QByteArray& mcuEntry) {
     return mcuFrame(0x14, mcuEntry.leftJustified(16, '\0', true));
 }
 
+namespace {
+
+constexpr int kDiscoverySliceMs = 50;
+
+}  // namespace
+
 struct NetworkServerHelper::Capture {
     pcap_t* handle = nullptr;
     ~Capture() {
@@ -217,6 +225,9 @@ std::unique_ptr<NetworkServerHelper::Capture> NetworkServerHelper::openAdapter(
     pcap_set_snaplen(c->handle, 65536);
     pcap_set_promisc(c->handle, 1);
     pcap_set_timeout(c->handle, captureTimeoutMs);
+    // Each frame as it comes: a buffered capture hands frames over only when its buffer
+    // block is full or times out.
+    pcap_set_immediate_mode(c->handle, 1);
     const int r = pcap_activate(c->handle);
     if (r == PCAP_ERROR_PERM_DENIED || r == PCAP_ERROR_PROMISC_PERM_DENIED) {
         lastError_ = QString::fromLatin1(permissionHint());
@@ -250,19 +261,46 @@ int NetworkServerHelper::discoverServers(const QString& adapterName, int timeout
         lastError_ = QString::fromLocal8Bit(pcap_geterr(c->handle));
         return 0;
     }
-    QElapsedTimer t;
-    t.start();
     auto handler = [](u_char* user, const pcap_pkthdr* h, const u_char* bytes) {
         auto* self = reinterpret_cast<NetworkServerHelper*>(user);
         self->takeFrame(QByteArray(reinterpret_cast<const char*>(bytes), int(h->caplen)));
     };
-    int got = pcap_dispatch(c->handle, -1, handler, reinterpret_cast<u_char*>(this));
-    while (servers_.empty() && got > 0 && t.elapsed() <= timeoutMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-        got = pcap_dispatch(c->handle, -1, handler, reinterpret_cast<u_char*>(this));
+    // The capture is read without blocking and waited for in short slices, so the search ends
+    // on time on a segment where nothing answers (the capture's own time-out only runs once a
+    // frame came), and a stop or a cancel is seen at once.
+    char err[PCAP_ERRBUF_SIZE] = {};
+    const int fd = pcap_setnonblock(c->handle, 1, err) == 0 ? pcap_get_selectable_fd(c->handle) : -1;
+    if (fd < 0) {
+        lastError_ = QString::fromLocal8Bit(err[0] ? err : pcap_geterr(c->handle));
+        return 0;
+    }
+    cancelled_.store(false);
+    const auto stopped = [this] { return (stop && stop->load()) || cancelled_.load(); };
+    QElapsedTimer t;
+    t.start();
+    qint64 lastReplyAt = 0;  // a whole read time-out without a reply ends the search
+    for (;;) {
+        const int got = pcap_dispatch(c->handle, -1, handler, reinterpret_cast<u_char*>(this));
+        if (got < 0) {
+            lastError_ = QString::fromLocal8Bit(pcap_geterr(c->handle));
+            break;
+        }
+        const qint64 now = t.elapsed();
+        if (got > 0)
+            lastReplyAt = now;
+        if (!servers_.empty() || stopped() || now > timeoutMs ||
+            now - lastReplyAt >= captureTimeoutMs)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        const qint64 quietLeft = captureTimeoutMs - (now - lastReplyAt);
+        ::poll(&p, 1, int(std::clamp<qint64>(std::min<qint64>(quietLeft, timeoutMs - now + 1), 1,
+                                             kDiscoverySliceMs)));
     }
     return int(servers_.size());
+}
+
+void NetworkServerHelper::cancelDiscovery() {
+    cancelled_.store(true);
 }
 
 int NetworkServerHelper::collectFromSavefile(const QString& path) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,9 +77,14 @@ public:
     virtual bool getAdapters();
     // Fills the three address lists (10 slots, empty ones "0.0.0.0"); 10, or 0 on failure.
     virtual int getAdapterAddresses(const QString& adapterName);
-    // Broadcasts the request and collects replies for at most timeoutMs (plus one capture
-    // read); the number of servers in the list.
+    // Broadcasts the request and collects replies for at most timeoutMs, and no longer than
+    // one capture read time-out (captureTimeoutMs) without a reply; the number of servers in
+    // the list. Blocking: run it off the window's thread.
     virtual int discoverServers(const QString& adapterName, int timeoutMs);
+    // From another thread: ends a discovery in progress at once.
+    void cancelDiscovery();
+    // While set, a discovery ends at its next look.
+    const std::atomic<bool>* stop = nullptr;
     // Reads replies from a capture savefile (frames as the adapter would give them).
     int collectFromSavefile(const QString& path);
     virtual bool setServerNetwork(const QString& adapterName,
@@ -97,6 +103,7 @@ protected:
 
 private:
     struct Capture;
+    std::atomic<bool> cancelled_{false};
     std::unique_ptr<Capture> openAdapter(const QString& adapterName);
     void takeFrame(const QByteArray& frame);
 };

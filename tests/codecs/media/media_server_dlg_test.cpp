@@ -7,9 +7,15 @@
 #include "foundation/ui/prompt.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 
 namespace vx::codecs::test {
 namespace {
@@ -27,10 +33,14 @@ public:
     }
     int discoverServers(const QString& adapter, int) override {
         searchedOn << adapter;
+        // A quiet segment: the search waits until it is told to stop (or gives up).
+        for (int i = 0; i < 500 && quiet && !(stop && stop->load()); ++i)
+            QThread::msleep(10);
         for (const NetworkServer& s : onSegment)
             servers_.push_back(s);
         return int(servers_.size());
     }
+    std::atomic<bool> quiet{false};
     bool setServerNetwork(const QString&, const std::array<quint8, 6>& mac, const QString&,
                           const QString& ip, const QString& mask, const QString& gw) override {
         ++sent;
@@ -88,6 +98,10 @@ protected:
         helper.onSegment = {server("192.168.1.20", 1), server("192.168.1.30", 2)};
     }
     void TearDown() override { setPromptService(previous); }
+    // Lets the dialog's thread run until its discovery is done.
+    static bool searched(const MediaServerDlg& dlg) {
+        return QTest::qWaitFor([&dlg] { return !dlg.searching(); }, 5000);
+    }
     std::shared_ptr<PromptService> previous;
     QStringList shown;
     bool yes = true;
@@ -114,6 +128,7 @@ TEST_F(MediaServerDialog, PicksTheFirstAdapterThatIsNoDialUpAndRemembersIt) {
 TEST_F(MediaServerDialog, SearchShowsServersAndTheirTerminals) {
     MediaServerDlg dlg(nullptr, helper);
     dlg.cxBtnSearchIP->click();
+    ASSERT_TRUE(searched(dlg));
     EXPECT_EQ(helper.searchedOn, QStringList{"eth0"});
     ASSERT_EQ(dlg.cxTreeListIP->topLevelItemCount(), 2);
     EXPECT_EQ(dlg.cxTreeListIP->topLevelItem(1)->text(3), QStringLiteral("修改"));
@@ -121,13 +136,51 @@ TEST_F(MediaServerDialog, SearchShowsServersAndTheirTerminals) {
     EXPECT_EQ(dlg.cxTreeListTerm->topLevelItem(0)->text(4), QStringLiteral("辅码流"));
     helper.onSegment.clear();
     dlg.search();
+    ASSERT_TRUE(searched(dlg));
     EXPECT_EQ(shown.last(), QStringLiteral("未查找到内容!"));
     EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
+}
+
+// The discovery runs off the dialog's thread: the dialog goes on with its events while the
+// segment is quiet, and closing it ends the search at once.
+TEST_F(MediaServerDialog, ASearchLeavesTheDialogRunningAndEndsWithIt) {
+    helper.quiet = true;
+    QElapsedTimer t;
+    {
+        MediaServerDlg dlg(nullptr, helper);
+        t.start();
+        dlg.search();
+        EXPECT_LT(t.elapsed(), 300);
+        EXPECT_TRUE(dlg.searching());
+        EXPECT_FALSE(dlg.cxBtnSearchIP->isEnabled());
+        EXPECT_FALSE(dlg.cxTreeListIP->isEnabled());
+        int ticks = 0;
+        QTimer paint;
+        QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
+        paint.start(10);
+        QTest::qWait(200);
+        EXPECT_GE(ticks, 5);
+        EXPECT_TRUE(dlg.searching());
+        t.restart();
+    }
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Once the servers answer, they show.
+    helper.quiet = false;
+    MediaServerDlg dlg(nullptr, helper);
+    dlg.search();
+    ASSERT_TRUE(searched(dlg));
+    EXPECT_EQ(dlg.cxTreeListIP->topLevelItemCount(), 2);
+    EXPECT_TRUE(dlg.cxBtnSearchIP->isEnabled());
+    EXPECT_TRUE(dlg.cxTreeListIP->isEnabled());
 }
 
 TEST_F(MediaServerDialog, RefusedCellsGetTheirValueBack) {
     MediaServerDlg dlg(nullptr, helper);
     dlg.search();
+    ASSERT_TRUE(searched(dlg));
     QTreeWidgetItem* row = dlg.cxTreeListIP->topLevelItem(0);
     struct Case {
         int column;
@@ -148,19 +201,23 @@ TEST_F(MediaServerDialog, RefusedCellsGetTheirValueBack) {
 TEST_F(MediaServerDialog, ReaddressingAsksAndKeepsOnlyWhatTheServerConfirms) {
     MediaServerDlg dlg(nullptr, helper);
     dlg.search();
+    ASSERT_TRUE(searched(dlg));
     QTreeWidgetItem* row = dlg.cxTreeListIP->topLevelItem(0);
     dlg.applyServerRow(row);
+    ASSERT_TRUE(searched(dlg));
     EXPECT_EQ(shown.last(), QStringLiteral("没有修改项！"));
     EXPECT_EQ(helper.sent, 0);
 
     row->setText(0, QStringLiteral("192.168.1.21"));
     yes = false;  // the operator declines
     dlg.applyServerRow(row);
+    ASSERT_TRUE(searched(dlg));
     EXPECT_EQ(helper.sent, 0);
 
     yes = true;
     helper.obey = false;  // sent, but the server keeps its address
     dlg.applyServerRow(row);
+    ASSERT_TRUE(searched(dlg));
     EXPECT_EQ(helper.sent, 1);
     EXPECT_EQ(helper.servers()[0].ip, QStringLiteral("192.168.1.20"));
     EXPECT_EQ(row->text(0), QStringLiteral("192.168.1.20"));
@@ -168,6 +225,7 @@ TEST_F(MediaServerDialog, ReaddressingAsksAndKeepsOnlyWhatTheServerConfirms) {
     helper.obey = true;
     row->setText(0, QStringLiteral("192.168.1.21"));
     dlg.applyServerRow(row);
+    ASSERT_TRUE(searched(dlg));
     EXPECT_TRUE(shown.contains(QStringLiteral("参数发送成功！")));
     EXPECT_EQ(helper.servers()[0].ip, QStringLiteral("192.168.1.21"));
 }
@@ -177,6 +235,7 @@ TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
     dlg.refreshMcuList();
     EXPECT_EQ(shown.last(), QStringLiteral("无可连接服务器！"));
     dlg.search();
+    ASSERT_TRUE(searched(dlg));
     helper.mcus = {QByteArray("10.1.0.1").leftJustified(16, '\0'),
                    QByteArray("10.1.0.2").leftJustified(16, '\0'),
                    QByteArray("10.1.0.3").leftJustified(16, '\0')};

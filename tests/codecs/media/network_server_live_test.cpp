@@ -226,5 +226,39 @@ TEST(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
     EXPECT_EQ(seen.left(sent.size()).toHex(), sent.toHex());
 }
 
+// On a quiet segment a discovery ends after one capture read time-out without a reply, and
+// another thread (a dialog that is closed) ends it at once.
+TEST(MediaServerLive, ADiscoveryOnAQuietSegmentEndsOnTimeOrWhenCancelled) {
+    VethNamespace ns;
+    if (!ns.ok())
+        GTEST_SKIP() << "no network namespace for the live discovery test: "
+                     << ns.error().toStdString();
+    ThreadInNamespace inside(ns.path());
+    if (!inside.entered())
+        GTEST_SKIP() << "cannot enter the test's network namespace (setns refused)";
+    using std::chrono::milliseconds;
+    const auto timed = [](NetworkServerHelper& helper) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(helper.discoverServers(kConsoleEnd, 10000), 0)
+            << helper.lastError().toStdString();
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    NetworkServerHelper quiet;
+    quiet.captureTimeoutMs = 300;
+    const milliseconds waited = timed(quiet);
+    EXPECT_GE(waited, milliseconds(250));
+    EXPECT_LT(waited, milliseconds(3000));
+
+    NetworkServerHelper cancelled;
+    cancelled.captureTimeoutMs = 8000;
+    std::thread canceller([&cancelled] {
+        std::this_thread::sleep_for(milliseconds(300));
+        cancelled.cancelDiscovery();
+    });
+    const milliseconds took = timed(cancelled);
+    canceller.join();
+    EXPECT_LT(took, milliseconds(3000));
+}
+
 }  // namespace
 }  // namespace vx::codecs::test

@@ -306,11 +306,8 @@ void DecoderCardActions::showStreamServerInfo(const QString& serverIp, int serve
     const std::atomic<bool>* stop = thread.stopFlag();
     thread.run(
         [serverIp, serverPort, serverInput, timeoutMs, stop] {
-            StrmMediaServerHelper server;
-            server.host = serverIp;
-            server.port = serverPort;
-            server.timeoutMs = timeoutMs;
-            server.stop = stop;
+            StrmMediaServerHelper server =
+                StrmMediaServerHelper::at(serverIp, serverPort, timeoutMs, stop);
             StreamServerAnswer a;
             // The query names the server's output by its number, one above the input index
             // the switching opens streams on.

@@ -59,6 +59,17 @@ public:
     // Channel answers larger than this are refused.
     static constexpr quint32 kMaxChannelAnswer = 64 * 1024;
 
+    // A client for one exchange with the server at host:port.
+    static StrmMediaServerHelper at(const QString& host, int port, int timeoutMs,
+                                    const std::atomic<bool>* stop = nullptr) {
+        StrmMediaServerHelper h;
+        h.host = host;
+        h.port = port;
+        h.timeoutMs = timeoutMs;
+        h.stop = stop;
+        return h;
+    }
+
     QString host = QStringLiteral("127.0.0.1");
     int port = 17378;
     int timeoutMs = 10000;

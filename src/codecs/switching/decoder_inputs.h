@@ -47,4 +47,10 @@ inline int hdmiIdOf(int channel) {
     return channel % 2 != 0 ? 1 : 2;
 }
 
+// The other output of the same card: the next channel for an odd one, the previous for an
+// even one.
+inline int partnerChannelOf(int channel) {
+    return channel % 2 != 0 ? channel + 1 : channel - 1;
+}
+
 }  // namespace vx::codecs

@@ -1,5 +1,6 @@
 #include "codecs/switching/strm_server_switching.h"
 
+#include "codecs/job_thread.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_records.h"
@@ -29,28 +30,42 @@ int strmWindowIndex(DecMode mode, int clickedPane) {
     return std::max(0, clickedPane - 1);
 }
 
-bool StrmServerSwitcher::pointAt(const StrmServerInput& in) {
+const StrmMediaSrvItem* StrmServerSwitcher::serverOf(const StrmServerInput& in) const {
     if (in.serverIndex < 0 || in.serverIndex >= int(servers_.servers.size()))
+        return nullptr;
+    return &servers_.servers[size_t(in.serverIndex)];
+}
+
+bool StrmServerSwitcher::pointAt(const StrmServerInput& in) {
+    const StrmMediaSrvItem* server = serverOf(in);
+    if (!server)
         return false;
-    const StrmMediaSrvItem& server = servers_.servers[size_t(in.serverIndex)];
-    helper_.host = server.serverIp;
-    helper_.port = server.serverPort;
+    helper_.host = server->serverIp;
+    helper_.port = server->serverPort;
     return true;
 }
 
-bool StrmServerSwitcher::switchSource(const DecSource& source, const StrmServerInput& in,
-                                      int window, bool showErrors) {
-    const auto tell = [&](const QString& text) {
-        if (showErrors && show_ && !text.isEmpty())
-            show_(text);
-    };
+struct StrmServerSwitcher::Open {
+    QString host;
+    int port = 0;
+    OpenStreamRequest request;
+};
+
+std::optional<StrmServerSwitcher::Open> StrmServerSwitcher::openOf(const DecSource& source,
+                                                                   const StrmServerInput& in,
+                                                                   int window, bool showErrors) {
     if (!source.factory || source.factory->factoryId < 0) {
-        tell(QStringLiteral("未设置厂家信息或选择厂家不支持！"));
-        return false;
+        if (showErrors && show_)
+            show_(QStringLiteral("未设置厂家信息或选择厂家不支持！"));
+        return std::nullopt;
     }
-    if (!pointAt(in))
-        return false;
-    OpenStreamRequest r;
+    const StrmMediaSrvItem* server = serverOf(in);
+    if (!server)
+        return std::nullopt;
+    Open o;
+    o.host = server->serverIp;
+    o.port = server->serverPort;
+    OpenStreamRequest& r = o.request;
     r.channel = std::max(0, strmChannelIndex(in.serverOutput));
     r.window = window;
     r.factoryId = source.factory->factoryId;
@@ -60,11 +75,53 @@ bool StrmServerSwitcher::switchSource(const DecSource& source, const StrmServerI
     r.sdkPort = source.effectiveSdkPort();
     r.userName = source.effectiveUserName();
     r.password = source.effectivePassword();
-    const int status = helper_.openStream(r);
+    return o;
+}
+
+bool StrmServerSwitcher::tellOutcome(int status, const QString& lastError,
+                                     bool showErrors) const {
     if (status == 0)
         return true;
-    tell(strmServerFailureText(status, helper_.lastError()));
+    const QString text = strmServerFailureText(status, lastError);
+    if (showErrors && show_ && !text.isEmpty())
+        show_(text);
     return false;
+}
+
+bool StrmServerSwitcher::switchSource(const DecSource& source, const StrmServerInput& in,
+                                      int window, bool showErrors) {
+    const std::optional<Open> o = openOf(source, in, window, showErrors);
+    if (!o)
+        return false;
+    helper_.host = o->host;
+    helper_.port = o->port;
+    const int status = helper_.openStream(o->request);
+    return tellOutcome(status, helper_.lastError(), showErrors);
+}
+
+void StrmServerSwitcher::switchSourceLater(JobThread& jobs, const DecSource& source,
+                                           const StrmServerInput& in, int window,
+                                           bool showErrors, std::function<void(bool)> done) {
+    const std::optional<Open> o = openOf(source, in, window, showErrors);
+    if (!o) {
+        done(false);
+        return;
+    }
+    const int timeoutMs = helper_.timeoutMs;
+    const std::atomic<bool>* stop = jobs.stopFlag();
+    jobs.run(
+        [open = *o, timeoutMs, stop] {
+            StrmMediaServerHelper server =
+                StrmMediaServerHelper::at(open.host, open.port, timeoutMs, stop);
+            const int status = server.openStream(open.request);
+            return std::pair<int, QString>(status, server.lastError());
+        },
+        [show = show_, showErrors, done = std::move(done)](const std::pair<int, QString>& r) {
+            const QString text = strmServerFailureText(r.first, r.second);
+            if (r.first != 0 && showErrors && show && !text.isEmpty())
+                show(text);
+            done(r.first == 0);
+        });
 }
 
 bool StrmServerSwitcher::setChannelMode(const StrmServerInput& in, DecMode mode) {
@@ -72,6 +129,26 @@ bool StrmServerSwitcher::setChannelMode(const StrmServerInput& in, DecMode mode)
         return false;
     helper_.setChannelMode(std::max(0, strmChannelIndex(in.serverOutput)),
                            streamServerModeOf(mode));
+    return true;
+}
+
+bool StrmServerSwitcher::setChannelModeLater(JobThread& jobs, const StrmServerInput& in,
+                                             DecMode mode) {
+    const StrmMediaSrvItem* server = serverOf(in);
+    if (!server)
+        return false;
+    const QString host = server->serverIp;
+    const int port = server->serverPort;
+    const int timeoutMs = helper_.timeoutMs;
+    const std::atomic<bool>* stop = jobs.stopFlag();
+    const int channel = std::max(0, strmChannelIndex(in.serverOutput));
+    const int code = streamServerModeOf(mode);
+    jobs.run(
+        [host, port, timeoutMs, stop, channel, code] {
+            StrmMediaServerHelper::at(host, port, timeoutMs, stop).setChannelMode(channel, code);
+            return true;
+        },
+        [](bool) {});
     return true;
 }
 

@@ -10,12 +10,15 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vx::codecs {
 
 class DecSource;
+class JobThread;
 class StrmMediaServerHelper;
 class StrmMediaSrvMgr;
+struct StrmMediaSrvItem;
 
 struct StrmServerInput {
     int serverIndex = -1;  // position in the server list
@@ -44,10 +47,24 @@ public:
     // Opens the source on the input's server output; true when the server took it.
     bool switchSource(const DecSource& source, const StrmServerInput& input, int window,
                       bool showErrors);
+    // The same with the exchange on `jobs`: `done` gets the outcome later on this thread (at
+    // once when nothing goes out). The source and the server list are read here.
+    void switchSourceLater(JobThread& jobs, const DecSource& source, const StrmServerInput& input,
+                           int window, bool showErrors, std::function<void(bool)> done);
     // Tells the server the input's window mode; false when there is no server to tell.
     bool setChannelMode(const StrmServerInput& input, DecMode mode);
+    // The same with the exchange on `jobs`.
+    bool setChannelModeLater(JobThread& jobs, const StrmServerInput& input, DecMode mode);
 
 private:
+    struct Open;
+    const StrmMediaSrvItem* serverOf(const StrmServerInput& input) const;
+    // What opening the source sends and where; nothing (told with showErrors) when it cannot go.
+    std::optional<Open> openOf(const DecSource& source, const StrmServerInput& input, int window,
+                               bool showErrors);
+    // The server's status told to the operator; true for success.
+    bool tellOutcome(int status, const QString& lastError, bool showErrors) const;
+
     StrmMediaServerHelper& helper_;
     const StrmMediaSrvMgr& servers_;
     ShowInformation show_;

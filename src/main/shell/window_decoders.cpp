@@ -269,20 +269,24 @@ void WindowDecoders::activateSelectedSource() {
     const ChannelData* main = ops_.channels().findChannel(wnd->channel, 0);
     const bool stream = main && !main->isPlaceholder() && main->isStrmMediaMapped();
     if (stream)
-        switchStrmServerSourceForWnd(*source, *wnd, true);
+        switchStrmServerSourceForWnd(*source, *wnd, true, [](bool) {});
     applyCameraGroups(false, stream);
 }
 
-bool WindowDecoders::switchStrmServerSourceForWnd(const codecs::DecSource& source,
-                                                  const WndObj& wnd, bool showErrors) {
+void WindowDecoders::switchStrmServerSourceForWnd(const codecs::DecSource& source,
+                                                  const WndObj& wnd, bool showErrors,
+                                                  std::function<void(bool)> done) {
     const ChannelData* main = ops_.channels().findChannel(wnd.channel, 0);
-    if (!strm_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped())
-        return false;
+    if (!strm_ || !worker_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped()) {
+        done(false);
+        return;
+    }
     const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
     const codecs::StrmServerInput input{main->inMapStrmMediaServer, main->inMapPort, mode};
-    WaitCursor wait;
-    return strm_->switchSource(source, input, codecs::strmWindowIndex(mode, wnd.activeSub),
-                               showErrors);
+    // The server answers on the worker; the window keeps painting with the wait cursor up.
+    strm_->switchSourceLater(worker_->thread(), source, input,
+                             codecs::strmWindowIndex(mode, wnd.activeSub), showErrors,
+                             std::move(done));
 }
 
 void WindowDecoders::applyCameraGroups(bool decoderInput, bool streamMapped) {
@@ -433,7 +437,7 @@ void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send)
     ChannelList& channels = window_.context().channels();
     if (e->signalType == SignalType::DECODERII) {
         // The card's two outputs always share the mode.
-        const int partner = e->channel % 2 != 0 ? e->channel + 1 : e->channel - 1;
+        const int partner = codecs::partnerChannelOf(e->channel);
         if (ChannelData* p = channels.findChannel(partner, 0); p && !p->isPlaceholder()) {
             p->setDecoderMode(keep(*e, mode));
             if (panels_)
@@ -446,9 +450,10 @@ void WindowDecoders::setDecoderWorkMode(ChannelData* e, WndMode mode, bool send)
     }
     if (send && commands_ && e->isDecoder())
         commands_->sendPreviewMode(decoderInputOf(*e));
-    if (strm_ && e->isStrmMediaMapped()) {
-        strm_->setChannelMode({e->inMapStrmMediaServer, e->inMapPort, codecs::DecMode::single},
-                              codecs::decModeFromInt(int(e->getDecoderMode())));
+    if (strm_ && worker_ && e->isStrmMediaMapped()) {
+        strm_->setChannelModeLater(worker_->thread(),
+                                   {e->inMapStrmMediaServer, e->inMapPort, codecs::DecMode::single},
+                                   codecs::decModeFromInt(int(e->getDecoderMode())));
     }
     ops_.updateAllWndCaptions();
     // The thumbnails split the input by its mode.
@@ -551,7 +556,7 @@ void WindowDecoders::showDecodingCapability() {
         return;
     const codecs::DecoderInput in = decoderInputOf(*e);
     // The card's other output, which reports its mode before the card is asked.
-    const int partnerChannel = in.channel % 2 != 0 ? in.channel + 1 : in.channel - 1;
+    const int partnerChannel = codecs::partnerChannelOf(in.channel);
     std::optional<codecs::DecoderInput> partner;
     if (const ChannelData* p = window_.context().channels().findChannel(partnerChannel, 0);
         p && !p->isPlaceholder())

@@ -58,9 +58,10 @@ public:
     // other windows take nothing.
     void activateSelectedSource();
     // Opens the source on the stream media server feeding the window's input, in the pane
-    // last clicked for four or nine panes; false when the input has no server.
-    bool switchStrmServerSourceForWnd(const codecs::DecSource& source, const WndObj& wnd,
-                                      bool showErrors);
+    // last clicked for four or nine panes; `done` gets whether the server took it (false at
+    // once when the input has no server).
+    void switchStrmServerSourceForWnd(const codecs::DecSource& source, const WndObj& wnd,
+                                      bool showErrors, std::function<void(bool)> done);
     // The display mode of a decoder input (its partner output on a two-output card too);
     // with `send` the card learns it.
     void setDecoderWorkMode(ChannelData* entry, WndMode mode, bool send);

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -190,14 +191,29 @@ QByteArray liveServerReply() {
     return f;
 }
 
-TEST(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
-    VethNamespace ns;
-    if (!ns.ok())
-        GTEST_SKIP() << "no network namespace for the live discovery test: "
-                     << ns.error().toStdString();
-    ThreadInNamespace inside(ns.path());
-    if (!inside.entered())
-        GTEST_SKIP() << "cannot enter the test's network namespace (setns refused)";
+// The test's thread works inside a namespace of its own holding the veth pair.
+class MediaServerLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ns_ = std::make_unique<VethNamespace>();
+        if (!ns_->ok())
+            GTEST_SKIP() << "no network namespace for the live discovery test: "
+                         << ns_->error().toStdString();
+        inside_ = std::make_unique<ThreadInNamespace>(ns_->path());
+        if (!inside_->entered())
+            GTEST_SKIP() << "cannot enter the test's network namespace (setns refused)";
+    }
+    void TearDown() override {
+        inside_.reset();
+        ns_.reset();
+    }
+
+private:
+    std::unique_ptr<VethNamespace> ns_;
+    std::unique_ptr<ThreadInNamespace> inside_;
+};
+
+TEST_F(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
     ServerStandIn server(liveServerReply());
     ASSERT_TRUE(server.ok()) << "no packet socket on " << kServerEnd.toStdString();
 
@@ -228,14 +244,7 @@ TEST(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {
 
 // On a quiet segment a discovery ends after one capture read time-out without a reply, and
 // another thread (a dialog that is closed) ends it at once.
-TEST(MediaServerLive, ADiscoveryOnAQuietSegmentEndsOnTimeOrWhenCancelled) {
-    VethNamespace ns;
-    if (!ns.ok())
-        GTEST_SKIP() << "no network namespace for the live discovery test: "
-                     << ns.error().toStdString();
-    ThreadInNamespace inside(ns.path());
-    if (!inside.entered())
-        GTEST_SKIP() << "cannot enter the test's network namespace (setns refused)";
+TEST_F(MediaServerLive, ADiscoveryOnAQuietSegmentEndsOnTimeOrWhenCancelled) {
     using std::chrono::milliseconds;
     const auto timed = [](NetworkServerHelper& helper) {
         const auto start = std::chrono::steady_clock::now();

@@ -8,7 +8,11 @@
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_records.h"
 
+#include "codecs/job_thread.h"
+
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTest>
 
 namespace vx::codecs::test {
 namespace {
@@ -135,6 +139,50 @@ TEST_F(StrmServerSwitcherTest, NothingIsSentWithoutAUsableVendorOrServer) {
     EXPECT_FALSE(switcher.switchSource(source, {-1, 1, DecMode::single}, 0, true));
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(media.emu().log().isEmpty());
+}
+
+// The operator's switch runs its exchange on a worker: it returns at once, the outcome and any
+// box come on this thread afterwards, and a worker that goes ends a wait on a silent server.
+TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread) {
+    const StrmServerInput input{0, 3, DecMode::sub4};
+    JobThread jobs;
+    const auto run = [&](bool showErrors) {
+        std::optional<bool> outcome;
+        QElapsedTimer t;
+        t.start();
+        switcher.switchSourceLater(jobs, source, input, 2, showErrors,
+                                   [&outcome](bool ok) { outcome = ok; });
+        EXPECT_LT(t.elapsed(), 300);
+        EXPECT_TRUE(QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 5000));
+        return outcome.value_or(false);
+    };
+    EXPECT_TRUE(run(true));
+    EXPECT_TRUE(boxes.isEmpty());
+    answerWith(0xFE);
+    EXPECT_FALSE(run(true));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("无法打开播放")});
+    // Nothing to send: told at once.
+    vendor.factoryId = -1;
+    bool told = true;
+    switcher.switchSourceLater(jobs, source, input, 2, false, [&told](bool ok) { told = ok; });
+    EXPECT_FALSE(told);
+    vendor.factoryId = 0x0203;
+
+    mediaemu::MediaServerState quiet = media.emu().state();
+    quiet.silent = true;
+    media.emu().setState(quiet);
+    helper.timeoutMs = 10000;
+    bool delivered = false;
+    auto going = std::make_unique<JobThread>();
+    switcher.switchSourceLater(*going, source, input, 2, true,
+                               [&delivered](bool) { delivered = true; });
+    QTest::qWait(100);
+    QElapsedTimer t;
+    t.start();
+    going.reset();
+    EXPECT_LT(t.elapsed(), 1000);
+    QTest::qWait(20);
+    EXPECT_FALSE(delivered);
 }
 
 TEST_F(StrmServerSwitcherTest, TheServerLearnsTheInputsWindowMode) {

@@ -33,11 +33,11 @@ void JobThread::deliver(std::function<void()> fn) {
     QMetaObject::invokeMethod(
         this,
         [this, fn = std::move(fn)]() mutable {
-            const QPointer<JobThread> self(this);
-            fn();
-            // The result's receiver may have ended this object.
-            if (self && --pending_ == 0)
+            // Not busy while the result is taken (it may open a dialog), and the receiver may
+            // end this object: nothing of it is touched afterwards.
+            if (--pending_ == 0)
                 Q_EMIT busyChanged(false);
+            fn();
         },
         Qt::QueuedConnection);
 }

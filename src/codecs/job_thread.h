@@ -10,7 +10,6 @@
 // Nothing frees itself and no job touches a widget.
 
 #include <QObject>
-#include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <deque>

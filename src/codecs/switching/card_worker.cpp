@@ -51,20 +51,17 @@ public:
             })
             .value_or(-1);
     }
-    void showInformation(const QString& text) override {
-        DecoderCardHost* host = &host_;
-        thread_.postToOwner([host, text] { host->showInformation(text); });
-    }
-    void showError(const QString& text) override {
-        DecoderCardHost* host = &host_;
-        thread_.postToOwner([host, text] { host->showError(text); });
-    }
+    // Boxes wait for the job's result, so they show once the window is no longer busy.
+    void showInformation(const QString& text) override { boxes_.push_back({false, text}); }
+    void showError(const QString& text) override { boxes_.push_back({true, text}); }
+    Boxes takeBoxes() { return std::exchange(boxes_, {}); }
 
 private:
     DecoderCardHost& host_;
     JobThread& thread_;
     std::atomic<int> deviceType_{0};
     std::atomic<bool> useNetOrCom_{false};
+    Boxes boxes_;  // the worker's thread only
 };
 
 // The controller pass-through on the worker: each message is sent on the window's thread.
@@ -114,6 +111,19 @@ CardWorker::Snapshot CardWorker::snapshot() const {
 
 void CardWorker::enter(const Snapshot& now) {
     workerHost_->enter(now);
+}
+
+CardWorker::Boxes CardWorker::leave() {
+    return workerHost_->takeBoxes();
+}
+
+void CardWorker::show(const Boxes& boxes) {
+    for (const auto& [error, text] : boxes) {
+        if (error)
+            host_.showError(text);
+        else
+            host_.showInformation(text);
+    }
 }
 
 }  // namespace vx::codecs

@@ -15,8 +15,11 @@
 #include "codecs/job_thread.h"
 #include "codecs/switching/decoder_switcher.h"
 
+#include <QString>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vx::codecs {
 
@@ -39,16 +42,22 @@ public:
     JobThread& thread() { return *thread_; }
     bool busy() const { return thread_->busy(); }
 
-    // Runs `job(switcher)` on the worker; `done(result)` on the window's thread.
+    // Runs `job(switcher)` on the worker; `done(result)` on the window's thread, after the
+    // boxes the job asked for.
     template <typename Job, typename Done>
     void run(Job job, Done done) {
+        using Result = std::invoke_result_t<Job&, DecoderSwitcher&>;
         const Snapshot now = snapshot();
         thread_->run(
             [this, now, job = std::move(job)]() mutable {
                 enter(now);
-                return job(*switcher_);
+                Result result = job(*switcher_);
+                return std::pair<Result, Boxes>(std::move(result), leave());
             },
-            std::move(done));
+            [this, done = std::move(done)](std::pair<Result, Boxes> r) mutable {
+                show(r.second);
+                done(std::move(r.first));
+            });
     }
 
 private:
@@ -56,6 +65,10 @@ private:
         int deviceType = 0;
         bool useNetOrCom = false;
     };
+    // Operator boxes a job asked for: error (true) or information, and the text.
+    using Boxes = std::vector<std::pair<bool, QString>>;
+    Boxes leave();
+    void show(const Boxes& boxes);
     class WorkerHost;
     class WorkerLink;
 

@@ -21,7 +21,10 @@ protected:
         CardCommandWindow w;
         w.showInformation = [this](const QString& t) { shown << QStringLiteral("info:") + t; };
         w.showError = [this](const QString& t) { shown << QStringLiteral("error:") + t; };
-        w.showText = [this](const QString& t) { shown << QStringLiteral("text:") + t; };
+        w.showText = [this](const QString& t) {
+            shown << QStringLiteral("text:") + t;
+            busyAtBox << worker->busy();
+        };
         w.showCapability = [this](const CapabilityReport& r) {
             shown << QStringLiteral("capability:") + r.summary.join(u'|');
             rows = r.rows;
@@ -63,6 +66,7 @@ protected:
 
     std::unique_ptr<DecoderCardCommands> commands;
     QStringList shown;
+    QList<bool> busyAtBox;  // whether the worker still counted as busy when a text showed
     QStringList rows;
 };
 
@@ -107,6 +111,8 @@ TEST_F(CardCommands, TheWindowGoesOnWhileTheCardAnswers) {
         ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
         EXPECT_TRUE(shown[0].startsWith(c.shownStart)) << shown[0].toStdString();
     }
+    // The texts showed with the busy state over (no wait cursor over a dialog).
+    EXPECT_EQ(busyAtBox, (QList<bool>{false, false}));
 }
 
 // Clearing a four-pane output sends its four switched-off panes, and the same four as

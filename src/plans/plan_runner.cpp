@@ -801,6 +801,23 @@ int ProjectHelper::removeProjectsOfMissingScenes(int group, const std::bitset<25
     return removed;
 }
 
+int ProjectHelper::removeProjectsOfScenes(int group, std::span<const int> sceneIds) {
+    if (busy_)
+        return 0;
+    int removed = 0;
+    for (int id : sceneIds) {
+        if (Project* plan = findProjectOfScene(id, group); plan && plan->project()) {
+            plan->project()->remove(plan);
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        save();
+        rebuildProjectList();
+    }
+    return removed;
+}
+
 // --- Search --------------------------------------------------------------------------------
 
 Project* ProjectHelper::findProject(const QString& text, int mode, const Project* selected) const {

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vx {
@@ -169,6 +170,9 @@ public:
     // longer has (`scenes`: the ids 1..255 it has). Saves when any went; returns how many.
     // Call it only with a list the controller gave.
     int removeProjectsOfMissingScenes(int group, const std::bitset<256>& scenes);
+    // After the operator deleted scenes of `group`: removes the plan of each scene (as
+    // findProjectOfScene finds it). Saves when any went; returns how many.
+    int removeProjectsOfScenes(int group, std::span<const int> sceneIds);
 
     // --- Search -------------------------------------------------------------------------------
     // The plan search of the plan panel: among the plans the current user may run, the next

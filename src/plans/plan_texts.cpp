@@ -10,7 +10,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 25> kPlanTexts{{
+constexpr std::array<PlanText, 31> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -38,6 +38,14 @@ constexpr std::array<PlanText, 25> kPlanTexts{{
     {"SProjectRefused", u"当前用户无权调用预案：%s", "The current user may not run the plan: %s"},
     {"SProjectStepRange", u"预案步骤的场景号或监视器超出范围，已跳过：%s",
      "A plan step's scene or monitor number is out of range and was skipped: %s"},
+    {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
+    {"SProjectCall", u"切换预案", "Run plan"},
+    {"SProjectSetup", u"设置", "Settings"},
+    {"SProjectBusy", u"预案正在运行，请等它结束后再试。",
+     "A plan is running. Try again when it has finished."},
+    {"SProjectSaveFailed", u"系统预案文件保存失败：%s", "The plan file could not be written: %s"},
+    {"SProjectFileDamaged", u"系统预案文件已损坏，已另存为备份：%s",
+     "The plan file was damaged and has been set aside: %s"},
 }};
 
 const PlanText* findText(const char* name) {
@@ -142,6 +150,25 @@ QString replaceScenePlanQuestion(int sceneId) {
 
 QString planRefusedText(const QString& caption) {
     return delphiFormat(planText("SProjectRefused"), {caption});
+}
+
+QString planCycleSwitchText() {
+    return planText("SProjectCycleSwitch");
+}
+QString callPlanText() {
+    return planText("SProjectCall");
+}
+QString setupPlansText() {
+    return planText("SProjectSetup");
+}
+QString planBusyText() {
+    return planText("SProjectBusy");
+}
+QString planSaveFailedText(const QString& file) {
+    return delphiFormat(planText("SProjectSaveFailed"), {file});
+}
+QString planFileDamagedText(const QString& file) {
+    return delphiFormat(planText("SProjectFileDamaged"), {file});
 }
 
 QString stepOutOfRangeText(const QString& caption) {

@@ -55,4 +55,14 @@ QString replaceScenePlanQuestion(int sceneId);
 QString planRefusedText(const QString& caption);
 QString stepOutOfRangeText(const QString& caption);
 
+// The plan panel: the cycling switch ("开启自动轮巡"), its buttons "切换预案" and "设置".
+QString planCycleSwitchText();
+QString callPlanText();
+QString setupPlansText();
+// Why the plan list cannot open while a plan runs.
+QString planBusyText();
+// The plan file could not be written; it was damaged and moved aside when read.
+QString planSaveFailedText(const QString& file);
+QString planFileDamagedText(const QString& file);
+
 }  // namespace vx::plans

@@ -110,6 +110,7 @@ bool SceneOperations::syncSceneListFromDevice(int group) {
     if (SceneCommands(channel_).readSceneList(host_.deviceGroupNo(group), lines) != 0)
         return false;
     SceneNameList fromDevice;
+    std::bitset<256> listed;
     for (const QString& line : lines) {
         const QStringList f = line.split(u',');
         if (f.size() != 6)
@@ -119,6 +120,7 @@ bool SceneOperations::syncSceneListFromDevice(int group) {
             continue;
         const QString name = scene::cleanSceneName(urlDecodeUTF8(f[5]).value_or(QString()));
         scene::setEntry(fromDevice, *id, name.isEmpty() ? scene::defaultSceneName(*id) : name);
+        listed.set(size_t(*id));
     }
     if (EncryptIniFile* ini = host_.deviceData()) {
         const SceneNameList stored = scene::readNamesSection(*ini, scene::namesSection(group));
@@ -130,6 +132,7 @@ bool SceneOperations::syncSceneListFromDevice(int group) {
         }
     }
     names(group) = fromDevice;
+    host_.controllerScenesListed(group, listed);
     return true;
 }
 
@@ -198,7 +201,7 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
     }
     if (alsoAsPlan) {
         const QString planName = name == scene::defaultSceneName(id) ? QStringLiteral("_") : name;
-        host_.saveSceneAsPlan(id, group, planName);  // reports "not available" itself
+        host_.saveSceneAsPlan(id, group, planName);
     }
     // The files of the wall as saved now; an older recall's snapshot is not written.
     layoutWrites_.drop(group, id);

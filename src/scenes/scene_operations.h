@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <array>
+#include <bitset>
 #include <optional>
 
 namespace vx {
@@ -62,8 +63,11 @@ public:
     virtual void closeAllWindows(int group) = 0;
     // The scene list of a group was changed; `newId` is the scene just saved (0: none).
     virtual void sceneListChanged(int group, int newId) = 0;
-    // Creates or replaces the system plan of a scene; false when plans are not available.
+    // Creates or replaces the system plan of a scene; false when it was not saved.
     virtual bool saveSceneAsPlan(int id, int group, const QString& planName) = 0;
+    // The controller listed the scenes of a group (`ids`: the ids 1..255 it holds); plans of
+    // scenes it no longer holds go.
+    virtual void controllerScenesListed(int group, const std::bitset<256>& ids) {}
     // Shows the scene's preview; true when the operator confirmed.
     virtual bool confirmScenePreview(int id, int group) = 0;
     // Lets the user interface handle what is pending (during long reads).

@@ -573,6 +573,17 @@ TEST_F(PlanRunnerTest, PlansOfMissingScenesGoAndPlansOfExistingScenesStay) {
     ASSERT_EQ(loadPlanFile(reread, helper.planFile()), PlanFileStatus::Loaded);
     EXPECT_EQ(collectPlans(reread).size(), 6u);
     EXPECT_EQ(helper.removeProjectsOfMissingScenes(4, {}), 0);
+
+    // Scenes the operator deleted take their plans along, also from inside a group; a scene
+    // without a plan and a scene of another group change nothing.
+    const int deleted[] = {72, 9, 33};
+    EXPECT_EQ(helper.removeProjectsOfScenes(0, deleted), 2);
+    left.clear();
+    for (const Project* p : helper.projects())
+        left << p->caption();
+    EXPECT_EQ(left, linesOf({"s5", "s255", "other group", "no scene"}));
+    ASSERT_EQ(loadPlanFile(reread, helper.planFile()), PlanFileStatus::Loaded);
+    EXPECT_EQ(collectPlans(reread).size(), 4u);
 }
 
 TEST_F(PlanRunnerTest, OpeningAnotherControllerWithoutAPlanFileStartsEmpty) {

@@ -66,6 +66,9 @@ public:
         plans.push_back(QString::number(id) + u'=' + name);
         return true;
     }
+    void controllerScenesListed(int group, const std::bitset<256>& ids) override {
+        listed.emplace_back(group, ids);
+    }
     bool confirmScenePreview(int id, int group) override {
         if (onPreview)
             onPreview(id, group);
@@ -87,6 +90,7 @@ public:
     QStringList log;
     QStringList plans;
     std::vector<std::pair<int, int>> listChanges;
+    std::vector<std::pair<int, std::bitset<256>>> listed;  // what the controller listed
 
 private:
     UserMgr users_;

@@ -215,11 +215,19 @@ TEST_F(SceneListTest, ThirdGenerationTakesTheControllersListAndDropsTheRest) {
                                     QStringLiteral("90.场景90")}));
     EXPECT_FALSE(host.ini->sectionExists(QStringLiteral("Scene\\3")));
     EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/Sights/0.3.dat")));
+    // The plans learn the controller's scenes, ids above 71 included.
+    ASSERT_EQ(host.listed.size(), 1u);
+    EXPECT_EQ(host.listed[0].first, 0);
+    std::bitset<256> expected;
+    for (int id : {2, 12, 90})
+        expected.set(size_t(id));
+    EXPECT_EQ(host.listed[0].second, expected);
 
-    // No answer: the previous list stays.
+    // No answer: the previous list stays, and no plan is removed.
     emulator->faults().setFor(QStringLiteral("RLST"), emu::FaultRule::silent());
     EXPECT_FALSE(panel->loadSceneList(0));
     EXPECT_EQ(lines().size(), 3);
+    EXPECT_EQ(host.listed.size(), 1u);
 }
 
 TEST(GlobalHotKey, IdsRegistrationAndDispatch) {

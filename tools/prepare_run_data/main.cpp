@@ -29,7 +29,8 @@
 // emulator's addresses). With --media-server a stream media server at ADDR:PORT (the media
 // server emulator), a vendor profile its cameras open with and one such camera among the
 // decoder sources, and the controller input KEY ("InCard_4.1", the first SDI input, unless
-// told) fed by the server's first output.
+// told) fed by the server's first output. The controller ID's device folder gets sample plans
+// (VXProject.dat) when it has none: see plan_data.h.
 
 #include "codec_data.h"
 #include "foundation/app/data_root.h"
@@ -38,6 +39,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "matrix_data.h"
+#include "plan_data.h"
 #include "run_extras.h"
 
 #include <QCommandLineParser>
@@ -233,6 +235,8 @@ int main(int argc, char** argv) {
         return failWith(QStringLiteral("--device-id needs four numbers: 12-34-56-78"));
     if (!vx::run::writeCodecData(root, controllerId, cards))
         return failWith(QStringLiteral("cannot write the decoder sources or scenes below ") + root);
+    if (!vx::run::writeSamplePlans(controllerId))
+        return failWith(QStringLiteral("cannot write the sample plans below ") + root);
     if (parser.isSet(QStringLiteral("media-server"))) {
         const QString value = parser.value(QStringLiteral("media-server"));
         vx::run::StreamServerRun server;

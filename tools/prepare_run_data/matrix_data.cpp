@@ -16,9 +16,6 @@
 
 namespace vx::run {
 
-namespace {
-
-// A board command to every panel (address 0) with its check byte.
 QString boardCommand(quint8 command, quint8 p1) {
     QByteArray frame("\xEC\xB1\x00", 3);
     frame.append(char(command));
@@ -28,6 +25,8 @@ QString boardCommand(quint8 command, quint8 p1) {
     frame.append(char(check::sum8(frame, 1, 9)));
     return QString::fromLatin1(frame.toHex(' ').toUpper());
 }
+
+namespace {
 
 QString hexOf(const char* text) {
     return QString::fromLatin1(QByteArray(text).toHex(' ').toUpper());

@@ -27,4 +27,8 @@ bool writeWallMatrixLinks(const QString& deviceId);
 // and 2, so a matrix input dropped on the wall opens in a window; links already there stay.
 bool writeInputMatrixLinks(const QString& deviceId);
 
+// A command of the display wall's boards to every panel (address 0) with its check byte, as
+// a command line of hexadecimal byte pairs.
+QString boardCommand(quint8 command, quint8 p1);
+
 }  // namespace vx::run

@@ -162,6 +162,7 @@ constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
     {"SMatrixSwitchRangeFmt", "The switch range %d..%d lies outside the lists."},
     {"SWallNoPanelCtrl",
      "No display-wall protocol is set up for this wall: the console cannot control its panels."},
+    {"SOpNeedMgr", "You do not have the right: only an administrator may do this."},
 };
 
 // The same registered texts in Chinese, so switching back shows them again.
@@ -172,6 +173,7 @@ constexpr std::pair<const char*, const char16_t*> kChineseTexts[] = {
     {"SInputListTab", u"常规模式"},
     {"SInputPreviewTab", u"预监模式"},
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
+    {"SOpNeedMgr", u"你的权限不够，只有管理员才可以进行本项操作！"},
 };
 
 // Language files this tool generates: rewritten when the generated text changed, so a data

@@ -20,7 +20,6 @@ void completeWithUnavailable(MainServices& s) {
     fill<PreviewService, UnavailablePreviewService>(s.preview);
     fill<DecoderClient, UnavailableDecoderClient>(s.decoderClient);
     fill<CodecDialogs, UnavailableCodecDialogs>(s.codecDialogs);
-    fill<PlanService, UnavailablePlanService>(s.plans);
     fill<MapService, UnavailableMapService>(s.maps);
     fill<RemoteControlService, UnavailableRemoteControlService>(s.remoteControl);
     fill<WebControlServer, UnavailableWebControlServer>(s.webControlServer);

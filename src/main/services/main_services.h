@@ -27,6 +27,7 @@ struct MainServices {
     std::unique_ptr<PreviewService> preview;
     std::unique_ptr<DecoderClient> decoderClient;
     std::unique_ptr<CodecDialogs> codecDialogs;
+    // Set when the plan feature is composed (MainPlans); null before.
     std::unique_ptr<PlanService> plans;
     std::unique_ptr<MapService> maps;
     std::unique_ptr<RemoteControlService> remoteControl;

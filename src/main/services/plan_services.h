@@ -1,27 +1,51 @@
 #pragma once
-// What the main window uses of system plans and picture maps: the plan object that fills the
-// plan tree and keeps the current plan, and the map object. They come with the plans
-// feature; until then the Unavailable* classes have no plans and no map, report every
-// operation as not done and show nothing.
+// What the main window uses of system plans and picture maps. The plan service (MainPlans,
+// composed after the window) owns the plan runtime of the current controller, its panel in
+// the navigation group "系统预案", the plan actions and the plan bar; it is not there before
+// it is composed, and editions without plans keep it without a tree. The map object comes
+// with the map feature; until then UnavailableMapService has no map.
 
+#include <QList>
 #include <QString>
+#include <bitset>
 
 class QWidget;
 
 namespace vx {
 
+namespace plans {
+class ProjectHelper;
+}
+
 class PlanService {
 public:
     virtual ~PlanService() = default;
+    // The edition has plans.
     virtual bool available() const = 0;
-    // Loads the plan file and fills the plan tree shown in `tree`.
-    virtual void init(QWidget* tree) = 0;
+    // Loads the plan file of the current device folder (another controller: its own plans,
+    // or none) and fills the plan tree.
+    virtual void init() = 0;
+    // Shows the plan-cycling switch as stored in the device data, without storing it again.
+    virtual void restoreCycling(bool on) = 0;
     // Makes the plan with that id current; false (none current) when no plan has it.
     virtual bool setCurrentProject(const QString& id) = 0;
     // The current plan's id; empty when none.
     virtual QString currentProjectId() const = 0;
     // Refills the tree with the plans the current user may call.
     virtual void refreshTree() = 0;
+
+    // --- Scenes ------------------------------------------------------------------------------
+    // Creates or replaces the plan of a scene just saved from the wall of `group` (name "_":
+    // the scene's default name); false when it was not saved.
+    virtual bool saveSceneAsProject(int sceneId, int group, const QString& name) = 0;
+    // The operator deleted scenes of `group`: their plans go.
+    virtual int removeProjectsOfScenes(int group, const QList<int>& sceneIds) = 0;
+    // The controller listed the scenes of `group`: plans of scenes it no longer holds go.
+    virtual int removeProjectsOfMissingScenes(int group, const std::bitset<256>& scenes) = 0;
+
+    // The plan runtime the other features run plans through (picture maps, remote control,
+    // alarm linkage).
+    virtual plans::ProjectHelper& runner() = 0;
 };
 
 class MapService {
@@ -33,18 +57,9 @@ public:
     // Loads the map file again (after the device folder changed).
     virtual void reload() = 0;
     // The picture map editor; true when saved on OK.
-    virtual bool setupMap(PlanService& plans, QWidget* parent) = 0;
+    virtual bool setupMap(PlanService* plans, QWidget* parent) = 0;
     // The web GIS map setup; true when saved on OK.
     virtual bool showWebGisEngineForm(QWidget* parent) = 0;
-};
-
-class UnavailablePlanService final : public PlanService {
-public:
-    bool available() const override { return false; }
-    void init(QWidget*) override {}
-    bool setCurrentProject(const QString&) override { return false; }
-    QString currentProjectId() const override { return {}; }
-    void refreshTree() override {}
 };
 
 class UnavailableMapService final : public MapService {
@@ -52,7 +67,7 @@ public:
     bool available() const override { return false; }
     bool hasMap() const override { return false; }
     void reload() override {}
-    bool setupMap(PlanService&, QWidget*) override { return false; }
+    bool setupMap(PlanService*, QWidget*) override { return false; }
     bool showWebGisEngineForm(QWidget*) override { return false; }
 };
 

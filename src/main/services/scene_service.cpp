@@ -49,7 +49,6 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolButton>
 
 namespace vx {
 
@@ -171,7 +170,6 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     bind("actSceneMgr", &MainScenes::sceneManager);
     bind("actSaveScene", &MainScenes::saveSceneFile);
     bind("actOpenScene", &MainScenes::openSceneFile);
-    bind("actSceneCycle", &MainScenes::sceneCycle);
     openMenu_ = new QMenu;
     openMenu_->setObjectName(QStringLiteral("pmOpenScene"));
     connect(openMenu_, &QMenu::aboutToShow, this, &MainScenes::rebuildOpenSceneMenu);
@@ -201,7 +199,7 @@ MainScenes::~MainScenes() {
         open->setMenu(nullptr);
     delete openMenu_;
     for (const char* name : {"actSaveSceneToDev", "actReadSceneFromDev", "actRefreshScene",
-                             "actSceneMgr", "actSaveScene", "actOpenScene", "actSceneCycle"})
+                             "actSceneMgr", "actSaveScene", "actOpenScene"})
         window_.actions().setHandler(QString::fromLatin1(name), {});
     window_.context().services().scenePanel = std::make_unique<UnavailableScenePanel>();
     delete panel_;  // it clears the hot keys it made
@@ -435,9 +433,16 @@ void MainScenes::sceneManager() {
     fx.deleteInController = [this, deviceGroup](int id) {
         return SceneCommands(magr_).deleteScene(id, deviceGroup) == 0;
     };
-    fx.removeFiles = [this, group](int id) { ops_->removeSceneFiles(group, id); };
+    QList<int> deleted;
+    fx.removeFiles = [this, group, &deleted](int id) {
+        ops_->removeSceneFiles(group, id);
+        deleted << id;
+    };
     model.apply(ops_->names(group), *ini, controllerGeneration() == 3, rights, fx);
     ops_->saveSceneNames(group);
+    // The plans made from the scenes that went go with them.
+    if (PlanService* plans = window_.context().services().plans.get(); plans && !deleted.isEmpty())
+        plans->removeProjectsOfScenes(group, deleted);
     reloadList();
 }
 
@@ -471,18 +476,6 @@ void MainScenes::rebuildOpenSceneMenu() {
             ops_->loadSceneFile(path, group);
         });
     }
-}
-
-void MainScenes::sceneCycle() {
-    NavBarWidget* bar = window_.navBar();
-    QToolButton* header = bar ? bar->header(nav_group::kProject) : nullptr;
-    if (!window_.context().services().plans->available() || !header) {
-        // The plan tree comes with the plan feature.
-        showFeatureNotAvailable(&window_);
-        return;
-    }
-    header->setChecked(true);
-    bar->ensureWidgetVisible(header);
 }
 
 // --- SceneHost ---------------------------------------------------------------------------
@@ -568,10 +561,14 @@ void MainScenes::sceneListChanged(int group, int newId) {
         panel_->loadSceneList(group, newId);
 }
 
-bool MainScenes::saveSceneAsPlan(int, int, const QString&) {
-    // System plans come with the plan feature.
-    showFeatureNotAvailable(&window_);
-    return false;
+bool MainScenes::saveSceneAsPlan(int id, int group, const QString& planName) {
+    PlanService* plans = window_.context().services().plans.get();
+    return plans && plans->available() && plans->saveSceneAsProject(id, group, planName);
+}
+
+void MainScenes::controllerScenesListed(int group, const std::bitset<256>& ids) {
+    if (PlanService* plans = window_.context().services().plans.get())
+        plans->removeProjectsOfMissingScenes(group, ids);
 }
 
 bool MainScenes::confirmScenePreview(int id, int group) {

@@ -63,8 +63,6 @@ public:
     void sceneManager();
     void saveSceneFile();
     void openSceneFile();
-    // "轮巡": brings the plan tree forward.
-    void sceneCycle();
     // The drop-down of "打开": one entry per local scene file of the current group, captioned
     // with the file name less its last extension; an entry closes the group's windows and
     // loads that file. Rebuilt each time it opens.
@@ -90,6 +88,7 @@ public:
     void closeAllWindows(int group) override;
     void sceneListChanged(int group, int newId) override;
     bool saveSceneAsPlan(int id, int group, const QString& planName) override;
+    void controllerScenesListed(int group, const std::bitset<256>& ids) override;
     bool confirmScenePreview(int id, int group) override;
     void processEvents() override;
 

@@ -277,10 +277,8 @@ void MainWindow::formCreate() {
     shapeForEdition(edition);
     shapeChannelVersion(edition);
 
-    // Plans and maps.
-    if (edition.supportProject)
-        context_.services().plans->init(navBar_->content(nav_group::kProject));
-    else
+    // Plans: the plan service fills the group when it is composed.
+    if (!edition.supportProject)
         navGroups_->hideForGood(nav_group::kProject);
 
     if (edition.channelVersion) {
@@ -540,8 +538,9 @@ WindowLayout MainWindow::currentLayout() const {
 void MainWindow::saveLayout() {
     PlanLayout plans;
     plans.projectCycle = context_.options().projectCycle;
-    plans.hasPlans = context_.services().plans->available();
-    plans.currentProject = context_.services().plans->currentProjectId();
+    const PlanService* service = context_.services().plans.get();
+    plans.hasPlans = service && service->available();
+    plans.currentProject = plans.hasPlans ? service->currentProjectId() : QString();
     saveWindowLayout(context_.config(), context_.deviceData(), layoutEdition(), currentLayout(),
                      context_.options(), *navGroups_, plans);
 }

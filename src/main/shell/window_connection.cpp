@@ -192,16 +192,17 @@ void WindowConnection::terminateProcess(int exitCode) {
 
 void WindowConnection::initPlans() {
     MainContext& c = window_.context();
-    PlanService& plans = *c.services().plans;
-    if (!plans.available())
+    PlanService* plans = c.services().plans.get();
+    if (!plans || !plans->available())
         return;
-    plans.init(window_.navBar() ? window_.navBar()->content(nav_group::kProject) : nullptr);
+    plans->init();
     if (EncryptIniFile* data = c.deviceData()) {
         const QString section = QStringLiteral("SysScene");
         c.options().projectCycle =
             data->readBool(section, QStringLiteral("ProjectCycle"), c.options().projectCycle);
-        plans.setCurrentProject(
-            data->readString(section, QStringLiteral("CurrProject"), plans.currentProjectId()));
+        plans->restoreCycling(c.options().projectCycle);
+        plans->setCurrentProject(
+            data->readString(section, QStringLiteral("CurrProject"), plans->currentProjectId()));
     }
 }
 

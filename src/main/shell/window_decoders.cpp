@@ -289,6 +289,40 @@ void WindowDecoders::switchStrmServerSourceForWnd(const codecs::DecSource& sourc
                              std::move(done));
 }
 
+bool WindowDecoders::switchStrmServerSource(const QString& sourceId, int channel, int window,
+                                            bool showErrors) {
+    CatalogueSources* catalogue = decoderCatalogue(window_.context().services());
+    const codecs::DecSource* source =
+        catalogue ? catalogue->catalogue().activeList().findByIdStr(sourceId) : nullptr;
+    const ChannelData* main = ops_.channels().findChannel(channel, 0);
+    if (!strm_ || !worker_ || !source || !main || main->isPlaceholder() ||
+        !main->isStrmMediaMapped())
+        return false;
+    const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
+    const codecs::StrmServerInput input{main->inMapStrmMediaServer, main->inMapPort, mode};
+    strm_->switchSourceLater(worker_->thread(), *source, input, std::max(0, window), showErrors,
+                             [](bool) {});
+    return true;
+}
+
+bool WindowDecoders::setPreConnectSource(int channel, int subChannel, const QString& sourceId) {
+    CatalogueSources* catalogue = decoderCatalogue(window_.context().services());
+    const codecs::DecSource* source = nullptr;
+    if (!sourceId.isEmpty()) {
+        source = catalogue ? catalogue->catalogue().activeList().findByIdStr(sourceId) : nullptr;
+        if (!source)
+            return false;
+    }
+    const ChannelData* main = ops_.channels().findChannel(channel, 0);
+    if (!switcher_ || !main || main->isPlaceholder() || !main->isNetDecoder())
+        return false;
+    const codecs::DecoderInput in = decoderInputOf(*main);
+    const codecs::ChannelParam param = codecs::makeDecChannelParam(source, channel, subChannel);
+    if (param.json.isEmpty())
+        return false;
+    return switcher_->setChannelVideoSrc(in, param.hdmiId, param.json, true);
+}
+
 void WindowDecoders::applyCameraGroups(bool decoderInput, bool streamMapped) {
     const bool localPlayback = getOEMConfig().supportLocPlay && pluginHost() != nullptr;
     switch (codecs::cameraGroupsAfterActivation(decoderInput, streamMapped, localPlayback)) {

@@ -62,6 +62,15 @@ public:
     // once when the input has no server).
     void switchStrmServerSourceForWnd(const codecs::DecSource& source, const WndObj& wnd,
                                       bool showErrors, std::function<void(bool)> done);
+    // A source of the catalogue's active list onto window `window` (0-based) of the stream
+    // media server output feeding the input, sent from the card worker; false (nothing sent)
+    // when the input has no server or the source is unknown.
+    bool switchStrmServerSource(const QString& sourceId, int channel, int window,
+                                bool showErrors);
+    // The source a network decoder input (or one of its panes) connects to in advance; an
+    // empty id clears it. False when the input is no network decoder, the source is unknown
+    // or the card did not take it.
+    bool setPreConnectSource(int channel, int subChannel, const QString& sourceId);
     // The display mode of a decoder input (its partner output on a two-output card too);
     // with `send` the card learns it.
     void setDecoderWorkMode(ChannelData* entry, WndMode mode, bool send);

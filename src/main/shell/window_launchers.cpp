@@ -153,7 +153,7 @@ void WindowLaunchers::setupMap() {
     if (getOEMConfig().supportLocPlay)
         s.maps->showWebGisEngineForm(&window_);
     else
-        s.maps->setupMap(*s.plans, &window_);
+        s.maps->setupMap(s.plans.get(), &window_);
 }
 
 void WindowLaunchers::setupTimeSchedule() {

@@ -215,7 +215,8 @@ void WindowUiState::switchUser() {
     applyAll();
     if (edition.orvaskUserPermit && steps_.connectDevice)
         steps_.connectDevice(false);
-    c.services().plans->refreshTree();
+    if (PlanService* plans = c.services().plans.get())
+        plans->refreshTree();
 }
 
 }  // namespace vx

@@ -16,6 +16,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
+#include "main/services/plan_service.h"
 #include "main/services/preview_service.h"
 #include "main/services/scene_service.h"
 #include "main/services/settings_dialogs.h"
@@ -26,6 +27,7 @@
 #include "main/shell/window_features.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_matrices.h"
+#include "main/shell/window_periphery.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
@@ -113,6 +115,7 @@ int runConsole(int argc, char** argv) {
     std::unique_ptr<WindowDisplayWalls> displayWalls;  // freed before the features
     std::unique_ptr<WindowMatrices> matrices;          // freed before the display walls
     std::unique_ptr<MainScenes> scenes;                // freed before the display walls
+    std::unique_ptr<MainPlans> plans;                  // freed before the scenes
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
@@ -157,6 +160,14 @@ int runConsole(int argc, char** argv) {
         userSwitch.createLargeControls = [d = displayWalls.get()] { d->createLargeControls(); };
         scenes->setPanelRuntime(
             [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
+        PlanParts planParts;
+        planParts.scenes = scenes.get();
+        planParts.wallOps = &wallOps->operations();
+        planParts.matrices = matrices.get();
+        planParts.displayWalls = displayWalls.get();
+        planParts.decoders = &features->decoders();
+        planParts.captureClients = &features->periphery().clients();
+        plans = std::make_unique<MainPlans>(*window, getDeviceMagr(), planParts);
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

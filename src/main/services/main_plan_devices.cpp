@@ -1,0 +1,222 @@
+#include "main/services/main_plan_devices.h"
+
+#include "drivers/matrix/matrix_driver.h"
+#include "drivers/matrix/matrix_state.h"
+#include "drivers/panels/display_walls.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/services/large_control.h"
+#include "foundation/settings/ini_setting.h"
+#include "main/capture/capture_clients.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
+#include "main/services/main_services.h"
+#include "main/services/scene_service.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_decoders.h"
+#include "main/shell/window_display_walls.h"
+#include "main/shell/window_matrices.h"
+#include "main/wallops/wall_operations.h"
+#include "scenes/scene_operations.h"
+#include "wall/wnd_mgr.h"
+
+#include <QApplication>
+
+namespace vx {
+
+std::optional<std::pair<int, int>> displayWallOfLink(ComType link) {
+    switch (link) {
+        case ComType::ctLargeScr:
+            return std::pair{0, 0};
+        case ComType::ctLargeLeft:
+            return std::pair{1, 0};
+        case ComType::ctLargeRight:
+            return std::pair{2, 0};
+        case ComType::ctLargeTop:
+            return std::pair{3, 0};
+        case ComType::ctLargeBottom:
+            return std::pair{4, 0};
+        case ComType::ctLargeScr2:
+            return std::pair{0, 1};
+        case ComType::ctLargeScr3:
+            return std::pair{0, 2};
+        case ComType::ctLargeScr4:
+            return std::pair{0, 3};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool MainPlanDevices::deviceEnabled(ComType kind) const {
+    if (kind == ComType::ctCtrl)
+        return !getOEMConfig().channelVersion;
+    if (matrix::isMatrixKind(kind))
+        return matrix::isMatrixEnabled([](ComType k) { return getIniSetting().matrix(k); }, kind);
+    const std::optional<std::pair<int, int>> wall = displayWallOfLink(kind);
+    if (!wall || !parts_.displayWalls)
+        return false;
+    const LargeControl* c = parts_.displayWalls->walls().control(wall->first, wall->second);
+    return c && c->protocol();
+}
+
+// --- Scenes --------------------------------------------------------------------------------
+
+bool MainPlanDevices::recallControllerScene(int sceneId, int group) {
+    return parts_.scenes && parts_.scenes->operations().recallSceneFromDevice(sceneId, group, false);
+}
+
+bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group) {
+    return parts_.scenes && parts_.scenes->recallLargeScreenScene(sceneId, group);
+}
+
+// --- Inputs --------------------------------------------------------------------------------
+
+plans::PlanChannel MainPlanDevices::describe(const ChannelData& e) const {
+    plans::PlanChannel c;
+    c.channel = e.channel;
+    c.subChannel = e.subChannel;
+    c.decoder = e.isDecoder();
+    c.netDecoderKind = e.isNetDecoder();
+    c.vnc = e.isVNC();
+    c.strmMediaMapped = e.isStrmMediaMapped();
+    c.listed = e.hasNode();
+    c.mode = int(e.getDecoderMode());
+    c.sourceId = e.getInMapIDStr();
+    c.matrixInput = e.inMapInput;
+    if (parts_.wallOps) {
+        const FreeInputSearch search = parts_.wallOps->search();
+        for (int k = toIndex(ComType::ctMatrixVga); k <= toIndex(ComType::ctMatrixAudio); ++k) {
+            if (search.isMatrixChannel(ComType(k), &e))
+                c.matrixKinds |= 1u << k;
+        }
+        c.matrixPort = search.matrixOutputPort(e);
+    }
+    return c;
+}
+
+std::optional<plans::PlanChannel> MainPlanDevices::findChannel(int channel, int subChannel) const {
+    const ChannelData* e = window_.context().channels().findChannel(channel, subChannel);
+    if (!e || e->isPlaceholder())
+        return std::nullopt;
+    return describe(*e);
+}
+
+std::vector<plans::PlanChannel> MainPlanDevices::channels() const {
+    std::vector<plans::PlanChannel> out;
+    const ChannelList& list = window_.context().channels();
+    for (const auto& e : list.channels()) {
+        if (!e->isPlaceholder())
+            out.push_back(describe(*e));
+    }
+    return out;
+}
+
+std::vector<plans::PlanChannel> MainPlanDevices::wallWindowInputs() const {
+    std::vector<plans::PlanChannel> out;
+    const WndMgr* canvas = window_.currentCanvas();
+    if (!canvas)
+        return out;
+    const ChannelList& list = window_.context().channels();
+    for (int i = 0; i < canvas->getWndCount(); ++i) {
+        const ChannelData* e = list.getWndChannel(canvas->getWnd(i), false);
+        if (e && !e->isPlaceholder())
+            out.push_back(describe(*e));
+    }
+    return out;
+}
+
+bool MainPlanDevices::hasDecoderInputs() const {
+    return window_.context().channels().decoderInputsPresent;
+}
+
+bool MainPlanDevices::hasVNCInputs() const {
+    return window_.context().channels().vncInputsPresent;
+}
+
+// --- Network sources -----------------------------------------------------------------------
+
+bool MainPlanDevices::decoderSourceExists(const QString& id) const {
+    return window_.context().services().decoderSources->findSource(id).has_value();
+}
+
+bool MainPlanDevices::setDecoderWorkMode(int channel, int mode) {
+    ChannelData* e = window_.context().channels().findChannel(channel, 0);
+    if (!parts_.decoders || !e || e->isPlaceholder() || mode < 0 || mode >= ChannelData::kModeCount)
+        return false;
+    parts_.decoders->setDecoderWorkMode(e, WndMode(mode), true);
+    return true;
+}
+
+bool MainPlanDevices::switchDecoderSource(const QString& id, int channel, int subChannel) {
+    return window_.context().services().sourceSwitching->doSwitchDecSource(id, channel, false,
+                                                                          subChannel);
+}
+
+bool MainPlanDevices::switchStreamServerSource(const QString& id, int channel, int windowIndex) {
+    return parts_.decoders &&
+           parts_.decoders->switchStrmServerSource(id, channel, windowIndex, false);
+}
+
+bool MainPlanDevices::setPreConnectSource(int channel, int subChannel, const QString& id) {
+    return parts_.decoders && parts_.decoders->setPreConnectSource(channel, subChannel, id);
+}
+
+std::optional<QString> MainPlanDevices::findVNCClient(const QString& name) const {
+    if (!parts_.captureClients)
+        return std::nullopt;
+    const VNCClient* c = parts_.captureClients->clients().findByName(name);
+    return c ? std::optional<QString>(c->idStr) : std::nullopt;
+}
+
+bool MainPlanDevices::switchVNCSource(const QString& clientId, int channel, int subChannel) {
+    return window_.context().services().sourceSwitching->doSwitchVNCSource(clientId, channel,
+                                                                          subChannel);
+}
+
+// --- Device links --------------------------------------------------------------------------
+
+matrix::MatrixDriver* MainPlanDevices::matrixDriver(ComType kind) const {
+    return matrix::matrixDriver(kind);
+}
+
+MatrixSet MainPlanDevices::matrixSettings(ComType kind) const {
+    return getIniSetting().matrix(kind);
+}
+
+int MainPlanDevices::sendDeviceCommand(const QByteArray& bytes, ComType kind) {
+    return magr_.sendDeviceCommand(bytes, kind);
+}
+
+void MainPlanDevices::recordMatrixRoute(ComType kind, int input, int output) {
+    if (parts_.matrices)
+        parts_.matrices->setMatrixStatus(kind, input, output);
+}
+
+std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind,
+                                                          const QStringList& lines) {
+    const std::optional<std::pair<int, int>> wall = displayWallOfLink(kind);
+    LargeControl* c = wall && parts_.displayWalls
+                          ? parts_.displayWalls->walls().control(wall->first, wall->second)
+                          : nullptr;
+    if (!c || !c->protocol())
+        return std::nullopt;
+    return c->sendCmdLines(lines);
+}
+
+// --- Operator ------------------------------------------------------------------------------
+
+void MainPlanDevices::showStatusText(const QString& text) {
+    window_.setPlanStatusText(text);
+}
+
+void MainPlanDevices::setBusy(bool busy) {
+    if (busy) {
+        ++busyCursors_;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (busyCursors_ > 0) {
+        --busyCursors_;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace vx

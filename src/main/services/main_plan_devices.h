@@ -1,0 +1,85 @@
+#pragma once
+// The plan runner's devices in the main window: scene recalls through the scene operations,
+// the controller's inputs from the window's input list, network sources through the source
+// switching and the decoder feature, matrix routes through the matrix drivers, the device
+// manager and the matrix layer's status, command lines through the display walls, and the
+// plan line of the status bar. A part the window was composed without answers "not done".
+
+#include "plans/plan_devices.h"
+
+#include <optional>
+#include <utility>
+
+namespace vx {
+
+class CaptureClients;
+class ChannelData;
+class DeviceMagr;
+class MainScenes;
+class MainWindow;
+class WallOperations;
+class WindowDecoders;
+class WindowDisplayWalls;
+class WindowMatrices;
+
+// The main window's parts the plans use; each may be missing.
+struct PlanParts {
+    MainScenes* scenes = nullptr;
+    WallOperations* wallOps = nullptr;
+    WindowMatrices* matrices = nullptr;
+    WindowDisplayWalls* displayWalls = nullptr;
+    WindowDecoders* decoders = nullptr;
+    CaptureClients* captureClients = nullptr;
+};
+
+// The display wall a link drives: (wall kind, wall group); none for other links.
+std::optional<std::pair<int, int>> displayWallOfLink(ComType link);
+
+class MainPlanDevices final : public plans::PlanDevices {
+public:
+    MainPlanDevices(MainWindow& window, DeviceMagr& magr, PlanParts parts)
+        : window_(window), magr_(magr), parts_(parts) {}
+
+    const PlanParts& parts() const { return parts_; }
+    // A link in use: the controller outside channel-only editions, a matrix whose settings
+    // are valid (a front matrix with its partner), a display wall whose controller has a
+    // protocol; the joystick and the power sequencer never.
+    bool deviceEnabled(ComType kind) const;
+
+    bool recallControllerScene(int sceneId, int group) override;
+    bool recallLargeScreenScene(int sceneId, int group) override;
+
+    std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;
+    std::vector<plans::PlanChannel> channels() const override;
+    std::vector<plans::PlanChannel> wallWindowInputs() const override;
+    bool hasDecoderInputs() const override;
+    bool hasVNCInputs() const override;
+
+    bool decoderSourceExists(const QString& id) const override;
+    bool setDecoderWorkMode(int channel, int mode) override;
+    bool switchDecoderSource(const QString& id, int channel, int subChannel) override;
+    bool switchStreamServerSource(const QString& id, int channel, int windowIndex) override;
+    bool setPreConnectSource(int channel, int subChannel, const QString& id) override;
+    std::optional<QString> findVNCClient(const QString& name) const override;
+    bool switchVNCSource(const QString& clientId, int channel, int subChannel) override;
+
+    bool isDeviceEnabled(ComType kind) const override { return deviceEnabled(kind); }
+    matrix::MatrixDriver* matrixDriver(ComType kind) const override;
+    MatrixSet matrixSettings(ComType kind) const override;
+    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override;
+    void recordMatrixRoute(ComType kind, int input, int output) override;
+    std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
+
+    void showStatusText(const QString& text) override;
+    void setBusy(bool busy) override;
+
+private:
+    plans::PlanChannel describe(const ChannelData& entry) const;
+
+    MainWindow& window_;
+    DeviceMagr& magr_;
+    PlanParts parts_;
+    int busyCursors_ = 0;
+};
+
+}  // namespace vx

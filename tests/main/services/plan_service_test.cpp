@@ -1,0 +1,321 @@
+// Plans in the main window against the controller emulator and the matrix emulator: a plan
+// run from the panel, its hot key and its bar button recalls the controller's scene, opens
+// a window by a command line and routes the VGA matrix, with the user's right checked on
+// every path; a wall saved with "同时自动保存为系统预案" becomes a plan with its matrix routes,
+// and deleting the scene in the scene manager takes the plan along; a third-generation
+// controller's scene list removes only the plans of scenes it no longer holds; the cycling
+// switch and the current plan come back from the device data without writing the layout,
+// an operator's click writes it, and the scene-cycle timer cycles the plans.
+
+#include "main/services/plan_service.h"
+#include "drivers/matrix/matrix_console.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/modal_driver.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/scene_service.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/ribbon_widget.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_matrices.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_operations.h"
+#include "matrix_emulator/front_ends.h"
+#include "plans/plan_file.h"
+#include "plans/plan_panel.h"
+#include "plans/plan_runner.h"
+#include "scenes/scene_dialogs.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace vx {
+namespace {
+
+using plans::Project;
+
+class MainPlansTest : public test::EmulatorWindowFixture {
+protected:
+    void SetUp() override {
+        EmulatorWindowFixture::SetUp();
+        QString error;
+        ASSERT_TRUE(matrixUdp.bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+        magr->setActive(true);
+    }
+
+    // The window with its connection, wall operations, matrices, scenes and plans; shown
+    // (connected to the controller emulator) with two VGA inputs wired to VGA matrix outputs
+    // 1 and 2 and the VGA matrix on the matrix emulator.
+    struct Console {
+        explicit Console(MainPlansTest& t)
+            : wired(w, *t.magr, ConnectionOptions{}),
+              wallOps(w, *t.magr, wired.connection().info()) {
+            w.context().setOperationLog(t.log);
+            w.show();
+            ChannelList& list = w.context().channels();
+            list.clear();
+            test::addEntry(list, {1, 0, SignalType::VGA, 1});
+            test::addEntry(list, {2, 0, SignalType::VGA, 2});
+            test::addEntry(list, {3, 0, SignalType::DVI, 1});
+            MatrixSet set;
+            set.valid = true;
+            set.factory = QStringLiteral("Korvane");
+            set.inCount = 16;
+            set.outCount = 16;
+            set.devAddr = 1;
+            set.comSet.comType = link_kind::kUdp;
+            set.comSet.remoteIP = QStringLiteral("127.0.0.1");
+            set.comSet.remotePort = t.matrixUdp.port();
+            set.comSet.delay = 100;
+            t.settings->devices[toIndex(ComType::ctMatrixVga)] = set;
+            getIniSetting().matrix(ComType::ctMatrixVga) = set;
+            matrices = std::make_unique<WindowMatrices>(w, *t.magr, wired, wallOps, nullptr);
+            scenes = std::make_unique<MainScenes>(w, *t.magr, wired, wallOps.operations());
+            wireSceneMatrices(*scenes, *matrices);
+            scenes->setPreviewConfirm([](int, int) { return true; });
+            PlanParts parts;
+            parts.scenes = scenes.get();
+            parts.wallOps = &wallOps.operations();
+            parts.matrices = matrices.get();
+            plans = std::make_unique<MainPlans>(w, *t.magr, parts);
+        }
+        ~Console() {
+            w.cleanUp();
+            plans.reset();
+            scenes.reset();
+            matrices.reset();
+        }
+
+        MainWindow w;
+        WindowConnection wired;
+        WindowWallOps wallOps;
+        std::unique_ptr<WindowMatrices> matrices;
+        std::unique_ptr<MainScenes> scenes;
+        std::unique_ptr<MainPlans> plans;
+    };
+
+    bool waitForRoute(int output, int input) {
+        QElapsedTimer t;
+        t.start();
+        while (matrixCore.routeOf(output) != input && t.elapsed() < 3000)
+            QTest::qWait(5);
+        return matrixCore.routeOf(output) == input;
+    }
+    std::vector<int> windowIds() const {
+        std::vector<int> ids;
+        for (const emu::Window& w : emulator->state().walls[0].windows)
+            ids.push_back(w.id);
+        return ids;
+    }
+    // Scene `id` of group 0 on the controller: one window of input 1.
+    void storeScene(int id) {
+        emu::Window win;
+        win.id = 1;
+        win.channel = 1;
+        win.rect = Rect(0, 0, 960, 540);
+        emulator->state().scenes[{0, id}].windows = {win};
+    }
+    static Project& scenePlan(plans::ProjectHelper& h, const QString& caption, int scene) {
+        Project& p = h.root().add<Project>();
+        p.setCaption(caption);
+        auto& step = p.add<plans::ProjectCtrlItem>();
+        step.setSceneId(scene);
+        return p;
+    }
+
+    matrixemu::MatrixEmulatorCore matrixCore{64, 16};
+    matrixemu::UdpFrontEnd matrixUdp{matrixCore};
+};
+
+TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAndItsButton) {
+    storeScene(5);
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    ASSERT_FALSE(helper.planFile().isEmpty());
+    Project& plan = scenePlan(helper, QStringLiteral("Morning"), 5);
+    auto& window = plan.add<plans::ProjectCustomItem>();
+    window.setComType(ComType::ctCtrl);
+    window.setCmds({QStringLiteral("#<open,9,3,0,0,0,960,540>")});
+    auto& routes = plan.add<plans::ProjectMatrixItem>();
+    routes.setComType(ComType::ctMatrixVga);
+    routes.setCmds({QStringLiteral("3=1"), QStringLiteral("5=2")});
+    plan.hotKey = 0x4078;  // Ctrl+F9
+    plan.buttonIndex = 67;
+    ASSERT_TRUE(helper.commitEdits());
+
+    plans::PlanPanel& panel = *c.plans->panel();
+    ASSERT_EQ(panel.tree()->topLevelItemCount(), 1);
+    panel.tree()->setCurrentItem(panel.rowOf(plan.guid()));
+    QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_EQ(windowIds(), (std::vector<int>{1, 9}));
+    EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
+    EXPECT_TRUE(waitForRoute(2, 5));
+    EXPECT_EQ(c.w.context().channels().findChannel(1, 0)->inMapInput, 3);
+    EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
+    EXPECT_TRUE(c.w.statusText(2).endsWith(QStringLiteral("] Morning")));
+    EXPECT_EQ(helper.currentGuid(), plan.guid());
+    EXPECT_EQ(panel.rowOf(plan.guid())->foreground(0).color(), QColor(Qt::red));
+
+    // The plan's action: its hot key, and a large button on the ribbon bar "系统预案".
+    ASSERT_EQ(c.plans->planActions().size(), 1u);
+    QAction* action = c.plans->planActions()[0];
+    EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F9));
+    const QString tab = QStringLiteral("RibbonTab1");
+    EXPECT_TRUE(c.w.ribbon()->isBarVisible(tab, QStringLiteral("barProject")));
+    const int opens = emulator->frameCount(QStringLiteral("open"));
+    action->trigger();
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
+
+    // A normal user may not run an administrators' plan: nothing goes out on any path.
+    plan.user = QStringLiteral("{Admin}");
+    ASSERT_TRUE(helper.commitEdits());
+    userMgr().CurrentUserMode = 2;
+    c.plans->refreshTree();
+    EXPECT_EQ(panel.tree()->topLevelItemCount(), 0);
+    c.plans->planActions()[0]->trigger();
+    EXPECT_EQ(helper.callProject(plan), plans::CallResult::Refused);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
+    EXPECT_TRUE(c.w.statusText(2).contains(QStringLiteral("Morning")));
+
+    // A plan without button leaves the bar empty, and the bar goes.
+    userMgr().CurrentUserMode = 0;
+    plan.buttonIndex = -1;
+    ASSERT_TRUE(helper.commitEdits());
+    EXPECT_FALSE(c.w.ribbon()->isBarVisible(tab, QStringLiteral("barProject")));
+    EXPECT_TRUE(prompts.summary().filter(QStringLiteral("E:")).isEmpty())
+        << prompts.summary().join(u'|').toStdString();
+}
+
+TEST_F(MainPlansTest, AWallSavedAlsoAsAPlanBecomesOneAndDeletingTheSceneTakesItAlong) {
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    // A window of VGA input 1, which the VGA matrix feeds with its input 4.
+    ASSERT_TRUE(c.matrices->console().route(ComType::ctMatrixVga, 4, 1));
+    ASSERT_TRUE(waitForRoute(1, 4));
+    c.wallOps.operations().openWindow(1, 1, 0, 0, 0, 960, 540);
+    ASSERT_TRUE(magr->waitIdle(10000));
+
+    test::ModalDriver<SceneSaveToDeviceForm> save([](SceneSaveToDeviceForm& f) {
+        EXPECT_TRUE(f.planBox()->isVisible());
+        f.idEditor()->setValue(6);
+        f.nameEditor()->setText(QStringLiteral("Hall"));
+        f.planBox()->setChecked(true);
+        f.accept();
+    });
+    c.w.action(QStringLiteral("actSaveSceneToDev"))->trigger();
+    ASSERT_TRUE(save.acted());
+    ASSERT_EQ(helper.projects().size(), 1u);
+    const Project& plan = *helper.projects()[0];
+    EXPECT_EQ(plan.caption(), QStringLiteral("Hall"));
+    EXPECT_TRUE(plan.callByCycle);
+    ASSERT_EQ(plan.count(), 2);
+    EXPECT_EQ(plan.at(0)->kind(), plans::StepKind::Ctrl);
+    EXPECT_EQ(plan.at(0)->sceneId(), 6);
+    EXPECT_EQ(plan.at(1)->kind(), plans::StepKind::Matrix);
+    EXPECT_EQ(plan.at(1)->cmds(), QStringList{QStringLiteral("4=1")});
+    EXPECT_TRUE(c.w.context().config().readBool(QStringLiteral("Option"),
+                                                QStringLiteral("AutoProject"), false));
+    plans::ProjectGroup stored;
+    ASSERT_EQ(plans::loadPlanFile(stored, helper.planFile()), plans::PlanFileStatus::Loaded);
+    EXPECT_EQ(plans::collectPlans(stored).size(), 1u);
+    EXPECT_NE(c.plans->panel()->rowOf(plan.guid()), nullptr);
+
+    // The scene manager deletes the scene: its plan goes with it.
+    test::ModalDriver<SceneMgrForm> manage([](SceneMgrForm& f) {
+        f.list()->setCurrentItem(f.list()->topLevelItem(0));
+        f.list()->topLevelItem(0)->setSelected(true);
+        f.deleteSelected();
+        f.accept();
+    });
+    c.w.action(QStringLiteral("actSceneMgr"))->trigger();
+    ASSERT_TRUE(manage.acted());
+    EXPECT_TRUE(helper.projects().empty());
+    ASSERT_EQ(plans::loadPlanFile(stored, helper.planFile()), plans::PlanFileStatus::Loaded);
+    EXPECT_TRUE(plans::collectPlans(stored).empty());
+    EXPECT_EQ(c.plans->panel()->tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(MainPlansTest, AControllersSceneListRemovesOnlyPlansOfScenesItNoLongerHolds) {
+    emulator->state().reportedKind = 2;  // a third-generation controller keeps the names
+    storeScene(5);
+    storeScene(80);
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    scenePlan(helper, QStringLiteral("five"), 5);
+    scenePlan(helper, QStringLiteral("eight"), 8);
+    scenePlan(helper, QStringLiteral("eighty"), 80);
+    ASSERT_TRUE(helper.commitEdits());
+    c.scenes->reloadList();
+    QStringList left;
+    for (const Project* p : helper.projects())
+        left << p->caption();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("five"), QStringLiteral("eighty")}));
+
+    // No list from the controller: every plan stays.
+    emulator->faults().setFor(QStringLiteral("RLST"), emu::FaultRule::silent());
+    emulator->state().scenes.clear();
+    c.scenes->reloadList();
+    EXPECT_EQ(helper.projects().size(), 2u);
+}
+
+TEST_F(MainPlansTest, TheCyclingSwitchComesBackQuietlyAndTheTimerCyclesThePlans) {
+    storeScene(5);
+    storeScene(7);
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    Project& five = scenePlan(helper, QStringLiteral("five"), 5);
+    Project& seven = scenePlan(helper, QStringLiteral("seven"), 7);
+    five.callByCycle = true;
+    seven.callByCycle = true;
+    ASSERT_TRUE(helper.commitEdits());
+    // Reading the file again replaces the plans: their Guids stay.
+    const QString fiveGuid = five.guid();
+    const QString sevenGuid = seven.guid();
+    EncryptIniFile& data = *c.w.context().deviceData();
+    data.writeBool(QStringLiteral("SysScene"), QStringLiteral("ProjectCycle"), true);
+    data.writeString(QStringLiteral("SysScene"), QStringLiteral("CurrProject"),
+                     sevenGuid.toLower());
+    EncryptIniFile& config = c.w.context().config();
+    config.eraseSection(QStringLiteral("BarGroup"));
+
+    // Opening the controller's configuration again restores both without saving the layout.
+    c.wired.initPlans();
+    QCheckBox* box = c.plans->panel()->cycleBox();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(c.w.context().options().projectCycle);
+    EXPECT_EQ(helper.currentGuid(), sevenGuid);
+    EXPECT_FALSE(config.sectionExists(QStringLiteral("BarGroup")));
+
+    // The scene-cycle timer runs the next cycled plan after the current one.
+    QTimer* timer = c.w.timer(QStringLiteral("tmrSceneCycle"));
+    ASSERT_TRUE(timer->isActive());
+    log->entries.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")), 4000);
+    EXPECT_EQ(helper.currentGuid(), fiveGuid);
+
+    // The operator's click is stored with the layout.
+    box->click();  // as the operator clicks it
+    EXPECT_FALSE(c.w.context().options().projectCycle);
+    EXPECT_TRUE(config.sectionExists(QStringLiteral("BarGroup")));
+    EXPECT_FALSE(
+        data.readBool(QStringLiteral("SysScene"), QStringLiteral("ProjectCycle"), true));
+    EXPECT_EQ(data.readString(QStringLiteral("SysScene"), QStringLiteral("CurrProject")),
+              fiveGuid);
+}
+
+}  // namespace
+}  // namespace vx

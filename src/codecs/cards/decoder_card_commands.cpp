@@ -188,6 +188,14 @@ void DecoderCardCommands::sendPreviewMode(const DecoderInput& in) {
         [](bool) {});
 }
 
+void DecoderCardCommands::preConnectSource(const DecoderInput& in, const ChannelParam& param) {
+    worker_.run(
+        [in, param](DecoderSwitcher& s) {
+            return s.setChannelVideoSrc(in, param.hdmiId, param.json, true);
+        },
+        [](bool) {});
+}
+
 void DecoderCardCommands::readWorkMode(const DecoderInput& in,
                                        std::function<void(std::optional<DecMode>)> done) {
     worker_.run([in](DecoderSwitcher& s) { return s.readWorkMode(in, s.httpMode()); },

@@ -51,6 +51,9 @@ public:
                                 const std::optional<DecoderInput>& partner);
     // The card output's preview mode from the input's (stored) display mode.
     void sendPreviewMode(const DecoderInput& input);
+    // The source a pane connects to in advance (a disabled parameter clears it); a card that
+    // refuses is logged by the switching's host.
+    void preConnectSource(const DecoderInput& input, const ChannelParam& param);
     // The display mode the card reports for the input's output.
     void readWorkMode(const DecoderInput& input,
                       std::function<void(std::optional<DecMode>)> done);

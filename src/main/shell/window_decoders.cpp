@@ -314,13 +314,13 @@ bool WindowDecoders::setPreConnectSource(int channel, int subChannel, const QStr
             return false;
     }
     const ChannelData* main = ops_.channels().findChannel(channel, 0);
-    if (!switcher_ || !main || main->isPlaceholder() || !main->isNetDecoder())
+    if (!commands_ || !main || main->isPlaceholder() || !main->isNetDecoder())
         return false;
-    const codecs::DecoderInput in = decoderInputOf(*main);
     const codecs::ChannelParam param = codecs::makeDecChannelParam(source, channel, subChannel);
     if (param.json.isEmpty())
         return false;
-    return switcher_->setChannelVideoSrc(in, param.hdmiId, param.json, true);
+    commands_->preConnectSource(decoderInputOf(*main), param);
+    return true;
 }
 
 void WindowDecoders::applyCameraGroups(bool decoderInput, bool streamMapped) {

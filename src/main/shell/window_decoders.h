@@ -67,9 +67,9 @@ public:
     // when the input has no server or the source is unknown.
     bool switchStrmServerSource(const QString& sourceId, int channel, int window,
                                 bool showErrors);
-    // The source a network decoder input (or one of its panes) connects to in advance; an
-    // empty id clears it. False when the input is no network decoder, the source is unknown
-    // or the card did not take it.
+    // The source a network decoder input (or one of its panes) connects to in advance, sent
+    // by the card worker; an empty id clears it. False (nothing sent) when the input is no
+    // network decoder or the source is unknown.
     bool setPreConnectSource(int channel, int subChannel, const QString& sourceId);
     // The display mode of a decoder input (its partner output on a two-output card too);
     // with `send` the card learns it.

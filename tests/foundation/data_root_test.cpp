@@ -42,3 +42,36 @@ TEST(FileIo, AtomicWriteAndDamagedFilesKeptAside) {
     EXPECT_FALSE(QFile::exists(p));
     EXPECT_EQ(readWholeFile(aside), QByteArray("two"));
 }
+
+// A whole-file read holds what the file holds: a read with a 256 MiB limit does not take
+// 256 MiB; a file whose size is not known (a /proc file) is still read whole.
+TEST(FileIo, WholeFileReadsTakeTheFilesSizeNotTheLimit) {
+    test::TempDataRoot root;
+    const QString p = root.file("Config/small.ini");
+    ASSERT_TRUE(writeFileAtomic(p, QByteArray(1000, 'x')));
+    const auto bytes = readWholeFile(p);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 1000);
+    EXPECT_LT(bytes->capacity(), 64 * 1024);
+    const auto proc = readWholeFile(QStringLiteral("/proc/self/status"), 1024 * 1024);
+    ASSERT_TRUE(proc);
+    EXPECT_TRUE(proc->contains("Name:"));
+    EXPECT_EQ(readWholeFile(QStringLiteral("/proc/self/status"), 16), std::nullopt);
+}
+
+TEST(FileIo, OwnerOnlyFilesAreNeverReadableByOthers) {
+    test::TempDataRoot root;
+    constexpr int ownerOnly = 0600;
+    const QString secret = root.file("Config/secret.dat");
+    ASSERT_TRUE(writeFileAtomic(secret, "pw", FileAccess::OwnerOnly));
+    EXPECT_EQ(test::fileMode(secret), ownerOnly);
+    // An older file readable by everyone is narrowed by the next owner-only save.
+    const QString older = root.file("Config/older.dat");
+    ASSERT_TRUE(writeFileAtomic(older, "pw"));
+    ASSERT_TRUE(QFile::setPermissions(older, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(test::fileMode(older), 0644);
+    ASSERT_TRUE(writeFileAtomic(older, "pw2", FileAccess::OwnerOnly));
+    EXPECT_EQ(test::fileMode(older), ownerOnly);
+    EXPECT_EQ(readWholeFile(older), QByteArray("pw2"));
+}

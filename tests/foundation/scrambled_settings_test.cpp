@@ -1,6 +1,8 @@
+#include "foundation/app/refused_files.h"
 #include "foundation/config/code_map.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/scrambled_stream.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/text/gbk_codec.h"
 
 #include "testsupport/temp_data_root.h"
@@ -9,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <set>
 
 using namespace vx;
@@ -137,7 +141,7 @@ TEST(ScrambledStream, DamagedFileIsKeptAside) {
     {
         QFile huge(root.file("Config/Huge.ini"));
         ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(huge.resize(kMaxScrambledFile + 1));
+        ASSERT_TRUE(huge.resize(kMaxSettingsFileBytes + 1));
     }
     EXPECT_FALSE(decryptFileToStream(root.file("Config/Huge.ini"), true));
     EXPECT_FALSE(QFile::exists(root.file("Config/Huge.ini")));
@@ -285,4 +289,114 @@ TEST(EncryptIniFile, FailedWriteKeepsTheContent) {
     EXPECT_FALSE(spy.at(0).at(0).toBool());
     EXPECT_EQ(ini.readString("S", "k"), "v");
     ini.setAutoSave(false);
+}
+
+// Settings files hold device passwords and codec accounts: whatever the umask, a new file is
+// its owner's alone, and an older file readable by everyone is narrowed by the next save.
+TEST(EncryptIniFile, StoredFilesAreReadableByTheirOwnerOnly) {
+    TempDataRoot root;
+    constexpr int ownerOnly = 0600;
+    const QString fresh = root.file("Config/Config.ini");
+    {
+        EncryptIniFile ini(fresh, false);
+        ini.writeString(QStringLiteral("EncDec"), QStringLiteral("Password"), QStringLiteral("pw"));
+    }
+    ASSERT_TRUE(QFile::exists(fresh));
+    EXPECT_EQ(test::fileMode(fresh), ownerOnly);
+
+    root.write("Config/Setting.ini", "[Matrix]\r\nPass=pw\r\n");
+    const QString older = root.file("Config/Setting.ini");
+    ASSERT_TRUE(QFile::setPermissions(older, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(test::fileMode(older), 0644);
+    {
+        EncryptIniFile ini(older, false);
+        ini.writeString(QStringLiteral("Matrix"), QStringLiteral("Pass"), QStringLiteral("new"));
+    }
+    EXPECT_EQ(test::fileMode(older), ownerOnly);
+    ASSERT_TRUE(encryptStreamToFile(QByteArray("[S]"), root.file("Config/Other.ini")));
+    EXPECT_EQ(test::fileMode(root.file("Config/Other.ini")), ownerOnly);
+}
+
+// A settings file far beyond any real one (a planted or damaged 300 MB "Config2.ini") is not
+// read: it is moved aside whole, the operator is told, and the next save starts a new file
+// instead of writing the garbage back.
+TEST(SettingsFiles, FilesFarTooLargeAreRefusedKeptAsideAndReported) {
+    TempDataRoot root;
+    refusedFileNotices().takePending();
+    const qint64 hugeSize = qint64{300} * 1024 * 1024;
+    ASSERT_TRUE(QDir().mkpath(root.file("Config")));
+    auto plant = [&](const char* name) {
+        QFile huge(root.file(QStringLiteral("Config/") + QLatin1String(name)));
+        EXPECT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("[Option]\r\nDelay=500\r\n");
+        EXPECT_TRUE(huge.resize(hugeSize));  // sparse: no disk space, no time
+        return huge.fileName();
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> loadAndSave;  // true when it read something
+    };
+    const Case cases[] = {
+        {"Config2.ini",
+         [](const QString& path) {
+             IniFile ini;
+             const bool read = ini.load(path);
+             ini.writeString(QStringLiteral("Option"), QStringLiteral("ScrLine"),
+                             QStringLiteral("2"));
+             EXPECT_TRUE(ini.save(path));
+             return read;
+         }},
+        {"Config.ini",
+         [](const QString& path) {
+             EncryptIniFile ini(path, false);
+             const bool read = !ini.sections().isEmpty();
+             ini.writeString(QStringLiteral("Login"), QStringLiteral("LastUser"),
+                             QStringLiteral("Admin"));
+             return read;
+         }},
+    };
+    QElapsedTimer took;
+    took.start();
+    for (const Case& c : cases) {
+        const QString path = plant(c.name);
+        EXPECT_FALSE(c.loadAndSave(path)) << c.name;
+        // The new file holds only what was written after.
+        EXPECT_LT(QFileInfo(path).size(), 1024) << c.name;
+    }
+    EXPECT_LT(took.elapsed(), 5000);
+    const QStringList aside = damagedCopies(root, "Config");
+    ASSERT_EQ(aside.size(), 2);
+    for (const QString& name : aside)
+        EXPECT_EQ(QFileInfo(root.file("Config/" + name)).size(), hugeSize) << name.toStdString();
+
+    const QList<RefusedFile> notices = refusedFileNotices().takePending();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[0].path, root.file("Config/Config2.ini"));
+    EXPECT_EQ(root.file("Config/" + QFileInfo(notices[0].keptAs).fileName()), notices[0].keptAs);
+    const QString text = refusedFilesText(notices);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(notices[1].path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("4 MB"))) << text.toStdString();
+    EXPECT_TRUE(resourceTexts().isRegistered(QStringLiteral("SSettingsFileRefused")));
+}
+
+// A small scrambled file whose content inflates beyond any settings file is refused the same
+// way; one just within the limit still loads.
+TEST(SettingsFiles, ScrambledContentBeyondTheLimitIsRefused) {
+    TempDataRoot root;
+    refusedFileNotices().takePending();
+    const QByteArray line = "[S]\r\nk=v\r\n";
+    QByteArray big = line;
+    big.append(QByteArray(kMaxSettingsFileBytes + 1 - big.size(), ';'));
+    root.write("Config/Bomb.ini", *encryptStream(big));
+    EncryptIniFile bomb(root.file("Config/Bomb.ini"), false);
+    EXPECT_TRUE(bomb.sections().isEmpty());
+    EXPECT_FALSE(QFile::exists(root.file("Config/Bomb.ini")));
+    EXPECT_EQ(refusedFileNotices().takePending().size(), 1);
+
+    big.chop(1);
+    root.write("Config/Fits.ini", *encryptStream(big));
+    EncryptIniFile fits(root.file("Config/Fits.ini"), false);
+    EXPECT_EQ(fits.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+    EXPECT_FALSE(refusedFileNotices().hasPending());
 }

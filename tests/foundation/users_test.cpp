@@ -88,6 +88,8 @@ TEST_F(UsersFixture, FirstStartHasAdminAndUserWithAllGroups) {
     }
     EXPECT_TRUE(QFile::exists(UserMgr::defaultFileName()));  // saved when freed
     EXPECT_TRUE(isPasswordHash(storedPassword(QStringLiteral("Admin"))));
+    // The account file is its owner's alone, as every file holding a secret.
+    EXPECT_EQ(test::fileMode(UserMgr::defaultFileName()), 0600);
 }
 
 TEST_F(UsersFixture, EditionDefaultAdminPasswordIsASettingAndStoredHashed) {

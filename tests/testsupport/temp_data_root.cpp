@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 
 namespace vx::test {
 
@@ -31,6 +32,14 @@ void TempDataRoot::write(const QString& relative, const QByteArray& bytes) const
 QByteArray TempDataRoot::read(const QString& relative) const {
     QFile f(file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int fileMode(const QString& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path.toStdString(), error);
+    if (error || !std::filesystem::exists(status))
+        return -1;
+    return int(status.permissions() & std::filesystem::perms::mask);
 }
 
 }  // namespace vx::test

@@ -26,4 +26,7 @@ private:
     QTemporaryDir dir_;
 };
 
+// The file's permission bits (0644, 0600 ...); -1 when it does not exist.
+int fileMode(const QString& path);
+
 }  // namespace vx::test

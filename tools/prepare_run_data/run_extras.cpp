@@ -163,6 +163,12 @@ constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
     {"SWallNoPanelCtrl",
      "No display-wall protocol is set up for this wall: the console cannot control its panels."},
     {"SOpNeedMgr", "You do not have the right: only an administrator may do this."},
+    {"SSettingsFileRefused",
+     "The file \"%s\" is no valid settings file (damaged, or larger than %d MB) and was not "
+     "read. The file was kept as \"%s\"."},
+    {"SSettingsFileRefusedInPlace",
+     "The file \"%s\" is no valid settings file (damaged, or larger than %d MB); it was not "
+     "read and will not be written over."},
 };
 
 // The same registered texts in Chinese, so switching back shows them again.
@@ -174,6 +180,10 @@ constexpr std::pair<const char*, const char16_t*> kChineseTexts[] = {
     {"SInputPreviewTab", u"预监模式"},
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
     {"SOpNeedMgr", u"你的权限不够，只有管理员才可以进行本项操作！"},
+    {"SSettingsFileRefused",
+     u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取。原文件已另存为“%s”。"},
+    {"SSettingsFileRefusedInPlace",
+     u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取，也不会被改写。"},
 };
 
 // Language files this tool generates: rewritten when the generated text changed, so a data

@@ -1,22 +1,31 @@
 #include "foundation/app/file_io.h"
 
 #include "foundation/app/debug_log.h"
+#include "foundation/app/refused_files.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace vx {
 
-bool writeFileAtomic(const QString& path, const QByteArray& data) {
+bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess access) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The temporary file takes the rights of the file it replaces; narrow them before any
+    // byte is written, so the secret is never readable by others, not even for a moment.
+    if (access == FileAccess::OwnerOnly &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(data) != data.size()) {
         file.cancelWriting();
         return false;
@@ -28,9 +37,29 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    if (f.size() > maxBytes)
+    const qint64 size = f.size();
+    if (size > maxBytes)
         return std::nullopt;
-    QByteArray data = f.read(maxBytes + 1);
+    // As much as the file holds; then whatever it grew by since, or all of a file whose size
+    // is not known, in steps up to the limit.
+    QByteArray data(size, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(data.data() + got, size - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;  // it shrank
+        got += n;
+    }
+    data.truncate(got);
+    constexpr qint64 kStep = 64 * 1024;
+    while (data.size() <= maxBytes) {
+        const QByteArray more = f.read(std::min(kStep, maxBytes + 1 - data.size()));
+        if (more.isEmpty())
+            break;
+        data.append(more);
+    }
     if (data.size() > maxBytes)
         return std::nullopt;
     return data;
@@ -52,6 +81,44 @@ QString keepDamagedFileAside(const QString& path) {
     debugLog(QStringLiteral("File"),
              QStringLiteral("damaged file %1 kept as %2").arg(path, target));
     return target;
+}
+
+QString refuseSettingsFile(const QString& path, qint64 maxBytes) {
+    debugLog(QStringLiteral("File"),
+             QStringLiteral("%1 is larger than a settings file can be (%2 bytes); not read")
+                 .arg(path)
+                 .arg(maxBytes));
+    const QString keptAs = keepDamagedFileAside(path);
+    refusedFileNotices().add({path, keptAs, maxBytes});
+    return keptAs;
+}
+
+SettingsFileRead readSettingsFile(const QString& path, qint64 maxBytes) {
+    SettingsFileRead r;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return r;  // Missing
+    if (info.isFile() && info.size() > maxBytes) {
+        r.status = SettingsFileRead::Status::Refused;
+        r.keptAs = refuseSettingsFile(path, maxBytes);
+        return r;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.status = SettingsFileRead::Status::Unreadable;
+        return r;
+    }
+    f.close();
+    std::optional<QByteArray> bytes = readWholeFile(path, maxBytes);
+    if (!bytes) {
+        // It grew beyond the limit while being read, or is a device without an end.
+        r.status = SettingsFileRead::Status::Refused;
+        r.keptAs = refuseSettingsFile(path, maxBytes);
+        return r;
+    }
+    r.status = SettingsFileRead::Status::Ok;
+    r.bytes = std::move(*bytes);
+    return r;
 }
 
 }  // namespace vx

@@ -8,16 +8,45 @@
 
 namespace vx {
 
+// Who may read a written file. OwnerOnly (mode 0600) is for every file that holds a secret
+// (device passwords, accounts); the mode is set before the first byte is written, and a file
+// that existed with wider rights is replaced by one with these.
+enum class FileAccess { Default, OwnerOnly };
+
 // Creates the file's folder with all missing parents, then writes `data` atomically.
-bool writeFileAtomic(const QString& path, const QByteArray& data);
+bool writeFileAtomic(const QString& path, const QByteArray& data,
+                     FileAccess access = FileAccess::Default);
 
 // The whole file, or nullopt when it cannot be opened. Files larger than `maxBytes` are
-// refused (nullopt) so a damaged or hostile file cannot exhaust memory.
+// refused (nullopt) so a damaged or hostile file cannot exhaust memory. The buffer holds
+// what the file holds, not `maxBytes`.
 std::optional<QByteArray> readWholeFile(const QString& path,
                                         qint64 maxBytes = qint64{256} * 1024 * 1024);
 
 // Moves a damaged file aside as "<name>.damaged-<yyyyMMddHHmmss>" so that the next save does
 // not overwrite it; returns the new path, or an empty text when the move failed.
 QString keepDamagedFileAside(const QString& path);
+
+// Settings and list files (INI files, scrambled or plain, and the console's small lists)
+// hold a few hundred kilobytes at most; a larger one is damaged or planted.
+inline constexpr qint64 kMaxSettingsFileBytes = qint64{4} * 1024 * 1024;
+
+struct SettingsFileRead {
+    enum class Status { Ok, Missing, Unreadable, Refused };
+    Status status = Status::Missing;
+    QByteArray bytes;  // with Ok
+    QString keptAs;    // with Refused: where the file was moved (empty when it could not be)
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Reads a settings or list file. A file larger than `maxBytes` is not read: it is moved aside
+// (keepDamagedFileAside), logged and reported through refusedFileNotices(), so that neither
+// this read nor a later save touches its content.
+SettingsFileRead readSettingsFile(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);
+
+// Refuses a settings file whose content turned out unusable after reading (a scrambled file
+// that does not decode or inflates beyond the limit): moves it aside and reports it as
+// above. Returns where it went.
+QString refuseSettingsFile(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);
 
 }  // namespace vx

@@ -40,7 +40,8 @@ bool DataComponent::loadFromFile(const QString& fileName) {
 }
 
 bool DataComponent::saveToFile(const QString& fileName) const {
-    return writeFileAtomic(fileName, saveToStream());
+    // Accounts, edition passwords and device links: readable by their owner only.
+    return writeFileAtomic(fileName, saveToStream(), FileAccess::OwnerOnly);
 }
 
 bool DataComponent::assign(const DataComponent& source) {

@@ -27,7 +27,7 @@ public:
     // False when the file is missing or does not load.
     bool loadFromFile(const QString& fileName);
     // Creates missing folders and replaces the file atomically: a failed save leaves the
-    // previous file whole.
+    // previous file whole. The file is readable by its owner only (accounts, passwords).
     bool saveToFile(const QString& fileName) const;
 
     // The whole content of a file or memory stream. False (having set nothing) when the

@@ -13,6 +13,8 @@ EncryptIniFile::EncryptIniFile(const QString& fileName, bool autoSave, QObject* 
     if (!fileName_.isEmpty() && QFileInfo::exists(fileName_)) {
         if (const auto content = decryptFileToStream(fileName_, true))
             ini_.setBytes(*content);
+        else if (QFileInfo::exists(fileName_))
+            writeBlocked_ = true;  // not read and still in place: never written over
     }
     loadedText_ = ini_.text();
     saveTimer_.setSingleShot(true);
@@ -87,8 +89,15 @@ std::optional<QByteArray> EncryptIniFile::saveToStream() const {
 void EncryptIniFile::updateFile() {
     if (fileName_.isEmpty())
         return;
+    if (writeBlocked_) {
+        debugLog(QStringLiteral("Scrambled"),
+                 QStringLiteral("%1 could not be read; it is not written over").arg(fileName_));
+        Q_EMIT fileUpdated(false);
+        return;
+    }
+    // Settings files hold device passwords and accounts: readable by their owner only.
     const auto container = saveToStream();
-    const bool ok = container && writeFileAtomic(fileName_, *container);
+    const bool ok = container && writeFileAtomic(fileName_, *container, FileAccess::OwnerOnly);
     if (!ok)
         debugLog(QStringLiteral("Scrambled"), QStringLiteral("cannot write %1").arg(fileName_));
     Q_EMIT fileUpdated(ok);

@@ -3,7 +3,9 @@
 // A plain INI file is read as well and stored scrambled at the next save. With AutoSave
 // every change restarts a 100 ms one-shot timer on the owning thread, so a burst of changes
 // gives one write. Destruction writes the file when its text differs from the text loaded
-// at creation. Writes replace the file atomically.
+// at creation. Writes replace the file atomically, readable by the owner only (settings
+// files hold device passwords). A file that exists but could not be read, and could not be
+// moved aside either, is never written over.
 
 #include "foundation/ini/ini_file.h"
 
@@ -24,7 +26,8 @@ public:
     static constexpr int kSaveDelayMs = 100;
 
     // Loads `fileName` when it exists (an empty name: the owner loads and saves through
-    // streams). A scrambled file that does not decode is moved aside and the INI starts empty.
+    // streams). A scrambled file that does not decode, or a file far too large for settings,
+    // is moved aside and reported (readSettingsFile) and the INI starts empty.
     EncryptIniFile(const QString& fileName, bool autoSave, QObject* parent = nullptr);
     ~EncryptIniFile() override;
     EncryptIniFile(const EncryptIniFile&) = delete;
@@ -37,6 +40,8 @@ public:
     const QString& loadedText() const { return loadedText_; }
     const IniFile& ini() const { return ini_; }
     bool isSavePending() const { return saveTimer_.isActive(); }
+    // The file exists but could not be read: updateFile() leaves it alone.
+    bool writeBlocked() const { return writeBlocked_; }
 
     // Reading.
     QStringList sections() const { return ini_.sections(); }
@@ -93,6 +98,7 @@ private:
     QString fileName_;
     QString loadedText_;
     bool autoSave_;
+    bool writeBlocked_ = false;
     QTimer saveTimer_;
 };
 

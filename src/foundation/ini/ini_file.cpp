@@ -1,11 +1,12 @@
 #include "foundation/ini/ini_file.h"
 
+#include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/text/text_signature.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <cstdint>
 
@@ -168,17 +169,27 @@ QByteArray IniFile::bytes() const {
     return gbk::encode(text());
 }
 
-bool IniFile::load(const QString& path) {
+bool IniFile::load(const QString& path, qint64 maxBytes) {
     clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    unreadPath_.clear();
+    const SettingsFileRead file = readSettingsFile(path, maxBytes);
+    if (!file.ok()) {
+        // A file that stays in place unread must not be replaced by what little is known.
+        if (QFileInfo::exists(path))
+            unreadPath_ = QFileInfo(path).absoluteFilePath();
         return false;
-    setBytes(f.readAll());
+    }
+    setBytes(file.bytes);
     return true;
 }
 
-bool IniFile::save(const QString& path) const {
-    return writeFileAtomic(path, bytes());
+bool IniFile::save(const QString& path, FileAccess access) const {
+    if (!unreadPath_.isEmpty() && QFileInfo(path).absoluteFilePath() == unreadPath_) {
+        debugLog(QStringLiteral("Ini"),
+                 QStringLiteral("%1 could not be read; it is not written over").arg(path));
+        return false;
+    }
+    return writeFileAtomic(path, bytes(), access);
 }
 
 void IniFile::clear() {

@@ -10,6 +10,8 @@
 // Typed readers: an integer is any StrToInt text ("$1F" is hex), a
 // Boolean is an integer that is not 0, a value that is no number gives the default.
 
+#include "foundation/app/file_io.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -33,10 +35,12 @@ public:
     void setBytes(const QByteArray& bytes);
     QByteArray bytes() const;
 
-    // Plain INI files on disk. load() of a missing file gives false and an empty INI;
-    // save() writes through a temporary file so a failure leaves the old file whole.
-    bool load(const QString& path);
-    bool save(const QString& path) const;
+    // Plain INI files on disk. load() of a missing file gives false and an empty INI; so does
+    // a file larger than `maxBytes`, which is moved aside and reported (readSettingsFile).
+    // save() writes through a temporary file so a failure leaves the old file whole; it
+    // refuses to write over a file that the last load() found but could not read.
+    bool load(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);
+    bool save(const QString& path, FileAccess access = FileAccess::Default) const;
 
     void clear();
     bool isEmpty() const { return sections_.empty(); }
@@ -110,6 +114,7 @@ private:
 
     std::vector<Section> sections_;
     NameIndex sectionIndex_;  // name -> position in sections_
+    QString unreadPath_;      // absolute path of a file load() found but could not read
 };
 
 }  // namespace vx

@@ -1,11 +1,9 @@
 #include "foundation/ini/scrambled_stream.h"
 
-#include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/config/code_map.h"
 #include "foundation/util/zlib_stream.h"
 
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace vx {
@@ -24,40 +22,31 @@ std::optional<QByteArray> encryptStream(QByteArrayView source) {
 
 bool encryptStreamToFile(QByteArrayView source, const QString& fileName) {
     const auto container = encryptStream(source);
-    return container && writeFileAtomic(fileName, *container);
+    return container && writeFileAtomic(fileName, *container, FileAccess::OwnerOnly);
 }
 
 bool isEncryptedStream(QByteArrayView stream) {
     return stream.size() > 4 && qFromLittleEndian<std::uint32_t>(stream.data()) == kScrambledMagic;
 }
 
-std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain) {
+std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
+                                        qint64 maxContent) {
     if (!isEncryptedStream(source)) {
-        if (allowPlain)
+        if (allowPlain && source.size() <= maxContent)
             return source.toByteArray();
         return std::nullopt;
     }
-    return zlibInflate(settingsCodeMap().decode(source.sliced(4)), kMaxScrambledContent);
+    return zlibInflate(settingsCodeMap().decode(source.sliced(4)), maxContent);
 }
 
-std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain) {
-    const auto bytes = readWholeFile(fileName, kMaxScrambledFile);
-    if (!bytes) {
-        const QFileInfo info(fileName);
-        if (info.isFile() && info.size() > kMaxScrambledFile) {
-            debugLog(QStringLiteral("Scrambled"),
-                     QStringLiteral("%1 is too large to be a settings file; moving it aside")
-                         .arg(fileName));
-            keepDamagedFileAside(fileName);
-        }
+std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain,
+                                              qint64 maxBytes) {
+    const SettingsFileRead file = readSettingsFile(fileName, maxBytes);
+    if (!file.ok())
         return std::nullopt;
-    }
-    auto content = decryptStream(*bytes, allowPlain);
-    if (!content && isEncryptedStream(*bytes)) {
-        debugLog(QStringLiteral("Scrambled"),
-                 QStringLiteral("%1 does not decode; moving it aside").arg(fileName));
-        keepDamagedFileAside(fileName);
-    }
+    auto content = decryptStream(file.bytes, allowPlain, maxBytes);
+    if (!content && isEncryptedStream(file.bytes))
+        refuseSettingsFile(fileName, maxBytes);
     return content;
 }
 

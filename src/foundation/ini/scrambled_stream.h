@@ -4,6 +4,8 @@
 // map. Readers accept plain content too: anything that is not longer than 4 bytes or does
 // not start with the magic is taken as it stands.
 
+#include "foundation/app/file_io.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -15,26 +17,27 @@ namespace vx {
 inline constexpr std::uint32_t kScrambledMagic = 0x368AD20C;
 // Decoded content larger than this is refused as damaged.
 inline constexpr qint64 kMaxScrambledContent = qint64{64} * 1024 * 1024;
-// Files larger than this are refused as damaged.
-inline constexpr qint64 kMaxScrambledFile = qint64{256} * 1024 * 1024;
 
 // The container of `source` (all of it).
 std::optional<QByteArray> encryptStream(QByteArrayView source);
-// Writes the container of `source` as the file, atomically, only when encoding succeeded.
+// Writes the container of `source` as the file, atomically, only when encoding succeeded;
+// readable by its owner only, as every settings file.
 bool encryptStreamToFile(QByteArrayView source, const QString& fileName);
 
 // Longer than 4 bytes and starting with the magic.
 bool isEncryptedStream(QByteArrayView stream);
 
 // The content of a container; nullopt when the container is damaged (a broken or truncated
-// zlib stream, or content beyond kMaxScrambledContent). Plain content is returned as it
-// stands with `allowPlain`, else nullopt.
-std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain);
+// zlib stream, or content beyond `maxContent`). Plain content is returned as it stands with
+// `allowPlain`, else nullopt.
+std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
+                                        qint64 maxContent = kMaxScrambledContent);
 
-// decryptStream of a file's bytes; nullopt when the file is missing or unreadable. A
-// container that does not decode, or a file beyond kMaxScrambledFile, is moved aside
-// (".damaged-<time>") and logged, so that a later save cannot replace it with the little
-// that was read.
-std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain);
+// decryptStream of a settings file's bytes; nullopt when the file is missing or unreadable.
+// A file or content beyond `maxBytes`, or a container that does not decode, is refused
+// (readSettingsFile: moved aside, logged and reported), so that a later save cannot replace
+// it with the little that was read.
+std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain,
+                                              qint64 maxBytes = kMaxSettingsFileBytes);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "foundation/lang/lang_mgr.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/ini/scrambled_stream.h"
 #include "foundation/lang/resource_texts.h"
@@ -19,9 +20,8 @@ constexpr int kEnglish = 1033;
 LangMgr::LangMgr(QObject* parent) : QObject(parent) {
     // Language files may be stored plain or scrambled.
     reader_ = [](const QString& path) -> std::optional<QByteArray> {
-        if (QFileInfo(path).size() > kMaxLanguageFile)
-            return std::nullopt;
-        return decryptFileToStream(path, true);
+        const std::optional<QByteArray> bytes = readWholeFile(path, kMaxLanguageFile);
+        return bytes ? decryptStream(*bytes, true, kMaxLanguageFile) : std::nullopt;
     };
 }
 

@@ -40,7 +40,7 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
                                QStringLiteral("sync/") + QFileInfo(fileName_).fileName());
     if (QFile::exists(sync)) {
         const auto bytes = readWholeFile(sync);
-        if (bytes && writeFileAtomic(fileName_, *bytes))
+        if (bytes && writeFileAtomic(fileName_, *bytes, FileAccess::OwnerOnly))
             QFile::remove(sync);
     }
     if (!QFile::exists(fileName_)) {

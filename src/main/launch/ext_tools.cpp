@@ -1,6 +1,7 @@
 #include "main/launch/ext_tools.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/file_io.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/util/file_helpers.h"
@@ -89,10 +90,10 @@ bool runExtTool(const QString& path) {
 }
 
 QStringList loadExtToolsFile() {
-    QFile f(configFile(QStringLiteral("ExtTools.dat")));
-    if (!f.open(QIODevice::ReadOnly))
+    const SettingsFileRead file = readSettingsFile(configFile(QStringLiteral("ExtTools.dat")));
+    if (!file.ok())
         return {};
-    QStringList lines = decodeLanguageText(f.readAll()).split(u'\n');
+    QStringList lines = decodeLanguageText(file.bytes).split(u'\n');
     for (QString& l : lines) {
         if (l.endsWith(u'\r'))
             l.chop(1);

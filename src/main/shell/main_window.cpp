@@ -19,6 +19,7 @@
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/nav_group_table.h"
+#include "main/shell/refused_file_reporter.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/status_text_panel.h"
@@ -65,6 +66,8 @@ QString operationUserText(const char* format) {
 MainWindow::MainWindow(MainServices services, QWidget* parent)
     : QMainWindow(parent), context_(std::move(services)) {
     setObjectName(QStringLiteral("FrmMain"));
+    // First: settings read while the window is built may be refused.
+    refusedFiles_ = new RefusedFileReporter(this);
     buildWindow();
     formCreate();
 }
@@ -636,6 +639,7 @@ void MainWindow::firstShow() {
     if (firstShowSteps_.fillControllerList)
         firstShowSteps_.fillControllerList();
     applyTouchMode(context_.options().touchMode);
+    refusedFiles_->start();
 }
 
 bool MainWindow::closeQuery() {

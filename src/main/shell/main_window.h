@@ -34,6 +34,8 @@ class QUdpSocket;
 
 namespace vx {
 
+class RefusedFileReporter;
+
 class ActionSet;
 class NavBarWidget;
 class NavGroupModel;
@@ -176,6 +178,7 @@ private:
     QHash<QString, QTimer*> timers_;  // lower-case name
     QUdpSocket* nameListener_ = nullptr;
     QUdpSocket* messenger_ = nullptr;
+    RefusedFileReporter* refusedFiles_ = nullptr;  // child
     QList<QPointer<QWidget>> inputTrees_;
 
     WindowLayout layout_;

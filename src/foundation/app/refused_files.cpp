@@ -1,0 +1,83 @@
+#include "foundation/app/refused_files.h"
+
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/resource_texts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
+#include <array>
+
+namespace vx {
+namespace {
+
+constexpr std::array<RegisteredText, 2> kRefusedFileTexts{{
+    {"SSettingsFileRefused",
+     u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取。原文件已另存为“%s”。"},
+    {"SSettingsFileRefusedInPlace",
+     u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取，也不会被改写。"},
+}};
+
+QString refusedText(const char* name) {
+    static const bool registered = [] {
+        resourceTexts().registerTexts(kRefusedFileTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
+}  // namespace
+
+RefusedFileNotices::RefusedFileNotices(QObject* parent) : QObject(parent) {
+    refusedText("SSettingsFileRefused");  // registers the texts for the language files
+}
+
+void RefusedFileNotices::add(RefusedFile file) {
+    {
+        QMutexLocker locker(&lock_);
+        pending_.append(std::move(file));
+    }
+    if (QThread::currentThread() == thread())
+        Q_EMIT added();
+    else
+        QMetaObject::invokeMethod(this, &RefusedFileNotices::added, Qt::QueuedConnection);
+}
+
+QList<RefusedFile> RefusedFileNotices::takePending() {
+    QMutexLocker locker(&lock_);
+    return std::exchange(pending_, {});
+}
+
+bool RefusedFileNotices::hasPending() const {
+    QMutexLocker locker(&lock_);
+    return !pending_.isEmpty();
+}
+
+RefusedFileNotices& refusedFileNotices() {
+    // Lives until the process ends, on the application's thread.
+    static RefusedFileNotices* notices = [] {
+        auto* n = new RefusedFileNotices();
+        if (QCoreApplication::instance())
+            n->moveToThread(QCoreApplication::instance()->thread());
+        return n;
+    }();
+    return *notices;
+}
+
+QString refusedFilesText(const QList<RefusedFile>& files) {
+    QStringList paragraphs;
+    for (const RefusedFile& f : files) {
+        const int mb = int(f.limitBytes / (1024 * 1024));
+        const QString path = QDir::toNativeSeparators(f.path);
+        paragraphs << (f.keptAs.isEmpty()
+                           ? delphiFormat(refusedText("SSettingsFileRefusedInPlace"), {path, mb})
+                           : delphiFormat(refusedText("SSettingsFileRefused"),
+                                          {path, mb, QDir::toNativeSeparators(f.keptAs)}));
+    }
+    return paragraphs.join(QStringLiteral("\r\n\r\n"));
+}
+
+}  // namespace vx

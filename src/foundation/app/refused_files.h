@@ -1,0 +1,47 @@
+#pragma once
+// Settings and list files the console refused to read because they are far larger than such
+// a file can be, or do not decode (file_io.h). Loaders add them from any thread; the main window takes them
+// and tells the operator once the window is up, in the current language.
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+namespace vx {
+
+struct RefusedFile {
+    QString path;
+    QString keptAs;  // where the file was moved; empty when it stayed in place
+    qint64 limitBytes = 0;
+
+    bool operator==(const RefusedFile&) const = default;
+};
+
+class RefusedFileNotices : public QObject {
+    Q_OBJECT
+public:
+    explicit RefusedFileNotices(QObject* parent = nullptr);
+
+    // Safe from any thread.
+    void add(RefusedFile file);
+    QList<RefusedFile> takePending();
+    bool hasPending() const;
+
+Q_SIGNALS:
+    // A file was added; emitted on the notices' own thread.
+    void added();
+
+private:
+    mutable QMutex lock_;
+    QList<RefusedFile> pending_;
+};
+
+// The process-wide notices, on the application's thread.
+RefusedFileNotices& refusedFileNotices();
+
+// The message that names the files, one paragraph each: "SSettingsFileRefused" (the file was
+// moved aside) or "SSettingsFileRefusedInPlace" (it could not be moved).
+QString refusedFilesText(const QList<RefusedFile>& files);
+
+}  // namespace vx

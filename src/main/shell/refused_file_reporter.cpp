@@ -1,0 +1,31 @@
+#include "main/shell/refused_file_reporter.h"
+
+#include "foundation/app/refused_files.h"
+#include "foundation/ui/prompt.h"
+
+#include <QWidget>
+
+namespace vx {
+
+RefusedFileReporter::RefusedFileReporter(QWidget* window) : QObject(window), window_(window) {
+    pending_.setSingleShot(true);
+    pending_.setInterval(0);
+    connect(&pending_, &QTimer::timeout, this, &RefusedFileReporter::report);
+    connect(&refusedFileNotices(), &RefusedFileNotices::added, this, [this] {
+        if (started_)
+            pending_.start();
+    });
+}
+
+void RefusedFileReporter::start() {
+    started_ = true;
+    pending_.start();
+}
+
+void RefusedFileReporter::report() {
+    const QList<RefusedFile> files = refusedFileNotices().takePending();
+    if (!files.isEmpty())
+        showError(refusedFilesText(files), window_.data());
+}
+
+}  // namespace vx

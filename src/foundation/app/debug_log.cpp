@@ -1,5 +1,7 @@
 #include "foundation/app/debug_log.h"
 
+#include "foundation/monitor/secret_masking.h"
+
 #include <QDateTime>
 #include <QtDebug>
 
@@ -9,7 +11,7 @@ void debugLog(const QString& tag, const QString& text) {
     qDebug().noquote() << u'[' + tag + u"] " +
                               QDateTime::currentDateTime().toString(
                                   QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                              u' ' + text;
+                              u' ' + maskSecrets(text);
 }
 
 }  // namespace vx

@@ -45,8 +45,8 @@ std::optional<QByteArray> monitorDataFor(QByteArrayView data) {
     if (isHiddenRead(data))
         return std::nullopt;
     if (std::optional<QByteArray> decoded = decodedCodecFrame(data))
-        return decoded;
-    return data.toByteArray();
+        return maskSecretsInBytes(*decoded);
+    return maskSecretsInBytes(data);
 }
 
 MonitorDataList::MonitorDataList(QObject* parent) : QObject(parent) {}
@@ -55,7 +55,8 @@ void MonitorDataList::add(const QString& kindText, const QString& portText, QByt
     std::optional<QByteArray> bytes = monitorDataFor(data);
     if (!bytes)
         return;
-    MonitorRecord record{kindText, portText, QDateTime::currentDateTime(), std::move(*bytes)};
+    MonitorRecord record{kindText, maskSecrets(portText), QDateTime::currentDateTime(),
+                         std::move(*bytes)};
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, record = std::move(record)]() mutable { append(std::move(record)); },

@@ -53,8 +53,9 @@ MonitorDataList& monitorDataList();
 //   - nothing for empty data or data whose first byte is 0;
 //   - nothing for the periodic controller reads "<REID", "<RIS1" and "<RIS2" (6 bytes or
 //     more);
-//   - a "<TMSG" frame of four fields is recorded with its Base64 payload decoded (codec JSON),
-//     account passwords in it masked;
+//   - a "<TMSG" frame of four fields is recorded with its Base64 payload decoded (codec JSON);
+//   - every secret the data shows is masked (maskSecrets: account passwords, URL
+//     credentials), so neither the monitor nor a saved monitor file holds one;
 //   - at most 500 records are kept, the oldest go first.
 void addMonitorData(const QString& kindText, const QString& portText, QByteArrayView data);
 

@@ -1,8 +1,9 @@
 #pragma once
-// Passwords never reach the communications monitor or a log in the clear. Two kinds of
-// frames carry them: matrix log-in commands (built by the matrix drivers from the link's
-// user and password) and codec messages passed through the controller whose JSON holds
-// account fields.
+// Passwords never reach the communications monitor, a saved monitor file or a log in the
+// clear. maskSecrets() is the one place that knows what a secret looks like in a text; the
+// monitor's record list, the debug log, the operation log and the message logs all pass their
+// texts through it. Matrix log-in frames, whose password is known but not marked in the text,
+// go through maskSecretBytes() as well.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,14 +18,23 @@ inline constexpr char kMaskText[] = "***";
 // data becomes an asterisk. An empty secret leaves the data as it is.
 QByteArray maskSecretBytes(QByteArrayView data, QByteArrayView secret);
 
-// In a JSON text, the value of every member whose name holds "pass", "pwd" or "secret"
-// (letters in any case) becomes "***". Works on text that is not complete JSON too; the rest
-// of the text is kept byte for byte.
+// Every secret the text carries becomes "***", the rest of the text is kept character for
+// character:
+//   - the value of a JSON member whose name holds "pass", "pwd" or "secret" (any letter case),
+//     also in text that is not complete JSON;
+//   - the password of a URL's user part, anywhere in the text ("rtsp://admin:***@host/..."),
+//     also with JSON-escaped slashes;
+//   - the value of a name=value pair whose name holds one of those words ("Pass=...",
+//     "?user=a&password=..."), and the content of such an XML element.
+QString maskSecrets(const QString& text);
+// The same on bytes of any code page (the patterns are ASCII; other bytes are kept).
+QByteArray maskSecretsInBytes(QByteArrayView data);
+
+// Only the JSON members of maskSecrets(); whether a text holds such a member.
 QString maskJsonSecrets(const QString& text);
 bool hasJsonSecrets(const QString& text);
 
-// The password of a URL's user part ("rtsp://user:secret@host/...") becomes "***"; the
-// rest of the text is kept.
+// Only the URL passwords of maskSecrets().
 QString maskUrlPassword(const QString& url);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/monitor/secret_masking.h"
 #include "foundation/oplog/log_database_key.h"
 #include "foundation/oplog/log_localize.h"
 #include "foundation/text/gbk_codec.h"
@@ -57,7 +58,8 @@ bool LogInfoDBHelper::addLog(const OptActTbl& row) {
     QString error;
     if (!db_.exec(QStringLiteral("INSERT INTO OptActTbl (User, IP, Action, Content, CreateTime, "
                                  "DeleteTime) VALUES (?, ?, ?, ?, ?, ?)"),
-                  {row.User, row.IP, row.Action, row.Content, row.CreateTime, row.DeleteTime},
+                  {row.User, row.IP, row.Action, maskSecrets(row.Content), row.CreateTime,
+                   row.DeleteTime},
                   &error)) {
         report(error);
         return false;

@@ -1,12 +1,15 @@
 #include "foundation/plugins/alarm_log.h"
 
+#include "foundation/monitor/secret_masking.h"
+
 #include <QCoreApplication>
 
 namespace vx {
 
 void AlarmLogChannel::addAlarmLog(const QString& source, const QString& category,
                                   const QDateTime& time, const QString& text) {
-    LogInfoRec rec{source, category, text, time.isValid() ? time : QDateTime::currentDateTime()};
+    LogInfoRec rec{source, category, maskSecrets(text),
+                   time.isValid() ? time : QDateTime::currentDateTime()};
     QMetaObject::invokeMethod(
         this, [this, rec] { Q_EMIT recordPosted(rec); }, Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/monitor/secret_masking.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,8 @@
 namespace vx {
 
 void CommLogChannel::postCommLog(const QString& kind, const QString& source, const QString& data) {
-    CommLogInfo info{kind, source, data};
+    // The log list and the monitor show it: no password in the clear.
+    CommLogInfo info{kind, source, maskSecrets(data)};
     QMetaObject::invokeMethod(
         this, [this, info] { deliver(info); }, Qt::QueuedConnection);
 }

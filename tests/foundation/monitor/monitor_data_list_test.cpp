@@ -1,8 +1,13 @@
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/app/debug_log.h"
+#include "foundation/monitor/monitor_text.h"
 #include "foundation/monitor/secret_masking.h"
+
+#include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -77,6 +82,82 @@ TEST(SecretMasking, MasksPasswordsInLoginFramesAndJson) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(maskJsonSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(SecretMasking, MasksEverySecretATextShowsAndKeepsTheRest) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // URL credentials anywhere in a text, also JSON-escaped; the user name stays.
+        {"rtsp://admin:12345@10.0.0.7:554/ch1", "rtsp://admin:***@10.0.0.7:554/ch1"},
+        {R"({"Url":"rtsp://cam:p@ss@10.0.0.7/s"})", R"({"Url":"rtsp://cam:***@10.0.0.7/s"})"},
+        {R"({"Url":"rtsp:\/\/cam:pw@h\/s"})", R"({"Url":"rtsp:\/\/cam:***@h\/s"})"},
+        {"open http://u:pw@h/x and http://h2:80/y", "open http://u:***@h/x and http://h2:80/y"},
+        {"rtsp://admin@10.0.0.7/ch1", "rtsp://admin@10.0.0.7/ch1"},
+        // Password members and pairs.
+        {R"({"User":"admin","Password":"12345"})", R"({"User":"admin","Password":"***"})"},
+        {"/cgi?user=admin&password=12345&ch=1", "/cgi?user=admin&password=***&ch=1"},
+        {"Pass=secret1", "Pass=***"},
+        {"<Username>a</Username><wsse:Password Type=\"x\">pw</wsse:Password>",
+         "<Username>a</Username><wsse:Password Type=\"x\">***</wsse:Password>"},
+        // Nothing to hide.
+        {"<open,1,2>", "<open,1,2>"},
+        {"通道 3 = 大厅", "通道 3 = 大厅"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    // Bytes of any code page come back as they were around the mask.
+    const QByteArray head = QByteArray("\xB4\xF3\xCC\xFC\x00\xFF", 6);
+    EXPECT_EQ(maskSecretsInBytes(QByteArray(head + " rtsp://a:b@h")),
+              QByteArray(head + " rtsp://a:***@h"));
+}
+
+// What a decoder switch logs: the channel's JSON with the camera's account and its URL.
+TEST(MonitorDataList, RecordsAndSavedFilesHoldNoCameraPassword) {
+    test::TempDataRoot root;
+    MonitorDataList list;
+    list.add(QStringLiteral("->Net"), QStringLiteral("rtsp://admin:cam-pw@10.0.0.7"),
+             R"(DoSwitchDecSource 1.0 {"Url":"rtsp://admin:cam-pw@10.0.0.7/1",)"
+             R"("UserName":"admin","Password":"cam-pw"})");
+    list.add(QStringLiteral("<-Net"), QStringLiteral("x"), "GET /?password=cam-pw");
+    ASSERT_EQ(list.count(), 2);
+    for (const MonitorRecord& r : list.records()) {
+        EXPECT_FALSE(r.data.contains("cam-pw")) << r.data.constData();
+        EXPECT_FALSE(r.portText.contains(QStringLiteral("cam-pw"))) << r.portText.toStdString();
+    }
+    const QString path = root.file(QStringLiteral("monitor.txt"));
+    for (bool ascii : {true, false}) {
+        ASSERT_TRUE(saveMonitorRecords(list.records(), ascii, path));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        EXPECT_FALSE(text.contains("cam-pw"));
+        if (ascii) {
+            EXPECT_TRUE(text.contains("admin:***@10.0.0.7")) << text.constData();
+        } else {
+            EXPECT_FALSE(text.contains(QByteArray("cam-pw").toHex(' ').toUpper()));
+        }
+    }
+}
+
+namespace {
+QStringList gLogged;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    gLogged << text;
+}
+}  // namespace
+
+TEST(SecretMasking, TheDebugLogShowsNoCredentials) {
+    gLogged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    debugLog(QStringLiteral("Decoder"),
+             QStringLiteral(R"(http://10.0.0.9/ -> {"Url":"rtsp://u:cam-pw@h/1"})"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(gLogged.size(), 1);
+    EXPECT_FALSE(gLogged[0].contains(QStringLiteral("cam-pw"))) << gLogged[0].toStdString();
+    EXPECT_TRUE(gLogged[0].contains(QStringLiteral("rtsp://u:***@h/1")));
 }
 
 TEST(MonitorDataList, RecordsFromAnotherThreadArriveOnTheListsThread) {

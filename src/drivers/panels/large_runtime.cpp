@@ -38,6 +38,8 @@ namespace {
 
 const QString kMonitorName = QStringLiteral("大屏幕");
 constexpr std::uint8_t kDviChannel = 30;
+// The largest payload of a UDP datagram: replies and relayed commands up to it are read.
+constexpr qint64 kMaxPanelDatagram = 65507;
 
 QString cellSection(int row, int col) {
     return QStringLiteral("Cell.%1.%2").arg(row).arg(col);
@@ -212,7 +214,8 @@ bool LargeRuntime::updateConnectionOk() {
                 break;
             bound = udp_->bind(QHostAddress::AnyIPv4, static_cast<quint16>(port));
         }
-        connect(udp_.get(), &QUdpSocket::readyRead, this, &LargeRuntime::drainUdp);
+        udpDrain_.attach(udp_.get(), kMaxPanelDatagram,
+                         [this](const QNetworkDatagram& d) { onUdpDatagram(d); });
         // Without a bound port no reply can arrive; the link still sends.
         return bound;
     }
@@ -392,20 +395,21 @@ bool LargeRuntime::sendUdp(const QString& address, QByteArrayView data, bool wan
 }
 
 void LargeRuntime::drainUdp() {
-    while (udp_ && udp_->hasPendingDatagrams()) {
-        const QNetworkDatagram d = udp_->receiveDatagram();
-        const QString from = QHostAddress(d.senderAddress().toIPv4Address()).toString();
-        addMonitorData(QStringLiteral("<-") + kMonitorName,
-                       from + u':' + QString::number(d.senderPort()), d.data());
-        // Replies count only from the address the last command went to.
-        if (from != expectedReplyHost_)
-            continue;
-        lastReply_ = d.data();
-        if (protocol_) {
-            bool complete = false;
-            if (protocol_->checkReply(lastReply_, complete) && complete && onReply_)
-                onReply_();
-        }
+    udpDrain_.drain();
+}
+
+void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
+    const QString from = QHostAddress(d.senderAddress().toIPv4Address()).toString();
+    addMonitorData(QStringLiteral("<-") + kMonitorName,
+                   from + u':' + QString::number(d.senderPort()), d.data());
+    // Replies count only from the address the last command went to.
+    if (from != expectedReplyHost_)
+        return;
+    lastReply_ = d.data();
+    if (protocol_) {
+        bool complete = false;
+        if (protocol_->checkReply(lastReply_, complete) && complete && onReply_)
+            onReply_();
     }
 }
 
@@ -525,7 +529,8 @@ void LargeRuntime::createRelay() {
         relay_.reset();
         return;
     }
-    connect(relay_.get(), &QUdpSocket::readyRead, this, &LargeRuntime::relayDataReceived);
+    relayDrain_.attach(relay_.get(), kMaxPanelDatagram,
+                       [this](const QNetworkDatagram& d) { onRelayDatagram(d); });
 }
 
 bool LargeRuntime::relaySenderAllowed(const QHostAddress& sender) const {
@@ -535,33 +540,30 @@ bool LargeRuntime::relaySenderAllowed(const QHostAddress& sender) const {
     return relayAllowList_.contains(v4.toString());
 }
 
-void LargeRuntime::relayDataReceived() {
-    while (relay_ && relay_->hasPendingDatagrams()) {
-        const QNetworkDatagram d = relay_->receiveDatagram();
-        const QByteArray data = d.data();
-        if (!relaySenderAllowed(d.senderAddress()))
-            continue;
-        // A datagram shorter than a command, or naming no cell of the wall, is dropped.
-        if (data.size() < 2 || cols_ <= 0 || rows_ <= 0)
-            continue;
-        const int target = static_cast<quint8>(data[1]);
-        bool all = false;
-        Rect r;
-        if (target == 255) {
-            all = true;
-        } else {
-            if (target < 1 || target > rows_ * cols_)
-                continue;
-            const int col = (target - 1) % cols_ + 1;
-            const int row = (target - 1) / cols_ + 1;
-            r = cellRect(row, col);
-        }
-        const QHostAddress sender = d.senderAddress();
-        const quint16 senderPort = static_cast<quint16>(d.senderPort());
-        QByteArray answer;
-        if (sendBuffer(r, all, data, true, &answer) && !answer.isEmpty() && relay_)
-            relay_->writeDatagram(answer, sender, senderPort);
+void LargeRuntime::onRelayDatagram(const QNetworkDatagram& d) {
+    const QByteArray data = d.data();
+    if (!relaySenderAllowed(d.senderAddress()))
+        return;
+    // A datagram shorter than a command, or naming no cell of the wall, is dropped.
+    if (data.size() < 2 || cols_ <= 0 || rows_ <= 0)
+        return;
+    const int target = static_cast<quint8>(data[1]);
+    bool all = false;
+    Rect r;
+    if (target == 255) {
+        all = true;
+    } else {
+        if (target < 1 || target > rows_ * cols_)
+            return;
+        const int col = (target - 1) % cols_ + 1;
+        const int row = (target - 1) / cols_ + 1;
+        r = cellRect(row, col);
     }
+    const QHostAddress sender = d.senderAddress();
+    const quint16 senderPort = static_cast<quint16>(d.senderPort());
+    QByteArray answer;
+    if (sendBuffer(r, all, data, true, &answer) && !answer.isEmpty() && relay_)
+        relay_->writeDatagram(answer, sender, senderPort);
 }
 
 // --- Cell file -----------------------------------------------------------------------------
@@ -1101,8 +1103,11 @@ void LargeRuntime::readStatus(const Rect& cells, bool log) {
 
 void LargeRuntime::updateStatusLine(const QString& file, const QString& key, const QString& text) {
     QStringList lines;
-    if (const std::optional<QByteArray> bytes = readWholeFile(file)) {
-        QString content = gbk::decode(*bytes);
+    const SettingsFileRead read = readSettingsFile(file);
+    if (read.status == SettingsFileRead::Status::Unreadable)
+        return;  // never written over unread
+    if (read.ok()) {
+        QString content = gbk::decode(read.bytes);
         content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines = content.split(u'\n');
         if (!lines.isEmpty() && lines.last().isEmpty())

@@ -9,6 +9,7 @@
 // while one runs (busy), the plain send routines do not look at it.
 
 #include "drivers/panels/large_scr.h"
+#include "foundation/net/datagram_drain.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/com_type.h"
 #include "foundation/settings/large_config.h"
@@ -175,7 +176,8 @@ private:
                  QByteArray* reply);
     bool sendDevice(QByteArrayView data, bool wantReply, QByteArray* reply);
     void drainUdp();
-    void relayDataReceived();
+    void onUdpDatagram(const QNetworkDatagram& d);
+    void onRelayDatagram(const QNetworkDatagram& d);
     void createRelay();
     bool relaySenderAllowed(const QHostAddress& sender) const;
 
@@ -201,6 +203,8 @@ private:
     std::vector<std::unique_ptr<QTcpSocket>> tcpClients_;
     std::unique_ptr<QUdpSocket> relay_;
     QStringList relayAllowList_;
+    DatagramDrain udpDrain_;  // reads udp_
+    DatagramDrain relayDrain_;  // reads relay_
 };
 
 // Installs the display-wall runtime as the factory of every wall's LargeControl, and the

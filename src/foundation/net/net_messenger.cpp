@@ -6,9 +6,6 @@
 namespace vx {
 namespace {
 
-// Datagrams handled per wake-up at most; the rest wait for the next turn of the loop.
-constexpr int kMaxDatagramsPerRead = 256;
-
 QString dottedText(const QHostAddress& a) {
     bool isV4 = false;
     const quint32 v4 = a.toIPv4Address(&isV4);
@@ -19,20 +16,24 @@ QString dottedText(const QHostAddress& a) {
 
 NetMessenger::NetMessenger(QObject* parent)
     : QObject(parent), own_(new QUdpSocket(this)), socket_(own_) {
-    connect(socket_, &QUdpSocket::readyRead, this, &NetMessenger::readPending);
+    listen();
 }
 
 void NetMessenger::attach(QUdpSocket* socket) {
     if (!socket || socket == socket_)
         return;
-    disconnect(socket_, &QUdpSocket::readyRead, this, &NetMessenger::readPending);
     socket_ = socket;
-    connect(socket_, &QUdpSocket::readyRead, this, &NetMessenger::readPending);
     // Back to its own (unbound) socket when the other one goes.
-    connect(socket_, &QObject::destroyed, this, [this] { socket_ = own_; });
-    // A socket that announced datagrams nobody read announces no more until one is read.
-    if (isListening() && socket_->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &NetMessenger::readPending, Qt::QueuedConnection);
+    connect(socket_, &QObject::destroyed, this, [this] {
+        socket_ = own_;
+        listen();
+    });
+    listen();
+}
+
+void NetMessenger::listen() {
+    drain_.attach(socket_, kMaxMessengerDatagram,
+                  [this](const QNetworkDatagram& d) { onDatagram(d); });
 }
 
 NetMessenger::~NetMessenger() = default;
@@ -88,26 +89,14 @@ bool NetMessenger::reply(const QString& address, quint16 port, const QString& co
     return sendCommand(command);
 }
 
-void NetMessenger::readPending() {
-    if (!isListening())
-        return;  // closed (a queued read may come after)
-    for (int n = 0; n < kMaxDatagramsPerRead && socket_->hasPendingDatagrams(); ++n) {
-        const qint64 size = socket_->pendingDatagramSize();
-        if (size < 0 || size > kMaxMessengerDatagram) {
-            socket_->readDatagram(nullptr, 0);  // drops it
-            continue;
-        }
-        const QNetworkDatagram datagram = socket_->receiveDatagram(kMaxMessengerDatagram);
-        if (!datagram.isValid() || !allow_.allows(datagram.senderAddress()))
-            continue;
-        const std::optional<MessengerMessage> message = decodeMessengerDatagram(datagram.data());
-        if (!message)
-            continue;
-        Q_EMIT command(dottedText(datagram.senderAddress()), quint16(datagram.senderPort()),
-                       message->command, message->params);
-    }
-    if (socket_->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &NetMessenger::readPending, Qt::QueuedConnection);
+void NetMessenger::onDatagram(const QNetworkDatagram& datagram) {
+    if (!allow_.allows(datagram.senderAddress()))
+        return;
+    const std::optional<MessengerMessage> message = decodeMessengerDatagram(datagram.data());
+    if (!message)
+        return;
+    Q_EMIT command(dottedText(datagram.senderAddress()), quint16(datagram.senderPort()),
+                   message->command, message->params);
 }
 
 }  // namespace vx

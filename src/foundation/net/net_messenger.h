@@ -2,8 +2,10 @@
 // The screen-capture messenger's socket: receives datagrams of name=value commands
 // (messenger_codec.h) and sends them, unicast to a remote host and port or as a broadcast.
 // Datagrams larger than kMaxMessengerDatagram, from senders the allow-list refuses, or that
-// do not decode are dropped without a word.
+// do not decode are dropped without a word. The socket is read until it is empty on every
+// notification (datagram_drain.h): a flood slows the messenger, it never silences it.
 
+#include "foundation/net/datagram_drain.h"
 #include "foundation/net/messenger_codec.h"
 #include "foundation/net/sender_allow_list.h"
 
@@ -53,10 +55,12 @@ Q_SIGNALS:
                  const vx::NameValueList& params);
 
 private:
-    void readPending();
+    void listen();
+    void onDatagram(const QNetworkDatagram& datagram);
 
     QUdpSocket* own_;
     QUdpSocket* socket_;
+    DatagramDrain drain_;
     SenderAllowList allow_;
 };
 

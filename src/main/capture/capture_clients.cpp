@@ -5,6 +5,9 @@
 #include "foundation/net/messenger_codec.h"
 #include "main/channels/channel_names.h"
 
+#include <limits>
+#include <utility>
+
 namespace vx {
 namespace {
 
@@ -61,21 +64,27 @@ QString CaptureClients::registerTick(const QString& address, const NameValueList
             ? VNCType::vtQXDE
             : VNCType::vtVNC;
 
+    expireProvisional();
     int position = clients_.indexOfName(id);
     bool changed = false;
     if (position >= 0) {
-        const VNCClient& c = *clients_.item(position);
+        VNCClient& c = *clients_.item(position);
         // An online client stays with the address it ticks from.
         if (c.online && c.ip != address)
             return {};
         changed = !c.online || c.ip != address || c.name != name || c.vncType != kind;
+        // Heard again from where it ticked before: a live client.
+        if (c.provisional && c.ip == address)
+            c.provisional = false;
     } else {
-        if (clients_.count() >= kMaxClients)
+        if (!makeRoomFor(address))
             return {};
         VNCClient c;
         c.idStr = id;
         c.vncType = kind;
         c.name = name;
+        c.ip = address;
+        c.provisional = true;
         clients_.append(std::move(c));
         position = clients_.count() - 1;
         changed = true;
@@ -83,6 +92,7 @@ QString CaptureClients::registerTick(const QString& address, const NameValueList
     }
     VNCClient& c = *clients_.item(position);
     c.lastTick = clock_.nowMs();
+    ++c.ticksHeard;
     if (changed) {
         c.online = true;
         c.ip = address;
@@ -92,6 +102,82 @@ QString CaptureClients::registerTick(const QString& address, const NameValueList
         Q_EMIT clientChanged(position);
     }
     return answer ? QStringLiteral("ControllerTick") : QString();
+}
+
+qint64 CaptureClients::silentMs(const VNCClient& c) const {
+    if (c.ticksHeard == 0)
+        return std::numeric_limits<qint64>::max();
+    return clock_.nowMs() - c.lastTick;
+}
+
+bool CaptureClients::replaceable(const VNCClient& c) const {
+    if (c.isFixed() || !c.dispName.isEmpty() || (inUse && inUse(c.idStr)))
+        return false;
+    return c.provisional || silentMs(c) > kOfflineAfterMs;
+}
+
+bool CaptureClients::makeRoomFor(const QString& address) {
+    // What this address holds already.
+    int oldestOwn = -1;
+    int provisional = 0;
+    int online = 0;
+    for (int i = 0; i < clients_.count(); ++i) {
+        const VNCClient& c = *clients_.item(i);
+        if (c.isFixed() || c.ip != address)
+            continue;
+        if (c.provisional) {
+            ++provisional;
+            if (replaceable(c) &&
+                (oldestOwn < 0 || c.lastTick < clients_.item(oldestOwn)->lastTick))
+                oldestOwn = i;
+        }
+        if (c.online && silentMs(c) <= kOfflineAfterMs)
+            ++online;
+    }
+    if (provisional >= kMaxProvisionalPerAddress || online >= kMaxOnlinePerAddress) {
+        if (oldestOwn < 0)
+            return false;
+        removeClient(oldestOwn);
+        return true;
+    }
+    if (clients_.count() < kMaxClients)
+        return true;
+    // Full: the client silent longest (more than kOfflineAfterMs), else the provisional client
+    // heard longest ago.
+    int victim = -1;
+    auto rank = [this](const VNCClient& c) {
+        const qint64 silent = silentMs(c);
+        return silent > kOfflineAfterMs ? std::pair<int, qint64>(1, silent)
+                                        : std::pair<int, qint64>(0, -c.lastTick);
+    };
+    for (int i = 0; i < clients_.count(); ++i) {
+        const VNCClient& c = *clients_.item(i);
+        if (replaceable(c) && (victim < 0 || rank(c) > rank(*clients_.item(victim))))
+            victim = i;
+    }
+    if (victim < 0)
+        return false;
+    removeClient(victim);
+    return true;
+}
+
+void CaptureClients::expireProvisional() {
+    for (int i = clients_.count() - 1; i >= 0; --i) {
+        const VNCClient& c = *clients_.item(i);
+        if (c.provisional && silentMs(c) > kOfflineAfterMs && replaceable(c))
+            removeClient(i);
+    }
+}
+
+void CaptureClients::removeClient(int position) {
+    const VNCClient* c = clients_.item(position);
+    if (!c)
+        return;
+    const QString id = c->idStr;
+    const bool provisional = c->provisional;
+    clients_.removeAt(position);
+    requestSave();
+    Q_EMIT clientRemoved(position, id, provisional);
 }
 
 void CaptureClients::exitClient(const QString& address, const QString& id) {
@@ -106,6 +192,7 @@ void CaptureClients::exitClient(const QString& address, const QString& id) {
 }
 
 void CaptureClients::checkOnline() {
+    expireProvisional();
     const qint64 now = clock_.nowMs();
     for (int i = 0; i < clients_.count(); ++i) {
         VNCClient& c = *clients_.item(i);

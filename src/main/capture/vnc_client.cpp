@@ -35,6 +35,11 @@ QString clientPropertiesText(const VNCClient& client) {
         .arg(client.name, client.ip, client.displayName());
 }
 
+void VNCClientMgr::removeAt(int index) {
+    if (index >= 0 && index < count())
+        items_.erase(items_.begin() + index);
+}
+
 int VNCClientMgr::indexOfName(const QString& id) const {
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i].idStr.compare(id, Qt::CaseInsensitive) == 0)

@@ -34,6 +34,11 @@ struct VNCClient {
     bool online = false;
     int port = 0;
     VNCType vncType = VNCType::vtVNC;
+    // Not stored. A client that a single tick added stays provisional until it ticks again
+    // (a live client ticks every few seconds); loaded and hand-made clients never are.
+    bool provisional = false;
+    // Not stored: ticks heard since the client was added or loaded.
+    int ticksHeard = 0;
 
     // The id begins with "_VFX_" (letter case counts).
     bool isFixed() const;
@@ -63,6 +68,8 @@ public:
     const std::vector<VNCClient>& items() const { return items_; }
 
     void append(VNCClient client) { items_.push_back(std::move(client)); }
+    // Removes the client at a position (nothing outside the list).
+    void removeAt(int index);
     void clear() { items_.clear(); }
 
 private:

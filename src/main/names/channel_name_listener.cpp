@@ -10,12 +10,13 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
 
 namespace vx {
 namespace {
 
-// Datagrams handled per wake-up at most; the rest wait for the next turn of the loop.
-constexpr int kMaxDatagramsPerRead = 64;
+// Larger datagrams are no list of names; they are dropped unread.
+constexpr qint64 kMaxChannelNameDatagram = 65507;
 
 QString senderText(const QHostAddress& a) {
     bool isV4 = false;
@@ -68,31 +69,17 @@ bool applyChannelNames(ChannelList& list, const std::vector<ChannelNameLine>& li
 
 ChannelNameListener::ChannelNameListener(ChannelList& list, std::function<void()> saveAllNames,
                                          QObject* parent)
-    : QObject(parent), list_(list), saveAllNames_(std::move(saveAllNames)) {}
-
-void ChannelNameListener::attach(QUdpSocket* socket) {
-    if (socket_)
-        disconnect(socket_.data(), nullptr, this, nullptr);
-    socket_ = socket;
-    if (!socket_)
-        return;
-    connect(socket_.data(), &QUdpSocket::readyRead, this, &ChannelNameListener::readPending);
-    // A socket that announced datagrams nobody read announces no more until one is read:
-    // what came before this listener is read now, or the socket would stay silent.
-    if (socket_->state() == QAbstractSocket::BoundState && socket_->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &ChannelNameListener::readPending, Qt::QueuedConnection);
+    : QObject(parent), list_(list), saveAllNames_(std::move(saveAllNames)) {
+    saveTimer_.setSingleShot(true);
+    connect(&saveTimer_, &QTimer::timeout, this, &ChannelNameListener::flush);
 }
 
-void ChannelNameListener::readPending() {
-    if (!socket_ || socket_->state() != QAbstractSocket::BoundState)
-        return;  // gone or closed (a queued read may come after)
-    for (int n = 0; n < kMaxDatagramsPerRead && socket_ && socket_->hasPendingDatagrams(); ++n) {
-        const QNetworkDatagram d = socket_->receiveDatagram();
-        if (d.isValid())
-            onDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
-    }
-    if (socket_ && socket_->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &ChannelNameListener::readPending, Qt::QueuedConnection);
+ChannelNameListener::~ChannelNameListener() = default;
+
+void ChannelNameListener::attach(QUdpSocket* socket) {
+    drain_.attach(socket, kMaxChannelNameDatagram, [this](const QNetworkDatagram& d) {
+        onDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+    });
 }
 
 void ChannelNameListener::onDatagram(QByteArrayView data, const QHostAddress& sender,
@@ -101,7 +88,28 @@ void ChannelNameListener::onDatagram(QByteArrayView data, const QHostAddress& se
         return;
     addMonitorData(QStringLiteral("<-"), senderText(sender) + u':' + QString::number(senderPort),
                    data);
-    if (applyChannelNames(list_, parseChannelNameDatagram(data)) && saveAllNames_)
+    if (applyChannelNames(list_, parseChannelNameDatagram(data)))
+        scheduleSave();
+}
+
+void ChannelNameListener::scheduleSave() {
+    if (!savePending_) {
+        savePending_ = true;
+        firstUnsaved_.start();
+    }
+    // Quiet for a moment after the last change, but never later than the longest wait after
+    // the first unsaved one.
+    const qint64 left = kSaveAtMostMs - firstUnsaved_.elapsed();
+    saveTimer_.start(int(std::clamp<qint64>(std::min<qint64>(kSaveQuietMs, left), 0,
+                                            kSaveQuietMs)));
+}
+
+void ChannelNameListener::flush() {
+    saveTimer_.stop();
+    if (!savePending_)
+        return;
+    savePending_ = false;
+    if (saveAllNames_)
         saveAllNames_();
 }
 

@@ -5,18 +5,26 @@
 //
 // A key part that is not a number counts as 0, a key without "." names sub-channel 0, the
 // value is everything after the first "=" (it may be empty, which gives the default name
-// back), lines without "=" and channels that do not exist are skipped. When any name
-// changed, every name list is saved once for the whole datagram.
+// back), lines without "=" and channels that do not exist are skipped. Names change at once;
+// the name lists are saved once per burst: kSaveQuietMs after the last datagram that changed
+// a name, and at least every kSaveAtMostMs while renames keep coming, so a sender that renames
+// one channel per datagram, hundreds a second, costs one save instead of one per datagram.
+//
+// The socket is read until it is empty on every notification, in turns of at most a few
+// milliseconds so that the window keeps painting under a flood; a socket error does not stop
+// the reading. A flood may slow the listener; it never silences it.
 //
 // When an allow-list is configured ([NCSE] AllowedSenders of "Config.ini"), datagrams of
 // other senders are dropped before anything else happens.
 
+#include "foundation/net/datagram_drain.h"
 #include "foundation/net/sender_allow_list.h"
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -44,9 +52,14 @@ bool applyChannelNames(ChannelList& list, const std::vector<ChannelNameLine>& li
 class ChannelNameListener : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kSaveQuietMs = 300;
+    static constexpr int kSaveAtMostMs = 2000;
+
     // `saveAllNames` stores every name and refreshes what shows them.
     ChannelNameListener(ChannelList& list, std::function<void()> saveAllNames,
                         QObject* parent = nullptr);
+    // A save still pending is dropped: the owner calls flush() while the names' owner lives.
+    ~ChannelNameListener() override;
 
     void setAllowList(SenderAllowList list) { allow_ = std::move(list); }
     // Reads the datagrams of `socket` (not owned) from now on.
@@ -55,13 +68,21 @@ public:
     // One datagram: recorded for the communications monitor, then applied.
     void onDatagram(QByteArrayView data, const QHostAddress& sender, quint16 senderPort);
 
+    // Renames not saved yet are saved now.
+    void flush();
+    bool savePending() const { return savePending_; }
+
 private:
     void readPending();
+    void scheduleSave();
 
     ChannelList& list_;
     std::function<void()> saveAllNames_;
     SenderAllowList allow_;
-    QPointer<QUdpSocket> socket_;  // not owned; may go first
+    DatagramDrain drain_;
+    QTimer saveTimer_;
+    QElapsedTimer firstUnsaved_;
+    bool savePending_ = false;
 };
 
 }  // namespace vx

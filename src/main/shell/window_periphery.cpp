@@ -76,6 +76,8 @@ WindowPeriphery::WindowPeriphery(MainWindow& window, DeviceMagr& magr, WindowSou
 }
 
 WindowPeriphery::~WindowPeriphery() {
+    if (nameListener_)
+        nameListener_->flush();  // renames of the last moment, while the panels still live
     delete pmVNC_.data();  // its commands reach into this object
     MainServices& s = window_.context().services();
     if (decorated_ && s.sourceSwitching.get() == decorated_)
@@ -159,6 +161,26 @@ void WindowPeriphery::wireClients() {
                          });
     }
 
+    // Whether an input shows the client: the list draws it so, and it keeps its place.
+    const ChannelList* list = &context.channels();
+    CaptureClients* clients = clients_.get();
+    clients_->inUse = [list, clients](const QString& id) {
+        for (int i = 0; i < list->count(); ++i) {
+            const ChannelData* e = list->at(i);
+            if (!e || e->channel == 0 || !e->isDecoderOrVNC())
+                continue;
+            const QString mapped = e->getInMapIDStr();
+            if (mapped.isEmpty())
+                continue;
+            // Inputs record the client's announced name (older lists: its id).
+            if (mapped.compare(id, Qt::CaseInsensitive) == 0)
+                return true;
+            if (const VNCClient* c = clients->clients().findByName(id); c && mapped == c->name)
+                return true;
+        }
+        return false;
+    };
+
     buildClientMenu();
     if (NavBarWidget* nav = window_.navBar()) {
         if (QWidget* host = nav->content(nav_group::kVNC)) {
@@ -168,25 +190,7 @@ void WindowPeriphery::wireClients() {
             window_.registerInputTree(clientPanel_->tvVNC);
             DeviceMagr* magr = &magr_;
             clientPanel_->linkBusy = [magr] { return magr->isBusy(); };
-            const ChannelList* list = &context.channels();
-            CaptureClients* clients = clients_.get();
-            clientPanel_->clientInUse = [list, clients](const QString& id) {
-                for (int i = 0; i < list->count(); ++i) {
-                    const ChannelData* e = list->at(i);
-                    if (!e || e->channel == 0 || !e->isDecoderOrVNC())
-                        continue;
-                    const QString mapped = e->getInMapIDStr();
-                    if (mapped.isEmpty())
-                        continue;
-                    // Inputs record the client's announced name (older lists: its id).
-                    if (mapped.compare(id, Qt::CaseInsensitive) == 0)
-                        return true;
-                    if (const VNCClient* c = clients->clients().findByName(id);
-                        c && mapped == c->name)
-                        return true;
-                }
-                return false;
-            };
+            clientPanel_->clientInUse = clients_->inUse;
             QObject::connect(clientPanel_, &CaptureClientPanel::activated, clientPanel_,
                              [this](int position) { activateClient(position); });
             QObject::connect(clientPanel_, &CaptureClientPanel::contextMenuRequested, clientPanel_,
@@ -221,6 +225,10 @@ void WindowPeriphery::wireClients() {
     QObject::connect(c, &CaptureClients::reloaded, c, [this] { clientsChanged(-1); });
     QObject::connect(c, &CaptureClients::clientAdded, c,
                      [this](int position) { addClientToCustomTree(position); });
+    QObject::connect(c, &CaptureClients::clientRemoved, c,
+                     [this](int, const QString& id, bool provisional) {
+                         clientRemoved(id, provisional);
+                     });
     if (QTimer* t = window_.timer(QStringLiteral("tmrVNC")))
         QObject::connect(t, &QTimer::timeout, c, &CaptureClients::checkOnline);
     window_.actions().setHandler(QStringLiteral("actSetupVNC"), [this] { setupClients(); });
@@ -310,6 +318,26 @@ void WindowPeriphery::addClientToCustomTree(int position) {
     leaf.vncType = c->vncType;
     panels_->saveInputSources();
     custom.fill();
+}
+
+void WindowPeriphery::clientRemoved(const QString& id, bool provisional) {
+    if (provisional && panels_ && panels_->customTreeInUse()) {
+        CustomSourcePanel& custom = panels_->customPanel();
+        std::vector<InputSrc*> gone;
+        for (InputSrc* n : custom.root().descendants()) {
+            if (n->kind() == InputSrcKind::VNC &&
+                static_cast<InputVNC*>(n)->idStr.compare(id, Qt::CaseInsensitive) == 0)
+                gone.push_back(n);
+        }
+        if (!gone.empty()) {
+            custom.clearViews();
+            for (InputSrc* n : gone)
+                n->parent()->deleteAt(n->index());
+            panels_->saveInputSources();
+            custom.fill();
+        }
+    }
+    clientsChanged(-1);
 }
 
 void WindowPeriphery::setupClients() {

@@ -53,6 +53,9 @@ public:
     void activateClient(int position);
     // A new client joins the custom list beside its last screen-capture leaf.
     void addClientToCustomTree(int position);
+    // A client left the list: the list shows it no more, and a provisional one leaves the
+    // custom tree its tick added it to.
+    void clientRemoved(const QString& id, bool provisional);
 
     // The screen-capture menu (rename, "属性"), opened from the client list or from a
     // screen-capture leaf of the custom list; "属性" shows the client's information box.

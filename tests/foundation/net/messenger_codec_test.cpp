@@ -240,6 +240,28 @@ TEST_F(MessengerSocket, AFloodOfDatagramsDoesNotStopLaterTicks) {
         EXPECT_EQ(r.command, QStringLiteral("ClientTick"));
 }
 
+// Bursts of small datagrams, each larger than the last, with pauses between: once the first
+// burst had been read in parts, the messenger used to hear nothing again.
+TEST_F(MessengerSocket, BurstsWithPausesNeverSilenceTheMessenger) {
+    QUdpSocket raw;
+    ASSERT_TRUE(raw.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    for (int n : {100, 200, 400, 1000}) {
+        for (int i = 0; i < n; ++i)
+            raw.writeDatagram("x", QHostAddress::LocalHost, server.localPort());
+        QTest::qWait(300);
+        const QString id = QStringLiteral("after-%1").arg(n);
+        auto heard = [&] {
+            return !received.empty() && received.back().params.value(QStringLiteral("IDStr")) == id;
+        };
+        for (int i = 0; i < 10 && !heard(); ++i) {
+            ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick"), {QStringLiteral("IDStr")},
+                                           {id}));
+            (void)QTest::qWaitFor(heard, 500);  // a lost datagram is sent again
+        }
+        ASSERT_TRUE(heard()) << n;
+    }
+}
+
 TEST(SenderAllowList, ParsesAddressesAndIgnoresTheRest) {
     const SenderAllowList list =
         SenderAllowList::parse(QStringLiteral(" 10.0.0.5, junk;192.168.1.20  ::1 "));

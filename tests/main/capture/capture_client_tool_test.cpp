@@ -76,9 +76,10 @@ TEST_F(CaptureClientTool, AppearsOnlineIsAnsweredAndGoesOfflineWhenItEnds) {
 }
 
 TEST_F(CaptureClientTool, ASilentClientIsTakenOfflineByTheTimer) {
-    start({QStringLiteral("--silent-after"), QStringLiteral("1"), QStringLiteral("--type"),
+    // Two ticks: a client that ticked once and fell silent would leave the list instead.
+    start({QStringLiteral("--silent-after"), QStringLiteral("2"), QStringLiteral("--type"),
            QStringLiteral("QXDE")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool() && tool()->online; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool() && !tool()->provisional; }, kWaitMs));
     EXPECT_EQ(tool()->vncType, VNCType::vtQXDE);
     clients.checkOnline();
     EXPECT_TRUE(tool()->online);
@@ -86,6 +87,7 @@ TEST_F(CaptureClientTool, ASilentClientIsTakenOfflineByTheTimer) {
     VNCClient& c = *clients.clients().findByName(QStringLiteral("{TOOL-1}"));
     c.lastTick -= CaptureClients::kOfflineAfterMs + 1;
     clients.checkOnline();
+    ASSERT_TRUE(tool());
     EXPECT_FALSE(tool()->online);
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(kWaitMs));

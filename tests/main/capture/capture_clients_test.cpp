@@ -172,9 +172,12 @@ TEST_F(CaptureClientsTest, AnExitFromTheClientTakesItOffline) {
 }
 
 TEST_F(CaptureClientsTest, SilentAutomaticClientsGoOfflineAfterTenSeconds) {
-    send(QStringLiteral("ClientTick"), tick(QStringLiteral("a")));
+    // Both tick twice: clients, not provisional ones (those expire, see below).
+    for (int i = 0; i < 2; ++i)
+        send(QStringLiteral("ClientTick"), tick(QStringLiteral("a")));
     clock.advance(1);
-    send(QStringLiteral("ClientTick"), tick(QStringLiteral("b")));
+    for (int i = 0; i < 2; ++i)
+        send(QStringLiteral("ClientTick"), tick(QStringLiteral("b")));
     VNCClient fixed;
     fixed.idStr = QStringLiteral("_VFX_{1}");
     fixed.online = true;
@@ -194,7 +197,8 @@ TEST_F(CaptureClientsTest, SilentAutomaticClientsGoOfflineAfterTenSeconds) {
 
 TEST_F(CaptureClientsTest, ManyNewClientsAtOnceWriteTheFileOnceAndOnceMoreLater) {
     for (int i = 0; i < 20; ++i)
-        send(QStringLiteral("ClientTick"), tick(QStringLiteral("id%1").arg(i)));
+        send(QStringLiteral("ClientTick"), tick(QStringLiteral("id%1").arg(i)),
+             QStringLiteral("10.0.0.%1").arg(i + 1));
     EXPECT_EQ(clients.saveCount(), 1);
     EXPECT_TRUE(clients.savePending());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clients.savePending(); },
@@ -203,11 +207,94 @@ TEST_F(CaptureClientsTest, ManyNewClientsAtOnceWriteTheFileOnceAndOnceMoreLater)
     EXPECT_EQ(ini.readInteger(QStringLiteral("VNC"), QStringLiteral("Count"), 0), 20);
 }
 
-TEST_F(CaptureClientsTest, TheListHoldsABoundedNumberOfClients) {
-    for (int i = 0; i < CaptureClients::kMaxClients; ++i)
-        send(QStringLiteral("ClientTick2"), tick(QStringLiteral("id%1").arg(i)));
-    EXPECT_TRUE(send(QStringLiteral("ClientTick"), tick(QStringLiteral("one-more"))).isEmpty());
+// Made-up ids never fill the list for good: one sender holds a few provisional clients at
+// most, provisional clients that fall silent expire, and a full list makes room for a real
+// client by dropping the stalest automatic one.
+TEST_F(CaptureClientsTest, MadeUpIdsNeverLockARealClientOut) {
+    QSignalSpy removed(&clients, &CaptureClients::clientRemoved);
+    // 255 ticks with random ids from one address.
+    for (int i = 0; i < 255; ++i)
+        send(QStringLiteral("ClientTick2"), tick(QStringLiteral("junk-%1").arg(i)), kOtherHost);
+    EXPECT_EQ(clients.clients().count(), CaptureClients::kMaxProvisionalPerAddress);
+    EXPECT_EQ(removed.count(), 255 - CaptureClients::kMaxProvisionalPerAddress);
+    EXPECT_EQ(removed.at(0).at(2).toBool(), true);  // provisional
+
+    // A real client ticks twice and stays, the junk expires once silent.
+    EXPECT_EQ(send(QStringLiteral("ClientTick"), tick(QStringLiteral("real"))),
+              QStringLiteral("ControllerTick"));
+    clock.advance(3000);
+    send(QStringLiteral("ClientTick"), tick(QStringLiteral("real")));
+    EXPECT_FALSE(clients.clients().findByName(QStringLiteral("real"))->provisional);
+    clock.advance(CaptureClients::kOfflineAfterMs - 2000);
+    clients.checkOnline();
+    ASSERT_EQ(clients.clients().count(), 1);
+    EXPECT_EQ(client(0)->idStr, QStringLiteral("real"));
+    // It stays in the list when it falls silent too: it is a client.
+    clock.advance(600000);
+    clients.checkOnline();
+    EXPECT_EQ(clients.clients().count(), 1);
+    EXPECT_FALSE(client(0)->online);
+}
+
+TEST_F(CaptureClientsTest, AFullListMakesRoomOnlyFromStaleAutomaticClients) {
+    // A fixed client and confirmed clients from as many addresses fill the list.
+    VNCClient fixed;
+    fixed.idStr = QStringLiteral("_VFX_{1}");
+    fixed.online = true;
+    clients.clients().append(fixed);
+    auto host = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1); };
+    auto tickFrom = [&](int i) {
+        send(QStringLiteral("ClientTick2"), tick(QStringLiteral("id%1").arg(i)), host(i));
+    };
+    const int automatic = CaptureClients::kMaxClients - 1;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < automatic; ++i)
+            tickFrom(i);
+        clock.advance(1000);
+    }
+    ASSERT_EQ(clients.clients().count(), CaptureClients::kMaxClients);
+    // While all tick, a newcomer finds no room.
+    EXPECT_TRUE(send(QStringLiteral("ClientTick"), tick(QStringLiteral("new1")), kHost).isEmpty());
+
+    // Two an operator relies on: one is named, an input shows the other. Those and id7 fall
+    // silent; id9 ticks once more, later; the rest keep ticking.
+    clients.clients().findByName(QStringLiteral("id0"))->setDisplayName(QStringLiteral("Lobby"));
+    clients.inUse = [](const QString& id) { return id == QStringLiteral("id1"); };
+    clock.advance(4000);
+    tickFrom(9);
+    clock.advance(6000);
+    for (int i = 2; i < automatic; ++i) {
+        if (i != 7 && i != 9)
+            tickFrom(i);
+    }
+    clock.advance(5000);
+    // id7 has been silent longest, then id9; the others not long enough. A newcomer that has
+    // not ticked twice yet would give its place to the next one; these two do tick again.
+    for (const auto& [id, from] : {std::pair{"new1", kHost}, std::pair{"new2", kOtherHost}}) {
+        EXPECT_FALSE(send(QStringLiteral("ClientTick"), tick(QLatin1String(id)), from).isEmpty());
+        clock.advance(1);
+    }
+    send(QStringLiteral("ClientTick"), tick(QStringLiteral("new1")), kHost);
+    send(QStringLiteral("ClientTick"), tick(QStringLiteral("new2")), kOtherHost);
+    const QString third = QStringLiteral("127.0.0.7");
+    EXPECT_TRUE(send(QStringLiteral("ClientTick"), tick(QStringLiteral("new3")), third).isEmpty());
     EXPECT_EQ(clients.clients().count(), CaptureClients::kMaxClients);
+    for (const char* gone : {"id7", "id9", "new3"})
+        EXPECT_EQ(clients.clients().indexOfName(QLatin1String(gone)), -1) << gone;
+    for (const char* kept : {"_VFX_{1}", "id0", "id1", "new1", "new2"})
+        EXPECT_GE(clients.clients().indexOfName(QLatin1String(kept)), 0) << kept;
+}
+
+TEST_F(CaptureClientsTest, OneAddressHoldsABoundedNumberOfOnlineClients) {
+    for (int i = 0; i < CaptureClients::kMaxOnlinePerAddress; ++i) {
+        send(QStringLiteral("ClientTick2"), tick(QStringLiteral("id%1").arg(i)));
+        send(QStringLiteral("ClientTick2"), tick(QStringLiteral("id%1").arg(i)));  // confirmed
+    }
+    EXPECT_TRUE(send(QStringLiteral("ClientTick"), tick(QStringLiteral("one-more"))).isEmpty());
+    EXPECT_EQ(clients.clients().count(), CaptureClients::kMaxOnlinePerAddress);
+    // Another address is not held up by it.
+    EXPECT_FALSE(
+        send(QStringLiteral("ClientTick"), tick(QStringLiteral("other")), kOtherHost).isEmpty());
 }
 
 TEST_F(CaptureClientsTest, LoadingSkipsBlankIdsAndStartsAutomaticClientsOffline) {

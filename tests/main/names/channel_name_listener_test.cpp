@@ -8,6 +8,7 @@
 #include "main/channels/channel_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -59,21 +60,26 @@ protected:
     QUdpSocket socket;
 };
 
-TEST_F(ChannelNameListenerTest, RenamesEveryLineAndSavesOncePerDatagram) {
+TEST_F(ChannelNameListenerTest, RenamesEveryLineAtOnceAndSavesOnceLater) {
     listener.onDatagram("3=Lobby\r\n5.2=Door\r\n5.2=Gate\r\n9=Nobody\r\n7.=Seven",
                         QHostAddress(QStringLiteral("127.0.0.9")), 4000);
     EXPECT_EQ(name(3, 0), QStringLiteral("Lobby"));
     EXPECT_EQ(name(5, 2), QStringLiteral("Gate"));  // the last line wins
     EXPECT_EQ(name(7, 0), QStringLiteral("Seven"));
     EXPECT_EQ(name(5, 0), QStringLiteral("in5.0"));
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(listener.savePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    EXPECT_FALSE(listener.savePending());
 }
 
 TEST_F(ChannelNameListenerTest, NamesAlreadyShownWriteNothing) {
     listener.onDatagram("3=in3.0\r\n5=in5.0\r\n9=x\r\njunk", QHostAddress::LocalHost, 1);
-    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(listener.savePending());
     listener.onDatagram("3=Lobby", QHostAddress::LocalHost, 1);
     listener.onDatagram("3=Lobby", QHostAddress::LocalHost, 1);
+    listener.flush();
+    listener.flush();
     EXPECT_EQ(saves, 1);
 }
 
@@ -82,7 +88,39 @@ TEST_F(ChannelNameListenerTest, TheDefaultNameOrAnEmptyValueGivesTheDefaultBack)
     listener.onDatagram("3=in3.0\r\n5=", QHostAddress::LocalHost, 1);
     EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
     EXPECT_EQ(name(5, 0), QStringLiteral("in5.0"));
-    EXPECT_EQ(saves, 2);
+    listener.flush();
+    EXPECT_EQ(saves, 1);
+}
+
+// A sender that renames one channel per datagram, hundreds a second, costs one save of the
+// name lists per burst instead of one (four files) per datagram.
+TEST_F(ChannelNameListenerTest, ABurstOfRenamesOverTheNetworkIsSavedOnce) {
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    for (int i = 0; i < 100; ++i) {
+        sender.writeDatagram(QByteArray("3=Name " + QByteArray::number(i)), to,
+                             socket.localPort());
+        if (i % 20 == 19)
+            QTest::qWait(5);  // the socket's queue never overflows
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(3, 0) == QStringLiteral("Name 99"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.savePending(); }, 3000));
+    EXPECT_EQ(saves, 1);
+}
+
+// Renames that never pause are still saved now and then.
+TEST_F(ChannelNameListenerTest, RenamesThatKeepComingAreSavedAtLeastEveryFewSeconds) {
+    QElapsedTimer clock;
+    clock.start();
+    int i = 0;
+    while (clock.elapsed() < ChannelNameListener::kSaveAtMostMs + 500) {
+        const QByteArray line = "3=Name " + QByteArray::number(++i);
+        listener.onDatagram(line, QHostAddress::LocalHost, 1);
+        QTest::qWait(ChannelNameListener::kSaveQuietMs / 3);
+    }
+    EXPECT_GE(saves, 1);
+    EXPECT_TRUE(listener.savePending());
 }
 
 TEST_F(ChannelNameListenerTest, KeyZeroRenamesThePlaceholder) {
@@ -142,6 +180,25 @@ TEST_F(ChannelNameListenerTest, DatagramsSentBeforeTheListenerCameAreReadAndSoAr
     sender.writeDatagram("7=Later", to, early.localPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("Later"); }, 3000));
     EXPECT_EQ(name(3, 0), QStringLiteral("Early"));
+}
+
+// Bursts of small datagrams, each larger than the last, with pauses between: once the first
+// burst had been read in parts, the listener used to hear nothing again.
+TEST_F(ChannelNameListenerTest, BurstsWithPausesNeverSilenceTheListener) {
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    for (int n : {100, 200, 400, 1000}) {
+        for (int i = 0; i < n; ++i)
+            sender.writeDatagram("x", to, socket.localPort());
+        QTest::qWait(300);
+        const QString wanted = QStringLiteral("After %1").arg(n);
+        for (int i = 0; i < 10 && name(7, 0) != wanted; ++i) {
+            sender.writeDatagram(QByteArray("7=" + wanted.toLatin1()), to, socket.localPort());
+            (void)QTest::qWaitFor([&] { return name(7, 0) == wanted; }, 500);
+        }
+        ASSERT_EQ(name(7, 0), wanted);
+    }
 }
 
 TEST_F(ChannelNameListenerTest, AFloodOfDatagramsDoesNotStopLaterRenames) {

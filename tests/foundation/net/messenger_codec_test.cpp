@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -240,14 +247,33 @@ TEST_F(MessengerSocket, AFloodOfDatagramsDoesNotStopLaterTicks) {
         EXPECT_EQ(r.command, QStringLiteral("ClientTick"));
 }
 
-// Bursts of small datagrams, each larger than the last, with pauses between: once the first
-// burst had been read in parts, the messenger used to hear nothing again.
-TEST_F(MessengerSocket, BurstsWithPausesNeverSilenceTheMessenger) {
-    QUdpSocket raw;
-    ASSERT_TRUE(raw.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    for (int n : {100, 200, 400, 1000}) {
-        for (int i = 0; i < n; ++i)
-            raw.writeDatagram("x", QHostAddress::LocalHost, server.localPort());
+// A sender on another thread floods the messenger with small datagrams, faster than the
+// messenger handles them (each command costs a moment, as registering a client does), in
+// bursts with pauses between. After each burst the next tick is still heard.
+TEST_F(MessengerSocket, FloodsFasterThanItHandlesNeverSilenceTheMessenger) {
+    QObject::connect(&server, &NetMessenger::command, &server,
+                     [] { QThread::usleep(100); });
+    const QByteArray tick = *encodeMessengerDatagram(*messengerList(
+        QStringLiteral("ClientTick"), {QStringLiteral("IDStr")}, {QStringLiteral("flood")}));
+    const quint16 port = server.localPort();
+    for (int n : {300, 1000, 3000}) {
+        std::thread flood([&] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int i = 0; i < n; ++i) {
+                ::sendto(fd, tick.constData(), size_t(tick.size()), 0,
+                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                if (i % 50 == 49)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ::close(fd);
+        });
+        // The window's thread keeps turning meanwhile.
+        QTest::qWait(50);
+        flood.join();
         QTest::qWait(300);
         const QString id = QStringLiteral("after-%1").arg(n);
         auto heard = [&] {

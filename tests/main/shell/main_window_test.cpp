@@ -13,6 +13,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -144,6 +148,44 @@ TEST_F(MainWindowTest, CreationStoresTheDefaultCodecAccount) {
     EXPECT_EQ(stored.readString(QStringLiteral("ENCDECUSER"), QStringLiteral("USER")),
               QStringLiteral("Rk7mWq2TbXe9LsPa"));
     EXPECT_EQ(w.context().encDecAccount().password, QStringLiteral("Hv4NcJ8yDu3GfZo6"));
+}
+
+// A planted 300 MB "Config.ini" is not read: the window comes up at once with fresh settings,
+// says which file it refused once it shows, and keeps the planted file aside untouched.
+TEST_F(MainWindowTest, AFarTooLargeSettingsFileIsRefusedAndReported) {
+    const QString path = root.file(QStringLiteral("Config/Config.ini"));
+    {
+        QFile huge(path);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(huge.resize(qint64{300} * 1024 * 1024));  // sparse
+    }
+    // Without the settings the channel-name listener is on: on a port the system chose.
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+        root.write(QStringLiteral("NCSE.txt"), QByteArray::number(probe.localPort()));
+    }
+    QElapsedTimer took;
+    took.start();
+    {
+        MainWindow w;
+        w.show();
+        EXPECT_TRUE(prompts.shown().empty());  // not while the window is being built
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown().empty(); }, 3000));
+        w.context().flushFiles();
+        w.setSilent(true);
+        w.close();
+    }
+    EXPECT_LT(took.elapsed(), 15000);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Error);
+    EXPECT_TRUE(prompts.shown()[0].text.contains(QDir::toNativeSeparators(path)));
+    const QStringList aside = QDir(root.file(QStringLiteral("Config")))
+                                  .entryList({QStringLiteral("Config.ini.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(root.file(QStringLiteral("Config/") + aside[0])).size(),
+              qint64{300} * 1024 * 1024);
+    EXPECT_LT(QFileInfo(path).size(), 1024 * 1024);  // the new settings only
 }
 
 // --- Close query ---------------------------------------------------------------------------

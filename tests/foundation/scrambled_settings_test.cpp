@@ -376,7 +376,7 @@ TEST(SettingsFiles, FilesFarTooLargeAreRefusedKeptAsideAndReported) {
     EXPECT_EQ(root.file("Config/" + QFileInfo(notices[0].keptAs).fileName()), notices[0].keptAs);
     const QString text = refusedFilesText(notices);
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(notices[1].path))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("4 MB"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("8 MB"))) << text.toStdString();
     EXPECT_TRUE(resourceTexts().isRegistered(QStringLiteral("SSettingsFileRefused")));
 }
 

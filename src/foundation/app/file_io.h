@@ -29,7 +29,7 @@ QString keepDamagedFileAside(const QString& path);
 
 // Settings and list files (INI files, scrambled or plain, and the console's small lists)
 // hold a few hundred kilobytes at most; a larger one is damaged or planted.
-inline constexpr qint64 kMaxSettingsFileBytes = qint64{4} * 1024 * 1024;
+inline constexpr qint64 kMaxSettingsFileBytes = qint64{8} * 1024 * 1024;
 
 struct SettingsFileRead {
     enum class Status { Ok, Missing, Unreadable, Refused };

@@ -52,6 +52,62 @@ void readWindow(WndObj& w, const IniFile& ini, const QString& s, int position) {
                      ini.readInteger(s, QStringLiteral("wSubBottom"), 0));
 }
 
+// The largest wall a layout may describe: counts are bytes (as the canvas holds them), a
+// screen spans at most 65535 wall units, a gap as much either way, and so the whole wall at
+// most 255 x 131070 units. A file beyond them is no wall and is refused before the canvas
+// changes, so it allocates nothing.
+constexpr int kMaxSceneCount = 255;
+constexpr int kMaxScreenUnits = 65535;
+constexpr int kMaxWallUnits = kMaxSceneCount * 2 * kMaxScreenUnits;
+
+bool within(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+
+// Why the stored grid is no wall; empty when it is one.
+QString refusedGrid(const WallSetup& w) {
+    if (!within(w.rowCount, 0, kMaxSceneCount) || !within(w.colCount, 0, kMaxSceneCount) ||
+        !within(w.subRowCount, 0, kMaxSceneCount) || !within(w.subColCount, 0, kMaxSceneCount))
+        return QStringLiteral("%1 x %2 screens of %3 x %4 cells")
+            .arg(w.rowCount)
+            .arg(w.colCount)
+            .arg(w.subRowCount)
+            .arg(w.subColCount);
+    if (!within(w.combWidth, 0, kMaxScreenUnits) || !within(w.combHeight, 0, kMaxScreenUnits) ||
+        !within(w.combSpcW, -kMaxScreenUnits, kMaxScreenUnits) ||
+        !within(w.combSpcH, -kMaxScreenUnits, kMaxScreenUnits))
+        return QStringLiteral("screens of %1 x %2 with gaps of %3 x %4")
+            .arg(w.combWidth)
+            .arg(w.combHeight)
+            .arg(w.combSpcW)
+            .arg(w.combSpcH);
+    if (!within(w.fullWidth, 0, kMaxWallUnits) || !within(w.fullHeight, 0, kMaxWallUnits))
+        return QStringLiteral("a full size of %1 x %2").arg(w.fullWidth).arg(w.fullHeight);
+    return {};
+}
+
+// Why the stored LED wall is no wall; empty when it is one.
+QString refusedLedWall(const IniFile& ini, int subRows, int subCols) {
+    if (!within(subRows, 0, kMaxSceneCount) || !within(subCols, 0, kMaxSceneCount))
+        return QStringLiteral("LED screens of %1 x %2 cells").arg(subRows).arg(subCols);
+    for (int i = 0; ini.sectionExists(ledSection(i)); ++i) {
+        const QString s = ledSection(i);
+        const auto value = [&](const char* key) {
+            return ini.readInteger(s, QString::fromLatin1(key), 0);
+        };
+        if (!within(value("StartX"), -kMaxWallUnits, kMaxWallUnits) ||
+            !within(value("StartY"), -kMaxWallUnits, kMaxWallUnits) ||
+            !within(value("Width"), 0, kMaxWallUnits) || !within(value("Height"), 0, kMaxWallUnits))
+            return QStringLiteral("LED screen %1 at %2, %3 of %4 x %5")
+                .arg(i)
+                .arg(value("StartX"))
+                .arg(value("StartY"))
+                .arg(value("Width"))
+                .arg(value("Height"));
+    }
+    return {};
+}
+
 }  // namespace
 
 QString SceneLayoutFiles::sightsFolder() const {
@@ -119,26 +175,30 @@ void SceneLayoutFiles::writeSceneData(const WndMgr& canvas, IniFile& ini) {
     }
 }
 
-void SceneLayoutFiles::readSceneData(WndMgr& canvas, const IniFile& ini,
+bool SceneLayoutFiles::readSceneData(WndMgr& canvas, const IniFile& ini,
                                      const WindowRefresh& refresh) {
+    QString refused;
     if (canvas.ledWallMode()) {
-        for (int i = 0; ini.sectionExists(ledSection(i)); ++i) {
-            const QString s = ledSection(i);
-            LEDScreen* led = canvas.addLEDScreen();
-            led->number = ini.readInteger(s, QStringLiteral("ScreenId"), led->number);
-            led->x = ini.readInteger(s, QStringLiteral("StartX"), led->x);
-            led->y = ini.readInteger(s, QStringLiteral("StartY"), led->y);
-            led->width = ini.readInteger(s, QStringLiteral("Width"), led->width);
-            led->height = ini.readInteger(s, QStringLiteral("Height"), led->height);
-            led->ownerValue1 = ini.readInteger(s, QStringLiteral("PhyX"), led->ownerValue1);
-            led->ownerValue2 = ini.readInteger(s, QStringLiteral("PhyY"), led->ownerValue2);
-        }
         const int subCols =
             ini.readInteger(kSetting, QStringLiteral("SubColCount"), canvas.subColCount());
         const int subRows =
             ini.readInteger(kSetting, QStringLiteral("SubRowCount"), canvas.subRowCount());
-        canvas.setupLEDWall(subRows, subCols);
-        canvas.sortLEDScreens();
+        refused = refusedLedWall(ini, subRows, subCols);
+        if (refused.isEmpty()) {
+            for (int i = 0; ini.sectionExists(ledSection(i)); ++i) {
+                const QString s = ledSection(i);
+                LEDScreen* led = canvas.addLEDScreen();
+                led->number = ini.readInteger(s, QStringLiteral("ScreenId"), led->number);
+                led->x = ini.readInteger(s, QStringLiteral("StartX"), led->x);
+                led->y = ini.readInteger(s, QStringLiteral("StartY"), led->y);
+                led->width = ini.readInteger(s, QStringLiteral("Width"), led->width);
+                led->height = ini.readInteger(s, QStringLiteral("Height"), led->height);
+                led->ownerValue1 = ini.readInteger(s, QStringLiteral("PhyX"), led->ownerValue1);
+                led->ownerValue2 = ini.readInteger(s, QStringLiteral("PhyY"), led->ownerValue2);
+            }
+            canvas.setupLEDWall(subRows, subCols);
+            canvas.sortLEDScreens();
+        }
     } else {
         WallSetup w;
         w.rowCount = ini.readInteger(kSetting, QStringLiteral("RowCount"), canvas.rowCount());
@@ -155,7 +215,14 @@ void SceneLayoutFiles::readSceneData(WndMgr& canvas, const IniFile& ini,
         w.fullHeight = ini.readInteger(kSetting, QStringLiteral("FullHeight"), canvas.fullHeight());
         w.fullMode = ini.readBool(kSetting, QStringLiteral("FullMode"), canvas.fullMode());
         w.bottomMonitor = false;
-        canvas.setupWall(w);
+        refused = refusedGrid(w);
+        if (refused.isEmpty())
+            canvas.setupWall(w);
+    }
+    if (!refused.isEmpty()) {
+        debugLog(QStringLiteral("ReadSceneData"),
+                 QStringLiteral("the layout describes no wall (%1); not read").arg(refused));
+        return false;
     }
     canvas.setSelected(nullptr);
     canvas.clearWnds();
@@ -166,6 +233,7 @@ void SceneLayoutFiles::readSceneData(WndMgr& canvas, const IniFile& ini,
             refresh(*w);
     }
     canvas.redraw();
+    return true;
 }
 
 bool SceneLayoutFiles::getSceneDataFromFile(int group, int scene, WndMgr& canvas,
@@ -173,8 +241,7 @@ bool SceneLayoutFiles::getSceneDataFromFile(int group, int scene, WndMgr& canvas
     const std::optional<QString> name = sceneFileName(group, scene);
     if (!name || !QFile::exists(*name + QStringLiteral(".dat")))
         return false;
-    readSceneData(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
-    return true;
+    return readSceneData(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
 }
 
 QStringList SceneLayoutFiles::sceneFileToCmdList(const QString& fileName) {

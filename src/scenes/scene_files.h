@@ -56,7 +56,8 @@ public:
     // outside 0..3 or a scene outside 1..255.
     std::optional<QString> sceneFileName(int group, int scene) const;
 
-    // True when the layout file existed and was read into the canvas.
+    // True when the layout file existed and was read into the canvas; a layout that
+    // describes no wall (see readSceneData) is not read.
     bool getSceneDataFromFile(int group, int scene, WndMgr& canvas,
                               const WindowRefresh& refresh = {}) const;
     // Writes the picture and the layout file; false when either could not be written.
@@ -69,8 +70,10 @@ public:
 
     // Clears the INI, then writes the canvas's geometry and windows.
     static void writeSceneData(const WndMgr& canvas, IniFile& ini);
-    // Rebuilds the canvas's geometry (of its own kind) and windows from the INI.
-    static void readSceneData(WndMgr& canvas, const IniFile& ini,
+    // Rebuilds the canvas's geometry (of its own kind) and windows from the INI. A layout
+    // that describes no wall (counts beyond 255, a screen or gap beyond 65535 units, a wall
+    // or LED screen beyond 255 such screens) is refused before the canvas changes: false.
+    static bool readSceneData(WndMgr& canvas, const IniFile& ini,
                               const WindowRefresh& refresh = {});
     // One controller window command per window of a layout file ("open,..." or "ope2,...").
     static QStringList sceneFileToCmdList(const QString& fileName);

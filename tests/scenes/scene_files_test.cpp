@@ -138,6 +138,61 @@ TEST(SceneLayoutFiles, HandWrittenFileWithMissingKeysTakesTheDefaults) {
     EXPECT_EQ(canvas.getWnd(1)->mode, WndMode::wmSingle);
 }
 
+TEST(SceneLayoutFiles, LayoutOfNoWallIsRefusedAndTheCanvasKept) {
+    // Stored files whose "Setting" (or LED screens) describe far more than any wall.
+    const struct {
+        const char* what;
+        bool led;
+        const char* setting;
+    } cases[] = {
+        {"rows", false, "RowCount=100000\r\nColCount=2"},
+        {"columns", false, "ColCount=256"},
+        {"cell rows", false, "SubRowCount=70000"},
+        {"negative columns", false, "ColCount=-1"},
+        {"screen width", false, "CombWidth=2000000000"},
+        {"gap", false, "CombSpcH=-3000000"},
+        {"full width", false, "FullWidth=2147483647"},
+        {"LED cells", true, "SubColCount=1000\r\n\r\n[LED0]\r\nWidth=10"},
+        {"LED screen", true,
+         "SubColCount=2\r\n\r\n[LED0]\r\nWidth=10\r\n\r\n[LED1]\r\n"
+         "StartX=5\r\nWidth=2000000000"},
+    };
+    for (const auto& c : cases) {
+        test::TempDataRoot root;
+        root.write(QStringLiteral("Sights/0.5.dat"),
+                   stored(QStringLiteral("[Setting]\r\n") + QString::fromLatin1(c.setting) +
+                          QStringLiteral("\r\n\r\n[0]\r\nwID=9\r\n")));
+        WndMgr canvas;
+        if (c.led) {
+            canvas.setupLEDWall(2, 2);
+            canvas.addLEDScreen()->width = 100;
+        } else {
+            setupGrid(canvas, 2, 3);
+        }
+        addWindow(canvas, 1, 4, Rect(0, 0, 100, 100));
+        EXPECT_FALSE(SceneLayoutFiles(root.path()).getSceneDataFromFile(0, 5, canvas)) << c.what;
+        if (!c.led) {
+            EXPECT_EQ(canvas.rowCount(), 2) << c.what;
+            EXPECT_EQ(canvas.colCount(), 3) << c.what;
+            EXPECT_EQ(canvas.combWidth(), 1920) << c.what;
+        }
+        EXPECT_EQ(canvas.ledWallMode(), c.led) << c.what;
+        EXPECT_EQ(canvas.subColCount(), 2) << c.what;
+        EXPECT_EQ(canvas.getLEDCount(), c.led ? 1 : 0) << c.what;
+        ASSERT_EQ(canvas.getWndCount(), 1) << c.what;
+        EXPECT_EQ(canvas.getWnd(0)->wndId, 1) << c.what;
+    }
+    // The largest wall there is still reads.
+    test::TempDataRoot root;
+    root.write(QStringLiteral("Sights/0.6.dat"),
+               stored(QStringLiteral("[Setting]\r\nRowCount=255\r\nColCount=255\r\n"
+                                     "SubRowCount=255\r\nCombWidth=65535\r\nCombSpcW=-65535\r\n")));
+    WndMgr canvas;
+    setupGrid(canvas, 2, 3);
+    EXPECT_TRUE(SceneLayoutFiles(root.path()).getSceneDataFromFile(0, 6, canvas));
+    EXPECT_EQ(canvas.colCount(), 255);
+}
+
 TEST(SceneLayoutFiles, LedLayoutAppendsScreensAndKeepsTheCanvasKind) {
     WndMgr source;
     source.setupLEDWall(3, 4);

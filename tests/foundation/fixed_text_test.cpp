@@ -30,6 +30,26 @@ TEST(FixedText, GbkFieldsCutBeforeACharacterThatDoesNotFit) {
     EXPECT_EQ(gbkFieldText(QByteArray("abcd")), QStringLiteral("abcd"));
 }
 
+TEST(FixedText, GbkFieldsReadWithTheirWidthAreWrittenBackAlike) {
+    // Fields of 5 bytes that hold at most 4 bytes of text, as stored files may hold them.
+    const struct {
+        QByteArray field;
+        QString text;
+    } cases[] = {
+        {QByteArray("ab\0cd", 5), QStringLiteral("ab")},
+        {QByteArray("abcd\0", 5), QStringLiteral("abcd")},
+        {QByteArray("abcde", 5), QStringLiteral("abcd")},               // no terminator
+        {gbk::encode(QStringLiteral("abc中")), QStringLiteral("abc")},  // 中 would end at byte 5
+        {gbk::encode(QStringLiteral("a中文")), QStringLiteral("a中")},
+    };
+    for (const auto& c : cases) {
+        const QString text = gbkFieldText(c.field, 4);
+        EXPECT_EQ(text, c.text) << c.field.toHex().toStdString();
+        EXPECT_EQ(gbkFieldText(gbkFieldBytes(text, 4), 4), text);
+        EXPECT_EQ(gbkFieldBytes(text, 4), gbk::encode(text));
+    }
+}
+
 TEST(FixedText, Utf16FieldsKeepSurrogatePairsWhole) {
     const QString smile = QString::fromUcs4(U"a\U0001F600b");
     EXPECT_EQ(utf16FieldText(utf16FieldBytes(smile, 2)), QStringLiteral("a"));

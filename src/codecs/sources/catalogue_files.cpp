@@ -4,8 +4,10 @@
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/text/fixed_text.h"
 #include "foundation/text/gbk_codec.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -24,13 +27,16 @@ namespace {
 
 // ---- fixed-layout helpers ----
 
+// A text field of N bytes holds at most N - 1 bytes of text, read and written alike: a field
+// filled to its last byte reads as the text a save writes back, so an identifier that scenes
+// and plans name stays the same after the next save.
 void putText(QByteArray& rec, int offset, int size, const QString& text) {
     const QByteArray b = gbkFieldBytes(text, size - 1);
     std::memcpy(rec.data() + offset, b.constData(), static_cast<std::size_t>(b.size()));
 }
 
 QString getText(QByteArrayView rec, int offset, int size) {
-    return gbkFieldText(rec.sliced(offset, size));
+    return gbkFieldText(rec.sliced(offset, size), size - 1);
 }
 
 void putInt(QByteArray& rec, int offset, qint32 v) {
@@ -92,29 +98,74 @@ QByteArray encodeSourceFile(const DecSourceList& list, double savedAt) {
     return out;
 }
 
+namespace {
+
+// What is wrong with a source file of `size` bytes that begins with `header` (its first
+// kSourceHeaderSize bytes, fewer when it is shorter); empty when nothing is.
+QString sourceFileDamage(QByteArrayView header, qint64 size) {
+    if (size == 0)
+        return {};
+    if (size < kSourceHeaderSize || header.size() < kSourceHeaderSize)
+        return QStringLiteral("the header is cut short");
+    const qint64 stated = getInt(header, 0);
+    if (stated < 0)
+        return QStringLiteral("the record count %1 is not a count").arg(stated);
+    const qint64 records = size - kSourceHeaderSize;
+    if (records != stated * kSourceRecordSize)
+        return QStringLiteral("the record count %1 does not match the %2 bytes of records")
+            .arg(stated)
+            .arg(records);
+    return {};
+}
+
+QString sourceFileDamage(QByteArrayView data) {
+    return sourceFileDamage(data.first(std::min<qsizetype>(data.size(), kSourceHeaderSize)),
+                            data.size());
+}
+
+constexpr std::array<RegisteredText, 2> kCatalogueTexts{{
+    {"SDecSourceFileDamaged",
+     u"视频源文件 %s 已损坏，没有加载任何视频源和分组。损坏的文件已保留为 %s。"},
+    {"SDecSourceFileDamagedNotMoved",
+     u"视频源文件 %s 已损坏，没有加载任何视频源和分组，也无法将其移到一旁。处理该文件之前，"
+     u"视频源不会保存。"},
+}};
+
+QString catalogueText(const char* name) {
+    static const bool registered = [] {
+        resourceTexts().registerTexts(kCatalogueTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
+}  // namespace
+
+QString damagedSourceFileText(const LoadReport& report) {
+    if (report.damagedFile.isEmpty())
+        return {};
+    const QString file = QDir::toNativeSeparators(report.damagedFile);
+    if (report.keptAs.isEmpty())
+        return delphiFormat(catalogueText("SDecSourceFileDamagedNotMoved"), {file});
+    return delphiFormat(catalogueText("SDecSourceFileDamaged"),
+                        {file, QDir::toNativeSeparators(report.keptAs)});
+}
+
+bool isDamagedSourceFile(QByteArrayView data) {
+    return !sourceFileDamage(data).isEmpty();
+}
+
 LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
                             const DecSrcFactoryMgr* factories) {
     LoadReport report;
-    if (data.size() < kSourceHeaderSize) {
-        if (!data.isEmpty())
-            report.problems << QStringLiteral("the header is cut short");
+    if (const QString damage = sourceFileDamage(data); !damage.isEmpty()) {
+        report.problems << damage;
         return report;
     }
-    const qint64 stated = getInt(data, 0);
-    const qint64 whole = (data.size() - kSourceHeaderSize) / kSourceRecordSize;
-    if (stated < 0) {
-        report.problems << QStringLiteral("the record count %1 is not a count").arg(stated);
+    if (data.isEmpty())
         return report;
-    }
-    const qint64 count = std::min(stated, whole);
-    if (stated > whole)
-        report.problems
-            << QStringLiteral("%1 of %2 records are missing").arg(stated - whole).arg(stated);
-    else if (data.size() != kSourceHeaderSize + stated * kSourceRecordSize)
-        report.problems << QStringLiteral("%1 bytes follow the last record")
-                               .arg(data.size() - kSourceHeaderSize - stated * kSourceRecordSize);
-    if (count == 0 && stated > 0)
-        return report;
+    const qint64 count = getInt(data, 0);
     list.clear();
     for (qint64 i = 0; i < count; ++i) {
         const QByteArrayView r = QByteArrayView(data).sliced(
@@ -149,20 +200,38 @@ LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
     if (!QFileInfo::exists(path))
         return {};
     decoderDebugLog(QStringLiteral("加载视频源：%1").arg(path));
-    const auto data = readWholeFile(path, qint64{64} * 1024 * 1024);
-    if (!data) {
-        LoadReport r;
-        r.problems << QStringLiteral("%1 cannot be read").arg(path);
-        return r;
-    }
-    LoadReport r = decodeSourceFile(*data, list, factories);
+    // A file larger than any catalogue is damaged as well.
+    const auto data = readWholeFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+    LoadReport r;
+    if (data)
+        r = decodeSourceFile(*data, list, factories);
+    else
+        r.problems << QStringLiteral("the file cannot be read or is larger than any catalogue");
     for (const QString& p : r.problems)
         decoderDebugLog(path + QStringLiteral(": ") + p);
+    if (!data || isDamagedSourceFile(*data)) {
+        r.damagedFile = path;
+        r.keptAs = keepDamagedFileAside(path);
+    }
     return r;
 }
 
 bool saveSourceFile(const QString& folder, const DecSourceList& list) {
-    return writeOwnerOnly(configPath(folder, QString::fromLatin1(kSourceFileName)),
+    const QString path = configPath(folder, QString::fromLatin1(kSourceFileName));
+    if (QFileInfo::exists(path)) {
+        // The header and the size tell whether the file there is whole.
+        QFile current(path);
+        const QByteArray header =
+            current.open(QIODevice::ReadOnly) ? current.read(kSourceHeaderSize) : QByteArray();
+        const bool damaged = !sourceFileDamage(header, QFileInfo(path).size()).isEmpty();
+        current.close();
+        if (damaged && keepDamagedFileAside(path).isEmpty()) {
+            decoderDebugLog(
+                QStringLiteral("保存失败: %1 is damaged and cannot be moved aside").arg(path));
+            return false;
+        }
+    }
+    return writeOwnerOnly(path,
                           encodeSourceFile(list, toDelphiDateTime(QDateTime::currentDateTime())));
 }
 
@@ -487,6 +556,12 @@ LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, con
     mgr.clearServer();
     readSettings(mgr, ini, section, defaultFactory);
     LoadReport r = loadSourceFile(folder, mgr.localSources, mgr.factories);
+    if (!r.damagedFile.isEmpty()) {
+        // The groups name sources that did not load: a save would empty their member lists.
+        // The group file goes aside with the source file, and the member lists it names stay.
+        keepDamagedFileAside(configPath(folder, QString::fromLatin1(kGroupFileName)));
+        return r;
+    }
     const LoadReport g = loadGroupFile(folder, mgr.localNode, mgr.localSources, true);
     r.problems += g.problems;
     return r;

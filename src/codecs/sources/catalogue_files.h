@@ -7,14 +7,17 @@
 //   DecoderSrcGroup.dat  344-byte group records in pre-order, each naming the member-list file
 //                        of its group;
 //   {GUID}.dat           a group's member identifiers, one per line (CR LF).
-// Texts are system code page bytes in fixed fields, NUL-terminated; integers little-endian.
+// Texts are system code page bytes in fixed fields, NUL-terminated: a field of N bytes holds
+// at most N - 1 bytes of text, when read as when written. Integers are little-endian.
 //
 // INI forms (keys of one section) serve the exchange files; the catalogue settings are five
 // "Cfg." keys of the main configuration's "DEC" section.
 //
 // Saves go through a temporary file and a rename and report failure; files that hold camera
-// passwords are readable by their owner only. A damaged file loads what is whole and reports
-// the rest.
+// passwords are readable by their owner only. A source file whose size does not match its
+// record count loads nothing and is moved aside with the group file (whose member lists then
+// stay), so no save overwrites them; a damaged group file loads what is whole and reports the
+// rest.
 
 #include "codecs/sources/dec_source.h"
 
@@ -39,18 +42,32 @@ inline constexpr char kFactoryFileName[] = "CameraFactory.dat";
 struct LoadReport {
     bool loaded = false;  // the list (or tree) was replaced from the file
     QStringList problems;
+    // A source file found damaged (nothing of it loaded), and the name it was kept under (empty
+    // when it could not be moved aside).
+    QString damagedFile;
+    QString keptAs;
 };
+
+// What the operator is told of a damaged source file (registered texts "SDecSourceFileDamaged"
+// and "SDecSourceFileDamagedNotMoved"); empty when the report names none.
+QString damagedSourceFileText(const LoadReport& report);
 
 // ---- Source file ----
 QByteArray encodeSourceFile(const DecSourceList& list, double savedAt);
 // Replaces the list from the file's records (profiles resolved through factories, which may be
-// null). A file shorter than its count loads its whole records; the rest is reported. An empty
-// file or one without a whole record leaves the list as it was.
+// null). An empty file leaves the list as it was; so does a damaged one (a header cut short, a
+// count that is not one, a size other than the header and count whole records), which is
+// reported.
 LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
                             const DecSrcFactoryMgr* factories);
-// Config/DecoderSource.dat below the folder; a missing file leaves the list as it was.
+// True when the bytes are no source file (an empty file is not damaged).
+bool isDamagedSourceFile(QByteArrayView data);
+// Config/DecoderSource.dat below the folder; a missing file leaves the list as it was. A
+// damaged file is moved aside (damagedFile and keptAs of the report).
 LoadReport loadSourceFile(const QString& configFolder, DecSourceList& list,
                           const DecSrcFactoryMgr* factories);
+// Moves a damaged file aside before writing; false (nothing written) when the file could not
+// be written or a damaged file in its place could not be moved aside.
 bool saveSourceFile(const QString& configFolder, const DecSourceList& list);
 
 // ---- Group file and member lists ----
@@ -91,7 +108,8 @@ void saveTreeToIni(EncryptIniFile& ini, const QString& section, const DecSourceN
 QStringList sourceFields(const DecSource& s);
 
 // ---- The catalogue ----
-// Settings keys and the binary files of the local list and tree.
+// Settings keys and the binary files of the local list and tree. A damaged source file loads
+// no sources and no groups: the group file is moved aside with it.
 LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, const QString& section,
                                const QString& configFolder,
                                const QString& defaultFactory = QString());

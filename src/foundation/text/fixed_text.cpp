@@ -4,8 +4,10 @@
 
 namespace vx {
 
-QByteArray gbkFieldBytes(QStringView text, qsizetype maxBytes) {
-    QByteArray bytes = gbk::encode(text);
+namespace {
+
+// How many leading bytes of GBK text are whole characters within maxBytes.
+qsizetype wholeGbkPrefix(QByteArrayView bytes, qsizetype maxBytes) {
     qsizetype end = 0;
     while (end < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[end]);
@@ -14,13 +16,29 @@ QByteArray gbkFieldBytes(QStringView text, qsizetype maxBytes) {
             break;
         end += len;
     }
-    bytes.truncate(end);
+    return end;
+}
+
+QByteArrayView beforeNul(QByteArrayView field) {
+    const qsizetype nul = field.indexOf('\0');
+    return nul < 0 ? field : field.first(nul);
+}
+
+}  // namespace
+
+QByteArray gbkFieldBytes(QStringView text, qsizetype maxBytes) {
+    QByteArray bytes = gbk::encode(text);
+    bytes.truncate(wholeGbkPrefix(bytes, maxBytes));
     return bytes;
 }
 
 QString gbkFieldText(QByteArrayView field) {
-    const qsizetype nul = field.indexOf('\0');
-    return gbk::decode(nul < 0 ? field : field.first(nul));
+    return gbk::decode(beforeNul(field));
+}
+
+QString gbkFieldText(QByteArrayView field, qsizetype maxBytes) {
+    const QByteArrayView text = beforeNul(field);
+    return gbk::decode(text.first(wholeGbkPrefix(text, maxBytes)));
 }
 
 QByteArray utf16FieldBytes(QStringView text, qsizetype maxUnits) {

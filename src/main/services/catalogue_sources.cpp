@@ -2,6 +2,7 @@
 
 #include "codecs/sources/catalogue_files.h"
 #include "foundation/app/data_root.h"
+#include "foundation/ui/prompt.h"
 #include "main/services/main_services.h"
 
 namespace vx {
@@ -21,7 +22,10 @@ bool CatalogueSources::loadVendorProfiles(const QString& path) {
 }
 
 void CatalogueSources::load(const EncryptIniFile& config) {
-    codecs::loadFromLegacyFiles(catalogue_, config, kSection, configFolder());
+    const codecs::LoadReport report =
+        codecs::loadFromLegacyFiles(catalogue_, config, kSection, configFolder());
+    if (const QString damaged = codecs::damagedSourceFileText(report); !damaged.isEmpty())
+        showWarning(damaged);
 }
 
 void CatalogueSources::saveServerSettings(EncryptIniFile& config) {

@@ -16,6 +16,7 @@ public:
 
     bool available() const override { return true; }
     bool loadVendorProfiles(const QString& path) override;
+    // A damaged source file is kept aside and the operator told which it was.
     void load(const EncryptIniFile& config) override;
     void saveServerSettings(EncryptIniFile& config) override;
     int activeCount() const override { return catalogue_.activeList().count(); }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <tuple>
 
 namespace vx::codecs {
 namespace {
@@ -104,23 +105,23 @@ TEST_F(CatalogueFiles, SourceRecordsMatchTheirLayout) {
     EXPECT_EQ(encodeSourceFile(list, 0).mid(16), r1 + r2);
 }
 
-TEST_F(CatalogueFiles, DamagedSourceFilesLoadWhatIsWhole) {
+TEST_F(CatalogueFiles, DamagedSourceFilesLoadNothing) {
     const QByteArray r = sourceRecord("{A}", 1, "10.0.0.1", 0, "n", "", 1);
     const struct {
         const char* name;
         QByteArray file;
         bool loaded;
-        int count;
-        bool reported;
+        bool damaged;
     } cases[] = {
-        {"whole", sourceFile(3, {r, r, r}), true, 3, false},
-        {"count larger than the records", sourceFile(4, {r, r, r}), true, 3, true},
-        {"last record cut short", sourceFile(3, {r, r, r.left(100)}), true, 2, true},
-        {"bytes after the last record", sourceFile(1, {r, r}), true, 1, true},
-        {"huge count", sourceFile(0x7FFFFFFF, {r}), true, 1, true},
-        {"negative count", sourceFile(-1, {r}), false, 9, true},
-        {"header cut short", QByteArray(10, '\0'), false, 9, true},
-        {"empty", QByteArray(), false, 9, false},
+        {"whole", sourceFile(3, {r, r, r}), true, false},
+        {"no records", sourceFile(0, {}), true, false},
+        {"count larger than the records", sourceFile(4, {r, r, r}), false, true},
+        {"last record cut short", sourceFile(3, {r, r, r.left(100)}), false, true},
+        {"bytes after the last record", sourceFile(1, {r, r}), false, true},
+        {"huge count", sourceFile(0x7FFFFFFF, {r}), false, true},
+        {"negative count", sourceFile(-1, {r}), false, true},
+        {"header cut short", QByteArray(10, '\0'), false, true},
+        {"empty", QByteArray(), false, false},
     };
     for (const auto& c : cases) {
         DecSourceList list;
@@ -128,9 +129,133 @@ TEST_F(CatalogueFiles, DamagedSourceFilesLoadWhatIsWhole) {
             list.add(std::make_unique<DecSource>());
         const LoadReport rep = decodeSourceFile(c.file, list, nullptr);
         EXPECT_EQ(rep.loaded, c.loaded) << c.name;
-        EXPECT_EQ(list.count(), c.count) << c.name;
-        EXPECT_EQ(!rep.problems.isEmpty(), c.reported) << c.name;
+        EXPECT_EQ(isDamagedSourceFile(c.file), c.damaged) << c.name;
+        EXPECT_EQ(!rep.problems.isEmpty(), c.damaged) << c.name;
+        if (!c.loaded) {
+            EXPECT_EQ(list.count(), 9) << c.name;  // the list as it was
+        }
     }
+}
+
+TEST_F(CatalogueFiles, DamagedSourceFileIsKeptAsideWithItsGroupsAndNamed) {
+    // The stored files: sources whose count exceeds their records, and a group file whose
+    // member list names them.
+    const QByteArray r = sourceRecord("{A}", 1, "10.0.0.1", 0, "Gate", "", 1);
+    const QByteArray stored = sourceFile(2, {r});
+    const QString source = QDir(folder()).filePath("DecoderSource.dat");
+    const QString groups = QDir(folder()).filePath("DecoderSrcGroup.dat");
+    const QString members = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(source, stored);
+    write(groups, encodeGroupRecord({"LocalNode", 0, "Root", "", members}));
+    write(QDir(folder()).filePath(members + ".dat"), "{A}\r\n");
+
+    DecSourceMgr mgr;
+    mgr.factories = &factories;
+    EncryptIniFile ini(QString(), false);
+    const LoadReport rep = loadFromLegacyFiles(mgr, ini, "DEC", folder());
+    EXPECT_FALSE(rep.loaded);
+    EXPECT_EQ(mgr.localSources.count(), 0);
+    EXPECT_TRUE(mgr.localNode.sources.empty());
+    EXPECT_EQ(rep.damagedFile, source);
+    ASSERT_FALSE(rep.keptAs.isEmpty());
+    const QString text = damagedSourceFileText(rep);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(source))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(rep.keptAs))) << text.toStdString();
+
+    // The next save writes new files and leaves the damaged ones, and the member list their
+    // group file names, as they were.
+    ASSERT_TRUE(saveToLegacyFiles(mgr, ini, "DEC", folder()));
+    QFile kept(rep.keptAs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), stored);
+    const QStringList keptGroups =
+        QDir(folder()).entryList({QStringLiteral("DecoderSrcGroup.dat.damaged-*")}, QDir::Files);
+    EXPECT_EQ(keptGroups.size(), 1);
+    EXPECT_TRUE(QFile::exists(QDir(folder()).filePath(members + ".dat")));
+    EXPECT_EQ(QFileInfo(source).size(), 16);
+}
+
+TEST_F(CatalogueFiles, SaveKeepsADamagedFileInItsPlaceAside) {
+    // Damaged after the load: the save still keeps it.
+    const QString source = QDir(folder()).filePath("DecoderSource.dat");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray stored = sourceFile(5, {sourceRecord("{A}", 1, "h", 0, "", "", 1)});
+    f.write(stored);
+    f.close();
+    DecSourceList list;
+    list.add(std::make_unique<DecSource>());
+    ASSERT_TRUE(saveSourceFile(folder(), list));
+    const QStringList kept =
+        QDir(folder()).entryList({QStringLiteral("DecoderSource.dat.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile back(QDir(folder()).filePath(kept.first()));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), stored);
+    // A whole file is replaced without a copy.
+    ASSERT_TRUE(saveSourceFile(folder(), list));
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).size(), 1);
+}
+
+// Every text field of the two record kinds: offset and size.
+struct TextField {
+    const char* name;
+    int offset;
+    int size;
+};
+constexpr TextField kSourceTextFields[] = {
+    {"IDStr", 0, 41},      {"IP", 48, 129},        {"UserName", 188, 34},
+    {"Password", 222, 34}, {"DispName", 256, 129}, {"profile Id", 385, 41},
+    {"LocalID", 444, 33},  {"LocalPwd", 477, 33},  {"Server28181IP", 510, 17},
+};
+constexpr TextField kGroupTextFields[] = {
+    {"path", 0, 129}, {"Name", 136, 38}, {"Title", 174, 129}, {"list id", 303, 41}};
+
+// Fills a field to its last byte with letters, without a terminator.
+void fillField(QByteArray& rec, const TextField& f) {
+    for (int i = 0; i < f.size; ++i)
+        rec[f.offset + i] = char('A' + (i + f.offset) % 26);
+}
+
+TEST_F(CatalogueFiles, TextFieldsFilledToTheirLastByteReadAsTheyAreWrittenBack) {
+    QByteArray rec = sourceRecord("", 1, "", 0, "", "", 1);
+    for (const TextField& f : kSourceTextFields)
+        fillField(rec, f);
+    // The profile the record names, as a save writes its identifier.
+    DecSrcFactory profile;
+    profile.id = QString::fromLatin1(rec.mid(385, 40));
+    factories.add(profile);
+
+    DecSourceList first;
+    ASSERT_TRUE(decodeSourceFile(sourceFile(1, {rec}), first, &factories).loaded);
+    const QByteArray saved = encodeSourceFile(first, 0);
+    DecSourceList second;
+    ASSERT_TRUE(decodeSourceFile(saved, second, &factories).loaded);
+    EXPECT_EQ(sourceFields(*second.at(0)), sourceFields(*first.at(0)));
+    EXPECT_EQ(encodeSourceFile(second, 0), saved);
+    for (const TextField& f : kSourceTextFields) {
+        // The text is the field less its last byte, the room of the terminator.
+        EXPECT_EQ(saved.mid(16 + f.offset, f.size), rec.mid(f.offset, f.size - 1) + '\0') << f.name;
+    }
+    EXPECT_EQ(first.at(0)->idStr(), QString::fromLatin1(rec.left(40)));
+    ASSERT_NE(first.at(0)->factory, nullptr);
+
+    QByteArray group = encodeGroupRecord({});
+    for (const TextField& f : kGroupTextFields)
+        fillField(group, f);
+    const GroupRecord g = decodeGroupRecord(group);
+    const QByteArray groupSaved = encodeGroupRecord(g);
+    const GroupRecord back = decodeGroupRecord(groupSaved);
+    EXPECT_EQ(std::tie(back.path, back.name, back.title, back.listId),
+              std::tie(g.path, g.name, g.title, g.listId));
+    for (const TextField& f : kGroupTextFields)
+        EXPECT_EQ(groupSaved.mid(f.offset, f.size), group.mid(f.offset, f.size - 1) + '\0')
+            << f.name;
 }
 
 TEST_F(CatalogueFiles, LongTextsAreCutToTheirFieldsAtWholeCharacters) {

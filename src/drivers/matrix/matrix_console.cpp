@@ -17,6 +17,11 @@ QString rightsText() {
     return QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
 }
 
+// Why a switch did not go out: the port's reason, else the general one.
+QString notSentText(const MatrixPort& port) {
+    return port.lastError().isEmpty() ? QStringLiteral("矩阵切换命令发送失败！") : port.lastError();
+}
+
 }  // namespace
 
 // --- The device manager as port --------------------------------------------------------------
@@ -88,14 +93,18 @@ bool MatrixConsole::isPortListed(ComType kind, int port) const {
 }
 
 bool MatrixConsole::route(ComType kind, int input, int output, bool avSync, bool report) {
+    if (MatrixDriver* driver = matrixDriver(kind); driver && driver->buildsLater()) {
+        const int in[] = {input};
+        const int out[] = {output};
+        switchLater(*driver, kind, in, out, avSync, report);
+        return true;
+    }
     const int r =
         port_.switchMatrix(kind, matrixSwitchCode(kind, avSync), MatrixRoute{input, 0, output, 1});
     if (r == 0)
         return true;
-    if (report && env_.showError) {
-        const QString why = port_.lastError();
-        env_.showError(why.isEmpty() ? QStringLiteral("矩阵切换命令发送失败！") : why);
-    }
+    if (report && env_.showError)
+        env_.showError(notSentText(port_));
     return false;
 }
 
@@ -105,14 +114,17 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
     if (n == 0)
         return false;
     MatrixDriver* driver = matrixDriver(kind);
+    if (driver && driver->buildsLater()) {
+        switchLater(*driver, kind, inputs.first(size_t(n)), outputs.first(size_t(n)), false, true);
+        return true;
+    }
     const int perCmd = driver ? driver->getMaxSwitchsPerCmd() : 1;
     if (perCmd <= 1) {
         bool all = true;
         for (int k = 0; k < n; ++k)
             all = route(kind, inputs[size_t(k)], outputs[size_t(k)], false, false) && all;
         if (!all && env_.showError)
-            env_.showError(port_.lastError().isEmpty() ? QStringLiteral("矩阵切换命令发送失败！")
-                                                       : port_.lastError());
+            env_.showError(notSentText(port_));
         return all;
     }
     // Several switches per command: the inputs are raised by the link's first input port
@@ -138,6 +150,78 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
             all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
     }
     return all;
+}
+
+namespace {
+
+// Switches whose commands come later: the operator hears of the first failure once, when
+// every answer came. With several switches per command the commands after a refused one are
+// not sent, as batches that build at once stop there.
+struct LaterSwitches {
+    std::vector<int> inputs;  // as the operator numbers them
+    std::vector<int> raised;  // raised by the link's first input port
+    std::vector<int> outputs;
+    int waiting = 0;
+    bool stopped = false;
+    QString error;
+};
+
+}  // namespace
+
+void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<const int> inputs,
+                                std::span<const int> outputs, bool avSync, bool report) {
+    const MatrixSet set = env_.settings(kind);
+    auto batch = std::make_shared<LaterSwitches>();
+    batch->inputs.assign(inputs.begin(), inputs.end());
+    batch->outputs.assign(outputs.begin(), outputs.end());
+    batch->raised = batch->inputs;
+    for (int& input : batch->raised)
+        input += set.comSet.portStart;
+    const int n = int(batch->inputs.size());
+    const int perCmd = qMax(1, driver.getMaxSwitchsPerCmd());
+    const quint8 addr = quint8(set.devAddr);
+    const quint8 code = matrixSwitchCode(kind, avSync);
+    for (int first = 0; first < n; first += perCmd) {
+        const int last = qMin(first + perCmd - 1, n - 1);
+        ++batch->waiting;
+        holdBusy(true);
+        auto ready = [this, kind, batch, first, last, perCmd, report](const MatrixResult& r,
+                                                                      const CmdList& list) {
+            --batch->waiting;
+            if (batch->stopped) {
+                // A command of this batch was refused before: nothing more goes out.
+            } else if (!r.ok()) {
+                batch->error = r.error;
+                batch->stopped = perCmd > 1;
+            } else {
+                for (int k = first; k <= last; ++k)
+                    Q_EMIT switched(kind, batch->inputs[size_t(k)], batch->outputs[size_t(k)]);
+                bool all = list.count() > 0;
+                for (int i = 0; i < list.count(); ++i)
+                    all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
+                if (!all)
+                    batch->error = notSentText(port_);
+            }
+            holdBusy(false);
+            if (batch->waiting == 0 && report && !batch->error.isEmpty() && env_.showError)
+                env_.showError(batch->error);
+        };
+        if (perCmd > 1)
+            driver.addMultiSwitchCmdsLater(addr, code, batch->raised, batch->outputs, first, last,
+                                           this, std::move(ready));
+        else
+            driver.addSwitchCmdsLater(
+                addr, code,
+                MatrixRoute{batch->raised[size_t(first)], 0, batch->outputs[size_t(first)], 1},
+                this, std::move(ready));
+    }
+}
+
+void MatrixConsole::holdBusy(bool hold) {
+    const bool before = waiting_ > 0;
+    waiting_ += hold ? 1 : -1;
+    if (before != (waiting_ > 0))
+        Q_EMIT busyChanged(waiting_ > 0);
 }
 
 bool MatrixConsole::selectOutput(ComType kind, int port) {

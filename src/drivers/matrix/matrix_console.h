@@ -23,6 +23,8 @@ class EncryptIniFile;
 
 namespace vx::matrix {
 
+class MatrixDriver;
+
 // What the matrix layer uses of the device manager.
 class MatrixPort {
 public:
@@ -92,12 +94,20 @@ public:
     // Routes a matrix input to an output (both 1-based) with the kind's code; the device
     // manager raises the input by the first input port. False (the operator told why) when
     // nothing was sent.
+    //
+    // A driver that builds its commands later (a user-written protocol) is asked without
+    // waiting, and true means the switch is under way: its commands go out when they come,
+    // in the order asked, each route told through switched() just before, and the operator
+    // is told of a failure then. busyChanged() tells while such switches wait.
     bool route(ComType kind, int input, int output, bool avSync = false, bool report = true);
     // Switches inputs[k] to outputs[k]: in commands of up to the driver's switches per
     // command when it takes several (inputs raised by the link's first input port, each
     // route told through switched() once the driver accepted it), else one route at a time
-    // through the port (which tells its own routes).
+    // through the port (which tells its own routes). With a driver that builds later, as
+    // route() says; the operator hears of the first failure once.
     bool batchSwitch(ComType kind, std::span<const int> inputs, std::span<const int> outputs);
+    // Switches whose commands are still being built.
+    bool isBusy() const { return waiting_ > 0; }
     // Selects output `port` on a matrix that needs it before it is switched (a matrix driven
     // by its own keys): its driver's commands go out one by one. False, with nothing sent,
     // for a kind without a driver, a driver that needs no selection or a port below 1.
@@ -128,13 +138,20 @@ Q_SIGNALS:
     void changed();
     // A front matrix's link now carries another input: captions follow.
     void linksChanged();
-    // A route of a multi-switch command is about to be sent (input as numbered on the
-    // console).
+    // A route of a multi-switch command, or of a switch whose commands were built later, is
+    // about to be sent (input as numbered on the console).
     void switched(ComType kind, int input, int output);
+    // Switches wait for their commands (true), or none does any more (false): the window
+    // shows it is busy meanwhile.
+    void busyChanged(bool busy);
 
 private:
     bool mayRename() const;
     void saveNames();
+    // Asks a driver that builds later for the switches inputs[k] -> outputs[k].
+    void switchLater(MatrixDriver& driver, ComType kind, std::span<const int> inputs,
+                     std::span<const int> outputs, bool avSync, bool report);
+    void holdBusy(bool hold);
 
     Environment env_;
     MatrixPort& port_;
@@ -143,6 +160,8 @@ private:
     // Key commands waiting for the running send, and whether one runs.
     std::deque<std::pair<ComType, QByteArray>> keyQueue_;
     bool sendingKeys_ = false;
+    // Switches waiting for commands built later.
+    int waiting_ = 0;
 };
 
 }  // namespace vx::matrix

@@ -50,6 +50,22 @@ MatrixResult MatrixDriver::addOutputOffCmds(quint8 addr, quint8 signalKind, int 
     return appendCmd(getOutputOffCmd(addr, signalKind, output), list, true);
 }
 
+void MatrixDriver::addSwitchCmdsLater(quint8 addr, quint8 signalKind, const MatrixRoute& route,
+                                      QObject*, CmdsReady ready) {
+    CmdList list;
+    const MatrixResult r = addSwitchCmds(addr, signalKind, route, list);
+    ready(r, list);
+}
+
+void MatrixDriver::addMultiSwitchCmdsLater(quint8 addr, quint8 signalKind,
+                                           std::span<const int> inputs,
+                                           std::span<const int> outputs, int first, int last,
+                                           QObject*, CmdsReady ready) {
+    CmdList list;
+    const MatrixResult r = addMultiSwitchCmds(addr, signalKind, inputs, outputs, first, last, list);
+    ready(r, list);
+}
+
 MatrixResult MatrixDriver::addRemoteKeyCmds(quint8, quint8, const RemoteCtrl&, const RemoteKey&,
                                             quint8, CmdList&) {
     return MatrixResult::refused(matrixCommandNotAvailable());

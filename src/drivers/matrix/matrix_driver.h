@@ -10,7 +10,9 @@
 
 #include <QString>
 
+class QObject;
 class QWidget;
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
     // One reply; empty when nothing came.
     virtual QByteArray receive() = 0;
 };
+
+// The commands a driver built for a request (or why it did not), handed over later.
+using CmdsReady = std::function<void(const MatrixResult& result, const CmdList& commands)>;
 
 class MatrixDriver : public BaseMatrix {
 public:
@@ -70,6 +75,19 @@ public:
                                           CmdList& list);
     virtual MatrixResult addOutputOffCmds(quint8 addr, quint8 signalKind, int output,
                                           CmdList& list);
+
+    // --- Commands built later ------------------------------------------------------------
+    // A driver whose commands take long to build (a user-written script runs for each) builds
+    // them off the window's thread: it answers true, and callers on the window's thread ask it
+    // through the operations below instead of the ones above. `ready` then gets the commands
+    // on the caller's thread, after those of the requests made before, and not at all when
+    // `context` is gone by then. Drivers that build at once call `ready` before returning.
+    virtual bool buildsLater() const { return false; }
+    virtual void addSwitchCmdsLater(quint8 addr, quint8 signalKind, const MatrixRoute& route,
+                                    QObject* context, CmdsReady ready);
+    virtual void addMultiSwitchCmdsLater(quint8 addr, quint8 signalKind,
+                                         std::span<const int> inputs, std::span<const int> outputs,
+                                         int first, int last, QObject* context, CmdsReady ready);
 
     // --- Keypad ---------------------------------------------------------------------------
     virtual void buildRemoteKeys(RemoteCtrl& /*keypad*/) const {}

@@ -1,7 +1,8 @@
 #pragma once
 // The "Matrix" object a matrix script sees: the request as read-only methods and the result
 // bytes it writes. Index arguments outside the result are ignored by the setters and give 0
-// or an empty text from the getters.
+// or an empty text from the getters. A setter that would make the result longer than its
+// limit leaves it as it is and marks the run as failed (tooLong_).
 
 #include <QByteArray>
 #include <QObject>
@@ -22,6 +23,8 @@ public:
     std::vector<int> outputs_;
     bool enabled_ = false;
     QByteArray result_;
+    int resultLimit_ = 0;
+    bool tooLong_ = false;
 
     Q_INVOKABLE QString Factory() const { return factory_; }
     Q_INVOKABLE QString Mode() const { return mode_; }
@@ -49,6 +52,8 @@ public:
 
 private:
     bool inResult(int index) const { return index >= 0 && index < result_.size(); }
+    // False (and the run failed) when a result of `length` bytes would pass the limit.
+    bool fits(qsizetype length);
 };
 
 }  // namespace vx::matrix

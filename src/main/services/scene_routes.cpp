@@ -114,11 +114,32 @@ bool MainSceneRoutes::sendAll(const CmdList& list, ComType kind) {
     return all;
 }
 
+void MainSceneRoutes::sendLater(ComType kind, const MatrixResult& r, const CmdList& list,
+                                const QString& what) {
+    if (!r.ok()) {
+        qWarning().noquote() << what << r.error;
+        return;
+    }
+    sendAll(list, kind);
+}
+
 void MainSceneRoutes::switchRoute(SceneMatrixKind kind, const SceneRoute& route) {
     const ComType ct = sceneMatrixComType(kind);
     BaseMatrix* driver = matrixObj(ct);
     if (!driver)
         return;
+    if (auto* later = dynamic_cast<matrix::MatrixDriver*>(driver); later && later->buildsLater()) {
+        // Built off the window's thread; sent when built, after the routes asked before.
+        later->addSwitchCmdsLater(
+            quint8(links_.matrixSet(ct).devAddr), switchCode(ct),
+            MatrixRoute{route.input, 0, route.output, 1}, &answers_,
+            [this, ct, route](const MatrixResult& r, const CmdList& list) {
+                sendLater(
+                    ct, r, list,
+                    QStringLiteral("scene route %1 -> %2").arg(route.input).arg(route.output));
+            });
+        return;
+    }
     CmdList list;
     const MatrixResult r =
         driver->addSwitchCmds(quint8(links_.matrixSet(ct).devAddr), switchCode(ct),
@@ -146,6 +167,14 @@ void MainSceneRoutes::switchRoutes(SceneMatrixKind kind, const std::vector<Scene
     for (const SceneRoute& r : routes) {
         inputs.push_back(r.input);
         outputs.push_back(r.output);
+    }
+    if (driver->buildsLater()) {
+        driver->addMultiSwitchCmdsLater(
+            quint8(links_.matrixSet(ct).devAddr), switchCode(ct), inputs, outputs, first, last,
+            &answers_, [this, ct, first, last](const MatrixResult& r, const CmdList& list) {
+                sendLater(ct, r, list, QStringLiteral("scene routes %1..%2").arg(first).arg(last));
+            });
+        return;
     }
     CmdList list;
     const MatrixResult r = driver->addMultiSwitchCmds(

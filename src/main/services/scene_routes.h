@@ -11,11 +11,13 @@
 #include "scenes/scene_attrs.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <functional>
 
 namespace vx {
 
 class FreeInputSearch;
+struct MatrixResult;
 struct MainServices;
 
 // The matrix kind a scene key names.
@@ -63,9 +65,13 @@ private:
     quint8 switchCode(ComType kind) const;
     // Sends every command of the list; true when all went out.
     bool sendAll(const CmdList& list, ComType kind);
+    // Sends the commands a scripted protocol built later, or notes why there were none.
+    void sendLater(ComType kind, const MatrixResult& r, const CmdList& list, const QString& what);
 
     const MainServices& services_;
     Links links_;
+    // Commands built later arrive while this object lives, never after.
+    QObject answers_;
 };
 
 }  // namespace vx

@@ -40,6 +40,7 @@
 #include "main/wallops/wall_operations.h"
 #include "wall/wnd_mgr.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMenu>
 #include <algorithm>
@@ -138,6 +139,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
             [this](ComType kind, int input, int output) { setMatrixStatus(kind, input, output); });
     connect(console_.get(), &matrix::MatrixConsole::linksChanged, &ops,
             &WallOperations::updateAllWndCaptions);
+    // Scripted protocols build their commands off the window's thread, which stays usable.
+    connect(console_.get(), &matrix::MatrixConsole::busyChanged, this, &WindowMatrices::showBusy);
 
     MainServices& s = window.context().services();
     s.matrixPanels = std::make_unique<ConsoleMatrixPanels>(*console_);
@@ -162,6 +165,7 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowMatrices::~WindowMatrices() {
+    showBusy(false);
     window_.actions().setHandler(QStringLiteral("actSetupMatrix"), {});
     if (sourcePanels_) {
         sourcePanels_->hooks().switchMatrixForChannel = {};
@@ -188,6 +192,16 @@ void WindowMatrices::selectOutputForChannel(const ChannelData& e) {
         console_->selectOutput(kind, search.matrixOutputPort(e));
         return;
     }
+}
+
+void WindowMatrices::showBusy(bool busy) {
+    if (busy == busyCursor_)
+        return;
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 LargeControl* WindowMatrices::wall(int kind, int group) const {

@@ -79,6 +79,8 @@ private:
     void selectOutputForChannel(const ChannelData& e);
     void buildPanels(WindowSourcePanels* sources);
     void buildCustomButtons();
+    // The pointer shows the window busy while switches wait for their commands.
+    void showBusy(bool busy);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -98,6 +100,7 @@ private:
     // The source panels' hooks as they were before (other lists' renames still go there).
     struct SavedHooks;
     std::unique_ptr<SavedHooks> savedHooks_;
+    bool busyCursor_ = false;
 };
 
 }  // namespace vx

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <map>
@@ -90,6 +91,11 @@ protected:
         console_ = std::make_unique<MatrixConsole>(std::move(env), port_);
     }
     ~MatrixConsoleTest() override { freeMatrixDrivers(); }
+
+    // Waits (events running) until the condition holds; false when it did not in time.
+    static bool answered(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 20000);
+    }
 
     static MatrixSet set(const QString& factory, int in, int out) {
         MatrixSet s;
@@ -246,7 +252,7 @@ TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {
     setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
     port_.sent.clear();
     EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
-    ASSERT_EQ(port_.sent.size(), 2u);
+    ASSERT_TRUE(answered([this] { return port_.sent.size() == 2u; }));
     EXPECT_EQ(port_.sent[0].second, QByteArray("n16:1"));
     EXPECT_EQ(port_.sent[1].second, QByteArray("n4:17"));
 
@@ -261,18 +267,74 @@ TEST_F(MatrixConsoleTest, BatchSwitchSplitsByCommandSize) {
     });
     port_.sent.clear();
     EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
-    ASSERT_EQ(port_.sent.size(), 2u);
+    ASSERT_TRUE(answered([this] { return port_.sent.size() == 2u; }));
     EXPECT_EQ(port_.sent[0].second, QByteArray("105>1"));
     EXPECT_EQ(port_.sent[1].second, QByteArray("105>17"));
     ASSERT_EQ(told.size(), 20);
     EXPECT_EQ(told.front(), QStringLiteral("1:5>1"));
     EXPECT_EQ(told.back(), QStringLiteral("1:5>20"));
-    // A refused command tells nothing.
+    // A refused command tells nothing, sends nothing, and the operator hears of it once.
     s.script = QStringLiteral("throw new Error('no');");
     setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
     told.clear();
-    EXPECT_FALSE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    port_.sent.clear();
+    EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    ASSERT_TRUE(answered([this] { return !console_->isBusy(); }));
     EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(port_.sent.empty());
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.first().contains(QStringLiteral("no"))) << errors_.first().toStdString();
+}
+
+TEST_F(MatrixConsoleTest, ScriptedSwitchesGoOutLaterInTheOrderAsked) {
+    // The first switch's script takes longest; the window does not wait for any of them.
+    MatrixScript s;
+    s.idStr = QStringLiteral("slow");
+    s.script = QStringLiteral(
+        "var end = Date.now() + (Matrix.InPort() == 11 ? 300 : 0); while (Date.now() < end) {}"
+        "Matrix.SetRetCode('in' + Matrix.InPort() + '>' + Matrix.OutPort());");
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
+    sets_[ComType::ctMatrixVga].comSet.portStart = 10;
+    std::vector<bool> busy;
+    QObject::connect(console_.get(), &MatrixConsole::busyChanged,
+                     [&busy](bool b) { busy.push_back(b); });
+    QStringList told;
+    QObject::connect(console_.get(), &MatrixConsole::switched, [&told](ComType, int i, int o) {
+        told << QStringLiteral("%1>%2").arg(i).arg(o);
+    });
+    for (int input = 1; input <= 3; ++input)
+        EXPECT_TRUE(console_->route(ComType::ctMatrixVga, input, 2));
+    EXPECT_TRUE(port_.sent.empty());
+    EXPECT_TRUE(console_->isBusy());
+    ASSERT_TRUE(answered([this] { return port_.sent.size() == 3u; }));
+    EXPECT_EQ(port_.sent[0].second, QByteArray("in11>2"));
+    EXPECT_EQ(port_.sent[1].second, QByteArray("in12>2"));
+    EXPECT_EQ(port_.sent[2].second, QByteArray("in13>2"));
+    EXPECT_EQ(told,
+              (QStringList{QStringLiteral("1>2"), QStringLiteral("2>2"), QStringLiteral("3>2")}));
+    EXPECT_FALSE(console_->isBusy());
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(errors_.isEmpty());
+
+    // A run that fails sends nothing; the operator is told why.
+    s.script = QStringLiteral("Matrix.SetRetCode('x'); throw 'stop';");
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
+    port_.sent.clear();
+    EXPECT_TRUE(console_->route(ComType::ctMatrixVga, 1, 2));
+    ASSERT_TRUE(answered([this] { return !errors_.isEmpty(); }));
+    EXPECT_TRUE(errors_.first().contains(QStringLiteral("stop"))) << errors_.first().toStdString();
+    EXPECT_TRUE(port_.sent.empty());
+
+    // Switches still waiting when the drivers go are told as not sent.
+    s.script = QStringLiteral("Matrix.SetRetCode('late');");
+    setMatrixObj(ComType::ctMatrixVga, std::make_unique<ScriptMatrix>(s));
+    errors_.clear();
+    EXPECT_TRUE(console_->route(ComType::ctMatrixVga, 1, 2));
+    freeMatrixDrivers();
+    ASSERT_TRUE(answered([this] { return !console_->isBusy(); }));
+    EXPECT_TRUE(port_.sent.empty());
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.first().contains(QStringLiteral("slow"))) << errors_.first().toStdString();
 }
 
 TEST_F(MatrixConsoleTest, KeypadFromTheFirstKeyDriverWithStoredParameters) {

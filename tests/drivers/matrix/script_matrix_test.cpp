@@ -89,6 +89,8 @@ TEST(ScriptMatrixTest, ResultBytes) {
          " Matrix.SetRetCode(t);",
          "B65/0/2"},
         {"no result: empty command", "var x = 1;", ""},
+        {"the longest result allowed", "Matrix.SetRetLen(65536); Matrix.SetRetByte(65535, 9);",
+         QByteArray(65535, '\0') + '\x09'},
     };
     for (const Case& c : cases) {
         const ScriptMatrix driver(makeScript(QString::fromLatin1(c.script)));
@@ -98,34 +100,80 @@ TEST(ScriptMatrixTest, ResultBytes) {
 }
 
 TEST(ScriptMatrixTest, FailedRunsRefuseAndSendNothing) {
+    // Only the runaway script meets its time limit; the others end well before theirs.
+    constexpr int kShort = 300;
+    constexpr int kAmple = MatrixScriptRunner::kDefaultTimeLimitMs;
     struct Case {
         const char* what;
         const char* script;
         const char* language;
         const char* errorPart;
+        int timeLimitMs = kAmple;
     } cases[] = {
         {"error after bytes were set", "Matrix.SetRetCode('half'); undefinedFunction();",
          "JavaScript", "第 1 行"},
-        {"a thrown text", "Matrix.SetRetCode('x'); throw 'stop';", "JavaScript", "stop"},
+        {"a thrown text, with its line", "Matrix.SetRetCode('x');\nthrow 'stop';", "JavaScript",
+         "第 2 行出错: stop"},
         {"syntax error", "Matrix.SetRetCode('x'", "JavaScript", "出错"},
         {"VBScript", "Matrix.SetRetCode \"1\"", "VBScript", "VBScript"},
-        {"runaway script", "Matrix.SetRetCode('x'); while (true) {}", "JavaScript", "中止"},
+        {"runaway script", "Matrix.SetRetCode('x'); while (true) {}", "JavaScript", "中止", kShort},
         {"the engine offers nothing but the Matrix object", "Qt.quit(); print('x');", "JavaScript",
          "出错"},
+        {"a result longer than allowed", "Matrix.SetRetLen(65537);", "JavaScript", "字节"},
+        {"a text longer than allowed", "Matrix.SetRetCode(new Array(65538).join('x'));",
+         "JavaScript", "字节"},
+        {"hexadecimal longer than allowed", "Matrix.SetRetHex(new Array(131076).join('a'));",
+         "JavaScript", "字节"},
+        {"a result that was too long fails the run",
+         "Matrix.SetRetLen(1 << 30); Matrix.SetRetCode('ok');", "JavaScript", "字节"},
     };
     for (const Case& c : cases) {
         MatrixScript s = makeScript(QString::fromLatin1(c.script));
         s.scriptLanguage = QString::fromLatin1(c.language);
-        const ScriptMatrix driver(s, 200);
+        const ScriptMatrix driver(s, c.timeLimitMs);
         const MatrixCmd cmd = driver.getSwitchCmd(1, 0xA0, MatrixRoute{1, 0, 2, 1});
         EXPECT_FALSE(cmd.ok()) << c.what;
         EXPECT_TRUE(cmd.bytes.isEmpty()) << c.what;
         EXPECT_TRUE(cmd.error.contains(QString::fromUtf8(c.errorPart)))
             << c.what << ": " << cmd.error.toStdString();
         CmdList list;
-        EXPECT_FALSE(
-            ScriptMatrix(s, 200).addSwitchCmds(1, 0xA0, MatrixRoute{1, 0, 2, 1}, list).ok());
+        EXPECT_FALSE(ScriptMatrix(s, c.timeLimitMs)
+                         .addSwitchCmds(1, 0xA0, MatrixRoute{1, 0, 2, 1}, list)
+                         .ok());
         EXPECT_EQ(list.count(), 0) << c.what;
+    }
+}
+
+TEST(ScriptMatrixTest, MemoryOfARunIsBounded) {
+    // Scripts that take far more memory than a command needs end at the memory limit, long
+    // before their time is up, and send nothing.
+    const struct {
+        const char* what;
+        const char* script;
+        const char* errorPart;
+    } cases[] = {
+        // The engine refuses the buffer it cannot get: a script error.
+        {"buffers",
+         "var a = []; for (var i = 0; i < 100; i++) a.push(new ArrayBuffer(8 << 20));"
+         " Matrix.SetRetCode('kept ' + a.length);",
+         "out of memory"},
+        // The host ends: the operator hears of the limit.
+        {"a doubling text", "var s = 'x'; while (true) s += s;", "64 MB"},
+        {"many small texts",
+         "var a = []; for (var i = 0; i < 1e8; i++) a.push('t' + i); Matrix.SetRetCode('kept');",
+         "64 MB"},
+    };
+    const ScriptLimits limits{30000, qint64{64} * 1024 * 1024};
+    for (const auto& c : cases) {
+        const ScriptMatrix driver(makeScript(QString::fromLatin1(c.script)), limits);
+        const MatrixCmd cmd = driver.getSwitchCmd(1, 0xA0, MatrixRoute{1, 0, 2, 1});
+        EXPECT_FALSE(cmd.ok()) << c.what;
+        EXPECT_TRUE(cmd.bytes.isEmpty()) << c.what;
+        // A sanitizer build bounds the host more coarsely: the run fails, maybe otherwise.
+        if (scriptMemoryLimitIsExact()) {
+            EXPECT_TRUE(cmd.error.contains(QString::fromLatin1(c.errorPart)))
+                << c.what << ": " << cmd.error.toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "main/services/scene_routes.h"
 
 #include "drivers/matrix/matrix_registry.h"
+#include "drivers/matrix/script_matrix.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/services/matrix_driver.h"
 #include "main/channels/channel_fixtures.h"
@@ -11,6 +12,7 @@
 #include "main/services/main_services.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 using namespace vx;
 using test::addEntry;
@@ -164,6 +166,33 @@ TEST_F(SceneRoutesTest, RecallSendsTheDriversCommandsToEachMatrix) {
     EXPECT_EQ(sent,
               (QStringList{QStringLiteral("1:11,3,2,D,V"), QStringLiteral("5:(1,2,3,4,1,D,V)")}));
     EXPECT_EQ(status, (QStringList{QStringLiteral("5:1=2"), QStringLiteral("5:3=4")}));
+}
+
+TEST_F(SceneRoutesTest, ScriptedProtocolsSendTheirCommandsOnceBuiltInTheSceneOrder) {
+    matrix::setMatrixScriptHostPath(QStringLiteral(VX_MATRIX_SCRIPT_HOST));
+    MatrixScript script;
+    script.idStr = QStringLiteral("scene-script");
+    script.script = QStringLiteral("Matrix.SetRetCode(Matrix.InPort() + '>' + Matrix.OutPort());");
+    setMatrixObj(CT::ctMatrixVga, std::make_unique<matrix::ScriptMatrix>(script));
+    script.maxSwitchsPerCmd = 8;
+    script.script = QStringLiteral(
+        "var t = ''; for (var i = 0; i < Matrix.Count(); i++)"
+        " t += Matrix.InPorts(i) + '>' + Matrix.OutPorts(i) + ';'; Matrix.SetRetCode(t);");
+    setMatrixObj(CT::ctMatrixDVI, std::make_unique<matrix::ScriptMatrix>(script));
+    settings_[CT::ctMatrixVga].comSet.portStart = 10;
+
+    EncryptIniFile ini{QString(), false};
+    const QString s = QStringLiteral("Scene\\4");
+    ini.writeString(s, QStringLiteral("Matrix_VGA"), QStringLiteral("1=3,2=4,3=5"));
+    ini.writeString(s, QStringLiteral("Matrix_DVI"), QStringLiteral("1=2,3=4"));
+    scene::recallMatrixRoutes(ini, 0, 4, *routes_);
+    // Nothing is built on the window's thread; each matrix gets its commands in scene order.
+    EXPECT_TRUE(sent.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sent.size() == 4; }, 20000));
+    EXPECT_EQ(sent.filter(QStringLiteral("1:")),
+              (QStringList{QStringLiteral("1:11>3"), QStringLiteral("1:12>4"),
+                           QStringLiteral("1:13>5")}));
+    EXPECT_EQ(sent.filter(QStringLiteral("5:")), QStringList{QStringLiteral("5:1>2;3>4;")});
 }
 
 TEST_F(SceneRoutesTest, NetworkSourcesOnDecoderAndCaptureInputsGoBackThroughSourceSwitching) {

@@ -8,8 +8,8 @@
 #include "foundation/delphi/number_text.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/services/matrix_driver.h"
-#include "foundation/ui/prompt.h"
 #include "foundation/text/hex_digits.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "plans/plan_texts.h"
 
@@ -401,10 +401,11 @@ void ProjectHelper::switchRoute(ComType kind, int input, int output) {
         return;
     const MatrixSet set = devices_.matrixSettings(kind);
     devices_.recordMatrixRoute(kind, input, output);
-    CmdList list;
-    sendBuilt(driver->addSwitchCmds(set.devAddr, matrixSignalKind(kind),
-                                    MatrixRoute{input + set.comSet.portStart, 0, output, 1}, list),
-              list, kind);
+    // A scripted protocol builds off the window's thread and answers later, in order.
+    driver->addSwitchCmdsLater(
+        set.devAddr, matrixSignalKind(kind),
+        MatrixRoute{input + set.comSet.portStart, 0, output, 1}, this,
+        [this, kind](const MatrixResult& r, const CmdList& list) { sendBuilt(r, list, kind); });
 }
 
 void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
@@ -437,10 +438,9 @@ void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
         input += set.comSet.portStart;
     for (int first = 0; first < n; first += max) {
         const int last = std::min(first + max - 1, n - 1);
-        CmdList list;
-        sendBuilt(driver->addMultiSwitchCmds(set.devAddr, matrixSignalKind(kind), raised, outputs,
-                                             first, last, list),
-                  list, kind);
+        driver->addMultiSwitchCmdsLater(
+            set.devAddr, matrixSignalKind(kind), raised, outputs, first, last, this,
+            [this, kind](const MatrixResult& r, const CmdList& list) { sendBuilt(r, list, kind); });
     }
 }
 
@@ -451,18 +451,19 @@ void ProjectHelper::runMatrixCommands(const ProjectItem& step) {
         return;
     const MatrixSet set = devices_.matrixSettings(kind);
     const quint8 signal = matrixSignalKind(kind);
-    CmdList list;
-    MatrixResult r;
     if (step.kind() == StepKind::MatrixGroup) {
         if (!driver->supportsScene())
             return;
-        r = driver->addCallSceneCmds(set.devAddr, quint8(step.sceneId()), signal, list);
-    } else {
-        if (!driver->supportsCycleGroup())
-            return;
-        r = driver->addCycleGroupCmds(set.devAddr, quint8(step.sceneId()), quint8(step.monId()),
-                                      signal, list);
+        driver->addCallSceneCmdsLater(
+            set.devAddr, quint8(step.sceneId()), signal, this,
+            [this, kind](const MatrixResult& r, const CmdList& list) { sendBuilt(r, list, kind); });
+        return;
     }
+    if (!driver->supportsCycleGroup())
+        return;
+    CmdList list;
+    const MatrixResult r = driver->addCycleGroupCmds(set.devAddr, quint8(step.sceneId()),
+                                                     quint8(step.monId()), signal, list);
     sendBuilt(r, list, kind);
 }
 
@@ -479,6 +480,11 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step) {
         const QByteArray bytes = parseCmdText(line.trimmed());
         if (!bytes.isEmpty())
             list.add(bytes);
+    }
+    // Typed lines to a matrix follow the commands its driver is still building.
+    if (matrix::MatrixDriver* driver = isMatrixLink(kind) ? devices_.matrixDriver(kind) : nullptr) {
+        driver->afterCommandsBuilt(this, [this, list, kind] { sendAll(list, kind); });
+        return;
     }
     sendAll(list, kind);
 }
@@ -720,10 +726,9 @@ SaveSceneResult ProjectHelper::saveSceneAsProject(int sceneId, int group, const 
         const std::vector<PlanChannel> all = devices_.channels();
         const auto addSource = [&sourceLines](const PlanChannel& c) {
             if (!c.sourceId.isEmpty())
-                appendOnce(sourceLines, QStringLiteral("%1,%2,%3")
-                                            .arg(c.sourceId)
-                                            .arg(c.channel)
-                                            .arg(c.subChannel));
+                appendOnce(
+                    sourceLines,
+                    QStringLiteral("%1,%2,%3").arg(c.sourceId).arg(c.channel).arg(c.subChannel));
         };
         for (const PlanChannel& w : windows) {
             if (!w.decoder)
@@ -763,8 +768,9 @@ SaveSceneResult ProjectHelper::saveSceneAsProject(int sceneId, int group, const 
         QStringList lines;
         for (const PlanChannel& w : windows) {
             if (w.vnc && !w.sourceId.isEmpty())
-                appendOnce(lines,
-                           QStringLiteral("%1,%2,%3").arg(w.sourceId).arg(w.channel).arg(w.subChannel));
+                appendOnce(
+                    lines,
+                    QStringLiteral("%1,%2,%3").arg(w.sourceId).arg(w.channel).arg(w.subChannel));
         }
         if (!lines.isEmpty())
             plan->add<ProjectVNCItem>().setCmds(lines);

@@ -43,8 +43,8 @@ public:
     MatrixCmd getSwitchCmd(quint8, quint8, const MatrixRoute& r) const override {
         return "S" + QByteArray::number(r.input) + ">" + QByteArray::number(r.output);
     }
-    MatrixCmd getMultiSwitchCmd(quint8, quint8, std::span<const int> in,
-                                std::span<const int> out, int first, int last) const override {
+    MatrixCmd getMultiSwitchCmd(quint8, quint8, std::span<const int> in, std::span<const int> out,
+                                int first, int last) const override {
         QByteArray c = "M";
         for (int i = first; i <= last; ++i)
             c += QByteArray::number(in[size_t(i)]) + ">" + QByteArray::number(out[size_t(i)]) +
@@ -73,6 +73,8 @@ public:
     QMap<QString, QString> clients;  // name -> id
     QSet<int> disabled;              // link ordinals that are not enabled
     std::map<int, std::unique_ptr<TextMatrixDriver>> drivers;
+    // Drivers of other kinds (a scripted protocol), looked at after `drivers`.
+    std::map<int, std::unique_ptr<matrix::MatrixDriver>> otherDrivers;
     std::map<int, MatrixSet> settings;
     bool hasDisplayWall = true;
     // Runs inside the next scene recall (a call arriving during a device wait).
@@ -153,8 +155,10 @@ public:
     }
     bool isDeviceEnabled(ComType kind) const override { return !disabled.contains(toIndex(kind)); }
     matrix::MatrixDriver* matrixDriver(ComType kind) const override {
-        const auto it = drivers.find(toIndex(kind));
-        return it == drivers.end() ? nullptr : it->second.get();
+        if (const auto it = drivers.find(toIndex(kind)); it != drivers.end())
+            return it->second.get();
+        const auto other = otherDrivers.find(toIndex(kind));
+        return other == otherDrivers.end() ? nullptr : other->second.get();
     }
     MatrixSet matrixSettings(ComType kind) const override {
         const auto it = settings.find(toIndex(kind));
@@ -164,9 +168,10 @@ public:
         bool printable = true;
         for (char c : bytes)
             printable = printable && c >= 0x20 && c < 0x7F;
-        log << QStringLiteral("send %1 %2").arg(toIndex(kind)).arg(
-                   printable ? QString::fromLatin1(bytes)
-                             : QString::fromLatin1(bytes.toHex(' ').toUpper()));
+        log << QStringLiteral("send %1 %2")
+                   .arg(toIndex(kind))
+                   .arg(printable ? QString::fromLatin1(bytes)
+                                  : QString::fromLatin1(bytes.toHex(' ').toUpper()));
         return 0;
     }
     void recordMatrixRoute(ComType kind, int input, int output) override {

@@ -3,15 +3,17 @@
 // guard, plan cycling, daily calls, matrix cycling, preloading, plans made from a scene,
 // removal of plans of deleted scenes, re-initialising and the plan search.
 
+#include "plans/plan_runner.h"
+#include "drivers/matrix/script_matrix.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "plan_fakes.h"
-#include "foundation/ui/prompt.h"
-#include "plans/plan_runner.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace vx;
 using namespace vx::plans;
@@ -89,9 +91,10 @@ TEST_F(PlanRunnerTest, EveryStepKindRunsInOrderAndWrongLinesAreSkipped) {
     auto& wall = addStep<ProjectLargeScrSceneItem>(plan);
     wall.setSceneId(3);
     addStep<ProjectCtrlItem>(plan).setEnabled(false);
-    addStep<ProjectDecoderModeItem>(plan, linesOf({"9,4", "10,1", "11,1", "12,1", "9", "x,1", "9,7"}));
-    addStep<ProjectDecoderItem>(plan, linesOf({"CAM1,9,2", "CAM2,10,1", "GONE,9,1", "CAM1,9",
-                                               "CAM1,12,0", "CAM2,9,x"}));
+    addStep<ProjectDecoderModeItem>(plan,
+                                    linesOf({"9,4", "10,1", "11,1", "12,1", "9", "x,1", "9,7"}));
+    addStep<ProjectDecoderItem>(
+        plan, linesOf({"CAM1,9,2", "CAM2,10,1", "GONE,9,1", "CAM1,9", "CAM1,12,0", "CAM2,9,x"}));
     addStep<ProjectVNCItem>(plan, linesOf({"pc1,11,0", "PC2,11,0", "PC1,11"}));
     auto& routes = addStep<ProjectMatrixItem>(plan, linesOf({"1=2", "x=3", "4=0", "5=6"}));
     auto& mscene = addStep<ProjectMatrixGroupItem>(plan);
@@ -141,6 +144,33 @@ TEST_F(PlanRunnerTest, EveryStepKindRunsInOrderAndWrongLinesAreSkipped) {
     devices.hasDisplayWall = false;
     helper.callProject(plan);
     EXPECT_EQ(devices.take().filter(QStringLiteral("send")), linesOf({"send 5 C2@9"}));
+}
+
+TEST_F(PlanRunnerTest, AScriptedMatrixGetsItsCommandsLaterInThePlansOrder) {
+    matrix::setMatrixScriptHostPath(QStringLiteral(VX_MATRIX_SCRIPT_HOST));
+    MatrixScript script;
+    script.idStr = QStringLiteral("plan-script");
+    script.maxSceneCount = 8;
+    script.script = QStringLiteral(
+        "Matrix.SetRetCode(Matrix.Cmd() == 'call' ? 'call ' + Matrix.SceneId()"
+        " : Matrix.InPort() + '>' + Matrix.OutPort());");
+    devices.otherDrivers[toIndex(ComType::ctMatrixVga)] =
+        std::make_unique<matrix::ScriptMatrix>(script);
+    devices.settings[toIndex(ComType::ctMatrixVga)].comSet.portStart = 100;
+
+    Project& plan = addPlan("scripted");
+    addStep<ProjectMatrixItem>(plan, linesOf({"1=2", "5=6"}));
+    auto& call = addStep<ProjectMatrixGroupItem>(plan);
+    call.setComType(ComType::ctMatrixVga);
+    call.setSceneId(7);
+    addStep<ProjectCustomItem>(plan, linesOf({"#typed"})).setComType(ComType::ctMatrixVga);
+    EXPECT_EQ(helper.callProject(plan), CallResult::Ran);
+    // The routes are recorded at once; nothing waited for the script on this thread, and the
+    // typed line keeps its place after the commands built for the steps before it.
+    EXPECT_EQ(devices.take(), linesOf({"status 1 1>2", "status 1 5>6"}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return devices.log.size() == 4; }, 20000));
+    EXPECT_EQ(devices.take(),
+              linesOf({"send 1 101>2", "send 1 105>6", "send 1 call 7", "send 1 typed"}));
 }
 
 TEST_F(PlanRunnerTest, RoutesGoOutInCommandsOfTheDriversSize) {
@@ -414,14 +444,15 @@ TEST_F(PlanRunnerTest, MatrixCyclingDealsInputsInItsWindowAndDwell) {
     devices.take();
 
     helper.doMatrixCycle();
-    EXPECT_EQ(devices.take(), linesOf({"status 1 1>5", "send 1 S1>5", "status 1 2>6",
-                                       "send 1 S2>6"}));
+    EXPECT_EQ(devices.take(),
+              linesOf({"status 1 1>5", "send 1 S1>5", "status 1 2>6", "send 1 S2>6"}));
     clock.advance(9999);
     helper.doMatrixCycle();
     EXPECT_TRUE(devices.take().isEmpty());
     clock.advance(1);
     helper.doMatrixCycle();
-    EXPECT_EQ(devices.take().filter(QStringLiteral("send")), linesOf({"send 1 S3>5", "send 1 S1>6"}));
+    EXPECT_EQ(devices.take().filter(QStringLiteral("send")),
+              linesOf({"send 1 S3>5", "send 1 S1>6"}));
 
     // Manual list: the item's own output.
     d.autoMode = false;
@@ -435,7 +466,8 @@ TEST_F(PlanRunnerTest, MatrixCyclingDealsInputsInItsWindowAndDwell) {
     helper.doMatrixCycle();
     clock.advance(10000);
     helper.doMatrixCycle();
-    EXPECT_EQ(devices.take().filter(QStringLiteral("send")), linesOf({"send 1 S4>9", "send 1 S7>9"}));
+    EXPECT_EQ(devices.take().filter(QStringLiteral("send")),
+              linesOf({"send 1 S4>9", "send 1 S7>9"}));
 
     // Windows: across midnight, and 00:00 to 00:00 for always.
     const struct {
@@ -503,7 +535,8 @@ TEST_F(PlanRunnerTest, AWallSavedAsAPlanHoldsItsSceneRoutesSourcesAndClients) {
     EXPECT_EQ(plan.at(0)->monId(), 1);
     EXPECT_EQ(plan.at(1)->comType(), ComType::ctMatrixVga);
     EXPECT_EQ(plan.at(1)->cmds(), linesOf({"3=5"}));
-    EXPECT_EQ(plan.at(1)->caption(), QStringLiteral("矩阵通道切换 - ") + comTypeToStr(ComType::ctMatrixVga));
+    EXPECT_EQ(plan.at(1)->caption(),
+              QStringLiteral("矩阵通道切换 - ") + comTypeToStr(ComType::ctMatrixVga));
     EXPECT_EQ(plan.at(2)->kind(), StepKind::DecoderMode);
     // The pane's window records its decoder's mode, not a single-input mode.
     EXPECT_EQ(plan.at(2)->cmds(), linesOf({"9,1"}));
@@ -517,8 +550,8 @@ TEST_F(PlanRunnerTest, AWallSavedAsAPlanHoldsItsSceneRoutesSourcesAndClients) {
     helper.commitEdits();
     const QByteArray before = root.read(QStringLiteral("Config/00-00-00-00/VXProject.dat"));
     QStringList asked;
-    auto previous = setPromptService(std::make_shared<FunctionPromptService>(
-        [&asked](const PromptRequest& r) {
+    auto previous =
+        setPromptService(std::make_shared<FunctionPromptService>([&asked](const PromptRequest& r) {
             asked << r.text;
             return PromptButton::No;
         }));
@@ -671,9 +704,8 @@ TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {
         const char* line;
         bool ok;
     } cases[] = {
-        {"#<call,2>", true}, {"AA 55 01", true}, {"aa55,01", true}, {" AA55 ", true},
-        {"#", false},        {"AA 5", false},    {"A A", false},    {"0x55", false},
-        {"GG", false},       {"", false},
+        {"#<call,2>", true}, {"AA 55 01", true}, {"aa55,01", true}, {" AA55 ", true}, {"#", false},
+        {"AA 5", false},     {"A A", false},     {"0x55", false},   {"GG", false},    {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidCommandLine(QString::fromUtf8(c.line)), c.ok) << c.line;

@@ -66,6 +66,17 @@ void MatrixDriver::addMultiSwitchCmdsLater(quint8 addr, quint8 signalKind,
     ready(r, list);
 }
 
+void MatrixDriver::addCallSceneCmdsLater(quint8 addr, quint8 scene, quint8 signalKind, QObject*,
+                                         CmdsReady ready) {
+    CmdList list;
+    const MatrixResult r = addCallSceneCmds(addr, scene, signalKind, list);
+    ready(r, list);
+}
+
+void MatrixDriver::afterCommandsBuilt(QObject*, std::function<void()> then) {
+    then();
+}
+
 MatrixResult MatrixDriver::addRemoteKeyCmds(quint8, quint8, const RemoteCtrl&, const RemoteKey&,
                                             quint8, CmdList&) {
     return MatrixResult::refused(matrixCommandNotAvailable());

@@ -88,6 +88,12 @@ public:
     virtual void addMultiSwitchCmdsLater(quint8 addr, quint8 signalKind,
                                          std::span<const int> inputs, std::span<const int> outputs,
                                          int first, int last, QObject* context, CmdsReady ready);
+    virtual void addCallSceneCmdsLater(quint8 addr, quint8 scene, quint8 signalKind,
+                                       QObject* context, CmdsReady ready);
+    // `then` runs once the commands asked for before are handed over, so that bytes sent to
+    // the matrix past the driver (typed command lines) keep their place after them; at once
+    // for drivers that build at once.
+    virtual void afterCommandsBuilt(QObject* context, std::function<void()> then);
 
     // --- Keypad ---------------------------------------------------------------------------
     virtual void buildRemoteKeys(RemoteCtrl& /*keypad*/) const {}

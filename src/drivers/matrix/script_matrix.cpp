@@ -66,10 +66,14 @@ MatrixCmd ScriptMatrix::getSaveSceneCmd(quint8 addr, quint8 scene, quint8 signal
     return toCmd(runner_.runSave(*script_, scriptKindName(signalKind), addr, scene));
 }
 
-void ScriptMatrix::submit(const ScriptRequest& request, QObject* context, CmdsReady ready) {
+ScriptRunQueue& ScriptMatrix::queue() {
     if (!queue_)
         queue_ = std::make_unique<ScriptRunQueue>(runner_.limits());
-    queue_->submit(*script_, request, context,
+    return *queue_;
+}
+
+void ScriptMatrix::submit(const ScriptRequest& request, QObject* context, CmdsReady ready) {
+    queue().submit(*script_, request, context,
                    [ready = std::move(ready)](const ScriptRunResult& r) {
                        // As the operations that wait append it: an empty command is no switch.
                        CmdList list;
@@ -91,6 +95,18 @@ void ScriptMatrix::addMultiSwitchCmdsLater(quint8 addr, quint8 signalKind,
     auto [in, out] = routesOf(inputs, outputs, first, last);
     submit(switchOf(addr, signalKind, std::move(in), std::move(out), true), context,
            std::move(ready));
+}
+
+void ScriptMatrix::addCallSceneCmdsLater(quint8 addr, quint8 scene, quint8 signalKind,
+                                         QObject* context, CmdsReady ready) {
+    submit(
+        ScriptRequest{
+            scriptKindName(signalKind), QStringLiteral("call"), addr, scene, {}, {}, false},
+        context, std::move(ready));
+}
+
+void ScriptMatrix::afterCommandsBuilt(QObject* context, std::function<void()> then) {
+    queue().after(context, std::move(then));
 }
 
 }  // namespace vx::matrix

@@ -38,10 +38,14 @@ public:
     void addMultiSwitchCmdsLater(quint8 addr, quint8 signalKind, std::span<const int> inputs,
                                  std::span<const int> outputs, int first, int last,
                                  QObject* context, CmdsReady ready) override;
+    void addCallSceneCmdsLater(quint8 addr, quint8 scene, quint8 signalKind, QObject* context,
+                               CmdsReady ready) override;
+    void afterCommandsBuilt(QObject* context, std::function<void()> then) override;
 
 private:
     static MatrixCmd toCmd(const ScriptRunResult& r);
     void submit(const ScriptRequest& request, QObject* context, CmdsReady ready);
+    ScriptRunQueue& queue();
 
     std::shared_ptr<MatrixScript> script_;
     MatrixScriptRunner runner_;

@@ -317,7 +317,8 @@ ScriptRunQueue::~ScriptRunQueue() {
     for (Job& job : jobs_) {
         if (!job.context)
             continue;
-        const ScriptRunResult cancelled = failed(scriptText("SMatrixScriptCancelled", {job.idStr}));
+        const ScriptRunResult cancelled =
+            job.run ? failed(scriptText("SMatrixScriptCancelled", {job.idStr})) : ScriptRunResult{};
         answer(std::move(job), cancelled);
     }
 }
@@ -339,6 +340,10 @@ void ScriptRunQueue::submit(const MatrixScript& script, const ScriptRequest& req
     job.request = hostRequest(script, request);
     job.context = context;
     job.done = std::move(done);
+    enqueue(std::move(job));
+}
+
+void ScriptRunQueue::enqueue(Job job) {
     jobs_.push_back(std::move(job));
     if (jobs_.size() == 1)
         Q_EMIT busyChanged(true);
@@ -349,6 +354,14 @@ void ScriptRunQueue::dispose(std::unique_ptr<ScriptHostProcess> host) {
     // Possibly called from one of its own signals: it goes once they are done.
     host->setParent(this);
     host.release()->deleteLater();
+}
+
+void ScriptRunQueue::after(QObject* context, std::function<void()> then) {
+    Job job;
+    job.run = false;
+    job.context = context;
+    job.done = [then = std::move(then)](const ScriptRunResult&) { then(); };
+    enqueue(std::move(job));
 }
 
 void ScriptRunQueue::scheduleNext() {
@@ -372,6 +385,10 @@ void ScriptRunQueue::startNext() {
     if (running_ || jobs_.empty())
         return;
     const Job& job = jobs_.front();
+    if (!job.run) {
+        finishRun({});
+        return;
+    }
     if (!isJavaScriptLanguage(job.language)) {
         finishRun(failed(languageError(job.idStr, job.language)));
         return;

@@ -116,6 +116,9 @@ public:
     // `script` is copied: it may change or go before the run.
     void submit(const MatrixScript& script, const ScriptRequest& request, QObject* context,
                 Done done);
+    // `then` runs as an answer would, after the answers of the runs submitted before; nothing
+    // runs for it.
+    void after(QObject* context, std::function<void()> then);
     // Runs submitted and not yet answered.
     int pending() const { return int(jobs_.size()); }
 
@@ -125,12 +128,14 @@ Q_SIGNALS:
 
 private:
     struct Job {
+        bool run = true;  // false: only a place in the order
         QString idStr;
         QString language;  // runs only when it names JavaScript
         ScriptHostRequest request;
         QPointer<QObject> context;
         Done done;
     };
+    void enqueue(Job job);
     void scheduleNext();
     void startNext();
     void finishRun(const ScriptRunResult& result);

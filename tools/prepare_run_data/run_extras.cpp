@@ -1,5 +1,7 @@
 #include "run_extras.h"
 
+#include "codecs/sources/catalogue_files.h"
+#include "drivers/matrix/script_runner.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
@@ -169,9 +171,29 @@ constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
     {"SSettingsFileRefusedInPlace",
      "The file \"%s\" is no valid settings file (damaged, or larger than %d MB); it was not "
      "read and will not be written over."},
+    {"SDecSourceFileDamaged",
+     "The video source file %s is damaged: no video sources or groups were loaded. The damaged "
+     "file was kept as %s."},
+    {"SDecSourceFileDamagedNotMoved",
+     "The video source file %s is damaged: no video sources or groups were loaded, and the file "
+     "could not be moved aside. Video sources are not saved until it is dealt with."},
+    {"SMatrixScriptLanguage",
+     "Matrix script %s uses the script language %s, which is not supported: only JavaScript is"},
+    {"SMatrixScriptTimeout", "Matrix script %s ran longer than %d ms and was stopped"},
+    {"SMatrixScriptError", "Matrix script %s: error in line %d: %s"},
+    {"SMatrixScriptTooLong",
+     "Matrix script %s built a command longer than %d bytes; nothing was sent"},
+    {"SMatrixScriptAborted",
+     "Matrix script %s ended abnormally (it may have needed more than the %d MB allowed); nothing "
+     "was sent"},
+    {"SMatrixScriptNoHost", "The matrix script program %s cannot be run"},
+    {"SMatrixScriptCancelled", "The run of matrix script %s was cancelled; nothing was sent"},
+    {"SMatrixScriptRouteCount", "The numbers of inputs and outputs differ"},
 };
 
-// The same registered texts in Chinese, so switching back shows them again.
+// The same registered texts in Chinese, so switching back shows them again; the matrix
+// refusals, the decoder source file and the matrix script texts are written from their
+// built-in texts.
 constexpr std::pair<const char*, const char16_t*> kChineseTexts[] = {
     {"SVGAProp", u"VGA 输入属性"},
     {"SVideoProp", u"Video 输入属性"},
@@ -215,8 +237,11 @@ bool writeLanguages(const QString& dataRoot) {
         chinese += QByteArray(name) + "=" + QString::fromUtf16(text).toUtf8() + "\n";
     for (const plans::PlanText& t : plans::planTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
-    for (const RegisteredText& t : matrixRefusalTexts())
-        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.builtin).toUtf8() + "\n";
+    for (const auto texts :
+         {matrixRefusalTexts(), codecs::catalogueFileTexts(), matrix::matrixScriptTexts()}) {
+        for (const RegisteredText& t : texts)
+            chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.builtin).toUtf8() + "\n";
+    }
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

@@ -142,6 +142,10 @@ QString catalogueText(const char* name) {
 
 }  // namespace
 
+std::span<const RegisteredText> catalogueFileTexts() {
+    return kCatalogueTexts;
+}
+
 QString damagedSourceFileText(const LoadReport& report) {
     if (report.damagedFile.isEmpty())
         return {};

@@ -20,10 +20,12 @@
 // rest.
 
 #include "codecs/sources/dec_source.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <span>
 
 namespace vx {
 class EncryptIniFile;
@@ -48,6 +50,8 @@ struct LoadReport {
     QString keptAs;
 };
 
+// The texts of the catalogue files (registered on first use), with their built-in Chinese.
+std::span<const RegisteredText> catalogueFileTexts();
 // What the operator is told of a damaged source file (registered texts "SDecSourceFileDamaged"
 // and "SDecSourceFileDamagedNotMoved"); empty when the report names none.
 QString damagedSourceFileText(const LoadReport& report);

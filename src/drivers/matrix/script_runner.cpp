@@ -212,6 +212,10 @@ bool scriptMemoryLimitIsExact() {
 #endif
 }
 
+std::span<const RegisteredText> matrixScriptTexts() {
+    return kScriptTexts;
+}
+
 QString matrixScriptHostPath() {
     if (!hostPathOverride().isEmpty())
         return hostPathOverride();

@@ -16,6 +16,7 @@
 
 #include "drivers/matrix/script_host.h"
 #include "foundation/config/matrix_script.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace vx::matrix {
@@ -45,6 +47,10 @@ QString scriptKindName(quint8 signalKind);
 // True for the language names that mean JavaScript ("JavaScript", "JScript", "ECMAScript",
 // "JS", without regard to case; an empty name means the default, JavaScript).
 bool isJavaScriptLanguage(const QString& language);
+
+// The texts a run's failures are told with (registered on first use), with their built-in
+// Chinese.
+std::span<const RegisteredText> matrixScriptTexts();
 
 // Where the script host program is: "videowall-matrix-script" beside the running executable,
 // unless another path was set.

@@ -125,7 +125,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     // shows the wait cursor until every answer is in.
     worker_ = std::make_shared<codecs::CardWorker>(*host_, link_.get(), switcher_->addressCache());
     connect(&worker_->thread(), &codecs::JobThread::busyChanged, this,
-            [this](bool busy) { showBusy(busy); });
+            [this](bool busy) { busyCursor_.show(busy); });
     commands_ = std::make_unique<codecs::DecoderCardCommands>(*worker_, commandWindow());
     if (StrmServerSources* servers = streamServerList(s)) {
         strmHelper_ = std::make_unique<codecs::StrmMediaServerHelper>();
@@ -167,7 +167,7 @@ WindowDecoders::~WindowDecoders() {
     // Exchanges in progress end and no answer arrives after this.
     commands_.reset();
     worker_.reset();
-    showBusy(false);
+    busyCursor_.show(false);
     connection_.codecCardReader = {};
     window_.actions().setHandler(QStringLiteral("actSetupDecoder"), {});
     MainServices& s = window_.context().services();
@@ -615,16 +615,6 @@ codecs::CardCommandWindow WindowDecoders::commandWindow() {
             setDecoderWorkMode(c, WndMode(int(mode)), false);
     };
     return w;
-}
-
-void WindowDecoders::showBusy(bool busy) {
-    if (busy == busyCursor_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    busyCursor_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 void WindowDecoders::loadCodecCards(ControllerInfo& info) {

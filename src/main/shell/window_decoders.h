@@ -6,6 +6,7 @@
 // live in the codecs library; this class only connects them to the window.
 
 #include "codecs/switching/decoder_records.h"
+#include "main/shell/busy_cursor.h"
 #include "wall/wall_types.h"
 
 #include <QObject>
@@ -98,7 +99,6 @@ private:
     codecs::CardCommandWindow commandWindow();
     // The card dropped these sources: the inputs forget them.
     void forgetClearedSources(const codecs::DecoderInput& input, const codecs::ClearPlan& plan);
-    void showBusy(bool busy);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -120,7 +120,7 @@ private:
     codecs::CodecCardInventory codecCards_;
     std::shared_ptr<codecs::CardWorker> worker_;
     std::unique_ptr<codecs::DecoderCardCommands> commands_;
-    bool busyCursor_ = false;
+    BusyCursor busyCursor_{Qt::WaitCursor};
 };
 
 }  // namespace vx

@@ -40,7 +40,6 @@
 #include "main/wallops/wall_operations.h"
 #include "wall/wnd_mgr.h"
 
-#include <QApplication>
 #include <QLayout>
 #include <QMenu>
 #include <algorithm>
@@ -140,7 +139,8 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
     connect(console_.get(), &matrix::MatrixConsole::linksChanged, &ops,
             &WallOperations::updateAllWndCaptions);
     // Scripted protocols build their commands off the window's thread, which stays usable.
-    connect(console_.get(), &matrix::MatrixConsole::busyChanged, this, &WindowMatrices::showBusy);
+    connect(console_.get(), &matrix::MatrixConsole::busyChanged, this,
+            [this](bool busy) { busyCursor_.show(busy); });
 
     MainServices& s = window.context().services();
     s.matrixPanels = std::make_unique<ConsoleMatrixPanels>(*console_);
@@ -165,7 +165,7 @@ WindowMatrices::WindowMatrices(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowMatrices::~WindowMatrices() {
-    showBusy(false);
+    busyCursor_.show(false);
     window_.actions().setHandler(QStringLiteral("actSetupMatrix"), {});
     if (sourcePanels_) {
         sourcePanels_->hooks().switchMatrixForChannel = {};
@@ -192,16 +192,6 @@ void WindowMatrices::selectOutputForChannel(const ChannelData& e) {
         console_->selectOutput(kind, search.matrixOutputPort(e));
         return;
     }
-}
-
-void WindowMatrices::showBusy(bool busy) {
-    if (busy == busyCursor_)
-        return;
-    busyCursor_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 LargeControl* WindowMatrices::wall(int kind, int group) const {

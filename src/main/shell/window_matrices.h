@@ -5,6 +5,7 @@
 // switching. The work lives in the matrix driver library.
 
 #include "foundation/settings/com_type.h"
+#include "main/shell/busy_cursor.h"
 
 #include <QObject>
 #include <functional>
@@ -79,8 +80,6 @@ private:
     void selectOutputForChannel(const ChannelData& e);
     void buildPanels(WindowSourcePanels* sources);
     void buildCustomButtons();
-    // The pointer shows the window busy while switches wait for their commands.
-    void showBusy(bool busy);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -100,7 +99,8 @@ private:
     // The source panels' hooks as they were before (other lists' renames still go there).
     struct SavedHooks;
     std::unique_ptr<SavedHooks> savedHooks_;
-    bool busyCursor_ = false;
+    // Shown while switches wait for their commands.
+    BusyCursor busyCursor_{Qt::BusyCursor};
 };
 
 }  // namespace vx

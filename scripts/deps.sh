@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  socat xvfb xauth fonts-wqy-microhei adwaita-icon-theme
+  socat xvfb xauth fonts-wqy-microhei adwaita-icon-theme openbox xdotool x11-apps imagemagick
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-rtsp gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 python3-gi
 )

@@ -150,7 +150,8 @@ PlanFileStatus ProjectHelper::init(const QString& planFile) {
     // Also without a file: this controller's tree, never the previous one's.
     root_ = std::move(fresh);
     currentGuid_.clear();
-    lastCallTick_.reset();
+    // The dwell of plan cycling runs on from the last call: opening the configuration again
+    // (a reconnection, a language or user switch) does not make cycling jump at once.
     modeChannels_.reset();
     rebuildProjectList();
     Q_EMIT currentChanged(QString());

@@ -323,6 +323,21 @@ TEST_F(PlanRunnerTest, CyclingRunsTheNextCycledPlanAfterItsDwell) {
     clock.advance(24 * 60 * 60 * 1000);
     helper.doProjectCycle();
     EXPECT_TRUE(devices.take().isEmpty());
+
+    // The configuration opened again (a reconnection): the dwell runs on from the last call.
+    c.callByCycle = true;
+    ASSERT_TRUE(helper.save());
+    helper.callProject(b);
+    devices.take();
+    const QString current = b.guid();
+    ASSERT_EQ(helper.init(helper.planFile()), PlanFileStatus::Loaded);  // new plan objects
+    ASSERT_TRUE(helper.setCurrentProject(current));
+    clock.advance(29 * 60 * 1000);
+    helper.doProjectCycle();
+    EXPECT_TRUE(devices.take().isEmpty());
+    clock.advance(60 * 1000);
+    helper.doProjectCycle();
+    EXPECT_EQ(devices.take(), linesOf({"scene 3@0"}));
 }
 
 TEST_F(PlanRunnerTest, CyclingWithoutACurrentPlanStartsAtTheFirstAndEndsAfterOneRound) {

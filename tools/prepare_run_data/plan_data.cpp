@@ -14,6 +14,9 @@ namespace {
 
 // Ctrl+F9 as stored shortcuts hold it.
 constexpr int kRehearsalHotKey = 0x4000 | 0x78;
+// The controller scene the plan recalls: far from the ids the scene dialog proposes first,
+// so saving the first scenes with their plans leaves the sample alone.
+constexpr int kRehearsalScene = 9;
 
 }  // namespace
 
@@ -26,6 +29,8 @@ bool writeSamplePlans(const QString& deviceId) {
         return true;
 
     plans::ProjectGroup root;
+    // Cycling shows within a rehearsal: 20 seconds on each plan.
+    root.callInterval = 20 * plans::kOneSecond;
     auto& group = root.add<plans::ProjectGroup>();
     group.setCaption(QStringLiteral("演练"));
 
@@ -35,7 +40,7 @@ bool writeSamplePlans(const QString& deviceId) {
     plan.buttonIndex = 67;
     plan.hotKey = kRehearsalHotKey;
     auto& scene = plan.add<plans::ProjectCtrlItem>();
-    scene.setSceneId(1);
+    scene.setSceneId(kRehearsalScene);
     scene.setMonId(0);
     auto& window = plan.add<plans::ProjectCustomItem>();
     window.setCaption(QStringLiteral("开窗：输入3"));

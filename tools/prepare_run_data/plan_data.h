@@ -7,11 +7,11 @@
 namespace vx::run {
 
 // Writes VXProject.dat for the controller `deviceId` unless it has one: a group "演练" with
-// the plan "演练预案" (quick button and Ctrl+F9, cycled: controller scene 1, a window opened
+// the plan "演练预案" (quick button and Ctrl+F9, cycled: controller scene 9, a window opened
 // by a command line, VGA matrix routes 3=1 and 5=2, decoder source 2 on input 9 and an
 // automatic adjustment sent to the display wall) and the plan "矩阵复位" (cycled: VGA matrix
-// routes 1=1 and 2=2). Inside a group the plans survive a scene-list read of a controller
-// that has no scene 1 yet.
+// routes 1=1 and 2=2), cycling 20 seconds on each plan. Inside a group the plans survive a
+// scene-list read of a controller that has no scene 9 yet.
 bool writeSamplePlans(const QString& deviceId);
 
 }  // namespace vx::run

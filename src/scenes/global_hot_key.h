@@ -6,8 +6,9 @@
 // CapsLock variants); where no grab is possible (Wayland, no display) the fallback backend
 // makes application-wide shortcuts, which work only while the console has the focus.
 //
-// Shortcuts are 16-bit values: the virtual key code in the low 13 bits, Shift 0x2000, Ctrl
-// 0x4000, Alt 0x8000; 0 is no key. Stored hot key texts ("Ctrl+F5") convert to and from it.
+// Shortcuts are the 16-bit values of foundation/ui/short_cut.h.
+
+#include "foundation/ui/short_cut.h"
 
 #include <QObject>
 #include <QString>
@@ -19,20 +20,6 @@
 class QWidget;
 
 namespace vx {
-
-using ShortCut = std::uint16_t;
-inline constexpr ShortCut kShortCutShift = 0x2000;
-inline constexpr ShortCut kShortCutCtrl = 0x4000;
-inline constexpr ShortCut kShortCutAlt = 0x8000;
-inline constexpr ShortCut kShortCutKeyMask = 0x1FFF;
-
-// 0 for an empty text or a key without virtual key code.
-ShortCut shortCutFromText(const QString& text);
-// "Ctrl+Shift+F5"; empty for 0 or an unknown key.
-QString shortCutToText(ShortCut shortCut);
-// The Qt key of a virtual key code (0 when none) and back.
-int qtKeyOfVirtualKey(int vk);
-int virtualKeyOfQtKey(int qtKey);
 
 class GlobalHotKey;
 

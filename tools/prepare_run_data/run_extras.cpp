@@ -7,6 +7,7 @@
 #include "foundation/settings/large_config.h"
 
 #include "foundation/users/user_mgr.h"
+#include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
 
 #include <QDir>
@@ -231,6 +232,8 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(name) + "=" + text + "\n";
     for (const plans::PlanText& t : plans::planTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const plans::PlanText& t : plans::planDialogTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -242,6 +245,8 @@ bool writeLanguages(const QString& dataRoot) {
         for (const RegisteredText& t : texts)
             chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.builtin).toUtf8() + "\n";
     }
+    for (const plans::PlanText& t : plans::planDialogTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

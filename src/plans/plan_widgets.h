@@ -1,0 +1,76 @@
+#pragma once
+// Widget pieces the plan dialogs share: the cell editors of their lists (a delegate that asks
+// the dialog how a cell is edited and hands the chosen value back), list and action making,
+// and the selected rows of a flat list.
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QTreeWidget;
+class QWidget;
+
+namespace vx::plans {
+
+// How a cell is edited.
+struct CellEditor {
+    enum class Kind { None, Text, Choice, Spin, Time };
+    Kind kind = Kind::None;
+    QStringList choices;  // Choice: the fixed list
+    QList<QIcon> icons;   // Choice: a picture per item (optional)
+    int current = -1;     // Choice: the item shown first
+    int minimum = 0;      // Spin
+    int maximum = 0;
+    int number = 0;
+    double time = 0;  // Time: a day fraction
+    QString text;     // Text
+};
+
+// The delegate of a plan dialog's list: `editorFor` says how a cell is edited; `commit` gets
+// the chosen value (Text: the text, Choice: the item index, Spin: the number, Time: the day
+// fraction). The dialog stores it and refreshes the row.
+class PlanCellDelegate : public QStyledItemDelegate {
+public:
+    using EditorFor = std::function<CellEditor(int row, int column, const QModelIndex& index)>;
+    using Commit = std::function<void(const QModelIndex& index, const QVariant& value)>;
+
+    PlanCellDelegate(QObject* parent, EditorFor editorFor, Commit commit);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+private:
+    CellEditor editorOf(const QModelIndex& index) const;
+
+    EditorFor editorFor_;
+    Commit commit_;
+};
+
+// A list of the dialogs: multi-select, no sorting, editing on double click, the given column
+// captions; `tree` shows the branches of nested rows.
+QTreeWidget* makePlanList(QWidget* parent, const QString& objectName, const QStringList& captions,
+                          bool tree);
+// An action of a dialog with its shortcut (working while the dialog has the focus).
+QAction* makePlanAction(QWidget* owner, const QString& objectName, const QString& text,
+                        const QKeySequence& shortcut = {});
+// The selected rows of a flat list, in row order.
+std::vector<int> selectedRowIndexes(const QTreeWidget* list);
+// Selects the rows of a flat list and makes `current` (when not negative) the focused row.
+void selectRowIndexes(QTreeWidget* list, const std::vector<int>& rows, int current);
+// After a model moved rows into `order` (element k: the old index of the row now at k) and the
+// list was filled again: selects the rows that were selected and focuses the one that was
+// focused, where they went.
+void followMovedRows(QTreeWidget* list, const std::vector<int>& order,
+                     const std::vector<int>& selected, int current);
+
+}  // namespace vx::plans

@@ -110,7 +110,11 @@ MatrixCycleCfgForm::MatrixCycleCfgForm(const ProjectMatrixCycleItem& step,
                       dialogText("SPlanColMatrixInput")},
                      false);
     lstList_->setColumnWidth(kManId, 40);
-    lstList_->setColumnWidth(kManInput, 140);
+    lstList_->setColumnWidth(kManInput, 120);
+    lstList_->setColumnWidth(kManEnabled, 45);
+    lstList_->setColumnWidth(kManType, 90);
+    lstList_->setColumnWidth(kManOutput, 70);
+    lstList_->setColumnWidth(kManInterval, 70);
     lstList_->setItemDelegate(new PlanCellDelegate(
         lstList_,
         [this](int row, int column, const QModelIndex&) { return manualCellEditor(row, column); },

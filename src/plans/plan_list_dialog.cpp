@@ -84,7 +84,11 @@ ProjectCfgForm::ProjectCfgForm(const ProjectGroup& root, bool permitOption, bool
          dialogText("SPlanColButton"), dialogText("SPlanColHotKey")},
         true);
     lstProject_->setColumnHidden(kColUser, !model_.rightsVisible());
-    lstProject_->setColumnWidth(kColName, 200);
+    lstProject_->setColumnWidth(kColName, 180);
+    for (int column : {kColCycle, kColTimed, kColButton})
+        lstProject_->setColumnWidth(column, 70);
+    for (int column : {kColInterval, kColCallTime, kColUser})
+        lstProject_->setColumnWidth(column, 90);
     lstProject_->setContextMenuPolicy(Qt::ActionsContextMenu);
     lstProject_->addActions(
         {actNew_, actGroup_, actDelete_, actEdit_, actUp_, actDown_, actLeft_, actRight_});

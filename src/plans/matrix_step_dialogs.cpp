@@ -1,8 +1,6 @@
 #include "plans/matrix_step_dialogs.h"
 
 #include "foundation/delphi/date_time.h"
-#include "foundation/ui/dialog_buttons.h"
-#include "foundation/ui/prompt.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_edit_rules.h"
 #include "plans/plan_items.h"
@@ -148,11 +146,7 @@ MatrixCycleCfgForm::MatrixCycleCfgForm(const ProjectMatrixCycleItem& step,
     frameLayout->addWidget(hint);
     layout->addWidget(frame, 1);
 
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    addOkCancelRow(this, layout, ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtons(this, layout);
     resize(720, 560);
 
     fill();
@@ -318,10 +312,8 @@ void MatrixCycleCfgForm::addRow() {
 }
 
 void MatrixCycleCfgForm::deleteSelected() {
-    const std::vector<int> rows = selectedRowIndexes(lstList_);
-    if (rows.empty() || !askYesNo(dialogText("SPlanDlgDeleteQuery"), true, this))
-        return;
-    if (model_.removeRows(rows) > 0)
+    if (deleteSelectedRows(lstList_, this,
+                           [this](const std::vector<int>& rows) { model_.removeRows(rows); }))
         fill();
 }
 
@@ -334,11 +326,12 @@ void MatrixCycleCfgForm::moveDown() {
 }
 
 void MatrixCycleCfgForm::moveSelected(bool up) {
-    const std::vector<int> selected = selectedRowIndexes(lstList_);
-    const int current = lstList_->indexOfTopLevelItem(lstList_->currentItem());
-    const std::vector<int> order = up ? model_.moveUp(selected) : model_.moveDown(selected);
-    fill();
-    followMovedRows(lstList_, order, selected, current);
+    moveSelectedRows(
+        lstList_, up,
+        [this](const std::vector<int>& rows, bool upwards) {
+            return upwards ? model_.moveUp(rows) : model_.moveDown(rows);
+        },
+        [this] { fill(); });
 }
 
 bool showMatrixCycleCfgForm(ProjectMatrixCycleItem& step, const PlanEditContext& context,
@@ -389,11 +382,7 @@ MatrixSceneAdvEditForm::MatrixSceneAdvEditForm(ComType link, const QStringList& 
     connect(btnAdvanced_, &QPushButton::clicked, this, &MatrixSceneAdvEditForm::editExtraLines);
     bottom->addWidget(btnAdvanced_);
     layout->addLayout(bottom);
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    addOkCancelRow(this, bottom, ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtons(this, bottom);
     resize(440, 420);
 
     fill();

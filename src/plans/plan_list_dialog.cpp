@@ -1,7 +1,6 @@
 #include "plans/plan_list_dialog.h"
 
 #include "foundation/delphi/date_time.h"
-#include "foundation/ui/dialog_buttons.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/short_cut.h"
 #include "plans/plan_dialog_texts.h"
@@ -128,11 +127,7 @@ ProjectCfgForm::ProjectCfgForm(const ProjectGroup& root, bool permitOption, bool
     bottom->addStretch();
     layout->addLayout(bottom);
 
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    addOkCancelRow(this, layout, ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtons(this, layout);
     resize(760, 480);
 
     fill();

@@ -1,7 +1,6 @@
 #include "plans/plan_steps_dialog.h"
 
 #include "foundation/delphi/format_text.h"
-#include "foundation/ui/dialog_buttons.h"
 #include "foundation/ui/prompt.h"
 #include "plans/matrix_step_dialogs.h"
 #include "plans/plan_dialog_texts.h"
@@ -111,11 +110,7 @@ ProjectItemForm::ProjectItemForm(const Project& plan, const PlanEditContext& con
     frameLayout->addWidget(lstProject_, 1);
     layout->addWidget(frame, 1);
 
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    addOkCancelRow(this, layout, ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtons(this, layout);
     resize(820, 420);
 
     buildNewMenu();
@@ -291,11 +286,9 @@ void ProjectItemForm::editFocused() {
 }
 
 void ProjectItemForm::deleteSelected() {
-    const std::vector<int> rows = selectedRows();
-    if (rows.empty() || !askYesNo(dialogText("SPlanDlgDeleteQuery"), true, this))
-        return;
-    model_.remove(rows);
-    fill();
+    if (deleteSelectedRows(lstProject_, this,
+                           [this](const std::vector<int>& rows) { model_.remove(rows); }))
+        fill();
 }
 
 void ProjectItemForm::moveUp() {
@@ -307,11 +300,12 @@ void ProjectItemForm::moveDown() {
 }
 
 void ProjectItemForm::moveSelected(bool up) {
-    const std::vector<int> selected = selectedRows();
-    const int current = lstProject_->indexOfTopLevelItem(lstProject_->currentItem());
-    const std::vector<int> order = up ? model_.moveUp(selected) : model_.moveDown(selected);
-    fill();
-    followMovedRows(lstProject_, order, selected, current);
+    moveSelectedRows(
+        lstProject_, up,
+        [this](const std::vector<int>& rows, bool upwards) {
+            return upwards ? model_.moveUp(rows) : model_.moveDown(rows);
+        },
+        [this] { fill(); });
 }
 
 bool showProjectItemForm(Project& plan, const PlanEditContext& context, QWidget* parent) {
@@ -376,11 +370,7 @@ SysSceneExtraCmdsForm::SysSceneExtraCmdsForm(const QStringList& lines, QWidget* 
     mmoLines_->setPlainText(lines.join(QLatin1Char('\n')));
     frameLayout->addWidget(mmoLines_, 1);
     layout->addWidget(frame, 1);
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    addOkCancelRow(this, layout, ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &SysSceneExtraCmdsForm::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtons(this, layout);
     resize(420, 360);
     formCreated();
 }

@@ -1,11 +1,16 @@
 #include "plans/plan_widgets.h"
 
 #include "foundation/delphi/date_time.h"
+#include "foundation/ui/dialog_buttons.h"
+#include "foundation/ui/prompt.h"
+#include "plans/plan_dialog_texts.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -130,8 +135,23 @@ void selectRowIndexes(QTreeWidget* list, const std::vector<int>& rows, int curre
     }
 }
 
-void followMovedRows(QTreeWidget* list, const std::vector<int>& order,
-                     const std::vector<int>& selected, int current) {
+bool deleteSelectedRows(QTreeWidget* list, QWidget* parent,
+                        const std::function<void(const std::vector<int>& rows)>& remove) {
+    const std::vector<int> rows = selectedRowIndexes(list);
+    if (rows.empty() || !askYesNo(dialogText("SPlanDlgDeleteQuery"), true, parent))
+        return false;
+    remove(rows);
+    return true;
+}
+
+void moveSelectedRows(
+    QTreeWidget* list, bool up,
+    const std::function<std::vector<int>(const std::vector<int>& rows, bool up)>& move,
+    const std::function<void()>& fill) {
+    const std::vector<int> selected = selectedRowIndexes(list);
+    const int current = list->indexOfTopLevelItem(list->currentItem());
+    const std::vector<int> order = move(selected, up);
+    fill();
     std::vector<int> rows;
     int focused = -1;
     for (int place = 0; place < int(order.size()); ++place) {
@@ -142,6 +162,14 @@ void followMovedRows(QTreeWidget* list, const std::vector<int>& order,
             focused = place;
     }
     selectRowIndexes(list, rows, focused);
+}
+
+void addDialogButtons(QDialog* dialog, QBoxLayout* layout) {
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    addOkCancelRow(dialog, layout, ok, cancel);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 }  // namespace vx::plans

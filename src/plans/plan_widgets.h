@@ -14,6 +14,8 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
+class QDialog;
 class QTreeWidget;
 class QWidget;
 
@@ -67,10 +69,18 @@ QAction* makePlanAction(QWidget* owner, const QString& objectName, const QString
 std::vector<int> selectedRowIndexes(const QTreeWidget* list);
 // Selects the rows of a flat list and makes `current` (when not negative) the focused row.
 void selectRowIndexes(QTreeWidget* list, const std::vector<int>& rows, int current);
-// After a model moved rows into `order` (element k: the old index of the row now at k) and the
-// list was filled again: selects the rows that were selected and focuses the one that was
-// focused, where they went.
-void followMovedRows(QTreeWidget* list, const std::vector<int>& order,
-                     const std::vector<int>& selected, int current);
+// "删除" of a flat list: after the question "确定要删除吗？" `remove` gets the selected rows;
+// false when none is selected or the operator says no.
+bool deleteSelectedRows(QTreeWidget* list, QWidget* parent,
+                        const std::function<void(const std::vector<int>& rows)>& remove);
+// "上移" and "下移" of a flat list: `move` moves the selected rows and answers the new order
+// (element k: the old index of the row now at k), `fill` fills the list again, and the
+// selection and the focus follow the rows.
+void moveSelectedRows(
+    QTreeWidget* list, bool up,
+    const std::function<std::vector<int>(const std::vector<int>& rows, bool up)>& move,
+    const std::function<void()>& fill);
+// The OK and Cancel row of a dialog, connected to its accept() and reject().
+void addDialogButtons(QDialog* dialog, QBoxLayout* layout);
 
 }  // namespace vx::plans

@@ -1,9 +1,6 @@
 #include "plans/step_rows_dialog.h"
 
-#include "foundation/ui/dialog_buttons.h"
-#include "foundation/ui/prompt.h"
 #include "plans/plan_dialog_texts.h"
-#include "plans/plan_edit_rules.h"
 #include "plans/plan_items.h"
 
 #include <QCheckBox>
@@ -93,11 +90,7 @@ StepRowsForm::StepRowsForm(StepTable table, const QStringList& lines,
     frameLayout->addLayout(buttons);
     layout->addWidget(frame, 1);
 
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-    addOkCancelRow(this, layout, ok, cancel);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtons(this, layout);
     resize(520, 380);
 
     fill();
@@ -131,11 +124,9 @@ void StepRowsForm::addRow() {
 }
 
 void StepRowsForm::deleteSelected() {
-    const std::vector<int> rows = selectedRows();
-    if (rows.empty() || !askYesNo(dialogText("SPlanDlgDeleteQuery"), true, this))
-        return;
-    model_.removeRows(rows);
-    fill();
+    if (deleteSelectedRows(lstProject_, this,
+                           [this](const std::vector<int>& rows) { model_.removeRows(rows); }))
+        fill();
 }
 
 void StepRowsForm::moveUp() {
@@ -147,11 +138,12 @@ void StepRowsForm::moveDown() {
 }
 
 void StepRowsForm::moveSelected(bool up) {
-    const std::vector<int> selected = selectedRows();
-    const int current = lstProject_->indexOfTopLevelItem(lstProject_->currentItem());
-    const std::vector<int> order = up ? model_.moveUp(selected) : model_.moveDown(selected);
-    fill();
-    followMovedRows(lstProject_, order, selected, current);
+    moveSelectedRows(
+        lstProject_, up,
+        [this](const std::vector<int>& rows, bool upwards) {
+            return upwards ? model_.moveUp(rows) : model_.moveDown(rows);
+        },
+        [this] { fill(); });
 }
 
 bool showStepRowsForm(StepTable table, ProjectItem& step, const PlanEditContext& context,

@@ -78,13 +78,14 @@ MatrixCycleModel::MatrixCycleModel(const MatrixCycleGroupData& data, const PlanE
     std::vector<const MatrixCycleItem*> left;
     for (const MatrixCycleItem& item : data.group)
         left.push_back(&item);
-    for (const PlanInput& in : context.inputs()) {
-        if (!in.feedingMatrix)
+    for (const PlanChannel& in : context.channels()) {
+        const std::optional<ComType> feeding = feedingMatrix(in);
+        if (!feeding)
             continue;
         CycleManualRow row;
         row.custom = false;
         row.inputName = in.name;
-        row.link = *in.feedingMatrix;
+        row.link = *feeding;
         row.output = in.matrixPort;
         const auto it = std::find_if(left.begin(), left.end(), [&row](const MatrixCycleItem* item) {
             return item->matrix == *row.link && item->output == row.output;
@@ -189,8 +190,8 @@ void MatrixCycleModel::apply(MatrixCycleGroupData& data) const {
 MatrixRouteModel::MatrixRouteModel(ComType link, const QStringList& lines,
                                    const PlanEditContext& context)
     : names_(context.matrixInputNames(link)) {
-    for (const PlanInput& in : context.inputs()) {
-        if (in.feedingMatrix == link)
+    for (const PlanChannel& in : context.channels()) {
+        if (feedingMatrix(in) == link)
             rows.push_back({in.name, in.matrixPort, 0});
     }
     QStringList extras;

@@ -50,6 +50,7 @@ struct PlanChannel {
     quint32 matrixKinds = 0;      // bit k: matrix link k feeds the input
     int matrixPort = 0;           // the matrix output port that feeds it (0: none)
     int matrixInput = 0;          // the matrix input last switched onto that port (0: none)
+    QString name;                 // as the input list shows it (the plan dialogs)
 };
 
 class PlanDevices {

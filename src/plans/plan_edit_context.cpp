@@ -6,14 +6,30 @@
 
 namespace vx::plans {
 
+bool isNetSwitched(const PlanChannel& input) {
+    return input.netDecoderKind || input.strmMediaMapped;
+}
+
+bool isDecoderOrStreamMedia(const PlanChannel& input) {
+    return input.decoder || input.strmMediaMapped;
+}
+
+std::optional<ComType> feedingMatrix(const PlanChannel& input) {
+    for (int i = toIndex(ComType::ctMatrixVga); i <= toIndex(ComType::ctMatrixAudio); ++i) {
+        if ((input.matrixKinds >> i) & 1u)
+            return ComType(i);
+    }
+    return std::nullopt;
+}
+
 bool PlanEditContext::hasDecoderInputs() const {
-    const std::vector<PlanInput> all = inputs();
-    return std::any_of(all.begin(), all.end(), [](const PlanInput& i) { return i.netDecoder; });
+    const std::vector<PlanChannel> all = channels();
+    return std::any_of(all.begin(), all.end(), isNetSwitched);
 }
 
 bool PlanEditContext::hasVNCInputs() const {
-    const std::vector<PlanInput> all = inputs();
-    return std::any_of(all.begin(), all.end(), [](const PlanInput& i) { return i.vnc; });
+    const std::vector<PlanChannel> all = channels();
+    return std::any_of(all.begin(), all.end(), [](const PlanChannel& c) { return c.vnc; });
 }
 
 QIcon PlanEditContext::inputImage(int) const {

@@ -1,12 +1,14 @@
 #pragma once
 // What the plan dialogs need of the console around them: the edition's flags, the controller
-// inputs in the order of the main window's input list (with what feeds them), the decoder
-// source catalogue's active list, the screen-capture clients, which device links are enabled
-// and which matrix links are ready, the matrix drivers and their abilities, the matrix input
-// names, whether a display wall can recall panel scenes, the user accounts and the pictures of
-// the image lists. The main window implements it; tests give a fake.
+// inputs in the order of the main window's input list, the decoder source catalogue's active
+// list, the screen-capture clients, which device links are enabled and which matrix links are
+// ready, the matrix drivers, the matrix input names, whether a display wall can recall panel
+// scenes, the user accounts and the pictures of the image lists. The main window implements it
+// (the inputs, links and drivers as it does for the runner's PlanDevices, with the same
+// signatures, so one object can serve both); tests give a fake.
 
 #include "foundation/settings/com_type.h"
+#include "plans/plan_devices.h"
 
 #include <QIcon>
 #include <QString>
@@ -22,20 +24,6 @@ class UserMgr;
 
 namespace vx::plans {
 
-// One entry of the main window's input list.
-struct PlanInput {
-    int channel = 0;          // controller input channel; 0: a placeholder slot
-    int subChannel = 0;       // 0: the input itself; 1 and up: a sub-input of a decoder or card
-    QString name;             // as the input list shows it (its display name)
-    bool listed = false;      // listed in the input tree
-    bool netDecoder = false;  // switched by network sources (a network decoder kind)
-    bool decoderOrStreamMedia = false;  // a decoder, or fed by a stream media server
-    bool vnc = false;                   // of kind VNC or VNC2 (a screen-capture input)
-    // The matrix link that feeds the input, and the matrix output port wired to it (0: none).
-    std::optional<ComType> feedingMatrix;
-    int matrixPort = 0;
-};
-
 // A decoder video source of the catalogue's active list.
 struct PlanDecoderSource {
     QString id;    // its identifier text, as command lines store it
@@ -48,11 +36,13 @@ struct PlanCaptureClient {
     QString displayName;  // as lists show it
 };
 
-// What a matrix link's driver object can do.
-struct PlanMatrixDriver {
-    bool scenes = false;       // recalls scenes stored in the switcher
-    bool cycleGroups = false;  // runs the switcher's own cycle groups
-};
+// What the dialogs read of an input record:
+// switched by network sources (a network decoder kind, or fed by a stream media server);
+bool isNetSwitched(const PlanChannel& input);
+// a decoder, or fed by a stream media server;
+bool isDecoderOrStreamMedia(const PlanChannel& input);
+// the matrix link that feeds it: the first link of its matrixKinds; none when none does.
+std::optional<ComType> feedingMatrix(const PlanChannel& input);
 
 class PlanEditContext {
 public:
@@ -65,8 +55,8 @@ public:
     virtual bool supportVNC() const = 0;
 
     // --- Inputs and sources ----------------------------------------------------------------
-    // The main window's input list, in its order.
-    virtual std::vector<PlanInput> inputs() const = 0;
+    // The main window's input list, in its order, with the names it shows.
+    virtual std::vector<PlanChannel> channels() const = 0;
     // The main window has decoder inputs / screen-capture inputs. By default: an input of the
     // list switched by network sources / of a capture kind.
     virtual bool hasDecoderInputs() const;
@@ -80,7 +70,7 @@ public:
     // The matrix link is enabled and its driver is there (offered to matrix cycling).
     virtual bool isMatrixReady(ComType link) const = 0;
     // The driver object of a matrix link; none when the link has none.
-    virtual std::optional<PlanMatrixDriver> matrixDriver(ComType link) const = 0;
+    virtual matrix::MatrixDriver* matrixDriver(ComType link) const = 0;
     // The input names of a matrix link, item k - 1 naming matrix input k.
     virtual QStringList matrixInputNames(ComType link) const = 0;
     // A main display wall of one of the wall groups 0..3 has a controller whose protocol

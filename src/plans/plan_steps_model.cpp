@@ -1,34 +1,18 @@
 #include "plans/plan_steps_model.h"
 
+#include "drivers/matrix/matrix_driver.h"
 #include "foundation/delphi/comma_text.h"
-#include "foundation/text/hex_digits.h"
 #include "plans/plan_edit_context.h"
 #include "plans/plan_edit_rules.h"
+#include "plans/plan_runner.h"
 
 #include <algorithm>
 
 namespace vx::plans {
 
-bool isValidCommandLine(const QString& line) {
-    const QString text = line.trimmed();
-    if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
-        return true;
-    int run = 0;  // hexadecimal digits since the last separator: whole bytes only
-    for (const QChar c : text) {
-        if (hexDigitValue(c) >= 0) {
-            ++run;
-            continue;
-        }
-        if ((c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char(',')) || run % 2)
-            return false;
-        run = 0;
-    }
-    return run % 2 == 0;
-}
-
 std::optional<int> firstBadCommandLine(const QStringList& lines) {
     for (int i = 0; i < lines.size(); ++i) {
-        if (!isValidCommandLine(lines[i]))
+        if (!lines[i].trimmed().isEmpty() && !isValidCommandLine(lines[i]))
             return i;
     }
     return std::nullopt;
@@ -52,10 +36,10 @@ std::vector<StepKind> ProjectStepsModel::offeredKinds() const {
     bool scenes = false;
     bool cycleGroups = false;
     for (int i = toIndex(ComType::ctMatrixVga); i <= toIndex(ComType::ctMatrixAudio); ++i) {
-        if (const std::optional<PlanMatrixDriver> d = context_.matrixDriver(ComType(i))) {
+        if (const matrix::MatrixDriver* d = context_.matrixDriver(ComType(i))) {
             driver = true;
-            scenes = scenes || d->scenes;
-            cycleGroups = cycleGroups || d->cycleGroups;
+            scenes = scenes || d->supportsScene();
+            cycleGroups = cycleGroups || d->supportsCycleGroup();
         }
     }
     if (driver)

@@ -18,12 +18,8 @@ namespace vx::plans {
 
 class PlanEditContext;
 
-// Whether a custom command line can be sent as the operator means it: an empty line (nothing
-// is sent), a line starting with "#" (the text after it), or hexadecimal bytes of two digits
-// each, written together or with blanks or commas between them ("A1 B2 33 55", "A1B23355").
-// Leading and trailing blanks do not count.
-bool isValidCommandLine(const QString& line);
-// The first line (0-based) that is not valid; none when all are.
+// The first line (0-based) of a custom step that cannot be sent as written
+// (isValidCommandLine); blank lines, which send nothing, pass. None when all pass.
 std::optional<int> firstBadCommandLine(const QStringList& lines);
 
 class ProjectStepsModel {

@@ -36,11 +36,11 @@ QString notFoundText(const QString& stored) {
 StepRowsModel::StepRowsModel(StepTable table, const QStringList& lines,
                              const PlanEditContext& context)
     : table_(table) {
-    for (const PlanInput& in : context.inputs()) {
-        const bool wanted = table == StepTable::DecoderMode ? in.netDecoder && in.subChannel == 0
-                            : table == StepTable::DecoderSource
-                                ? in.decoderOrStreamMedia && in.listed
-                                : in.vnc && in.listed;
+    for (const PlanChannel& in : context.channels()) {
+        const bool wanted =
+            table == StepTable::DecoderMode     ? isNetSwitched(in) && in.subChannel == 0
+            : table == StepTable::DecoderSource ? isDecoderOrStreamMedia(in) && in.listed
+                                                : in.vnc && in.listed;
         if (wanted)
             inputs_.push_back(in);
     }
@@ -86,7 +86,7 @@ StepRowsModel::StepRowsModel(StepTable table, const QStringList& lines,
     }
 }
 
-int StepRowsModel::findInput(const std::vector<PlanInput>& list, int channel,
+int StepRowsModel::findInput(const std::vector<PlanChannel>& list, int channel,
                              int subChannel) const {
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].channel == channel && list[i].subChannel == subChannel)
@@ -99,7 +99,7 @@ QStringList StepRowsModel::candidates(int column) const {
     QStringList out;
     const bool inputColumn = (column == 0) == (table_ == StepTable::DecoderMode);
     if (inputColumn) {
-        for (const PlanInput& in : inputs_)
+        for (const PlanChannel& in : inputs_)
             out << in.name;
     } else if (table_ == StepTable::DecoderMode) {
         for (int mode : kOfferedDecoderModes)
@@ -187,10 +187,10 @@ std::vector<int> StepRowsModel::moveDown(std::span<const int> rows) {
     return moveRows(rows, false);
 }
 
-QStringList StepRowsModel::inputFields(const StepCell& cell, const std::vector<PlanInput>& list,
+QStringList StepRowsModel::inputFields(const StepCell& cell, const std::vector<PlanChannel>& list,
                                        bool withSub) const {
     if (cell.candidate >= 0) {
-        const PlanInput& in = list[size_t(cell.candidate)];
+        const PlanChannel& in = list[size_t(cell.candidate)];
         QStringList out = {QString::number(in.channel)};
         if (withSub)
             out << QString::number(in.subChannel);

@@ -73,12 +73,12 @@ private:
     int fieldCount() const { return table_ == StepTable::DecoderMode ? 2 : 3; }
     std::vector<int> moveRows(std::span<const int> rows, bool up);
     // The candidate index of an input by channel and sub-channel; -1 when none.
-    int findInput(const std::vector<PlanInput>& list, int channel, int subChannel) const;
-    QStringList inputFields(const StepCell& cell, const std::vector<PlanInput>& list,
+    int findInput(const std::vector<PlanChannel>& list, int channel, int subChannel) const;
+    QStringList inputFields(const StepCell& cell, const std::vector<PlanChannel>& list,
                             bool withSub) const;
 
     StepTable table_;
-    std::vector<PlanInput> inputs_;  // the input column's candidates
+    std::vector<PlanChannel> inputs_;  // the input column's candidates
     std::vector<PlanDecoderSource> sources_;
     std::vector<PlanCaptureClient> clients_;
     std::vector<StepRow> rows_;

@@ -16,8 +16,8 @@
 
 using namespace vx;
 using namespace vx::plans;
-using vx::plans::fake::FakePlanContext;
-using vx::plans::fake::PromptRecorder;
+using vx::plantest::FakePlanContext;
+using vx::plantest::PromptRecorder;
 
 namespace {
 
@@ -63,10 +63,10 @@ protected:
     void SetUp() override {
         context.readyLinks = {ComType::ctMatrixVga, ComType::ctMatrixHDMI};
         context.inputList = {
-            fake::matrixFedInput(1, QStringLiteral("In1"), ComType::ctMatrixVga, 1),
-            fake::matrixFedInput(2, QStringLiteral("In2"), ComType::ctMatrixVga, 2),
-            fake::matrixFedInput(3, QStringLiteral("In3"), ComType::ctMatrixHDMI, 4),
-            fake::decoderInput(4, 0, QStringLiteral("IP4"))};
+            plantest::matrixFedInput(1, QStringLiteral("In1"), ComType::ctMatrixVga, 1),
+            plantest::matrixFedInput(2, QStringLiteral("In2"), ComType::ctMatrixVga, 2),
+            plantest::matrixFedInput(3, QStringLiteral("In3"), ComType::ctMatrixHDMI, 4),
+            plantest::decoderInput(4, 0, QStringLiteral("IP4"))};
         MatrixCycleGroupData& data = step.group();
         data.startTime = 8.0 / 24;
         data.endTime = 18.0 / 24;
@@ -203,9 +203,9 @@ class MatrixRouteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         context.inputList = {
-            fake::matrixFedInput(1, QStringLiteral("A"), ComType::ctMatrixVga, 5),
-            fake::matrixFedInput(2, QStringLiteral("B"), ComType::ctMatrixVga, 6),
-            fake::matrixFedInput(3, QStringLiteral("C"), ComType::ctMatrixHDMI, 5)};
+            plantest::matrixFedInput(1, QStringLiteral("A"), ComType::ctMatrixVga, 5),
+            plantest::matrixFedInput(2, QStringLiteral("B"), ComType::ctMatrixVga, 6),
+            plantest::matrixFedInput(3, QStringLiteral("C"), ComType::ctMatrixHDMI, 5)};
         QStringList names;
         for (int i = 1; i <= 8; ++i)
             names << QStringLiteral("Cam%1").arg(i);
@@ -233,7 +233,7 @@ TEST_F(MatrixRouteTest, LinesSelectTheRowsOfTheirOutputsAndTheRestStayAside) {
 
 TEST_F(MatrixRouteTest, AnExtraLineSurvivesOnlyWhileNoRowRoutesToItsOutput) {
     context.inputList.push_back(
-        fake::matrixFedInput(4, QStringLiteral("D"), ComType::ctMatrixVga, 9));
+        plantest::matrixFedInput(4, QStringLiteral("D"), ComType::ctMatrixVga, 9));
     const struct {
         int chosen;  // the matrix input chosen for the row fed by output 9
         QStringList lines;

@@ -4,6 +4,7 @@
 
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "plan_fakes.h"
 #include "plans/plan_edit_context.h"
 #include "testsupport/temp_data_root.h"
 
@@ -11,9 +12,13 @@
 #include <memory>
 #include <set>
 
-namespace vx::plans::fake {
+namespace vx::plantest {
 
-class FakePlanContext : public PlanEditContext {
+using plans::PlanCaptureClient;
+using plans::PlanChannel;
+using plans::PlanDecoderSource;
+
+class FakePlanContext : public plans::PlanEditContext {
 public:
     FakePlanContext()
         : users_(root_.file(QStringLiteral("Config/UserData.vdt")), UserMgr::Defaults{}) {}
@@ -21,14 +26,20 @@ public:
     bool channelVersion() const override { return channelOnly; }
     bool supportDecoder() const override { return decoders; }
     bool supportVNC() const override { return vncs; }
-    std::vector<PlanInput> inputs() const override { return inputList; }
+    std::vector<PlanChannel> channels() const override { return inputList; }
     std::vector<PlanDecoderSource> decoderSources() const override { return sources; }
     std::vector<PlanCaptureClient> captureClients() const override { return clients; }
     bool isDeviceEnabled(ComType link) const override { return enabledLinks.count(link) > 0; }
     bool isMatrixReady(ComType link) const override { return readyLinks.count(link) > 0; }
-    std::optional<PlanMatrixDriver> matrixDriver(ComType link) const override {
+    matrix::MatrixDriver* matrixDriver(ComType link) const override {
         const auto it = drivers.find(link);
-        return it == drivers.end() ? std::nullopt : std::optional(it->second);
+        return it == drivers.end() ? nullptr : it->second.get();
+    }
+    void addDriver(ComType link, bool scenes = false, bool cycleGroups = false) {
+        auto driver = std::make_unique<TextMatrixDriver>();
+        driver->scenes = scenes;
+        driver->cycleGroups = cycleGroups;
+        drivers[link] = std::move(driver);
     }
     QStringList matrixInputNames(ComType link) const override {
         const auto it = inputNames.find(link);
@@ -45,12 +56,12 @@ public:
     bool channelOnly = false;
     bool decoders = true;
     bool vncs = true;
-    std::vector<PlanInput> inputList;
+    std::vector<PlanChannel> inputList;
     std::vector<PlanDecoderSource> sources;
     std::vector<PlanCaptureClient> clients;
     std::set<ComType> enabledLinks;
     std::set<ComType> readyLinks;
-    std::map<ComType, PlanMatrixDriver> drivers;
+    std::map<ComType, std::unique_ptr<TextMatrixDriver>> drivers;
     std::map<ComType, QStringList> inputNames;
     bool panelScenes = false;
     std::function<bool(QStringList&)> sceneEditor;
@@ -82,19 +93,19 @@ private:
     std::shared_ptr<PromptService> previous_;
 };
 
-inline PlanInput decoderInput(int channel, int sub, const QString& name) {
-    PlanInput in;
+inline PlanChannel decoderInput(int channel, int sub, const QString& name) {
+    PlanChannel in;
     in.channel = channel;
     in.subChannel = sub;
     in.name = name;
     in.listed = true;
-    in.netDecoder = true;
-    in.decoderOrStreamMedia = true;
+    in.decoder = true;
+    in.netDecoderKind = true;
     return in;
 }
 
-inline PlanInput captureInput(int channel, int sub, const QString& name) {
-    PlanInput in;
+inline PlanChannel captureInput(int channel, int sub, const QString& name) {
+    PlanChannel in;
     in.channel = channel;
     in.subChannel = sub;
     in.name = name;
@@ -103,14 +114,14 @@ inline PlanInput captureInput(int channel, int sub, const QString& name) {
     return in;
 }
 
-inline PlanInput matrixFedInput(int channel, const QString& name, ComType link, int port) {
-    PlanInput in;
+inline PlanChannel matrixFedInput(int channel, const QString& name, ComType link, int port) {
+    PlanChannel in;
     in.channel = channel;
     in.name = name;
     in.listed = true;
-    in.feedingMatrix = link;
+    in.matrixKinds = 1u << toIndex(link);
     in.matrixPort = port;
     return in;
 }
 
-}  // namespace vx::plans::fake
+}  // namespace vx::plantest

@@ -19,8 +19,8 @@
 
 using namespace vx;
 using namespace vx::plans;
-using vx::plans::fake::FakePlanContext;
-using vx::plans::fake::PromptRecorder;
+using vx::plantest::FakePlanContext;
+using vx::plantest::PromptRecorder;
 
 namespace {
 

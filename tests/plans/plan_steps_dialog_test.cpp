@@ -13,8 +13,8 @@
 
 using namespace vx;
 using namespace vx::plans;
-using vx::plans::fake::FakePlanContext;
-using vx::plans::fake::PromptRecorder;
+using vx::plantest::FakePlanContext;
+using vx::plantest::PromptRecorder;
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(PlanStepEditor, OfferedKindsFollowTheEditionAndTheInstallation) {
         bool channelOnly;
         bool decoderInputs;
         bool captureInputs;
-        std::map<ComType, PlanMatrixDriver> drivers;
+        // Matrix links with a driver: the link, and whether it has scenes and cycle groups.
+        std::vector<std::tuple<ComType, bool, bool>> drivers;
         bool panelScenes;
         std::vector<K> kinds;
     };
@@ -49,14 +50,14 @@ TEST(PlanStepEditor, OfferedKindsFollowTheEditionAndTheInstallation) {
          false,
          false,
          false,
-         {{ComType::ctMatrixDVI, {}}},
+         {{ComType::ctMatrixDVI, false, false}},
          false,
          {K::Ctrl, K::Matrix, K::MatrixCycle, K::Custom}},
         {"a matrix with scenes and cycle groups",
          false,
          false,
          false,
-         {{ComType::ctMatrixVga, {true, false}}, {ComType::ctMatrixAudio, {false, true}}},
+         {{ComType::ctMatrixVga, true, false}, {ComType::ctMatrixAudio, false, true}},
          true,
          {K::Ctrl, K::Matrix, K::MatrixGroup, K::MatrixCycleGroup, K::MatrixCycle, K::LargeScrScene,
           K::Custom}},
@@ -64,7 +65,7 @@ TEST(PlanStepEditor, OfferedKindsFollowTheEditionAndTheInstallation) {
          true,
          true,
          true,
-         {{ComType::ctMatrixVga, {}}},
+         {{ComType::ctMatrixVga, false, false}},
          false,
          {K::Matrix, K::MatrixCycle, K::Custom}},
     };
@@ -73,10 +74,11 @@ TEST(PlanStepEditor, OfferedKindsFollowTheEditionAndTheInstallation) {
         FakePlanContext context;
         context.channelOnly = c.channelOnly;
         if (c.decoderInputs)
-            context.inputList.push_back(fake::decoderInput(1, 0, QStringLiteral("IP1")));
+            context.inputList.push_back(plantest::decoderInput(1, 0, QStringLiteral("IP1")));
         if (c.captureInputs)
-            context.inputList.push_back(fake::captureInput(2, 0, QStringLiteral("VNC1")));
-        context.drivers = c.drivers;
+            context.inputList.push_back(plantest::captureInput(2, 0, QStringLiteral("VNC1")));
+        for (const auto& [link, scenes, cycleGroups] : c.drivers)
+            context.addDriver(link, scenes, cycleGroups);
         context.panelScenes = c.panelScenes;
         Project plan;
         ProjectItemForm form(plan, context);
@@ -88,8 +90,8 @@ TEST(PlanStepEditor, OfferedKindsFollowTheEditionAndTheInstallation) {
     FakePlanContext context;
     context.decoders = false;
     context.vncs = false;
-    context.inputList = {fake::decoderInput(1, 0, QStringLiteral("IP1")),
-                         fake::captureInput(2, 0, QStringLiteral("VNC1"))};
+    context.inputList = {plantest::decoderInput(1, 0, QStringLiteral("IP1")),
+                         plantest::captureInput(2, 0, QStringLiteral("VNC1"))};
     Project plan;
     EXPECT_EQ(ProjectStepsModel(plan, context).offeredKinds(),
               (std::vector<K>{K::Ctrl, K::Custom}));
@@ -117,7 +119,7 @@ TEST(PlanStepEditor, DeviceListsOfferEnabledLinksAndTheCurrentOne) {
 TEST(PlanStepEditor, NewStepsStartOnTheFirstEnabledLinkAndOpenTheirOwnDialogFirst) {
     FakePlanContext context;
     context.enabledLinks = {ComType::ctMatrixHDMI2};
-    context.drivers = {{ComType::ctMatrixHDMI2, {true, true}}};
+    context.addDriver(ComType::ctMatrixHDMI2, true, true);
     Project plan;
     ProjectItemForm form(plan, context);
     std::vector<StepKind> opened;
@@ -242,22 +244,12 @@ TEST(PlanStepEditor, StepsAreDeletedAfterTheQuestionAndMoveWithTheirRows) {
     EXPECT_EQ(form.list()->topLevelItemCount(), 2);
 }
 
-TEST(PlanCommandLines, HexadecimalLinesMustBeWholeBytes) {
-    const struct {
-        const char* line;
-        bool valid;
-    } cases[] = {
-        {"A1 B2 33 55", true}, {"a1b23355", true}, {"AA,55, 01", true},
-        {"  7F  ", true},      {"", true},         {"   ", true},
-        {"#<call,2>", true},   {"  #text ", true}, {"A1 B", false},
-        {"ABC", false},        {"0x55", false},    {"A1;B2", false},
-        {"G1", false},         {"A 1", false},     {"全", false},
-        {"A1B 2", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isValidCommandLine(QString::fromUtf8(c.line)), c.valid) << c.line;
-    EXPECT_EQ(firstBadCommandLine({"A1", "#x", "B2 C", "zz"}), 2);
-    EXPECT_EQ(firstBadCommandLine({"A1", "#x"}), std::nullopt);
+TEST(PlanCommandLines, TheFirstLineThatCannotBeSentIsFound) {
+    // Blank lines send nothing and pass; every other line must be text or whole bytes.
+    EXPECT_EQ(firstBadCommandLine({"A1", "#x", "", "  ", "B2 C", "zz"}), 4);
+    EXPECT_EQ(firstBadCommandLine({"A1B2", " ", "#x"}), std::nullopt);
+    EXPECT_EQ(firstBadCommandLine({"#"}), 0);
+    EXPECT_EQ(firstBadCommandLine({}), std::nullopt);
 }
 
 TEST(PlanCommandLines, TheDialogRefusesABadLineWithAMessageAndKeepsGoodOnes) {

@@ -14,27 +14,29 @@
 
 using namespace vx;
 using namespace vx::plans;
-using vx::plans::fake::FakePlanContext;
-using vx::plans::fake::PromptRecorder;
+using vx::plantest::FakePlanContext;
+using vx::plantest::PromptRecorder;
 
 namespace {
 
 class StepRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlanInput whole = fake::decoderInput(5, 0, QStringLiteral("IP5"));
-        PlanInput pane = fake::decoderInput(5, 2, QStringLiteral("IP5-2"));
-        pane.netDecoder = true;
-        PlanInput hidden = fake::decoderInput(6, 0, QStringLiteral("IP6"));
+        PlanChannel whole = plantest::decoderInput(5, 0, QStringLiteral("IP5"));
+        PlanChannel pane = plantest::decoderInput(5, 2, QStringLiteral("IP5-2"));
+        PlanChannel hidden = plantest::decoderInput(6, 0, QStringLiteral("IP6"));
         hidden.listed = false;  // not in the input tree: no source column candidate
-        PlanInput media = fake::decoderInput(7, 0, QStringLiteral("Media7"));
-        media.netDecoder = false;  // fed by a stream media server
+        PlanChannel media;      // fed by a stream media server
+        media.channel = 7;
+        media.name = QStringLiteral("Media7");
+        media.listed = true;
+        media.strmMediaMapped = true;
         context.inputList = {whole,
                              pane,
                              hidden,
                              media,
-                             fake::captureInput(9, 0, QStringLiteral("VNC9")),
-                             fake::captureInput(9, 1, QStringLiteral("VNC9-1"))};
+                             plantest::captureInput(9, 0, QStringLiteral("VNC9")),
+                             plantest::captureInput(9, 1, QStringLiteral("VNC9-1"))};
         context.sources = {{"S1", "Gate"}, {"S2", "Yard"}, {"S3", "Roof"}};
         context.clients = {{"pc1", "PC 1"}, {"pc2", "PC 2"}};
     }
@@ -57,7 +59,7 @@ TEST_F(StepRowsTest, CandidatesComeFromTheInputsOfEachColumnsKind) {
         QStringList first;
         QStringList second;
     } cases[] = {
-        {StepTable::DecoderMode, {"IP5", "IP6"}, {"单路输入（高清）", "四路输入（D1）"}},
+        {StepTable::DecoderMode, {"IP5", "IP6", "Media7"}, {"单路输入（高清）", "四路输入（D1）"}},
         {StepTable::DecoderSource, {"Gate", "Yard", "Roof"}, {"IP5", "IP5-2", "Media7"}},
         {StepTable::Capture, {"PC 1", "PC 2"}, {"VNC9", "VNC9-1"}},
     };

@@ -315,7 +315,6 @@ void SceneOperations::fillFromLines(WndMgr& canvas, const QStringList& lines, bo
             w->subValid = w->subRect.left != 0 || w->subRect.top != 0 || w->subRect.right != 0 ||
                           w->subRect.bottom != 0;
         }
-        host_.processEvents();
     }
 }
 

@@ -70,8 +70,6 @@ public:
     virtual void controllerScenesListed(int group, const std::bitset<256>& ids) {}
     // Shows the scene's preview; true when the operator confirmed.
     virtual bool confirmScenePreview(int id, int group) = 0;
-    // Lets the user interface handle what is pending (during long reads).
-    virtual void processEvents() {}
 };
 
 enum class SceneRecallResult { Done, Refused, NoRights, NoReply };

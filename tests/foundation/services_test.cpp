@@ -48,8 +48,8 @@ TEST(LargeControl, NullRuntimeReportsNothingDone) {
     EXPECT_EQ(wall->protocol(), nullptr);
     EXPECT_FALSE(wall->hasLink());
     EXPECT_FALSE(wall->hasPanelCtrl());
-    EXPECT_FALSE(wall->openScreen(Rect(1, 1, 2, 2), true).ok);
-    EXPECT_FALSE(wall->switchChannel(Rect(1, 1, 1, 1), 5, false).ok);
+    EXPECT_FALSE(wall->openScreen(Rect(1, 1, 2, 2), true));
+    EXPECT_FALSE(wall->switchChannel(Rect(1, 1, 1, 1), 5, false));
     CmdList commands;
     commands.add(QByteArray("x"));
     EXPECT_FALSE(wall->sendCmdList(Rect(), true, commands));

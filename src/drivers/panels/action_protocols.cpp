@@ -6,10 +6,10 @@
 
 #include "drivers/panels/frame_rules.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +21,8 @@ BarcoLargeScr::BarcoLargeScr()
     : CatalogueScr({"TBARCO_LargeScr", "BARCO", "BARCO", "BARCO HTTP JSON 开关机协议"}) {
     power_ = kCapAll;
 }
+
+BarcoLargeScr::~BarcoLargeScr() = default;
 
 QByteArray BarcoLargeScr::getOpenCmd(const Rect&, bool, int, int&) {
     return "{action:{name:switchOn}}";
@@ -40,31 +42,45 @@ QUrl BarcoLargeScr::actionsUrl(const QString& host, int port) {
     return url;
 }
 
-QByteArray BarcoLargeScr::sendDirect(const QString& host, int port, const QByteArray& cmd) {
+void BarcoLargeScr::sendDirect(const QString& host, int port, const QByteArray& cmd,
+                               QObject* context, std::function<void(const QByteArray&)> done) {
     const QUrl url = actionsUrl(host, port);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    QNetworkAccessManager manager;
+    if (!url.isValid() || url.host().isEmpty()) {
+        if (done)
+            done({});
+        return;
+    }
+    if (!manager_)
+        manager_ = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, cmd));
-    // The wait keeps the user interface alive; the time-out bounds it.
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(timeoutMs + 500);
-    if (!reply->isFinished())
-        loop.exec();
-    if (!reply->isFinished()) {
-        reply->abort();
-        return {};
-    }
-    if (reply->error() != QNetworkReply::NoError)
-        return {};
-    return reply->readAll();
+    // One answer: the reply's end or the time-out, whichever comes first. The reply goes
+    // with it, and with the caller's context or this object when either goes first.
+    QPointer<QNetworkReply> reply = manager_->post(request, cmd);
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [reply, answered, done](const QByteArray& body) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
+        if (done)
+            done(body);
+    };
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, finish] {
+        finish(reply && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+    });
+    QTimer::singleShot(timeoutMs + 500, context, [finish] { finish({}); });
+    QObject::connect(context, &QObject::destroyed, reply, [reply, answered] {
+        *answered = true;
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
+    });
 }
 
 namespace {

@@ -129,6 +129,15 @@ std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView b
     return c->sendRaw(Rect(), true, bytes);
 }
 
+CellCommandDone DisplayWalls::reportEnd(int group, bool showFailures, bool repaint) {
+    return [this, group, showFailures, repaint](const CellCommandResult& r) {
+        if (showFailures && !r.ok && !r.failedIds.isEmpty())
+            showScreenOff(r.failedIds);
+        if (repaint && env_.repaint)
+            env_.repaint(group);
+    };
+}
+
 bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
     QString question =
         open ? QStringLiteral("确定要打开所有屏幕吗？") : QStringLiteral("确定要关闭所有屏幕吗？");
@@ -155,13 +164,9 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
         return false;
     if (countdown)
         env_.countdown(open, cfg->openCloseDelaySeconds);
-    const CellCommandResult r =
-        open ? c->openScreen(wholeWall(*c), true) : c->closeScreen(wholeWall(*c), true);
-    if (!r.ok && !silent && !r.failedIds.isEmpty())
-        showScreenOff(r.failedIds);
-    if (env_.repaint)
-        env_.repaint(group);
-    return r.ok;
+    const CellCommandDone done = reportEnd(group, !silent, true);
+    return open ? c->openScreen(wholeWall(*c), true, done)
+                : c->closeScreen(wholeWall(*c), true, done);
 }
 
 bool DisplayWalls::openCloseCells(LargeControl& c, const Rect& cells, bool open) {
@@ -170,13 +175,8 @@ bool DisplayWalls::openCloseCells(LargeControl& c, const Rect& cells, bool open)
     // A wall whose panels cannot be powered one by one is powered as a whole.
     const bool single = c.canOpenCloseCell();
     const Rect target = single ? cells : wholeWall(c);
-    const CellCommandResult r =
-        open ? c.openScreen(target, !single) : c.closeScreen(target, !single);
-    if (!r.ok && !r.failedIds.isEmpty())
-        showScreenOff(r.failedIds);
-    if (env_.repaint)
-        env_.repaint(c.group());
-    return r.ok;
+    const CellCommandDone done = reportEnd(c.group(), true, true);
+    return open ? c.openScreen(target, !single, done) : c.closeScreen(target, !single, done);
 }
 
 bool DisplayWalls::switchAllLamps(LargeControl& c, int lamp) {
@@ -193,12 +193,7 @@ bool DisplayWalls::switchLamps(LargeControl& c, const Rect& cells, int lamp,
         return false;
     if (!ask(QStringLiteral("频繁开关灯泡影响灯泡寿命，请不要频繁切换灯泡，是否切换？"), false))
         return false;
-    const CellCommandResult r = c.switchLamp(cells, lamp, wholeWallAllowed);
-    if (!r.ok && !r.failedIds.isEmpty())
-        showScreenOff(r.failedIds);
-    if (env_.repaint)
-        env_.repaint(c.group());
-    return r.ok;
+    return c.switchLamp(cells, lamp, wholeWallAllowed, reportEnd(c.group(), true, true));
 }
 
 bool DisplayWalls::autoAdjustAll(LargeControl& c, bool color) {
@@ -207,32 +202,22 @@ bool DisplayWalls::autoAdjustAll(LargeControl& c, bool color) {
     if (!ask(QStringLiteral("确定要自动调整所有屏幕吗？") + QStringLiteral("\r\n") + kCellMenuHint,
              true))
         return false;
-    const CellCommandResult r =
-        color ? c.autoColor(wholeWall(c), true) : c.autoAdjust(wholeWall(c), true);
-    if (!r.ok && !r.failedIds.isEmpty())
-        showScreenOff(r.failedIds);
-    return r.ok;
+    const CellCommandDone done = reportEnd(c.group(), true, false);
+    return color ? c.autoColor(wholeWall(c), true, done) : c.autoAdjust(wholeWall(c), true, done);
 }
 
 bool DisplayWalls::autoAdjustCells(LargeControl& c, const Rect& cells, bool color) {
     if (c.isBusy() || !(color ? c.canAutoColor() : c.canAutoAdjust()))
         return false;
-    const CellCommandResult r = color ? c.autoColor(cells, false) : c.autoAdjust(cells, false);
-    if (!r.ok && !r.failedIds.isEmpty())
-        showScreenOff(r.failedIds);
-    return r.ok;
+    const CellCommandDone done = reportEnd(c.group(), true, false);
+    return color ? c.autoColor(cells, false, done) : c.autoAdjust(cells, false, done);
 }
 
 bool DisplayWalls::switchChannel(LargeControl& c, const Rect& cells, int channel,
                                  bool asOneRegion) {
     if (c.isBusy() || !c.canSwitchChannel())
         return false;
-    const CellCommandResult r = c.switchChannel(cells, channel, asOneRegion);
-    if (!r.ok && !r.failedIds.isEmpty())
-        showScreenOff(r.failedIds);
-    if (env_.repaint)
-        env_.repaint(c.group());
-    return r.ok;
+    return c.switchChannel(cells, channel, asOneRegion, reportEnd(c.group(), true, true));
 }
 
 void DisplayWalls::setWallMode(bool channelMode, bool sendToWall, int group) {

@@ -69,7 +69,9 @@ public:
     // Whole-wall rect of a runtime.
     static Rect wholeWall(const LargeControl& c) { return Rect(1, 1, c.cols(), c.rows()); }
 
-    // --- Operator commands (results: false when refused, failed or not done) -------------
+    // --- Operator commands -------------------------------------------------------------
+    // An operation runs on after the call; its failures are shown and the wall repainted
+    // when it ends. Results: false when the operation was refused or not started.
     // Whole-wall power with its question (silent: no question, no messages). Editions
     // without display-wall support run the custom command "On" or "Off" instead; the result
     // is then whether it went out.
@@ -102,7 +104,7 @@ public:
     // cell's input. Empty when the edition does not switch cell inputs from that menu or the
     // wall cannot switch inputs.
     std::vector<ChannelItem> cellChannelItems(int group, int row, int col) const;
-    // Switches that one cell to an input (not as a tiled region); the command's result.
+    // Switches that one cell to an input (not as a tiled region); whether it started.
     bool switchCellChannel(int group, int row, int col, int channel);
     struct CellLook {
         quint32 rgb = 0;  // 0xRRGGBB
@@ -164,6 +166,9 @@ public:
 
 private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);
+    // What an operation of a group tells when it ends: its failed cells (when shown) and a
+    // repaint of the wall (when asked).
+    CellCommandDone reportEnd(int group, bool showFailures, bool repaint);
 
     Environment env_;
     std::function<bool(const QString& name)> runCustomCommand_;

@@ -4,11 +4,14 @@
 // gap, replies, the relay through which other programs on this machine reach the panels,
 // the cell state file and the operations on cells.
 //
-// Everything runs on the user-interface thread. Waits (the command gap, reply waits) pump
-// pending events, so a request may arrive during an operation; the operations refuse it
-// while one runs (busy), the plain send routines do not look at it.
+// Everything runs on the user-interface thread and nothing waits on it: the command gap is
+// a timer and every reply arrives through its socket's notification (see PanelSequencer).
+// An operation is busy from its start until its last command has finished, and a second
+// operation is refused meanwhile; plain sends (raw commands, relay requests, protocol
+// follow-ups) do not look at busy and go out between the operation's commands.
 
 #include "drivers/panels/large_scr.h"
+#include "drivers/panels/panel_sequencer.h"
 #include "foundation/net/datagram_drain.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/com_type.h"
@@ -31,6 +34,7 @@ class QUdpSocket;
 namespace vx {
 
 class EncryptIniFile;
+class MonotonicClock;
 
 class LargeRuntime final : public QObject, public LargeControl {
     Q_OBJECT
@@ -39,9 +43,16 @@ public:
         // Date and time for power records and the cooling check (none: the clock).
         std::function<QDateTime()> now;
         // The links behind the wall controller and on local serial ports (none: the
-        // process-wide device manager). send returns true when the bytes went out.
+        // process-wide device manager). send returns true when the bytes went out; read
+        // takes what has arrived without waiting (nothing when nothing has). With
+        // `deviceLineReplies` each read that brings something is a whole reply; without, a
+        // reply is the bytes that keep coming, each within the reply time-out of the
+        // previous one (none given with an own reader: line replies).
         std::function<bool(const QByteArray& bytes, ComType port)> deviceSend;
-        std::function<std::optional<QByteArray>(ComType port, int timeoutMs)> deviceRead;
+        std::function<std::optional<QByteArray>(ComType port)> deviceRead;
+        std::function<bool(ComType port)> deviceLineReplies;
+        // The clock of the command gap and the reply time-outs (none: the steady clock).
+        const MonotonicClock* clock = nullptr;
         // Where the status readouts write "Screen_Data.txt" (none: the documents folder)
         // and how the file is shown (none: the desktop's handler).
         QString statusFolder;
@@ -52,7 +63,12 @@ public:
 
     static constexpr int kDefaultReplyTimeoutMs = 2000;
     static constexpr int kTcpReplyBufferSize = 10241;
+    static constexpr int kDeviceReplyBufferSize = 16384;
     static constexpr int kPortCandidates = 101;
+    // How often a device link is looked at while a reply is awaited.
+    static constexpr int kDevicePollMs = 10;
+    // The largest payload of a UDP datagram: replies and relayed commands up to it are read.
+    static constexpr qint64 kMaxPanelDatagram = 65507;
 
     LargeRuntime(int wallIndex, int groupIndex);
     LargeRuntime(int wallIndex, int groupIndex, Options options);
@@ -80,16 +96,18 @@ public:
     void freeProtocol() override;
     void updateConnection() override { updateConnectionOk(); }
 
-    CellCommandResult openScreen(const Rect& cells, bool wholeWallAllowed) override {
-        return openClose(cells, wholeWallAllowed, true);
+    bool openScreen(const Rect& cells, bool wholeWallAllowed, CellCommandDone done = {}) override {
+        return openClose(cells, wholeWallAllowed, true, std::move(done));
     }
-    CellCommandResult closeScreen(const Rect& cells, bool wholeWallAllowed) override {
-        return openClose(cells, wholeWallAllowed, false);
+    bool closeScreen(const Rect& cells, bool wholeWallAllowed, CellCommandDone done = {}) override {
+        return openClose(cells, wholeWallAllowed, false, std::move(done));
     }
-    CellCommandResult switchLamp(const Rect& cells, int lampCode, bool wholeWallAllowed) override;
-    CellCommandResult autoAdjust(const Rect& cells, bool wholeWallAllowed) override;
-    CellCommandResult autoColor(const Rect& cells, bool wholeWallAllowed) override;
-    CellCommandResult switchChannel(const Rect& cells, int channel, bool asOneRegion) override;
+    bool switchLamp(const Rect& cells, int lampCode, bool wholeWallAllowed,
+                    CellCommandDone done = {}) override;
+    bool autoAdjust(const Rect& cells, bool wholeWallAllowed, CellCommandDone done = {}) override;
+    bool autoColor(const Rect& cells, bool wholeWallAllowed, CellCommandDone done = {}) override;
+    bool switchChannel(const Rect& cells, int channel, bool asOneRegion,
+                       CellCommandDone done = {}) override;
 
     void enterChannelMode() override;
     void enterCtrlMode() override;
@@ -104,7 +122,7 @@ public:
 
     bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) override;
     int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) override {
-        return sendBuffer(cells, allCells, bytes, false, nullptr) ? 1 : 0;
+        return sendBuffer(cells, allCells, bytes, false) ? 1 : 0;
     }
     bool sendCmdLines(const QStringList& lines) override;
 
@@ -129,11 +147,15 @@ public:
     // (Re)creates the link; false when creating it failed (a UDP link that found no free
     // local port, for example).
     bool updateConnectionOk();
-    // The one send path: spaces the command by the gap, sends it over the wall's link and,
-    // with reply, waits for the answer (the last one when it went to several addresses).
+    // The one send path, a plain send: after the gap the command goes over the wall's link
+    // and, with reply, its answer is awaited (the last one when it went to several
+    // addresses); `done` gets the outcome. False when it could not be queued (no protocol,
+    // too much waiting).
     bool sendBuffer(const Rect& cells, bool all, QByteArrayView data, bool wantReply,
-                    QByteArray* reply);
+                    std::function<void(const PanelSendResult&)> done = {});
     bool sendCmd(const Rect& cells, bool all, const QByteArray& cmd);
+    // Nothing runs and nothing waits to be sent.
+    bool isIdle() const { return sequencer_->idle(); }
     int cmdDelay() const;
     ComType devicePort() const;
     static int replyTimeoutMs();
@@ -151,31 +173,62 @@ public:
 
 private:
     class ProtocolView;
-    class BusyScope;
+    struct Exchange;
+    struct TargetOutcome {
+        bool sent = false;
+        QByteArray reply;
+    };
+    using Failed = std::shared_ptr<QStringList>;
 
-    CellCommandResult openClose(const Rect& cells, bool allowWhole, bool open);
-    CellCommandResult adjust(const Rect& cells, bool allowWhole, bool color);
-    bool doSwitchChannel(int row, int col, const Rect& rect, bool record, bool progress,
-                         int channel, bool merge, QStringList& failed);
+    bool openClose(const Rect& cells, bool allowWhole, bool open, CellCommandDone done);
+    bool adjust(const Rect& cells, bool allowWhole, bool color, CellCommandDone done);
+    // The units that switch the cells of rect (all with row and col -1, else that cell).
+    void addSwitchChannelUnits(std::vector<PanelUnit>& units, int row, int col, const Rect& rect,
+                               bool record, bool progress, int channel, bool merge,
+                               const Failed& failed);
     void recordPower(int row, int col, bool open);
-    bool sendList(const Rect& cells, bool all, const std::function<void(CmdList&)>& build);
+    // The unit of one command list as the protocol builds it for (cells, all); `done` gets
+    // whether it was sent (a list with nothing to send spends its gaps and counts as sent
+    // only for a wall that records commands instead of sending them).
+    PanelUnit listUnit(const Rect& cells, bool all, const std::function<void(CmdList&)>& build,
+                       std::function<void(bool ok)> done);
+    static PanelUnit commandsUnit(const Rect& cells, bool all, const CmdList& commands);
+    // A unit without commands that reports at its place in the order.
+    static PanelUnit noteUnit(std::function<void()> note);
+    // Runs the units as an operation: busy until the last one, then `finish`, the cell file
+    // written when asked and `done` told.
+    void runOperation(std::vector<PanelUnit> units, bool saveCells, const Failed& failed,
+                      std::function<void()> finish, CellCommandDone done);
     void readStatus(const Rect& cells, bool log);
     void updateStatusLine(const QString& file, const QString& key, const QString& text);
 
-    void waitTicks(int ms);
     void beginBusy();
     void endBusy();
+    // Ends busy and gives the cursor back, without a progress report.
+    void restoreCursor();
     void doProgress(int percent) {
         if (onProgress_)
             onProgress_(percent);
     }
     QDateTime now() const { return options_.now ? options_.now() : QDateTime::currentDateTime(); }
 
-    bool sendUdp(const QString& address, QByteArrayView data, bool wantReply, QByteArray* reply);
-    bool sendTcp(const QString& host, int port, QByteArrayView data, bool wantReply,
-                 QByteArray* reply);
-    bool sendDevice(QByteArrayView data, bool wantReply, QByteArray* reply);
-    void drainUdp();
+    // One command on the wall's link (the sequencer's starter), target by target.
+    void startCommand(const PanelCommand& command, std::function<void(PanelSendResult)> done);
+    void runTargets();
+    // Starts serving the exchange's next target; its outcome when known at once.
+    std::optional<TargetOutcome> beginTarget();
+    void targetFinished(quint64 serial, const TargetOutcome& outcome);
+    // Ends the running exchange at once (its link or protocol goes away).
+    void abortExchange();
+    QObject* targetContext();
+    std::optional<TargetOutcome> beginUdp(const QString& address);
+    std::optional<TargetOutcome> beginTcp(const QString& host, int port);
+    std::optional<TargetOutcome> beginDevice();
+    void pollDeviceReply(quint64 serial);
+    void finishTcpReply(quint64 serial);
+    void closeTcpClients();
+    // Disconnects the link's sockets, so tearing them down reports nothing.
+    void disconnectLinks();
     void onUdpDatagram(const QNetworkDatagram& d);
     void onRelayDatagram(const QNetworkDatagram& d);
     void createRelay();
@@ -190,7 +243,7 @@ private:
     int cellHeight_ = 0;
     bool busy_ = false;
     bool trackPowerState_ = false;
-    qint64 lastSendMs_ = 0;
+    const MonotonicClock* clock_;
     std::function<void(int)> onProgress_;
     std::function<void()> onReply_;
     QByteArray lastReply_;
@@ -203,8 +256,11 @@ private:
     std::vector<std::unique_ptr<QTcpSocket>> tcpClients_;
     std::unique_ptr<QUdpSocket> relay_;
     QStringList relayAllowList_;
-    DatagramDrain udpDrain_;  // reads udp_
+    DatagramDrain udpDrain_;    // reads udp_
     DatagramDrain relayDrain_;  // reads relay_
+    std::unique_ptr<Exchange> exchange_;  // the command on the link
+    quint64 targetSerial_ = 0;
+    std::unique_ptr<PanelSequencer> sequencer_;
 };
 
 // Installs the display-wall runtime as the factory of every wall's LargeControl, and the

@@ -13,6 +13,7 @@
 #include "foundation/settings/large_channel.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -111,9 +112,12 @@ public:
     virtual void addChannelCmds(int row, int col, const Rect& region, std::uint8_t channel,
                                 bool regionFlag, CmdList& list);
 
-    // Delivers cmd by the protocol's own transport and returns the answer.
-    virtual QByteArray sendDirect(const QString& host, int port, const QByteArray& cmd) {
-        return {};
+    // Delivers cmd by the protocol's own transport without waiting; `done` gets the answer
+    // (empty on any failure) once, unless `context` is destroyed first.
+    virtual void sendDirect(const QString& host, int port, const QByteArray& cmd, QObject* context,
+                            std::function<void(const QByteArray&)> done) {
+        if (done)
+            done({});
     }
     // Examines a received reply; complete is left alone unless the protocol knows better.
     virtual bool checkReply(const QByteArray& reply, bool& complete) { return false; }

@@ -127,7 +127,7 @@ bool DeviceMagr::isBusy() const {
 }
 
 void DeviceMagr::queueTimer() {
-    if (exclusive_)
+    if (exclusive_ || clock_->nowMs() < queueHeldUntil_)
         return;
     queue_.tick();
 }
@@ -465,7 +465,7 @@ int DeviceMagr::sendToDeviceAt(const QByteArray& bytes, int device) {
     return sent ? 0 : -1;
 }
 
-void DeviceMagr::pauseAfterSendAt(int device) {
+int DeviceMagr::pauseAfterSendMsAt(int device) const {
     bool pause = false;
     if (device == kCtrlDevice)
         pause = controllerOnSerial();
@@ -473,9 +473,41 @@ void DeviceMagr::pauseAfterSendAt(int device) {
         pause = settings_->wall(device).connMode == ConnMode::cmCtrl;
     else if (isMatrixDevice(device))
         pause = settings_->device(device).comSet.comType == link_kind::kSerial;
+    return pause ? qMax(0, sendPause_) : 0;
+}
+
+void DeviceMagr::pauseAfterSendAt(int device) {
     // A plain sleep: nothing else may go out between the frames of one sequence.
-    if (pause && sendPause_ > 0)
-        QThread::msleep(sendPause_);
+    if (const int ms = pauseAfterSendMsAt(device); ms > 0)
+        QThread::msleep(ms);
+}
+
+int DeviceMagr::sendToDeviceNoWait(const QByteArray& bytes, ComType device, int* pauseMs) {
+    const int index = toIndex(device);
+    const bool sent = sendAt(bytes, index);
+    const int pause = pauseAfterSendMsAt(index);
+    if (pause > 0)
+        queueHeldUntil_ = qMax(queueHeldUntil_, clock_->nowMs() + pause);
+    if (pauseMs)
+        *pauseMs = pause;
+    return sent ? 0 : -1;
+}
+
+bool DeviceMagr::readsNetworkReplies(ComType device) const {
+    return readsNetworkRepliesAt(toIndex(device));
+}
+
+bool DeviceMagr::readsNetworkRepliesAt(int device) const {
+    const CtlSet ctl = settings_->controller();
+    if (device == kCtrlDevice)
+        return ctl.netSelect;
+    if (!ctl.netSelect)
+        return false;
+    if (isWallDevice(device))
+        return settings_->wall(device).connMode == ConnMode::cmCtrl;
+    if (isMatrixDevice(device))
+        return settings_->device(device).comSet.comType == link_kind::kControllerLoopOut;
+    return false;
 }
 
 int DeviceMagr::deviceReplyWaitMs(int device) const {
@@ -527,19 +559,12 @@ void DeviceMagr::clearComBuffers(quint32 deviceMask) {
 std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwork, int device) {
     if (!active_)
         return std::nullopt;
-    const CtlSet ctl = settings_->controller();
     if (!forceNetwork && isMatrixDevice(device)) {
         const quint8 kind = settings_->device(device).comSet.comType;
         if (kind == link_kind::kTcp || kind == link_kind::kUdp)
             return readDeviceNetReply(timeoutMs, device);
     }
-    bool network = forceNetwork || (device == kCtrlDevice && ctl.netSelect);
-    if (!network && ctl.netSelect) {
-        if (isWallDevice(device))
-            network = settings_->wall(device).connMode == ConnMode::cmCtrl;
-        else if (isMatrixDevice(device))
-            network = settings_->device(device).comSet.comType == link_kind::kControllerLoopOut;
-    }
+    const bool network = forceNetwork || readsNetworkRepliesAt(device);
     return network ? readNetworkReply(timeoutMs, device) : readSerialReply(timeoutMs, device);
 }
 

@@ -150,7 +150,15 @@ public:
     int sendToDevice(const QByteArray& bytes, ComType device) {
         return sendToDeviceAt(bytes, toIndex(device));
     }
+    // sendToDevice without the pause: the queue holds its frames for the pause instead, and
+    // the caller, told the pause in `pauseMs`, spaces its own next frame by it.
+    int sendToDeviceNoWait(const QByteArray& bytes, ComType device, int* pauseMs);
     void pauseAfterSend(ComType device) { pauseAfterSendAt(toIndex(device)); }
+    // The pause the link of a device needs after a frame (0: none).
+    int pauseAfterSendMs(ComType device) const { return pauseAfterSendMsAt(toIndex(device)); }
+    // Replies of the device are read as controller lines (one line, one reply) rather than
+    // as bytes from a serial port.
+    bool readsNetworkReplies(ComType device) const;
     // Under the exclusive link: send, then read the device's reply. 0 when sent.
     int sendDeviceCommand(const QByteArray& bytes, ComType device, QByteArray* reply = nullptr) {
         return sendDeviceCommandAt(bytes, toIndex(device), reply);
@@ -206,6 +214,8 @@ private:
     std::optional<QByteArray> readReplyAt(int timeoutMs, bool forceNetwork, int device);
     int sendToDeviceAt(const QByteArray& bytes, int device);
     void pauseAfterSendAt(int device);
+    int pauseAfterSendMsAt(int device) const;
+    bool readsNetworkRepliesAt(int device) const;
     int sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply);
     int sendHexToDeviceAt(QByteArrayView hexText, int device, QByteArray* reply);
 
@@ -267,6 +277,7 @@ private:
     int unclaimedLines_ = 0;
     int waitDepth_ = 0;            // blocking waits running
     qint64 expectRepliesUntil_ = 0;  // see expectReplies
+    qint64 queueHeldUntil_ = 0;      // the pause after a frame sent without waiting
     SendQueue queue_;
     QTimer queueTicker_;
     QTimer pollTicker_;

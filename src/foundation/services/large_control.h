@@ -39,6 +39,10 @@ struct CellCommandResult {
     QString failedIds;  // comma-joined cell ids
 };
 
+// Reports the end of a cell operation (possibly before the call that started it returns,
+// when nothing had to be waited for).
+using CellCommandDone = std::function<void(const CellCommandResult& result)>;
+
 struct LargeScrAction {
     QString caption;
     int imageIndex = -1;
@@ -84,15 +88,24 @@ public:
     virtual void freeProtocol() = 0;
     virtual void updateConnection() = 0;
 
-    // Rectangles are in 1-based cells.
-    virtual CellCommandResult openScreen(const Rect& cells, bool wholeWallAllowed) = 0;
-    virtual CellCommandResult closeScreen(const Rect& cells, bool wholeWallAllowed) = 0;
-    virtual CellCommandResult switchLamp(const Rect& cells, int lampCode,
-                                         bool wholeWallAllowed) = 0;
-    virtual CellCommandResult autoAdjust(const Rect& cells, bool wholeWallAllowed) = 0;
-    virtual CellCommandResult autoColor(const Rect& cells, bool wholeWallAllowed) = 0;
-    virtual CellCommandResult switchChannel(const Rect& cells, int channel, bool asOneRegion) = 0;
+    // Cell operations. Rectangles are in 1-based cells. An operation runs its commands one
+    // after another, spaced by the wall's command gap, without holding up the caller; it is
+    // busy until `done` reports its end. False (and no report) when it was refused: busy, no
+    // protocol, or not allowed by the configuration.
+    virtual bool openScreen(const Rect& cells, bool wholeWallAllowed,
+                            CellCommandDone done = {}) = 0;
+    virtual bool closeScreen(const Rect& cells, bool wholeWallAllowed,
+                             CellCommandDone done = {}) = 0;
+    virtual bool switchLamp(const Rect& cells, int lampCode, bool wholeWallAllowed,
+                            CellCommandDone done = {}) = 0;
+    virtual bool autoAdjust(const Rect& cells, bool wholeWallAllowed,
+                            CellCommandDone done = {}) = 0;
+    virtual bool autoColor(const Rect& cells, bool wholeWallAllowed, CellCommandDone done = {}) = 0;
+    virtual bool switchChannel(const Rect& cells, int channel, bool asOneRegion,
+                               CellCommandDone done = {}) = 0;
 
+    // Restore the panels' own inputs, or switch every panel to the controller's input; the
+    // wall mode is stored when the commands have gone out.
     virtual void enterChannelMode() = 0;
     virtual void enterCtrlMode() = 0;
     virtual void setChannelMode(bool on) = 0;
@@ -102,17 +115,21 @@ public:
     // Stores a cell's state (the main window records routed matrix ports this way).
     virtual void writeCellInfo(int row, int col, const LargeCellInfo& info) {}
     virtual QString getChannelName(int channel) const = 0;
+    // Status readouts of the cells (an operation, see above).
     virtual void debugCells(const Rect& cells) = 0;
     virtual void logCells(const Rect& cells) = 0;
 
-    // Sends every command; an empty rectangle with wholeWall sends to the whole wall.
+    // Plain sends: queued behind the commands already waiting and sent after the command
+    // gap, also while an operation runs (between its commands). A send that fails is
+    // logged. Every command; an empty rectangle with wholeWall sends to the whole wall;
+    // false when nothing can go out (no protocol, nothing to send, too much waiting).
     virtual bool sendCmdList(const Rect& cells, bool wholeWall, const CmdList& commands) = 0;
-    // 1 when sent, else 0.
+    // 1 when queued, else 0.
     virtual int sendRaw(const Rect& cells, bool allCells, QByteArrayView bytes) = 0;
     // Operator command lines ("#" text or hex pairs) to the whole wall; false when nothing
-    // went out.
+    // is to go out.
     virtual bool sendCmdLines(const QStringList& lines) { return false; }
-    // Scenes stored in the panels themselves; false when nothing went out.
+    // Scenes stored in the panels themselves; false when nothing is to go out.
     virtual bool saveScene(int scene) { return false; }
     virtual bool loadScene(int scene) { return false; }
 
@@ -154,12 +171,12 @@ public:
     void freeProtocol() override {}
     void updateConnection() override {}
 
-    CellCommandResult openScreen(const Rect&, bool) override { return {}; }
-    CellCommandResult closeScreen(const Rect&, bool) override { return {}; }
-    CellCommandResult switchLamp(const Rect&, int, bool) override { return {}; }
-    CellCommandResult autoAdjust(const Rect&, bool) override { return {}; }
-    CellCommandResult autoColor(const Rect&, bool) override { return {}; }
-    CellCommandResult switchChannel(const Rect&, int, bool) override { return {}; }
+    bool openScreen(const Rect&, bool, CellCommandDone = {}) override { return false; }
+    bool closeScreen(const Rect&, bool, CellCommandDone = {}) override { return false; }
+    bool switchLamp(const Rect&, int, bool, CellCommandDone = {}) override { return false; }
+    bool autoAdjust(const Rect&, bool, CellCommandDone = {}) override { return false; }
+    bool autoColor(const Rect&, bool, CellCommandDone = {}) override { return false; }
+    bool switchChannel(const Rect&, int, bool, CellCommandDone = {}) override { return false; }
 
     void enterChannelMode() override {}
     void enterCtrlMode() override {}

@@ -582,10 +582,6 @@ bool MainScenes::confirmScenePreview(int id, int group) {
     return form.exec() == QDialog::Accepted;
 }
 
-void MainScenes::processEvents() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 bool MainScenes::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;

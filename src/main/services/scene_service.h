@@ -90,7 +90,6 @@ public:
     bool saveSceneAsPlan(int id, int group, const QString& planName) override;
     void controllerScenesListed(int group, const std::bitset<256>& ids) override;
     bool confirmScenePreview(int id, int group) override;
-    void processEvents() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -92,9 +92,12 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
     if (incomplete)
         tell(hooks.showError,
              QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
-    const CellCommandResult switched = wall.switchChannel(cells, static_cast<int>(*code), true);
-    if (!switched.failedIds.isEmpty())
-        tell(hooks.showWarning, DisplayWalls::screenOffText(switched.failedIds));
+    // The panels switch after this returns; cells that could not switch are told then.
+    wall.switchChannel(cells, static_cast<int>(*code), true,
+                       [tell, warn = hooks.showWarning](const CellCommandResult& switched) {
+                           if (!switched.failedIds.isEmpty())
+                               tell(warn, DisplayWalls::screenOffText(switched.failedIds));
+                       });
     return result;
 }
 

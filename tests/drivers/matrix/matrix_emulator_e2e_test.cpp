@@ -12,10 +12,10 @@
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "matrix_emulator/front_ends.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -24,19 +24,9 @@
 using namespace vx;
 using namespace vx::matrix;
 using namespace vx::matrixemu;
+using vx::test::pumpUntil;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
-}
 
 // The steady clock plus a jump the test makes.
 class JumpClock final : public MonotonicClock {
@@ -113,7 +103,7 @@ public:
         return socket_.writeDatagram(text, QHostAddress::LocalHost, port_) == text.size();
     }
     QByteArray receive() override {
-        if (!waitFor([this] { return socket_.hasPendingDatagrams(); }, waitMs_))
+        if (!pumpUntil([this] { return socket_.hasPendingDatagrams(); }, waitMs_))
             return {};
         return socket_.receiveDatagram().data();
     }
@@ -146,7 +136,7 @@ TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
                       0);
             EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{12, 0, 16, 1}),
                       0);
-            EXPECT_TRUE(waitFor([&] { return rig.core.routeOf(16) == 12; }))
+            EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(16) == 12; }))
                 << rig.core.log().join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(rig.core.routeOf(5), 3);
             EXPECT_FALSE(rig.core.log().join(u'\n').contains(QStringLiteral("noise")));
@@ -157,7 +147,7 @@ TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
 TEST(MatrixEmulatorEndToEnd, TheBracketedRoutingQueryReadsTheRoutesBack) {
     Rig rig(Transport::Udp, QStringLiteral("TRICOLOR3"));
     ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{7, 0, 2, 1}), 0);
-    ASSERT_TRUE(waitFor([&] { return rig.core.routeOf(2) == 7; }));
+    ASSERT_TRUE(pumpUntil([&] { return rig.core.routeOf(2) == 7; }));
     UdpMatrixLink link(rig.udp.port());
     BracketedMatrix protocol;
     EXPECT_TRUE(protocol.handshake(1, link));
@@ -184,7 +174,7 @@ TEST(MatrixEmulatorEndToEnd, ARefusedLogInSendsNothingAndTheNextSendTriesAgain) 
     rig.core.password = QStringLiteral("73594");
     EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), 0);
     EXPECT_TRUE(rig.driver()->loggedIn);
-    EXPECT_TRUE(waitFor([&] { return rig.core.routeOf(5) == 3; }));
+    EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(5) == 3; }));
 }
 
 TEST(MatrixEmulatorEndToEnd, AnIdleLoginMatrixIsLoggedOutOfEveryMonitorUsed) {
@@ -199,7 +189,7 @@ TEST(MatrixEmulatorEndToEnd, AnIdleLoginMatrixIsLoggedOutOfEveryMonitorUsed) {
     rig.clock.jump(1500);
     rig.magr->pollTimer();
     EXPECT_FALSE(rig.driver()->loggedIn);
-    EXPECT_TRUE(waitFor([&] { return rig.core.loggedOutMonitors().size() == 2; }));
+    EXPECT_TRUE(pumpUntil([&] { return rig.core.loggedOutMonitors().size() == 2; }));
     EXPECT_EQ(rig.core.loggedOutMonitors(), (QList<int>{5, 6}));
     // The default password never reaches the communications monitor.
     bool sawLogin = false;
@@ -243,7 +233,7 @@ TEST(MatrixEmulatorEndToEnd, NetworkLogInsReadTheMatrixAnswer) {
         EXPECT_EQ(r == 0, c.loggedIn);
         EXPECT_EQ(rig.driver()->loggedIn, c.loggedIn);
         if (c.loggedIn) {
-            EXPECT_TRUE(waitFor([&] { return rig.core.routeOf(5) == 3; }));
+            EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(5) == 3; }));
         } else {
             EXPECT_EQ(rig.core.framesReceived(), 1);  // the log-in only
         }

@@ -176,7 +176,9 @@ TEST_F(DisplayWallsTest, LampQuestionDefaultsToNoAndSkippedCellsAreShown) {
     EXPECT_FALSE(walls.switchCellLamps(c, Rect(1, 1, 1, 1), 3));
     EXPECT_TRUE(sent.isEmpty());
     answer = PromptButton::Yes;
-    EXPECT_FALSE(walls.switchCellLamps(c, Rect(1, 1, 2, 1), 3));
+    // The panels are off: the operation runs and ends by listing them.
+    EXPECT_TRUE(walls.switchCellLamps(c, Rect(1, 1, 2, 1), 3));
+    ASSERT_TRUE(test::pumpUntil([&] { return !c.isBusy(); }));
     EXPECT_EQ(asked.last(), DisplayWalls::screenOffText(QStringLiteral("1,2")));
     EXPECT_EQ(DisplayWalls::screenOffText(QStringLiteral("1,2")),
               QStringLiteral("屏幕 [1,2] 处于关机或散热状态，操作未生效。"));
@@ -268,6 +270,8 @@ TEST_F(DisplayWallsTest, SideWallMonitorsShowTheirPanelNumberAndInput) {
     EXPECT_EQ(look.id, 5);
     EXPECT_EQ(look.channelText, QStringLiteral("[DVI]"));
     ASSERT_TRUE(walls.switchChannel(*walls.control(2, 0), Rect(3, 1, 3, 1), 34, false));
+    // The side wall keeps its protocol's gap: the input is recorded once the command went.
+    ASSERT_TRUE(test::pumpUntil([&] { return !walls.control(2, 0)->isBusy(); }));
     EXPECT_EQ(walls.monitorLook(2, 1, 3).channelText, QStringLiteral("[HDMI]"));
     // A side wall without protocol shows its numbers only.
     look = walls.monitorLook(1, 2, 2);

@@ -2,6 +2,8 @@
 
 #include "drivers/panels/action_protocols.h"
 
+#include "panel_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -14,6 +16,22 @@
 using namespace vx;
 
 namespace {
+
+// The protocol's answer to one POST, waited for with the event loop running.
+QByteArray post(BarcoLargeScr& scr, quint16 port, const QByteArray& cmd) {
+    QObject context;
+    auto answer = std::make_shared<std::optional<QByteArray>>();
+    int answers = 0;
+    scr.sendDirect(QStringLiteral("127.0.0.1"), port, cmd, &context,
+                   [answer, &answers](const QByteArray& a) {
+                       *answer = a;
+                       ++answers;
+                   });
+    EXPECT_TRUE(test::pumpUntil([&] { return answer->has_value(); }, 10000));
+    test::pumpUntil([] { return false; }, 20);
+    EXPECT_LE(answers, 1);
+    return answer->value_or("no answer");
+}
 
 struct Seen {
     int requests = 0;
@@ -50,7 +68,7 @@ TEST_F(BarcoHttp, PostsTheCommandAsJsonToTheConfiguredHostAndPort) {
     BarcoLargeScr scr;
     int count = 1;
     const QByteArray on = scr.getOpenCmd(Rect(2, 2, 2, 2), false, 0, count);
-    const QByteArray reply = scr.sendDirect(QStringLiteral("127.0.0.1"), port, on);
+    const QByteArray reply = post(scr, port, on);
     EXPECT_EQ(reply, QByteArray("{\"result\":\"ok\"}"));
     EXPECT_EQ(seen.requests, 1);
     EXPECT_EQ(seen.method, QHttpServerRequest::Method::Post);
@@ -70,7 +88,7 @@ TEST_F(BarcoHttp, NoPortMeansTheHttpDefault) {
 TEST_F(BarcoHttp, AnHttpErrorIsAnEmptyReply) {
     answerStatus = QHttpServerResponder::StatusCode::InternalServerError;
     BarcoLargeScr scr;
-    EXPECT_TRUE(scr.sendDirect(QStringLiteral("127.0.0.1"), port, "{}").isEmpty());
+    EXPECT_TRUE(post(scr, port, "{}").isEmpty());
     EXPECT_EQ(seen.requests, 1);
 }
 
@@ -81,7 +99,7 @@ TEST(BarcoHttpFailures, NoListenerIsAnEmptyReply) {
     const quint16 closed = probe.serverPort();
     probe.close();
     BarcoLargeScr scr;
-    EXPECT_TRUE(scr.sendDirect(QStringLiteral("127.0.0.1"), closed, "{}").isEmpty());
+    EXPECT_TRUE(post(scr, closed, "{}").isEmpty());
 }
 
 TEST(BarcoHttpFailures, AWallThatNeverAnswersTimesOut) {
@@ -96,9 +114,25 @@ TEST(BarcoHttpFailures, AWallThatNeverAnswersTimesOut) {
     scr.timeoutMs = 300;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(scr.sendDirect(QStringLiteral("127.0.0.1"), silent.serverPort(), "{}").isEmpty());
+    EXPECT_TRUE(post(scr, silent.serverPort(), "{}").isEmpty());
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_GE(held.size(), 1u);
+}
+
+TEST(BarcoHttpFailures, ACallerThatGoesFirstGetsNoAnswer) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    BarcoLargeScr scr;
+    scr.timeoutMs = 200;
+    bool answered = false;
+    {
+        QObject context;
+        scr.sendDirect(QStringLiteral("127.0.0.1"), silent.serverPort(), "{}", &context,
+                       [&](const QByteArray&) { answered = true; });
+        test::pumpUntil([] { return false; }, 50);
+    }
+    test::pumpUntil([] { return false; }, 900);
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

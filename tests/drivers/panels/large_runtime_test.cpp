@@ -8,9 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vx;
 using test::hex;
+using test::pumpUntil;
+using test::runToEnd;
 
 namespace {
 
@@ -81,6 +84,7 @@ protected:
         cfg->allowOpenClose = true;
         cfg->allowOpenCloseCell = true;
         clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+        since.start();
     }
 
     // A 2 x 2 main wall of group 0 on the controller link, whose sends are recorded.
@@ -90,10 +94,11 @@ protected:
         o.now = [this] { return clock; };
         o.deviceSend = [this](const QByteArray& bytes, ComType port) {
             sent << QString::fromLatin1(bytes);
+            sentAt << since.elapsed();
             sentPorts << port;
             return deviceUp;
         };
-        o.deviceRead = [this](ComType, int) -> std::optional<QByteArray> { return deviceAnswer; };
+        o.deviceRead = [this](ComType) -> std::optional<QByteArray> { return deviceAnswer; };
         o.statusFolder = statusDir.path();
         o.openFile = [this](const QString& f) { opened << f; };
         o.relayBasePort = 0;
@@ -107,7 +112,9 @@ protected:
 
     LargeConfig* cfg = nullptr;
     QDateTime clock;
+    QElapsedTimer since;
     QStringList sent;
+    QList<qint64> sentAt;
     QList<ComType> sentPorts;
     bool deviceUp = true;
     std::optional<QByteArray> deviceAnswer;
@@ -153,7 +160,8 @@ TEST_F(RuntimeTest, PowerSequencingFollowsCapabilitiesAndOrder) {
         cfg->openCloseType = c.type;
         sent.clear();
         auto rt = makeRuntime(QStringLiteral("Recorder"));
-        const CellCommandResult r = rt->openScreen(Rect(1, 1, 2, 2), c.allowWhole);
+        const CellCommandResult r = runToEnd(
+            [&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), c.allowWhole, d); });
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(sent, c.expected);
         EXPECT_EQ(sentPorts.last(), ComType::ctLargeScr);
@@ -169,26 +177,28 @@ TEST_F(RuntimeTest, MinimumOffTimeSkipsCoolingCells) {
     gRecorderMinOff = 60;
     auto rt = makeRuntime(QStringLiteral("Recorder"));
     rt->setMinOffTimeCheck(true);
-    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     EXPECT_DOUBLE_EQ(rt->readCellInfo(2, 2).closeTime, toDelphiDateTime(clock));
 
     clock = clock.addSecs(30);
     sent.clear();
-    CellCommandResult r = rt->openScreen(Rect(1, 1, 2, 2), true);
+    CellCommandResult r =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedIds, QStringLiteral("1,2,3,4"));
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
 
     rt->setMinOffTimeCheck(false);
-    r = rt->openScreen(Rect(1, 1, 1, 1), true);
+    r = runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 1, 1), true, d); });
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(sent, QStringList{"O1,1,1,1"});
 
     rt->setMinOffTimeCheck(true);
     clock = clock.addSecs(31);
     sent.clear();
-    r = rt->openScreen(Rect(1, 1, 2, 2), true);
+    r = runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); });
     EXPECT_TRUE(r.ok) << r.failedIds.toStdString();
     EXPECT_EQ(sent.size(), 4);
 }
@@ -197,7 +207,8 @@ TEST_F(RuntimeTest, FailedSendIsReportedAndNotRecorded) {
     gRecorderCaps = kCapCell;
     auto rt = makeRuntime(QStringLiteral("Recorder"));
     deviceUp = false;
-    const CellCommandResult r = rt->openScreen(Rect(1, 1, 2, 1), true);
+    const CellCommandResult r =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 1), true, d); });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedIds, QStringLiteral("1,2"));
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
@@ -212,12 +223,15 @@ TEST_F(RuntimeTest, ToggleFramesLeaveTheCellStateAlone) {
     rt->writeCellInfo(1, 1, before);
 
     // The one key flips the panel; which way it went is not known, so nothing is recorded.
-    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 1), false).ok);
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->closeScreen(Rect(1, 1, 2, 1), false, d);
+                }).ok);
     EXPECT_EQ(sent.size(), 2);
     EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
     EXPECT_DOUBLE_EQ(rt->readCellInfo(1, 1).openTime, 100.0);
     EXPECT_DOUBLE_EQ(rt->readCellInfo(1, 1).closeTime, 0.0);
-    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 1), false).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 1), false, d); }).ok);
     EXPECT_FALSE(rt->readCellInfo(1, 2).isOn);
 }
 
@@ -229,7 +243,8 @@ TEST_F(RuntimeTest, CustomWallSendsConfiguredLinesOnce) {
     before.r = Rect(1, 1, 2, 2);
     rt->writeCellInfo(2, 1, before);
 
-    const CellCommandResult r = rt->openScreen(Rect(1, 1, 2, 2), true);
+    const CellCommandResult r =
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); });
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(sent, (QStringList{"WALL ON", QString::fromLatin1("\xAA\x55")}));
     const LargeCellInfo after = rt->readCellInfo(2, 1);
@@ -240,7 +255,8 @@ TEST_F(RuntimeTest, CustomWallSendsConfiguredLinesOnce) {
 
     // Cell by cell the custom wall has nothing to send: reported, not recorded.
     sent.clear();
-    const CellCommandResult cells = rt->closeScreen(Rect(1, 1, 2, 1), false);
+    const CellCommandResult cells =
+        runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 1), false, d); });
     EXPECT_FALSE(cells.ok);
     EXPECT_EQ(cells.failedIds, QStringLiteral("1,2"));
     EXPECT_TRUE(sent.isEmpty());
@@ -254,7 +270,9 @@ TEST_F(RuntimeTest, RegionTilingIsOneCommandAndRecordedInEveryCell) {
     const auto hdmi = static_cast<int>(LargeChannel::lcHDMI);
     const auto vga = static_cast<int>(LargeChannel::lcVGA);
 
-    EXPECT_TRUE(rt->switchChannel(Rect(1, 1, 2, 2), hdmi, true).ok);
+    EXPECT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(1, 1, 2, 2), hdmi, true, d);
+                }).ok);
     EXPECT_EQ(sent, QStringList{QString::fromLatin1("\xF5\x8F\x11\x22\x30\x0F\xBE")});
     for (int row = 1; row <= 2; ++row)
         for (int col = 1; col <= 2; ++col) {
@@ -264,7 +282,9 @@ TEST_F(RuntimeTest, RegionTilingIsOneCommandAndRecordedInEveryCell) {
         }
 
     sent.clear();
-    EXPECT_TRUE(rt->switchChannel(Rect(1, 1, 2, 2), vga, true).ok);
+    EXPECT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(1, 1, 2, 2), vga, true, d);
+                }).ok);
     EXPECT_EQ(sent.size(), 4);
     const LargeCellInfo one = rt->readCellInfo(2, 1);
     EXPECT_EQ(one.channel, vga);
@@ -327,7 +347,8 @@ TEST_F(RuntimeTest, LampRegionCommandListsCellsThatAreOff) {
         info.lampId = kLampA;
         rt->writeCellInfo(1, col, info);
     }
-    const CellCommandResult r = rt->switchLamp(Rect(1, 1, 2, 1), kLampB, false);
+    const CellCommandResult r = runToEnd(
+        [&](CellCommandDone d) { return rt->switchLamp(Rect(1, 1, 2, 1), kLampB, false, d); });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedIds, QStringLiteral("2"));
     EXPECT_EQ(sent, QStringList{QString::fromLatin1("\xD5\x11\x21\x81\x02\x33")});
@@ -338,7 +359,9 @@ TEST_F(RuntimeTest, LampRegionCommandListsCellsThatAreOff) {
 TEST_F(RuntimeTest, CellStateSurvivesARestart) {
     {
         auto rt = makeRuntime(QStringLiteral("Korvane"));
-        ASSERT_TRUE(rt->openScreen(Rect(2, 1, 2, 1), false).ok);
+        ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                        return rt->openScreen(Rect(2, 1, 2, 1), false, d);
+                    }).ok);
         rt->setChannelMode(true);
     }
     auto again = makeRuntime(QStringLiteral("Korvane"));
@@ -348,21 +371,45 @@ TEST_F(RuntimeTest, CellStateSurvivesARestart) {
     EXPECT_TRUE(QFile::exists(getDeviceConfigPath() + QStringLiteral("/ScrData.ldt")));
 }
 
-TEST_F(RuntimeTest, CommandGapSpacesSends) {
+TEST_F(RuntimeTest, CommandGapSpacesSendsWithoutHoldingTheCaller) {
     cfg->useCmdDelay = false;  // the protocol's 200 ms
     auto rt = makeRuntime(QStringLiteral("Korvane"));
-    QList<qint64> at;
-    QElapsedTimer t;
-    t.start();
-    rt->sendCmd(Rect(1, 1, 1, 1), false, "x");
-    at << t.elapsed();
-    rt->sendCmd(Rect(1, 1, 1, 1), false, "y");
-    at << t.elapsed();
-    EXPECT_GE(at[1] - at[0], 190);
+    const qint64 made = since.elapsed();
+    EXPECT_TRUE(rt->sendCmd(Rect(1, 1, 1, 1), false, "x"));
+    EXPECT_TRUE(rt->sendCmd(Rect(1, 1, 1, 1), false, "y"));
     // An empty command sends nothing but still costs its gap.
-    rt->sendCmd(Rect(1, 1, 1, 1), false, {});
-    EXPECT_GE(t.elapsed() - at[1], 190);
-    EXPECT_EQ(sent.size(), 2);
+    EXPECT_TRUE(rt->sendCmd(Rect(1, 1, 1, 1), false, {}));
+    // The calls only queued: the first gap, counted from the runtime's start, runs on.
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(rt->isIdle());
+    ASSERT_TRUE(pumpUntil([&] { return rt->isIdle(); }, 3000));
+    const qint64 idleAt = since.elapsed();
+    EXPECT_EQ(sent, (QStringList{"x", "y"}));
+    ASSERT_EQ(sentAt.size(), 2);
+    EXPECT_GE(sentAt[0] - made, 190);
+    EXPECT_GE(sentAt[1] - sentAt[0], 190);
+    EXPECT_GE(idleAt - sentAt[1], 190);
+}
+
+TEST_F(RuntimeTest, TheGapNeverRunsOtherHandlersInsideTheCall) {
+    cfg->cmdDelay = 100;
+    auto rt = makeRuntime(QStringLiteral("Korvane"));
+    // A timer of the window's thread; it must not fire while a call into the runtime runs.
+    bool insideCall = false;
+    int ticksInsideCalls = 0;
+    QTimer timer;
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (insideCall)
+            ++ticksInsideCalls;
+    });
+    timer.start();
+    insideCall = true;
+    rt->sendCmd(Rect(1, 1, 1, 1), false, "x");
+    rt->sendCmd(Rect(1, 1, 1, 1), false, "y");
+    insideCall = false;
+    ASSERT_TRUE(pumpUntil([&] { return sent.size() == 2; }, 3000));
+    EXPECT_EQ(ticksInsideCalls, 0);
 }
 
 TEST_F(RuntimeTest, DevicePortsPerWallAndGroup) {
@@ -386,6 +433,9 @@ TEST_F(RuntimeTest, StatusReadoutWritesAndReplacesLines) {
     auto rt = makeRuntime(QStringLiteral("OrvaskDLP2"));
     deviceAnswer = QByteArray::fromHex("020151010103");
     rt->debugCells(Rect(1, 1, 2, 1));
+    // A readout waits for each answer without holding the caller.
+    EXPECT_TRUE(rt->isBusy());
+    ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }));
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(hex(sent[0].toLatin1()), "02 01 51 01 01 00 00 03");
     EXPECT_EQ(hex(sent[1].toLatin1()), "02 02 51 01 01 00 00 03");
@@ -393,7 +443,11 @@ TEST_F(RuntimeTest, StatusReadoutWritesAndReplacesLines) {
     EXPECT_EQ(opened.value(0), file);
     deviceAnswer = QByteArray::fromHex("0201AA03");
     rt->logCells(Rect(1, 1, 1, 1));
+    rt->debugCells(Rect(1, 1, 1, 1));  // refused: the readout before it runs
+    ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }));
     rt->debugCells(Rect(1, 1, 1, 1));
+    ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }));
+    EXPECT_EQ(sent.size(), 4);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("S[1](1-1): 02 01 AA 03\r\n"

@@ -3,14 +3,19 @@
 // temporary place, and helpers that print commands as hex.
 
 #include "foundation/commands/cmd_list.h"
+#include "foundation/services/large_control.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vx::test {
 
@@ -29,6 +34,20 @@ protected:
 
 inline QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+// Starts a cell operation and waits (bounded) for its report; a refused start or a missing
+// report fails the test and gives a result that is not ok.
+inline CellCommandResult runToEnd(const std::function<bool(CellCommandDone)>& start,
+                                  int timeoutMs = 10000) {
+    auto result = std::make_shared<std::optional<CellCommandResult>>();
+    const bool started = start([result](const CellCommandResult& r) { *result = r; });
+    EXPECT_TRUE(started) << "the operation was refused";
+    if (started) {
+        EXPECT_TRUE(pumpUntil([&] { return result->has_value(); }, timeoutMs))
+            << "the operation did not end";
+    }
+    return result->value_or(CellCommandResult{false, QStringLiteral("no report")});
 }
 
 // Every command of a list as hex, joined by " | ".

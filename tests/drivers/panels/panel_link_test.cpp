@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QSet>
 #include <QTemporaryDir>
@@ -17,20 +18,10 @@
 
 using namespace vx;
 using emu::PanelEmulator;
+using test::pumpUntil;
+using test::runToEnd;
 
 namespace {
-
-// Pumps events until pred holds, at most timeoutMs.
-template <class Pred>
-bool pumpUntil(Pred pred, int timeoutMs = 2000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return pred();
-}
 
 class PanelLinkTest : public test::PanelTest {
 protected:
@@ -74,6 +65,15 @@ protected:
         cfg->remotePort = emulator->udpPort();
     }
 
+    // One command with its answer, as a plain send; what it came to.
+    static PanelSendResult exchange(LargeRuntime& rt, const Rect& cells, const QByteArray& data) {
+        auto result = std::make_shared<std::optional<PanelSendResult>>();
+        EXPECT_TRUE(rt.sendBuffer(cells, false, data, true,
+                                  [result](const PanelSendResult& r) { *result = r; }));
+        EXPECT_TRUE(pumpUntil([&] { return result->has_value(); }, 5000));
+        return result->value_or(PanelSendResult{false, "no report"});
+    }
+
     int framesLogged(const QString& what) const {
         int n = 0;
         for (const QString& l : emulator->log())
@@ -95,20 +95,25 @@ TEST_F(PanelLinkTest, UdpWallPoweredSwitchedAndTiled) {
     auto rt = makeRuntime(2, 2);
     emu::PanelWall& wall = emulator->wall();
 
-    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("power on")) == 1; }));
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 2; ++c)
             EXPECT_TRUE(wall.cell(r, c).power);
 
-    ASSERT_TRUE(rt->closeScreen(Rect(1, 2, 1, 2), false).ok);
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->closeScreen(Rect(1, 2, 1, 2), false, d);
+                }).ok);
     ASSERT_TRUE(pumpUntil([&] { return !wall.cell(2, 1).power; }));
     EXPECT_TRUE(wall.cell(2, 2).power);
     EXPECT_FALSE(rt->readCellInfo(2, 1).isOn);
 
     // Tiling HDMI over the whole 2 x 2 wall: every panel learns its place.
-    ASSERT_TRUE(
-        rt->switchChannel(Rect(1, 1, 2, 2), static_cast<int>(LargeChannel::lcHDMI), true).ok);
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(1, 1, 2, 2),
+                                             static_cast<int>(LargeChannel::lcHDMI), true, d);
+                }).ok);
     ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).tileW == 2; }));
     EXPECT_EQ(wall.cell(1, 1).source, 0x50);
     EXPECT_EQ(wall.cell(2, 2).tileX, 2);
@@ -158,16 +163,12 @@ TEST_F(PanelLinkTest, RepliesOnlyFromTheAddressAsked) {
         stranger.writeDatagram("forged", QHostAddress::LocalHost,
                                static_cast<quint16>(rt->udpLocalPort()));
     });
-    QByteArray reply;
-    EXPECT_TRUE(rt->sendBuffer(Rect(1, 1, 1, 1), false, QByteArray::fromHex("0201510101000003"),
-                               true, &reply));
-    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_EQ(exchange(*rt, Rect(1, 1, 1, 1), QByteArray::fromHex("0201510101000003")),
+              (PanelSendResult{true, {}}));
 
     emulator->wall().faults().silent = false;
-    EXPECT_TRUE(rt->sendBuffer(Rect(1, 1, 1, 1), false, QByteArray::fromHex("0201510101000003"),
-                               true, &reply));
-    EXPECT_EQ(reply, QByteArray::fromHex("0201510040"
-                                         "0003"));
+    EXPECT_EQ(exchange(*rt, Rect(1, 1, 1, 1), QByteArray::fromHex("0201510101000003")),
+              (PanelSendResult{true, QByteArray::fromHex("02015100400003")}));
 }
 
 TEST_F(PanelLinkTest, RelayForwardsToTheNamedCellAndAnswersTheSender) {
@@ -209,8 +210,10 @@ TEST_F(PanelLinkTest, TcpWallOpensAFreshConnectionPerSend) {
     cfg->remoteIP = QStringLiteral("127.0.0.1");
     cfg->remotePort = emulator->tcpPort();
     auto rt = makeRuntime(2, 2);
-    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
-    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("power off")) == 1; }));
     QSet<QString> peers;
     for (const QString& l : emulator->log())
@@ -220,10 +223,65 @@ TEST_F(PanelLinkTest, TcpWallOpensAFreshConnectionPerSend) {
     EXPECT_FALSE(emulator->wall().cell(1, 1).power);
 
     // A status read over TCP waits for the panel's answer.
-    QByteArray reply;
-    EXPECT_TRUE(rt->sendBuffer(Rect(2, 2, 2, 2), false, QByteArray::fromHex("0204510101000003"),
-                               true, &reply));
-    EXPECT_EQ(reply, QByteArray::fromHex("02045100400003"));
+    EXPECT_EQ(exchange(*rt, Rect(2, 2, 2, 2), QByteArray::fromHex("0204510101000003")),
+              (PanelSendResult{true, QByteArray::fromHex("02045100400003")}));
+}
+
+// Nothing of an operation waits on the caller's thread: the call returns at once, the
+// window's timers keep firing between the commands and while answers are awaited, and a
+// second operation meanwhile is refused.
+TEST_F(PanelLinkTest, OperationsRunWhileTheWindowsTimersKeepFiring) {
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "udp");
+        ASSERT_TRUE(startEmulator({}));
+        if (tcp) {
+            cfg->connMode = ConnMode::cmTCP;
+            cfg->remoteIP = QStringLiteral("127.0.0.1");
+            cfg->remotePort = emulator->tcpPort();
+        } else {
+            useUdp();
+        }
+        cfg->cmdDelay = 50;
+        auto rt = makeRuntime(2, 2);
+        bool insideCall = false;
+        int ticks = 0;
+        int ticksInsideCalls = 0;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (insideCall)
+                ++ticksInsideCalls;
+        });
+        timer.start();
+
+        auto opened = std::make_shared<std::optional<CellCommandResult>>();
+        insideCall = true;
+        ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), false,
+                                   [opened](const CellCommandResult& r) { *opened = r; }));
+        EXPECT_TRUE(rt->isBusy());
+        EXPECT_FALSE(rt->closeScreen(Rect(1, 1, 2, 2), false));
+        insideCall = false;
+        EXPECT_FALSE(opened->has_value());
+        ASSERT_TRUE(pumpUntil([&] { return opened->has_value(); }, 5000));
+        EXPECT_TRUE((*opened)->ok);
+        ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).power; }));
+
+        // A readout awaits each panel's answer the same way.
+        const int ticksBefore = ticks;
+        insideCall = true;
+        rt->debugCells(Rect(1, 1, 2, 1));
+        insideCall = false;
+        EXPECT_TRUE(rt->isBusy());
+        ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 5000));
+        EXPECT_GT(ticks, ticksBefore);
+        EXPECT_EQ(ticksInsideCalls, 0);
+        QFile status(statusDir.filePath(QStringLiteral("Screen_Data.txt")));
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        EXPECT_EQ(status.readAll().count('\n'), 2);
+        status.close();
+        status.remove();
+    }
 }
 
 // Other makes on the same emulated wall: Hisense frames over UDP, Konze lines over TCP.
@@ -236,16 +294,21 @@ TEST_F(PanelLinkTest, HisenseWallOverUdpPoweredAndTiled) {
     auto rt = makeRuntime(2, 2);
     emu::PanelWall& wall = emulator->wall();
 
-    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     ASSERT_TRUE(pumpUntil([&] { return framesLogged(QStringLiteral("hisense power on")) == 1; }))
         << emulator->log().join(u'\n').toStdString();
     EXPECT_TRUE(wall.cell(2, 2).power);
-    ASSERT_TRUE(rt->closeScreen(Rect(2, 1, 2, 1), false).ok);
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->closeScreen(Rect(2, 1, 2, 1), false, d);
+                }).ok);
     ASSERT_TRUE(pumpUntil([&] { return !wall.cell(1, 2).power; }));
     EXPECT_TRUE(wall.cell(1, 1).power);
 
-    ASSERT_TRUE(
-        rt->switchChannel(Rect(1, 1, 2, 2), static_cast<int>(LargeChannel::lcVGA), true).ok);
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(1, 1, 2, 2),
+                                             static_cast<int>(LargeChannel::lcVGA), true, d);
+                }).ok);
     ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).tileW == 2; }));
     EXPECT_EQ(wall.cell(2, 2).source, 0x02);
     EXPECT_EQ(wall.cell(2, 2).tileX, 2);
@@ -265,11 +328,14 @@ TEST_F(PanelLinkTest, KonzeWallOverTcpTextLines) {
     auto rt = makeRuntime(2, 2);
     emu::PanelWall& wall = emulator->wall();
 
-    ASSERT_TRUE(rt->openScreen(Rect(2, 2, 2, 2), false).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(2, 2, 2, 2), false, d); }).ok);
     ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).power; }));
     EXPECT_FALSE(wall.cell(1, 1).power);
-    ASSERT_TRUE(
-        rt->switchChannel(Rect(1, 1, 1, 1), static_cast<int>(LargeChannel::lcHDMI2), false).ok);
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(1, 1, 1, 1),
+                                             static_cast<int>(LargeChannel::lcHDMI2), false, d);
+                }).ok);
     ASSERT_TRUE(pumpUntil([&] { return wall.cell(1, 1).source == 2; }));
     EXPECT_EQ(framesLogged(QStringLiteral("konze input 2")), 1);
 }
@@ -288,17 +354,20 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
     auto rt = makeRuntime(2, 2);
     emu::PanelWall& wall = emulator->wall();
 
-    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     EXPECT_TRUE(wall.cell(1, 1).power);
     EXPECT_TRUE(wall.cell(2, 2).power);
     EXPECT_TRUE(rt->readCellInfo(2, 2).isOn);
-    ASSERT_TRUE(rt->closeScreen(Rect(1, 1, 2, 2), true).ok);
+    ASSERT_TRUE(
+        runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     EXPECT_FALSE(wall.cell(1, 1).power);
     EXPECT_EQ(framesLogged(QStringLiteral("barco: wall idle")), 1);
 
     // A wall that does not take the action: the send failed and the cells keep their state.
     wall.faults().silent = true;
-    EXPECT_FALSE(rt->openScreen(Rect(1, 1, 2, 2), true).ok);
+    EXPECT_FALSE(
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); }).ok);
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
 }
 
@@ -308,10 +377,13 @@ TEST_F(PanelLinkTest, EmulatorStateWrittenIsTakenBackAfterARestart) {
     cfg->channels = {LargeChannel::lcHDMI, LargeChannel::lcDVI};
     cfg->channelMerges = {LargeChannel::lcHDMI};
     auto rt = makeRuntime(2, 2);
-    ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 1), false).ok);
-    ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(1, 2).power; }));
     ASSERT_TRUE(
-        rt->switchChannel(Rect(1, 1, 2, 2), static_cast<int>(LargeChannel::lcHDMI), true).ok);
+        runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 1), false, d); }).ok);
+    ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(1, 2).power; }));
+    ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                    return rt->switchChannel(Rect(1, 1, 2, 2),
+                                             static_cast<int>(LargeChannel::lcHDMI), true, d);
+                }).ok);
     ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).tileW == 2; }));
     const QStringList written = emulator->wall().describe();
 

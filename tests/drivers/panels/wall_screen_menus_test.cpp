@@ -143,6 +143,8 @@ TEST_F(WallScreenMenusTest, SideWallMenuStartsWithRename) {
     EXPECT_TRUE(action(*m, QStringLiteral("actScrOpenCell"))->isVisible());
     sent.clear();
     action(*m, QStringLiteral("actScrOpenCell"))->trigger();
+    // The side wall's commands are 200 ms apart: the power is recorded once they went.
+    ASSERT_TRUE(test::pumpUntil([&] { return !walls.control(2, 0)->isBusy(); }));
     EXPECT_FALSE(sent.isEmpty());
     EXPECT_TRUE(walls.control(2, 0)->readCellInfo(1, 3).isOn);
 }

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace vx {
 namespace {
@@ -112,6 +113,36 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     EXPECT_TRUE(scenes.hotKeys().item(0).registered);
     scenes.hotKeys().dispatch(scenes.hotKeys().item(0).id);
     expectRecalled("hot key");
+}
+
+TEST_F(MainScenesTest, ReadingBackManyWindowsRunsNoOtherHandlerWhileTheCanvasFills) {
+    Console console(*this);
+    MainWindow& w = console.w;
+    w.show();
+    std::vector<emu::Window> many;
+    for (int i = 0; i < 48; ++i) {
+        emu::Window win;
+        win.id = i + 1;
+        win.channel = i % 4 + 1;
+        win.rect = Rect((i % 8) * 240, (i / 8) * 180, (i % 8) * 240 + 240, (i / 8) * 180 + 180);
+        many.push_back(win);
+    }
+    emulator->state().walls[0].windows = many;
+    WndMgr& canvas = *w.canvas(0);
+    ASSERT_EQ(canvas.getWndCount(), 0);
+    // A handler of the window's thread that looks at the canvas whenever the event loop turns.
+    QList<int> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] { seen << canvas.getWndCount(); });
+    watcher.start();
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    watcher.stop();
+    ASSERT_EQ(canvas.getWndCount(), 48);
+    // It ran while the windows were read, never between two windows put on the canvas.
+    EXPECT_FALSE(seen.isEmpty());
+    for (int count : seen)
+        EXPECT_TRUE(count == 0 || count == 48) << count;
 }
 
 TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne) {

@@ -144,7 +144,7 @@ protected:
             sent << bytes;
             return true;
         };
-        o.deviceRead = [](ComType, int) -> std::optional<QByteArray> { return std::nullopt; };
+        o.deviceRead = [](ComType) -> std::optional<QByteArray> { return std::nullopt; };
         o.relayBasePort = 0;
         auto wall = std::make_unique<LargeRuntime>(0, 0, o);
         wall->setRows(2);

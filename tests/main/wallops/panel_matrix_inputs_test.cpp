@@ -68,7 +68,7 @@ protected:
             panelFrames << bytes;
             return true;
         };
-        o.deviceRead = [](ComType, int) -> std::optional<QByteArray> { return std::nullopt; };
+        o.deviceRead = [](ComType) -> std::optional<QByteArray> { return std::nullopt; };
         o.relayBasePort = 0;
         wall = std::make_unique<LargeRuntime>(0, 0, o);
         wall->setRows(2);

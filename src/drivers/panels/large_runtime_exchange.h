@@ -1,0 +1,42 @@
+#pragma once
+// Inside the display-wall runtime: the state of the one command on the wall's link.
+
+#include "drivers/panels/large_runtime.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace vx {
+
+// The command on the link: its targets (the wall's address, then every cell's own), served
+// one after the other, and what the one being served waits for.
+struct LargeRuntime::Exchange {
+    enum class Via { Udp, Tcp, Device };
+    struct Target {
+        Via via = Via::Device;
+        QString host;
+        int port = 0;
+    };
+
+    PanelCommand command;
+    std::vector<Target> targets;
+    size_t next = 0;
+    bool result = false;
+    QByteArray reply;
+    int holdMs = 0;
+    std::function<void(PanelSendResult)> done;
+
+    // The target being served: its connections and timers live in `context`.
+    QPointer<QObject> context;
+    bool waitingUdp = false;
+    QString peer;  // "address:port" of the target, for the monitor
+    QTcpSocket* socket = nullptr;
+    bool tcpWritten = false;
+    bool collecting = false;
+    QByteArray collected;
+    qint64 deadlineMs = 0;
+    qint64 lastChunkMs = 0;
+    bool lineReplies = true;
+};
+
+}  // namespace vx

@@ -1,0 +1,467 @@
+// The display-wall runtime's link: one command at a time over UDP, TCP, the protocol's own
+// transport or the device manager, each target of a command after the other, every wait a
+// timer or a socket notification, and the relay through which other programs on this
+// machine reach the panels.
+
+#include "drivers/panels/large_runtime.h"
+#include "drivers/panels/large_runtime_exchange.h"
+
+#include "foundation/app/debug_log.h"
+#include "foundation/commands/command_bytes.h"
+#include "foundation/delphi/comma_text.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/ini/ini_file.h"
+#include "foundation/link/ip_address.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "foundation/net/deferred_disposal.h"
+#include "foundation/settings/device_paths.h"
+
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace vx {
+namespace {
+
+const QString kWallMonitorName = QStringLiteral("大屏幕");
+
+bool isWallAddress(const QString& address) {
+    return isValidIP(address) &&
+           address.compare(QStringLiteral("0.0.0.0"), Qt::CaseInsensitive) != 0;
+}
+
+}  // namespace
+
+// --- Commands ------------------------------------------------------------------------------
+
+bool LargeRuntime::sendBuffer(const Rect& cells, bool all, QByteArrayView data, bool wantReply,
+                              std::function<void(const PanelSendResult&)> done) {
+    if (!protocol_)
+        return false;  // nothing can go out
+    PanelUnit unit;
+    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply});
+    unit.done = [done = std::move(done)](bool ok, const QByteArray& reply) {
+        if (done)
+            done(PanelSendResult{ok, reply, 0});
+    };
+    return sequencer_->addPlain(std::move(unit));
+}
+
+bool LargeRuntime::sendCmd(const Rect& cells, bool all, const QByteArray& cmd) {
+    return sendBuffer(cells, all, cmd, false);
+}
+
+PanelUnit LargeRuntime::commandsUnit(const Rect& cells, bool all, const CmdList& commands) {
+    PanelUnit unit;
+    for (int i = 0; i < commands.count(); ++i)
+        unit.commands.push_back(PanelCommand{cells, all, commands.getCmd(i), false});
+    return unit;
+}
+
+bool LargeRuntime::sendCmdList(const Rect& cells, bool all, const CmdList& commands) {
+    if (!protocol_)
+        return false;
+    // Every command goes out in order; one that fails makes the whole list fail.
+    PanelUnit unit = commandsUnit(cells, all, commands);
+    unit.done = [](bool ok, const QByteArray&) {
+        if (!ok)
+            debugLog(kWallMonitorName, QStringLiteral("commands not sent"));
+    };
+    return sequencer_->addPlain(std::move(unit));
+}
+
+void LargeRuntime::closeTcpClients() {
+    for (auto& c : tcpClients_)
+        c->disconnectFromHost();
+}
+
+bool LargeRuntime::sendCmdLines(const QStringList& lines) {
+    closeTcpClients();
+    CmdList list;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QByteArray bytes = parseCmdText(line);
+        if (!bytes.isEmpty())
+            list.add(bytes);
+    }
+    if (list.count() == 0)
+        return false;
+    return sendCmdList(Rect(), true, list);
+}
+
+// --- The exchange of one command -----------------------------------------------------------
+
+void LargeRuntime::startCommand(const PanelCommand& command,
+                                std::function<void(PanelSendResult)> done) {
+    const LargeConfig* cfg = config();
+    if (command.data.isEmpty() || !protocol_ || !cfg) {
+        done(PanelSendResult{});
+        return;
+    }
+    auto ex = std::make_unique<Exchange>();
+    ex->command = command;
+    ex->done = std::move(done);
+    using Via = Exchange::Via;
+    if (udp_ || tcpLink_) {
+        const Via via = udp_ ? Via::Udp : Via::Tcp;
+        ex->targets.push_back({via, cfg->remoteIP, cfg->remotePort});
+        Rect r = command.cells;
+        if (command.all)
+            r = Rect(1, 1, cols_, rows_);
+        for (int row = r.top; row <= r.bottom; ++row)
+            for (int col = r.left; col <= r.right; ++col) {
+                const int id = cfg->getScreenId(row, col, rows_, cols_);
+                ex->targets.push_back(
+                    {via, cfg->getScreenIP(QString::number(id)), cfg->remotePort});
+            }
+    } else if (cfg->connMode == ConnMode::cmCtrl || cfg->connMode == ConnMode::cmCOM) {
+        ex->targets.push_back({Via::Device, {}, 0});
+    }
+    exchange_ = std::move(ex);
+    runTargets();
+}
+
+void LargeRuntime::runTargets() {
+    while (exchange_ && exchange_->next < exchange_->targets.size()) {
+        const std::optional<TargetOutcome> outcome = beginTarget();
+        if (!outcome)
+            return;  // targetFinished goes on
+        exchange_->result = exchange_->result || outcome->sent;
+        if (!outcome->reply.isEmpty())
+            exchange_->reply = outcome->reply;
+    }
+    if (!exchange_)
+        return;
+    std::unique_ptr<Exchange> ex = std::move(exchange_);
+    if (ex->context)
+        ex->context->deleteLater();
+    ex->done(PanelSendResult{ex->result, ex->reply, ex->holdMs});
+}
+
+QObject* LargeRuntime::targetContext() {
+    if (exchange_->context)
+        exchange_->context->deleteLater();
+    exchange_->context = new QObject(this);
+    return exchange_->context;
+}
+
+std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTarget() {
+    Exchange& ex = *exchange_;
+    const Exchange::Target target = ex.targets[ex.next++];
+    ++targetSerial_;
+    ex.waitingUdp = false;
+    ex.socket = nullptr;
+    ex.tcpWritten = false;
+    ex.collecting = false;
+    ex.collected.clear();
+    switch (target.via) {
+        case Exchange::Via::Udp:
+            return beginUdp(target.host);
+        case Exchange::Via::Tcp:
+            return beginTcp(target.host, target.port);
+        case Exchange::Via::Device:
+            return beginDevice();
+    }
+    return TargetOutcome{};
+}
+
+void LargeRuntime::targetFinished(quint64 serial, const TargetOutcome& outcome) {
+    if (!exchange_ || serial != targetSerial_)
+        return;  // a late report of a target that is over
+    ++targetSerial_;
+    exchange_->result = exchange_->result || outcome.sent;
+    if (!outcome.reply.isEmpty())
+        exchange_->reply = outcome.reply;
+    if (exchange_->context) {
+        exchange_->context->deleteLater();
+        exchange_->context = nullptr;
+    }
+    runTargets();
+}
+
+void LargeRuntime::abortExchange() {
+    if (!exchange_)
+        return;
+    // The target being served counts as far as it got; the targets after it are not served.
+    Exchange& ex = *exchange_;
+    const bool sentSoFar = ex.waitingUdp || ex.tcpWritten || ex.collecting;
+    ex.next = ex.targets.size();
+    ex.socket = nullptr;
+    targetFinished(targetSerial_, TargetOutcome{sentSoFar, {}});
+}
+
+// --- UDP -----------------------------------------------------------------------------------
+
+std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginUdp(const QString& address) {
+    if (!udp_ || !isWallAddress(address))
+        return TargetOutcome{};
+    Exchange& ex = *exchange_;
+    const LargeConfig* cfg = config();
+    const int port = cfg ? cfg->remotePort : 0;
+    ex.peer = address + u':' + QString::number(port);
+    addMonitorData(QStringLiteral("->") + kWallMonitorName, ex.peer, ex.command.data);
+    lastReply_.clear();
+    expectedReplyHost_ = address;
+    const qint64 written =
+        udp_->writeDatagram(ex.command.data, QHostAddress(address), static_cast<quint16>(port));
+    if (written != ex.command.data.size())
+        return TargetOutcome{};
+    if (!ex.command.wantReply)
+        return TargetOutcome{true, {}};
+    // onUdpDatagram ends the wait with the answer; a time-out keeps the send a success.
+    ex.waitingUdp = true;
+    const quint64 serial = targetSerial_;
+    QTimer::singleShot(replyTimeoutMs(), targetContext(), [this, serial] {
+        targetFinished(serial, TargetOutcome{true, {}});
+    });
+    return std::nullopt;
+}
+
+void LargeRuntime::onUdpDatagram(const QNetworkDatagram& d) {
+    const QString from = QHostAddress(d.senderAddress().toIPv4Address()).toString();
+    addMonitorData(QStringLiteral("<-") + kWallMonitorName,
+                   from + u':' + QString::number(d.senderPort()), d.data());
+    // Replies count only from the address the last command went to.
+    if (from != expectedReplyHost_)
+        return;
+    lastReply_ = d.data();
+    if (protocol_) {
+        bool complete = false;
+        if (protocol_->checkReply(lastReply_, complete) && complete && onReply_)
+            onReply_();
+    }
+    if (exchange_ && exchange_->waitingUdp) {
+        exchange_->waitingUdp = false;
+        addMonitorData(QStringLiteral("<-") + kWallMonitorName, exchange_->peer, lastReply_);
+        // The exchange goes on from the event loop, not inside this read.
+        const quint64 serial = targetSerial_;
+        const QByteArray reply = lastReply_;
+        QTimer::singleShot(0, exchange_->context.data(), [this, serial, reply] {
+            targetFinished(serial, TargetOutcome{true, reply});
+        });
+    }
+}
+
+// --- TCP -----------------------------------------------------------------------------------
+
+std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString& host, int port) {
+    if (!isWallAddress(host))
+        return TargetOutcome{};
+    Exchange& ex = *exchange_;
+    ex.peer = host + u':' + QString::number(port);
+    addMonitorData(QStringLiteral("->") + kWallMonitorName, ex.peer, ex.command.data);
+    const quint64 serial = targetSerial_;
+    QObject* context = targetContext();
+    if (protocol_->hasOwnTransport()) {
+        protocol_->sendDirect(host, port, ex.command.data, context,
+                              [this, serial](const QByteArray& answer) {
+                                  targetFinished(serial, TargetOutcome{!answer.isEmpty(), answer});
+                              });
+        return std::nullopt;
+    }
+    // A connection is made afresh for every send; the previous one to the same peer is
+    // closed on the disposal thread.
+    for (auto it = tcpClients_.begin(); it != tcpClients_.end(); ++it) {
+        QTcpSocket* c = it->get();
+        if (c->peerName().compare(host, Qt::CaseInsensitive) == 0 && c->peerPort() == port) {
+            std::unique_ptr<QTcpSocket> old = std::move(*it);
+            tcpClients_.erase(it);
+            old->disconnect(this);
+            getTCPMgrThread().deferFree(old);
+            break;
+        }
+    }
+    auto client = std::make_unique<QTcpSocket>();
+    QTcpSocket* socket = client.get();
+    tcpClients_.push_back(std::move(client));
+    ex.socket = socket;
+    const int timeout = replyTimeoutMs();
+    const QByteArray data = ex.command.data;
+    const bool wantReply = ex.command.wantReply;
+
+    connect(socket, &QTcpSocket::connected, context,
+            [this, serial, socket, data, wantReply, timeout, context] {
+                if (socket->write(data) != data.size()) {
+                    targetFinished(serial, TargetOutcome{});
+                    return;
+                }
+                exchange_->tcpWritten = true;
+                if (!wantReply) {
+                    // Done when every byte has left, or after the time-out.
+                    if (socket->bytesToWrite() == 0)
+                        targetFinished(serial, TargetOutcome{true, {}});
+                    return;
+                }
+                // The answer is what comes within the time-out after the send (or fills the
+                // buffer).
+                exchange_->collecting = true;
+                QTimer::singleShot(timeout, context, [this, serial] { finishTcpReply(serial); });
+            });
+    connect(socket, &QTcpSocket::bytesWritten, context, [this, serial, socket, wantReply] {
+        if (!wantReply && socket->bytesToWrite() == 0)
+            targetFinished(serial, TargetOutcome{true, {}});
+    });
+    connect(socket, &QTcpSocket::readyRead, context, [this, serial, socket] {
+        if (!exchange_ || !exchange_->collecting)
+            return;
+        exchange_->collected += socket->read(kTcpReplyBufferSize - exchange_->collected.size());
+        if (exchange_->collected.size() >= kTcpReplyBufferSize)
+            finishTcpReply(serial);
+    });
+    connect(socket, &QTcpSocket::disconnected, context, [this, serial] {
+        if (exchange_ && exchange_->collecting)
+            finishTcpReply(serial);
+    });
+    connect(socket, &QAbstractSocket::errorOccurred, context, [this, serial] {
+        if (!exchange_)
+            return;
+        if (exchange_->collecting)
+            finishTcpReply(serial);
+        else
+            targetFinished(serial, TargetOutcome{exchange_->tcpWritten, {}});
+    });
+    // Not connected within the time-out: not sent; written but not gone: sent.
+    QTimer::singleShot(timeout, context, [this, serial] {
+        if (exchange_ && !exchange_->collecting)
+            targetFinished(serial, TargetOutcome{exchange_->tcpWritten, {}});
+    });
+    socket->connectToHost(host, static_cast<quint16>(port));
+    return std::nullopt;
+}
+
+void LargeRuntime::finishTcpReply(quint64 serial) {
+    if (!exchange_ || serial != targetSerial_ || !exchange_->collecting)
+        return;
+    Exchange& ex = *exchange_;
+    ex.collecting = false;
+    if (ex.socket && ex.collected.size() < kTcpReplyBufferSize)
+        ex.collected += ex.socket->read(kTcpReplyBufferSize - ex.collected.size());
+    if (ex.collected.isEmpty()) {
+        targetFinished(serial, TargetOutcome{});
+        return;
+    }
+    addMonitorData(QStringLiteral("<-") + kWallMonitorName, ex.peer, ex.collected);
+    targetFinished(serial, TargetOutcome{true, ex.collected});
+}
+
+// --- The device manager's links ------------------------------------------------------------
+
+std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginDevice() {
+    Exchange& ex = *exchange_;
+    const ComType port = devicePort();
+    bool sent = false;
+    if (options_.deviceSend) {
+        sent = options_.deviceSend(ex.command.data, port);
+    } else {
+        int pauseMs = 0;
+        sent = getDeviceMagr().sendToDeviceNoWait(ex.command.data, port, &pauseMs) == 0;
+        ex.holdMs = pauseMs;
+    }
+    if (!sent || !ex.command.wantReply)
+        return TargetOutcome{sent, {}};
+    const int timeout = replyTimeoutMs();
+    if (options_.deviceRead) {
+        ex.lineReplies = !options_.deviceLineReplies || options_.deviceLineReplies(port);
+    } else {
+        ex.lineReplies = getDeviceMagr().readsNetworkReplies(port);
+        getDeviceMagr().expectReplies(timeout);
+    }
+    ex.deadlineMs = clock_->nowMs() + timeout;
+    const quint64 serial = targetSerial_;
+    auto* poll = new QTimer(targetContext());
+    poll->setInterval(kDevicePollMs);
+    connect(poll, &QTimer::timeout, this, [this, serial] { pollDeviceReply(serial); });
+    poll->start();
+    return std::nullopt;
+}
+
+void LargeRuntime::pollDeviceReply(quint64 serial) {
+    if (!exchange_ || serial != targetSerial_)
+        return;
+    Exchange& ex = *exchange_;
+    const ComType port = devicePort();
+    const std::optional<QByteArray> chunk =
+        options_.deviceRead ? options_.deviceRead(port) : getDeviceMagr().readRaw(0, port);
+    const qint64 now = clock_->nowMs();
+    if (chunk && !chunk->isEmpty()) {
+        ex.collected +=
+            chunk->first(qMin(chunk->size(), kDeviceReplyBufferSize - ex.collected.size()));
+        ex.lastChunkMs = now;
+        if (ex.lineReplies || ex.collected.size() >= kDeviceReplyBufferSize) {
+            targetFinished(serial, TargetOutcome{true, ex.collected});
+            return;
+        }
+    }
+    // A stream ends when no byte came for the reply time-out; nothing at all by then is no
+    // reply (the send still counts).
+    if (!ex.collected.isEmpty() && now - ex.lastChunkMs >= replyTimeoutMs())
+        targetFinished(serial, TargetOutcome{true, ex.collected});
+    else if (ex.collected.isEmpty() && now >= ex.deadlineMs)
+        targetFinished(serial, TargetOutcome{true, {}});
+}
+
+// --- Relay ---------------------------------------------------------------------------------
+
+void LargeRuntime::createRelay() {
+    const QString path = configFile(QStringLiteral("Config2.ini"));
+    if (IniFile ini; ini.load(path)) {
+        for (const QString& s :
+             splitCommaText(ini.readString(QStringLiteral("Relay"), QStringLiteral("Senders"))))
+            if (isValidIP(s.trimmed()))
+                relayAllowList_ << s.trimmed();
+    }
+    // Without an allow-list the relay serves this machine only.
+    const QHostAddress bindTo =
+        relayAllowList_.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress::AnyIPv4;
+    relay_ = std::make_unique<QUdpSocket>();
+    bool bound = false;
+    for (int i = 0; i < kPortCandidates && !bound; ++i)
+        bound = relay_->bind(bindTo, static_cast<quint16>(options_.relayBasePort + i));
+    if (!bound) {
+        relay_.reset();
+        return;
+    }
+    relayDrain_.attach(relay_.get(), kMaxPanelDatagram,
+                       [this](const QNetworkDatagram& d) { onRelayDatagram(d); });
+}
+
+bool LargeRuntime::relaySenderAllowed(const QHostAddress& sender) const {
+    const QHostAddress v4(sender.toIPv4Address());
+    if (relayAllowList_.isEmpty())
+        return v4.isLoopback();
+    return relayAllowList_.contains(v4.toString());
+}
+
+void LargeRuntime::onRelayDatagram(const QNetworkDatagram& d) {
+    const QByteArray data = d.data();
+    if (!relaySenderAllowed(d.senderAddress()))
+        return;
+    // A datagram shorter than a command, or naming no cell of the wall, is dropped.
+    if (data.size() < 2 || cols_ <= 0 || rows_ <= 0)
+        return;
+    const int target = static_cast<quint8>(data[1]);
+    bool all = false;
+    Rect r;
+    if (target == 255) {
+        all = true;
+    } else {
+        if (target < 1 || target > rows_ * cols_)
+            return;
+        const int col = (target - 1) % cols_ + 1;
+        const int row = (target - 1) / cols_ + 1;
+        r = Rect(col, row, col, row);
+    }
+    const QHostAddress sender = d.senderAddress();
+    const quint16 senderPort = static_cast<quint16>(d.senderPort());
+    // Queued like every plain send; the answer goes back when it comes. Requests beyond
+    // what may wait are dropped unanswered.
+    sendBuffer(r, all, data, true, [this, sender, senderPort](const PanelSendResult& res) {
+        if (res.sent && !res.reply.isEmpty() && relay_)
+            relay_->writeDatagram(res.reply, sender, senderPort);
+    });
+}
+
+}  // namespace vx

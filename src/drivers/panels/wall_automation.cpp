@@ -87,16 +87,27 @@ void WallAutomation::lampTick(const QDateTime& now) {
         }
 }
 
-void WallAutomation::sessionEnding(bool shutdown) {
-    if (!shutdown || !hooks_.control)
-        return;
-    for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
-        for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
-            LargeControl* c = hooks_.control(kind, group);
-            const LargeConfig* cfg = getLargeConfig(kind, group);
-            if (c && cfg && cfg->autoCloseWhenShutdown)
-                c->closeScreen(Rect(1, 1, c->cols(), c->rows()), true);
-        }
+void WallAutomation::sessionEnding(bool shutdown, std::function<void()> allSent) {
+    // One more than the closes running, until they have all been started.
+    auto running = std::make_shared<int>(1);
+    auto oneEnded = [running, allSent = std::move(allSent)] {
+        if (--*running == 0 && allSent)
+            allSent();
+    };
+    if (shutdown && hooks_.control) {
+        for (int kind = 0; kind < LargeConfig::kLinkKindCount; ++kind)
+            for (int group = 0; group < LargeConfig::kGroupCount; ++group) {
+                LargeControl* c = hooks_.control(kind, group);
+                const LargeConfig* cfg = getLargeConfig(kind, group);
+                if (!c || !cfg || !cfg->autoCloseWhenShutdown)
+                    continue;
+                ++*running;
+                if (!c->closeScreen(Rect(1, 1, c->cols(), c->rows()), true,
+                                    [oneEnded](const CellCommandResult&) { oneEnded(); }))
+                    --*running;
+            }
+    }
+    oneEnded();
 }
 
 QByteArray sequencerCommand(int tag, const QString& openDev1, const QString& closeDev1,

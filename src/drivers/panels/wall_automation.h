@@ -36,8 +36,9 @@ public:
     // One timer tick (every second).
     void tick(const QDateTime& now);
     // The session ends: on a real shutdown (not a log-off) every wall configured for it is
-    // switched off.
-    void sessionEnding(bool shutdown);
+    // switched off. `allSent` runs once every close it started has ended (at once when it
+    // started none), so the shutdown can be held until the commands are out.
+    void sessionEnding(bool shutdown, std::function<void()> allSent = {});
 
     // The section of a wall's lamp state in the device folder's Config.ini.
     static QString lampSection(int kind, int group);

@@ -62,10 +62,20 @@ void SessionEndWatcher::prepareForShutdown(bool starting) {
             takeDelayLock();
         return;
     }
+    holds_ = 0;
     Q_EMIT shuttingDown();
-    lock_->fd = QDBusUnixFileDescriptor();
+    if (holds_ == 0)
+        lock_->fd = QDBusUnixFileDescriptor();
 #else
     (void)starting;
+#endif
+}
+
+void SessionEndWatcher::release() {
+    if (holds_ <= 0 || --holds_ > 0)
+        return;
+#ifdef VX_HAVE_DBUS
+    lock_->fd = QDBusUnixFileDescriptor();
 #endif
 }
 

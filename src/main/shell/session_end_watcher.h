@@ -17,9 +17,14 @@ public:
 
     // Whether shutdowns are announced to this watcher.
     bool watching() const { return watching_; }
+    // A handler of shuttingDown whose work runs on after it returns keeps the delay lock
+    // with hold() until it calls release() (the system's own delay limit still applies).
+    void hold() { ++holds_; }
+    void release();
 
 Q_SIGNALS:
-    // The machine is about to shut down; the delay lock ends when the handlers return.
+    // The machine is about to shut down; the delay lock ends when the handlers return and
+    // every hold has been released.
     void shuttingDown();
 
 private Q_SLOTS:
@@ -31,6 +36,7 @@ private:
     struct Lock;
     std::unique_ptr<Lock> lock_;
     bool watching_ = false;
+    int holds_ = 0;
 };
 
 }  // namespace vx

@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 
 namespace vx {
@@ -150,8 +151,14 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
 
     // Walls configured for it are switched off when the machine shuts down.
     auto* sessionEnd = new SessionEndWatcher(this);
-    connect(sessionEnd, &SessionEndWatcher::shuttingDown, this,
-            [this] { automation_->sessionEnding(true); });
+    connect(sessionEnd, &SessionEndWatcher::shuttingDown, this, [this, sessionEnd] {
+        // The close commands go out after the call: the shutdown waits for them.
+        sessionEnd->hold();
+        automation_->sessionEnding(true, [watcher = QPointer<SessionEndWatcher>(sessionEnd)] {
+            if (watcher)
+                watcher->release();
+        });
+    });
 
     if (getOEMConfig().supportLargeScr) {
         createLargeControls();

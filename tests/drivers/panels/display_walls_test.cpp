@@ -464,10 +464,18 @@ TEST_F(AutomationTest, ShutdownClosesConfiguredWallsLogOffDoesNot) {
     WallAutomation::Hooks hooks;
     hooks.control = [&](int k, int g) { return walls.control(k, g); };
     WallAutomation a(hooks, QDateTime::currentDateTime());
-    a.sessionEnding(false);
+    int allSent = 0;
+    a.sessionEnding(false, [&] { ++allSent; });
     EXPECT_TRUE(sent.isEmpty());
-    a.sessionEnding(true);
-    EXPECT_EQ(sent, QStringList{"0/0 EC B1 00 01 01 00 00 00 00 00 B3"});
+    EXPECT_EQ(allSent, 1);
+    // With the wall's own gap the close goes out after the call; the end is told after it.
+    getLargeConfig(0, 0)->cmdDelay = 100;
+    a.sessionEnding(true, [&] {
+        ++allSent;
+        EXPECT_EQ(sent, QStringList{"0/0 EC B1 00 01 01 00 00 00 00 00 B3"});
+    });
+    EXPECT_EQ(allSent, 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return allSent == 2; }));
 }
 
 TEST(Sequencer, CommandPerActionAndEmptyWhenNone) {

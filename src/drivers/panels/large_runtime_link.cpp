@@ -384,7 +384,7 @@ void LargeRuntime::pollDeviceReply(quint64 serial) {
     Exchange& ex = *exchange_;
     const ComType port = devicePort();
     const std::optional<QByteArray> chunk =
-        options_.deviceRead ? options_.deviceRead(port) : getDeviceMagr().readRaw(0, port);
+        options_.deviceRead ? options_.deviceRead(port) : getDeviceMagr().takeRawReply(port);
     const qint64 now = clock_->nowMs();
     if (chunk && !chunk->isEmpty()) {
         ex.collected +=

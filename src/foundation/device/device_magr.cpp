@@ -568,6 +568,30 @@ std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwo
     return network ? readNetworkReply(timeoutMs, device) : readSerialReply(timeoutMs, device);
 }
 
+std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
+    const int index = toIndex(device);
+    if (!active_ || index < 0 || index >= kDeviceCount)
+        return std::nullopt;
+    if (isMatrixDevice(index)) {
+        const quint8 kind = settings_->device(index).comSet.comType;
+        if (kind == link_kind::kTcp || kind == link_kind::kUdp) {
+            if (!deviceNet_->hasReceived(index))
+                deviceNet_->pollDatagrams();
+            return deviceNet_->takeReceived(index);
+        }
+    }
+    if (readsNetworkRepliesAt(index))
+        return readNetworkReply(0, index);  // a time-out of 0 never waits
+    for (ComObject* port : comPorts_->portsFor(index)) {
+        if (port->received().isEmpty())
+            continue;
+        const QByteArray bytes = port->takeReceived();
+        addMonitorData(kindText(QStringLiteral("<-"), index), port->portName(), bytes);
+        return bytes;
+    }
+    return std::nullopt;
+}
+
 std::optional<QByteArray> DeviceMagr::readDeviceNetReply(int timeoutMs, int device) {
     if (!devMode_)
         waitUntil([this, device] { return deviceNet_->hasReceived(device); },

@@ -146,6 +146,10 @@ public:
     std::optional<QByteArray> readRaw(int timeoutMs, ComType device) {
         return readReplyAt(timeoutMs, false, toIndex(device));
     }
+    // What has arrived from the device, never waiting: one controller line for a device
+    // behind a networked controller, the bytes its serial ports hold, what its own network
+    // link brought; nothing when nothing has.
+    std::optional<QByteArray> takeRawReply(ComType device);
     // 0 when sent, -1 when not; pauses after a serial send.
     int sendToDevice(const QByteArray& bytes, ComType device) {
         return sendToDeviceAt(bytes, toIndex(device));

@@ -1,6 +1,8 @@
 // The runtime against the panel emulator over loopback UDP and TCP, and the relay.
 
 #include "drivers/panels/large_runtime.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
 #include "panel_emulator/panel_emulator.h"
 
 #include "panel_fixture.h"
@@ -282,6 +284,62 @@ TEST_F(PanelLinkTest, OperationsRunWhileTheWindowsTimersKeepFiring) {
         status.close();
         status.remove();
     }
+}
+
+// A wall on a serial port of the console goes through the device manager: sends without a
+// pause on the window's thread, and answers taken as they come in.
+TEST_F(PanelLinkTest, ASerialWallThroughTheDeviceManagerIsNeverWaitedFor) {
+    PanelEmulator::Options o;
+    o.pty = true;
+    ASSERT_TRUE(startEmulator(o));
+    auto links = std::make_shared<StaticLinkSettings>();
+    links->editionFlags.supportLargeScr = true;
+    WallLinkSettings& wall = links->walls[toIndex(ComType::ctLargeScr)];
+    wall.exists = true;
+    wall.connMode = ConnMode::cmCOM;
+    wall.comPorts = {emulator->ptyPath()};
+    wall.baundRate = 115200;
+    DeviceMagr::Options mo;
+    mo.settings = links;
+    mo.deviceSocketBasePort = 0;
+    DeviceMagr& magr = resetDeviceMagr(std::move(mo));
+    magr.setActive(true);
+    QString message;
+    ASSERT_TRUE(magr.openComPorts(&message)) << message.toStdString();
+    cfg->connMode = ConnMode::cmCOM;
+    auto rt = makeRuntime(2, 2);
+
+    bool insideCall = false;
+    int ticksInsideCalls = 0;
+    QTimer timer;
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (insideCall)
+            ++ticksInsideCalls;
+    });
+    timer.start();
+    insideCall = true;
+    const CellCommandResult opened = runToEnd([&](CellCommandDone d) {
+        const bool started = rt->openScreen(Rect(1, 1, 2, 2), false, d);
+        insideCall = false;
+        return started;
+    });
+    EXPECT_TRUE(opened.ok);
+    EXPECT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).power; }));
+
+    insideCall = true;
+    rt->debugCells(Rect(1, 1, 2, 1));
+    insideCall = false;
+    ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 5000));
+    EXPECT_EQ(ticksInsideCalls, 0);
+    QFile status(statusDir.filePath(QStringLiteral("Screen_Data.txt")));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_EQ(status.readAll(), QByteArray("S[1](1-1): 02 01 51 01 40 00 03\r\n"
+                                           "S[2](1-2): 02 02 51 01 40 00 03\r\n"));
+    rt.reset();
+    DeviceMagr::Options fresh;
+    fresh.deviceSocketBasePort = 0;
+    resetDeviceMagr(std::move(fresh));
 }
 
 // Other makes on the same emulated wall: Hisense frames over UDP, Konze lines over TCP.

@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace vx;
@@ -161,6 +162,25 @@ TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {
     QByteArray reply;
     EXPECT_EQ(magr->sendDeviceCommand("\xAA\x01", ComType(1), &reply), 0);
     EXPECT_EQ(reply, QByteArray("OK\r\n"));
+}
+
+TEST(SerialPorts, TakingARawReplyNeverWaits) {
+    // A reader that polls (the display walls) takes what the port holds and nothing more.
+    test::PtyPeer pty([](const QByteArray&) { return QByteArrayList{}; });
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->devices[1].valid = true;
+    settings->devices[1].comSet.comType = link_kind::kSerial;
+    settings->devices[1].comSet.comName = pty.devicePath();
+    auto magr = makeMagr(settings);
+    ASSERT_TRUE(magr->openComPorts(nullptr));
+    bool otherHandlerRan = false;
+    QTimer::singleShot(0, [&] { otherHandlerRan = true; });
+    EXPECT_EQ(magr->takeRawReply(ComType(1)), std::nullopt);
+    EXPECT_FALSE(otherHandlerRan);
+    pty.write("OK");
+    ASSERT_TRUE(waitFor([&] { return !magr->comPorts().ports().first()->received().isEmpty(); }));
+    EXPECT_EQ(magr->takeRawReply(ComType(1)), QByteArray("OK"));
+    EXPECT_EQ(magr->takeRawReply(ComType(1)), std::nullopt);
 }
 
 TEST(SerialPorts, OpeningReportsTheTextForTheOperator) {

@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 namespace {
@@ -60,13 +60,21 @@ void BM_PowerWallCellByCell(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const vx::CellCommandResult r =
-            open ? rt.openScreen(wall, false) : rt.closeScreen(wall, false);
+        // The operation runs on the event loop until it reports its end.
+        QEventLoop loop;
+        vx::CellCommandResult r;
+        const vx::CellCommandDone done = [&](const vx::CellCommandResult& result) {
+            r = result;
+            loop.quit();
+        };
+        const bool started =
+            open ? rt.openScreen(wall, false, done) : rt.closeScreen(wall, false, done);
+        if (started && rt.isBusy())
+            loop.exec();
         totalMs += static_cast<double>(t.nsecsElapsed()) / 1e6;
         floorMs += kSide * kSide * kGapMs;
         benchmark::DoNotOptimize(r.ok);
         open = !open;
-        QCoreApplication::processEvents();
     }
     state.counters["floor_ms"] = floorMs / static_cast<double>(state.iterations());
     state.counters["ratio"] = floorMs > 0 ? totalMs / floorMs : 0;

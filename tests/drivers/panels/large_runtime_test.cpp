@@ -394,22 +394,15 @@ TEST_F(RuntimeTest, CommandGapSpacesSendsWithoutHoldingTheCaller) {
 TEST_F(RuntimeTest, TheGapNeverRunsOtherHandlersInsideTheCall) {
     cfg->cmdDelay = 100;
     auto rt = makeRuntime(QStringLiteral("Korvane"));
-    // A timer of the window's thread; it must not fire while a call into the runtime runs.
-    bool insideCall = false;
-    int ticksInsideCalls = 0;
-    QTimer timer;
-    timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (insideCall)
-            ++ticksInsideCalls;
+    // A timer of the window's thread must not fire while a call into the runtime runs.
+    test::TicksInsideCalls timer;
+    timer.inside([&] {
+        rt->sendCmd(Rect(1, 1, 1, 1), false, "x");
+        rt->sendCmd(Rect(1, 1, 1, 1), false, "y");
     });
-    timer.start();
-    insideCall = true;
-    rt->sendCmd(Rect(1, 1, 1, 1), false, "x");
-    rt->sendCmd(Rect(1, 1, 1, 1), false, "y");
-    insideCall = false;
     ASSERT_TRUE(pumpUntil([&] { return sent.size() == 2; }, 3000));
-    EXPECT_EQ(ticksInsideCalls, 0);
+    EXPECT_GT(timer.ticks, 0);
+    EXPECT_EQ(timer.insideCalls, 0);
 }
 
 TEST_F(RuntimeTest, DevicePortsPerWallAndGroup) {

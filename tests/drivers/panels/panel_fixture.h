@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,37 @@ protected:
 inline QString hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
+
+// A timer of the window's thread that counts its ticks, and those that come while a call
+// marked with inside() runs: a call that turns the event loop within lets it tick there.
+class TicksInsideCalls {
+public:
+    TicksInsideCalls() {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            ++ticks;
+            if (inside_)
+                ++insideCalls;
+        });
+        timer_.start();
+    }
+    template <class Call>
+    auto inside(Call call) {
+        inside_ = true;
+        struct Leave {
+            bool& flag;
+            ~Leave() { flag = false; }
+        } leave{inside_};
+        return call();
+    }
+
+    int ticks = 0;
+    int insideCalls = 0;
+
+private:
+    bool inside_ = false;
+    QTimer timer_;
+};
 
 // Starts a cell operation and waits (bounded) for its report; a refused start or a missing
 // report fails the test and gives a result that is not ok.

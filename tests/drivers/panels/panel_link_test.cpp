@@ -245,39 +245,26 @@ TEST_F(PanelLinkTest, OperationsRunWhileTheWindowsTimersKeepFiring) {
         }
         cfg->cmdDelay = 50;
         auto rt = makeRuntime(2, 2);
-        bool insideCall = false;
-        int ticks = 0;
-        int ticksInsideCalls = 0;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++ticks;
-            if (insideCall)
-                ++ticksInsideCalls;
-        });
-        timer.start();
-
+        test::TicksInsideCalls timer;
         auto opened = std::make_shared<std::optional<CellCommandResult>>();
-        insideCall = true;
-        ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), false,
-                                   [opened](const CellCommandResult& r) { *opened = r; }));
-        EXPECT_TRUE(rt->isBusy());
-        EXPECT_FALSE(rt->closeScreen(Rect(1, 1, 2, 2), false));
-        insideCall = false;
+        timer.inside([&] {
+            ASSERT_TRUE(rt->openScreen(Rect(1, 1, 2, 2), false,
+                                       [opened](const CellCommandResult& r) { *opened = r; }));
+            EXPECT_TRUE(rt->isBusy());
+            EXPECT_FALSE(rt->closeScreen(Rect(1, 1, 2, 2), false));
+        });
         EXPECT_FALSE(opened->has_value());
         ASSERT_TRUE(pumpUntil([&] { return opened->has_value(); }, 5000));
         EXPECT_TRUE((*opened)->ok);
         ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).power; }));
 
         // A readout awaits each panel's answer the same way.
-        const int ticksBefore = ticks;
-        insideCall = true;
-        rt->debugCells(Rect(1, 1, 2, 1));
-        insideCall = false;
+        const int ticksBefore = timer.ticks;
+        timer.inside([&] { rt->debugCells(Rect(1, 1, 2, 1)); });
         EXPECT_TRUE(rt->isBusy());
         ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 5000));
-        EXPECT_GT(ticks, ticksBefore);
-        EXPECT_EQ(ticksInsideCalls, 0);
+        EXPECT_GT(timer.ticks, ticksBefore);
+        EXPECT_EQ(timer.insideCalls, 0);
         QFile status(statusDir.filePath(QStringLiteral("Screen_Data.txt")));
         ASSERT_TRUE(status.open(QIODevice::ReadOnly));
         EXPECT_EQ(status.readAll().count('\n'), 2);
@@ -309,29 +296,16 @@ TEST_F(PanelLinkTest, ASerialWallThroughTheDeviceManagerIsNeverWaitedFor) {
     cfg->connMode = ConnMode::cmCOM;
     auto rt = makeRuntime(2, 2);
 
-    bool insideCall = false;
-    int ticksInsideCalls = 0;
-    QTimer timer;
-    timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (insideCall)
-            ++ticksInsideCalls;
-    });
-    timer.start();
-    insideCall = true;
+    test::TicksInsideCalls timer;
     const CellCommandResult opened = runToEnd([&](CellCommandDone d) {
-        const bool started = rt->openScreen(Rect(1, 1, 2, 2), false, d);
-        insideCall = false;
-        return started;
+        return timer.inside([&] { return rt->openScreen(Rect(1, 1, 2, 2), false, d); });
     });
     EXPECT_TRUE(opened.ok);
     EXPECT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).power; }));
 
-    insideCall = true;
-    rt->debugCells(Rect(1, 1, 2, 1));
-    insideCall = false;
+    timer.inside([&] { rt->debugCells(Rect(1, 1, 2, 1)); });
     ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 5000));
-    EXPECT_EQ(ticksInsideCalls, 0);
+    EXPECT_EQ(timer.insideCalls, 0);
     QFile status(statusDir.filePath(QStringLiteral("Screen_Data.txt")));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     EXPECT_EQ(status.readAll(), QByteArray("S[1](1-1): 02 01 51 01 40 00 03\r\n"

@@ -56,7 +56,8 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
       ctrlTcp_(new CnTCP(this)),
       forwardTcp_(new CnTCP(this)),
       standbyExclusions_(defaultStandbyExclusions()) {
-    connect(ctrlSocket_, &QUdpSocket::readyRead, this, [this] { readDatagrams(ctrlSocket_); });
+    ctrlDrain_.attach(ctrlSocket_, kMaxDatagram,
+                      [this](const QNetworkDatagram& d) { onDatagram(d); });
     connect(ctrlTcp_, &CnTCP::dataReceived, this,
             [this](const QByteArray& data, const QString& ip, int port) {
                 readStream(data, ip, port, ctrlTcpAssembler_);
@@ -66,10 +67,7 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
                 readStream(data, ip, port, forwardTcpAssembler_);
             });
     // Answers of the standby controller are not read as replies.
-    connect(standbySocket_, &QUdpSocket::readyRead, this, [this] {
-        while (standbySocket_->hasPendingDatagrams())
-            standbySocket_->receiveDatagram(0);
-    });
+    standbyDrain_.attach(standbySocket_, kMaxDatagram, [](const QNetworkDatagram&) {});
 }
 
 ControllerNetLink::~ControllerNetLink() = default;
@@ -106,35 +104,23 @@ bool ControllerNetLink::acceptsSender(const QHostAddress& address, quint16 port)
            peerPorts_.contains(port);
 }
 
-void ControllerNetLink::readDatagrams(QUdpSocket* socket) {
-    // Bounded in count and bytes: a flood cannot keep this handler from returning; what is
-    // left is read at the next notification.
-    qint64 bytes = 0;
-    for (int n = 0; n < kMaxDatagramsPerRead && bytes < kMaxBytesPerRead &&
-                    socket->hasPendingDatagrams();
-         ++n) {
-        const QNetworkDatagram d = socket->receiveDatagram();
-        bytes += d.data().size();
-        const QHostAddress sender(d.senderAddress().toIPv4Address());
-        const quint16 port = quint16(d.senderPort());
-        if (!acceptsSender(sender, port)) {
-            ++strangerDatagrams_;
-            countStrangerDatagram(peerText(sender.toString(), port));
-            continue;
-        }
-        const QByteArray line = d.data().trimmed();
-        if (!line.isEmpty())
-            Q_EMIT linesReceived({line}, peerText(sender.toString(), port));
+void ControllerNetLink::onDatagram(const QNetworkDatagram& d) {
+    const QHostAddress sender(d.senderAddress().toIPv4Address());
+    const quint16 port = quint16(d.senderPort());
+    if (!acceptsSender(sender, port)) {
+        ++strangerDatagrams_;
+        countStrangerDatagram(peerText(sender.toString(), port));
+        return;
     }
+    const QByteArray line = d.data().trimmed();
+    if (!line.isEmpty())
+        Q_EMIT linesReceived({line}, peerText(sender.toString(), port));
 }
 
 void ControllerNetLink::pollDatagrams() {
-    if (ctrlSocket_->state() == QAbstractSocket::BoundState)
-        readDatagrams(ctrlSocket_);
-    for (BroadcastSocket& b : broadcastSockets_) {
-        if (b.socket->state() == QAbstractSocket::BoundState)
-            readDatagrams(b.socket);
-    }
+    ctrlDrain_.drain();
+    for (BroadcastSocket& b : broadcastSockets_)
+        b.drain->drain();
 }
 
 void ControllerNetLink::pollReceived() {
@@ -233,8 +219,10 @@ void ControllerNetLink::ensureBroadcastSockets(const QList<BroadcastAdapter>& ad
         same = broadcastSockets_[size_t(i)].adapter == adapters[i];
     if (same)
         return;
-    for (BroadcastSocket& b : broadcastSockets_)
+    for (BroadcastSocket& b : broadcastSockets_) {
+        b.drain.reset();
         delete b.socket;
+    }
     broadcastSockets_.clear();
     for (qsizetype i = 0; i < adapters.size(); ++i) {
         BroadcastSocket b;
@@ -245,8 +233,9 @@ void ControllerNetLink::ensureBroadcastSockets(const QList<BroadcastAdapter>& ad
             if (b.socket->bind(adapters[i].address, quint16(port)))
                 break;
         }
-        QUdpSocket* socket = b.socket;
-        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readDatagrams(socket); });
+        b.drain = std::make_unique<DatagramDrain>();
+        b.drain->attach(b.socket, kMaxDatagram,
+                        [this](const QNetworkDatagram& d) { onDatagram(d); });
         broadcastSockets_.push_back(std::move(b));
     }
 }

@@ -12,6 +12,7 @@
 
 #include "foundation/device/frame_assembler.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/net/datagram_drain.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 namespace vx {
@@ -56,9 +58,8 @@ struct NetSendRequest {
 class ControllerNetLink : public QObject {
     Q_OBJECT
 public:
-    // What one socket notification reads at most; the rest waits for the next one.
-    static constexpr int kMaxDatagramsPerRead = 64;
-    static constexpr qint64 kMaxBytesPerRead = 128 * 1024;
+    // The largest payload of a UDP datagram: lines up to it are read.
+    static constexpr qint64 kMaxDatagram = 65507;
     struct Options {
         int broadcastBasePort = 7001;
         std::function<QList<BroadcastAdapter>()> adapters = localBroadcastAdapters;
@@ -107,7 +108,7 @@ Q_SIGNALS:
     void controllerTcpSent();
 
 private:
-    void readDatagrams(QUdpSocket* socket);
+    void onDatagram(const QNetworkDatagram& d);
     bool acceptsSender(const QHostAddress& address, quint16 port) const;
     void readStream(const QByteArray& data, const QString& fromIp, int port,
                     FrameAssembler& assembler);
@@ -118,12 +119,17 @@ private:
     Options options_;
     QUdpSocket* ctrlSocket_;     // child
     QUdpSocket* standbySocket_;  // child
+    // Each socket is read in turns bounded in time, answered by a read on every
+    // notification (see DatagramDrain).
+    DatagramDrain ctrlDrain_;
+    DatagramDrain standbyDrain_;
     CnTCP* ctrlTcp_;             // child
     CnTCP* forwardTcp_;          // child
     FrameAssembler ctrlTcpAssembler_;
     FrameAssembler forwardTcpAssembler_;
     struct BroadcastSocket {
         QUdpSocket* socket = nullptr;  // child
+        std::unique_ptr<DatagramDrain> drain;
         BroadcastAdapter adapter;
     };
     std::vector<BroadcastSocket> broadcastSockets_;

@@ -22,7 +22,7 @@ DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObjec
                 break;
         }
     }
-    connect(udp_, &QUdpSocket::readyRead, this, &DeviceNetLinks::readDatagrams);
+    udpDrain_.attach(udp_, kMaxDatagram, [this](const QNetworkDatagram& d) { onDatagram(d); });
 }
 
 DeviceNetLinks::~DeviceNetLinks() {
@@ -48,24 +48,19 @@ int DeviceNetLinks::deviceOfSender(const QHostAddress& address, quint16 port) co
     return -1;
 }
 
-void DeviceNetLinks::readDatagrams() {
-    // Bounded: a flood cannot keep this handler from returning.
-    for (int n = 0; n < kMaxDatagramsPerRead && udp_->hasPendingDatagrams(); ++n) {
-        const QNetworkDatagram d = udp_->receiveDatagram();
-        const quint16 port = quint16(d.senderPort());
-        const int device = deviceOfSender(d.senderAddress(), port);
-        if (device < 0) {
-            ++strangerDatagrams_;
-            countStrangerDatagram(senderText(d.senderAddress(), port));
-            continue;
-        }
-        received(device, d.data(), senderText(d.senderAddress(), port));
+void DeviceNetLinks::onDatagram(const QNetworkDatagram& d) {
+    const quint16 port = quint16(d.senderPort());
+    const int device = deviceOfSender(d.senderAddress(), port);
+    if (device < 0) {
+        ++strangerDatagrams_;
+        countStrangerDatagram(senderText(d.senderAddress(), port));
+        return;
     }
+    received(device, d.data(), senderText(d.senderAddress(), port));
 }
 
 void DeviceNetLinks::pollDatagrams() {
-    if (udp_->state() == QAbstractSocket::BoundState)
-        readDatagrams();
+    udpDrain_.drain();
 }
 
 void DeviceNetLinks::received(int device, const QByteArray& data, const QString& peer) {

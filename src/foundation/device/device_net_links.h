@@ -7,6 +7,7 @@
 // overflow a device's buffer, is dropped at once.
 
 #include "foundation/device/link_settings.h"
+#include "foundation/net/datagram_drain.h"
 #include "foundation/settings/link_settings.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 namespace vx {
@@ -30,8 +32,8 @@ public:
     static constexpr qint64 kLongConnectionIdleMs = 30000;
     // What a device's reply buffer holds at most; what comes beyond it is dropped.
     static constexpr qsizetype kMaxReplyBytes = 64 * 1024;
-    // Datagrams read per socket notification at most; the rest wait for the next one.
-    static constexpr int kMaxDatagramsPerRead = 64;
+    // The largest payload of a UDP datagram: answers up to it are read.
+    static constexpr qint64 kMaxDatagram = 65507;
 
     // Binds the device socket to the first free local port from basePort (at most 101 ports
     // tried; 0 takes any free port).
@@ -61,8 +63,7 @@ public:
     // a device's buffer was full, since the start.
     int strangerDatagrams() const { return strangerDatagrams_; }
     qint64 overflowBytes() const { return overflowBytes_; }
-    // Reads the datagrams that have arrived but were not yet handled (at most one
-    // notification's worth).
+    // Reads the datagrams that have arrived but were not yet handled.
     void pollDatagrams();
     // Whether a TCP client is held for the device (for tests of the long connection).
     bool holdsTcpClient(int device) const;
@@ -78,7 +79,7 @@ private:
         quint16 port = 0;
     };
 
-    void readDatagrams();
+    void onDatagram(const QNetworkDatagram& d);
     // The device whose last UDP command went to that sender; -1 for none.
     int deviceOfSender(const QHostAddress& address, quint16 port) const;
     void releaseTcp(int device);
@@ -86,6 +87,7 @@ private:
 
     const MonotonicClock& clock_;
     QUdpSocket* udp_;  // child
+    DatagramDrain udpDrain_;  // reads udp_ in turns bounded in time
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;
     std::array<qint64, kDeviceCount> tcpLastSend_{};
     std::array<std::optional<UdpPeer>, kDeviceCount> udpPeer_;  // where each device's commands go

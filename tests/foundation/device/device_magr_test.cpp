@@ -199,18 +199,32 @@ TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) 
     EXPECT_EQ(magr->replyListSize(), 0);
 }
 
-TEST_F(UdpLinkFixture, OneNotificationReadsABoundedNumberOfDatagrams) {
+TEST_F(UdpLinkFixture, AStrangersFloodNeitherSilencesTheLinkNorStopsTheWindowsTimers) {
     const quint16 console = magr->controllerNet().ctrlLocalPort();
     QUdpSocket stranger;
-    for (int i = 0; i < 100; ++i)
-        stranger.writeDatagram("<x>", QHostAddress::LocalHost, console);
-    const int before = magr->controllerNet().strangerDatagrams();
-    magr->controllerNet().pollDatagrams();
-    EXPECT_EQ(magr->controllerNet().strangerDatagrams() - before,
-              ControllerNetLink::kMaxDatagramsPerRead);
-    // The rest is read at the next notifications.
-    EXPECT_TRUE(
-        waitFor([&] { return magr->controllerNet().strangerDatagrams() - before == 100; }));
+    const QByteArray junk(65507, 'x');
+    int windowTicks = 0;
+    QTimer window;
+    window.setInterval(2);
+    QObject::connect(&window, &QTimer::timeout, [&] { ++windowTicks; });
+    window.start();
+    QTimer flood;
+    flood.setInterval(1);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        for (int i = 0; i < 4; ++i)
+            stranger.writeDatagram(i == 0 ? QByteArray("<open,OK>") : junk, QHostAddress::LocalHost,
+                                   console);
+    });
+    flood.start();
+    // Amid the flood the controller's own answer is taken and nothing of the stranger's.
+    magr->queueCommand("<open,1>", 2000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
+    waitFor([] { return false; }, 300);
+    flood.stop();
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_GT(magr->controllerNet().strangerDatagrams(), 100);
+    EXPECT_GT(windowTicks, 10);
+    EXPECT_EQ(magr->replyListSize(), 0);
 }
 
 TEST_F(UdpLinkFixture, FlushingRepliesDropsWhatArrivedWithoutTurningTheEventLoop) {

@@ -44,9 +44,14 @@ std::optional<QByteArray> monitorDataFor(QByteArrayView data) {
         return std::nullopt;
     if (isHiddenRead(data))
         return std::nullopt;
-    if (std::optional<QByteArray> decoded = decodedCodecFrame(data))
-        return maskSecretsInBytes(*decoded);
-    return maskSecretsInBytes(data);
+    // A secret that the cut would split is still seen whole in the margin and masked.
+    constexpr qsizetype kLookedAt = MonitorDataList::kMaxRecordBytes + 1024;
+    const QByteArrayView head = data.first(qMin(data.size(), kLookedAt));
+    std::optional<QByteArray> decoded = decodedCodecFrame(head);
+    QByteArray shown = maskSecretsInBytes(decoded ? QByteArrayView(*decoded) : head);
+    shown.truncate(MonitorDataList::kMaxRecordBytes);
+    shown.squeeze();
+    return shown;
 }
 
 MonitorDataList::MonitorDataList(QObject* parent) : QObject(parent) {}

@@ -17,6 +17,8 @@ class MonitorDataList : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCapacity = 500;
+    // A record holds at most this many bytes of its frame.
+    static constexpr qsizetype kMaxRecordBytes = 16 * 1024;
 
     explicit MonitorDataList(QObject* parent = nullptr);
 
@@ -56,6 +58,8 @@ MonitorDataList& monitorDataList();
 //   - a "<TMSG" frame of four fields is recorded with its Base64 payload decoded (codec JSON);
 //   - every secret the data shows is masked (maskSecrets: account passwords, URL
 //     credentials), so neither the monitor nor a saved monitor file holds one;
+//   - of a longer frame the first kMaxRecordBytes bytes are recorded, and only a little more
+//     than those is looked at, so a flood of large frames costs little time and memory;
 //   - at most 500 records are kept, the oldest go first.
 void addMonitorData(const QString& kindText, const QString& portText, QByteArrayView data);
 

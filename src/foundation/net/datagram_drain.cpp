@@ -40,12 +40,18 @@ std::optional<QNetworkDatagram> DatagramDrain::readOne() {
         return std::nullopt;
     }
     // With a size given, this reads even when nothing seems to be there, and every read
-    // switches the socket's notification on again.
-    QNetworkDatagram datagram = socket_->receiveDatagram(maxDatagram_);
+    // switches the socket's notification on again. The buffer is as large as the size
+    // given and keeps that size, so a datagram whose size is known is read into its own.
+    QNetworkDatagram datagram = socket_->receiveDatagram(size >= 0 ? size : maxDatagram_);
     if (!datagram.isValid()) {
         if (size >= 0)
             ++dropped_;
         return std::nullopt;
+    }
+    if (size < 0) {
+        // Read into the listener's whole limit: what is handed on holds only its bytes.
+        const QByteArray data = datagram.data();
+        datagram.setData(QByteArray(data.constData(), data.size()));
     }
     return datagram;
 }

@@ -199,6 +199,60 @@ TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) 
     EXPECT_EQ(magr->replyListSize(), 0);
 }
 
+TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
+    // The controller's own address and port sends paced maximum-size datagrams while the
+    // queue waits for answers the whole time: each datagram is read as a reply candidate.
+    peer->setScript(nullptr);
+    magr->queueCommand("<open,1>", 100);
+    ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
+    QTimer keepWaiting;
+    keepWaiting.setInterval(20);
+    QObject::connect(&keepWaiting, &QTimer::timeout, [&] {
+        if (!magr->isBusy())
+            magr->queueCommand("<open,1>", 100);
+    });
+    keepWaiting.start();
+    const QByteArray junk(65507, 'x');
+    int sent = 0;
+    QTimer pace;
+    pace.setInterval(2);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        for (int i = 0; i < 3; ++i, ++sent)
+            peer->sendToLast(junk);
+    });
+    int windowTicks = 0;
+    QTimer window;
+    window.setInterval(5);
+    QObject::connect(&window, &QTimer::timeout, [&] { ++windowTicks; });
+    window.start();
+    pace.start();
+    qsizetype mostKept = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            mostKept = qMax(mostKept, magr->replyListBytes());
+            return sent >= 1500;
+        },
+        20000));
+    pace.stop();
+    keepWaiting.stop();
+    window.stop();
+    EXPECT_GT(windowTicks, 20);
+    EXPECT_LE(mostKept, DeviceMagr::kReplyListBytes);
+    // The monitor shows the head of each line, not the whole of it.
+    qsizetype shown = 0;
+    for (const MonitorRecord& r : monitorDataList().records())
+        shown += r.data.capacity();
+    EXPECT_LE(shown, MonitorDataList::kCapacity * (MonitorDataList::kMaxRecordBytes + 64));
+
+    // A valid answer after the flood is taken.
+    ASSERT_TRUE(waitFor([&] { return !magr->isBusy(); }, 5000));
+    results.clear();
+    peer->setScript(test::answerOk);
+    magr->queueCommand("<move,1>", 2000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
+    EXPECT_EQ(results.back().outcome, FrameOutcome::Confirmed);
+}
+
 TEST_F(UdpLinkFixture, AStrangersFloodNeitherSilencesTheLinkNorStopsTheWindowsTimers) {
     const quint16 console = magr->controllerNet().ctrlLocalPort();
     QUdpSocket stranger;
@@ -415,3 +469,4 @@ TEST_F(UdpLinkFixture, EventsCanBeDeliveredAsQueuedSignals) {
 }
 
 }  // namespace
+

@@ -42,6 +42,39 @@ TEST(MonitorDataList, SkipsEmptyDataAndThePeriodicReads) {
         EXPECT_EQ(monitorDataFor(c.data).has_value(), c.recorded) << c.data.constData();
 }
 
+TEST(MonitorDataList, RecordsTheHeadOfLongFramesWithSecretsMasked) {
+    constexpr qsizetype kMax = MonitorDataList::kMaxRecordBytes;
+    const QByteArray secret = "rtsp://cam:hunter22@10.0.0.7/s";
+    struct Case {
+        const char* what;
+        QByteArray data;
+        QByteArray shownHead;  // what the record starts with
+    };
+    const Case cases[] = {
+        {"largest datagram", QByteArray(65507, 'x'), QByteArray(kMax, 'x')},
+        {"one byte over", QByteArray(kMax + 1, 'y'), QByteArray(kMax, 'y')},
+        {"at the limit", QByteArray(kMax, 'z'), QByteArray(kMax, 'z')},
+        // The password lies across the cut: masked all the same.
+        {"secret across the cut", QByteArray(kMax - 12, ' ') + secret + QByteArray(60000, ' '),
+         QByteArray(kMax - 12, ' ') + "rtsp://cam:*"},
+    };
+    MonitorDataList list;
+    for (const Case& c : cases) {
+        const std::optional<QByteArray> shown = monitorDataFor(c.data);
+        ASSERT_TRUE(shown) << c.what;
+        EXPECT_TRUE(*shown == c.shownHead) << c.what << ": " << shown->size() << " bytes";
+        EXPECT_LE(shown->capacity(), kMax + 64) << c.what;
+        list.add(QStringLiteral("<-控制器"), QStringLiteral("p"), c.data);
+    }
+    // Records of floods of large frames stay within the list's size times the cut.
+    for (int i = 0; i < MonitorDataList::kCapacity; ++i)
+        list.add(QStringLiteral("<-控制器"), QStringLiteral("p"), QByteArray(65507, 'f'));
+    qsizetype held = 0;
+    for (const MonitorRecord& r : list.records())
+        held += r.data.capacity();
+    EXPECT_LE(held, MonitorDataList::kCapacity * (kMax + 64));
+}
+
 TEST(MonitorDataList, ShowsCodecMessagesDecodedWithAccountsMasked) {
     const QByteArray json = R"({"MsgType":301,"Param":{"User":"admin","PassWord":"s3cret"}})";
     const QByteArray frame = "<TMSG,1,2," + json.toBase64() + ">";

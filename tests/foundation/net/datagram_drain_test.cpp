@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -76,6 +77,27 @@ TEST_P(DatagramDrainTest, OversizedEmptyAndEarlyDatagramsAreHandledOrDropped) {
     EXPECT_GE(drain.droppedCount(), 1);
     EXPECT_TRUE(heardAfterwards("after")) << GetParam().what;
     EXPECT_TRUE(last == "after");
+}
+
+// A listener that keeps what it is handed (replies waiting to be read) keeps the datagrams'
+// bytes, not a buffer of the largest datagram it accepts for each of them.
+TEST(DatagramDrainMemory, DatagramsHandedOnHoldOnlyTheirOwnBytes) {
+    constexpr qint64 kLargest = 65507;
+    QUdpSocket socket;
+    QUdpSocket sender;
+    ASSERT_TRUE(socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    DatagramDrain drain;
+    std::vector<QByteArray> kept;
+    drain.attach(&socket, kLargest, [&](const QNetworkDatagram& d) { kept.push_back(d.data()); });
+    const QByteArray sizes[] = {QByteArray(20, 'a'), QByteArray(1500, 'b'),
+                                QByteArray(kLargest, 'c')};
+    for (const QByteArray& data : sizes)
+        sender.writeDatagram(data, QHostAddress::LocalHost, socket.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 3; }, 3000));
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i], sizes[i]);
+        EXPECT_LE(kept[i].capacity(), kept[i].size() + 64) << kept[i].size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

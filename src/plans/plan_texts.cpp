@@ -10,7 +10,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 31> kPlanTexts{{
+constexpr std::array<PlanText, 32> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -46,6 +46,9 @@ constexpr std::array<PlanText, 31> kPlanTexts{{
     {"SProjectSaveFailed", u"系统预案文件保存失败：%s", "The plan file could not be written: %s"},
     {"SProjectFileDamaged", u"系统预案文件已损坏，已另存为备份：%s",
      "The plan file was damaged and has been set aside: %s"},
+    {"SProjectFileChanged", u"编辑期间已打开另一台控制器的系统预案文件，所做的修改没有保存。",
+     "Another controller's plan file was opened while the plans were edited; the changes were "
+     "not kept."},
 }};
 
 const PlanText* findText(const char* name) {
@@ -169,6 +172,10 @@ QString planSaveFailedText(const QString& file) {
 }
 QString planFileDamagedText(const QString& file) {
     return delphiFormat(planText("SProjectFileDamaged"), {file});
+}
+
+QString planFileChangedText() {
+    return planText("SProjectFileChanged");
 }
 
 QString stepOutOfRangeText(const QString& caption) {

@@ -64,5 +64,7 @@ QString planBusyText();
 // The plan file could not be written; it was damaged and moved aside when read.
 QString planSaveFailedText(const QString& file);
 QString planFileDamagedText(const QString& file);
+// Edits of the plan list not kept: another controller's plan file was opened meanwhile.
+QString planFileChangedText();
 
 }  // namespace vx::plans

@@ -7,15 +7,19 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/users/user_mgr.h"
 #include "main/capture/capture_clients.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
+#include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
+#include "main/services/plan_service.h"
 #include "main/services/scene_service.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_display_walls.h"
 #include "main/shell/window_matrices.h"
+#include "plans/plan_list_model.h"
 #include "main/wallops/wall_operations.h"
 #include "scenes/scene_operations.h"
 #include "wall/wnd_mgr.h"
@@ -83,6 +87,7 @@ plans::PlanChannel MainPlanDevices::describe(const ChannelData& e) const {
     c.mode = int(e.getDecoderMode());
     c.sourceId = e.getInMapIDStr();
     c.matrixInput = e.inMapInput;
+    c.name = e.getDisplayName();
     if (parts_.wallOps) {
         const FreeInputSearch search = parts_.wallOps->search();
         for (int k = toIndex(ComType::ctMatrixVga); k <= toIndex(ComType::ctMatrixAudio); ++k) {
@@ -217,6 +222,68 @@ void MainPlanDevices::setBusy(bool busy) {
         --busyCursors_;
         QApplication::restoreOverrideCursor();
     }
+}
+
+// --- What the plan dialogs read ------------------------------------------------------------
+
+bool MainPlanDevices::channelVersion() const {
+    return getOEMConfig().channelVersion;
+}
+
+bool MainPlanDevices::supportDecoder() const {
+    return getOEMConfig().supportDecoder;
+}
+
+bool MainPlanDevices::supportVNC() const {
+    return getOEMConfig().supportVNC;
+}
+
+std::vector<plans::PlanDecoderSource> MainPlanDevices::decoderSources() const {
+    std::vector<plans::PlanDecoderSource> out;
+    const CatalogueSources* catalogue = decoderCatalogue(window_.context().services());
+    for (int i = 1; catalogue && i <= catalogue->activeCount(); ++i) {
+        if (const codecs::DecSource* s = catalogue->sourceAt(i))
+            out.push_back({s->idStr(), s->dispName()});
+    }
+    return out;
+}
+
+std::vector<plans::PlanCaptureClient> MainPlanDevices::captureClients() const {
+    std::vector<plans::PlanCaptureClient> out;
+    if (parts_.captureClients) {
+        for (const VNCClient& c : parts_.captureClients->clients().items())
+            out.push_back({c.idStr, c.displayName()});
+    }
+    return out;
+}
+
+bool MainPlanDevices::isMatrixReady(ComType link) const {
+    return matrix::isMatrixKind(link) && deviceEnabled(link) && matrixDriver(link) != nullptr;
+}
+
+QStringList MainPlanDevices::matrixInputNames(ComType link) const {
+    return window_.context().services().matrixPanels->matrixInputNames(link);
+}
+
+bool MainPlanDevices::canRecallPanelScenes() const {
+    for (int group = 0; parts_.displayWalls && group < 4; ++group) {
+        const LargeControl* c = parts_.displayWalls->walls().control(0, group);
+        if (c && c->canLoadScene())
+            return true;
+    }
+    return false;
+}
+
+const UserMgr& MainPlanDevices::users() const {
+    return userMgr();
+}
+
+QIcon MainPlanDevices::inputImage(int index) const {
+    return planTreeImage(index == plans::ProjectListModel::kGroupImage ? 1 : 0);
+}
+
+QIcon MainPlanDevices::buttonImage(int index) const {
+    return index < 0 ? QIcon() : planButtonImage(index);
 }
 
 }  // namespace vx

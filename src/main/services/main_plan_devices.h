@@ -4,8 +4,11 @@
 // switching and the decoder feature, matrix routes through the matrix drivers, the device
 // manager and the matrix layer's status, command lines through the display walls, and the
 // plan line of the status bar. A part the window was composed without answers "not done".
+// The same object is what the plan dialogs read: the edition, the input list with its names,
+// the source catalogue, the capture clients, the links, the matrix names and the accounts.
 
 #include "plans/plan_devices.h"
+#include "plans/plan_edit_context.h"
 
 #include <optional>
 #include <utility>
@@ -35,7 +38,7 @@ struct PlanParts {
 // The display wall a link drives: (wall kind, wall group); none for other links.
 std::optional<std::pair<int, int>> displayWallOfLink(ComType link);
 
-class MainPlanDevices final : public plans::PlanDevices {
+class MainPlanDevices final : public plans::PlanDevices, public plans::PlanEditContext {
 public:
     MainPlanDevices(MainWindow& window, DeviceMagr& magr, PlanParts parts)
         : window_(window), magr_(magr), parts_(parts) {}
@@ -72,6 +75,20 @@ public:
 
     void showStatusText(const QString& text) override;
     void setBusy(bool busy) override;
+
+    // What the plan dialogs read besides the above.
+    bool channelVersion() const override;
+    bool supportDecoder() const override;
+    bool supportVNC() const override;
+    std::vector<plans::PlanDecoderSource> decoderSources() const override;
+    std::vector<plans::PlanCaptureClient> captureClients() const override;
+    // A matrix link in use whose driver is there.
+    bool isMatrixReady(ComType link) const override;
+    QStringList matrixInputNames(ComType link) const override;
+    bool canRecallPanelScenes() const override;
+    const UserMgr& users() const override;
+    QIcon inputImage(int index) const override;
+    QIcon buttonImage(int index) const override;
 
 private:
     plans::PlanChannel describe(const ChannelData& entry) const;

@@ -4,7 +4,6 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
-#include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/icon_theme.h"
 #include "main/shell/main_window.h"
@@ -13,6 +12,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/user_rights.h"
 #include "plans/plan_file.h"
+#include "plans/plan_list_dialog.h"
 #include "plans/plan_panel.h"
 #include "plans/plan_runner.h"
 #include "plans/plan_texts.h"
@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 
 namespace vx {
 
@@ -65,6 +66,24 @@ bool editionHasPlans() {
 
 QIcon planTreeImage(int index) {
     return themeIcon(index == 1 ? QStringLiteral("folder") : QStringLiteral("system-run"));
+}
+
+QIcon planButtonImage(int index) {
+    static const std::map<int, QString> kButtons = {
+        {66, QStringLiteral("media-playback-start")},
+        {58, QStringLiteral("video-display")},
+        {59, QStringLiteral("video-joined-displays")},
+        {60, QStringLiteral("view-grid")},
+        {61, QStringLiteral("camera-video")},
+        {62, QStringLiteral("go-home")},
+        {63, QStringLiteral("emblem-important")},
+        {64, QStringLiteral("emblem-favorite")},
+        {65, QStringLiteral("system-shutdown")},
+        {81, QStringLiteral("view-fullscreen")},
+        {82, QStringLiteral("media-record")},
+    };
+    const auto it = kButtons.find(index);
+    return it == kButtons.end() ? planTreeImage(0) : themeIcon(it->second);
 }
 
 MainPlans::MainPlans(MainWindow& window, DeviceMagr& magr, PlanParts parts)
@@ -177,13 +196,26 @@ void MainPlans::cyclingChanged(bool on) {
 }
 
 bool MainPlans::openPlanList(QWidget* parent) {
-    if (!setupDialog_) {
-        showFeatureNotAvailable(parent);
-        return false;
-    }
-    if (!setupDialog_(parent))
+    const bool ok = setupDialog_ ? setupDialog_(parent) : showPlanList(parent);
+    if (!ok)
         return false;
     reportSave(helper_->commitEdits());
+    return true;
+}
+
+bool MainPlans::showPlanList(QWidget* parent) {
+    const OEMConfig& edition = getOEMConfig();
+    const QString file = helper_->planFile();
+    plans::ProjectCfgForm form(helper_->root(), edition.orvaskUserPermit,
+                               isPermitAdmin(edition, userMgr()), *devices_, parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    // Another controller's plans were loaded meanwhile: the copy must not replace them.
+    if (helper_->planFile() != file) {
+        showWarning(plans::planFileChangedText(), &window_);
+        return false;
+    }
+    form.applyTo(helper_->root());
     return true;
 }
 
@@ -241,7 +273,7 @@ void MainPlans::rebuildActions() {
         a->setObjectName(QStringLiteral("actProject%1").arg(e.index));
         a->setToolTip(e.caption);
         if (e.barButton)
-            a->setIcon(planTreeImage(e.imageIndex));
+            a->setIcon(planButtonImage(e.imageIndex));
         const QString key = shortCutToText(ShortCut(e.hotKey));
         if (!key.isEmpty())
             a->setShortcut(QKeySequence::fromString(key, QKeySequence::PortableText));

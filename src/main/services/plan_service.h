@@ -3,7 +3,8 @@
 // VXProject.dat in the device folder), the plan panel in the navigation group "系统预案",
 // one action per plan with a hot key or a quick button (the buttons on the ribbon bar
 // "系统预案"), the scene-cycle timer's tick (matrix cycling and daily calls always, plan
-// cycling while the panel's switch is on), the plan list dialog behind "设置", and the
+// cycling while the panel's switch is on), the plan list dialog behind "设置" (its step
+// dialogs read the window through MainPlanDevices), and the
 // ribbon action "轮巡" that brings the panel forward. It becomes the window's PlanService
 // while it lives. Editions without plans keep the runtime without a tree: nothing is loaded,
 // run or shown.
@@ -45,7 +46,7 @@ public:
     MainPlanDevices& devices() { return *devices_; }
     // The actions of the plans with a hot key or a quick button, in plan order.
     const std::vector<QAction*>& planActions() const { return actions_; }
-    // Replaces the plan list dialog (tests answer it); true on OK.
+    // Replaces the plan list dialog (tests answer it; empty: the dialog again); true on OK.
     void setSetupDialog(std::function<bool(QWidget* parent)> open);
 
     // The scene-cycle timer's tick.
@@ -68,6 +69,7 @@ public:
 private:
     // The plan list dialog on the tree; on OK the file is written and everything refills.
     bool openPlanList(QWidget* parent);
+    bool showPlanList(QWidget* parent);
     void cyclingChanged(bool on);
     void rebuildActions();
     void clearActions();
@@ -87,5 +89,8 @@ private:
 
 // The picture of a plan tree image number: 1 a group, every other number a plan.
 QIcon planTreeImage(int index);
+// The picture of a plan's quick button number (66, 58..65, 81, 82); a plan's picture for
+// other numbers.
+QIcon planButtonImage(int index);
 
 }  // namespace vx

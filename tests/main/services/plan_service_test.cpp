@@ -5,7 +5,9 @@
 // and deleting the scene in the scene manager takes the plan along; a third-generation
 // controller's scene list removes only the plans of scenes it no longer holds; the cycling
 // switch and the current plan come back from the device data without writing the layout,
-// an operator's click writes it, and the scene-cycle timer cycles the plans.
+// an operator's click writes it, and the scene-cycle timer cycles the plans. "设置" opens the
+// plan list on the runner's tree: a plan made there with its step dialogs is written to the
+// plan file, shown in the panel and runs.
 
 #include "main/services/plan_service.h"
 #include "drivers/matrix/matrix_console.h"
@@ -24,15 +26,21 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "matrix_emulator/front_ends.h"
+#include "plans/matrix_step_dialogs.h"
 #include "plans/plan_file.h"
+#include "plans/plan_list_dialog.h"
 #include "plans/plan_panel.h"
 #include "plans/plan_runner.h"
+#include "plans/plan_steps_dialog.h"
+#include "plans/plan_texts.h"
 #include "scenes/scene_dialogs.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -315,6 +323,87 @@ TEST_F(MainPlansTest, TheCyclingSwitchComesBackQuietlyAndTheTimerCyclesThePlans)
         data.readBool(QStringLiteral("SysScene"), QStringLiteral("ProjectCycle"), true));
     EXPECT_EQ(data.readString(QStringLiteral("SysScene"), QStringLiteral("CurrProject")),
               fiveGuid);
+}
+
+TEST_F(MainPlansTest, SettingsMakesAPlanInItsDialogsThatIsWrittenShownAndRun) {
+    storeScene(5);
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    plans::PlanPanel& panel = *c.plans->panel();
+
+    // The step editor: a controller scene step on scene 5, then a VGA matrix routing step
+    // whose own dialog routes matrix input 3 to the row of input 1 (matrix output 1).
+    QStringList offered;
+    test::ModalDriver<plans::MatrixSceneAdvEditForm> routes([](plans::MatrixSceneAdvEditForm& f) {
+        ASSERT_GE(f.list()->topLevelItemCount(), 1);
+        f.choose(0, 3);
+        f.accept();
+    });
+    test::ModalDriver<plans::ProjectItemForm> steps([&](plans::ProjectItemForm& f) {
+        for (const QAction* a : f.newMenu()->actions())
+            offered << a->text();
+        plans::ProjectItem* scene = f.addStep(plans::StepKind::Ctrl);
+        ASSERT_TRUE(scene);
+        f.setCell(0, plans::ProjectItemForm::kColScene, 5);
+        EXPECT_TRUE(f.addStep(plans::StepKind::Matrix));
+        f.accept();
+    });
+    test::ModalDriver<plans::ProjectCfgForm> list([](plans::ProjectCfgForm& f) {
+        f.newPlan();
+        f.accept();
+    });
+    QTest::mouseClick(panel.setupButton(), Qt::LeftButton);
+    ASSERT_TRUE(list.acted());
+    ASSERT_TRUE(steps.acted());
+    ASSERT_TRUE(routes.acted());
+    EXPECT_TRUE(offered.contains(plans::ctrlItemCaption()));
+    EXPECT_TRUE(offered.contains(plans::matrixItemCaption()));
+    EXPECT_TRUE(offered.contains(plans::customItemCaption()));
+
+    // Written to the plan file, in the runner's list and in the panel.
+    plans::ProjectGroup stored;
+    ASSERT_EQ(plans::loadPlanFile(stored, helper.planFile()), plans::PlanFileStatus::Loaded);
+    const std::vector<Project*> written = plans::collectPlans(stored);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]->caption(), plans::newPlanCaption());
+    ASSERT_EQ(written[0]->count(), 2);
+    EXPECT_EQ(written[0]->at(0)->sceneId(), 5);
+    EXPECT_EQ(written[0]->at(1)->comType(), ComType::ctMatrixVga);
+    EXPECT_EQ(written[0]->at(1)->cmds(), QStringList{QStringLiteral("3=1")});
+    ASSERT_EQ(helper.projects().size(), 1u);
+    Project& plan = *helper.projects()[0];
+    QTreeWidgetItem* row = panel.rowOf(plan.guid());
+    ASSERT_NE(row, nullptr);
+
+    // Run from the panel: the controller recalls the scene, the matrix takes the route.
+    panel.tree()->setCurrentItem(row);
+    QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
+    EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
+
+    // Another controller's plans opened while the list is edited: the edits do not replace
+    // them, and the operator is told.
+    const QString other = QFileInfo(helper.planFile()).absolutePath() + QStringLiteral("/other.dat");
+    test::ModalDriver<plans::ProjectCfgForm> meanwhile([&](plans::ProjectCfgForm& f) {
+        f.newGroup();
+        helper.init(other);
+        f.accept();
+    });
+    QTest::mouseClick(panel.setupButton(), Qt::LeftButton);
+    ASSERT_TRUE(meanwhile.acted());
+    EXPECT_TRUE(helper.projects().empty());
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("W:") + plans::planFileChangedText()});
+
+    // Cancel leaves the tree as it was.
+    test::ModalDriver<plans::ProjectCfgForm> cancelled([](plans::ProjectCfgForm& f) {
+        f.newGroup();
+        f.reject();
+    });
+    QTest::mouseClick(panel.setupButton(), Qt::LeftButton);
+    ASSERT_TRUE(cancelled.acted());
+    EXPECT_EQ(helper.root().count(), 0);
 }
 
 }  // namespace

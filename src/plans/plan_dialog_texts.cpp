@@ -37,6 +37,7 @@ constexpr PlanText kDialogTexts[] = {
     {"SPlanColHotKey", u"热键", "Hot key"},
     {"SPlanDefInterval", u"默认轮巡间隔:", "Default cycle interval:"},
     {"SPlanHotKey", u"热键:", "Hot key:"},
+    {"SPlanHotKeyHint", u"按下快捷键", "Press a shortcut"},
     // Step editor and command lines.
     {"SPlanItemCaption", u"系统预案编辑", "Plan steps"},
     {"SPlanItemFrame", u"预案动作列表", "Steps of the plan"},

@@ -84,9 +84,9 @@ ProjectCfgForm::ProjectCfgForm(const ProjectGroup& root, bool permitOption, bool
         true);
     lstProject_->setColumnHidden(kColUser, !model_.rightsVisible());
     lstProject_->setColumnWidth(kColName, 180);
-    for (int column : {kColCycle, kColTimed, kColButton})
+    for (int column : {kColCycle, kColTimed})
         lstProject_->setColumnWidth(column, 70);
-    for (int column : {kColInterval, kColCallTime, kColUser})
+    for (int column : {kColInterval, kColCallTime, kColUser, kColButton})
         lstProject_->setColumnWidth(column, 90);
     lstProject_->setContextMenuPolicy(Qt::ActionsContextMenu);
     lstProject_->addActions(
@@ -120,7 +120,7 @@ ProjectCfgForm::ProjectCfgForm(const ProjectGroup& root, bool permitOption, bool
     bottom->addWidget(timeDefInterval_);
     bottom->addSpacing(16);
     bottom->addWidget(new QLabel(dialogText("SPlanHotKey"), this));
-    hkKey_ = new QKeySequenceEdit(this);
+    hkKey_ = new HotKeyEdit(dialogText("SPlanHotKeyHint"), this);
     hkKey_->setObjectName(QStringLiteral("hkKey"));
     connect(hkKey_, &QKeySequenceEdit::keySequenceChanged, this, &ProjectCfgForm::hotKeyChanged);
     bottom->addWidget(hkKey_);
@@ -329,7 +329,7 @@ void ProjectCfgForm::focusChanged() {
     const bool plan = item && !item->isGroup();
     filling_ = true;
     hkKey_->setEnabled(plan);
-    hkKey_->setKeySequence(
+    hkKey_->showSequence(
         plan ? QKeySequence::fromString(
                    shortCutToText(ShortCut(static_cast<const Project*>(item)->hotKey)),
                    QKeySequence::PortableText)

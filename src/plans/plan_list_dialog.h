@@ -14,7 +14,6 @@
 #include <vector>
 
 class QAction;
-class QKeySequenceEdit;
 class QTimeEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -52,7 +51,7 @@ public:
 
     QTreeWidget* list() const { return lstProject_; }
     QTimeEdit* defaultInterval() const { return timeDefInterval_; }
-    QKeySequenceEdit* hotKeyEdit() const { return hkKey_; }
+    HotKeyEdit* hotKeyEdit() const { return hkKey_; }
     QAction* newAction() const { return actNew_; }
     QAction* groupAction() const { return actGroup_; }
     QAction* deleteAction() const { return actDelete_; }
@@ -105,7 +104,7 @@ private:
     const PlanEditContext& context_;
     QTreeWidget* lstProject_ = nullptr;
     QTimeEdit* timeDefInterval_ = nullptr;
-    QKeySequenceEdit* hkKey_ = nullptr;
+    HotKeyEdit* hkKey_ = nullptr;
     QAction* actNew_ = nullptr;
     QAction* actGroup_ = nullptr;
     QAction* actDelete_ = nullptr;

@@ -172,4 +172,25 @@ void addDialogButtons(QDialog* dialog, QBoxLayout* layout) {
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
+HotKeyEdit::HotKeyEdit(const QString& hint, QWidget* parent)
+    : QKeySequenceEdit(parent), hint_(hint) {
+    keepHint();
+}
+
+void HotKeyEdit::showSequence(const QKeySequence& sequence) {
+    setKeySequence(sequence);
+    keepHint();
+}
+
+bool HotKeyEdit::event(QEvent* e) {
+    const bool handled = QKeySequenceEdit::event(e);
+    keepHint();
+    return handled;
+}
+
+void HotKeyEdit::keepHint() {
+    if (auto* field = findChild<QLineEdit*>(); field && field->placeholderText() != hint_)
+        field->setPlaceholderText(hint_);
+}
+
 }  // namespace vx::plans

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QKeySequence>
+#include <QKeySequenceEdit>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,5 +83,21 @@ void moveSelectedRows(
     const std::function<void()>& fill);
 // The OK and Cancel row of a dialog, connected to its accept() and reject().
 void addDialogButtons(QDialog* dialog, QBoxLayout* layout);
+
+// A hot key field whose empty text is the given hint: the key sequence edit puts its own
+// untranslated hint back whenever it resets, and this one replaces it again.
+class HotKeyEdit : public QKeySequenceEdit {
+public:
+    HotKeyEdit(const QString& hint, QWidget* parent = nullptr);
+    // Shows a key sequence (the hint when it is empty).
+    void showSequence(const QKeySequence& sequence);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void keepHint();
+    QString hint_;
+};
 
 }  // namespace vx::plans

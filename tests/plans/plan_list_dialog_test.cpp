@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
@@ -390,21 +392,29 @@ TEST(PlanDialogTexts, DialogsShowTheCurrentLanguage) {
             if (name == QLatin1String(t.name))
                 return QString::fromUtf8(t.english);
         }
+        if (name == QLatin1String("SBtnDlgOk"))
+            return QStringLiteral("&OK");
         return {};
     };
-    (void)dialogText("SPlanCfgCaption");  // registered
-    resourceTexts().translate(english);
     FakePlanContext context;
     ProjectGroup root;
+    { ProjectCfgForm registering(root, false, false, context); }  // the texts it shows
+    resourceTexts().translate(english);
     {
         ProjectCfgForm form(root, false, false, context);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("System plans"));
         EXPECT_EQ(form.list()->headerItem()->text(ProjectCfgForm::kColInterval),
                   QStringLiteral("Cycle interval"));
+        EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("btnOK"))->text(),
+                  QStringLiteral("&OK"));
+        EXPECT_EQ(form.hotKeyEdit()->findChild<QLineEdit*>()->placeholderText(),
+                  QStringLiteral("Press a shortcut"));
     }
     resourceTexts().reset();
     ProjectCfgForm form(root, false, false, context);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("系统预案设置"));
+    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("btnOK"))->text(),
+              QStringLiteral("确定(&O)"));
 }
 
 }  // namespace

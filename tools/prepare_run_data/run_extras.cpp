@@ -147,6 +147,12 @@ constexpr std::pair<const char*, const char*> kEnglish[] = {
 
 // Registered texts the run's ribbon and error boxes show, in English.
 constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
+    {"SBtnYes", "&Yes"},
+    {"SBtnNo", "&No"},
+    {"SBtnOk", "OK"},
+    {"SBtnCancel", "Cancel"},
+    {"SBtnDlgOk", "&OK"},
+    {"SBtnDlgCancel", "&Cancel"},
     {"SVGAProp", "VGA input properties"},
     {"SVideoProp", "Video input properties"},
     {"SNetSDCardProp", "Network/SD card input properties"},

@@ -1,18 +1,40 @@
 #include "foundation/ui/dialog_buttons.h"
 
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QPushButton>
 
 namespace vx {
 
+namespace {
+
+constexpr RegisteredText kDialogButtonTexts[] = {
+    {"SBtnDlgOk", u"确定(&O)"},
+    {"SBtnDlgCancel", u"取消(&C)"},
+};
+
+// The current language's caption of a button of the row (registered on first use).
+QString dialogButtonText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kDialogButtonTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
+}  // namespace
+
 void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
     auto* row = new QHBoxLayout();
     row->addStretch();
-    ok = new QPushButton(QStringLiteral("确定(&O)"), dialog);
+    ok = new QPushButton(dialogButtonText("SBtnDlgOk"), dialog);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("取消(&C)"), dialog);
+    cancel = new QPushButton(dialogButtonText("SBtnDlgCancel"), dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     row->addWidget(ok);
     row->addWidget(cancel);

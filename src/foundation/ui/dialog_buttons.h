@@ -1,5 +1,6 @@
 #pragma once
-// The row that ends most of the console's dialogs: "确定(&O)" and "取消(&C)" at its right end.
+// The row that ends most of the console's dialogs: "确定(&O)" and "取消(&C)" at its right end,
+// in the current language (the registered texts SBtnDlgOk and SBtnDlgCancel).
 
 class QBoxLayout;
 class QDialog;

@@ -14,7 +14,6 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QThread>
 #include <limits>
 
 namespace vx {
@@ -459,12 +458,6 @@ bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, 
     return sendRawAt(frame, device, forceNetwork, broadcast);
 }
 
-int DeviceMagr::sendToDeviceAt(const QByteArray& bytes, int device) {
-    const bool sent = sendAt(bytes, device);
-    pauseAfterSendAt(device);
-    return sent ? 0 : -1;
-}
-
 int DeviceMagr::pauseAfterSendMsAt(int device) const {
     bool pause = false;
     if (device == kCtrlDevice)
@@ -474,12 +467,6 @@ int DeviceMagr::pauseAfterSendMsAt(int device) const {
     else if (isMatrixDevice(device))
         pause = settings_->device(device).comSet.comType == link_kind::kSerial;
     return pause ? qMax(0, sendPause_) : 0;
-}
-
-void DeviceMagr::pauseAfterSendAt(int device) {
-    // A plain sleep: nothing else may go out between the frames of one sequence.
-    if (const int ms = pauseAfterSendMsAt(device); ms > 0)
-        QThread::msleep(ms);
 }
 
 int DeviceMagr::sendToDeviceNoWait(const QByteArray& bytes, ComType device, int* pauseMs) {

@@ -150,14 +150,13 @@ public:
     // behind a networked controller, the bytes its serial ports hold, what its own network
     // link brought; nothing when nothing has.
     std::optional<QByteArray> takeRawReply(ComType device);
-    // 0 when sent, -1 when not; pauses after a serial send.
-    int sendToDevice(const QByteArray& bytes, ComType device) {
-        return sendToDeviceAt(bytes, toIndex(device));
-    }
-    // sendToDevice without the pause: the queue holds its frames for the pause instead, and
-    // the caller, told the pause in `pauseMs`, spaces its own next frame by it.
+    // 0 when sent, -1 when not. After a frame on a serial link the link needs a pause: the
+    // queue holds its frames for it, and the caller, told the pause in `pauseMs`, spaces its
+    // own next frame by it. Never waits.
     int sendToDeviceNoWait(const QByteArray& bytes, ComType device, int* pauseMs);
-    void pauseAfterSend(ComType device) { pauseAfterSendAt(toIndex(device)); }
+    int sendToDevice(const QByteArray& bytes, ComType device) {
+        return sendToDeviceNoWait(bytes, device, nullptr);
+    }
     // The pause the link of a device needs after a frame (0: none).
     int pauseAfterSendMs(ComType device) const { return pauseAfterSendMsAt(toIndex(device)); }
     // Replies of the device are read as controller lines (one line, one reply) rather than
@@ -216,8 +215,6 @@ private:
     bool sendAt(const QByteArray& frame, int device, bool forceNetwork = false,
                 bool broadcast = false);
     std::optional<QByteArray> readReplyAt(int timeoutMs, bool forceNetwork, int device);
-    int sendToDeviceAt(const QByteArray& bytes, int device);
-    void pauseAfterSendAt(int device);
     int pauseAfterSendMsAt(int device) const;
     bool readsNetworkRepliesAt(int device) const;
     int sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -62,6 +63,39 @@ TEST_F(SerialControllerFixture, QueuedFramesAreConfirmedOverTheSerialPort) {
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("COM"));
+}
+
+// The pause a slow serial link needs after a frame is kept by holding the queue, never by
+// putting the window's thread to sleep.
+TEST(SerialPorts, APauseAfterAFrameHoldsTheQueueInsteadOfTheThread) {
+    test::PtyPeer pty(nullptr);
+    ASSERT_TRUE(pty.isOpen());
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = false;
+    settings->ctl.comSelect = true;
+    settings->ctl.comName = pty.devicePath();
+    settings->ctl.comBaund = 600;
+    test::ManualClock clock;
+    auto magr = makeMagr(settings, &clock);
+    ASSERT_TRUE(magr->openComPorts(nullptr));
+    ASSERT_EQ(magr->sendPause(), 100);
+
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(magr->sendToDevice("<RYX1>", ComType::ctCtrl), 0);
+    EXPECT_LT(took.elapsed(), 250);  // five pauses of 100 ms were not slept
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 5; }));
+
+    // A queued frame waits for the pause after the last frame, on the link's clock.
+    magr->queueCommand("<ENSW>", 1000);
+    waitFor([] { return false; }, 50);
+    magr->queueTimer();
+    EXPECT_EQ(pty.received.size(), 5);
+    clock.advance(100);
+    magr->queueTimer();
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 6; }));
+    EXPECT_EQ(pty.received.last(), QByteArray("<ENSW>"));
 }
 
 TEST_F(SerialControllerFixture, BlockingReadsCollectFramesAcrossSerialChunks) {

@@ -84,7 +84,7 @@ MatrixCycleCfgForm::MatrixCycleCfgForm(const ProjectMatrixCycleItem& step,
                      {dialogText("SPlanColMatrixType"), dialogText("SPlanColEnabled"),
                       dialogText("SPlanColCycleInterval"), dialogText("SPlanColMatrixInput")},
                      false);
-    lstMatrix_->setColumnWidth(kAutoType, 140);
+    setPlanColumnWidths(lstMatrix_, {{kAutoType, 140}});
     lstMatrix_->setItemDelegate(new PlanCellDelegate(
         lstMatrix_,
         [this](int row, int column, const QModelIndex&) { return autoCellEditor(row, column); },
@@ -107,12 +107,12 @@ MatrixCycleCfgForm::MatrixCycleCfgForm(const ProjectMatrixCycleItem& step,
                       dialogText("SPlanColMatrixOutput"), dialogText("SPlanColCycleInterval"),
                       dialogText("SPlanColMatrixInput")},
                      false);
-    lstList_->setColumnWidth(kManId, 40);
-    lstList_->setColumnWidth(kManInput, 120);
-    lstList_->setColumnWidth(kManEnabled, 45);
-    lstList_->setColumnWidth(kManType, 90);
-    lstList_->setColumnWidth(kManOutput, 70);
-    lstList_->setColumnWidth(kManInterval, 70);
+    setPlanColumnWidths(lstList_, {{kManId, 40},
+                                   {kManInput, 120},
+                                   {kManEnabled, 45},
+                                   {kManType, 90},
+                                   {kManOutput, 70},
+                                   {kManInterval, 70}});
     lstList_->setItemDelegate(new PlanCellDelegate(
         lstList_,
         [this](int row, int column, const QModelIndex&) { return manualCellEditor(row, column); },
@@ -357,7 +357,7 @@ MatrixSceneAdvEditForm::MatrixSceneAdvEditForm(ComType link, const QStringList& 
     lstList_ =
         makePlanList(frame, QStringLiteral("lstList"),
                      {dialogText("SPlanColCtrlInput"), dialogText("SPlanColMatrixInput")}, false);
-    lstList_->setColumnWidth(0, 200);
+    setPlanColumnWidths(lstList_, {{0, 200}});
     lstList_->setItemDelegate(new PlanCellDelegate(
         lstList_,
         [this](int row, int column, const QModelIndex&) {

@@ -83,11 +83,13 @@ ProjectCfgForm::ProjectCfgForm(const ProjectGroup& root, bool permitOption, bool
          dialogText("SPlanColButton"), dialogText("SPlanColHotKey")},
         true);
     lstProject_->setColumnHidden(kColUser, !model_.rightsVisible());
-    lstProject_->setColumnWidth(kColName, 180);
-    for (int column : {kColCycle, kColTimed})
-        lstProject_->setColumnWidth(column, 70);
-    for (int column : {kColInterval, kColCallTime, kColUser, kColButton})
-        lstProject_->setColumnWidth(column, 90);
+    setPlanColumnWidths(lstProject_, {{kColName, 180},
+                                      {kColCycle, 70},
+                                      {kColTimed, 70},
+                                      {kColInterval, 90},
+                                      {kColCallTime, 90},
+                                      {kColUser, 90},
+                                      {kColButton, 70}});
     lstProject_->setContextMenuPolicy(Qt::ActionsContextMenu);
     lstProject_->addActions(
         {actNew_, actGroup_, actDelete_, actEdit_, actUp_, actDown_, actLeft_, actRight_});

@@ -86,13 +86,13 @@ ProjectItemForm::ProjectItemForm(const Project& plan, const PlanEditContext& con
                                 dialogText("SPlanItemColCom"), dialogText("SPlanItemColScene"),
                                 dialogText("SPlanItemColMon"), dialogText("SPlanItemColCmds")},
                                false);
-    lstProject_->setColumnWidth(kColId, 40);
-    lstProject_->setColumnWidth(kColName, 150);
-    lstProject_->setColumnWidth(kColType, 120);
-    lstProject_->setColumnWidth(kColEnabled, 45);
-    lstProject_->setColumnWidth(kColCom, 100);
-    lstProject_->setColumnWidth(kColScene, 60);
-    lstProject_->setColumnWidth(kColMon, 60);
+    setPlanColumnWidths(lstProject_, {{kColId, 40},
+                                      {kColName, 150},
+                                      {kColType, 120},
+                                      {kColEnabled, 45},
+                                      {kColCom, 100},
+                                      {kColScene, 60},
+                                      {kColMon, 60}});
     lstProject_->setContextMenuPolicy(Qt::ActionsContextMenu);
     lstProject_->addActions({actEdit_, actDelete_, actUp_, actDown_});
     lstProject_->setItemDelegate(new PlanCellDelegate(

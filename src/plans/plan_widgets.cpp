@@ -102,6 +102,14 @@ QTreeWidget* makePlanList(QWidget* parent, const QString& objectName, const QStr
     return list;
 }
 
+void setPlanColumnWidths(QTreeWidget* list, std::initializer_list<std::pair<int, int>> widths) {
+    const QFontMetrics metrics = list->header()->fontMetrics();
+    for (const auto& [column, width] : widths) {
+        const int caption = metrics.horizontalAdvance(list->headerItem()->text(column)) + 16;
+        list->setColumnWidth(column, std::max(width, caption));
+    }
+}
+
 QAction* makePlanAction(QWidget* owner, const QString& objectName, const QString& text,
                         const QKeySequence& shortcut) {
     auto* action = new QAction(text, owner);

@@ -12,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -63,6 +65,8 @@ private:
 // captions; `tree` shows the branches of nested rows.
 QTreeWidget* makePlanList(QWidget* parent, const QString& objectName, const QStringList& captions,
                           bool tree);
+// Gives columns their widths, each at least as wide as its caption in the current language.
+void setPlanColumnWidths(QTreeWidget* list, std::initializer_list<std::pair<int, int>> widths);
 // An action of a dialog with its shortcut (working while the dialog has the focus).
 QAction* makePlanAction(QWidget* owner, const QString& objectName, const QString& text,
                         const QKeySequence& shortcut = {});

@@ -49,7 +49,7 @@ StepRowsForm::StepRowsForm(StepTable table, const QStringList& lines,
     auto* frameLayout = new QVBoxLayout(frame);
     lstProject_ = makePlanList(frame, QStringLiteral("lstProject"),
                                {dialogText(texts.first), dialogText(texts.second)}, false);
-    lstProject_->setColumnWidth(0, 220);
+    setPlanColumnWidths(lstProject_, {{0, 220}});
     lstProject_->setItemDelegate(new PlanCellDelegate(
         lstProject_,
         [this](int row, int column, const QModelIndex&) {

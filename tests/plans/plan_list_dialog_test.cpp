@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -409,6 +410,13 @@ TEST(PlanDialogTexts, DialogsShowTheCurrentLanguage) {
                   QStringLiteral("&OK"));
         EXPECT_EQ(form.hotKeyEdit()->findChild<QLineEdit*>()->placeholderText(),
                   QStringLiteral("Press a shortcut"));
+        // The longer captions fit their columns.
+        const QFontMetrics metrics = form.list()->header()->fontMetrics();
+        for (int column = 0; column < ProjectCfgForm::kColHotKey; ++column) {
+            const QString caption = form.list()->headerItem()->text(column);
+            EXPECT_GT(form.list()->columnWidth(column), metrics.horizontalAdvance(caption))
+                << caption.toStdString();
+        }
     }
     resourceTexts().reset();
     ProjectCfgForm form(root, false, false, context);

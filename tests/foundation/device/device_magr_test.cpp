@@ -41,6 +41,17 @@ struct UdpLinkFixture : ::testing::Test {
                          [this](const QueuedFrameResult& r) { results.push_back(r); });
     }
 
+    // Makes `pace` send three maximum-size datagrams from the controller's own address and
+    // port every 2 ms once started, counting them in `sent`.
+    void paceLargestDatagrams(QTimer& pace, int& sent) {
+        pace.setInterval(2);
+        QObject::connect(&pace, &QTimer::timeout, [this, &sent] {
+            static const QByteArray junk(65507, 'x');
+            for (int i = 0; i < 3; ++i, ++sent)
+                peer->sendToLast(junk);
+        });
+    }
+
     // A script that answers each frame with the given lines, one datagram each.
     static test::PeerScript lines(QByteArrayList answer) {
         return [answer](const QByteArray&) { return answer; };
@@ -165,14 +176,9 @@ TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) 
     peer->setScript(nullptr);
     ASSERT_TRUE(magr->sendRaw("<REID>", ComType::ctCtrl));
     ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
-    const QByteArray junk(65507, 'x');
     int sent = 0;
     QTimer pace;
-    pace.setInterval(2);
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        for (int i = 0; i < 3; ++i, ++sent)
-            peer->sendToLast(junk);
-    });
+    paceLargestDatagrams(pace, sent);
     pace.start();
     ASSERT_TRUE(waitFor([&] { return sent >= 300; }, 10000));
     // Nothing waited: nothing was kept.
@@ -212,14 +218,9 @@ TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
             magr->queueCommand("<open,1>", 100);
     });
     keepWaiting.start();
-    const QByteArray junk(65507, 'x');
     int sent = 0;
     QTimer pace;
-    pace.setInterval(2);
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        for (int i = 0; i < 3; ++i, ++sent)
-            peer->sendToLast(junk);
-    });
+    paceLargestDatagrams(pace, sent);
     int windowTicks = 0;
     QTimer window;
     window.setInterval(5);

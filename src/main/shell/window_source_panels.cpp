@@ -191,7 +191,7 @@ void WindowSourcePanels::wire() {
     window_.registerInputTree(p->customPanel().tvInputSrc);
     window_.registerInputTree(p->customPanel().tvInputSrc2);
     preview_ =
-        std::make_unique<InputPreview>(p->controllerPanel(), *window_.context().services().preview,
+        std::make_unique<InputPreview>(p->controllerPanel(), window_.context().services().preview,
                                        window_.timer(QStringLiteral("tmrPreviewUpdate")),
                                        window_.timer(QStringLiteral("tmrCheckPreviewCard")));
     preview_->addSourceGroup(p->customPanel(), [this](int channel, int subChannel) {

@@ -86,11 +86,15 @@ void translateButton(QToolButton* b) {
 
 }  // namespace
 
-InputPreview::InputPreview(ControllerInputPanel& panel, PreviewService& service, QTimer* update,
+InputPreview::InputPreview(ControllerInputPanel& panel,
+                           const std::unique_ptr<PreviewService>& serviceSlot, QTimer* update,
                            QTimer* check, QObject* parent)
-    : QObject(parent), panel_(panel), service_(service), update_(update), check_(check), gate_([] {
-          return steadyClock().nowMs();
-      }) {
+    : QObject(parent),
+      panel_(panel),
+      service_(serviceSlot),
+      update_(update),
+      check_(check),
+      gate_([] { return steadyClock().nowMs(); }) {
     if (!update_) {
         update_ = new QTimer(this);
         update_->setInterval(50);
@@ -138,11 +142,11 @@ InputPreview::InputPreview(ControllerInputPanel& panel, PreviewService& service,
     connect(check_, &QTimer::timeout, this, &InputPreview::onCheckTimer);
     connectPictures(sbCin);
     // The callback may come from any thread: it only touches the gate's atomics.
-    service_.setListener([this](int code) { onPreviewEvent(code); });
+    service().setListener([this](int code) { onPreviewEvent(code); });
 }
 
 InputPreview::~InputPreview() {
-    service_.setListener({});
+    service().setListener({});
 }
 
 void InputPreview::connectPictures(ThumbnailView* view) {
@@ -282,8 +286,8 @@ void InputPreview::startInputPreview(const PreviewFacts& facts) {
     }
     bool run = false;
     if (facts.devMode) {
-        service_.start(0, QDir(facts.exeFolder).filePath(QStringLiteral("1.h264")).toLocal8Bit(),
-                       {});
+        service().start(0, QDir(facts.exeFolder).filePath(QStringLiteral("1.h264")).toLocal8Bit(),
+                        {});
         run = true;
     } else {
         const bool valid = isValidIP(facts.cardIP);
@@ -296,15 +300,16 @@ void InputPreview::startInputPreview(const PreviewFacts& facts) {
             check_->start();
         else
             check_->stop();
-        service_.setQuality(facts.quality);
-        service_.start(facts.deviceKind == 3 ? 1 : 0, facts.cardIP.toLocal8Bit(), facts.previewIPs);
+        service().setQuality(facts.quality);
+        service().start(facts.deviceKind == 3 ? 1 : 0, facts.cardIP.toLocal8Bit(),
+                        facts.previewIPs);
         if (debugLog)
             for (const QString& line : facts.previewIPs)
                 debugLog(QStringLiteral("Preview Ip:%1").arg(line));
         run = valid;
     }
     if (run)
-        service_.setActive(true);
+        service().setActive(true);
     starting_ = false;
 }
 
@@ -405,7 +410,7 @@ void InputPreview::updatePreviewThumbnails() {
     if (gate_.thumbBusy)
         return;
     view->updateTiles([this](const ThumbEntry& e) {
-        return service_.findTile(e.channel, e.subChannel, e.split);
+        return service().findTile(e.channel, e.subChannel, e.split);
     });
 }
 

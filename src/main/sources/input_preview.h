@@ -44,9 +44,12 @@ class InputPreview : public QObject {
     Q_OBJECT
 public:
     // `update` is the 50 ms refresh timer, `check` the preview card check timer (either may
-    // be null: the preview then makes its own).
-    InputPreview(ControllerInputPanel& panel, PreviewService& service, QTimer* update,
-                 QTimer* check, QObject* parent = nullptr);
+    // be null: the preview then makes its own). `service` is the owner's slot of the preview
+    // service, never empty: the preview reaches the service through it at every use, since
+    // the owner may release the service and put another in its place (the main window's
+    // clean-up does) while this preview is still there.
+    InputPreview(ControllerInputPanel& panel, const std::unique_ptr<PreviewService>& service,
+                 QTimer* update, QTimer* check, QObject* parent = nullptr);
     ~InputPreview() override;
 
     QWidget* page = nullptr;
@@ -112,8 +115,10 @@ private:
     // The view of the group in use when it shows its thumbnail tab, else null.
     ThumbnailView* shownView() const;
 
+    PreviewService& service() const { return *service_; }
+
     ControllerInputPanel& panel_;
-    PreviewService& service_;
+    const std::unique_ptr<PreviewService>& service_;
     QTimer* update_ = nullptr;
     QTimer* check_ = nullptr;
     PreviewRepaintGate gate_;

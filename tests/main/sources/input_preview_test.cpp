@@ -176,11 +176,35 @@ protected:
     }
     ChannelList list;
     ControllerInputPanel panel{list};
-    FakePreview service;
+    std::unique_ptr<PreviewService> slot = std::make_unique<FakePreview>();
+    FakePreview& service = static_cast<FakePreview&>(*slot);
     QTimer update;
     QTimer check;
-    InputPreview preview{panel, service, &update, &check};
+    InputPreview preview{panel, slot, &update, &check};
 };
+
+// The owner releases its preview service and puts another in its place (as the main window's
+// clean-up does) while the preview is still there: the preview reaches only the service in
+// the slot, never the one that is gone.
+TEST(InputPreviewService, AReplacedServiceIsNotReachedAgain) {
+    ChannelList list;
+    ControllerInputPanel panel{list};
+    std::unique_ptr<PreviewService> slot = std::make_unique<FakePreview>();
+    QTimer update;
+    QTimer check;
+    auto preview = std::make_unique<InputPreview>(panel, slot, &update, &check);
+    EXPECT_TRUE(static_cast<FakePreview&>(*slot).listener);
+    slot = std::make_unique<FakePreview>();
+    FakePreview& replacement = static_cast<FakePreview&>(*slot);
+    replacement.listener = [](int) {};
+    PreviewFacts facts;
+    facts.enabled = true;
+    facts.cardIP = QStringLiteral("192.168.1.30");
+    preview->startInputPreview(facts);
+    EXPECT_EQ(replacement.starts.size(), 1u);
+    preview.reset();
+    EXPECT_FALSE(replacement.listener);
+}
 
 TEST_F(InputPreviewTab, FirstVisitBuildsTheThumbnails) {
     EXPECT_EQ(panel.tcInput->tabText(0), QStringLiteral("常规模式"));
@@ -477,7 +501,7 @@ TEST(InputPreviewLive, ThumbnailsShowTilesOfAStream) {
     QTimer update;
     update.start(50);
     QTimer check;
-    InputPreview preview(panel, *services.preview, &update, &check);
+    InputPreview preview(panel, services.preview, &update, &check);
     panel.tcInput->setCurrentIndex(1);
     PreviewFacts facts;
     facts.enabled = true;

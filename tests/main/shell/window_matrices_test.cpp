@@ -28,6 +28,7 @@
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
+#include "main/sources/controller_input_panel.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/other_list_hooks.h"
 #include "main/wallops/wall_ops_fixture.h"
@@ -68,13 +69,22 @@ protected:
 
     // Shows the window, which connects to the controller emulator and reads it back, then
     // gives it two VGA inputs wired to matrix outputs 1 and 2, a DVI input and the VGA matrix.
-    void showConnected(MainWindow& w, const QString& protocol, int inputs) {
+    // The source panels' trees point into the channel list: with panels, their trees are
+    // emptied before the list is replaced and built again afterwards, as a connection does.
+    void showConnected(MainWindow& w, const QString& protocol, int inputs,
+                       WindowSourcePanels* sources = nullptr) {
         w.show();
         ChannelList& list = w.context().channels();
+        if (sources) {
+            sources->panels().controllerPanel().tree().clear();
+            sources->panels().controllerPanel().tvCin2->clear();
+        }
         list.clear();
         test::addEntry(list, {1, 0, SignalType::VGA, 1});
         test::addEntry(list, {2, 0, SignalType::VGA, 2});
         test::addEntry(list, {3, 0, SignalType::DVI, 1});
+        if (sources)
+            sources->panels().channelsRebuilt();
         configureVga(protocol, inputs);
     }
 
@@ -412,7 +422,7 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
     WindowConnection wired(w, *magr, ConnectionOptions{});
     WindowWallOps wallOps(w, *magr, wired.connection().info());
     WindowSourcePanels sources(w, *magr, wired, wallOps);
-    showConnected(w, QStringLiteral("Korvane"), 16);
+    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
     // The video matrix is driven by its keys; a video input is wired to its output 3.
     MatrixSet video = getIniSetting().matrix(ComType::ctMatrixVga);
     video.factory = QStringLiteral("Merrowick");
@@ -447,7 +457,7 @@ TEST_F(WindowMatricesTest, RenameNamesTheSelectedMatrixInput) {
     WindowConnection wired(w, *magr, ConnectionOptions{});
     WindowWallOps wallOps(w, *magr, wired.connection().info());
     WindowSourcePanels sources(w, *magr, wired, wallOps);
-    showConnected(w, QStringLiteral("Korvane"), 16);
+    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
     WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
     QTreeWidget* tree = matrices.inputPanel()->tree();
     ASSERT_GE(tree->topLevelItemCount(), 2);
@@ -468,7 +478,7 @@ TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatric
     WindowConnection wired(w, *magr, ConnectionOptions{});
     WindowWallOps wallOps(w, *magr, wired.connection().info());
     WindowSourcePanels sources(w, *magr, wired, wallOps);
-    showConnected(w, QStringLiteral("Korvane"), 16);
+    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
     InputSourcePanels::Hooks& hooks = sources.panels().hooks();
     test::OtherListHooks other;
     other.install(hooks);

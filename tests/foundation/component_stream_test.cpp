@@ -370,7 +370,8 @@ TEST(ComponentStream, PictureRecordsThatDoNotFit) {
         bool cleared;
     };
     const Case cases[] = {
-        {"bitmap length beyond the payload", QByteArray("\x07TBitmap\x10\x00\x00\x00ab", 14),
+        // A length of 16 before the two payload bytes "ab".
+        {"bitmap length beyond the payload", QByteArray("\x07TBitmap\x10\x00\x00\x00\x61\x62", 14),
          false},
         {"negative length", QByteArray("\x0ATJPEGImage\xFF\xFF\xFF\xFF", 15), false},
         {"name longer than the payload", QByteArray("\x20TB", 3), false},

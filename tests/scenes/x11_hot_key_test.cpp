@@ -204,11 +204,12 @@ TEST(X11HotKeys, GrabFiresWithLockKeysAndRefusesAHeldCombination) {
 
     // Another program (a second connection) cannot take the same combination.
     GlobalHotKey other(makeX11HotKeyBackend(server.display()));
-    EXPECT_FALSE(other.addHotKey(QStringLiteral("x"), item.shortCut, {}, 0).registered);
+    const auto combination = item.shortCut;
+    EXPECT_FALSE(other.addHotKey(QStringLiteral("x"), combination, {}, 0).registered);
 
-    // Cleared: the key is free again.
+    // Cleared (the item goes with the list): the key is free again.
     keys.clear();
-    EXPECT_TRUE(other.addHotKey(QStringLiteral("y"), item.shortCut, {}, 0).registered);
+    EXPECT_TRUE(other.addHotKey(QStringLiteral("y"), combination, {}, 0).registered);
 }
 
 #endif

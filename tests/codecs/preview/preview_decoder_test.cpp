@@ -141,10 +141,14 @@ TEST_F(DecoderOnFile, FrameDelaySlowsThePictures) {
     decoder.decodeFlag = true;
     decoder.setFrameDelay(100);
     decoder.open(file_);
-    QThread::msleep(450);
-    QCoreApplication::processEvents();
-    EXPECT_LE(decoder.frameCount(), 7);
-    EXPECT_GE(decoder.frameCount(), 2);
+    // From the first picture on, each further one waits for the delay: three more take at
+    // least 300 ms (without the delay the file's pictures come within a few milliseconds).
+    ASSERT_TRUE(waitUntil([&] { return decoder.frameCount() >= 1; }));
+    QElapsedTimer t;
+    t.start();
+    const int first = decoder.frameCount();
+    ASSERT_TRUE(waitUntil([&] { return decoder.frameCount() >= first + 3; }));
+    EXPECT_GE(t.elapsed(), 250);
 }
 
 TEST(PreviewDecoder, AMissingFileIsRetriedWithBackOff) {

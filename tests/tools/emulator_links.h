@@ -16,7 +16,10 @@
 
 namespace vx::emu::test {
 
-inline constexpr int kWaitMs = 3000;
+// The longest wait for an answer or for a started emulator program to end: only a fault
+// takes it, and a program of the sanitizer build on a busy machine may need seconds to
+// start and stop.
+inline constexpr int kWaitMs = 10000;
 
 // One transport to the emulator. Received bytes are kept as chunks (one per datagram or
 // read) and as frames.

@@ -4,10 +4,10 @@
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/window_commands.h"
+#include "foundation/device/window_lines.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/ini/xor_ini_file.h"
-#include "foundation/link/scene_name_coding.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/util/file_helpers.h"
@@ -37,12 +37,6 @@ public:
 private:
     SceneHost& host_;
 };
-
-int fieldNumber(const QString& field) {
-    bool ok = false;
-    const int v = field.trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
 
 WindowPlacement placementOf(const WndObj& w) {
     WindowPlacement p;
@@ -112,15 +106,10 @@ bool SceneOperations::syncSceneListFromDevice(int group) {
     SceneNameList fromDevice;
     std::bitset<256> listed;
     for (const QString& line : lines) {
-        const QStringList f = line.split(u',');
-        if (f.size() != 6)
-            continue;
-        const std::optional<int> id = scene::parseSceneId(f[4].trimmed());
-        if (!id)
-            continue;
-        const QString name = scene::cleanSceneName(urlDecodeUTF8(f[5]).value_or(QString()));
-        scene::setEntry(fromDevice, *id, name.isEmpty() ? scene::defaultSceneName(*id) : name);
-        listed.set(size_t(*id));
+        if (const std::optional<SceneEntry> e = scene::sceneEntryOfListLine(line)) {
+            scene::setEntry(fromDevice, e->id, e->name);
+            listed.set(size_t(e->id));
+        }
     }
     if (EncryptIniFile* ini = host_.deviceData()) {
         const SceneNameList stored = scene::readNamesSection(*ini, scene::namesSection(group));
@@ -296,24 +285,22 @@ void SceneOperations::fillFromLines(WndMgr& canvas, const QStringList& lines, bo
     if (lines.size() < 2)
         return;
     for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
-        const QStringList f = lines[n].split(u',');
-        if (f.size() <= 6)
+        // A line that describes no window (no id, no such channel, no area, coordinates
+        // beyond any wall) is left out.
+        const std::optional<ReadBackWindow> line = parseWindowLine(lines[n]);
+        if (!line)
             continue;
         WndObj* w = canvas.addWnd();
-        w->wndId = fieldNumber(f[1]);
-        const int channel = fieldNumber(f[2]);
-        w->channel = std::uint8_t(channel);
-        w->wndType = host_.channelSignalType(channel).value_or(SignalType::VGA);
-        w->wndRect =
-            Rect(fieldNumber(f[3]), fieldNumber(f[4]), fieldNumber(f[5]), fieldNumber(f[6]));
+        w->wndId = line->wndId;
+        w->channel = std::uint8_t(line->channel);
+        w->wndType = host_.channelSignalType(line->channel).value_or(SignalType::VGA);
+        w->wndRect = line->rect;
         w->caption = QStringLiteral("窗口") + QString::number(w->wndId) + QStringLiteral("--") +
                      signalTypeName(w->wndType);
-        w->subChannel = f.size() > 7 ? std::uint8_t(fieldNumber(f[7])) : 0;
-        if (format2 && f.size() > 11) {
-            w->subRect =
-                Rect(fieldNumber(f[8]), fieldNumber(f[9]), fieldNumber(f[10]), fieldNumber(f[11]));
-            w->subValid = w->subRect.left != 0 || w->subRect.top != 0 || w->subRect.right != 0 ||
-                          w->subRect.bottom != 0;
+        w->subChannel = std::uint8_t(line->subChannel);
+        if (format2 && line->cropped) {
+            w->subRect = line->crop;
+            w->subValid = true;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "scenes/scene_store.h"
 
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/link/scene_name_coding.h"
 #include "foundation/users/user_mgr.h"
 
 #include <algorithm>
@@ -107,6 +108,17 @@ void writeListAttrs(EncryptIniFile& ini, int group, int id, const SceneListAttrs
     ini.writeString(s, QStringLiteral("HotKey"), a.hotKey);
     if (withRights)
         ini.writeString(s, QStringLiteral("UserPower"), a.userPower);
+}
+
+std::optional<SceneEntry> sceneEntryOfListLine(const QString& line) {
+    const QStringList f = line.split(u',');
+    if (f.size() != 6)
+        return std::nullopt;
+    const std::optional<int> id = parseSceneId(f[4].trimmed());
+    if (!id)
+        return std::nullopt;
+    const QString name = cleanSceneName(urlDecodeUTF8(f[5]).value_or(QString()));
+    return SceneEntry{*id, name.isEmpty() ? defaultSceneName(*id) : name};
 }
 
 void importSyncSceneNames(EncryptIniFile& ini, const QStringList& lines, int groupCount) {

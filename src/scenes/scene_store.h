@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -64,6 +65,11 @@ SceneListAttrs readListAttrs(const EncryptIniFile& ini, int group, int id);
 // Writes the five list keys (UserPower only when `withRights`).
 void writeListAttrs(EncryptIniFile& ini, int group, int id, const SceneListAttrs& attrs,
                     bool withRights);
+
+// The scene a line of the controller's scene list names: six fields, the fifth the id
+// (1..255), the sixth the name as URL-coded UTF-8 (cleaned; none gives the default name).
+// Nothing for another line.
+std::optional<SceneEntry> sceneEntryOfListLine(const QString& line);
 
 // Applies the scene names a data sync left ("scenes.txt": lines "<group>.<id>=<name>"): the
 // names section of each of the first `groupCount` groups then holds exactly the file's

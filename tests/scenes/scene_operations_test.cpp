@@ -74,6 +74,22 @@ TEST_F(SceneEmulatorTest, UnknownWindowChannelGetsVgaAndTheCurrentWallIsSceneZer
     EXPECT_TRUE(host.ini->sectionExists(QStringLiteral("Scene\\0")));
 }
 
+TEST_F(SceneEmulatorTest, LinesThatDescribeNoWindowAreLeftOutOfARecall) {
+    // The controller's scene holds a sound window beside one reaching far beyond any wall
+    // and one without area.
+    emulator->state().scenes[{0, 4}].windows = {window(1, 2, Rect(0, 0, 960, 540)),
+                                                window(2, 2, Rect(0, 0, 2147483647, 540)),
+                                                window(3, 2, Rect(500, 0, 100, 540))};
+    for (bool format2 : {true, false}) {
+        host.format2 = format2;
+        ASSERT_EQ(ops->recallScene(4, 0, false), SceneRecallResult::Done);
+        const std::vector<emu::Window> shown = canvasWindows();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].id, 1);
+        EXPECT_EQ(shown[0].rect, Rect(0, 0, 960, 540));
+    }
+}
+
 TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
     showOnWall(kWall);
     ASSERT_TRUE(ops->saveSceneToDevice(5, QString(), 0, false));

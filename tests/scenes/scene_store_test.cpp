@@ -44,6 +44,25 @@ TEST(SceneTerms, NamesLosePathControlAndBracketCharacters) {
         EXPECT_EQ(scene::cleanSceneName(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(SceneTerms, ControllerListLinesNameOneSceneEach) {
+    const struct {
+        const char* line;
+        std::optional<SceneEntry> entry;
+    } cases[] = {
+        {"RSNL,0,1,0,5,%4C%6F", SceneEntry{5, QStringLiteral("Lo")}},
+        {"RSNL,0,1,0,5,%E5%A4%A7%E5%8E%85", SceneEntry{5, QStringLiteral("大厅")}},
+        {"RSNL,0,1,0,255,", SceneEntry{255, scene::defaultSceneName(255)}},
+        {"RSNL,0,1,0,7,%2F%61", SceneEntry{7, QStringLiteral("a")}},        // no path characters
+        {"RSNL,0,1,0,7,Lobby", SceneEntry{7, scene::defaultSceneName(7)}},  // not coded
+        {"RSNL,0,1,0,0,%41", std::nullopt},
+        {"RSNL,0,1,0,256,%41", std::nullopt},
+        {"RSNL,0,1,0,5", std::nullopt},
+        {"RSNL,0,1,0,5,%41,x", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scene::sceneEntryOfListLine(QString::fromUtf8(c.line)), c.entry) << c.line;
+}
+
 class SceneIniTest : public ::testing::Test {
 protected:
     EncryptIniFile ini{QString(), false};

@@ -9,7 +9,7 @@
 // question is asked and no operation-log record is written. A read that brings no list
 // leaves the canvas as it was.
 
-#include "foundation/delphi/rect.h"
+#include "foundation/device/window_lines.h"
 
 #include <QString>
 #include <optional>
@@ -21,20 +21,6 @@ class DeviceMagr;
 class WndMgr;
 struct ConnectionOptions;
 struct ControllerInfo;
-
-// One window line: "word,id,channel,left,top,right,bottom[,sub-channel[,crop l,t,r,b]]".
-struct ReadBackWindow {
-    int wndId = 0;
-    int channel = 0;
-    int subChannel = 0;
-    Rect rect;
-    bool cropped = false;  // the line carries a crop with an area
-    Rect crop;
-};
-
-// The window a line describes; nullopt for a line that is too short, not numeric, has no
-// window id above 0, a channel outside 0..255 or a rectangle without area.
-std::optional<ReadBackWindow> parseWindowLine(const QString& line);
 
 // The controller lists windows with their crop (the second scene format): generation 3 and
 // developer mode have it; other controllers are probed (one exchange).

@@ -333,6 +333,16 @@ bool NetworkServerHelper::setServerNetwork(const QString& adapterName,
     return true;
 }
 
+QList<QByteArray> mcuListEntries(const QByteArray& body) {
+    QList<QByteArray> list;
+    if (body.size() < 2)
+        return list;
+    const int count = be16(body, 0);
+    for (int i = 0; i < count && 2 + 16 * (i + 1) <= body.size(); ++i)
+        list.append(body.mid(2 + 16 * i, 16));
+    return list;
+}
+
 int NetworkServerHelper::getMCUList(const QString& serverIP, QList<QByteArray>& list) {
     list.clear();
     TcpExchange x(serverIP, mcuPort, timeoutMs);
@@ -356,9 +366,7 @@ int NetworkServerHelper::getMCUList(const QString& serverIP, QList<QByteArray>& 
         lastError_ = x.error();
         return 0;
     }
-    const int count = be16(body, 0);
-    for (int i = 0; i < count && 2 + 16 * (i + 1) <= body.size(); ++i)
-        list.append(body.mid(2 + 16 * i, 16));
+    list = mcuListEntries(body);
     return int(list.size());
 }
 

@@ -54,6 +54,9 @@ QString addressText(const QByteArray& field);
 QByteArray mcuListFrame();
 QByteArray mcuAddFrame(const QString& mcuIP);
 QByteArray mcuDeleteFrame(const QByteArray& mcuEntry);
+// The 16-byte entries of an MCU list answer's body: a 16-bit big-endian count, then the
+// entries; no more than the body holds.
+QList<QByteArray> mcuListEntries(const QByteArray& body);
 
 class NetworkServerHelper {
 public:

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or $VX_BUILD_DIR).
+# Configures and builds the project into build/ (or $VX_BUILD_DIR). Arguments are CMake
+# options (-DNAME=VALUE); on a folder configured before they are applied to it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_BUILD_DIR:-build}
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+elif [ $# -gt 0 ]; then
+  cmake -S . -B "$build_dir" "$@" >/dev/null
 fi
 cmake --build "$build_dir" --parallel "$(nproc)"

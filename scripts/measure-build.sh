@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times what scripts/test.sh does, phase by phase, on a clean clone of the current commit
-# pinned to two cores: configure, build, tests and fuzz (build and short runs).
+# pinned to two cores: configure, build (the sanitizer build of scripts/test-options.sh),
+# tests and fuzz (build and short runs).
 #
 #   scripts/measure-build.sh            # no compiler cache (what a fresh CI machine sees)
 #   scripts/measure-build.sh --warm     # with the compiler cache: a clean clone fills it, then
@@ -70,12 +71,14 @@ run_once() {
   git clone -q "$top" "$clone"
   cd "$clone"
   export QT_QPA_PLATFORM=offscreen
-  phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  source scripts/test-options.sh
+  phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${test_cmake_options[@]}" >/dev/null
   phase build cmake --build build --parallel "$ncores" >"$work/$label-build.log" 2>&1 ||
     { tail -n 40 "$work/$label-build.log" >&2; exit 1; }
   local test_status=0
-  phase tests ctest --test-dir build --parallel "$((2 * ncores))" --timeout 600 \
-    >"$work/$label-test.log" 2>&1 || test_status=$?
+  phase tests ctest --test-dir build --output-on-failure --parallel "$((2 * ncores))" \
+    --timeout 600 >"$work/$label-test.log" 2>&1 || test_status=$?
   if [ "$fuzz" -eq 1 ]; then
     VX_FUZZ_JOBS=$ncores phase fuzz scripts/fuzz.sh >"$work/$label-fuzz.log" 2>&1 ||
       echo "fuzz phase failed (see $work/$label-fuzz.log)" >&2

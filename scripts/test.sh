@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test with ctest.
+# Installs what is missing, builds the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-sanitize/ (or $VX_TEST_BUILD_DIR), and runs every test
+# with ctest, then the fuzz targets for a short while. A memory error or undefined behaviour
+# stops the program that met it, so its test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
-build_dir=${VX_BUILD_DIR:-build}
+build_dir=${VX_TEST_BUILD_DIR:-build-sanitize}
+source scripts/test-options.sh
+VX_BUILD_DIR=$build_dir scripts/build.sh "${test_cmake_options[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Twice as many shards as cores: most cases wait on loopback peers and timers, not the CPU.
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$((2 * $(nproc)))" --timeout 600

@@ -19,6 +19,7 @@
 #include "foundation/device/send_queue.h"
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/device/wall_layout_commands.h"
+#include "fuzz_support.h"
 #include "wall/wall_layout.h"
 #include "wall/wall_model.h"
 
@@ -30,14 +31,7 @@ namespace {
 
 using namespace vx;
 
-class StepClock final : public MonotonicClock {
-public:
-    qint64 nowMs() const override { return now_; }
-    void advance(qint64 ms) { now_ += ms; }
-
-private:
-    qint64 now_ = 1'000'000;
-};
+using fuzz::StepClock;
 
 // A controller that answers every frame with the same lines; a read that finds nothing
 // moves the clock by its wait, so idle limits pass without real time.

@@ -1,0 +1,41 @@
+#pragma once
+// Helpers the fuzz targets share: the parts of an input that stands for several files or
+// messages, and a clock that moves only when told.
+
+#include "foundation/device/monotonic_clock.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+
+namespace vx::fuzz {
+
+// The text between lines "--8<--" ("\n--8<--\n"): always `count` parts (missing ones empty,
+// the last one holds the rest).
+inline QByteArrayList splitParts(const QByteArray& input, int count) {
+    static constexpr char kCut[] = "\n--8<--\n";
+    static constexpr qsizetype kCutSize = sizeof(kCut) - 1;
+    QByteArrayList parts;
+    qsizetype from = 0;
+    while (parts.size() + 1 < count) {
+        const qsizetype at = input.indexOf(kCut, from);
+        if (at < 0)
+            break;
+        parts << input.mid(from, at - from);
+        from = at + kCutSize;
+    }
+    parts << input.mid(from);
+    while (parts.size() < count)
+        parts << QByteArray();
+    return parts;
+}
+
+class StepClock final : public MonotonicClock {
+public:
+    qint64 nowMs() const override { return now_; }
+    void advance(qint64 ms) { now_ += ms; }
+
+private:
+    qint64 now_ = 1'000'000;
+};
+
+}  // namespace vx::fuzz

@@ -1,0 +1,57 @@
+// Feeds arbitrary bytes, line by line, to the readers of what the controller lists back: the
+// window lines of a wall's scene (its current windows and stored scenes) put onto a wall
+// canvas as the console puts them there, which is then painted, and the lines of the
+// controller's scene list and of the scene list view. Any crash, address fault or signed
+// integer overflow ends the run.
+
+#include "foundation/device/window_lines.h"
+#include "scenes/scene_list.h"
+#include "scenes/scene_store.h"
+#include "wall/wnd_mgr.h"
+
+#include <QApplication>
+#include <QImage>
+#include <cstdint>
+
+namespace {
+
+constexpr int kMaxLines = 64;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    using namespace vx;
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QStringList lines = text.split(u'\n');
+
+    WndMgr canvas;
+    canvas.resize(320, 180);
+    for (qsizetype n = 0; n < lines.size() && n < kMaxLines; ++n) {
+        const QString& line = lines[n];
+        scene::sceneEntryOfListLine(line);
+        sceneIdOfLine(line);
+        const std::optional<ReadBackWindow> w = parseWindowLine(line);
+        if (!w || canvas.findWnd(w->wndId))
+            continue;
+        WndObj* wnd = canvas.addWnd();
+        wnd->wndId = w->wndId;
+        wnd->channel = std::uint8_t(w->channel);
+        wnd->subChannel = std::uint8_t(w->subChannel);
+        wnd->wndRect = w->rect;
+        wnd->subValid = w->cropped;
+        wnd->subRect = w->crop;
+    }
+    if (canvas.getWndCount() > 0) {
+        canvas.setSelected(canvas.getWnd(canvas.getWndCount() - 1));
+        QImage picture(160, 90, QImage::Format_RGB32);
+        canvas.render(&picture);
+    }
+    return 0;
+}

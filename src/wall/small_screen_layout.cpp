@@ -6,13 +6,6 @@
 #include <algorithm>
 
 namespace vx {
-namespace {
-
-int roundToInt(double v) {
-    return static_cast<int>(delphiRound(v));
-}
-
-}  // namespace
 
 double getSmallScrAspect(const SmallScrGroup& group) {
     if (group.cellWidth == 0 || group.cellHeight == 0)
@@ -29,17 +22,17 @@ SmallScrCellSize getSmallScrCellSize(const WallModel& model, int group) {
     const double a = getSmallScrAspect(g);
     if (group <= 1) {
         const int n = std::max(g.rowCount, 3);
-        out.height = roundToInt((s.bottom - s.top) / (n - 0.1) * 0.9);
-        out.width = roundToInt(a * out.height);
-        out.gap = roundToInt(out.height * 0.1 / 0.9);
+        out.height = delphiRoundInt((s.bottom - s.top) / (n - 0.1) * 0.9);
+        out.width = delphiRoundInt(a * out.height);
+        out.gap = delphiRoundInt(out.height * 0.1 / 0.9);
     } else {
         const int n = std::max(g.colCount, 3);
-        out.width = roundToInt((s.right - s.left) / (n - 0.1) * 0.9);
-        out.height = roundToInt(out.width / a);
-        out.gap = roundToInt(out.width * 0.1 / 0.9);
+        out.width = delphiRoundInt((s.right - s.left) / (n - 0.1) * 0.9);
+        out.height = delphiRoundInt(out.width / a);
+        out.gap = delphiRoundInt(out.width * 0.1 / 0.9);
     }
-    out.height = roundToInt(out.height * g.dispRate);
-    out.width = roundToInt(out.width * g.dispRate);
+    out.height = delphiRoundInt(out.height * g.dispRate);
+    out.width = delphiRoundInt(out.width * g.dispRate);
     return out;
 }
 
@@ -100,8 +93,8 @@ Rect widenBySmallScrs(const WallModel& model, const WallGeometry& geometry, Rect
             continue;
         }
         const SmallScrCellSize cs = getSmallScrCellSize(model, group);
-        const int across = roundToInt(g.colCount * (cs.width + cs.gap) / rate);
-        const int down = roundToInt(g.rowCount * (cs.height + cs.gap) / rate);
+        const int across = delphiRoundInt(g.colCount * (cs.width + cs.gap) / rate);
+        const int down = delphiRoundInt(g.rowCount * (cs.height + cs.gap) / rate);
         switch (group) {
             case 0:
                 c.left = -across;

@@ -7,22 +7,17 @@
 #include <algorithm>
 
 namespace vx {
-namespace {
-
-int roundToInt(double v) {
-    return static_cast<int>(delphiRound(v));
-}
-
-}  // namespace
 
 QPoint WallGeometry::wallToClient(int x, int y) const {
     const auto& v = m_.view;
-    return {roundToInt(x * v.dispRate - v.logicLeft), roundToInt(y * v.dispRate - v.logicTop)};
+    return {delphiRoundInt(x * v.dispRate - v.logicLeft),
+            delphiRoundInt(y * v.dispRate - v.logicTop)};
 }
 
 QPoint WallGeometry::clientToWall(int x, int y) const {
     const auto& v = m_.view;
-    return {roundToInt((x + v.logicLeft) / v.dispRate), roundToInt((y + v.logicTop) / v.dispRate)};
+    return {delphiRoundInt((x + v.logicLeft) / v.dispRate),
+            delphiRoundInt((y + v.logicTop) / v.dispRate)};
 }
 
 Rect WallGeometry::mapToClient(const Rect& wall) const {
@@ -80,8 +75,8 @@ Rect WallGeometry::getContentRect() const {
 Rect WallGeometry::getContentClientRect() const {
     const Rect c = getContentRect();
     const double rate = m_.view.dispRate;
-    return {roundToInt(c.left * rate), roundToInt(c.top * rate), roundToInt(c.right * rate),
-            roundToInt(c.bottom * rate)};
+    return {delphiRoundInt(c.left * rate), delphiRoundInt(c.top * rate),
+            delphiRoundInt(c.right * rate), delphiRoundInt(c.bottom * rate)};
 }
 
 QSize WallGeometry::getViewSize() const {

@@ -11,10 +11,6 @@
 namespace vx {
 namespace {
 
-int roundToInt(double v) {
-    return static_cast<int>(delphiRound(v));
-}
-
 struct Span {
     int lo;
     int hi;
@@ -147,11 +143,11 @@ Rect ratioCorrected(const Rect& r, int ratio, const Rect& current) {
     const double h = r.height();
     Rect out = r;
     if (h * tw < w * th) {
-        const int p = roundToInt((w - h * tw / th) / 2);
+        const int p = delphiRoundInt((w - h * tw / th) / 2);
         out.left += p;
         out.right -= p;
     } else if (w * th < h * tw) {
-        const int q = roundToInt((h - w * th / tw) / 2);
+        const int q = delphiRoundInt((h - w * th / tw) / 2);
         out.top += q;
         out.bottom -= q;
     }
@@ -217,8 +213,8 @@ Rect resizedWndRect(const WallModel& model, const WndObj& wnd, const Rect& saved
             ratio = 0;
             break;
     }
-    auto heightFor = [&](int width) { return std::max(1, roundToInt(width * k)); };
-    auto widthFor = [&](int height) { return std::max(1, roundToInt(height / k)); };
+    auto heightFor = [&](int width) { return std::max(1, delphiRoundInt(width * k)); };
+    auto widthFor = [&](int height) { return std::max(1, delphiRoundInt(height / k)); };
     const bool left = edge == 0 || edge == 1 || edge == 7;
     const bool right = edge == 3 || edge == 4 || edge == 5;
     const bool top = edge == 1 || edge == 2 || edge == 3;
@@ -254,11 +250,11 @@ Rect pinchedRect(const Rect& r, int delta) {
     const int smaller = std::min(w, h);
     if (delta < 0)
         delta = std::max(delta, std::min(0, kMinPinchSide - smaller));
-    const int cx = r.left + roundToInt(w / 2.0);
-    const int cy = r.top + roundToInt(h / 2.0);
+    const int cx = r.left + delphiRoundInt(w / 2.0);
+    const int cy = r.top + delphiRoundInt(h / 2.0);
     Rect out;
-    out.left = cx - roundToInt((w + delta) / 2.0);
-    out.top = cy - roundToInt((h + delta) / 2.0);
+    out.left = cx - delphiRoundInt((w + delta) / 2.0);
+    out.top = cy - delphiRoundInt((h + delta) / 2.0);
     out.right = out.left + w + delta;
     out.bottom = out.top + h + delta;
     return out;

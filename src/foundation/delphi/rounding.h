@@ -22,6 +22,11 @@ inline std::int64_t delphiRound(double value) {
     return static_cast<std::int64_t>(result);
 }
 
+// Delphi Round of a value within int's range, as an int.
+inline int delphiRoundInt(double value) {
+    return static_cast<int>(delphiRound(value));
+}
+
 // Delphi Trunc: towards zero.
 inline std::int64_t delphiTrunc(double value) {
     return static_cast<std::int64_t>(std::trunc(value));

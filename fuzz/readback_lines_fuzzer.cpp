@@ -1,16 +1,17 @@
 // Feeds arbitrary bytes, line by line, to the readers of what the controller lists back: the
 // window lines of a wall's scene (its current windows and stored scenes) put onto a wall
-// canvas as the console puts them there, which is then painted, and the lines of the
-// controller's scene list and of the scene list view. Any crash, address fault or signed
+// canvas as the console puts them there, each then placed on the screen and hit by the
+// mouse as the canvas does when it paints and is clicked, and the lines of the controller's
+// scene list and of the scene list view. Any crash, address fault or signed
 // integer overflow ends the run.
 
 #include "foundation/device/window_lines.h"
 #include "scenes/scene_list.h"
 #include "scenes/scene_store.h"
+#include "wall/wall_geometry.h"
 #include "wall/wnd_mgr.h"
 
 #include <QApplication>
-#include <QImage>
 #include <cstdint>
 
 namespace {
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         wnd->subValid = w->cropped;
         wnd->subRect = w->crop;
     }
-    if (canvas.getWndCount() > 0) {
-        canvas.setSelected(canvas.getWnd(canvas.getWndCount() - 1));
-        QImage picture(160, 90, QImage::Format_RGB32);
-        canvas.render(&picture);
+    const WallGeometry geometry = canvas.geometry();
+    for (int i = 0; i < canvas.getWndCount(); ++i) {
+        const Rect shown = geometry.mapToClient(canvas.getWnd(i)->wndRect);
+        canvas.hitTest(shown.left + shown.width() / 2, shown.top + shown.height() / 2, false);
     }
     return 0;
 }

@@ -489,9 +489,9 @@ TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatric
         EXPECT_EQ(other.edits, 1);
     }
     // The hooks are the other list's own again, not wrappers around a list that is gone.
-    // (No clean-up of the window: it would free the preview service the source panels still
-    // hold until they go.)
     EXPECT_TRUE(test::OtherListHooks::installedIn(hooks));
+    // The window cleans up while the source panels are still there; they go afterwards.
+    w.cleanUp();
 }
 
 TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {

@@ -11,6 +11,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/util/file_helpers.h"
+#include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
 
 #include <QFile>
@@ -290,17 +291,14 @@ void SceneOperations::fillFromLines(WndMgr& canvas, const QStringList& lines, bo
         const std::optional<ReadBackWindow> line = parseWindowLine(lines[n]);
         if (!line)
             continue;
-        WndObj* w = canvas.addWnd();
-        w->wndId = line->wndId;
-        w->channel = std::uint8_t(line->channel);
-        w->wndType = host_.channelSignalType(line->channel).value_or(SignalType::VGA);
-        w->wndRect = line->rect;
-        w->caption = QStringLiteral("窗口") + QString::number(w->wndId) + QStringLiteral("--") +
-                     signalTypeName(w->wndType);
-        w->subChannel = std::uint8_t(line->subChannel);
-        if (format2 && line->cropped) {
-            w->subRect = line->crop;
-            w->subValid = true;
+        WndObj& w = addReadBackWindow(canvas, *line);
+        w.wndType = host_.channelSignalType(line->channel).value_or(SignalType::VGA);
+        w.caption = QStringLiteral("窗口") + QString::number(w.wndId) + QStringLiteral("--") +
+                    signalTypeName(w.wndType);
+        // The crop counts only in the second reply format.
+        if (!format2) {
+            w.subValid = false;
+            w.subRect = Rect();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "main/connection/connection_host.h"
 #include "main/connection/controller_info.h"
 #include "main/connection/wall_groups.h"
+#include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
 
 #include <QStringList>
@@ -89,13 +90,7 @@ void WindowReadback::fillCanvas(WndMgr& canvas, const QStringList& lines) {
             debugLog(QStringLiteral("ReadWalls"), QStringLiteral("window line skipped: ") + line);
             continue;
         }
-        WndObj* wnd = canvas.addWnd();
-        wnd->wndId = w->wndId;
-        wnd->channel = std::uint8_t(w->channel);
-        wnd->subChannel = std::uint8_t(w->subChannel);
-        wnd->wndRect = w->rect;
-        wnd->subValid = w->cropped;
-        wnd->subRect = w->crop;
+        addReadBackWindow(canvas, *w);
     }
     canvas.redraw();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Helpers the fuzz targets share: the parts of an input that stands for several files or
-// messages, and a clock that moves only when told.
+// messages, a clock that moves only when told, and the application of targets that make
+// widgets.
 
 #include "foundation/device/monotonic_clock.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QByteArrayList>
 
@@ -37,5 +39,12 @@ public:
 private:
     qint64 now_ = 1'000'000;
 };
+
+// A widget application on the offscreen platform, for the whole run (from
+// LLVMFuzzerInitialize).
+inline void startWidgetApplication(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+}
 
 }  // namespace vx::fuzz

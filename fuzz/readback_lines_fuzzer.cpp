@@ -6,12 +6,13 @@
 // integer overflow ends the run.
 
 #include "foundation/device/window_lines.h"
+#include "fuzz_support.h"
 #include "scenes/scene_list.h"
 #include "scenes/scene_store.h"
+#include "wall/read_back_windows.h"
 #include "wall/wall_geometry.h"
 #include "wall/wnd_mgr.h"
 
-#include <QApplication>
 #include <cstdint>
 
 namespace {
@@ -21,8 +22,7 @@ constexpr int kMaxLines = 64;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    vx::fuzz::startWidgetApplication(argc, argv);
     return 0;
 }
 
@@ -41,13 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         const std::optional<ReadBackWindow> w = parseWindowLine(line);
         if (!w || canvas.findWnd(w->wndId))
             continue;
-        WndObj* wnd = canvas.addWnd();
-        wnd->wndId = w->wndId;
-        wnd->channel = std::uint8_t(w->channel);
-        wnd->subChannel = std::uint8_t(w->subChannel);
-        wnd->wndRect = w->rect;
-        wnd->subValid = w->cropped;
-        wnd->subRect = w->crop;
+        addReadBackWindow(canvas, *w);
     }
     const WallGeometry geometry = canvas.geometry();
     for (int i = 0; i < canvas.getWndCount(); ++i) {

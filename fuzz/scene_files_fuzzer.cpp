@@ -18,7 +18,6 @@
 #include "scenes/sync_text_import.h"
 #include "wall/wnd_mgr.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -79,8 +78,7 @@ void readDeviceData(const EncryptIniFile& ini) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    vx::fuzz::startWidgetApplication(argc, argv);
     return 0;
 }
 

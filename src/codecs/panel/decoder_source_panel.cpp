@@ -189,6 +189,11 @@ void addGroup(QTreeWidgetItem* parent, const DecSourceNode& group, int depth) {
 
 }  // namespace
 
+void DecoderSourcePanel::detach() {
+    catalogue_ = nullptr;
+    DecTreeList->clear();
+}
+
 void DecoderSourcePanel::build(DecSourceMgr& catalogue) {
     catalogue_ = &catalogue;
     DecTreeList->setUpdatesEnabled(false);

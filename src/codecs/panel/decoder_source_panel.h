@@ -71,6 +71,9 @@ public:
     // Groups in list order, each followed by its sub-groups and its sources; the root's own
     // sources after all root groups; everything expanded.
     void build(DecSourceMgr& catalogue);
+    // Lets go of the catalogue (its owner is about to free it): the list empties and finds
+    // no source until it is built again.
+    void detach();
     // The source of the focused node; null for a group node or none.
     DecSource* selectedSource() const;
     // Focuses, reveals and selects the node of the source at that position of the list.

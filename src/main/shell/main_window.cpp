@@ -673,6 +673,7 @@ void MainWindow::cleanUp() {
         nameListener_->close();
     if (messenger_)
         messenger_->close();
+    Q_EMIT releasingServices();
     context_.releaseServices();
     context_.flushFiles();
 }

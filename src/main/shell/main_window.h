@@ -138,6 +138,11 @@ public:
     void cleanUp();
     bool isCleanedUp() const { return cleanedUp_; }
 
+Q_SIGNALS:
+    // The clean-up is about to release the services: a part that keeps what a service owns
+    // (a panel showing its lists) lets go of it now, since the part may outlive the service.
+    void releasingServices();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

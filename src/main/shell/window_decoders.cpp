@@ -158,7 +158,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     s.sourceSwitching = std::move(decorator);
 
     wirePanel(*catalogue);
-    wirePopup(*catalogue);
+    wirePopup();
     wireMenu();
     connection.codecCardReader = [this](ControllerInfo& info) { loadCodecCards(info); };
 }
@@ -210,6 +210,11 @@ void WindowDecoders::wirePanel(CatalogueSources& catalogue) {
         return false;
     };
     panel_->build(catalogue.catalogue());
+    // The window's clean-up frees the catalogue while this panel is still there.
+    connect(&window_, &MainWindow::releasingServices, this, [this] {
+        if (panel_)
+            panel_->detach();
+    });
     connect(panel_, &codecs::DecoderSourcePanel::activated, this,
             [this] { activateSelectedSource(); });
 
@@ -218,13 +223,15 @@ void WindowDecoders::wirePanel(CatalogueSources& catalogue) {
     auto previous = panels_->hooks().describeOtherDrag;
     savedHooks_->drag = previous;
     codecs::DecoderSourcePanel* panel = panel_;
-    CatalogueSources* sources = &catalogue;
+    MainServices* services = &window_.context().services();
     panels_->hooks().describeOtherDrag =
-        [previous, panel, sources](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
+        [previous, panel, services](const DragSourceRef& ref) -> std::optional<DropSourceInfo> {
         if (ref.source != panel->DecTreeList)
             return previous ? previous(ref) : std::nullopt;
         const codecs::DecSource* s = panel->selectedSource();
-        if (!s)
+        // The catalogue in the services now (none once the window cleaned up).
+        CatalogueSources* sources = decoderCatalogue(*services);
+        if (!s || !sources)
             return std::nullopt;
         DropSourceInfo info;
         info.srcType = DropSourceType::stDecSource;
@@ -342,19 +349,21 @@ void WindowDecoders::applyCameraGroups(bool decoderInput, bool streamMapped) {
 
 // --- The panel's popup and the catalogue editor --------------------------------------------
 
-void WindowDecoders::wirePopup(CatalogueSources& catalogue) {
+void WindowDecoders::wirePopup() {
     codecs::DecoderSourcePanel* panel = panel_;
-    CatalogueSources* sources = &catalogue;
+    MainServices* services = &window_.context().services();
     // The popup also serves decoder-source leaves of the custom source list.
     const auto customTree = [this]() -> QWidget* {
         return panels_ ? panels_->customPanel().tvInputSrc : nullptr;
     };
-    connect(panel, &codecs::DecoderSourcePanel::propertiesRequested, this, [this, panel, sources] {
+    connect(panel, &codecs::DecoderSourcePanel::propertiesRequested, this, [this, panel, services] {
         const codecs::DecSource* s = panel->selectedSource();
         if (panel->popupForOtherList()) {
+            // The catalogue in the services now (none once the window cleaned up).
+            CatalogueSources* sources = decoderCatalogue(*services);
             const std::optional<CustomSourceLeaf> leaf =
                 panels_ ? panels_->selectedCustomSource() : std::nullopt;
-            s = leaf && leaf->kind == CustomSourceLeaf::Kind::DecSource
+            s = sources && leaf && leaf->kind == CustomSourceLeaf::Kind::DecSource
                     ? sources->catalogue().activeList().findByIdStr(leaf->idStr)
                     : nullptr;
         }
@@ -397,7 +406,12 @@ void WindowDecoders::wirePopup(CatalogueSources& catalogue) {
     connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
             [this] { showFeatureNotAvailable(&window_); });
 
-    window_.actions().setHandler(QStringLiteral("actSetupDecoder"), [this, sources] {
+    window_.actions().setHandler(QStringLiteral("actSetupDecoder"), [this, services] {
+        CatalogueSources* sources = decoderCatalogue(*services);
+        if (!sources) {
+            showFeatureNotAvailable(&window_);
+            return;
+        }
         codecs::CatalogueEditorSteps steps;
         steps.isAdmin = [] { return userMgr().isAdmin(); };
         steps.showError = [this](const QString& t) { vx::showError(t, &window_); };

@@ -91,7 +91,7 @@ private:
     class Host;
     ChannelData* selectedChannel() const;
     void wirePanel(CatalogueSources& catalogue);
-    void wirePopup(CatalogueSources& catalogue);
+    void wirePopup();
     void wireMenu();
     void applyCameraGroups(bool decoderInput, bool streamMapped);
     void reloadCatalogue(CatalogueSources& catalogue);

@@ -394,9 +394,12 @@ void WindowPeriphery::wireCustomTree() {
             renameClient(id, text);
         };
     }
-    if (CatalogueSources* catalogue = decoderCatalogue(s)) {
-        links->renameDecSource = [catalogue](const QString& id, const QString& text) {
-            if (codecs::DecSource* d = catalogue->catalogue().activeList().findByIdStr(id))
+    if (decoderCatalogue(s)) {
+        // The catalogue in the services at each rename: the window's clean-up frees it.
+        links->renameDecSource = [&s](const QString& id, const QString& text) {
+            CatalogueSources* catalogue = decoderCatalogue(s);
+            if (codecs::DecSource* d =
+                    catalogue ? catalogue->catalogue().activeList().findByIdStr(id) : nullptr)
                 d->setDispName(text);
         };
     }

@@ -229,6 +229,22 @@ TEST_F(WindowDecodersTest, RenameFromThePopupNamesSourcesAndGroupsAndStoresTheCa
     EXPECT_EQ(storedSources().findByIdStr(kGateId)->dispName(), QStringLiteral("North gate"));
 }
 
+TEST_F(WindowDecodersTest, TheListsLetGoOfTheCatalogueWhenTheWindowCleansUp) {
+    // The window's clean-up frees the catalogue while the lists are still there.
+    tree->setCurrentItem(lobbyNode());
+    w->cleanUp();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(panel->selectedSource(), nullptr);
+    // What they are still asked finds no source, and nothing of the freed catalogue is read.
+    InputSourcePanels& panels = sources->panels();
+    selectCustomLeaf(kGateId);
+    EXPECT_EQ(panels.prepareContextMenu(panels.customPanel().tvInputSrc), panel->pmDecSource);
+    panel->btnDecSourceProp->trigger();
+    EXPECT_TRUE(prompts.shown().empty());
+    panels.customPanel().root().item(0)->setCaption(QStringLiteral("North gate"));
+    Q_EMIT panels.namesSaved(nullptr);
+}
+
 TEST_F(WindowDecodersTest, RestrictedUsersAndServerCataloguesAreNotRenamed) {
     // The focused decoder list is reached by the shared rename too.
     tree->setCurrentItem(lobbyNode());

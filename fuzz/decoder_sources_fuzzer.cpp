@@ -2,12 +2,13 @@
 // file "DecoderSource.dat", the group file "DecoderSrcGroup.dat" with a member list, the
 // camera vendor profiles "CameraFactory.dat" and the catalogue's INI form. The input holds
 // them in that order, parted by lines "--8<--" (missing parts are empty). A source list read
-// from the source file is written and read again: the identifiers must come back as they
-// were. Any crash, address fault, signed integer overflow or lost identifier ends the run.
+// from the source file is written and read again: the identifiers must come back as a save
+// writes them. Any crash, address fault, signed integer overflow or lost identifier ends the run.
 
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/dec_source.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/text/fixed_text.h"
 #include "fuzz_support.h"
 
 #include <QDir>
@@ -52,14 +53,18 @@ void formatUrls(const DecSourceList& list) {
     }
 }
 
-// Written and read again, a list keeps its identifiers.
+// Written and read again, a list keeps its identifiers as a save writes them: the same bytes
+// in the 40 bytes of text an identifier field holds. (Bytes of a damaged file that are no GBK
+// text read as a replacement character, which a save writes as '?' either way.)
 void checkRoundTrip(const DecSourceList& list, const DecSrcFactoryMgr& factories) {
     DecSourceList again;
     decodeSourceFile(encodeSourceFile(list, 45000.5), again, &factories);
     if (again.count() != list.count())
         std::abort();
+    constexpr qsizetype kIdBytes = 40;
     for (int i = 0; i < list.count(); ++i) {
-        if (again.at(i)->idStr() != list.at(i)->idStr())
+        if (gbkFieldBytes(again.at(i)->idStr(), kIdBytes) !=
+            gbkFieldBytes(list.at(i)->idStr(), kIdBytes))
             std::abort();
     }
 }

@@ -228,12 +228,14 @@ TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
     window.start();
     pace.start();
     qsizetype mostKept = 0;
+    // 1,500 datagrams take a few seconds; the checked build on a busy machine, several times
+    // that.
     ASSERT_TRUE(waitFor(
         [&] {
             mostKept = qMax(mostKept, magr->replyListBytes());
             return sent >= 1500;
         },
-        20000));
+        60000));
     pace.stop();
     keepWaiting.stop();
     window.stop();

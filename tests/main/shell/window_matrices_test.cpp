@@ -31,6 +31,7 @@
 #include "main/sources/controller_input_panel.h"
 #include "main/sources/input_source_panels.h"
 #include "main/sources/other_list_hooks.h"
+#include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "matrix_emulator/front_ends.h"
 #include "wall/wnd_mgr.h"

@@ -219,13 +219,10 @@ CellEditor MatrixCycleCfgForm::autoCellEditor(int row, int column) const {
     if (row < 0 || row >= int(model_.autoRows.size()))
         return e;
     const CycleAutoRow& r = model_.autoRows[size_t(row)];
-    if (column == kAutoInterval) {
-        e.kind = CellEditor::Kind::Time;
-        e.time = r.interval;
-    } else if (column == kAutoInputs) {
-        e.kind = CellEditor::Kind::Text;
-        e.text = r.inputs;
-    }
+    if (column == kAutoInterval)
+        return CellEditor::ofTime(r.interval);
+    if (column == kAutoInputs)
+        return CellEditor::ofText(r.inputs);
     return e;
 }
 
@@ -246,20 +243,14 @@ CellEditor MatrixCycleCfgForm::manualCellEditor(int row, int column) const {
             }
             break;
         case kManOutput:
-            if (r.custom) {
-                e.kind = CellEditor::Kind::Spin;
-                e.minimum = 0;
-                e.maximum = kMaxMatrixPort;
-                e.number = r.output;
-            }
+            if (r.custom)
+                e = CellEditor::ofSpin(r.output, 0, kMaxMatrixPort);
             break;
         case kManInterval:
-            e.kind = CellEditor::Kind::Time;
-            e.time = r.interval;
+            e = CellEditor::ofTime(r.interval);
             break;
         case kManInputs:
-            e.kind = CellEditor::Kind::Text;
-            e.text = r.inputs;
+            e = CellEditor::ofText(r.inputs);
             break;
         default:
             break;

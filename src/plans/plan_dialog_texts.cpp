@@ -1,10 +1,6 @@
 #include "plans/plan_dialog_texts.h"
 
-#include "foundation/lang/lang_mgr.h"
-#include "foundation/lang/resource_texts.h"
-
-#include <array>
-#include <vector>
+#include <mutex>
 
 namespace vx::plans {
 namespace {
@@ -95,26 +91,6 @@ constexpr PlanText kDialogTexts[] = {
     {"SPlanRouteAdvanced", u"高级(&A)", "&Advanced"},
 };
 
-const PlanText* findDialogText(const char* name) {
-    for (const PlanText& t : kDialogTexts) {
-        if (qstrcmp(t.name, name) == 0)
-            return &t;
-    }
-    return nullptr;
-}
-
-void registerDialogTexts() {
-    static const bool registered = [] {
-        std::vector<RegisteredText> texts;
-        texts.reserve(std::size(kDialogTexts));
-        for (const PlanText& t : kDialogTexts)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-        return true;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 std::span<const PlanText> planDialogTexts() {
@@ -122,10 +98,8 @@ std::span<const PlanText> planDialogTexts() {
 }
 
 QString dialogText(const char* name) {
-    registerDialogTexts();
-    const PlanText* t = findDialogText(name);
-    Q_ASSERT(t);
-    return resText(name, t ? QString::fromUtf16(t->chinese) : QString());
+    static std::once_flag registered;
+    return tableText(kDialogTexts, registered, name);
 }
 
 }  // namespace vx::plans

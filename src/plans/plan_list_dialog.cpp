@@ -238,22 +238,17 @@ void ProjectCfgForm::refillSelecting(const std::vector<ProjectItem*>& items) {
 
 CellEditor ProjectCfgForm::cellEditor(ProjectItem& item, int column) const {
     CellEditor e;
-    if (column == kColName) {
-        e.kind = CellEditor::Kind::Text;
-        e.text = ProjectListModel::nameText(item);
-        return e;
-    }
+    if (column == kColName)
+        return CellEditor::ofText(ProjectListModel::nameText(item));
     if (item.isGroup())
         return e;
     const auto& plan = static_cast<const Project&>(item);
     switch (column) {
         case kColInterval:
-            e.kind = CellEditor::Kind::Time;
-            e.time = plan.callInterval;
+            e = CellEditor::ofTime(plan.callInterval);
             break;
         case kColCallTime:
-            e.kind = CellEditor::Kind::Time;
-            e.time = plan.callTime;
+            e = CellEditor::ofTime(plan.callTime);
             break;
         case kColUser:
             if (model_.rightsVisible()) {

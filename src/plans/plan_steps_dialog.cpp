@@ -190,15 +190,11 @@ CellEditor ProjectItemForm::cellEditor(int row, int column) const {
         return e;
     const int flags = step->editFlags();
     const auto spinOf = [&e](int value, const std::optional<NumberRange>& range) {
-        e.kind = CellEditor::Kind::Spin;
-        e.number = value;
-        e.minimum = range ? range->low : INT_MIN;
-        e.maximum = range ? range->high : INT_MAX;
+        e = CellEditor::ofSpin(value, range ? range->low : INT_MIN, range ? range->high : INT_MAX);
     };
     switch (column) {
         case kColName:
-            e.kind = CellEditor::Kind::Text;
-            e.text = step->caption();
+            e = CellEditor::ofText(step->caption());
             break;
         case kColCom:
             if (flags & edit_flag::kComType) {

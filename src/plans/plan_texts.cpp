@@ -5,6 +5,7 @@
 #include "foundation/lang/resource_texts.h"
 
 #include <array>
+#include <mutex>
 #include <vector>
 
 namespace vx::plans {
@@ -51,36 +52,30 @@ constexpr std::array<PlanText, 32> kPlanTexts{{
      "not kept."},
 }};
 
-const PlanText* findText(const char* name) {
-    for (const PlanText& t : kPlanTexts) {
-        if (qstrcmp(t.name, name) == 0)
-            return &t;
-    }
-    return nullptr;
-}
-
-void registerPlanTexts() {
-    static const bool registered = [] {
-        std::vector<RegisteredText> texts;
-        texts.reserve(kPlanTexts.size());
-        for (const PlanText& t : kPlanTexts)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-        return true;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 std::span<const PlanText> planTexts() {
     return kPlanTexts;
 }
 
+QString tableText(std::span<const PlanText> table, std::once_flag& registered, const char* name) {
+    std::call_once(registered, [table] {
+        std::vector<RegisteredText> texts;
+        texts.reserve(table.size());
+        for (const PlanText& t : table)
+            texts.push_back({t.name, t.chinese});
+        registerLanguageTexts(texts);
+    });
+    for (const PlanText& t : table) {
+        if (qstrcmp(t.name, name) == 0)
+            return resText(name, QString::fromUtf16(t.chinese));
+    }
+    return resText(name);
+}
+
 QString planText(const char* name) {
-    registerPlanTexts();
-    const PlanText* t = findText(name);
-    return resText(name, t ? QString::fromUtf16(t->chinese) : QString());
+    static std::once_flag registered;
+    return tableText(kPlanTexts, registered, name);
 }
 
 QString ctrlItemCaption() {

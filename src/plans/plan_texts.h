@@ -4,6 +4,7 @@
 // language files carry.
 
 #include <QString>
+#include <mutex>
 #include <span>
 
 namespace vx::plans {
@@ -19,6 +20,9 @@ std::span<const PlanText> planTexts();
 
 // The current language's text of a name of planTexts() (registered on first use).
 QString planText(const char* name);
+// The current language's text of a name of `table`; the table's names are registered with the
+// language manager on the first call that passes its `registered` flag.
+QString tableText(std::span<const PlanText> table, std::once_flag& registered, const char* name);
 
 // Step kinds' default captions.
 QString ctrlItemCaption();              // "拼接器场景调用"

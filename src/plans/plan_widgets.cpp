@@ -18,6 +18,29 @@
 
 namespace vx::plans {
 
+CellEditor CellEditor::ofText(const QString& text) {
+    CellEditor e;
+    e.kind = Kind::Text;
+    e.text = text;
+    return e;
+}
+
+CellEditor CellEditor::ofTime(double dayFraction) {
+    CellEditor e;
+    e.kind = Kind::Time;
+    e.time = dayFraction;
+    return e;
+}
+
+CellEditor CellEditor::ofSpin(int number, int minimum, int maximum) {
+    CellEditor e;
+    e.kind = Kind::Spin;
+    e.number = number;
+    e.minimum = minimum;
+    e.maximum = maximum;
+    return e;
+}
+
 PlanCellDelegate::PlanCellDelegate(QObject* parent, EditorFor editorFor, Commit commit)
     : QStyledItemDelegate(parent), editorFor_(std::move(editorFor)), commit_(std::move(commit)) {}
 

@@ -36,6 +36,10 @@ struct CellEditor {
     int number = 0;
     double time = 0;  // Time: a day fraction
     QString text;     // Text
+
+    static CellEditor ofText(const QString& text);
+    static CellEditor ofTime(double dayFraction);
+    static CellEditor ofSpin(int number, int minimum, int maximum);
 };
 
 // The delegate of a plan dialog's list: `editorFor` says how a cell is edited; `commit` gets

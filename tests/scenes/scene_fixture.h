@@ -12,6 +12,7 @@
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_operations.h"
 #include "testsupport/temp_data_root.h"
+#include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
 
 #include <gtest/gtest.h>
@@ -167,15 +168,8 @@ protected:
         emulator->state().walls[0].windows = windows;
         WndMgr& c = *host.canvas(0);
         c.clearWnds();
-        for (const emu::Window& w : windows) {
-            WndObj* o = c.addWnd();
-            o->wndId = w.id;
-            o->channel = std::uint8_t(w.channel);
-            o->subChannel = std::uint8_t(w.subChannel);
-            o->wndRect = w.rect;
-            o->subValid = w.cropped;
-            o->subRect = w.crop;
-        }
+        for (const emu::Window& w : windows)
+            addReadBackWindow(c, {w.id, w.channel, w.subChannel, w.rect, w.cropped, w.crop});
     }
 
     // The canvas's windows as the emulator keeps them.

@@ -97,8 +97,8 @@ LargeRuntime::~LargeRuntime() {
     sequencer_->clear();
     disconnectLinks();
     exchange_.reset();
-    if (busy_)
-        restoreCursor();  // no progress report: its receiver may be going too
+    // The pointer is given back as the busy state goes, without a progress report: its
+    // receiver may be going too.
     if (cellFile_)
         cellFile_->updateFile();
 }

@@ -16,6 +16,7 @@
 #include "foundation/services/large_control.h"
 #include "foundation/settings/com_type.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ui/busy_cursor.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -204,8 +205,6 @@ private:
 
     void beginBusy();
     void endBusy();
-    // Ends busy and gives the cursor back, without a progress report.
-    void restoreCursor();
     void doProgress(int percent) {
         if (onProgress_)
             onProgress_(percent);
@@ -242,6 +241,7 @@ private:
     int cellWidth_ = 0;
     int cellHeight_ = 0;
     bool busy_ = false;
+    BusyCursor busyCursor_{Qt::WaitCursor};  // shown while busy_
     bool trackPowerState_ = false;
     const MonotonicClock* clock_;
     std::function<void(int)> onProgress_;

@@ -10,12 +10,9 @@
 #include "foundation/settings/large_config.h"
 #include "foundation/text/gbk_codec.h"
 
-#include <QCoreApplication>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -43,21 +40,14 @@ bool hasSomethingToSend(const CmdList& list) {
 
 void LargeRuntime::beginBusy() {
     busy_ = true;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    busyCursor_.show(true);
     doProgress(0);
 }
 
 void LargeRuntime::endBusy() {
-    restoreCursor();
-    doProgress(100);
-}
-
-void LargeRuntime::restoreCursor() {
     busy_ = false;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    busyCursor_.show(false);
+    doProgress(100);
 }
 
 PanelUnit LargeRuntime::listUnit(const Rect& cells, bool all,

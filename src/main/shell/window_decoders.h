@@ -6,7 +6,7 @@
 // live in the codecs library; this class only connects them to the window.
 
 #include "codecs/switching/decoder_records.h"
-#include "main/shell/busy_cursor.h"
+#include "foundation/ui/busy_cursor.h"
 #include "wall/wall_types.h"
 
 #include <QObject>

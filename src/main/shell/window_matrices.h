@@ -5,7 +5,7 @@
 // switching. The work lives in the matrix driver library.
 
 #include "foundation/settings/com_type.h"
-#include "main/shell/busy_cursor.h"
+#include "foundation/ui/busy_cursor.h"
 
 #include <QObject>
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include "panel_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -426,9 +427,12 @@ TEST_F(RuntimeTest, StatusReadoutWritesAndReplacesLines) {
     auto rt = makeRuntime(QStringLiteral("OrvaskDLP2"));
     deviceAnswer = QByteArray::fromHex("020151010103");
     rt->debugCells(Rect(1, 1, 2, 1));
-    // A readout waits for each answer without holding the caller.
+    // A readout waits for each answer without holding the caller, the pointer showing it.
     EXPECT_TRUE(rt->isBusy());
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }));
+    EXPECT_FALSE(QApplication::overrideCursor());
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(hex(sent[0].toLatin1()), "02 01 51 01 01 00 00 03");
     EXPECT_EQ(hex(sent[1].toLatin1()), "02 02 51 01 01 00 00 03");
@@ -446,6 +450,11 @@ TEST_F(RuntimeTest, StatusReadoutWritesAndReplacesLines) {
     EXPECT_EQ(f.readAll(), QByteArray("S[1](1-1): 02 01 AA 03\r\n"
                                       "S[2](1-2): 02 01 51 01 01 03\r\n"
                                       "R[1](1-1): 02 01 AA 03\r\n"));
+    // A wall that goes while busy gives the pointer back.
+    rt->debugCells(Rect(1, 1, 1, 1));
+    ASSERT_TRUE(rt->isBusy());
+    rt.reset();
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "main/shell/busy_cursor.h"
+#include "foundation/ui/busy_cursor.h"
 
 #include <QApplication>
 

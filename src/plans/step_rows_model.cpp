@@ -70,7 +70,11 @@ StepRowsModel::StepRowsModel(StepTable table, const QStringList& lines,
             } else {
                 const auto it =
                     std::find_if(clients_.begin(), clients_.end(),
-                                 [&key](const PlanCaptureClient& c) { return c.name == key; });
+                                 [&key](const PlanCaptureClient& c) {
+                                     // Client ids are matched as the runner finds them: in
+                                     // any case.
+                                     return c.name.compare(key, Qt::CaseInsensitive) == 0;
+                                 });
                 row.first.candidate = it == clients_.end() ? -1 : int(it - clients_.begin());
             }
             if (row.first.candidate < 0 && !key.isEmpty())

@@ -101,7 +101,8 @@ TEST_F(StepRowsTest, ReferencesThatNoLongerResolveAreKeptAndMarked) {
     sources.choose(1, 0, 2);
     EXPECT_EQ(sources.lines()[1], QStringLiteral("S3,5,0"));
 
-    StepRowsForm capture(StepTable::Capture, {"pc2,9,1", "\"old pc\",9,0", "pc1,5,0"}, context);
+    // A client id is found in any case, as the runner finds it; OK writes the client's own id.
+    StepRowsForm capture(StepTable::Capture, {"pc2,9,1", "\"old pc\",9,0", "PC1,5,0"}, context);
     EXPECT_EQ(shown(capture),
               (QStringList{"PC 2|VNC9-1", "old pc（未找到）|VNC9", "PC 1|5（未找到）"}));
     EXPECT_EQ(capture.lines(), (QStringList{"pc2,9,1", "\"old pc\",9,0", "pc1,5,0"}));

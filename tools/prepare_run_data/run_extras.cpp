@@ -5,6 +5,7 @@
 #include "foundation/services/matrix_driver.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ui/dialog_buttons.h"
 
 #include "foundation/users/user_mgr.h"
 #include "plans/plan_dialog_texts.h"
@@ -265,7 +266,8 @@ bool writeLanguages(const QString& dataRoot) {
     for (const plans::PlanText& t : plans::planTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     for (const auto texts :
-         {matrixRefusalTexts(), codecs::catalogueFileTexts(), matrix::matrixScriptTexts()}) {
+         {matrixRefusalTexts(), codecs::catalogueFileTexts(), matrix::matrixScriptTexts(),
+          dialogButtonTexts()}) {
         for (const RegisteredText& t : texts)
             chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.builtin).toUtf8() + "\n";
     }

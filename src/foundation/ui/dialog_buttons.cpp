@@ -28,6 +28,10 @@ QString dialogButtonText(const char* name) {
 
 }  // namespace
 
+std::span<const RegisteredText> dialogButtonTexts() {
+    return kDialogButtonTexts;
+}
+
 void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
     auto* row = new QHBoxLayout();
     row->addStretch();

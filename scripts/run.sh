@@ -56,8 +56,14 @@ codec_pid=$!
 # its sources on that card, and the last slot a screen-capture input card (VNC2: the card list
 # code of a first-kind VNC card is the decoder card's). Slot 13 holds a preview card that
 # streams the input mosaic from 127.0.0.21 (served below).
+# The wall holds scene 9 from the start (VGA input 1 on the left screens, HDMI input 1 on the
+# right ones), the scene the sample plans recall.
 preview_card=127.0.0.21
-"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
+controller_state="$build_dir/run-controller.state"
+printf '%s\r\n' '[Wall1.Scene9]' 'Name=Rehearsal' 'Window1=1,1,0,0,0,1920,2160' \
+  'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
+"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --state "$controller_state" \
+  --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
   --codec-forward "5=${codec_cards[0]}:8088" --preview-card "13=$preview_card" \
   >"$emulator_log" 2>&1 &

@@ -71,6 +71,27 @@ TEST_F(StateFile, ReadsEverySection) {
     EXPECT_EQ(s.outputMap.size(), 16u);
 }
 
+TEST_F(StateFile, ScenesAreStoredOnTheirWallAndRecalledByTheirNumber) {
+    ControllerState s = defaultState();
+    QString error;
+    ASSERT_TRUE(loadStateFile(write("[Controller]\r\nWalls=2\r\n"
+                                    "[Wall2.Scene9]\r\nName=Rehearsal\r\n"
+                                    "Window1=1,3,0,0,0,960,540\r\n"
+                                    "Window2=2,5,1,960,0,1920,1080\r\n"
+                                    "Window4=4,1,0,0,0,10,10\r\n"),
+                              s, &error))
+        << error.toStdString();
+    ASSERT_EQ(s.scenes.size(), 1u);
+    const auto it = s.scenes.find({1, 9});
+    ASSERT_NE(it, s.scenes.end());
+    EXPECT_EQ(it->second.name, QStringLiteral("Rehearsal"));
+    // The windows are read up to the first number missing.
+    ASSERT_EQ(it->second.windows.size(), 2u);
+    EXPECT_EQ(it->second.windows[1].channel, 5);
+    EXPECT_EQ(it->second.windows[1].subChannel, 1);
+    EXPECT_EQ(it->second.windows[1].rect, Rect(960, 0, 1920, 1080));
+}
+
 TEST_F(StateFile, RefusesBadValues) {
     const char* bad[] = {
         "[Controller]\r\nId=1-2-3\r\n",
@@ -81,6 +102,10 @@ TEST_F(StateFile, RefusesBadValues) {
         "[Network]\r\nIP=10.0.0\r\n",
         "[Network]\r\nMAC=00:11:22:33:44:55\r\n",
         "[PassThrough]\r\nx=1\r\n",
+        "[Wall2.Scene1]\r\nName=x\r\n",
+        "[Wall1.Scene0]\r\nName=x\r\n",
+        "[Wall1.Scene9]\r\nWindow1=1,3,0,0,0,960\r\n",
+        "[Wall1.Scene9]\r\nWindow1=1,3,0,960,0,0,540\r\n",
     };
     for (const char* text : bad) {
         ControllerState s = defaultState();

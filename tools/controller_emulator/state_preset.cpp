@@ -5,6 +5,8 @@
 #include "foundation/ini/ini_file.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <array>
 
 namespace vx::emu {
 
@@ -110,6 +112,43 @@ void completeState(ControllerState& state) {
     }
 }
 
+// Sections "Wall<n>.Scene<m>": stored scenes of a wall, each window a line of seven numbers.
+static bool loadScenes(const IniFile& ini, ControllerState& state, QString* error) {
+    static const QRegularExpression name(QStringLiteral("^Wall(\\d+)\\.Scene(\\d+)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& section : ini.sections()) {
+        const QRegularExpressionMatch m = name.match(section);
+        if (!m.hasMatch())
+            continue;
+        const int wall = m.captured(1).toInt();
+        const int number = m.captured(2).toInt();
+        if (wall < 1 || wall > state.wallCount || number < 1 || number > state.maxSceneNumber)
+            return fail(error, QStringLiteral("[%1] names no wall or scene number").arg(section));
+        Scene scene;
+        scene.name = ini.readString(section, QStringLiteral("Name"));
+        for (int i = 1;; ++i) {
+            const QString key = QStringLiteral("Window%1").arg(i);
+            if (!ini.valueExists(section, key))
+                break;
+            const QStringList f = splitCommaText(ini.readString(section, key));
+            std::array<int, 7> v{};
+            bool ok = f.size() == int(v.size());
+            for (size_t j = 0; ok && j < v.size(); ++j)
+                v[j] = f[qsizetype(j)].trimmed().toInt(&ok);
+            if (!ok || v[0] < 1 || v[1] < 1 || v[5] <= v[3] || v[6] <= v[4])
+                return fail(error, QStringLiteral("[%1] %2 is no window line").arg(section, key));
+            Window w;
+            w.id = v[0];
+            w.channel = v[1];
+            w.subChannel = v[2];
+            w.rect = Rect(v[3], v[4], v[5], v[6]);
+            scene.windows.push_back(w);
+        }
+        state.scenes[{wall - 1, number}] = std::move(scene);
+    }
+    return true;
+}
+
 bool loadStateFile(const QString& path, ControllerState& state, QString* error) {
     IniFile ini;
     if (!QFileInfo(path).isFile() || !ini.load(path))
@@ -201,6 +240,8 @@ bool loadStateFile(const QString& path, ControllerState& state, QString* error) 
         state.baseMapNames =
             splitCommaText(ini.readString(QStringLiteral("BaseMaps"), QStringLiteral("Names")));
     }
+    if (!loadScenes(ini, state, error))
+        return false;
     state.outputMap.clear();
     completeState(state);
     return true;

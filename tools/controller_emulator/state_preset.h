@@ -13,6 +13,8 @@
 //   [Network] IP, Mask, Gateway, MAC (00-1A-2B-3C-4D-5E)
 //   [PassThrough] <msgtype>=<JSON answer> for every slot, <slot>.<msgtype>=... for one
 //   [BaseMaps] Names=comma list
+//   [Wall1.Scene9] Name=text, Window1..WindowN=id,channel,subchannel,left,top,right,bottom
+//                (a scene the wall holds from the start, numbered 1..MaxScene)
 
 #include "controller_emulator/controller_state.h"
 

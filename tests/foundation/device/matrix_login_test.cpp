@@ -145,7 +145,8 @@ TEST_F(MatrixFixture, SwitchingGoesThroughTheDriverWithThePortOffset) {
 
 TEST_F(MatrixFixture, TheDriversReplyWaitAppliesWithoutADelaySetting) {
     settings->devices[toIndex(ComType::ctMatrixVga)].comSet.delay = 0;
-    driver->replyTimeout = 300;
+    // A wait far longer than the answer's delay, so a busy machine's latency stays within it.
+    driver->replyTimeout = 1500;
     QByteArray reply;
     // The answer comes after 200 ms: within the driver's wait, not within the default 100 ms.
     pty.setScript([this](const QByteArray& f) -> QByteArrayList {

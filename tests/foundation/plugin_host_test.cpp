@@ -69,8 +69,8 @@ TEST_F(PluginHostFixture, FailingPluginsAreSkippedAndTheOthersLoad) {
     FrameService host;
     PluginsSrv& list = host.pluginsSrv();
     ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(QString::fromUtf16(list.getPlugin(0)->getInfo()->name), "vx_plugin_alpha");
-    EXPECT_EQ(QString::fromUtf16(list.getPlugin(1)->getInfo()->name), "vx_plugin_beta");
+    EXPECT_EQ(QString::fromUtf16(list.getPlugin(0)->getName()), "vx_plugin_alpha");
+    EXPECT_EQ(QString::fromUtf16(list.getPlugin(1)->getName()), "vx_plugin_beta");
     ASSERT_EQ(list.loadErrors().size(), 2);
     EXPECT_EQ(list.loadErrors()[0], QStringLiteral("加载插件") +
                                         root.file("plugins/b_throwing.vxpl") +
@@ -149,7 +149,7 @@ TEST_F(PluginHostFixture, ListOperationsOnIndexesAndNames) {
     // Same text at another address is not the plug-in's own name pointer.
     const std::u16string copy = u"vx_plugin_alpha";
     EXPECT_EQ(list.removePlugin(copy.c_str()), 0);
-    const char16_t* own = list.getPlugin(0)->getInfo()->name;
+    const char16_t* own = list.getPlugin(0)->getName();
     EXPECT_EQ(list.removePlugin(own), 1);
     EXPECT_EQ(list.getPlugin(0), nullptr);
     EXPECT_EQ(list.findPlugin(u"vx_plugin_alpha"), nullptr);

@@ -64,7 +64,9 @@ bool EncryptedDatabase::open(const QString& path, const QByteArray& key, bool cr
         close();
         return false;
     }
-    if (sqlite3_key(db_, key.constData(), static_cast<int>(key.size())) != SQLITE_OK) {
+    // An empty key opens a plain SQLite file (imports of older unencrypted files).
+    if (!key.isEmpty() &&
+        sqlite3_key(db_, key.constData(), static_cast<int>(key.size())) != SQLITE_OK) {
         setError(error, QStringLiteral("key"));
         close();
         return false;

@@ -34,7 +34,8 @@ public:
     EncryptedDatabase& operator=(const EncryptedDatabase&) = delete;
 
     // Opens the file with the key; `create` allows a missing file to be made. Fails (false)
-    // when the file is not a database under that key.
+    // when the file is not a database under that key. An empty key opens a plain
+    // (unencrypted) SQLite file.
     bool open(const QString& path, const QByteArray& key, bool create, QString* error = nullptr);
     void close();
     bool isOpen() const { return db_ != nullptr; }

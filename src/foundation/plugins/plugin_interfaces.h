@@ -28,6 +28,7 @@ inline constexpr char kIID_IxSystemSrv[] = "{C0BBCAEE-7E74-4E0F-8612-AE2F8E367DC
 inline constexpr char kIID_IxPluginsSrv[] = "{1FB2C044-90D3-4881-9019-68AE0540BFEC}";
 inline constexpr char kIID_IxPlugin[] = "{C43C2D97-7502-45C6-A3C9-4D6A7A73BBF8}";
 inline constexpr char kIID_IxDevice[] = "{45BC098A-31B1-4F52-9A85-55EFB7558517}";
+inline constexpr char kIID_IxAlarmHost[] = "{9D3A61E4-2C7B-4F08-B5A2-7E41C0D8F6B3}";
 
 class IxUnknown {
 public:
@@ -40,35 +41,110 @@ protected:
     ~IxUnknown() = default;
 };
 
-// What GetInfo returns; the first field is the plug-in's name, by which the host finds it.
-struct PluginInfo {
-    const char16_t* name;
+// The alarm callbacks a plug-in's alarm host calls, on the plug-in's own threads, while the
+// host is armed. `context` is the value given with them; texts are borrowed for the call.
+struct AlarmCallbacks {
+    void* context = nullptr;
+    // A host fault or status report: host address, code, message.
+    void (*fault)(void* context, const char16_t* host, std::int32_t code,
+                  const char16_t* message) = nullptr;
+    // A switch-input alarm: host address, alarm type, alarm input (0-based), message.
+    void (*switchAlarm)(void* context, const char16_t* host, std::int32_t alarmType,
+                        std::int32_t input, const char16_t* message) = nullptr;
+    // A CID zone alarm: as the switch alarm.
+    void (*cidAlarm)(void* context, const char16_t* host, std::int32_t alarmType,
+                     std::int32_t input, const char16_t* message) = nullptr;
 };
 
-// A device object of a plug-in (camera, recorder, alarm host).
+// A camera player of a plug-in. PTZ moves take (speed, 0); results below 0 are failures
+// unless a comment says otherwise.
 class IxDevice : public IxUnknown {
 public:
-    // Logs in; a negative result is a failure.
-    virtual std::int32_t login(const char16_t* address, const char16_t* port,
-                               const char16_t* userName, const char16_t* password) = 0;
+    virtual std::int32_t ptzUp(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzDown(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzLeft(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzRight(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzUpLeft(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzDownLeft(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzUpRight(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzDownRight(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t ptzStop() = 0;
+    virtual std::int32_t zoomIn(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t zoomOut(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t focusFar(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t focusNear(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t irisOpen(std::int32_t speed, std::int32_t reserved) = 0;
+    virtual std::int32_t irisClose(std::int32_t speed, std::int32_t reserved) = 0;
+    // 1 zoom in, 2 zoom out, 3 focus far, 4 focus near, 5 iris open, 6 iris close.
+    virtual std::int32_t stopLens(std::int32_t code) = 0;
+    virtual std::int32_t getMinSpeed() = 0;
+    virtual std::int32_t getMaxSpeed() = 0;
+    virtual const char16_t* getIP() = 0;
+    virtual void setIP(const char16_t* address) = 0;
+    virtual const char16_t* getPort() = 0;
+    virtual void setPort(const char16_t* port) = 0;
+    virtual void setUserName(const char16_t* userName) = 0;
+    virtual void setPassword(const char16_t* password) = 0;
+    virtual std::int32_t getChannel() = 0;
+    virtual void setChannel(std::int32_t channel) = 0;
+    virtual std::int32_t getLoginHandle() = 0;
+    virtual void setLoginHandle(std::int32_t handle) = 0;
+    // The native window the picture goes to.
+    virtual std::uintptr_t getPlayWindow() = 0;
+    virtual void setPlayWindow(std::uintptr_t window) = 0;
+    // The login handle; below 0 is a failure.
+    virtual std::int32_t login() = 0;
+    virtual std::int32_t startPlay() = 0;
+    virtual std::int32_t stopPlay() = 0;
+    virtual std::int32_t checkPTZ() = 0;
+    // 0 BMP, 1 JPEG.
+    virtual void setCaptureMode(std::int32_t mode) = 0;
+    // True when the picture was written to the file.
+    virtual bool capture(const char16_t* fileName) = 0;
 
 protected:
     ~IxDevice() = default;
 };
 
-// The interface each plug-in implements; the operations the console's features call.
+// A network alarm host of a plug-in.
+class IxAlarmHost : public IxUnknown {
+public:
+    virtual const char16_t* getIP() = 0;
+    virtual void setIP(const char16_t* address) = 0;
+    virtual void setPort(const char16_t* port) = 0;
+    virtual void setUserName(const char16_t* userName) = 0;
+    virtual void setPassword(const char16_t* password) = 0;
+    virtual std::int32_t getSession() = 0;
+    // The session; below 0 is a failure.
+    virtual std::int32_t login() = 0;
+    // Arms the host; the callbacks are called until closeAlarm. Below 0 is a failure.
+    virtual std::int32_t setupAlarm(const AlarmCallbacks& callbacks) = 0;
+    // Disarms; no callback is running or called once it returned. True on success.
+    virtual bool closeAlarm() = 0;
+    // Clears the alarms of a zone (-1: every zone). True on success.
+    virtual bool clearAlarm(std::int32_t session, std::int32_t zone) = 0;
+    virtual std::int32_t getAlarmInCount() = 0;
+
+protected:
+    ~IxAlarmHost() = default;
+};
+
+// The interface each plug-in implements. Players and alarm hosts belong to the plug-in: the
+// pointers it returns are borrowed and stay valid until the object is removed or deleted
+// or the plug-in is released.
 class IxPlugin : public IxUnknown {
 public:
-    virtual bool initialize() = 0;                      // called when initialized() is false
-    virtual const PluginInfo* getInfo() = 0;            // the plug-in's name and data
-    virtual IxUnknown* createPlayer() = 0;              // a player object
-    virtual void setInterface(IxUnknown* object) = 0;   // hands the plug-in an interface
-    virtual std::int32_t deviceCount() = 0;             // device objects of the plug-in
-    virtual IxUnknown* device(std::int32_t index) = 0;  //
-    virtual bool initialized() = 0;                     //
-    virtual IxDevice* createDevice() = 0;               // a new device object
-    virtual std::int32_t createdDeviceCount() = 0;      // devices made by createDevice
-    virtual IxDevice* createdDevice(std::int32_t index) = 0;
+    virtual bool initialize() = 0;             // called when isInitialized() is false
+    virtual const char16_t* getName() = 0;     // the name the host finds the plug-in by
+    virtual IxDevice* createPlayer() = 0;      // a new player, appended to the players
+    virtual void removePlayer(IxDevice* player) = 0;
+    virtual void deletePlayer(std::int32_t index) = 0;
+    virtual std::int32_t playerCount() = 0;
+    virtual IxDevice* getPlayer(std::int32_t index) = 0;
+    virtual bool isInitialized() = 0;
+    virtual IxAlarmHost* createAlarmHost() = 0;  // a new alarm host, appended
+    virtual std::int32_t alarmHostCount() = 0;
+    virtual IxAlarmHost* getAlarmHost(std::int32_t index) = 0;
 
 protected:
     ~IxPlugin() = default;
@@ -95,11 +171,11 @@ public:
     // Takes over the caller's reference; -1 (and the reference released) when a plug-in of
     // the same module is listed, else the new record's index.
     virtual std::int32_t addPlugin(IxPlugin* plugin, void* module) = 0;
-    // Releases the first listed plug-in whose GetInfo name is that very pointer; 1 or 0.
+    // Releases the first listed plug-in whose getName is that very pointer; 1 or 0.
     virtual std::int32_t removePlugin(const char16_t* namePointer) = 0;
     // Releases the plug-in at the index (the record stays); 1, or 0 for a bad index.
     virtual std::int32_t releasePlugin(std::int32_t index) = 0;
-    // The first listed plug-in whose name equals the text exactly, or null.
+    // The first listed plug-in whose getName equals the text exactly (case-sensitive), or null.
     virtual IxPlugin* findPlugin(const char16_t* name) = 0;
     // The plug-in at 0 <= index <= 255 and index < count(), or null.
     virtual IxPlugin* getPlugin(std::int32_t index) = 0;

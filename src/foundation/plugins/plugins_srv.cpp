@@ -17,8 +17,7 @@ std::u16string_view view(const char16_t* text) {
 }
 
 const char16_t* nameOf(IxPlugin* plugin) {
-    const PluginInfo* info = plugin ? plugin->getInfo() : nullptr;
-    return info ? info->name : nullptr;
+    return plugin ? plugin->getName() : nullptr;
 }
 
 // The load address of the library that holds `symbol`: the module's identity, the same for

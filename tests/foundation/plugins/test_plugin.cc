@@ -41,18 +41,18 @@ public:
     std::int32_t release() override { return --gLiveRefs; }
     void* queryInterface(const char*) override { return nullptr; }
     bool initialize() override { return init_ = true; }
-    const vx::PluginInfo* getInfo() override { return &info_; }
-    vx::IxUnknown* createPlayer() override { return nullptr; }
-    void setInterface(vx::IxUnknown*) override {}
-    std::int32_t deviceCount() override { return 0; }
-    vx::IxUnknown* device(std::int32_t) override { return nullptr; }
-    bool initialized() override { return init_; }
-    vx::IxDevice* createDevice() override { return nullptr; }
-    std::int32_t createdDeviceCount() override { return 0; }
-    vx::IxDevice* createdDevice(std::int32_t) override { return nullptr; }
+    const char16_t* getName() override { return kName.c_str(); }
+    vx::IxDevice* createPlayer() override { return nullptr; }
+    void removePlayer(vx::IxDevice*) override {}
+    void deletePlayer(std::int32_t) override {}
+    std::int32_t playerCount() override { return 0; }
+    vx::IxDevice* getPlayer(std::int32_t) override { return nullptr; }
+    bool isInitialized() override { return init_; }
+    vx::IxAlarmHost* createAlarmHost() override { return nullptr; }
+    std::int32_t alarmHostCount() override { return 0; }
+    vx::IxAlarmHost* getAlarmHost(std::int32_t) override { return nullptr; }
 
 private:
-    vx::PluginInfo info_{kName.c_str()};
     bool init_ = false;
 };
 

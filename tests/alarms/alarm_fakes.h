@@ -1,0 +1,172 @@
+#pragma once
+// In-process fakes for the alarm tests: a plug-in list with one alarm-host plug-in whose
+// hosts record what the console asked, and a linkage that records every step.
+
+#include "alarms/alarm_runtime.h"
+#include "foundation/plugins/plugin_interfaces.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx::alarms::test {
+
+class FakeAlarmHost final : public IxAlarmHost {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    const char16_t* getIP() override { return ip.c_str(); }
+    void setIP(const char16_t* a) override { ip = a; }
+    void setPort(const char16_t* p) override { port = p; }
+    void setUserName(const char16_t* u) override { user = u; }
+    void setPassword(const char16_t* p) override { password = p; }
+    std::int32_t getSession() override { return 7; }
+    std::int32_t login() override {
+        ++logins;
+        return loginResult >= 0 && !password.empty() ? loginResult : -1;
+    }
+    std::int32_t setupAlarm(const AlarmCallbacks& c) override {
+        callbacks = c;
+        ++setups;
+        return setupResult;
+    }
+    bool closeAlarm() override {
+        ++closes;
+        callbacks = {};
+        return true;
+    }
+    bool clearAlarm(std::int32_t session, std::int32_t zone) override {
+        clearedZone = zone;
+        return session == 7;
+    }
+    std::int32_t getAlarmInCount() override { return 8; }
+
+    // Fires a callback as the SDK would.
+    void fireSwitch(int type, int input, const std::u16string& message = u"switch") {
+        if (callbacks.switchAlarm)
+            callbacks.switchAlarm(callbacks.context, ip.c_str(), type, input, message.c_str());
+    }
+    void fireCid(int type, int input, const std::u16string& message = u"cid") {
+        if (callbacks.cidAlarm)
+            callbacks.cidAlarm(callbacks.context, ip.c_str(), type, input, message.c_str());
+    }
+    void fireFault(int code, const std::u16string& message = u"fault") {
+        if (callbacks.fault)
+            callbacks.fault(callbacks.context, ip.c_str(), code, message.c_str());
+    }
+
+    std::u16string ip, port, user, password;
+    int loginResult = 1, setupResult = 0;
+    int logins = 0, setups = 0, closes = 0, clearedZone = 0;
+    AlarmCallbacks callbacks;
+};
+
+class FakeAlarmPlugin final : public IxPlugin {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    bool initialize() override { return initialized = true; }
+    const char16_t* getName() override { return name.c_str(); }
+    IxDevice* createPlayer() override { return nullptr; }
+    void removePlayer(IxDevice*) override {}
+    void deletePlayer(std::int32_t) override {}
+    std::int32_t playerCount() override { return 0; }
+    IxDevice* getPlayer(std::int32_t) override { return nullptr; }
+    bool isInitialized() override { return initialized; }
+    IxAlarmHost* createAlarmHost() override {
+        hosts.push_back(std::make_unique<FakeAlarmHost>());
+        hosts.back()->loginResult = nextLoginResult;
+        return hosts.back().get();
+    }
+    std::int32_t alarmHostCount() override { return std::int32_t(hosts.size()); }
+    IxAlarmHost* getAlarmHost(std::int32_t i) override { return hosts[std::size_t(i)].get(); }
+
+    std::u16string name = u"HKNetSDK";
+    bool initialized = false;
+    int nextLoginResult = 1;
+    std::vector<std::unique_ptr<FakeAlarmHost>> hosts;
+};
+
+class FakePluginList final : public IxPluginsSrv {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    std::int32_t addPlugin(IxPlugin*, void*) override { return -1; }
+    std::int32_t removePlugin(const char16_t*) override { return 0; }
+    std::int32_t releasePlugin(std::int32_t) override { return 0; }
+    IxPlugin* findPlugin(const char16_t* n) override {
+        return present && n && std::u16string(n) == plugin.name ? &plugin : nullptr;
+    }
+    IxPlugin* getPlugin(std::int32_t i) override { return present && i == 0 ? &plugin : nullptr; }
+    std::int32_t count() override { return present ? 1 : 0; }
+
+    bool present = true;
+    FakeAlarmPlugin plugin;
+};
+
+// Records the linkage steps in order ("sound", "scene 0/9", "plan {G}" ...), each with the
+// thread it ran on.
+class RecordingLinkage final : public AlarmLinkage {
+public:
+    bool playSound(const QString& f) override { return add(QStringLiteral("sound ") + f), true; }
+    QString capturePicture(const QString& ip, const QString& folder, int) override {
+        add(QStringLiteral("picture ") + ip);
+        return folder + QStringLiteral("/shot.jpg");
+    }
+    QString cameraName(const QString& ip) override { return QStringLiteral("Cam ") + ip; }
+    void popupCamera(const IpcItem& c) override {
+        add(QStringLiteral("popup ") + c.ipcName + u' ' + c.host);
+    }
+    bool hasInput(const QString& key) override { return key == QLatin1String("InCard_1.0"); }
+    bool showInputOnScreen(const QString& key, int screen) override {
+        return add(QStringLiteral("input %1 on %2").arg(key).arg(screen)), true;
+    }
+    PlanCall callPlan(const QString& guid, QString* why) override {
+        add(QStringLiteral("plan ") + guid);
+        if (planResult == PlanCall::NotTaken)
+            *why = QStringLiteral("busy");
+        return planResult;
+    }
+    bool recallScene(int scene, int group) override {
+        add(QStringLiteral("scene %1/%2").arg(group).arg(scene));
+        return sceneResult;
+    }
+    int showCameraOnScreen(const QString& ip, int channel, int screen) override {
+        add(QStringLiteral("camera %1/%2 on %3").arg(ip).arg(channel).arg(screen));
+        return 1;
+    }
+
+    QStringList steps() const {
+        QMutexLocker lock(&mutex);
+        return steps_;
+    }
+    bool allOnThread(QThread* t) const {
+        QMutexLocker lock(&mutex);
+        for (QThread* s : threads_) {
+            if (s != t)
+                return false;
+        }
+        return true;
+    }
+
+    PlanCall planResult = PlanCall::Taken;
+    bool sceneResult = true;
+
+private:
+    void add(const QString& s) {
+        QMutexLocker lock(&mutex);
+        steps_ << s;
+        threads_.push_back(QThread::currentThread());
+    }
+    mutable QMutex mutex;
+    QStringList steps_;
+    std::vector<QThread*> threads_;
+};
+
+}  // namespace vx::alarms::test

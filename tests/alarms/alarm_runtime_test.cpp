@@ -1,0 +1,392 @@
+// The alarm runtime against an in-process alarm-host plug-in: arming, callbacks from foreign
+// threads, the duplicate rule, linkage order and its stop rules, and configuration changes
+// while alarms are live.
+
+#include "alarm_fakes.h"
+#include "alarms/alarm_runtime.h"
+#include "alarms/alarm_texts.h"
+#include "foundation/plugins/alarm_log.h"
+#include "testsupport/event_wait.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <thread>
+
+namespace vx::alarms {
+namespace {
+
+using test::FakePluginList;
+using test::RecordingLinkage;
+
+HostInfo hostAt(const QString& name, const QString& address, const QString& password = QStringLiteral("pw")) {
+    HostInfo h;
+    h.hostName = name;
+    h.host = address;
+    h.userName = QStringLiteral("admin");
+    h.password = password;
+    return h;
+}
+
+AlarmCfgItem entry(const QString& host, int input) {
+    AlarmCfgItem i;
+    i.alarmHostName = host;
+    i.alarmInPortNum = input;
+    return i;
+}
+
+class AlarmRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoreApplication::sendPostedEvents(&alarmLogChannel());
+        logs = std::make_unique<QSignalSpy>(&alarmLogChannel(), &AlarmLogChannel::recordPosted);
+        config.hosts.push_back(hostAt(QStringLiteral("Hall"), QStringLiteral("10.0.0.5")));
+    }
+
+    // Makes the runtime with the configuration, arms it and returns the armed host.
+    test::FakeAlarmHost& armed() {
+        makeRuntime();
+        runtime->arm();
+        EXPECT_TRUE(runtime->armed());
+        return *plugins.plugin.hosts.at(0);
+    }
+    void makeRuntime() {
+        runtime = std::make_unique<AlarmRuntime>(&plugins, linkage);
+        runtime->setConfig(config);
+    }
+    // Fires from a thread of its own, as the SDK does, and waits for the linkage.
+    void fireSwitchAndWait(test::FakeAlarmHost& host, int type, int input) {
+        QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+        std::thread sdk([&] { host.fireSwitch(type, input); });
+        sdk.join();
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }, 5000));
+    }
+    QStringList logTexts() {
+        QCoreApplication::sendPostedEvents(&alarmLogChannel());
+        QStringList out;
+        for (const auto& args : *logs)
+            out << args.at(0).value<LogInfoRec>().content;
+        return out;
+    }
+
+    FakePluginList plugins;
+    RecordingLinkage linkage;
+    AlarmConfig config;
+    std::unique_ptr<AlarmRuntime> runtime;
+    std::unique_ptr<QSignalSpy> logs;
+};
+
+TEST_F(AlarmRuntimeTest, ArmingLogsInEveryHostAndRefusesASecondArm) {
+    config.hosts.push_back(hostAt(QStringLiteral("Gate"), QStringLiteral("10.0.0.6")));
+    test::FakeAlarmHost& first = armed();
+    ASSERT_EQ(plugins.plugin.hosts.size(), 2u);
+    EXPECT_EQ(first.ip, u"10.0.0.5");
+    EXPECT_EQ(first.port, u"8000");
+    EXPECT_EQ(first.setups, 1);
+    runtime->arm();
+    EXPECT_EQ(first.logins, 1);
+    const QStringList texts = logTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("网络报警主机 10.0.0.5 布防成功")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("网络报警主机 10.0.0.6 布防成功")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("已布防，请不要重复布防！")));
+
+    runtime->disarm();
+    EXPECT_FALSE(runtime->armed());
+    EXPECT_EQ(first.closes, 1);
+    runtime->arm();  // armed again after a disarm
+    EXPECT_TRUE(runtime->armed());
+    runtime->clearAlarms();
+    EXPECT_FALSE(runtime->armed());
+    EXPECT_EQ(first.clearedZone, -1);
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("网络报警主机 10.0.0.5 消警成功")));
+}
+
+TEST_F(AlarmRuntimeTest, ArmedOnlyWhenAHostWasArmed) {
+    const struct {
+        const char* what;
+        bool pluginPresent;
+        int loginResult;
+        int setupResult;
+        QString password;
+        const char* logged;
+    } cases[] = {
+        {"missing plug-in", false, 1, 0, QStringLiteral("pw"), "找不到报警主机插件：HKNetSDK"},
+        {"login refused", true, -1, 0, QStringLiteral("pw"), "网络报警主机 10.0.0.5 登录失败"},
+        {"no password", true, 1, 0, QString(), "网络报警主机 10.0.0.5 未设置登录密码"},
+        {"setup refused", true, 1, -1, QStringLiteral("pw"), "网络报警主机 10.0.0.5 布防失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugins.present = c.pluginPresent;
+        plugins.plugin.hosts.clear();
+        plugins.plugin.nextLoginResult = c.loginResult;
+        config.hosts = {hostAt(QStringLiteral("Hall"), QStringLiteral("10.0.0.5"), c.password)};
+        makeRuntime();
+        if (c.pluginPresent) {
+            // The host object exists before arming, as a dialog login leaves it.
+            plugins.plugin.createAlarmHost()->setIP(u"10.0.0.5");
+            plugins.plugin.hosts[0]->setupResult = c.setupResult;
+        }
+        logs->clear();
+        runtime->arm();
+        EXPECT_FALSE(runtime->armed());
+        EXPECT_TRUE(logTexts().contains(QString::fromUtf8(c.logged))) << logTexts().join(u'|').toStdString();
+        runtime.reset();
+    }
+    // Without a plug-in host at all.
+    AlarmRuntime none(nullptr, linkage);
+    none.setConfig(config);
+    none.arm();
+    EXPECT_FALSE(none.armed());
+    EXPECT_FALSE(none.loginPluginDevice(QStringLiteral("10.0.0.5"), QStringLiteral("a"),
+                                        QStringLiteral("b"), 8000).ok);
+}
+
+TEST_F(AlarmRuntimeTest, HostLoginForTheDialog) {
+    makeRuntime();
+    auto ok = runtime->loginPluginDevice(QStringLiteral("10.0.0.9"), QStringLiteral("admin"),
+                                         QStringLiteral("pw"), 8001);
+    EXPECT_TRUE(ok.ok);
+    EXPECT_EQ(ok.inputs, 8);
+    EXPECT_EQ(plugins.plugin.hosts.at(0)->port, u"8001");
+    auto empty = runtime->loginPluginDevice(QStringLiteral("10.0.0.9"), QStringLiteral("admin"),
+                                            QString(), 8001);
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.inputs, 0);
+    EXPECT_EQ(empty.error, QStringLiteral("网络报警主机 10.0.0.9 未设置登录密码"));
+    auto other = runtime->loginPluginDevice(QStringLiteral("10.0.0.9"), QStringLiteral("admin"),
+                                            QStringLiteral("pw"), 8001, QStringLiteral("DHNetSDK"));
+    EXPECT_EQ(other.error, QStringLiteral("找不到报警主机插件：DHNetSDK"));
+}
+
+TEST_F(AlarmRuntimeTest, AnInputInAlarmIgnoresFurtherTriggersUntilItIsNormal) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 3);
+    e.sceneId = 9;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    linkage.sceneResult = false;  // the scene fails: nothing stops, the state stays set
+
+    fireSwitchAndWait(host, 2001, 3);
+    EXPECT_EQ(runtime->alarmState(0), 2001);
+    fireSwitchAndWait(host, 2002, 3);
+    fireSwitchAndWait(host, 2001, 2);  // another input
+    EXPECT_EQ(linkage.steps(), QStringList{QStringLiteral("scene 0/9")});
+    fireSwitchAndWait(host, 2000, 3);
+    EXPECT_EQ(runtime->alarmState(0), 0);
+    fireSwitchAndWait(host, 2001, 3);
+    EXPECT_EQ(linkage.steps().size(), 2);
+    // A CID clearing ends every entry of the host.
+    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    std::thread sdk([&] { host.fireCid(1028, 0); });
+    sdk.join();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(runtime->alarmState(0), 0);
+    // Steps ran on the main thread.
+    EXPECT_TRUE(linkage.allOnThread(QThread::currentThread()));
+}
+
+TEST_F(AlarmRuntimeTest, ManySimultaneousTriggersStartAnEntryOnce) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sceneId = 5;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    std::vector<std::thread> sdk;
+    for (int t = 0; t < 8; ++t)
+        sdk.emplace_back([&] {
+            for (int n = 0; n < 25; ++n)
+                host.fireSwitch(2001, 0);
+        });
+    for (auto& t : sdk)
+        t.join();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 200; }, 10000)) << done.count();
+    EXPECT_EQ(linkage.steps(), QStringList{QStringLiteral("scene 0/5")});
+}
+
+TEST_F(AlarmRuntimeTest, LinkageStepsRunInOrderAndStopAfterAPlanOrScene) {
+    QTemporaryDir folder;
+    QFile voice(folder.filePath(QStringLiteral("alarm.wav")));
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly));
+    voice.close();
+    config.alarmVoice = voice.fileName();
+    config.localSavePath = folder.path();
+
+    AlarmCfgItem camera = entry(QStringLiteral("Hall"), 1);
+    camera.sourceType = QStringLiteral("IPC");
+    camera.deviceIP = QStringLiteral("10.0.0.31");
+    camera.deviceUserName = QStringLiteral("cam");
+    camera.devicePassword = QStringLiteral("cpw");
+    camera.deviceChannel = 2;
+    camera.playVoice = 1;
+    camera.capturePicture = 1;
+    camera.vxProjectId = QStringLiteral("{PLAN}");
+    camera.sceneId = 1200;
+    AlarmCfgItem later = entry(QStringLiteral("Hall"), 1);
+    later.sceneId = 3;
+    config.items = {camera, later};
+    test::FakeAlarmHost& host = armed();
+
+    const struct {
+        AlarmLinkage::PlanCall plan;
+        bool scene;
+        QStringList after;  // steps after sound, picture and pop-up
+    } cases[] = {
+        // The plan was taken: the scene and the later entry are left.
+        {AlarmLinkage::PlanCall::Taken, true, {QStringLiteral("plan {PLAN}")}},
+        // The runner did not take it: the scene is recalled (group 0, scene 200) and stops.
+        {AlarmLinkage::PlanCall::NotTaken, true,
+         {QStringLiteral("plan {PLAN}"), QStringLiteral("scene 0/200")}},
+        // Neither: the camera goes on its screen (none here) and the next entry runs.
+        {AlarmLinkage::PlanCall::NotFound, false,
+         {QStringLiteral("plan {PLAN}"), QStringLiteral("scene 0/200"), QStringLiteral("scene 0/3")}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(round++);
+        linkage.planResult = c.plan;
+        linkage.sceneResult = c.scene;
+        const int before = int(linkage.steps().size());
+        fireSwitchAndWait(host, 2001, 1);
+        const QStringList steps = linkage.steps().mid(before);
+        const QStringList expected = QStringList{QStringLiteral("sound ") + voice.fileName(),
+                                                 QStringLiteral("picture 10.0.0.31"),
+                                                 QStringLiteral("popup Cam 10.0.0.31 10.0.0.5")} +
+                                     c.after;
+        EXPECT_EQ(steps, expected);
+        fireSwitchAndWait(host, 2000, 1);
+    }
+    const QStringList texts = logTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("预案未被执行：busy")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("成功读取场景 1200")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("读取场景 1200 失败")));
+}
+
+TEST_F(AlarmRuntimeTest, CameraWithoutPasswordGoesOnItsScreenWithoutPopUp) {
+    AlarmCfgItem camera = entry(QStringLiteral("Hall"), 0);
+    camera.sourceType = QStringLiteral("IPC");
+    camera.deviceIP = QStringLiteral("10.0.0.31");
+    camera.deviceUserName = QStringLiteral("cam");
+    camera.deviceChannel = 1;
+    camera.screenId = 2;
+    AlarmCfgItem input = entry(QStringLiteral("Hall"), 0);
+    input.sourceType = QStringLiteral("INPUT");
+    input.inputSrc = QStringLiteral("InCard_1.0");
+    input.screenId = 3;
+    config.items = {camera, input};
+    test::FakeAlarmHost& host = armed();
+    fireSwitchAndWait(host, 2002, 0);
+    EXPECT_EQ(linkage.steps(), (QStringList{QStringLiteral("camera 10.0.0.31/1 on 2"),
+                                            QStringLiteral("input InCard_1.0 on 3")}));
+}
+
+TEST_F(AlarmRuntimeTest, FaultsAndUnknownHostsQueueNothing) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sceneId = 5;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    std::thread sdk([&] {
+        host.fireFault(1026, u"report");
+        host.fireCid(1026, 0);  // a CID type that is not an alarm
+    });
+    sdk.join();
+    vx::test::pumpUntil([&] { return !done.isEmpty(); }, 200);
+    EXPECT_TRUE(done.isEmpty());
+    QCoreApplication::sendPostedEvents(&alarmLogChannel());
+    ASSERT_FALSE(logs->isEmpty());
+    const LogInfoRec fault = logs->at(logs->size() - 2).at(0).value<LogInfoRec>();
+    EXPECT_EQ(fault.source, QStringLiteral("网络报警主机 10.0.0.5"));
+    EXPECT_EQ(fault.type, QStringLiteral("CID防区报警"));
+    EXPECT_EQ(fault.content, QStringLiteral("report"));
+
+    // An address no configured host has: dropped after the lookup.
+    runtime->queueEvent({QStringLiteral("x"), false, QString(), QStringLiteral("10.9.9.9"), 0, 2001});
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(done.at(0).at(1).toInt(), 0);
+    EXPECT_TRUE(linkage.steps().isEmpty());
+}
+
+TEST_F(AlarmRuntimeTest, ReplacingTheConfigurationKeepsLiveAlarmStates) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sceneId = 5;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    linkage.sceneResult = false;
+    fireSwitchAndWait(host, 2001, 0);
+    ASSERT_EQ(runtime->alarmState(0), 2001);
+    AlarmConfig edited = runtime->config();
+    edited.items.insert(edited.items.begin(), entry(QStringLiteral("Hall"), 4));
+    edited.items[1].alarmType = 0;  // the dialog's copy knows no live state
+    runtime->setConfig(edited);
+    EXPECT_EQ(runtime->alarmState(0), 0);
+    EXPECT_EQ(runtime->alarmState(1), 2001);
+    fireSwitchAndWait(host, 2001, 0);
+    EXPECT_EQ(linkage.steps().size(), 1);  // still in alarm: not started again
+}
+
+TEST_F(AlarmRuntimeTest, EndingWhileWorkersWaitForTheWindowReturnsPromptly) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sceneId = 5;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    std::thread sdk([&] { host.fireSwitch(2001, 0); });
+    sdk.join();
+    // The worker waits for this thread, which never turns its loop before the end.
+    QThread::msleep(50);
+    QElapsedTimer t;
+    t.start();
+    runtime.reset();
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_EQ(host.closes, 1);  // disarmed on the way out
+    EXPECT_TRUE(linkage.steps().isEmpty());
+}
+
+TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
+    QTemporaryDir folder;
+    config.localSavePath = folder.path();
+    config.smtp = QStringLiteral("127.0.0.1");
+    config.port = 2525;
+    config.userName = QStringLiteral("u");
+    config.password = QStringLiteral("p");
+    config.setRecipientsText(QStringLiteral("a@x.org"));
+    config.sFrom = QStringLiteral("c@x.org");
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sendEmail = 1;
+    e.capturePicture = 1;
+    e.deviceIP = QStringLiteral("10.0.0.31");
+    AlarmCfgItem incomplete = entry(QStringLiteral("Hall"), 1);
+    incomplete.sendEmail = 1;
+    config.items = {e, incomplete};
+    makeRuntime();
+    QList<MailRequest> sent;
+    QThread* mailThread = nullptr;
+    runtime->setMailSender([&](const MailRequest& r, QString*) {
+        sent << r;
+        mailThread = QThread::currentThread();
+        return 0;
+    });
+    runtime->arm();
+    test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
+    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    std::thread sdk([&] { host.fireSwitch(2001, 0, u"开关量报警 1 通道 短路"); });
+    sdk.join();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_NE(mailThread, QThread::currentThread());
+    EXPECT_EQ(sent[0].subject, QStringLiteral("报警邮件通知"));
+    EXPECT_EQ(sent[0].body, QStringLiteral("报警主机(10.0.0.5) 开关量报警 1 通道 短路 ; 关联IPC设备：10.0.0.31"));
+    EXPECT_EQ(sent[0].attachments, folder.path() + QStringLiteral("/shot.jpg"));
+    EXPECT_EQ(sent[0].port, 2525);
+
+    runtime->setConfig([&] {
+        AlarmConfig c = runtime->config();
+        c.password.clear();
+        return c;
+    }());
+    fireSwitchAndWait(host, 2001, 1);
+    EXPECT_EQ(sent.size(), 1);
+    EXPECT_TRUE(logTexts().contains(QStringLiteral("请先指定完整参数！")));
+}
+
+}  // namespace
+}  // namespace vx::alarms

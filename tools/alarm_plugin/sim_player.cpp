@@ -1,0 +1,283 @@
+#include "sim_player.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vx::sim {
+namespace {
+
+std::string narrowText(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s)
+        out.push_back(c < 0x80 ? char(c) : '?');
+    return out;
+}
+
+void put16(std::FILE* f, std::uint16_t v) {
+    std::fputc(v & 0xFF, f);
+    std::fputc(v >> 8, f);
+}
+void put32(std::FILE* f, std::uint32_t v) {
+    put16(f, v & 0xFFFF);
+    put16(f, v >> 16);
+}
+
+bool writeBmp(const std::string& path, const std::vector<std::uint32_t>& px, int w, int h) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const std::uint32_t row = std::uint32_t(w) * 3 + (4 - (std::uint32_t(w) * 3) % 4) % 4;
+    std::fputc('B', f);
+    std::fputc('M', f);
+    put32(f, 54 + row * std::uint32_t(h));
+    put32(f, 0);
+    put32(f, 54);
+    put32(f, 40);
+    put32(f, std::uint32_t(w));
+    put32(f, std::uint32_t(h));
+    put16(f, 1);
+    put16(f, 24);
+    for (int i = 0; i < 6; ++i)
+        put32(f, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        std::uint32_t written = 0;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = px[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            std::fputc(p & 0xFF, f);
+            std::fputc((p >> 8) & 0xFF, f);
+            std::fputc((p >> 16) & 0xFF, f);
+            written += 3;
+        }
+        for (; written < row; ++written)
+            std::fputc(0, f);
+    }
+    return std::fclose(f) == 0;
+}
+
+bool writeJpeg(const std::string& path, const std::vector<std::uint32_t>& px, int w, int h) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!codec)
+        return false;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    SwsContext* sws = nullptr;
+    bool ok = false;
+    if (ctx && frame && packet) {
+        ctx->width = w;
+        ctx->height = h;
+        ctx->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        ctx->time_base = AVRational{1, 25};
+        frame->format = ctx->pix_fmt;
+        frame->width = w;
+        frame->height = h;
+        sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUVJ420P, SWS_BILINEAR,
+                             nullptr, nullptr, nullptr);
+        if (sws && avcodec_open2(ctx, codec, nullptr) == 0 && av_frame_get_buffer(frame, 0) == 0) {
+            const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(px.data())};
+            const int stride[1] = {w * 4};
+            sws_scale(sws, src, stride, 0, h, frame->data, frame->linesize);
+            if (avcodec_send_frame(ctx, frame) == 0 && avcodec_send_frame(ctx, nullptr) == 0 &&
+                avcodec_receive_packet(ctx, packet) == 0) {
+                if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+                    ok = std::fwrite(packet->data, 1, std::size_t(packet->size), f) ==
+                         std::size_t(packet->size);
+                    ok = (std::fclose(f) == 0) && ok;
+                }
+            }
+        }
+    }
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return ok;
+}
+
+}  // namespace
+
+SimPlayer::~SimPlayer() {
+    stopPlay();
+}
+
+void* SimPlayer::queryInterface(const char* iid) {
+    return iid && std::strcmp(iid, kIID_IxDevice) == 0 ? static_cast<IxDevice*>(this) : nullptr;
+}
+
+void SimPlayer::logLine(const std::string& text) {
+    if (!frame_)
+        return;
+    std::u16string line = u"HKNetSDK camera " + ip_ + u":" + port_ + u" ";
+    for (char c : text)
+        line.push_back(char16_t(static_cast<unsigned char>(c)));
+    frame_->addPluginLog(line.c_str());
+}
+
+std::int32_t SimPlayer::ptz(const char* what, int speed) {
+    if (handle_ < 0)
+        return -1;
+    logLine(std::string("ptz ") + what + " " + std::to_string(speed));
+    return 0;
+}
+
+std::int32_t SimPlayer::login() {
+    if (user_.empty() || password_.empty() || ip_.empty()) {
+        logLine("login refused");
+        return handle_ = -1;
+    }
+    static std::atomic<int> handles{1};
+    handle_ = handles++;
+    logLine("logged in");
+    return handle_;
+}
+
+std::int32_t SimPlayer::startPlay() {
+    if (handle_ < 0 || window_ == 0)
+        return -1;
+    stopPlay();
+    stop_ = false;
+    const std::string url =
+        "rtsp://" + narrowText(ip_) + ":" + narrowText(port_) + "/stream.h264";
+    logLine("playing " + url);
+    thread_ = std::thread([this, url, w = window_] { play(url, w); });
+    return 0;
+}
+
+std::int32_t SimPlayer::stopPlay() {
+    if (!thread_.joinable())
+        return 0;
+    stop_ = true;
+    thread_.join();
+    logLine("stopped");
+    return 0;
+}
+
+bool SimPlayer::capture(const char16_t* fileName) {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    {
+        std::lock_guard lock(frameMutex_);
+        px = lastFrame_;
+        w = lastWidth_;
+        h = lastHeight_;
+    }
+    if (handle_ < 0 || !fileName || w <= 0 || h <= 0)
+        return false;
+    std::string path;
+    for (const char16_t* c = fileName; *c; ++c)
+        path.push_back(*c < 0x80 ? char(*c) : '_');
+    const bool ok = captureMode_ == 0 ? writeBmp(path, px, w, h) : writeJpeg(path, px, w, h);
+    logLine(ok ? "picture " + path : "picture failed " + path);
+    return ok;
+}
+
+void SimPlayer::play(std::string url, std::uintptr_t window) {
+    AVFormatContext* format = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    av_dict_set(&options, "timeout", "3000000", 0);  // microseconds, also while reading
+    auto interrupt = [](void* self) -> int {
+        return static_cast<SimPlayer*>(self)->stop_ ? 1 : 0;
+    };
+    format = avformat_alloc_context();
+    format->interrupt_callback.callback = interrupt;
+    format->interrupt_callback.opaque = this;
+    if (avformat_open_input(&format, url.c_str(), nullptr, &options) != 0) {
+        av_dict_free(&options);
+        logLine("cannot open " + url);
+        return;
+    }
+    av_dict_free(&options);
+    AVCodecContext* decoder = nullptr;
+    int stream = -1;
+    if (avformat_find_stream_info(format, nullptr) >= 0)
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream >= 0) {
+        const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+        decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (decoder && (avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) < 0 ||
+                        avcodec_open2(decoder, codec, nullptr) < 0))
+            avcodec_free_context(&decoder);
+    }
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    const bool haveX = x && !xcb_connection_has_error(x);
+    xcb_gcontext_t gc = 0;
+    if (haveX) {
+        gc = xcb_generate_id(x);
+        xcb_create_gc(x, gc, xcb_window_t(window), 0, nullptr);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    std::vector<std::uint32_t> picture;
+    int frames = 0;
+    while (decoder && !stop_ && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) == 0) {
+            while (!stop_ && avcodec_receive_frame(decoder, frame) == 0) {
+                int w = frame->width, h = frame->height;
+                if (haveX) {
+                    // Fit the window.
+                    auto geometry = xcb_get_geometry_reply(
+                        x, xcb_get_geometry(x, xcb_drawable_t(window)), nullptr);
+                    if (geometry) {
+                        if (geometry->width > 0 && geometry->height > 0) {
+                            w = geometry->width;
+                            h = geometry->height;
+                        }
+                        std::free(geometry);
+                    }
+                }
+                sws = sws_getCachedContext(sws, frame->width, frame->height,
+                                           AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+                if (!sws)
+                    continue;
+                picture.assign(std::size_t(w) * std::size_t(h), 0);
+                std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(picture.data())};
+                const int stride[1] = {w * 4};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                if (haveX) {
+                    // Rows in bands, so a request stays below the server's limit.
+                    const int band = std::max(1, 65536 / std::max(1, w));
+                    for (int y = 0; y < h; y += band) {
+                        const int rows = std::min(band, h - y);
+                        xcb_put_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window), gc,
+                                      std::uint16_t(w), std::uint16_t(rows), 0, std::int16_t(y), 0,
+                                      24, std::uint32_t(rows * w * 4),
+                                      reinterpret_cast<const std::uint8_t*>(picture.data() +
+                                                                            std::size_t(y) * w));
+                    }
+                    xcb_flush(x);
+                }
+                {
+                    std::lock_guard lock(frameMutex_);
+                    lastFrame_ = picture;
+                    lastWidth_ = w;
+                    lastHeight_ = h;
+                }
+                if (++frames == 1)
+                    logLine("first picture shown");
+            }
+        }
+        av_packet_unref(packet);
+    }
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    if (haveX)
+        xcb_free_gc(x, gc);
+    if (x)
+        xcb_disconnect(x);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+}
+
+}  // namespace vx::sim

@@ -10,7 +10,7 @@ packages=(
   qt6-declarative-dev qt6-websockets-dev
   libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev
+  libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev libfreexl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   socat xvfb xauth fonts-wqy-microhei adwaita-icon-theme openbox xdotool x11-apps imagemagick
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad

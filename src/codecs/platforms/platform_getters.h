@@ -1,0 +1,189 @@
+#pragma once
+// Getters of the outside video platforms that fill the decoder source catalogue in server
+// mode. Two speak framed TCP (a site platform's device list as GBK XML in packets with a
+// 28-byte header on port 600, and a GB28181 camera list as 100-byte records on port 17370),
+// two answer HTTP GET requests with XML (a camera-list page, and a token API with servers,
+// nodes and channels). Each getter reports what it finds through callbacks and returns a
+// fetch code.
+//
+// Getters block: they run on a worker, never on the window's thread. Every wait has its
+// time-out and ends early when the stop flag is set. Every length, count and record number a
+// platform sends is bounded before use; node recursion keeps a visited set and a depth bound.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace vx::codecs {
+
+// Fetch codes shared by the getters and the proxies.
+enum FetchCode : int {
+    kFetchOk = 0,
+    kFetchFailed = 1,
+    kFetchConnectFailed = 2,
+    kFetchLoginFailed = 3,
+    kFetchNothing = 4,
+};
+
+// Bounds on what a platform may send.
+struct PlatformLimits {
+    int timeoutMs = 10000;          // connect and each read or request
+    qint64 maxPacketBytes = 16 << 20;   // one framed packet
+    qint64 maxReplyBytes = 64 << 20;    // a whole reply (all packets, an HTTP body)
+    int maxPackets = 100000;
+    int maxRecords = 200000;        // sources of one fetch
+    int maxDepth = 64;              // nested groups
+    int maxRequests = 20000;        // HTTP requests of one fetch
+};
+
+struct PlatformLink {
+    QString host;
+    int port = 0;  // 0: the platform's own port
+    QString userName;
+    QString password;
+    PlatformLimits limits;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// "host" or "host:port" as typed in the server field; the default port when none is given.
+void splitHostPort(const QString& text, int defaultPort, QString& host, int& port);
+
+// ---- The site platform's device list (TCP port 600) ----
+inline constexpr int kPellanHeaderSize = 28;
+inline constexpr int kPellanPort = 600;
+QByteArray pellanRequest();
+// A reply packet: header with the total length and the last-packet flag, then the text.
+QByteArray pellanPacket(const QByteArray& body, bool last);
+
+// Attribute names of a device element (Col1..Col4 of section "TPellanDec" of
+// InterfaceCFG.ini).
+struct PellanColumns {
+    QString depart = QStringLiteral("depart");
+    QString svrname = QStringLiteral("svrname");
+    QString svrchns = QStringLiteral("svrchns");
+    QString streamport = QStringLiteral("streamport");
+};
+// Reads the columns from the file; a missing file is created with the defaults.
+PellanColumns loadPellanColumns(const QString& iniPath);
+
+struct PellanDevice {
+    QString depart, svrname, svrip, svrchns, streamport;
+};
+
+struct PellanResult {
+    int code = kFetchFailed;
+    QString error;
+    QString rawText;     // the joined reply text
+    bool malformed = false;  // a device without a server name stopped the walk
+};
+// Fetches the device list; onDevice for each device element, parents before children.
+PellanResult fetchPellan(const PlatformLink& link, const PellanColumns& columns,
+                         const std::function<void(const PellanDevice&)>& onDevice);
+// Parses a joined reply text (GB2312 declarations read as UTF-8, NetE="" dropped).
+PellanResult parsePellanText(const QString& text, const QString& host,
+                             const PellanColumns& columns, int maxDepth,
+                             const std::function<void(const PellanDevice&)>& onDevice);
+
+// ---- The GB28181 camera list (TCP port 17370) ----
+inline constexpr int kDornelPort = 17370;
+inline constexpr int kDornelRecordSize = 100;
+QByteArray dornelRequest(const QDateTime& local);
+struct DornelCamera {
+    QString address, name, third;
+};
+DornelCamera decodeDornelRecord(QByteArrayView record);
+QByteArray encodeDornelRecord(const DornelCamera& camera);
+struct DornelResult {
+    int code = kFetchFailed;
+    QString error;
+};
+DornelResult fetchDornel(const PlatformLink& link,
+                         const std::function<void(const DornelCamera&)>& onCamera);
+
+// ---- HTTP ----
+// Percent-encodes a value for a URL query.
+QString urlQueryValue(const QString& value);
+// A URL with the value of every password-like query item replaced by "***".
+QString maskedUrl(const QString& url);
+// The platform's base URL: the text when it contains "http", else `format` filled with it;
+// always ending in "/".
+QString platformBaseUrl(const QString& address, const QString& format);
+// The MD5 digest of the text's GBK bytes as 32 upper-case hexadecimal characters.
+QString md5UpperHex(const QString& text);
+
+// One blocking GET; the body or the reason it failed.
+struct HttpTextResult {
+    bool ok = false;
+    QString text;
+    QString error;
+};
+HttpTextResult httpGetText(const QString& url, const PlatformLimits& limits,
+                           const std::atomic<bool>* stop);
+
+// The camera-list page platform.
+struct HarrowfenNode {
+    QString id, name, parentId;
+};
+struct HarrowfenCam {
+    QString parentId, id, name, ip, port;
+};
+struct HarrowfenSink {
+    std::function<void(const HarrowfenNode&)> onNode;
+    std::function<void(const HarrowfenCam&)> onCam;
+};
+inline const QString kHarrowfenUrlFormat = QStringLiteral("http://%1");
+QString harrowfenListUrl(const PlatformLink& link);
+struct HttpFetchResult {
+    int code = kFetchFailed;
+    QString error;
+    QStringList log;  // diagnostic lines (URLs with passwords masked)
+};
+HttpFetchResult fetchHarrowfen(const PlatformLink& link, const HarrowfenSink& sink);
+// Walks a reply text (tests and the fetch).
+int parseHarrowfenText(const QString& text, int maxDepth, const HarrowfenSink& sink,
+                       QString* error = nullptr);
+
+// The token API platform.
+inline const QString kQuiltraUrlFormat = QStringLiteral("http://%1:8088/QuiltraWeb/");
+struct QuiltraServer {
+    int serverId = 0;
+    QString serverIp;
+    int serverPort = 0;
+    int soapPort = 0;
+    QString serverProtocol, fileSys, directory;
+    int connlimit = 0;
+    QString userName, userPwd;
+    int serverType = 0;
+};
+struct QuiltraNode {
+    int nodeId = 0;
+    QString nodeCode, nodeName;
+    int parentNodeId = 0;
+    QString parentNodeCode, xpos, ypos, mapFile;
+    int pointType = 0;
+};
+struct QuiltraChannel {
+    QString cameraId, channelId;
+    int useType = 0;
+    QString channelName, encoderName, serverId, dvsId, dvsNo, dvsStmType;
+    int prtNodeId = 0;
+    QString prtNodeCode, xpos, ypos, pointType, priv;
+    int mediaType = 0;
+    QString transName;
+    QString nodeCode;  // the node the channel was asked for
+};
+// 0 "", 1 "TransRaw", 2 "TransTs", 3 "TransHls", 4 "TransDec", others "".
+QString quiltraTransName(int code);
+struct QuiltraSink {
+    std::function<void(const QuiltraNode&)> onNode;
+    // Channels come after all servers are known.
+    std::function<void(const QuiltraChannel&, const QuiltraServer*)> onChannel;
+};
+QString quiltraLoginUrl(const PlatformLink& link);
+HttpFetchResult fetchQuiltra(const PlatformLink& link, const QuiltraSink& sink);
+
+}  // namespace vx::codecs

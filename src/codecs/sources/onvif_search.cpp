@@ -1,0 +1,268 @@
+#include "codecs/sources/onvif_search.h"
+
+#include "codecs/decoder_texts.h"
+#include "foundation/util/guid_text.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkDatagram>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+
+namespace vx::codecs {
+
+namespace {
+
+constexpr int kMaxStreams = 16;
+constexpr qint64 kMaxSoapReply = 4 * 1024 * 1024;
+
+QString onvifEscape(const QString& t) {
+    return t.toHtmlEscaped();
+}
+
+// Elements by local name anywhere below `e`, in document order.
+void onvifCollect(const QDomElement& e, const QString& local, std::vector<QDomElement>& out,
+             std::size_t max) {
+    for (QDomElement c = e.firstChildElement(); !c.isNull() && out.size() < max;
+         c = c.nextSiblingElement()) {
+        const QString name = c.localName().isEmpty() ? c.tagName().section(u':', -1) : c.localName();
+        if (name == local)
+            out.push_back(c);
+        onvifCollect(c, local, out, max);
+    }
+}
+
+QString onvifFirstText(const QDomDocument& doc, const QString& local) {
+    std::vector<QDomElement> found;
+    onvifCollect(doc.documentElement(), local, found, 1);
+    return found.empty() ? QString() : found[0].text().trimmed();
+}
+
+struct SoapReply {
+    bool ok = false;
+    QDomDocument doc;
+    QString error;
+};
+
+SoapReply onvifSoapCall(const QString& url, const QString& body, const QString& user,
+                   const QString& password, const OnvifSearchOptions& o) {
+    SoapReply r;
+    QString header;
+    if (!user.isEmpty()) {
+        QByteArray nonce(16, '\0');
+        for (char& c : nonce)
+            c = char(QRandomGenerator::system()->bounded(256));
+        header = onvifSecurityHeader(
+            user, password, nonce,
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+    }
+    const QString envelope =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+                       "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "
+                       "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
+                       "xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
+                       "<s:Header>%1</s:Header><s:Body>%2</s:Body></s:Envelope>")
+            .arg(header, body);
+    QNetworkAccessManager net;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/soap+xml; charset=utf-8"));
+    request.setTransferTimeout(o.timeoutMs);
+    QNetworkReply* reply = net.post(request, envelope.toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if ((o.stop && o.stop->load()) || started.elapsed() > o.timeoutMs ||
+            reply->bytesAvailable() > kMaxSoapReply)
+            reply->abort();
+    });
+    watch.start(50);
+    if (!reply->isFinished())
+        loop.exec();
+    if (reply->error() != QNetworkReply::NoError) {
+        r.error = reply->errorString();
+    } else if (r.doc.setContent(reply->readAll(), true, &r.error)) {
+        std::vector<QDomElement> faults;
+        onvifCollect(r.doc.documentElement(), QStringLiteral("Fault"), faults, 1);
+        if (faults.empty())
+            r.ok = true;
+        else
+            r.error = QStringLiteral("SOAP fault");
+    }
+    delete reply;
+    return r;
+}
+
+}  // namespace
+
+QString onvifSecurityHeader(const QString& userName, const QString& password,
+                            const QByteArray& nonce, const QString& createdUtc) {
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(nonce + createdUtc.toUtf8() + password.toUtf8()),
+                                 QCryptographicHash::Sha1)
+            .toBase64();
+    return QStringLiteral(
+               "<wsse:Security s:mustUnderstand=\"1\" "
+               "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
+               "oasis-200401-wss-wssecurity-secext-1.0.xsd\" "
+               "xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/"
+               "oasis-200401-wss-wssecurity-utility-1.0.xsd\"><wsse:UsernameToken>"
+               "<wsse:Username>%1</wsse:Username>"
+               "<wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/"
+               "oasis-200401-wss-username-token-profile-1.0#PasswordDigest\">%2</wsse:Password>"
+               "<wsse:Nonce EncodingType=\"http://docs.oasis-open.org/wss/2004/01/"
+               "oasis-200401-wss-soap-message-security-1.0#Base64Binary\">%3</wsse:Nonce>"
+               "<wsu:Created>%4</wsu:Created></wsse:UsernameToken></wsse:Security>")
+        .arg(onvifEscape(userName), QString::fromLatin1(digest), QString::fromLatin1(nonce.toBase64()),
+             createdUtc);
+}
+
+QByteArray onvifProbeMessage(const QString& messageId) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+               "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+               "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
+               "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\" "
+               "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\">"
+               "<s:Header><a:MessageID>%1</a:MessageID>"
+               "<a:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</a:To>"
+               "<a:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</a:Action>"
+               "</s:Header><s:Body><d:Probe><d:Types>dn:NetworkVideoTransmitter</d:Types>"
+               "</d:Probe></s:Body></s:Envelope>")
+        .arg(messageId)
+        .toUtf8();
+}
+
+QStringList onvifProbeAddresses(const QByteArray& reply) {
+    QDomDocument doc;
+    QStringList out;
+    if (!doc.setContent(reply, true))
+        return out;
+    std::vector<QDomElement> found;
+    onvifCollect(doc.documentElement(), QStringLiteral("XAddrs"), found, 64);
+    for (const QDomElement& e : found) {
+        const QString first = e.text().simplified().section(u' ', 0, 0);
+        const QUrl url(first);
+        if (url.isValid() && (url.scheme() == QLatin1String("http") ||
+                              url.scheme() == QLatin1String("https")))
+            out << first;
+    }
+    return out;
+}
+
+OnvifDevice onvifQuery(const QString& address, const OnvifSearchOptions& o) {
+    OnvifDevice d;
+    d.address = address;
+    if (o.credentials)
+        o.credentials(address, d.userName, d.password);
+    SoapReply info = onvifSoapCall(address, QStringLiteral("<tds:GetDeviceInformation/>"), d.userName,
+                              d.password, o);
+    if (!info.ok) {
+        decoderDebugLog(QStringLiteral("ONVIF %1: %2").arg(address, info.error));
+        return d;
+    }
+    d.authenticated = true;
+    d.manufacturer = onvifFirstText(info.doc, QStringLiteral("Manufacturer")).left(255);
+    d.model = onvifFirstText(info.doc, QStringLiteral("Model")).left(255);
+    // The media service usually sits beside the device service; the device answers both.
+    QString media = address;
+    media.replace(QLatin1String("device_service"), QLatin1String("media_service"));
+    SoapReply profiles =
+        onvifSoapCall(media, QStringLiteral("<trt:GetProfiles/>"), d.userName, d.password, o);
+    if (!profiles.ok)
+        return d;
+    std::vector<QDomElement> found;
+    onvifCollect(profiles.doc.documentElement(), QStringLiteral("Profiles"), found, kMaxStreams);
+    for (const QDomElement& p : found) {
+        const QString token = p.attribute(QStringLiteral("token"));
+        if (token.isEmpty())
+            continue;
+        SoapReply uri = onvifSoapCall(
+            media,
+            QStringLiteral("<trt:GetStreamUri><trt:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream>"
+                           "<tt:Transport><tt:Protocol>RTSP</tt:Protocol></tt:Transport>"
+                           "</trt:StreamSetup><trt:ProfileToken>%1</trt:ProfileToken>"
+                           "</trt:GetStreamUri>")
+                .arg(onvifEscape(token)),
+            d.userName, d.password, o);
+        const QString u = uri.ok ? onvifFirstText(uri.doc, QStringLiteral("Uri")) : QString();
+        if (!u.isEmpty())
+            d.streamUris << u;
+    }
+    return d;
+}
+
+std::vector<OnvifDevice> onvifSearch(const OnvifSearchOptions& o) {
+    std::vector<OnvifDevice> devices;
+    QUdpSocket socket;
+    const QHostAddress local = o.target.isLoopback() ? o.target : QHostAddress(QHostAddress::AnyIPv4);
+    if (!socket.bind(local, 0)) {
+        decoderDebugLog(QStringLiteral("ONVIF probe: %1").arg(socket.errorString()));
+        return devices;
+    }
+    const QString id = QStringLiteral("uuid:") + newGuidText().mid(1, 36).toLower();
+    if (socket.writeDatagram(onvifProbeMessage(id), o.target, o.port) < 0) {
+        decoderDebugLog(QStringLiteral("ONVIF probe: %1").arg(socket.errorString()));
+        return devices;
+    }
+    QStringList addresses;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < o.probeWaitMs && addresses.size() < o.maxDevices &&
+           !(o.stop && o.stop->load())) {
+        if (!socket.waitForReadyRead(50))
+            continue;
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram dg = socket.receiveDatagram(65536);
+            for (const QString& a : onvifProbeAddresses(dg.data())) {
+                if (!addresses.contains(a) && addresses.size() < o.maxDevices)
+                    addresses << a;
+            }
+        }
+    }
+    for (const QString& a : addresses) {
+        if (o.stop && o.stop->load())
+            break;
+        devices.push_back(onvifQuery(a, o));
+    }
+    return devices;
+}
+
+bool importOnvifDevices(const std::vector<OnvifDevice>& devices, DecSourceMgr& catalogue) {
+    catalogue.clearLocal();
+    for (const OnvifDevice& d : devices) {
+        auto s = std::make_unique<DecSource>();
+        if (!d.authenticated) {
+            s->setDispName(QStringLiteral("unknow name"));
+            s->ip = d.address;
+        } else {
+            s->setDispName(d.manufacturer + u' ' + d.model);
+            s->ip = d.streamUris.isEmpty() ? d.address : d.streamUris.first();
+            s->userName = d.userName;
+            s->password = d.password;
+        }
+        s->type = kDecSrcRtsp;
+        s->port = 0;
+        s->channel = 1;
+        s->subChannel = 0;
+        s->protocol = 2;
+        s->quality = 0;
+        s->sdkPort = 0;
+        DecSource* added = catalogue.localSources.add(std::move(s));
+        catalogue.localNode.sources.push_back(added);
+    }
+    return catalogue.localSources.count() > 0;
+}
+
+}  // namespace vx::codecs

@@ -1,0 +1,344 @@
+#include "codecs/platforms/platform_proxies.h"
+#include "codecs/sources/source_texts.h"
+#include "platform_emulator/platform_emulator.h"
+#include "testsupport/event_wait.h"
+
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace vx::codecs {
+namespace {
+
+using platformemu::Fault;
+using platformemu::PlatformEmulator;
+
+// A fetch runs on its own thread (it blocks) while this thread serves the emulator.
+template <typename Fn>
+auto onWorker(Fn fn) {
+    auto future = std::async(std::launch::async, std::move(fn));
+    vx::test::pumpUntil(
+        [&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        30000);
+    return future.get();
+}
+
+class PlatformFetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emu.cameras = 6;
+        ASSERT_TRUE(emu.listen(QHostAddress::LocalHost, 0, 0, 0));
+        profiles.add({12, 0, QStringLiteral("GB28181CS"), {}, {}, QStringLiteral("P12")});
+        profiles.add({14, 0, QStringLiteral("StreamServer"), {}, {}, QStringLiteral("P14")});
+    }
+
+    ServerFetchRequest request(const QString& proxy) {
+        ServerFetchRequest r;
+        r.proxyName = proxy;
+        const QString host = QStringLiteral("127.0.0.1");
+        if (proxy == QLatin1String("Quiltra"))
+            r.serverUrl = QStringLiteral("http://%1:%2/QuiltraWeb/").arg(host).arg(emu.httpPort());
+        else if (proxy == QLatin1String("Harrowfen"))
+            r.serverUrl = QStringLiteral("http://%1:%2/").arg(host).arg(emu.httpPort());
+        else if (proxy == QLatin1String("Dornel"))
+            r.serverUrl = QStringLiteral("%1:%2").arg(host).arg(emu.dornelPort());
+        else
+            r.serverUrl = QStringLiteral("%1:%2").arg(host).arg(emu.pellanPort());
+        r.userName = emu.userName;
+        r.password = emu.password;
+        r.factories = &profiles;
+        r.addToLocalList = true;
+        r.limits.timeoutMs = 600;
+        r.interfaceIni = dir.filePath(QStringLiteral("InterfaceCFG.ini"));
+        r.keepFolder = dir.path();
+        return r;
+    }
+
+    ServerFetchOutcome fetch(const ServerFetchRequest& r) {
+        return onWorker([r] { return fetchServerSources(r); });
+    }
+
+    static QStringList names(const DecSourceList& list) {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i)
+            out << list.at(i)->dispName();
+        return out;
+    }
+
+    PlatformEmulator emu;
+    DecSrcFactoryMgr profiles;
+    QTemporaryDir dir;
+};
+
+TEST_F(PlatformFetch, EveryPlatformFillsTheServerTreeWithStableIdentifiers) {
+    struct Case {
+        const char* proxy;
+        int sources;
+        int groups;     // below the server root
+        int localCopies;
+        int type;
+        QString firstName;
+    };
+    const Case cases[] = {
+        {"Quiltra", 6, 2, 0, 3, QStringLiteral("Cam 1")},
+        {"Harrowfen", 6, 2, 0, 6, QStringLiteral("Cam 1")},
+        {"Dornel", 6, 0, 6, 12, QStringLiteral("大厅ACam 1")},
+        {"Pellan", 6, 0, 6, 14, QStringLiteral("大厅A_chn1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proxy);
+        DecSourceMgr catalogue;
+        catalogue.factories = &profiles;
+        for (int round = 0; round < 2; ++round) {
+            ServerFetchOutcome out = fetch(request(QString::fromLatin1(c.proxy)));
+            ASSERT_EQ(out.code, kFetchOk) << out.detail.toStdString();
+            QStringList before;
+            for (int i = 0; i < catalogue.serverSources.count(); ++i)
+                before << catalogue.serverSources.at(i)->idStr();
+            ASSERT_TRUE(applyServerFetch(catalogue, out));
+            EXPECT_EQ(catalogue.serverSources.count(), c.sources);
+            EXPECT_EQ(catalogue.serverNode.countGroups() - 1, c.groups);
+            // A second fetch names every source as the first did, and the local copies are
+            // not doubled.
+            EXPECT_EQ(catalogue.localSources.count(), c.localCopies);
+            if (round == 1) {
+                QStringList after;
+                for (int i = 0; i < catalogue.serverSources.count(); ++i)
+                    after << catalogue.serverSources.at(i)->idStr();
+                EXPECT_EQ(before, after);
+            }
+        }
+        EXPECT_EQ(catalogue.serverSources.at(0)->type, c.type);
+        EXPECT_EQ(catalogue.serverSources.at(0)->dispName(), c.firstName);
+    }
+}
+
+TEST_F(PlatformFetch, SourcesCarryThePlatformsFields) {
+    DecSourceMgr catalogue;
+    ServerFetchOutcome out = fetch(request(QStringLiteral("Quiltra")));
+    ASSERT_TRUE(applyServerFetch(catalogue, out));
+    const DecSource& q = *catalogue.serverSources.at(0);
+    EXPECT_EQ(q.ip, QStringLiteral("127.0.0.31!live!enc1!TransRaw"));
+    EXPECT_EQ(q.idStr(), md5UpperHex(q.ip + QStringLiteral("5060")));
+    EXPECT_EQ(q.userName, QStringLiteral("viewer"));
+    EXPECT_EQ(q.password, QStringLiteral("view1"));
+    EXPECT_EQ(catalogue.serverNode.name, QStringLiteral("ROOT"));
+    EXPECT_EQ(catalogue.serverNode.nodes[0]->title, QStringLiteral("大厅A"));
+    EXPECT_EQ(catalogue.serverNode.nodes[0]->sources.size(), 3u);
+
+    out = fetch(request(QStringLiteral("Pellan")));
+    ASSERT_TRUE(applyServerFetch(catalogue, out));
+    EXPECT_EQ(names(catalogue.serverSources),
+              (QStringList{"大厅A_chn1", "大厅A_chn2", "大厅A_chn3", "大厅B_chn1", "大厅B_chn2",
+                           "大厅B_chn3"}));
+    EXPECT_EQ(catalogue.serverSources.at(2)->server28181Port, 2);
+    EXPECT_EQ(catalogue.serverSources.at(3)->port, 601);
+    ASSERT_NE(catalogue.serverSources.at(0)->factory, nullptr);
+    EXPECT_EQ(catalogue.serverSources.at(0)->factory->id, QStringLiteral("P14"));
+    EXPECT_EQ(catalogue.serverSources.at(0)->userName, QStringLiteral("srv-a"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("InterfaceCFG.ini"))));
+
+    out = fetch(request(QStringLiteral("Harrowfen")));
+    ASSERT_TRUE(applyServerFetch(catalogue, out));
+    EXPECT_EQ(catalogue.serverNode.name, QStringLiteral("1000"));
+    EXPECT_EQ(catalogue.serverSources.at(0)->ip, QStringLiteral("192.168.10.1"));
+    EXPECT_EQ(catalogue.serverSources.at(0)->port, 3000);
+}
+
+TEST_F(PlatformFetch, FaultsFailTheFetchAndLeaveTheActiveListAlone) {
+    struct Case {
+        Fault fault;
+        const char* proxy;
+        int code;
+    };
+    const Case cases[] = {
+        {Fault::Silence, "Pellan", kFetchFailed},
+        {Fault::Silence, "Dornel", kFetchFailed},
+        {Fault::Silence, "Quiltra", kFetchConnectFailed},
+        {Fault::Silence, "Harrowfen", kFetchConnectFailed},
+        {Fault::Short, "Pellan", kFetchFailed},
+        {Fault::Short, "Dornel", kFetchFailed},
+        {Fault::Short, "Harrowfen", kFetchConnectFailed},
+        {Fault::BelowHeader, "Pellan", kFetchFailed},
+        {Fault::BelowHeader, "Dornel", kFetchNothing},
+        {Fault::HugeLength, "Pellan", kFetchFailed},
+        {Fault::HugeLength, "Dornel", kFetchFailed},
+        {Fault::BadXml, "Pellan", kFetchFailed},
+        {Fault::BadXml, "Harrowfen", kFetchFailed},
+        {Fault::BadXml, "Quiltra", kFetchConnectFailed},
+        {Fault::Http500, "Quiltra", kFetchConnectFailed},
+        {Fault::Http500, "Harrowfen", kFetchConnectFailed},
+        {Fault::Slow, "Pellan", kFetchFailed},
+        {Fault::Slow, "Quiltra", kFetchConnectFailed},
+    };
+    emu.slowMs = 1500;
+    DecSourceMgr catalogue;
+    catalogue.serverSources.add(std::make_unique<DecSource>(QStringLiteral("KEEP")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.proxy) + " fault " + std::to_string(int(c.fault)));
+        emu.fault = c.fault;
+        QElapsedTimer t;
+        t.start();
+        ServerFetchOutcome out = fetch(request(QString::fromLatin1(c.proxy)));
+        EXPECT_EQ(out.code, c.code) << out.detail.toStdString();
+        EXPECT_EQ(out.errorText, srcText("SQVConnectFail"));
+        EXPECT_FALSE(applyServerFetch(catalogue, out));
+        ASSERT_EQ(catalogue.serverSources.count(), 1);
+        EXPECT_EQ(catalogue.serverSources.at(0)->idStr(), QStringLiteral("KEEP"));
+        // Lengths are refused before anything waits for them.
+        if (c.fault == Fault::HugeLength && QLatin1String(c.proxy) == QLatin1String("Pellan"))
+            EXPECT_LT(t.elapsed(), 500);
+    }
+}
+
+TEST_F(PlatformFetch, LoginRefusalAndPasswordsInUrls) {
+    ServerFetchRequest r = request(QStringLiteral("Quiltra"));
+    r.password = QStringLiteral("wrong & pass");
+    const ServerFetchOutcome out = fetch(r);
+    EXPECT_EQ(out.code, kFetchLoginFailed);
+    EXPECT_EQ(out.errorText, srcText("SQVLoginFail"));
+    // The login URL carries user and password encoded; its logged form hides the password.
+    PlatformLink link;
+    link.host = QStringLiteral("10.0.0.1");
+    link.userName = QStringLiteral("a b&c");
+    link.password = QStringLiteral("p&w=d");
+    const QString url = quiltraLoginUrl(link);
+    EXPECT_EQ(url, QStringLiteral("http://10.0.0.1:8088/QuiltraWeb/Login?userid=a%20b%26c&"
+                                  "userpwd=p%26w%3Dd&Maptype=0"));
+    EXPECT_EQ(maskedUrl(url), QStringLiteral("http://10.0.0.1:8088/QuiltraWeb/Login?userid=a%20b"
+                                             "%26c&userpwd=***&Maptype=0"));
+    EXPECT_FALSE(harrowfenListUrl(link).contains(QLatin1String("p&w")));
+    EXPECT_TRUE(harrowfenListUrl(link).endsWith(md5UpperHex(link.password)));
+    // The fetch's own diagnostics show the login address masked.
+    PlatformLink refused;
+    refused.host = r.serverUrl;
+    refused.userName = r.userName;
+    refused.password = r.password;
+    const HttpFetchResult direct = onWorker([refused] { return fetchQuiltra(refused, {}); });
+    ASSERT_FALSE(direct.log.isEmpty());
+    EXPECT_TRUE(direct.log.join(u'\n').contains(QLatin1String("userpwd=***")));
+    for (const QString& line : direct.log)
+        EXPECT_FALSE(line.contains(QLatin1String("wrong"))) << line.toStdString();
+}
+
+TEST_F(PlatformFetch, SelfReferencingNodeTreeEnds) {
+    emu.selfReferencingNodes = true;
+    DecSourceMgr catalogue;
+    ServerFetchOutcome out = fetch(request(QStringLiteral("Quiltra")));
+    ASSERT_EQ(out.code, kFetchOk) << out.detail.toStdString();
+    ASSERT_TRUE(applyServerFetch(catalogue, out));
+    EXPECT_EQ(catalogue.serverNode.countGroups() - 1, 2);
+    EXPECT_EQ(catalogue.serverSources.count(), 6);
+    EXPECT_EQ(emu.requests(QStringLiteral("/QuiltraWeb/GetNodeInfo")), 4);
+}
+
+TEST(PlatformProxies, RegistryAndFailureTexts) {
+    QStringList order;
+    for (const DecSrcProxyInfo& p : decSrcProxies())
+        order << p.displayName;
+    EXPECT_EQ(order, (QStringList{"Dornel", "Harrowfen", "Pellan", "Quiltra"}));
+    EXPECT_EQ(findDecSrcProxy(QStringLiteral("quiltra")), 3);
+    EXPECT_EQ(findDecSrcProxy(QString()), 3);
+    EXPECT_EQ(findDecSrcProxy(QStringLiteral("Nobody")), -1);
+    EXPECT_EQ(fetchFailureText(kFetchNothing), srcText("SQVConnectFail"));
+    EXPECT_EQ(fetchFailureText(kFetchLoginFailed), srcText("SQVLoginFail"));
+    EXPECT_TRUE(fetchFailureText(kFetchOk).isEmpty());
+}
+
+TEST(PlatformGetters, AddressesAndRequests) {
+    struct Url {
+        const char* address;
+        QString format;
+        const char* expected;
+    };
+    const Url urls[] = {
+        {"10.1.2.3", kHarrowfenUrlFormat, "http://10.1.2.3/"},
+        {"10.1.2.3", kQuiltraUrlFormat, "http://10.1.2.3:8088/QuiltraWeb/"},
+        {"http://h:81/x", kQuiltraUrlFormat, "http://h:81/x/"},
+        {"https://h/y/", kHarrowfenUrlFormat, "https://h/y/"},
+    };
+    for (const Url& u : urls)
+        EXPECT_EQ(platformBaseUrl(QString::fromLatin1(u.address), u.format),
+                  QString::fromLatin1(u.expected));
+    QString host;
+    int port = 0;
+    splitHostPort(QStringLiteral(" 10.0.0.9:1234 "), 600, host, port);
+    EXPECT_EQ(host, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(port, 1234);
+    splitHostPort(QStringLiteral("10.0.0.9"), 600, host, port);
+    EXPECT_EQ(port, 600);
+    splitHostPort(QStringLiteral("fe80::1"), 600, host, port);
+    EXPECT_EQ(host, QStringLiteral("fe80::1"));
+
+    const QByteArray req = dornelRequest(QDateTime(QDate(2017, 9, 29), QTime(14, 5, 7)));
+    ASSERT_EQ(req.size(), 36);
+    EXPECT_EQ(req.left(8), QByteArray::fromHex("ff0400040000001c"));
+    EXPECT_EQ(req.mid(8, 6), QByteArray::fromHex("11091d0e0507"));
+    const QByteArray pellan = pellanRequest();
+    ASSERT_EQ(pellan.size(), 54);
+    EXPECT_EQ(pellan.left(8), QByteArray::fromHex("3600000000090900"));
+    EXPECT_EQ(pellan.mid(28), QByteArray("<TYPE>GetDeviceList</TYPE>"));
+    const DornelCamera cam = decodeDornelRecord(encodeDornelRecord(
+        {QStringLiteral("123456789012345678901"), QStringLiteral("东门"), QStringLiteral("t")}));
+    EXPECT_EQ(cam.address, QStringLiteral("123456789012345678901"));  // a field without a zero
+    EXPECT_EQ(cam.name, QStringLiteral("东门"));
+}
+
+TEST(PlatformGetters, ReplyTextsWalkedAsThePlatformsSendThem) {
+    std::vector<QString> seen;
+    const auto device = [&](const PellanDevice& d) { seen.push_back(d.svrname); };
+    PellanResult r = parsePellanText(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><device depart=\"a\" "
+                       "svrname=\"p\" NetE=\"\"><device svrname=\"c\"/></device><x><device "
+                       "svrname=\"hidden\"/></x></Root>"),
+        QStringLiteral("h"), {}, 8, device);
+    EXPECT_EQ(r.code, kFetchOk);
+    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("p"), QStringLiteral("c")}));
+    seen.clear();
+    r = parsePellanText(QStringLiteral("<Root><device depart=\"a\"/></Root>"), QStringLiteral("h"),
+                        {}, 8, device);
+    EXPECT_EQ(r.code, kFetchOk);
+    EXPECT_TRUE(r.malformed);
+    EXPECT_EQ(parsePellanText(QStringLiteral("<Other/>"), {}, {}, 8, device).code, kFetchFailed);
+    QString deep = QStringLiteral("<Root>");
+    for (int i = 0; i < 20; ++i)
+        deep += QStringLiteral("<device svrname=\"d\">");
+    for (int i = 0; i < 20; ++i)
+        deep += QStringLiteral("</device>");
+    EXPECT_EQ(parsePellanText(deep + QStringLiteral("</Root>"), {}, {}, 8, device).code,
+              kFetchFailed);
+
+    std::vector<QString> cams;
+    HarrowfenSink sink;
+    sink.onNode = [&](const HarrowfenNode& n) { cams.push_back(n.id + u'<' + n.parentId); };
+    sink.onCam = [&](const HarrowfenCam& c) { cams.push_back(c.id + u'@' + c.parentId); };
+    EXPECT_EQ(parseHarrowfenText(QStringLiteral("<response code=\"200\" id=\"R\"><cam id=\"c0\"/>"
+                                                "<node id=\"a\"><node id=\"b\"><cam id=\"c1\"/>"
+                                                "</node></node></response>"),
+                                 8, sink),
+              kFetchOk);
+    EXPECT_EQ(cams, (std::vector<QString>{QStringLiteral("c0@R"), QStringLiteral("a<"),
+                                          QStringLiteral("b<a"), QStringLiteral("c1@b")}));
+    EXPECT_EQ(parseHarrowfenText(QStringLiteral("<response code=\"500\"/>"), 8, sink),
+              kFetchFailed);
+    EXPECT_EQ(quiltraTransName(3), QStringLiteral("TransHls"));
+    EXPECT_EQ(quiltraTransName(9), QString());
+}
+
+TEST_F(PlatformFetch, MalformedDeviceListIsKeptAndAnnounced) {
+    // A device without a server name stops the walk; the text is kept for the installer.
+    emu.fault = Fault::None;
+    ServerFetchRequest r = request(QStringLiteral("Pellan"));
+    QFile ini(r.interfaceIni);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TPellanDec]\r\nCol2=nosuchattribute\r\n");
+    ini.close();
+    const ServerFetchOutcome out = fetch(r);
+    EXPECT_EQ(out.code, kFetchOk);
+    EXPECT_TRUE(out.notice.contains(dir.path())) << out.notice.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("ErrXML*.xml")}).size(), 1);
+}
+
+}  // namespace
+}  // namespace vx::codecs

@@ -169,6 +169,8 @@ std::optional<QByteArray> CodecEmulator::answer(const QString& address, const QB
     auto it = states_.find(address);
     if (it == states_.end())
         it = states_.emplace(address, CodecState::withDefaults(address)).first;
+    if (it->second.restarting())
+        return std::nullopt;  // restarting: nothing answers for a while
     QJsonObject reply = answerRequest(it->second, request);
     if (faults.errorCode > 0) {
         reply.remove(QStringLiteral("Params"));

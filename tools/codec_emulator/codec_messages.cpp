@@ -73,14 +73,19 @@ std::map<int, MessageHandler> makeHandlers() {
                                      {QStringLiteral("Version"), s.version}});
     };
     h[102] = [](CodecState& s, const QJsonObject&, QJsonObject& r) {
-        ++s.rebootCount;
+        s.restart();
         result(r, 0);
     };
     h[124] = [](CodecState& s, const QJsonObject&, QJsonObject& r) {
         const QString ip = s.ip;
         const int reboots = s.rebootCount;
+        const int silence = s.rebootSilenceMs;
+        const int upgrades = s.upgradeCount;
         s = CodecState::withDefaults(ip);
         s.rebootCount = reboots;
+        s.rebootSilenceMs = silence;
+        s.upgradeCount = upgrades;
+        s.restart();
         result(r, 0);
     };
     h[146] = [](CodecState& s, const QJsonObject&, QJsonObject& r) {
@@ -111,7 +116,8 @@ std::map<int, MessageHandler> makeHandlers() {
         for (const QJsonValue& v : s.logs) {
             const QJsonObject e = v.toObject();
             const qint64 t = static_cast<qint64>(e.value(QStringLiteral("LogTime")).toDouble());
-            if ((type < 0 || type == 255 || e.value(QStringLiteral("LogType")).toInt() == type) &&
+            // The type is a mask of the log kinds asked for; 0 asks for all of them.
+            if ((type <= 0 || (e.value(QStringLiteral("LogType")).toInt() & type) != 0) &&
                 t >= from && (to <= 0 || t <= to))
                 matching.append(e);
         }

@@ -1,6 +1,27 @@
 #include "codec_state.h"
 
+#include <chrono>
+
 namespace vx::codecemu {
+
+namespace {
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void CodecState::restart() {
+    ++rebootCount;
+    silentUntilMs = steadyMs() + rebootSilenceMs;
+}
+
+bool CodecState::restarting() const {
+    return silentUntilMs > steadyMs();
+}
 
 CodecState CodecState::withDefaults(const QString& address) {
     CodecState s;
@@ -9,9 +30,10 @@ CodecState CodecState::withDefaults(const QString& address) {
     const qint64 base = 1700000000;
     for (int i = 0; i < 45; ++i) {
         s.logs.append(
-            QJsonObject{{QStringLiteral("LogType"), i % 3},
+            QJsonObject{{QStringLiteral("LogType"), 1 << (i % 7)},
                         {QStringLiteral("LogTime"), base + i * 60},
-                        {QStringLiteral("LogInfo"), QStringLiteral("log %1").arg(i + 1)}});
+                        {QStringLiteral("LogInfo"),
+                         QStringLiteral("log %1, record %2").arg(i + 1).arg(i % 7)}});
     }
     for (int chn = 1; chn <= 4; ++chn) {
         for (int stream = 0; stream <= 1; ++stream) {

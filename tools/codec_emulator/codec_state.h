@@ -48,12 +48,19 @@ struct CodecState {
     std::map<int, std::map<int, QJsonObject>> preConnected;  // output -> window -> entry
     int applyCount = 0;
     int rebootCount = 0;
+    // A reboot, a factory restore or a firmware upgrade keeps the codec silent this long.
+    int rebootSilenceMs = 0;
+    qint64 silentUntilMs = 0;  // steady clock
+    int upgradeCount = 0;
     std::map<std::pair<int, int>, int> channelPrefer;  // (output, window)
     QJsonArray logs;                                   // {"LogType","LogTime","LogInfo"}
     int decodeTotal = 16;
 
     // A state with 45 log records and default stream, OSD and multicast settings.
     static CodecState withDefaults(const QString& ip);
+    // Starts a restart: silent for rebootSilenceMs from now.
+    void restart();
+    bool restarting() const;
 };
 
 }  // namespace vx::codecemu

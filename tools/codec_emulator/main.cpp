@@ -7,6 +7,7 @@
 // per request: arrival time, address, message type and body (account fields masked).
 
 #include "codec_emulator.h"
+#include "firmware_receiver.h"
 
 #include "foundation/monitor/secret_masking.h"
 #include "foundation/text/gbk_codec.h"
@@ -14,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTime>
 #include <QTimer>
 #include <cstdio>
 
@@ -22,6 +24,19 @@ namespace {
 int failWith(const QString& text) {
     std::fprintf(stderr, "codec-emulator: %s\n", qPrintable(text));
     return 2;
+}
+
+bool applyFirmwareFault(const QString& text, vx::codecemu::FirmwareFaults& f) {
+    bool ok = true;
+    if (text == u"fw-refuse")
+        f.refuse = true;
+    else if (text == u"fw-wrong-reply")
+        f.wrongReply = true;
+    else if (text.startsWith(u"fw-silent-after:"))
+        f.silentAfter = text.mid(16).toInt(&ok);
+    else
+        return false;
+    return ok;
 }
 
 bool applyFault(const QString& text, vx::codecemu::CodecFaults& f) {
@@ -70,8 +85,14 @@ int main(int argc, char** argv) {
          QStringLiteral("port"), QStringLiteral("8088")},
         {QStringLiteral("fault"),
          QStringLiteral("silent|wrong-type|no-param|non-object|garbage|error:CODE|delay:MS|trickle:MS|"
-                       "charset:NAME"),
+                       "charset:NAME|fw-refuse|fw-silent-after:N|fw-wrong-reply"),
          QStringLiteral("fault")},
+        {QStringLiteral("firmware-port"),
+         QStringLiteral("Firmware upload port (default 6000; 0: any free one; -1: none)."),
+         QStringLiteral("port"), QStringLiteral("6000")},
+        {QStringLiteral("reboot-silence"),
+         QStringLiteral("How long a codec stays silent after a reboot, restore or upgrade (ms)."),
+         QStringLiteral("ms"), QStringLiteral("5000")},
     });
     parser.process(app);
     QList<QHostAddress> addresses;
@@ -88,15 +109,36 @@ int main(int argc, char** argv) {
     if (!ok || port < 0 || port > 65535)
         return failWith(QStringLiteral("--port needs 0..65535"));
     vx::codecemu::CodecFaults faults;
+    vx::codecemu::FirmwareFaults firmwareFaults;
     for (const QString& f : parser.values(QStringLiteral("fault"))) {
-        if (!applyFault(f, faults))
+        if (!applyFault(f, faults) && !applyFirmwareFault(f, firmwareFaults))
             return failWith(QStringLiteral("unknown fault %1").arg(f));
     }
+    const int firmwarePort = parser.value(QStringLiteral("firmware-port")).toInt(&ok);
+    if (!ok || firmwarePort < -1 || firmwarePort > 65535)
+        return failWith(QStringLiteral("--firmware-port needs -1..65535"));
+    const int silence = parser.value(QStringLiteral("reboot-silence")).toInt(&ok);
+    if (!ok || silence < 0)
+        return failWith(QStringLiteral("--reboot-silence needs a number of milliseconds"));
     vx::codecemu::CodecEmulator emulator;
     if (!emulator.listen(addresses, static_cast<quint16>(port)))
         return failWith(emulator.error());
     emulator.setFaults(QString(), faults);
-    std::printf("codec-emulator ready port=%d addresses=%s\n", emulator.port(),
+    for (const QString& a : emulator.addresses())
+        emulator.withState(a, [silence](vx::codecemu::CodecState& s) { s.rebootSilenceMs = silence; });
+    vx::codecemu::FirmwareReceiver firmware;
+    if (firmwarePort >= 0) {
+        if (!firmware.listen(addresses, static_cast<quint16>(firmwarePort)))
+            return failWith(firmware.error());
+        firmware.setFaults(firmwareFaults);
+        firmware.onUpgraded = [&emulator](const QString& address) {
+            emulator.withState(address, [](vx::codecemu::CodecState& s) {
+                ++s.upgradeCount;
+                s.restart();
+            });
+        };
+        std::printf("codec-emulator firmware port=%d\n", firmware.port());
+    }    std::printf("codec-emulator ready port=%d addresses=%s\n", emulator.port(),
                 qPrintable(emulator.addresses().join(u',')));
     std::fflush(stdout);
     std::size_t shown = 0;
@@ -110,6 +152,10 @@ int main(int argc, char** argv) {
                         qPrintable(r.address), qPrintable(r.via), r.msgType,
                         qPrintable(maskAccounts(vx::gbk::decode(r.body))));
         }
+        for (const QString& line : firmware.takeLines())
+            std::printf("%s firmware %s\n",
+                        qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))),
+                        qPrintable(line));
         std::fflush(stdout);
     });
     logTimer.start(100);

@@ -1,5 +1,6 @@
 #include "run_extras.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "drivers/matrix/script_runner.h"
 #include "foundation/services/matrix_driver.h"
@@ -259,6 +260,8 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(t.name) + "=" + t.english + "\n";
     for (const plans::PlanText& t : plans::planDialogTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const codecs::BoxText& t : codecs::boxTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -272,6 +275,8 @@ bool writeLanguages(const QString& dataRoot) {
             chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.builtin).toUtf8() + "\n";
     }
     for (const plans::PlanText& t : plans::planDialogTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const codecs::BoxText& t : codecs::boxTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);

@@ -57,9 +57,14 @@ CommandTable::Handler readCardList(bool withKind, bool decodersOnly) {
 }
 
 // Older list: triples of type, first slot and the slot after the last of a run of cards of
-// one type.
+// one type; the runs the console configured last once it has written some.
 Reply readCardRanges(ControllerState& state, const Request& r) {
     std::vector<int> values;
+    if (!state.screenSettings.empty()) {
+        for (const auto& t : state.screenSettings)
+            values.insert(values.end(), t.begin(), t.end());
+        return withData(r, {dataLine(r.key, values)});
+    }
     for (int slot = 1; slot <= int(state.cards.size());) {
         const int type = state.cards[size_t(slot - 1)].type;
         int end = slot + 1;

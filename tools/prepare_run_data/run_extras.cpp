@@ -11,6 +11,7 @@
 #include "foundation/users/user_mgr.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
+#include "settings/ctrlset_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,8 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(t.name) + "=" + t.english + "\n";
     for (const codecs::BoxText& t : codecs::boxTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const ctrlset::CtrlText& t : ctrlset::ctrlsetTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -277,6 +280,8 @@ bool writeLanguages(const QString& dataRoot) {
     for (const plans::PlanText& t : plans::planDialogTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     for (const codecs::BoxText& t : codecs::boxTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const ctrlset::CtrlText& t : ctrlset::ctrlsetTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);

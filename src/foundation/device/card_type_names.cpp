@@ -38,4 +38,14 @@ QString cardTypeFileName(int code) {
     return QString::fromLatin1(kCardTypes[code].fileName);
 }
 
+int cardTypeOfListCode(int code) {
+    if (code > 59)
+        code -= 44;
+    else if (code >= 33)
+        code -= 32;
+    else if (code == 32)
+        code = 0;
+    return code >= 0 && code < kCardTypeCount ? code : 0;
+}
+
 }  // namespace vx

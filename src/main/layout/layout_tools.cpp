@@ -436,8 +436,8 @@ void LayoutTools::testWnd() {
     const int group = ops_.currentGroup();
     const WallGroupGeometry& g = info_.groups[size_t(std::clamp(group, 0, 3))];
     const Resulation& t = g.combination.timing;
-    dialogs.showScreenTest(info_.hasGroups, g.screenHeight, g.screenWidth,
-                           QStringLiteral("%1*%2").arg(t.deLength).arg(t.deHeight), group,
+    // The group's size and the refresh rate its output timing names.
+    dialogs.showScreenTest(info_.hasGroups, g.screenHeight, g.screenWidth, t.vsync, group,
                            hooks_.dialogParent);
 }
 

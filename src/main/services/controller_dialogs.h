@@ -8,6 +8,7 @@
 #include "foundation/device/preview_card_commands.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 
 class QWidget;
@@ -50,8 +51,8 @@ public:
     // Loads the power controller's settings of the current device folder into the
     // process-wide settings the ribbon's four power buttons read.
     virtual void loadTimeScheduleConfig() = 0;
-    // The test-pattern window of a wall group (its screen size and output resolution).
-    virtual void showScreenTest(bool hasGroups, int height, int width, const QString& resolution,
+    // The test-pattern window of a wall group (its screen size and refresh rate text).
+    virtual void showScreenTest(bool hasGroups, int height, int width, const QString& refresh,
                                 int group, QWidget* parent) {}
     // The no-signal background colour of one output (all outputs for channel 255); sends it
     // on OK.
@@ -70,6 +71,27 @@ public:
                                      PreviewShowChoices& choices, QWidget* parent) {
         return false;
     }
+    // The controller settings of grid walls (`controllerKind` 0..3, the output channels the
+    // wall may use); true when settings were written (OK, or Cancel after an accepted apply).
+    virtual bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) {
+        return false;
+    }
+    // The output map: read from the controller, edited, sent; the groups' validity, rows and
+    // columns come from the wall. True after an accepted OK. Says itself why it cannot open.
+    virtual bool editOutputChannels(bool hasGroups, const std::array<bool, 4>& valid,
+                                    const std::array<int, 4>& rows,
+                                    const std::array<int, 4>& columns, bool showScreenIds,
+                                    QWidget* parent) {
+        return false;
+    }
+    // The property dialog of a controller input by its signal type; reads the input's values
+    // first and says itself why it cannot open. False when the type has no such dialog.
+    virtual bool editInputProperties(int signalType, int channel, int subChannel, int vgaCardKind,
+                                     bool readFailuresAllowed, QWidget* parent) {
+        return false;
+    }
+    // Whether a signal type has a property dialog in this build.
+    virtual bool hasInputProperties(int signalType, int subChannel) const { return false; }
 };
 
 class UnavailableControllerDialogs final : public ControllerDialogs {

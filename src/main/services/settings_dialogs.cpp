@@ -4,7 +4,10 @@
 #include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
+#include "settings/comb_setup_form.h"
 #include "settings/controller_status_forms.h"
+#include "settings/output_map_form.h"
+#include "settings/screen_test.h"
 #include "settings/device_info_form.h"
 #include "settings/io_setting_form.h"
 #include "settings/preview_settings_form.h"
@@ -54,9 +57,10 @@ void SettingsControllerDialogs::loadTimeScheduleConfig() {
     getTimeSheduleConfig().loadConfig();
 }
 
-void SettingsControllerDialogs::showScreenTest(bool, int, int, const QString&, int,
+void SettingsControllerDialogs::showScreenTest(bool hasGroups, int height, int width,
+                                               const QString& resolution, int group,
                                                QWidget* parent) {
-    showFeatureNotAvailable(parent);
+    vx::showScreenTest(hasGroups, height, width, resolution, group, parent);
 }
 
 void SettingsControllerDialogs::setupWallBackgroundColor(int channel, QWidget* parent) {
@@ -69,6 +73,25 @@ void SettingsControllerDialogs::showDDR3Status(QWidget* parent) {
 
 bool SettingsControllerDialogs::selectEDIDFile(QString& fileName, QWidget* parent) {
     return vx::selectEDIDFile(fileName, parent);
+}
+
+bool SettingsControllerDialogs::showCombSet(int controllerKind, int availableChannels,
+                                            QWidget* parent) {
+    return vx::showCombSet(controllerKind, availableChannels, parent);
+}
+
+bool SettingsControllerDialogs::editOutputChannels(bool hasGroups,
+                                                   const std::array<bool, 4>& valid,
+                                                   const std::array<int, 4>& rows,
+                                                   const std::array<int, 4>& columns,
+                                                   bool showScreenIds, QWidget* parent) {
+    OutChlCfgForm::Walls walls;
+    walls.hasGroups = hasGroups;
+    walls.valid = valid;
+    walls.rows = rows;
+    walls.columns = columns;
+    walls.showScreenIds = showScreenIds;
+    return vx::editOutputChannels(walls, parent);
 }
 
 bool SettingsControllerDialogs::editNetBackground(NetBackgroundRecord& record, QWidget* parent) {

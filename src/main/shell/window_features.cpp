@@ -10,6 +10,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_ctrl_setup.h"
 #include "main/shell/window_decoder_cards.h"
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_launchers.h"
@@ -61,6 +62,10 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     launch.hasGroups = [&link] { return link.info().hasGroups; };
     launch.snapshotPossible = [&magr] { return ControllerQueries(magr).readRbp0(); };
     launchers_ = std::make_unique<WindowLaunchers>(window, std::move(launch));
+    WindowCtrlSetup::Hooks ctrlHooks;
+    ctrlHooks.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
+    ctrlHooks.reconnect = [&link] { link.reconnectDevice(); };
+    ctrlSetup_ = std::make_unique<WindowCtrlSetup>(window, link.info(), std::move(ctrlHooks));
 
     layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);
 
@@ -116,6 +121,7 @@ WindowFeatures::~WindowFeatures() {
     // The cells answer canvas questions of the wall operations: they go first.
     cells_.reset();
     layoutTools_.reset();
+    ctrlSetup_.reset();
     launchers_.reset();
     tools_.reset();
     look_.reset();

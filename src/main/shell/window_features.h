@@ -17,6 +17,7 @@ class MainWindow;
 class MZVideoWindow;
 class WindowCells;
 class WindowConnection;
+class WindowCtrlSetup;
 class WindowDecoderCards;
 class WindowDecoders;
 class WindowLaunchers;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<WindowLook> look_;
     std::unique_ptr<WindowTools> tools_;
     std::unique_ptr<WindowLaunchers> launchers_;
+    std::unique_ptr<WindowCtrlSetup> ctrlSetup_;
     std::unique_ptr<WindowLayoutTools> layoutTools_;
     std::unique_ptr<WindowCells> cells_;
     std::unique_ptr<WindowPeriphery> periphery_;

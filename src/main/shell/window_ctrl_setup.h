@@ -1,0 +1,41 @@
+#pragma once
+// Binds the wall setup launchers of the main window: the controller settings ("拼接") and
+// the output map ("输出"). Each checks the window's busy state and the user's rights, opens
+// its dialog through the controller dialog service and, after a combination change, empties
+// the walls and reconnects so that they are rebuilt from what the controller now holds.
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+namespace vx {
+
+class MainWindow;
+struct ControllerInfo;
+
+class WindowCtrlSetup : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(int group)> closeAllWindows;
+        std::function<void()> reconnect;  // connect again and read the walls back
+    };
+
+    WindowCtrlSetup(MainWindow& window, const ControllerInfo& info, Hooks hooks);
+    ~WindowCtrlSetup() override;
+
+    void setupComb();
+    void setupOutputChannels();
+
+private:
+    MainWindow& window_;
+    const ControllerInfo& info_;
+    Hooks hooks_;
+    QStringList wired_;
+};
+
+// The output channels a grid wall may use: two per network decoder card, 144 when the
+// controller reports none (offline, or no such cards) so that nothing is refused for it.
+int availableWallChannels(const ControllerInfo& info, bool offline);
+
+}  // namespace vx

@@ -1,0 +1,616 @@
+#include "settings/comb_setup_form.h"
+
+#include "foundation/delphi/number_text.h"
+#include "foundation/device/card_type_names.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
+#include "settings/ctrl_link.h"
+#include "settings/ctrlset_texts.h"
+#include "settings/resolution_edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+constexpr int kMaxEdge = 2048;
+constexpr int kMaxFull = 65535;
+
+QSpinBox* numberBox(const QString& name, int min, int max, QWidget* parent) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(min, max);
+    return s;
+}
+
+QString sizeName(const Resulation& r) {
+    return QStringLiteral("%1*%2").arg(r.deLength).arg(r.deHeight);
+}
+
+QString lastModeText(const QString& name, const QString& vsync) {
+    QString rate = vsync;
+    rate.remove(QStringLiteral("RB"), Qt::CaseInsensitive);
+    return name + QStringLiteral("  ") + rate + QStringLiteral("Hz");
+}
+
+}  // namespace
+
+FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
+    : CnTranslateForm(parent), setup_(setup), link_(link) {
+    setObjectName(QStringLiteral("frmCombSet"));
+    setWindowTitle(ctrlset::text("SCombCaption"));
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pcPages"));
+    cbRotation = new QComboBox(this);
+    cbRotation->setObjectName(QStringLiteral("cbRotation"));
+    cbRotation->addItems({ctrlset::text("SCombNoRotate"), ctrlset::text("SCombRotate90"),
+                          ctrlset::text("SCombRotateM90")});
+    auto* monitors = new QGroupBox(ctrlset::text("SCombMonitorGroup"), this);
+    chkBottomMonitor = new QCheckBox(ctrlset::text("SCombBottomMonitor"), monitors);
+    chkBottomMonitor->setObjectName(QStringLiteral("chkBottomMonitor"));
+    seBottomCount = numberBox(QStringLiteral("seBottomCount"), 0, 100, monitors);
+    auto* monitorRow = new QHBoxLayout(monitors);
+    monitorRow->addWidget(chkBottomMonitor);
+    monitorRow->addWidget(new QLabel(ctrlset::text("SCombCount"), monitors));
+    monitorRow->addWidget(seBottomCount);
+    monitorRow->addStretch();
+    monitorRow->addWidget(cbRotation);
+    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
+    lblBusy->setObjectName(QStringLiteral("lblBusy"));
+    btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(ctrlset::text("SCtrlCancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnApply = new QPushButton(ctrlset::text("SCtrlApply"), this);
+    btnApply->setObjectName(QStringLiteral("btnApply"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblBusy);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnApply);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addWidget(monitors);
+    layout->addLayout(buttons);
+
+    connect(chkBottomMonitor, &QCheckBox::toggled, seBottomCount, &QWidget::setEnabled);
+    connect(btnOK, &QPushButton::clicked, this, [this] { confirm(true); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { confirm(false); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (applied_)
+            accept();
+        else
+            reject();
+    });
+    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { setBusy(b || waiting_); });
+    connect(&link_, &CtrlLink::settled, this, &FrmCombSet::onSettled);
+    setBusy(true);
+    setup_.loadFromSettings();
+    link_.later([this] {
+        setup_.readController(link_);
+        build();
+    });
+    formCreated();
+}
+
+FrmCombSet::~FrmCombSet() = default;
+
+void FrmCombSet::setBusy(bool busy) {
+    lblBusy->setVisible(busy);
+    for (QPushButton* b : {btnOK, btnApply})
+        b->setEnabled(!busy && ready_);
+}
+
+void FrmCombSet::build() {
+    const int count = setup_.pageCount();
+    for (int g = 0; g < count; ++g)
+        buildPage(g);
+    cbRotation->setVisible(setup_.rotation.has_value());
+    cbRotation->setCurrentIndex(setup_.rotation.value_or(0));
+    chkBottomMonitor->setChecked(setup_.bottomMonitor);
+    seBottomCount->setValue(setup_.bottomMonitorCount);
+    seBottomCount->setEnabled(setup_.bottomMonitor);
+
+    if (setup_.inputPage) {
+        inputPage = new QWidget(pages);
+        inputPage->setObjectName(QStringLiteral("tsInput"));
+        auto* v = new QVBoxLayout(inputPage);
+        lblDetected = new QLabel(inputPage);
+        lblDetected->setObjectName(QStringLiteral("lblDetected"));
+        lblDetected->setWordWrap(true);
+        lblConfigured = new QLabel(inputPage);
+        lblConfigured->setObjectName(QStringLiteral("lblConfigured"));
+        lblConfigured->setWordWrap(true);
+        btnDetect = new QPushButton(ctrlset::text("SCombDetect"), inputPage);
+        btnDetect->setObjectName(QStringLiteral("btnDetect"));
+        btnReadLast = new QPushButton(ctrlset::text("SCombReadLast"), inputPage);
+        btnReadLast->setObjectName(QStringLiteral("btnReadLast"));
+        auto* group = new QGroupBox(ctrlset::text("SCombInputGroup"), inputPage);
+        auto* g = new QGridLayout(group);
+        cbType = new QComboBox(group);
+        cbType->setObjectName(QStringLiteral("cbType"));
+        cbType->setEnabled(false);
+        const int slotCount = std::max(1, int(setup_.slotTypes.size()));
+        seStart = numberBox(QStringLiteral("seStart"), 1, std::min(64, slotCount), group);
+        seCount = numberBox(QStringLiteral("seCount"), 0, std::min(64, slotCount), group);
+        seStart->setEnabled(false);
+        seCount->setEnabled(false);
+        btnConfigure = new QPushButton(ctrlset::text("SCombConfigure"), group);
+        btnConfigure->setObjectName(QStringLiteral("btnConfigure"));
+        g->addWidget(new QLabel(ctrlset::text("SCombType"), group), 0, 0);
+        g->addWidget(cbType, 0, 1);
+        g->addWidget(new QLabel(ctrlset::text("SCombStart"), group), 1, 0);
+        g->addWidget(seStart, 1, 1);
+        g->addWidget(new QLabel(ctrlset::text("SCombCount"), group), 2, 0);
+        g->addWidget(seCount, 2, 1);
+        g->addWidget(btnConfigure, 3, 1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(btnDetect);
+        row->addWidget(btnReadLast);
+        row->addStretch();
+        v->addWidget(lblDetected);
+        v->addWidget(lblConfigured);
+        v->addLayout(row);
+        v->addWidget(group);
+        v->addStretch();
+        pages->addTab(inputPage, ctrlset::text("SCombInputPage"));
+        connect(btnDetect, &QPushButton::clicked, this, [this] { detectCards(); });
+        connect(btnReadLast, &QPushButton::clicked, this, [this] { readLastCards(); });
+        connect(cbType, &QComboBox::currentIndexChanged, this, [this](int i) { chooseType(i); });
+        connect(seStart, &QSpinBox::valueChanged, this, [this] { editRun(); });
+        connect(seCount, &QSpinBox::valueChanged, this, [this] { editRun(); });
+        connect(btnConfigure, &QPushButton::clicked, this, [this] { sendRuns(); });
+        QStringList detected;
+        for (int k = 0; k < setup_.slotTypes.size(); ++k)
+            detected << QStringLiteral("%1:%2").arg(k + 1).arg(cardTypeName(setup_.slotTypes[k]));
+        lblDetected->setText(ctrlset::text("SCombDetected") + QLatin1Char(' ') +
+                             detected.join(QStringLiteral("  ")));
+        showRuns();
+    }
+    ready_ = true;
+    setBusy(link_.busy());
+}
+
+void FrmCombSet::buildPage(int g) {
+    const CombGroup& c = setup_.groups[size_t(g)];
+    CombPage p;
+    p.page = new QWidget(pages);
+    p.page->setObjectName(QStringLiteral("tsOutput%1").arg(g + 1));
+    auto name = [g](const char* base) -> QString { return QString::fromLatin1(base) + QString::number(g + 1); };
+    auto* res = new QGroupBox(ctrlset::text("SCombResolution"), p.page);
+    p.tbResolution = new QSlider(Qt::Horizontal, res);
+    p.tbResolution->setObjectName(name("tbResolution"));
+    p.lblResolution = new QLabel(res);
+    p.lblResolution->setObjectName(name("lblResolution"));
+    p.cbRefresh = new QComboBox(res);
+    p.cbRefresh->setObjectName(name("cbRefresh"));
+    p.edName = new QLineEdit(c.name, res);
+    p.edName->setObjectName(name("edName"));
+    auto* rg = new QGridLayout(res);
+    rg->addWidget(p.tbResolution, 0, 0, 1, 3);
+    rg->addWidget(p.lblResolution, 0, 3);
+    auto* nameLabel = new QLabel(ctrlset::text("SCombName"), res);
+    rg->addWidget(nameLabel, 1, 0);
+    rg->addWidget(p.edName, 1, 1);
+    rg->addWidget(new QLabel(ctrlset::text("SCombRefresh"), res), 1, 2);
+    rg->addWidget(p.cbRefresh, 1, 3);
+
+    auto* comb = new QGroupBox(ctrlset::text("SCombLayout"), p.page);
+    p.seScrLine = numberBox(name("seScrLine"), g == 0 ? 1 : 0, 100, comb);
+    p.seScrColumn = numberBox(name("seScrColumn"), g == 0 ? 1 : 0, 100, comb);
+    p.seScrLine->setValue(g == 0 ? std::max(1, c.scrLine) : c.scrLine);
+    p.seScrColumn->setValue(g == 0 ? std::max(1, c.scrColumn) : c.scrColumn);
+    p.lblLogical = new QLabel(comb);
+    p.seSubLine = numberBox(name("seSubLine"), 1, 20, comb);
+    p.seSubColumn = numberBox(name("seSubColumn"), 1, 20, comb);
+    p.lblEdgeX = new QLabel(comb);
+    p.lblEdgeY = new QLabel(comb);
+    p.seEdgeX = numberBox(name("seEdgeX"), -kMaxEdge, kMaxEdge, comb);
+    p.seEdgeY = numberBox(name("seEdgeY"), -kMaxEdge, kMaxEdge, comb);
+    p.seEdgeX->setSingleStep(4);
+    p.seEdgeY->setSingleStep(4);
+    p.chkLed = new QCheckBox(ctrlset::text("SCombLed"), comb);
+    p.chkLed->setObjectName(name("chkLed"));
+    p.chkLed->setChecked(c.useLogicScreenSize);
+    p.chkFull = new QCheckBox(ctrlset::text("SCombFull"), comb);
+    p.chkFull->setObjectName(name("chkFull"));
+    p.rbLayer4 = new QRadioButton(ctrlset::text("SCombLayer4"), comb);
+    p.rbLayer4->setObjectName(name("rbLayer4"));
+    p.rbLayer8 = new QRadioButton(ctrlset::text("SCombLayer8"), comb);
+    p.rbLayer8->setObjectName(name("rbLayer8"));
+    p.rbLayer4->setVisible(c.layerMode.has_value());
+    p.rbLayer8->setVisible(c.layerMode.has_value());
+    p.rbLayer4->setChecked(c.layerMode == 4);
+    p.rbLayer8->setChecked(c.layerMode == 8);
+    auto* cg = new QGridLayout(comb);
+    cg->addWidget(new QLabel(ctrlset::text("SCombPhysical"), comb), 0, 0);
+    cg->addWidget(p.seScrLine, 0, 1);
+    cg->addWidget(new QLabel(QStringLiteral("×"), comb), 0, 2);
+    cg->addWidget(p.seScrColumn, 0, 3);
+    cg->addWidget(p.lblLogical, 1, 0);
+    cg->addWidget(p.seSubLine, 1, 1);
+    cg->addWidget(new QLabel(QStringLiteral("×"), comb), 1, 2);
+    cg->addWidget(p.seSubColumn, 1, 3);
+    cg->addWidget(p.lblEdgeX, 2, 0);
+    cg->addWidget(p.seEdgeX, 2, 1);
+    cg->addWidget(p.lblEdgeY, 2, 2);
+    cg->addWidget(p.seEdgeY, 2, 3);
+    cg->addWidget(p.chkLed, 3, 0);
+    cg->addWidget(p.chkFull, 3, 1);
+    cg->addWidget(p.rbLayer4, 3, 2);
+    cg->addWidget(p.rbLayer8, 3, 3);
+
+    auto* mode = new QGroupBox(ctrlset::text("SCombModeGroup"), p.page);
+    p.lblLastMode = new QLabel(mode);
+    p.lblLastMode->setObjectName(name("lblLastMode"));
+    p.btnAddRes = new QPushButton(ctrlset::text("SCombAddRes"), mode);
+    p.btnAddRes->setObjectName(name("btnAddRes"));
+    p.btnDelRes = new QPushButton(ctrlset::text("SCombDelRes"), mode);
+    p.btnDelRes->setObjectName(name("btnDelRes"));
+    p.btnAdvRes = new QPushButton(ctrlset::text("SCombAdvRes"), mode);
+    p.btnAdvRes->setObjectName(name("btnAdvRes"));
+    auto* mg = new QHBoxLayout(mode);
+    mg->addWidget(new QLabel(ctrlset::text("SCombLastMode"), mode));
+    mg->addWidget(p.lblLastMode);
+    mg->addStretch();
+    mg->addWidget(p.btnAddRes);
+    mg->addWidget(p.btnDelRes);
+    mg->addWidget(p.btnAdvRes);
+
+    auto* wall = new QGroupBox(ctrlset::text("SCombWallGroup"), p.page);
+    p.chkHideGroup = new QCheckBox(ctrlset::text("SCombHideGroup"), wall);
+    p.chkHideGroup->setObjectName(name("chkHideGroup"));
+    p.chkHideGroup->setChecked(setup_.groupSupport && c.hideSubGroup);
+    (new QHBoxLayout(wall))->addWidget(p.chkHideGroup);
+    wall->setVisible(setup_.groupSupport);
+    nameLabel->setVisible(setup_.groupSupport);
+    p.edName->setVisible(setup_.groupSupport);
+
+    auto* v = new QVBoxLayout(p.page);
+    v->addWidget(res);
+    v->addWidget(comb);
+    v->addWidget(mode);
+    v->addWidget(wall);
+    v->addStretch();
+    pages->addTab(p.page, setup_.groupSupport
+                              ? ctrlset::text("SCombGroupPageFmt").replace(QStringLiteral("%d"),
+                                                                           QString::number(g + 1))
+                              : ctrlset::text("SCombOutputPage"));
+    pages_.append(p);
+
+    connect(p.tbResolution, &QSlider::valueChanged, this,
+            [this, g](int pos) { moveTrackBar(g, pos); });
+    connect(p.cbRefresh, &QComboBox::currentTextChanged, this, [this, g] { updateDeleteButton(g); });
+    connect(p.btnAddRes, &QPushButton::clicked, this, [this, g] { addResolution(g); });
+    connect(p.btnAdvRes, &QPushButton::clicked, this, [this, g] { advancedTiming(g); });
+    connect(p.btnDelRes, &QPushButton::clicked, this, [this, g] { deleteResolution(g); });
+    connect(p.chkLed, &QCheckBox::toggled, this, [this, g](bool on) {
+        // Keep what the other presentation showed, then switch.
+        CombPage& pg = pages_[g];
+        pg.chkLed->blockSignals(true);
+        pg.chkLed->setChecked(!on);
+        gather();
+        pg.chkLed->setChecked(on);
+        pg.chkLed->blockSignals(false);
+        setup_.groups[size_t(g)].useLogicScreenSize = on;
+        applyLedMode(g);
+    });
+
+    fillResolution(g);
+    applyLedMode(g);
+}
+
+void FrmCombSet::fillResolution(int g) {
+    CombPage& p = pages_[g];
+    const Resulation& t = setup_.groups[size_t(g)].timing;
+    const QString current = sizeName(t);
+    p.names = setup_.resolutionNames(g);
+    if (!p.names.contains(current))
+        p.names << current;
+    p.tbResolution->blockSignals(true);
+    p.tbResolution->setRange(0, int(p.names.size()) - 1);
+    p.tbResolution->setValue(int(p.names.indexOf(current)));
+    p.tbResolution->blockSignals(false);
+    p.lblResolution->setText(current);
+    p.cbRefresh->blockSignals(true);
+    p.cbRefresh->clear();
+    p.cbRefresh->addItems(setup_.refreshRates(g, current));
+    if (p.cbRefresh->findText(t.vsync) < 0)
+        p.cbRefresh->addItem(t.vsync);
+    p.cbRefresh->setCurrentIndex(p.cbRefresh->findText(t.vsync));
+    p.cbRefresh->blockSignals(false);
+    p.lblLastMode->setText(lastModeText(current, t.vsync));
+    updateDeleteButton(g);
+}
+
+void FrmCombSet::moveTrackBar(int g, int position) {
+    CombPage& p = pages_[g];
+    if (position < 0 || position >= p.names.size())
+        return;
+    p.tbResolution->blockSignals(true);
+    p.tbResolution->setValue(position);
+    p.tbResolution->blockSignals(false);
+    const QString name = p.names[position];
+    p.lblResolution->setText(name);
+    p.cbRefresh->blockSignals(true);
+    p.cbRefresh->clear();
+    const QStringList rates = setup_.refreshRates(g, name);
+    p.cbRefresh->addItems(rates.isEmpty() ? QStringList{QStringLiteral("60")} : rates);
+    p.cbRefresh->setCurrentIndex(0);
+    p.cbRefresh->blockSignals(false);
+    updateDeleteButton(g);
+}
+
+void FrmCombSet::updateDeleteButton(int g) {
+    CombPage& p = pages_[g];
+    const std::optional<Resulation> r =
+        setup_.findTiming(g, p.lblResolution->text(), p.cbRefresh->currentText());
+    p.btnDelRes->setEnabled(r && r->userOnly);
+}
+
+// The timing the page's track bar and refresh list name, or the group's current one.
+static Resulation pageTiming(CombSetup& setup, int g, const CombPage& p) {
+    return setup.findTiming(g, p.lblResolution->text(), p.cbRefresh->currentText())
+        .value_or(setup.groups[size_t(g)].timing);
+}
+
+void FrmCombSet::addResolution(int g) {
+    CombPage& p = pages_[g];
+    Resulation r = pageTiming(setup_, g, p);
+    const int position = p.tbResolution->value();
+    if (!editResolution(g, r, true, &setup_.resolutions(), this))
+        return;
+    if (setup_.resolutions().addResolution(g, r)) {
+        const QString label = p.lblResolution->text();
+        const QString rate = p.cbRefresh->currentText();
+        p.names = setup_.resolutionNames(g);
+        p.tbResolution->setRange(0, int(p.names.size()) - 1);
+        const qsizetype at = p.names.indexOf(label);
+        moveTrackBar(g, at >= 0 ? int(at) : std::min(position, int(p.names.size()) - 1));
+        if (p.cbRefresh->findText(rate) >= 0)
+            p.cbRefresh->setCurrentIndex(p.cbRefresh->findText(rate));
+    }
+}
+
+void FrmCombSet::advancedTiming(int g) {
+    CombPage& p = pages_[g];
+    Resulation r = pageTiming(setup_, g, p);
+    if (!editResolution(g, r, false, &setup_.resolutions(), this))
+        return;
+    setup_.resolutions().updateResolution(g, r);
+    const QString rate = p.cbRefresh->currentText();
+    moveTrackBar(g, p.tbResolution->value());
+    if (p.cbRefresh->findText(rate) >= 0)
+        p.cbRefresh->setCurrentIndex(p.cbRefresh->findText(rate));
+    updateDeleteButton(g);
+}
+
+void FrmCombSet::deleteResolution(int g) {
+    CombPage& p = pages_[g];
+    const std::optional<double> rate = timing::refreshOf(p.cbRefresh->currentText());
+    const int whole = rate ? std::clamp(int(*rate), 0, 255) : 60;
+    if (!setup_.resolutions().deleteResolution(g, p.lblResolution->text(), quint8(whole)))
+        return;
+    const int position = p.tbResolution->value();
+    p.names = setup_.resolutionNames(g);
+    if (!p.names.contains(sizeName(setup_.groups[size_t(g)].timing)))
+        p.names << sizeName(setup_.groups[size_t(g)].timing);
+    p.tbResolution->setRange(0, int(p.names.size()) - 1);
+    moveTrackBar(g, std::min(position, int(p.names.size()) - 1));
+}
+
+void FrmCombSet::applyLedMode(int g) {
+    CombPage& p = pages_[g];
+    const CombGroup& c = setup_.groups[size_t(g)];
+    const bool led = p.chkLed->isChecked();
+    p.lblLogical->setText(ctrlset::text(led ? "SCombLogicFull" : "SCombLogical"));
+    p.lblEdgeX->setText(ctrlset::text(led ? "SCombValidW" : "SCombEdgeX"));
+    p.lblEdgeY->setText(ctrlset::text(led ? "SCombValidH" : "SCombEdgeY"));
+    p.chkFull->setVisible(led);
+    if (led) {
+        p.chkFull->setChecked(c.fullMode);
+        p.seSubColumn->setRange(0, kMaxFull);
+        p.seSubLine->setRange(0, kMaxFull);
+        p.seSubColumn->setValue(c.fullWidth);
+        p.seSubLine->setValue(c.fullHeight);
+        p.seEdgeX->setRange(0, kMaxFull);
+        p.seEdgeY->setRange(0, kMaxFull);
+        p.seEdgeX->setValue(c.timing.deLength + c.timing.edgeX);
+        p.seEdgeY->setValue(c.timing.deHeight + c.timing.edgeY);
+    } else {
+        p.seSubColumn->setRange(1, 20);
+        p.seSubLine->setRange(1, 20);
+        p.seSubLine->setValue(std::max(1, c.subLine));
+        p.seSubColumn->setValue(std::max(1, c.subColumn));
+        p.seEdgeX->setRange(-kMaxEdge, kMaxEdge);
+        p.seEdgeY->setRange(-kMaxEdge, kMaxEdge);
+        p.seEdgeX->setValue(c.timing.edgeX);
+        p.seEdgeY->setValue(c.timing.edgeY);
+    }
+}
+
+void FrmCombSet::gather() {
+    for (int g = 0; g < pages_.size(); ++g) {
+        const CombPage& p = pages_[g];
+        CombGroup& c = setup_.groups[size_t(g)];
+        c.name = p.edName->text();
+        const int edgeX = c.timing.edgeX;
+        const int edgeY = c.timing.edgeY;
+        c.timing = pageTiming(setup_, g, p);
+        c.timing.edgeX = edgeX;
+        c.timing.edgeY = edgeY;
+        c.scrLine = p.seScrLine->value();
+        c.scrColumn = p.seScrColumn->value();
+        c.useLogicScreenSize = p.chkLed->isChecked();
+        c.hideSubGroup = setup_.groupSupport && p.chkHideGroup->isChecked();
+        if (c.useLogicScreenSize) {
+            c.fullMode = p.chkFull->isChecked();
+            c.fullWidth = p.seSubColumn->value();
+            c.fullHeight = p.seSubLine->value();
+            c.timing.edgeX = p.seEdgeX->value() - c.timing.deLength;
+            c.timing.edgeY = p.seEdgeY->value() - c.timing.deHeight;
+        } else {
+            c.subLine = p.seSubLine->value();
+            c.subColumn = p.seSubColumn->value();
+            c.timing.edgeX = p.seEdgeX->value();
+            c.timing.edgeY = p.seEdgeY->value();
+        }
+        if (p.rbLayer4->isChecked())
+            c.layerMode = 4;
+        else if (p.rbLayer8->isChecked())
+            c.layerMode = 8;
+    }
+    if (setup_.rotation)
+        setup_.rotation = cbRotation->currentIndex();
+    setup_.bottomMonitor = chkBottomMonitor->isChecked();
+    setup_.bottomMonitorCount = seBottomCount->value();
+}
+
+bool FrmCombSet::confirm(bool close) {
+    if (!ready_ || waiting_)
+        return false;
+    gather();
+    if (!setup_.enoughChannels()) {
+        showError(ctrlset::text("SCombNoChannels"), this);
+        return false;
+    }
+    waiting_ = true;
+    closeWhenSettled_ = close;
+    setBusy(true);
+    if (!setup_.apply(link_)) {
+        // A frame was refused before it left (no link): say so; queued ones still settle.
+        waiting_ = false;
+        setBusy(link_.busy());
+        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
+                                                               QStringLiteral("scn2")),
+                  this);
+        return true;
+    }
+    if (link_.pendingWrites() == 0)
+        onSettled({});
+    return true;
+}
+
+void FrmCombSet::onSettled(const QByteArrayList& failed) {
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    setBusy(link_.busy());
+    if (!failed.isEmpty()) {
+        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
+                                                               frameWords(failed)),
+                  this);
+        return;
+    }
+    applied_ = true;
+    for (int g = 0; g < pages_.size(); ++g)
+        fillResolution(g);
+    if (closeWhenSettled_)
+        accept();
+}
+
+void FrmCombSet::showRuns() {
+    if (!lblConfigured)
+        return;
+    QStringList shown;
+    for (int k = 1; k <= setup_.slotTypes.size(); ++k)
+        shown << QStringLiteral("%1:%2").arg(k).arg(
+            cardTypeName(card_runs::typeAt(setup_.runs, k)));
+    lblConfigured->setText(ctrlset::text("SCombConfigured") + QLatin1Char(' ') +
+                           shown.join(QStringLiteral("  ")));
+}
+
+void FrmCombSet::detectCards() {
+    bool tooMany = false;
+    if (!setup_.detectRuns(&tooMany)) {
+        showError(tooMany ? ctrlset::text("SCombTooManyRuns")
+                                .replace(QStringLiteral("%d"),
+                                         QString::number(card_runs::kMaxRuns))
+                          : ctrlset::text("SCombSameType"),
+                  this);
+        return;
+    }
+    showRuns();
+    readLastCards();  // fills the type list; the runs stay as detected
+    sendRuns();
+}
+
+void FrmCombSet::readLastCards() {
+    if (sender() == btnReadLast)
+        setup_.readLastRuns(link_);
+    showRuns();
+    editingRuns_ = true;
+    cbType->clear();
+    for (int code = 1; code < kCardTypeCount; ++code)
+        cbType->addItem(cardTypeName(code));
+    cbType->setCurrentIndex(-1);
+    cbType->setEnabled(true);
+    editingRuns_ = false;
+}
+
+void FrmCombSet::chooseType(int index) {
+    if (index < 0)
+        return;
+    const auto [first, count] = card_runs::shownFor(setup_.runs, index + 1);
+    editingRuns_ = true;
+    seStart->setValue(first);
+    seCount->setValue(count);
+    seStart->setEnabled(true);
+    seCount->setEnabled(true);
+    editingRuns_ = false;
+}
+
+void FrmCombSet::editRun() {
+    if (editingRuns_ || cbType->currentIndex() < 0)
+        return;
+    int first = seStart->value();
+    int count = seCount->value();
+    const bool stored = card_runs::edit(setup_.runs, cbType->currentIndex() + 1, first, count,
+                                        int(setup_.slotTypes.size()));
+    editingRuns_ = true;
+    seStart->setValue(first);
+    seCount->setValue(count);
+    editingRuns_ = false;
+    if (!stored)
+        showError(ctrlset::text("SCombTooManyRuns")
+                      .replace(QStringLiteral("%d"), QString::number(card_runs::kMaxRuns)),
+                  this);
+    showRuns();
+}
+
+void FrmCombSet::sendRuns() {
+    if (waiting_)
+        return;
+    waiting_ = true;
+    closeWhenSettled_ = false;
+    if (!setup_.sendRuns(link_) && link_.pendingWrites() == 0)
+        waiting_ = false;
+    setBusy(waiting_ || link_.busy());
+}
+
+bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) {
+    CombSetup setup(getIniSetting(), controllerKind, availableChannels);
+    DeviceMagr& magr = getDeviceMagr();
+    CtrlLink link(magr, &magr);
+    FrmCombSet form(setup, link, parent);
+    const bool ok = form.exec() == QDialog::Accepted;
+    return ok || form.applied();
+}
+
+}  // namespace vx

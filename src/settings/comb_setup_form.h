@@ -1,0 +1,125 @@
+#pragma once
+// The controller settings dialog of grid walls ("控制器设置"): one output page per wall group
+// (or one without groups) and, for older controllers, the input card page. It opens at once;
+// the controller is read from the event loop while the dialog shows its busy line. OK and
+// "应用(&A)" store the settings, queue the frames and wait for the controller's answers: a
+// refused or lost frame is shown and OK stays open.
+
+#include "foundation/ui/cn_translate_form.h"
+#include "settings/comb_setup.h"
+
+#include <QList>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+
+namespace vx {
+
+class CtrlLink;
+
+struct CombPage {
+    QWidget* page = nullptr;
+    QSlider* tbResolution = nullptr;
+    QLabel* lblResolution = nullptr;
+    QComboBox* cbRefresh = nullptr;
+    QLabel* lblLastMode = nullptr;
+    QPushButton* btnAddRes = nullptr;
+    QPushButton* btnDelRes = nullptr;
+    QPushButton* btnAdvRes = nullptr;
+    QLineEdit* edName = nullptr;
+    QSpinBox* seScrLine = nullptr;
+    QSpinBox* seScrColumn = nullptr;
+    QLabel* lblLogical = nullptr;
+    QSpinBox* seSubLine = nullptr;    // rows (LED mode: full height)
+    QSpinBox* seSubColumn = nullptr;  // columns (LED mode: full width)
+    QLabel* lblEdgeX = nullptr;
+    QLabel* lblEdgeY = nullptr;
+    QSpinBox* seEdgeX = nullptr;
+    QSpinBox* seEdgeY = nullptr;
+    QCheckBox* chkLed = nullptr;
+    QCheckBox* chkFull = nullptr;
+    QRadioButton* rbLayer4 = nullptr;
+    QRadioButton* rbLayer8 = nullptr;
+    QCheckBox* chkHideGroup = nullptr;
+    QStringList names;  // the resolution list of the track bar
+};
+
+class FrmCombSet : public CnTranslateForm {
+    Q_OBJECT
+public:
+    // Reads the controller through `link` after the dialog was created (event loop).
+    FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent = nullptr);
+    ~FrmCombSet() override;
+
+    QTabWidget* pages = nullptr;
+    QComboBox* cbRotation = nullptr;  // "不旋转", "旋转90°", "旋转-90°"
+    QCheckBox* chkBottomMonitor = nullptr;
+    QSpinBox* seBottomCount = nullptr;
+    QLabel* lblBusy = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnApply = nullptr;
+    // Input card page.
+    QWidget* inputPage = nullptr;
+    QLabel* lblDetected = nullptr;
+    QLabel* lblConfigured = nullptr;
+    QPushButton* btnDetect = nullptr;
+    QPushButton* btnReadLast = nullptr;
+    QComboBox* cbType = nullptr;
+    QSpinBox* seStart = nullptr;
+    QSpinBox* seCount = nullptr;
+    QPushButton* btnConfigure = nullptr;
+
+    CombPage& page(int index) { return pages_[index]; }
+    int pageCount() const { return int(pages_.size()); }
+    // The controller has been read and the pages built.
+    bool ready() const { return ready_; }
+    // True after an OK or an "应用(&A)" whose writes the controller accepted.
+    bool applied() const { return applied_; }
+
+    // OK and "应用(&A)": false when the output channel check fails (nothing stored or sent).
+    bool confirm(bool close);
+    void moveTrackBar(int pageIndex, int position);
+    void addResolution(int pageIndex);
+    void advancedTiming(int pageIndex);
+    void deleteResolution(int pageIndex);
+    void detectCards();
+    void readLastCards();
+    void chooseType(int index);
+    void editRun();
+    void sendRuns();
+
+private:
+    void build();
+    void buildPage(int g);
+    void fillResolution(int g);
+    void updateDeleteButton(int g);
+    void applyLedMode(int g);
+    void gather();
+    void showRuns();
+    void setBusy(bool busy);
+    void onSettled(const QByteArrayList& failed);
+
+    CombSetup& setup_;
+    CtrlLink& link_;
+    QList<CombPage> pages_;
+    bool ready_ = false;
+    bool applied_ = false;
+    bool closeWhenSettled_ = false;
+    bool waiting_ = false;
+    bool editingRuns_ = false;
+};
+
+// Shows the dialog; true when it closed with OK, or after an accepted "应用(&A)".
+bool showCombSet(int controllerKind, int availableChannels, QWidget* parent = nullptr);
+
+}  // namespace vx

@@ -1,0 +1,65 @@
+#include "settings/ctrl_link.h"
+
+#include "foundation/device/device_magr.h"
+#include "foundation/device/queued_outcome.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+namespace vx {
+
+CtrlLink::CtrlLink(ControllerChannel& inner, DeviceMagr* magr, QObject* parent)
+    : QObject(parent), inner_(inner), magr_(magr) {}
+
+void CtrlLink::later(std::function<void()> work) {
+    setBusy(+1);
+    QTimer::singleShot(0, this, [this, work = std::move(work)] {
+        work();
+        setBusy(-1);
+    });
+}
+
+void CtrlLink::setBusy(int delta) {
+    const bool was = busy();
+    busy_ += delta;
+    if (was != busy())
+        Q_EMIT busyChanged(busy());
+}
+
+int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {
+    if (!magr_)
+        return inner_.queueCommand(frame, timeoutMs);
+    if (!queueWithOutcome(*magr_, frame, timeoutMs, this, [this, frame](FrameOutcome outcome) {
+            finishWrite(frame, outcome == FrameOutcome::Confirmed);
+        }))
+        return -1;
+    ++pending_;
+    return 0;
+}
+
+void CtrlLink::finishWrite(const QByteArray& frame, bool ok) {
+    --pending_;
+    if (!ok)
+        failed_ << frame;
+    if (pending_ > 0)
+        return;
+    const QByteArrayList failed = std::exchange(failed_, {});
+    Q_EMIT settled(failed);
+}
+
+QString frameWords(const QByteArrayList& frames) {
+    QStringList words;
+    for (const QByteArray& f : frames) {
+        QByteArray w = f;
+        if (w.startsWith('<'))
+            w.remove(0, 1);
+        const qsizetype end = w.indexOf(',') >= 0 ? w.indexOf(',') : w.indexOf('>');
+        const QString word = QString::fromLatin1(end >= 0 ? w.left(end) : w);
+        if (!words.contains(word))
+            words << word;
+    }
+    return words.join(QStringLiteral(", "));
+}
+
+}  // namespace vx

@@ -1,0 +1,252 @@
+#include "settings/output_map_form.h"
+
+#include "foundation/device/device_magr.h"
+#include "foundation/device/wall_appearance_commands.h"
+#include "foundation/ui/prompt.h"
+#include "settings/ctrl_link.h"
+#include "settings/ctrlset_texts.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+const QColor kSelected(55, 141, 221);
+
+QString outputText(int output) {
+    return output == OutputMapModel::kNoOutput
+               ? QString()
+               : ctrlset::text("SOtmOutput") + QString::number(output);
+}
+
+}  // namespace
+
+OutputGrid::OutputGrid(int group, QWidget* parent) : QTableWidget(parent), group_(group) {
+    setObjectName(QStringLiteral("dgOutput%1").arg(group + 1));
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: %1; color: white; }")
+                      .arg(kSelected.name()));
+}
+
+void OutputGrid::dragEnterEvent(QDragEnterEvent* event) {
+    if (qobject_cast<QListWidget*>(event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void OutputGrid::dragMoveEvent(QDragMoveEvent* event) {
+    if (qobject_cast<QListWidget*>(event->source()) &&
+        indexAt(event->position().toPoint()).isValid())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void OutputGrid::dropEvent(QDropEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (!qobject_cast<QListWidget*>(event->source()) || !at.isValid()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT outputDropped(group_, at.row(), at.column());
+}
+
+OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent)
+    : CnTranslateForm(parent), walls_(walls), link_(link) {
+    setObjectName(QStringLiteral("OutChlCfgForm"));
+    setWindowTitle(ctrlset::text("SOtmCaption"));
+    setMinimumSize(640, 420);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pcGroups"));
+    lbOutputs = new QListWidget(this);
+    lbOutputs->setObjectName(QStringLiteral("lbOutputs"));
+    lbOutputs->setDragEnabled(true);
+    lbOutputs->setMaximumWidth(160);
+    btnRestore = new QPushButton(ctrlset::text("SOtmRestore"), this);
+    btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
+    btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(ctrlset::text("SCtrlCancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(new QLabel(ctrlset::text("SOtmList"), this));
+    listColumn->addWidget(lbOutputs);
+    auto* body = new QHBoxLayout;
+    body->addWidget(pages, 1);
+    body->addLayout(listColumn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnRestore);
+    buttons->addWidget(lblBusy);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+
+    connect(btnRestore, &QPushButton::clicked, this, [this] { restoreDefaults(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lbOutputs, &QListWidget::itemDoubleClicked, this, [this] {
+        OutputGrid* g = qobject_cast<OutputGrid*>(pages->currentWidget());
+        if (g && g->currentIndex().isValid())
+            assignFromList(g->group(), g->currentRow(), g->currentColumn());
+    });
+    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { setBusy(b || waiting_); });
+    connect(&link_, &CtrlLink::settled, this, [this](const QByteArrayList& failed) {
+        if (!waiting_)
+            return;
+        waiting_ = false;
+        setBusy(link_.busy());
+        if (!failed.isEmpty()) {
+            showError(ctrlset::text("SCtrlWriteFailedFmt")
+                          .replace(QStringLiteral("%s"), frameWords(failed)),
+                      this);
+            return;
+        }
+        accept();
+    });
+    setBusy(true);
+    link_.later([this] {
+        OutputMap map;
+        if (WallAppearanceCommands(link_).readOutputMap(map) <= 0 || map.values.isEmpty()) {
+            showError(ctrlset::text("SCtrlNotSupported"), this);
+            reject();
+            return;
+        }
+        build(QList<int>(map.values.begin(), map.values.end()));
+    });
+    formCreated();
+}
+
+OutChlCfgForm::~OutChlCfgForm() = default;
+
+void OutChlCfgForm::setBusy(bool busy) {
+    lblBusy->setVisible(busy);
+    btnOK->setEnabled(!busy && ready());
+    btnRestore->setEnabled(!busy && ready());
+}
+
+void OutChlCfgForm::build(QList<int> entries) {
+    model_ = std::make_unique<OutputMapModel>(std::move(entries), walls_.rows, walls_.columns);
+    const int count = walls_.hasGroups ? 4 : 1;
+    for (int g = 0; g < count; ++g) {
+        auto* grid = new OutputGrid(g, pages);
+        grid->setRowCount(model_->rows(g));
+        grid->setColumnCount(model_->columns(g));
+        connect(grid, &OutputGrid::outputDropped, this,
+                [this](int group, int row, int column) { assignFromList(group, row, column); });
+        grids_.append(grid);
+        const QString title =
+            walls_.hasGroups ? ctrlset::text("SCombGroupPageFmt")
+                                   .replace(QStringLiteral("%d"), QString::number(g + 1))
+                             : ctrlset::text("SOtmPage");
+        const int tab = pages->addTab(grid, title);
+        pages->setTabVisible(tab, !walls_.hasGroups || walls_.valid[size_t(g)]);
+    }
+    refresh();
+    setBusy(link_.busy());
+}
+
+void OutChlCfgForm::refresh() {
+    for (OutputGrid* grid : grids_) {
+        const int g = grid->group();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                QString text = outputText(model_->outputAt(g, r, c));
+                if (walls_.showScreenIds)
+                    text = QStringLiteral("sid:%1\n").arg(r + 1) + text;
+                auto* item = new QTableWidgetItem(text);
+                item->setTextAlignment(Qt::AlignCenter);
+                grid->setItem(r, c, item);
+            }
+        }
+    }
+    lbOutputs->clear();
+    for (int output : model_->freeOutputs()) {
+        auto* item = new QListWidgetItem(output == OutputMapModel::kNoOutput
+                                             ? ctrlset::text("SOtmNone")
+                                             : outputText(output),
+                                         lbOutputs);
+        item->setData(Qt::UserRole, output);
+    }
+}
+
+bool OutChlCfgForm::assignFromList(int group, int row, int column) {
+    const QListWidgetItem* item = lbOutputs->currentItem();
+    if (!model_ || !item)
+        return false;
+    if (!model_->assign(group, row, column, item->data(Qt::UserRole).toInt()))
+        return false;
+    refresh();
+    return true;
+}
+
+void OutChlCfgForm::restoreDefaults() {
+    if (!model_ || !askYesNo(ctrlset::text("SOtmRestoreQuery"), true, this))
+        return;
+    model_->restoreDefaults();
+    refresh();
+}
+
+bool OutChlCfgForm::confirm() {
+    if (!model_ || waiting_)
+        return false;
+    if (const std::optional<int> bad = model_->firstInvalid()) {
+        showError(ctrlset::text("SOtmBadCellFmt").replace(QStringLiteral("%d"),
+                                                          QString::number(*bad + 1)),
+                  this);
+        return false;
+    }
+    if (const std::optional<int> dup = model_->firstDuplicate()) {
+        showError(ctrlset::text("SOtmDuplicateFmt").replace(QStringLiteral("%d"),
+                                                            QString::number(*dup)),
+                  this);
+        return false;
+    }
+    OutputMap map;
+    for (int v : model_->entries())
+        map.values.append(v);
+    waiting_ = true;
+    setBusy(true);
+    if (WallAppearanceCommands(link_).writeOutputMap(map) < 0) {
+        waiting_ = false;
+        setBusy(link_.busy());
+        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
+                                                               QStringLiteral("wotm")),
+                  this);
+        return false;
+    }
+    return true;
+}
+
+bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent) {
+    DeviceMagr& magr = getDeviceMagr();
+    CtrlLink link(magr, &magr);
+    OutChlCfgForm form(walls, link, parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+}  // namespace vx

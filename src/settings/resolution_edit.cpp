@@ -1,0 +1,277 @@
+#include "settings/resolution_edit.h"
+
+#include "foundation/delphi/number_text.h"
+#include "foundation/delphi/rounding.h"
+#include "foundation/ui/prompt.h"
+#include "settings/ctrlset_texts.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace timing {
+
+std::optional<double> refreshOf(const QString& vsync) {
+    QString t = vsync;
+    t.remove(QStringLiteral("RB"), Qt::CaseInsensitive);
+    const std::optional<double> v = strToFloat(t.trimmed());
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    return v;
+}
+
+bool isReducedBlanking(const QString& vsync) {
+    return vsync.contains(QStringLiteral("RB"), Qt::CaseInsensitive);
+}
+
+QString vsyncText(double refresh, bool reducedBlanking) {
+    // Two decimals are what the box offers; floatToStr drops the zeros.
+    const double rounded = double(delphiRound(refresh * 100.0)) / 100.0;
+    QString t = floatToStr(rounded);
+    if (reducedBlanking)
+        t += QStringLiteral("RB");
+    return t;
+}
+
+int wireRefresh(const QString& vsync) {
+    const std::optional<double> v = refreshOf(vsync);
+    return v ? delphiRoundInt(*v) : 60;
+}
+
+QString scanRateText(double refresh, int lineRate) {
+    return floatToStr(refresh * lineRate / 1000.0) + QStringLiteral("k");
+}
+
+QString pixelClockText(double refresh, int lineRate, int pixelRate) {
+    return floatToStr(refresh * lineRate * double(pixelRate) / 1000000.0) + QStringLiteral("MHz");
+}
+
+void deriveHorizontal(Resulation& r) {
+    r.pixelreate = r.deLength + 160;
+    r.hActive = 32;
+    r.hFrontPorch = 48;
+}
+
+void deriveVertical(Resulation& r) {
+    r.lineRate = r.deHeight > r.deLength ? r.deHeight + 41 : r.deHeight + 31;
+    r.vFrontPorch = 3;
+    r.vActive = 10;
+}
+
+}  // namespace timing
+
+namespace {
+
+QSpinBox* timingBox(const char* name, int min, int max, QWidget* parent) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(min, max);
+    return s;
+}
+
+QComboBox* polarityBox(const char* name, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems({QStringLiteral("+"), QStringLiteral("-")});
+    return c;
+}
+
+}  // namespace
+
+FrmResolution::FrmResolution(int group, const Resulation& record, bool newMode,
+                             const ResolutionFiles* files, QWidget* parent)
+    : CnTranslateForm(parent), group_(group), original_(record), newMode_(newMode), files_(files) {
+    using namespace timing;
+    setObjectName(QStringLiteral("FrmResolution"));
+    setWindowTitle(ctrlset::text("SResCaption"));
+    seDE_Left = timingBox("seDE_Left", 0, kMaxPorch, this);
+    seDE_Length = timingBox("seDE_Length", 1, kMaxActive, this);
+    sePixelRate = timingBox("sePixelRate", 1, kMaxTotal, this);
+    seHActive = timingBox("seHActive", 0, kMaxPorch, this);
+    cbHPolirity = polarityBox("cbHPolirity", this);
+    seDE_Top = timingBox("seDE_Top", 0, kMaxPorch, this);
+    seDE_Height = timingBox("seDE_Height", 1, kMaxActive, this);
+    seLineRate = timingBox("seLineRate", 1, kMaxTotal, this);
+    seVActive = timingBox("seVActive", 0, kMaxPorch, this);
+    cbVPolirity = polarityBox("cbVPolirity", this);
+    seVsync = new QDoubleSpinBox(this);
+    seVsync->setObjectName(QStringLiteral("seVsync"));
+    seVsync->setRange(kMinRefresh, kMaxRefresh);
+    seVsync->setDecimals(2);
+    lblScanRate = new QLabel(this);
+    lblScanRate->setObjectName(QStringLiteral("lblScanRate"));
+    lblPixelClock = new QLabel(this);
+    lblPixelClock->setObjectName(QStringLiteral("lblPixelClock"));
+    btnDefault = new QPushButton(ctrlset::text("SCtrlDefault"), this);
+    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(ctrlset::text("SCtrlCancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto* back = new QGroupBox(ctrlset::text("SResBack"), this);
+    auto* grid = new QGridLayout(back);
+    auto row = [&](int r, int col, const char* caption, QWidget* w) {
+        grid->addWidget(new QLabel(ctrlset::text(caption), back), r, col * 2);
+        grid->addWidget(w, r, col * 2 + 1);
+    };
+    row(0, 0, "SResHActive", seDE_Length);
+    row(1, 0, "SResHFront", seDE_Left);
+    row(2, 0, "SResHSync", seHActive);
+    row(3, 0, "SResHTotal", sePixelRate);
+    row(4, 0, "SResHPol", cbHPolirity);
+    row(5, 0, "SResScan", lblScanRate);
+    row(0, 1, "SResVActive", seDE_Height);
+    row(1, 1, "SResVFront", seDE_Top);
+    row(2, 1, "SResVSync", seVActive);
+    row(3, 1, "SResVTotal", seLineRate);
+    row(4, 1, "SResVPol", cbVPolirity);
+    row(5, 1, "SResClock", lblPixelClock);
+    auto* refresh = new QGroupBox(ctrlset::text("SResRefreshGroup"), this);
+    auto* refreshRow = new QHBoxLayout(refresh);
+    refreshRow->addWidget(new QLabel(ctrlset::text("SResRefresh"), refresh));
+    refreshRow->addWidget(seVsync);
+    refreshRow->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnDefault);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(back);
+    layout->addWidget(refresh);
+    layout->addLayout(buttons);
+
+    // New mode edits the size and refresh rate only; edit mode everything else.
+    for (QWidget* w : std::initializer_list<QWidget*>{seDE_Left, sePixelRate, seHActive,
+                                                      cbHPolirity, seDE_Top, seLineRate, seVActive,
+                                                      cbVPolirity})
+        w->setEnabled(!newMode);
+    for (QWidget* w : std::initializer_list<QWidget*>{seDE_Length, seDE_Height, seVsync})
+        w->setEnabled(newMode);
+    btnDefault->setVisible(!newMode && !record.userOnly);
+
+    connect(seDE_Length, &QSpinBox::valueChanged, this, [this] { onWidthChanged(); });
+    connect(seDE_Height, &QSpinBox::valueChanged, this, [this] { onHeightChanged(); });
+    for (QSpinBox* s : {sePixelRate, seLineRate})
+        connect(s, &QSpinBox::valueChanged, this, [this] { updateDerived(); });
+    connect(seVsync, &QDoubleSpinBox::valueChanged, this, [this] { updateDerived(); });
+    connect(btnDefault, &QPushButton::clicked, this, [this] { restoreDefault(); });
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    fill(record);
+    if (newMode) {
+        cbHPolirity->setCurrentIndex(0);
+        cbVPolirity->setCurrentIndex(0);
+    }
+    formCreated();
+}
+
+void FrmResolution::fill(const Resulation& r) {
+    filling_ = true;
+    sePixelRate->setValue(r.pixelreate);
+    cbHPolirity->setCurrentIndex(r.hPolarity == 1 ? 1 : 0);
+    seHActive->setValue(r.hActive);
+    seDE_Left->setValue(r.hFrontPorch);
+    seDE_Length->setValue(r.deLength);
+    const std::optional<double> refresh = timing::refreshOf(r.vsync);
+    badRefresh_ = !refresh;
+    seVsync->setValue(refresh.value_or(60.0));
+    seLineRate->setValue(r.lineRate);
+    cbVPolirity->setCurrentIndex(r.vPolarity == 1 ? 1 : 0);
+    seVActive->setValue(r.vActive);
+    seDE_Top->setValue(r.vFrontPorch);
+    seDE_Height->setValue(r.deHeight);
+    filling_ = false;
+    if (newMode_) {
+        onWidthChanged();
+        onHeightChanged();
+    }
+    updateDerived();
+}
+
+void FrmResolution::onWidthChanged() {
+    if (filling_ || !newMode_)
+        return;
+    Resulation r = edited();
+    timing::deriveHorizontal(r);
+    sePixelRate->setValue(r.pixelreate);
+    seHActive->setValue(r.hActive);
+    seDE_Left->setValue(r.hFrontPorch);
+    onHeightChanged();  // portrait or landscape decides the vertical blanking
+}
+
+void FrmResolution::onHeightChanged() {
+    if (filling_ || !newMode_)
+        return;
+    Resulation r = edited();
+    timing::deriveVertical(r);
+    seLineRate->setValue(r.lineRate);
+    seDE_Top->setValue(r.vFrontPorch);
+    seVActive->setValue(r.vActive);
+    updateDerived();
+}
+
+void FrmResolution::updateDerived() {
+    if (filling_)
+        return;
+    const double refresh = seVsync->value();
+    lblScanRate->setText(timing::scanRateText(refresh, seLineRate->value()));
+    lblPixelClock->setText(
+        timing::pixelClockText(refresh, seLineRate->value(), sePixelRate->value()));
+}
+
+Resulation FrmResolution::edited() const {
+    Resulation r = original_;
+    r.pixelreate = sePixelRate->value();
+    r.hPolarity = cbHPolirity->currentIndex();
+    r.hActive = seHActive->value();
+    r.hFrontPorch = seDE_Left->value();
+    r.deLength = seDE_Length->value();
+    // A refresh rate the operator did not touch keeps its stored text (fraction and suffix).
+    const std::optional<double> stored = timing::refreshOf(original_.vsync);
+    if (stored && qFuzzyCompare(*stored, seVsync->value()))
+        r.vsync = original_.vsync;
+    else
+        r.vsync = timing::vsyncText(seVsync->value(), timing::isReducedBlanking(original_.vsync));
+    r.lineRate = seLineRate->value();
+    r.vPolarity = cbVPolirity->currentIndex();
+    r.vActive = seVActive->value();
+    r.vFrontPorch = seDE_Top->value();
+    r.deHeight = seDE_Height->value();
+    return r;
+}
+
+void FrmResolution::restoreDefault() {
+    if (!files_)
+        return;
+    Resulation standard = original_;
+    const QString name = QStringLiteral("%1*%2").arg(original_.deLength).arg(original_.deHeight);
+    if (!files_->findResolution(group_, name, original_.vsync, false, true, standard))
+        return;
+    fill(standard);
+}
+
+bool editResolution(int group, Resulation& record, bool newMode, const ResolutionFiles* files,
+                    QWidget* parent) {
+    FrmResolution form(group, record, newMode, files, parent);
+    if (form.badRefresh())
+        showWarning(ctrlset::text("SResBadRefreshFmt").replace(QStringLiteral("%s"), record.vsync),
+                    parent);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    record = form.edited();
+    return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,294 @@
+// The output timing editor, the input card runs and the wall combination dialog against the
+// controller emulator.
+
+#include "settings/comb_setup.h"
+#include "settings/comb_setup_form.h"
+#include "settings/ctrl_link.h"
+#include "settings/resolution_edit.h"
+#include "settings/settings_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace vx {
+namespace {
+
+// --- Output timing editor ----------------------------------------------------------------
+
+TEST(TimingText, DerivedValuesAndRefreshTexts) {
+    EXPECT_EQ(timing::scanRateText(60, 806), QStringLiteral("48.36k"));
+    EXPECT_EQ(timing::pixelClockText(60, 806, 1344), QStringLiteral("64.99584MHz"));
+    struct Case {
+        const char* vsync;
+        std::optional<double> refresh;
+        bool rb;
+        int wire;
+    };
+    const Case cases[] = {
+        {"60", 60.0, false, 60},       {"60RB", 60.0, true, 60},
+        {"59.94", 59.94, false, 60},   {"29.97RB", 29.97, true, 30},
+        {"abc", std::nullopt, false, 60}, {"", std::nullopt, false, 60},
+    };
+    for (const Case& c : cases) {
+        const QString v = QString::fromLatin1(c.vsync);
+        EXPECT_EQ(timing::refreshOf(v), c.refresh) << c.vsync;
+        EXPECT_EQ(timing::isReducedBlanking(v), c.rb) << c.vsync;
+        EXPECT_EQ(timing::wireRefresh(v), c.wire) << c.vsync;
+    }
+    EXPECT_EQ(timing::vsyncText(59.94, false), QStringLiteral("59.94"));
+    EXPECT_EQ(timing::vsyncText(60, true), QStringLiteral("60RB"));
+}
+
+class TimingEditor : public ::testing::Test {
+protected:
+    void SetUp() override { test::freeSettingsState(); }
+    void TearDown() override { test::freeSettingsState(); }
+    test::TempDataRoot root;
+    test::RecordedPrompts prompts;
+};
+
+TEST_F(TimingEditor, NewModeDerivesReducedBlankingTiming) {
+    struct Case {
+        int width;
+        int height;
+        int hTotal;
+        int vTotal;
+    };
+    for (const Case& c : {Case{1024, 768, 1184, 799}, Case{1080, 1920, 1240, 1961}}) {
+        Resulation r;
+        r.deLength = c.width;
+        r.deHeight = c.height;
+        r.hPolarity = 1;
+        r.vPolarity = 1;
+        FrmResolution form(0, r, true, nullptr);
+        const Resulation e = form.edited();
+        EXPECT_EQ(e.pixelreate, c.hTotal) << c.width;
+        EXPECT_EQ(e.hActive, 32);
+        EXPECT_EQ(e.hFrontPorch, 48);
+        EXPECT_EQ(e.lineRate, c.vTotal) << c.height;
+        EXPECT_EQ(e.vFrontPorch, 3);
+        EXPECT_EQ(e.vActive, 10);
+        EXPECT_EQ(e.hPolarity, 0);
+        EXPECT_EQ(e.vPolarity, 0);
+        EXPECT_FALSE(form.seDE_Left->isEnabled());
+        EXPECT_TRUE(form.seDE_Length->isEnabled());
+        EXPECT_TRUE(form.btnDefault->isHidden());
+    }
+}
+
+TEST_F(TimingEditor, EditModeKeepsRefreshTextAndLimitsValues) {
+    Resulation r;
+    r.vsync = QStringLiteral("60RB");
+    r.userOnly = true;
+    FrmResolution form(0, r, false, nullptr);
+    EXPECT_TRUE(form.btnDefault->isHidden());  // only in the wall's own list
+    EXPECT_FALSE(form.seVsync->isEnabled());
+    EXPECT_EQ(form.edited().vsync, QStringLiteral("60RB"));
+    form.seDE_Left->setValue(-20);  // nothing negative reaches the controller
+    EXPECT_EQ(form.edited().hFrontPorch, 0);
+    form.sePixelRate->setValue(1400);
+    EXPECT_EQ(form.lblPixelClock->text(), timing::pixelClockText(60, r.lineRate, 1400));
+
+    Resulation fractional;
+    fractional.vsync = QStringLiteral("59.94");
+    FrmResolution keeps(0, fractional, true, nullptr);
+    EXPECT_EQ(keeps.edited().vsync, QStringLiteral("59.94"));
+    keeps.seVsync->setValue(50);
+    EXPECT_EQ(keeps.edited().vsync, QStringLiteral("50"));
+
+    Resulation bad;
+    bad.vsync = QStringLiteral("sixty");
+    FrmResolution opens(0, bad, false, nullptr);
+    EXPECT_TRUE(opens.badRefresh());
+    EXPECT_DOUBLE_EQ(opens.seVsync->value(), 60.0);
+}
+
+TEST_F(TimingEditor, DefaultRestoresTheStandardTiming) {
+    ResolutionFiles& files = getIniSetting().resolutions();
+    Resulation user;
+    user.deLength = 1024;
+    user.deHeight = 768;
+    user.hFrontPorch = 70;
+    ASSERT_TRUE(files.updateResolution(0, user));
+    Resulation found;
+    ASSERT_TRUE(files.findResolution(0, QStringLiteral("1024*768"), QStringLiteral("60"), false,
+                                     false, found));
+    FrmResolution form(0, found, false, &files);
+    form.seDE_Left->setValue(99);
+    form.restoreDefault();
+    Resulation standard;
+    if (files.findResolution(0, QStringLiteral("1024*768"), QStringLiteral("60"), false, true,
+                             standard))
+        EXPECT_EQ(form.edited().hFrontPorch, standard.hFrontPorch);
+    else
+        EXPECT_EQ(form.edited().hFrontPorch, 99);  // no standard list: nothing to restore
+}
+
+// --- Input card runs -----------------------------------------------------------------------
+
+TEST(CardRuns, DetectionEditsAndLimits) {
+    const std::vector<CardRun> split = card_runs::detect({1, 1, 0, 2, 2, 1});
+    EXPECT_EQ(split, (std::vector<CardRun>{{1, 1, 3}, {2, 4, 6}, {1, 6, 7}}));
+    EXPECT_TRUE(card_runs::hasSplitType(split));
+
+    const std::vector<CardRun> runs = card_runs::detect({4, 4, 4, 9});
+    EXPECT_FALSE(card_runs::hasSplitType(runs));
+    const auto triples = card_runs::sendable(runs);
+    ASSERT_EQ(triples.size(), 2);
+    EXPECT_EQ(triples[0], (std::array<quint8, 3>{4, 1, 4}));
+    EXPECT_EQ(triples[1], (std::array<quint8, 3>{9, 4, 5}));
+    EXPECT_EQ(card_runs::typeAt(runs, 4), 9);
+    EXPECT_EQ(card_runs::typeAt(runs, 5), 0);
+
+    std::vector<CardRun> table = runs;
+    int first = 9;
+    int count = 3;  // beyond the 4 slots: limited
+    ASSERT_TRUE(card_runs::edit(table, 9, first, count, 4));
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(count, 1);
+    first = 3;
+    count = 2;  // overlaps type 4's run: emptied
+    ASSERT_TRUE(card_runs::edit(table, 2, first, count, 4));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(table.back(), (CardRun{2, 3, 3}));
+    EXPECT_EQ(card_runs::sendable(table).size(), 2);  // the empty run is not sent
+
+    std::vector<CardRun> full(card_runs::kMaxRuns, CardRun{1, 1, 1});
+    first = 1;
+    count = 1;
+    EXPECT_FALSE(card_runs::edit(full, 30, first, count, 64));
+    EXPECT_EQ(int(full.size()), card_runs::kMaxRuns);
+}
+
+// --- Wall combination against the emulator ---------------------------------------------
+
+class CombDialog : public test::SettingsTest {
+protected:
+    void waitReady(FrmCombSet& form) {
+        ASSERT_TRUE(test::eventually([&] { return form.ready() && !link().busy(); }));
+    }
+    CtrlLink& link() {
+        if (!link_)
+            link_ = std::make_unique<CtrlLink>(*magr, magr.get());
+        return *link_;
+    }
+    std::unique_ptr<CtrlLink> link_;
+
+    void TearDown() override {
+        link_.reset();
+        test::SettingsTest::TearDown();
+    }
+};
+
+TEST_F(CombDialog, ReadsWritesAndReadsBackAfterReconnect) {
+    emu::Combination& c = state().walls[0].combination;
+    c.scrLine = 3;
+    c.scrColumn = 2;
+    state().rotation = 0;
+    {
+        CombSetup setup(getIniSetting(), 2, 64);
+        FrmCombSet form(setup, link());
+        EXPECT_FALSE(form.btnOK->isEnabled());  // busy until the controller was read
+        waitReady(form);
+        EXPECT_TRUE(setup.combinationRead);
+        ASSERT_EQ(form.pageCount(), 1);
+        EXPECT_EQ(form.page(0).seScrLine->value(), 3);
+        EXPECT_EQ(form.page(0).seScrColumn->value(), 2);
+        EXPECT_EQ(form.page(0).lblResolution->text(), QStringLiteral("1920*1080"));
+        EXPECT_FALSE(form.cbRotation->isHidden());
+        EXPECT_EQ(form.cbRotation->currentIndex(), 0);  // unrotated stays unrotated
+        form.page(0).seScrLine->setValue(4);
+        form.page(0).seEdgeX->setValue(8);
+        ASSERT_TRUE(form.confirm(true));
+        ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }));
+    }
+    EXPECT_EQ(c.scrLine, 4);
+    EXPECT_EQ(c.edgeX, 8);
+    EXPECT_EQ(state().rotation, 0);
+    EXPECT_EQ(getIniSetting().scrLine[0], 4);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("wrot")), 1);
+
+    // A reconnect reads back what was written.
+    startEmulator(state());
+    link_.reset();
+    CombSetup again(getIniSetting(), 2, 64);
+    FrmCombSet form(again, link());
+    waitReady(form);
+    EXPECT_EQ(form.page(0).seScrLine->value(), 4);
+    EXPECT_EQ(form.page(0).seEdgeX->value(), 8);
+}
+
+TEST_F(CombDialog, RefusedWriteIsShownAndTheDialogStaysOpen) {
+    emulator->faults().setFor(QStringLiteral("scn2"), emu::FaultRule::refused());
+    CombSetup setup(getIniSetting(), 2, 64);
+    FrmCombSet form(setup, link());
+    waitReady(form);
+    ASSERT_TRUE(form.confirm(true));
+    ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 15000));
+    EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("E:")));
+    EXPECT_TRUE(prompts.shown.front().contains(QStringLiteral("scn2")));
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.applied());
+}
+
+TEST_F(CombDialog, OutputChannelCheckAndLedEdges) {
+    state().groups = true;
+    state().wallCount = 2;
+    {
+        CombSetup setup(getIniSetting(), 3, 30);
+        FrmCombSet form(setup, link());
+        waitReady(form);
+        ASSERT_EQ(form.pageCount(), 4);
+        for (int g : {0, 1}) {
+            form.page(g).seScrLine->setValue(4);
+            form.page(g).seScrColumn->setValue(4);
+        }
+        const int before = emulator->frameCount(QStringLiteral("scn2"));
+        EXPECT_FALSE(form.confirm(true));
+        EXPECT_EQ(prompts.shown.value(0), QStringLiteral("E:") +
+                                              QStringLiteral("输出通道不足，请勿包含编码卡输出通道"));
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("scn2")), before);
+    }
+    CombSetup setup(getIniSetting(), 2, 64);
+    FrmCombSet form(setup, link());
+    waitReady(form);
+    CombPage& p = form.page(0);
+    p.chkLed->setChecked(true);
+    EXPECT_FALSE(p.chkFull->isHidden());
+    p.seEdgeX->setValue(1930);  // width 1920: edge 10
+    ASSERT_TRUE(form.confirm(false));
+    ASSERT_TRUE(test::eventually([&] { return form.applied(); }));
+    EXPECT_EQ(getIniSetting().scrEdgeX[0], 10);
+    EXPECT_TRUE(getIniSetting().useLogicScreenSize[0]);
+    EXPECT_EQ(state().walls[0].combination.edgeX, 10);
+    EXPECT_GE(emulator->frameCount(QStringLiteral("wnum")), 1);  // groups: layer modes sent
+}
+
+TEST_F(CombDialog, OlderControllerConfiguresItsInputCards) {
+    emu::ControllerState s = state();
+    s.cards.clear();
+    for (int type : {4, 4, 4, 9})
+        s.cards.push_back(emu::Card::ofType(type, int(s.cards.size()) + 1));
+    CombSetup setup(getIniSetting(), 1, 64);
+    startEmulator(s);
+    emulator->faults().setFor(QStringLiteral("rcn5"), emu::FaultRule::refused());
+    link_.reset();
+    FrmCombSet form(setup, link());
+    waitReady(form);
+    ASSERT_NE(form.inputPage, nullptr);
+    EXPECT_EQ(setup.slotTypes, (QList<quint8>{4, 4, 4, 9}));
+    form.detectCards();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
+    ASSERT_TRUE(test::eventually([&] { return emulator->frameCount(QStringLiteral("scn1")) == 1; }));
+    EXPECT_EQ(state().screenSettings,
+              (std::vector<std::array<int, 3>>{{4, 1, 4}, {9, 4, 5}}));
+    EXPECT_TRUE(form.cbType->isEnabled());
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,88 @@
+// The output map: cell numbering across groups, the offered outputs, duplicates, defaults and
+// the dialog against the controller emulator.
+
+#include "settings/ctrl_link.h"
+#include "settings/output_map.h"
+#include "settings/output_map_form.h"
+#include "settings/settings_fixture.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace vx {
+namespace {
+
+TEST(OutputMap, CellsOutputsAndChecks) {
+    OutputMapModel twoGroups({1, 2, 3, 4, 5, 6, 7, 8}, {2, 2, 0, 0}, {2, 2, 0, 0});
+    EXPECT_EQ(twoGroups.cellIndex(1, 1, 0), 6);  // 4 + 2
+    EXPECT_EQ(twoGroups.outputAt(1, 1, 0), 7);
+    EXPECT_EQ(twoGroups.cellIndex(2, 0, 0), std::nullopt);  // a group with no rows
+    const QList<int> offered = twoGroups.freeOutputs();
+    EXPECT_EQ(offered.first(), 255);
+    EXPECT_EQ(offered.value(1), 9);
+    EXPECT_EQ(offered.size(), 1 + 120);
+
+    OutputMapModel dup({2, 255, 2, 3}, {2, 0, 0, 0}, {2, 0, 0, 0});
+    EXPECT_EQ(dup.firstDuplicate(), 2);
+    ASSERT_TRUE(dup.assign(0, 1, 0, 255));
+    EXPECT_EQ(dup.firstDuplicate(), std::nullopt);  // 255 may repeat
+    EXPECT_FALSE(dup.assign(0, 0, 0, 129));
+    EXPECT_FALSE(dup.assign(0, 2, 0, 1));  // no such row
+
+    OutputMapModel defaults({9, 9, 9, 9, 9, 9, 9, 9}, {2, 2, 0, 0}, {2, 2, 0, 0});
+    defaults.restoreDefaults();
+    EXPECT_EQ(defaults.entries(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    // A cell beyond the entries read is added (and so checked and sent); beyond 1,024 never.
+    OutputMapModel short_({1, 2}, {2, 0, 0, 0}, {2, 0, 0, 0});
+    ASSERT_TRUE(short_.assign(0, 1, 1, 2));
+    EXPECT_EQ(short_.entries(), (QList<int>{1, 2, 255, 2}));
+    EXPECT_EQ(short_.firstDuplicate(), 2);
+    OutputMapModel big({}, {40, 0, 0, 0}, {40, 0, 0, 0});
+    EXPECT_EQ(big.cellIndex(0, 25, 23), 1023);
+    EXPECT_EQ(big.cellIndex(0, 25, 24), std::nullopt);
+    EXPECT_FALSE(big.assign(0, 39, 39, 1));
+    OutputMapModel bad({0, 300}, {1, 0, 0, 0}, {2, 0, 0, 0});
+    EXPECT_EQ(bad.firstInvalid(), 0);
+}
+
+class OutputMapDialog : public test::SettingsTest {};
+
+TEST_F(OutputMapDialog, EditsSendsAndRefusesDuplicates) {
+    state().outputMap = {1, 2, 3, 4};
+    CtrlLink link(*magr, magr.get());
+    OutChlCfgForm::Walls walls;
+    walls.rows = {2, 0, 0, 0};
+    walls.columns = {2, 0, 0, 0};
+    OutChlCfgForm form(walls, link);
+    ASSERT_TRUE(test::eventually([&] { return form.ready() && !link.busy(); }));
+    EXPECT_EQ(form.lbOutputs->item(1)->text(), QStringLiteral("输出5"));
+    // A duplicate blocks OK.
+    form.lbOutputs->setCurrentRow(0);  // no output
+    ASSERT_TRUE(form.assignFromList(0, 0, 0));
+    EXPECT_FALSE(form.assignFromList(0, 0, 1));  // the list was refilled: nothing chosen
+    form.lbOutputs->setCurrentRow(0);
+    ASSERT_TRUE(form.assignFromList(0, 0, 1));
+    form.lbOutputs->setCurrentRow(1);  // output 1 is free again
+    ASSERT_EQ(form.lbOutputs->currentItem()->data(Qt::UserRole).toInt(), 1);
+    ASSERT_TRUE(form.assignFromList(0, 1, 0));
+    ASSERT_TRUE(form.model()->assign(0, 1, 1, 1));
+    EXPECT_FALSE(form.confirm());
+    EXPECT_EQ(prompts.shown.value(0), QStringLiteral("E:输出通道 1 被重复关联，请重新设置！"));
+    ASSERT_TRUE(form.model()->assign(0, 1, 1, 7));
+    ASSERT_TRUE(form.confirm());
+    ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }));
+    EXPECT_EQ(state().outputMap, (std::vector<int>{255, 255, 1, 7}));
+}
+
+TEST_F(OutputMapDialog, ControllerWithoutMapSaysSo) {
+    state().outputMap.clear();
+    CtrlLink link(*magr, magr.get());
+    OutChlCfgForm form(OutChlCfgForm::Walls{}, link);
+    ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }));
+    EXPECT_EQ(prompts.shown.value(0), QStringLiteral("E:该设备不支持此功能！"));
+    EXPECT_FALSE(form.ready());
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,366 @@
+#include "extender/box_client.h"
+
+#include "extender/extender_texts.h"
+#include "foundation/app/debug_log.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/monitor/monitor_data_list.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+
+namespace vx::extender {
+namespace {
+
+const QString kLogTag = QStringLiteral("tarnix");
+constexpr int kWaitSliceMs = 50;
+
+RpcOutcome outcomeOf(RpcStatus status, QString message = {}) {
+    RpcOutcome o;
+    o.status = status;
+    o.message = std::move(message);
+    return o;
+}
+
+RpcOutcome boxError(const Reply& reply) {
+    RpcOutcome o;
+    o.status = RpcStatus::BoxError;
+    o.code = reply.errorCode();
+    o.message = reply.errorMessage();
+    return o;
+}
+
+}  // namespace
+
+int bindFirstFree(QUdpSocket& socket, int base) {
+    for (int port = qMax(1, base); port <= kLocalPortLast; ++port) {
+        // Binding is the test: no probe first, so no other program can take the port between.
+        if (socket.bind(QHostAddress::AnyIPv4, quint16(port)))
+            return port;
+    }
+    return 0;
+}
+
+BoxClient::BoxClient(ClientOptions options) : options_(options) {}
+
+BoxClient::~BoxClient() = default;
+
+int BoxClient::localPort() const {
+    return socket_ && socket_->state() == QAbstractSocket::BoundState ? socket_->localPort() : 0;
+}
+
+bool BoxClient::ensureBound() {
+    if (socket_ && socket_->state() == QAbstractSocket::BoundState)
+        return true;
+    if (bindTried_)
+        return false;
+    bindTried_ = true;
+    socket_ = std::make_unique<QUdpSocket>();
+    const int port = bindFirstFree(*socket_, options_.localPortBase);
+    if (port == 0) {
+        debugLog(kLogTag, QStringLiteral("no free local port from %1 to %2")
+                              .arg(options_.localPortBase)
+                              .arg(kLocalPortLast));
+        return false;
+    }
+    return true;
+}
+
+void BoxClient::log(bool out, const QString& peer, const QByteArray& bytes) {
+    const QString dir = out ? QStringLiteral("->") : QStringLiteral("<-");
+    if (options_.monitorLog)
+        addMonitorData(dir, peer, bytes);  // masks password members itself
+    else
+        debugLog(kLogTag, dir + peer + QStringLiteral(">>> ") + fromWire(bytes));
+}
+
+bool BoxClient::send(const QByteArray& bytes) {
+    const QHostAddress to(host_);
+    if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    log(true, host_ + u':' + QString::number(options_.boxPort), bytes);
+    return socket_->writeDatagram(bytes, to, quint16(options_.boxPort)) == bytes.size();
+}
+
+void BoxClient::flush() {
+    while (socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram d = socket_->receiveDatagram();
+        ++dropped_;
+        log(false, d.senderAddress().toString() + u':' + QString::number(d.senderPort()),
+            d.data());
+    }
+}
+
+RpcOutcome BoxClient::awaitReply(int id, qint64 deadlineMs, Reply* reply) {
+    QElapsedTimer clock;
+    clock.start();
+    const QHostAddress box(host_);
+    while (true) {
+        if (options_.stop && options_.stop->load())
+            return outcomeOf(RpcStatus::Stopped);
+        while (socket_->hasPendingDatagrams()) {
+            const QNetworkDatagram d = socket_->receiveDatagram();
+            QHostAddress from = d.senderAddress();
+            bool ok = false;
+            const quint32 v4 = from.toIPv4Address(&ok);  // ::ffff:a.b.c.d as a.b.c.d
+            if (ok)
+                from = QHostAddress(v4);
+            log(false, from.toString() + u':' + QString::number(d.senderPort()), d.data());
+            const QString text = fromWire(d.data());
+            if (from != box || d.senderPort() != options_.boxPort || text.size() < 4 ||
+                isDiscoveryAnswer(text)) {
+                ++dropped_;
+                continue;
+            }
+            const auto parsed = parseReply(text);
+            if (!parsed || replyId(parsed->object) != id) {
+                ++dropped_;
+                continue;
+            }
+            *reply = *parsed;
+            return outcomeOf(RpcStatus::Ok);
+        }
+        const qint64 left = deadlineMs - clock.elapsed();
+        if (left <= 0)
+            return outcomeOf(RpcStatus::NoAnswer);
+        socket_->waitForReadyRead(int(qMin<qint64>(left, kWaitSliceMs)));
+    }
+}
+
+RpcOutcome BoxClient::exchange(const QString& method, const QJsonObject& params,
+                               const QString& token, int id, Reply* reply) {
+    if (!ensureBound())
+        return outcomeOf(RpcStatus::NoSocket,
+                         delphiFormat(kmText("SKmNoFreePort"), {options_.localPortBase, kLocalPortLast}));
+    flush();
+    if (!send(buildRequest(method, params, token, id)))
+        return outcomeOf(RpcStatus::NoSocket);
+    const RpcOutcome o = awaitReply(id, options_.replyTimeoutMs, reply);
+    if (o.status == RpcStatus::NoAnswer)
+        debugLog(kLogTag, QStringLiteral("%1: no answer from %2").arg(method, host_));
+    return o;
+}
+
+RpcOutcome BoxClient::getToken(const QString& appId, const QString& hardId, int id,
+                               QString* token) {
+    Reply r;
+    RpcOutcome o = exchange(QStringLiteral("get_token"),
+                            {{QStringLiteral("appid"), appId}, {QStringLiteral("hardid"), hardId}},
+                            {}, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError()) {
+        debugLog(kLogTag, QStringLiteral("code:%1 message:%2").arg(r.errorCode()).arg(r.errorMessage()));
+        return boxError(r);
+    }
+    const auto t = readToken(r);
+    if (!t)
+        return outcomeOf(RpcStatus::BadReply);
+    *token = *t;
+    return t->isEmpty() ? outcomeOf(RpcStatus::BadReply) : o;
+}
+
+RpcOutcome BoxClient::preLogin(const QString& user, int id, PreLoginInfo* info) {
+    Reply r;
+    RpcOutcome o = exchange(QStringLiteral("prelogin"),
+                            {{QStringLiteral("ver"), QStringLiteral("1.0")},
+                             {QStringLiteral("username"), user}},
+                            {}, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError()) {
+        info->code = r.errorCode();
+        info->message = r.errorMessage();
+        debugLog(kLogTag, QStringLiteral("code:%1 message:%2").arg(info->code).arg(info->message));
+        return boxError(r);
+    }
+    const auto p = readPreLogin(r);
+    if (!p)
+        return outcomeOf(RpcStatus::BadReply);
+    *info = *p;
+    return o;
+}
+
+RpcOutcome BoxClient::login(const QString& user, const QString& passwordHash,
+                            const QString& preCode, int id, LoginInfo* info) {
+    Reply r;
+    RpcOutcome o = exchange(QStringLiteral("login"),
+                            {{QStringLiteral("username"), user},
+                             {QStringLiteral("pre_code"), preCode},
+                             {QStringLiteral("password"), passwordHash}},
+                            {}, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError()) {
+        info->code = r.errorCode();
+        info->message = r.errorMessage();
+        debugLog(kLogTag, QStringLiteral("code:%1 message:%2").arg(info->code).arg(info->message));
+        return boxError(r);
+    }
+    const auto l = readLogin(r);
+    if (!l || l->token.isEmpty())
+        return outcomeOf(RpcStatus::BadReply);
+    *info = *l;
+    return o;
+}
+
+LoginOutcome BoxClient::loginWith(const QString& user, const QString& password, int preLoginId,
+                                  int loginId) {
+    LoginOutcome out;
+    PreLoginInfo pre;
+    out.outcome = preLogin(user, preLoginId, &pre);
+    if (!out.outcome.ok()) {
+        out.step = LoginOutcome::PreLoginFailed;
+        return out;
+    }
+    LoginInfo info;
+    out.outcome = login(user, loginPasswordHash(pre.salt, password, pre.preCode), pre.preCode,
+                        loginId, &info);
+    if (!out.outcome.ok()) {
+        out.step = LoginOutcome::LoginFailed;
+        return out;
+    }
+    out.step = LoginOutcome::Done;
+    out.token = info.token;
+    return out;
+}
+
+RpcOutcome BoxClient::logout(const QString& token, int id) {
+    Reply r;
+    return exchange(QStringLiteral("logout"), {}, token, id, &r);
+}
+
+RpcOutcome BoxClient::setRequest(const QString& method, const QJsonObject& params,
+                                 const QString& token, int id, bool logError) {
+    Reply r;
+    RpcOutcome o = exchange(method, params, token, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError()) {
+        if (logError)
+            debugLog(kLogTag,
+                     QStringLiteral("code:%1 message:%2").arg(r.errorCode()).arg(r.errorMessage()));
+        return boxError(r);
+    }
+    // Success is a "result" of null or an empty text; anything else is a refusal.
+    if (!isEmptyResult(r))
+        return outcomeOf(RpcStatus::BoxError, r.object.value(QStringLiteral("result")).toVariant().toString());
+    return o;
+}
+
+RpcOutcome BoxClient::factoryReset(const QString& token, int id) {
+    return setRequest(QStringLiteral("factory_reset"), {}, token, id, false);
+}
+
+RpcOutcome BoxClient::getBusinessStatus(const QString& token, int id, BusinessStatus* status) {
+    Reply r;
+    RpcOutcome o = exchange(QStringLiteral("get_business_status"), {}, token, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError())
+        return boxError(r);
+    const auto s = readBusinessStatus(r);
+    if (!s)
+        return outcomeOf(RpcStatus::BadReply);
+    *status = *s;
+    return o;
+}
+
+RpcOutcome BoxClient::getGeneralConfig(const QString& token, int id, GeneralConfig* config) {
+    Reply r;
+    RpcOutcome o = exchange(QStringLiteral("get_general_config"), {}, token, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError())
+        return boxError(r);
+    const auto c = readGeneralConfig(r);
+    if (!c)
+        return outcomeOf(RpcStatus::BadReply);
+    *config = *c;
+    return o;
+}
+
+RpcOutcome BoxClient::getUserList(const QString& token, int id, QList<BoxUser>* users) {
+    Reply r;
+    RpcOutcome o = exchange(QStringLiteral("get_user_list"), {}, token, id, &r);
+    if (!o.ok())
+        return o;
+    if (r.hasError())
+        return boxError(r);
+    const auto u = readUserList(r);
+    if (!u)
+        return outcomeOf(RpcStatus::BadReply);
+    *users = *u;
+    return o;
+}
+
+RpcOutcome BoxClient::setGeneralConfig(const GeneralConfig& config, const QString& token, int id) {
+    return setRequest(QStringLiteral("set_general_config"), generalConfigParams(config), token, id,
+                      true);
+}
+
+RpcOutcome BoxClient::configBusiness(const BusinessInfo& info, const QString& token, int id) {
+    return setRequest(QStringLiteral("config_business"), businessParams(info), token, id, true);
+}
+
+RpcOutcome BoxClient::setNetParam(const NetParam& param, const QString& token, int id) {
+    return setRequest(QStringLiteral("set_net_param"), netParams(param), token, id, true);
+}
+
+RpcOutcome BoxClient::cancelBusiness(const QString& token, int id) {
+    return setRequest(QStringLiteral("cancel_business"), {}, token, id, false);
+}
+
+RpcOutcome BoxClient::modifyUser(const QString& token, const QString& user,
+                                 const QString& password, const QString& oldUser,
+                                 const QString& oldPassword, int level, int id) {
+    return setRequest(QStringLiteral("modify_user"),
+                      {{QStringLiteral("username"), user},
+                       {QStringLiteral("oldusername"), oldUser},
+                       {QStringLiteral("password"), password},
+                       {QStringLiteral("oldpassword"), oldPassword},
+                       {QStringLiteral("user_level"), level}},
+                      token, id, true);
+}
+
+RpcOutcome BoxClient::upgrade(const UpgradeRequest& u, int id,
+                              const std::function<void(const QString&, int)>& progress) {
+    if (!ensureBound())
+        return outcomeOf(RpcStatus::NoSocket,
+                         delphiFormat(kmText("SKmNoFreePort"), {options_.localPortBase, kLocalPortLast}));
+    flush();
+    const QJsonObject params{{QStringLiteral("appid"), u.appId},
+                             {QStringLiteral("hardid"), u.hardId},
+                             {QStringLiteral("upgradename"), u.upgradeName},
+                             {QStringLiteral("filesize"), QString::number(u.fileSize)},
+                             {QStringLiteral("filecrc"), u.fileCrc},
+                             {QStringLiteral("serverip"), u.serverIp},
+                             {QStringLiteral("serverport"), QString::number(u.serverPort)},
+                             {QStringLiteral("passwd"), u.password}};
+    if (!send(buildRequest(QStringLiteral("upgrade"), params, {}, id)))
+        return outcomeOf(RpcStatus::NoSocket);
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        const qint64 left = options_.upgradeTimeoutMs - clock.elapsed();
+        if (left <= 0)
+            return outcomeOf(RpcStatus::NoAnswer);
+        Reply r;
+        const RpcOutcome o = awaitReply(id, left, &r);
+        if (!o.ok())
+            return o;
+        if (r.hasError())
+            return boxError(r);
+        const auto p = readUpgradeProgress(r);
+        if (!p)
+            continue;  // other texts are skipped
+        if (progress)
+            progress(p->hardId, p->code);
+        if (p->code == 0)
+            return outcomeOf(RpcStatus::BoxError, QStringLiteral("upgrade failed"));
+        if (p->code == 2)
+            return outcomeOf(RpcStatus::Ok);
+    }
+}
+
+}  // namespace vx::extender

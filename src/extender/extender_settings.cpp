@@ -1,0 +1,66 @@
+#include "extender/extender_settings.h"
+
+#include "foundation/app/data_root.h"
+#include "foundation/ini/encrypt_ini_file.h"
+
+#include <QFile>
+
+namespace vx::extender {
+namespace {
+
+const QString kSection = QStringLiteral("Extender");
+
+int portOr(int value, int fallback) {
+    return value >= 1 && value <= 65535 ? value : fallback;
+}
+
+}  // namespace
+
+QString ExtenderSettings::firmwareDir() const {
+    return firmwareFolder.isEmpty() ? appFile(QStringLiteral("data")) : firmwareFolder;
+}
+
+ExtenderSettings loadExtenderSettings() {
+    ExtenderSettings s;
+    const QString path = configFile(QStringLiteral("Setting.ini"));
+    if (!QFile::exists(path))
+        return s;
+    const EncryptIniFile ini(path, false);
+    s.boxUser = ini.readString(kSection, QStringLiteral("BoxUser")).trimmed();
+    s.boxPassword = ini.readString(kSection, QStringLiteral("BoxPassword"));
+    s.upgradeSalt = ini.readString(kSection, QStringLiteral("UpgradeSalt"));
+    s.boxPort = portOr(ini.readInteger(kSection, QStringLiteral("BoxPort"), s.boxPort), 64999);
+    s.localPortBase =
+        portOr(ini.readInteger(kSection, QStringLiteral("LocalPortBase"), s.localPortBase), 65001);
+    s.tftpPort = portOr(ini.readInteger(kSection, QStringLiteral("TftpPort"), s.tftpPort), 69);
+    for (const QString& a :
+         ini.readString(kSection, QStringLiteral("BroadcastAddresses")).split(u',', Qt::SkipEmptyParts)) {
+        if (!a.trimmed().isEmpty())
+            s.broadcastAddresses.append(a.trimmed());
+    }
+    const int interval = ini.readInteger(kSection, QStringLiteral("DiscoveryIntervalMs"),
+                                         s.discoveryIntervalMs);
+    if (interval >= 1000)
+        s.discoveryIntervalMs = interval;
+    s.firmwareFolder = ini.readString(kSection, QStringLiteral("FirmwareFolder")).trimmed();
+    return s;
+}
+
+bool saveExtenderSettings(const ExtenderSettings& s) {
+    EncryptIniFile ini(configFile(QStringLiteral("Setting.ini")), false);
+    ini.writeString(kSection, QStringLiteral("BoxUser"), s.boxUser);
+    ini.writeString(kSection, QStringLiteral("BoxPassword"), s.boxPassword);
+    ini.writeString(kSection, QStringLiteral("UpgradeSalt"), s.upgradeSalt);
+    ini.writeInteger(kSection, QStringLiteral("BoxPort"), s.boxPort);
+    ini.writeInteger(kSection, QStringLiteral("LocalPortBase"), s.localPortBase);
+    ini.writeInteger(kSection, QStringLiteral("TftpPort"), s.tftpPort);
+    ini.writeString(kSection, QStringLiteral("BroadcastAddresses"), s.broadcastAddresses.join(u','));
+    ini.writeInteger(kSection, QStringLiteral("DiscoveryIntervalMs"), s.discoveryIntervalMs);
+    ini.writeString(kSection, QStringLiteral("FirmwareFolder"), s.firmwareFolder);
+    bool written = false;
+    QObject::connect(&ini, &EncryptIniFile::fileUpdated, [&written](bool ok) { written = ok; });
+    ini.updateFile();
+    return written;
+}
+
+}  // namespace vx::extender

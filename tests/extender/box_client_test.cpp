@@ -1,0 +1,193 @@
+#include "extender_fixture.h"
+
+#include "foundation/monitor/monitor_data_list.h"
+
+#include <QUdpSocket>
+
+namespace vx::extender::test {
+namespace {
+
+class ExtenderClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emulator_ = std::make_unique<tools::BoxEmulator>(emulatorOptions("127.0.0.20", 2, 2));
+        ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
+    }
+    ClientOptions options(int replyMs = 1500) const { return clientOptions(emulator_->port(), replyMs); }
+    std::unique_ptr<tools::BoxEmulator> emulator_;
+};
+
+TEST_F(ExtenderClient, LogsInReadsAndChangesABox) {
+    const int port = emulator_->port();
+    struct Seen {
+        LoginOutcome login;
+        GeneralConfig config;
+        RpcOutcome set, link, status, wrongPassword;
+        BusinessStatus business;
+        QList<BoxUser> users;
+    };
+    const Seen seen = runAside([port] {
+        Seen s;
+        BoxClient c(clientOptions(port));
+        c.setBox("127.0.0.20");
+        s.login = c.loginWith(kTestUser, kTestPassword, 3, 3);
+        c.getGeneralConfig(s.login.token, 5, &s.config);
+        GeneralConfig changed = s.config;
+        changed.alias = QStringLiteral("新名字 \"A\"");
+        s.set = c.setGeneralConfig(changed, s.login.token, 6);
+        BusinessInfo link;
+        link.targetDeviceSn = "KMRX0001";
+        link.targetIp = "127.0.0.22";
+        link.targetPort = 65010;
+        link.username = kTestUser;
+        link.password = kTestPassword;
+        s.link = c.configBusiness(link, s.login.token, 10);
+        s.status = c.getBusinessStatus(s.login.token, 9, &s.business);
+        c.getUserList(s.login.token, 15, &s.users);
+        c.logout(s.login.token, 4);
+        s.wrongPassword = c.loginWith(kTestUser, "nope", 3, 3).outcome;
+        return s;
+    });
+    ASSERT_TRUE(seen.login.ok());
+    EXPECT_EQ(seen.config.deviceType, kTxBox);
+    EXPECT_EQ(seen.config.alias, QStringLiteral("坐席1"));
+    EXPECT_TRUE(seen.set.ok());
+    EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("新名字 \"A\""));
+    EXPECT_TRUE(seen.link.ok());
+    ASSERT_TRUE(seen.status.ok());
+    ASSERT_EQ(seen.business.businessList.size(), 1);
+    EXPECT_EQ(seen.business.businessList[0].targetIp, "127.0.0.22");
+    EXPECT_EQ(seen.business.businessList[0].state, 0);
+    EXPECT_EQ(seen.business.usbh1Status, 2);
+    EXPECT_EQ(seen.users.size(), 2);
+    EXPECT_EQ(seen.wrongPassword.status, RpcStatus::BoxError);
+    EXPECT_EQ(seen.wrongPassword.code, 1011);
+}
+
+TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {
+    monitorDataList().clear();
+    const int port = emulator_->port();
+    const LoginOutcome login = runAside([port] {
+        BoxClient c(clientOptions(port));
+        c.setBox("127.0.0.21");
+        LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
+        BusinessInfo b;
+        b.targetIp = "127.0.0.22";
+        b.password = "rx-secret-9";
+        c.configBusiness(b, l.token, 10);
+        return l;
+    });
+    ASSERT_TRUE(login.ok());
+    vx::test::pumpUntil([] { return monitorDataList().count() >= 6; }, 2000);
+    ASSERT_GE(monitorDataList().count(), 6);
+    for (const MonitorRecord& r : monitorDataList().records()) {
+        const QByteArray bytes = r.data;
+        EXPECT_FALSE(bytes.contains("rx-secret-9"));
+        EXPECT_FALSE(bytes.contains(kTestPassword.toLatin1()));
+        const int at = bytes.indexOf("\"password\":\"");
+        if (at >= 0)
+            EXPECT_TRUE(bytes.mid(at + 12).startsWith("***")) << bytes.constData();
+    }
+}
+
+// Each fault of a box against one read: what the client makes of it.
+TEST_F(ExtenderClient, FaultsOfTheBox) {
+    const struct {
+        tools::BoxFault fault;
+        int param;
+        RpcStatus expected;
+        int code;
+    } cases[] = {
+        {tools::BoxFault::None, 0, RpcStatus::Ok, -1},
+        {tools::BoxFault::Noise, 0, RpcStatus::Ok, -1},
+        {tools::BoxFault::Short, 0, RpcStatus::Ok, -1},
+        {tools::BoxFault::Silent, 0, RpcStatus::NoAnswer, -1},
+        {tools::BoxFault::OtherAddress, 0, RpcStatus::NoAnswer, -1},
+        {tools::BoxFault::ErrorObject, 1009, RpcStatus::BoxError, 1009},
+        {tools::BoxFault::WrongTypes, 0, RpcStatus::BadReply, -1},
+        // Last: its reply arrives after the case has ended.
+        {tools::BoxFault::Late, 700, RpcStatus::NoAnswer, -1},
+    };
+    const int port = emulator_->port();
+    for (const auto& c : cases) {
+        emulator_->setFault(1, c.fault, c.param);
+        const QString token = emulator_->issueToken(1);
+        const RpcOutcome o = runAside([port, token] {
+            BoxClient client(clientOptions(port, 400));
+            client.setBox("127.0.0.21");
+            GeneralConfig g;
+            return client.getGeneralConfig(token, 5, &g);
+        });
+        EXPECT_EQ(o.status, c.expected) << int(c.fault);
+        EXPECT_EQ(o.code, c.code) << int(c.fault);
+    }
+}
+
+TEST_F(ExtenderClient, ALateReplyIsNeverTakenByTheNextRequest) {
+    const int port = emulator_->port();
+    emulator_->setFault(2, tools::BoxFault::Late, 450);
+    const QString token = emulator_->issueToken(2);
+    // The first read times out; its reply arrives while the second one waits, and is dropped.
+    struct Seen {
+        RpcStatus first, second;
+        int dropped;
+    };
+    const Seen seen = runAside([port, token] {
+        BoxClient client(clientOptions(port, 300));
+        client.setBox("127.0.0.22");
+        GeneralConfig g;
+        const RpcOutcome first = client.getGeneralConfig(token, 5, &g);
+        QList<BoxUser> users;
+        const RpcOutcome second = client.getUserList(token, 15, &users);
+        return Seen{first.status, second.status, client.droppedCount()};
+    });
+    EXPECT_EQ(seen.first, RpcStatus::NoAnswer);
+    EXPECT_EQ(seen.second, RpcStatus::NoAnswer);
+    EXPECT_GE(seen.dropped, 1);
+}
+
+TEST_F(ExtenderClient, RequestsNeedATokenAndRefusalsAreReported) {
+    const int port = emulator_->port();
+    const auto result = runAside([port] {
+        BoxClient c(clientOptions(port));
+        c.setBox("127.0.0.20");
+        NetParam p{"e0", "127.0.0.50", "255.0.0.0", "127.0.0.1"};
+        const RpcOutcome noToken = c.setNetParam(p, {}, 8);
+        const LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
+        BusinessInfo empty;  // no target: the box refuses
+        const RpcOutcome refused = c.configBusiness(empty, l.token, 10);
+        return std::make_pair(noToken, refused);
+    });
+    EXPECT_EQ(result.first.status, RpcStatus::BoxError);
+    EXPECT_EQ(result.first.code, 1004);
+    EXPECT_EQ(result.second.status, RpcStatus::BoxError);
+    EXPECT_EQ(result.second.code, 1003);
+}
+
+TEST(ExtenderPorts, SearchStaysInRangeAndReportsWhenNoneIsFree) {
+    // Take the last three ports of the range; a search from 65533 finds none.
+    std::vector<std::unique_ptr<QUdpSocket>> taken;
+    for (int port = 65533; port <= 65535; ++port) {
+        auto s = std::make_unique<QUdpSocket>();
+        if (!s->bind(QHostAddress::AnyIPv4, quint16(port)))
+            GTEST_SKIP() << "port " << port << " is in use on this machine";
+        taken.push_back(std::move(s));
+    }
+    QUdpSocket probe;
+    EXPECT_EQ(bindFirstFree(probe, 65533), 0);
+    ClientOptions o;
+    o.localPortBase = 65534;
+    o.replyTimeoutMs = 100;
+    BoxClient c(o);
+    c.setBox("127.0.0.20");
+    Reply r;
+    const RpcOutcome out = c.exchange("logout", {}, "t", 4, &r);
+    EXPECT_EQ(out.status, RpcStatus::NoSocket);
+    EXPECT_TRUE(out.message.contains("65534")) << qPrintable(out.message);
+    taken.pop_back();  // 65535 is free again
+    QUdpSocket second;
+    EXPECT_EQ(bindFirstFree(second, 65533), 65535);
+}
+
+}  // namespace
+}  // namespace vx::extender::test

@@ -1,0 +1,21 @@
+#include "extender/box_accounts.h"
+
+namespace vx::extender {
+
+std::optional<LoginAccount> LoginAccounts::find(const QString& deviceId) const {
+    for (auto it = accounts_.crbegin(); it != accounts_.crend(); ++it) {
+        if (it->deviceId == deviceId)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+int BoxUserStore::indexOf(const QString& name) const {
+    for (int i = 0; i < users_.size(); ++i) {
+        if (users_[i].userName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace vx::extender

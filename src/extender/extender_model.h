@@ -1,0 +1,105 @@
+#pragma once
+// The management window's lists without widgets: the RX and TX rows, the queue of pending box
+// records that a tick applies one at a time, the MAC and address keys, the discovery and
+// status-cycle flags, the checks, the search and the TX filter by an RX box.
+//
+// Everything runs on the window's thread: discovery, box tasks and commands feed records in,
+// the window's timer calls applyNext().
+
+#include "extender/box_records.h"
+#include "extender/box_tasks.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <deque>
+
+namespace vx::extender {
+
+struct BoxRow {
+    BoxRecord box;
+    bool checked = false;  // TX rows only
+    bool hidden = false;
+    QString usb1Text, usb2Text;  // TX: "USB1", "USB2"; RX: usb1Text is the "USB" column
+    QString stateText;           // TX: the link state
+    QString displayName() const { return box.alias.isEmpty() ? box.deviceId : box.alias; }
+};
+
+class ExtenderModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ExtenderModel(QObject* parent = nullptr);
+
+    // Inputs.
+    void discoveryStarted();
+    // The answer window of a cycle passed: the commands and the filter wait no longer.
+    void discoveryEnded();
+    void boxDiscovered(BoxRecord box);
+    void boxOffline(const OfflineBox& box);
+    void boxStatus(const BoxStatusReport& report);
+    void taskDone(int kind);
+
+    // Applies the oldest pending record; false when there was none.
+    bool applyNext();
+    int pendingCount() const { return int(pending_.size()); }
+
+    // Status query cycle: due when more than `cycleMs` passed since the last one, neither a
+    // cycle nor discovery is running and a list has rows. start... returns its tasks (TX rows
+    // first) and marks the cycle busy.
+    bool statusCycleDue(qint64 nowMs, qint64 cycleMs) const;
+    QList<BoxTaskData> startStatusCycle(qint64 nowMs);
+    void setLastCycle(qint64 nowMs) { lastCycleMs_ = nowMs; }
+
+    bool discovering() const { return discovering_; }
+    bool cycleBusy() const { return cycleBusy_; }
+    int cycleTotal() const { return cycleTotal_; }
+    int cycleDone() const { return cycleDone_; }
+
+    const QList<BoxRow>& rows(int deviceType) const;
+    const QList<BoxRow>& txRows() const { return tx_; }
+    const QList<BoxRow>& rxRows() const { return rx_; }
+    int indexOfMac(int deviceType, const QString& mac) const;
+    BoxRow* row(int deviceType, int index);
+
+    // Checks of the TX rows.
+    void setChecked(int txRow, bool checked);
+    void checkAllShown();    // shown rows checked, hidden rows unchecked
+    void invertShown();      // shown rows flip, hidden rows unchecked
+    QList<int> checkedTxRows() const;
+
+    // Shows only the TX rows without a link or linked to `rxAddress`; empty: all.
+    void filterTxByRx(const QString& rxAddress);
+    // Search of one list: empty shows all; a valid IPv4 address shows rows of that address;
+    // other text shows rows whose name holds it (letter case counting).
+    void search(int deviceType, const QString& text);
+
+    // After a command changed a box.
+    void setAlias(int deviceType, int index, const QString& alias);
+    void setRelation(int txIndex, const QString& relationIp);
+
+    // Cell texts: -1 "Boot", 0 "无", 1 "鼠标", 2 "键盘".
+    static QString usbText(int state);
+
+Q_SIGNALS:
+    void rowsChanged();
+    void flagsChanged();
+
+private:
+    void enqueue(BoxRecord record);
+    void rebuildKeys();
+    void addRow(const BoxRecord& record);
+    void updateRow(const BoxRecord& record);
+    bool macKnown(const QString& mac) const;
+
+    std::deque<BoxRecord> pending_;
+    QStringList macs_;
+    QSet<QString> addresses_;
+    QList<BoxRow> tx_, rx_;
+    bool discovering_ = false;
+    bool cycleBusy_ = false;
+    int cycleTotal_ = 0, cycleDone_ = 0;
+    qint64 lastCycleMs_ = 0;
+};
+
+}  // namespace vx::extender

@@ -1,0 +1,169 @@
+#include "extender/extender_model.h"
+
+#include <gtest/gtest.h>
+
+namespace vx::extender {
+namespace {
+
+BoxRecord box(int type, const QString& mac, const QString& ip, const QString& alias = {}) {
+    BoxRecord b;
+    b.deviceType = type;
+    b.mac = mac;
+    b.deviceId = QStringLiteral("ID-") + mac;
+    b.alias = alias;
+    b.interfaces.append({"e0", ip, "255.255.255.0", "10.0.0.1", mac});
+    if (type == kTxBox) {
+        b.usbH1Status = 2;
+        b.usbH2Status = 1;
+    } else {
+        b.usbD1Status = 1;
+        b.usbD2Status = 1;
+    }
+    return b;
+}
+
+void applyAll(ExtenderModel& m) {
+    for (int i = 0; i < 1000 && m.applyNext(); ++i) {
+    }
+}
+
+TEST(ExtenderModel, DiscoveredBoxesBecomeRowsOneRecordPerTick) {
+    ExtenderModel m;
+    m.discoveryStarted();
+    EXPECT_TRUE(m.discovering());
+    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2", QStringLiteral("坐席")));
+    EXPECT_FALSE(m.discovering());
+    m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
+    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));  // heard twice (two adapters)
+    m.boxDiscovered(box(kRxBox, "r2", "10.0.0.3"));  // same address, other MAC
+    EXPECT_EQ(m.pendingCount(), 4);
+    EXPECT_TRUE(m.applyNext());
+    EXPECT_EQ(m.txRows().size(), 1);
+    EXPECT_EQ(m.rxRows().size(), 0);
+    applyAll(m);
+    ASSERT_EQ(m.txRows().size(), 1);
+    ASSERT_EQ(m.rxRows().size(), 2);
+    const BoxRow& t = m.txRows()[0];
+    EXPECT_EQ(t.displayName(), QStringLiteral("坐席"));
+    EXPECT_EQ(t.usb1Text, QStringLiteral("键盘"));
+    EXPECT_EQ(t.usb2Text, QStringLiteral("鼠标"));
+    EXPECT_EQ(t.stateText, QStringLiteral("无"));
+    EXPECT_EQ(m.rxRows()[0].displayName(), "ID-r1");
+    EXPECT_EQ(m.rxRows()[0].usb1Text, QStringLiteral("计算机"));
+    EXPECT_FALSE(m.rxRows()[0].box.duplicate);
+    EXPECT_TRUE(m.rxRows()[1].box.duplicate);
+}
+
+TEST(ExtenderModel, StatusOfflineAndRediscovery) {
+    ExtenderModel m;
+    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));
+    m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
+    applyAll(m);
+
+    BoxStatusReport s;
+    s.mac = "t1";
+    s.deviceType = kTxBox;
+    s.usbH1Status = 0;
+    s.usbH2Status = 7;  // not a known state: the cell stays
+    s.relationIp = "10.0.0.3";
+    s.linkState = 1;
+    s.online = true;
+    m.boxStatus(s);
+    applyAll(m);
+    EXPECT_EQ(m.txRows()[0].usb1Text, QStringLiteral("无"));
+    EXPECT_EQ(m.txRows()[0].usb2Text, QStringLiteral("鼠标"));
+    EXPECT_EQ(m.txRows()[0].stateText, QStringLiteral("连接超时"));
+    EXPECT_EQ(m.txRows()[0].box.relationIp, "10.0.0.3");
+
+    // A status with device type 0 removes nothing.
+    BoxStatusReport none;
+    m.boxStatus(none);
+    applyAll(m);
+    EXPECT_EQ(m.txRows().size() + m.rxRows().size(), 2);
+
+    // Offline: the row goes, and the box comes back as a new row when it answers again.
+    m.boxOffline({"10.0.0.3", "r1", kRxBox});
+    applyAll(m);
+    EXPECT_TRUE(m.rxRows().isEmpty());
+    m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
+    applyAll(m);
+    EXPECT_EQ(m.rxRows().size(), 1);
+    EXPECT_FALSE(m.rxRows()[0].box.duplicate);
+
+    // An offline report removes a record still queued before any row is added.
+    m.boxDiscovered(box(kRxBox, "r9", "10.0.0.9"));
+    m.boxOffline({"10.0.0.9", "r9", kRxBox});
+    EXPECT_EQ(m.pendingCount(), 1);
+    applyAll(m);
+    EXPECT_EQ(m.rxRows().size(), 1);
+}
+
+TEST(ExtenderModel, StatusCyclesWaitForDiscoveryAndForTheInterval) {
+    ExtenderModel m;
+    m.setLastCycle(0);
+    EXPECT_FALSE(m.statusCycleDue(30000, 20000));  // no rows
+    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2"));
+    m.boxDiscovered(box(kRxBox, "r1", "10.0.0.3"));
+    applyAll(m);
+    EXPECT_FALSE(m.statusCycleDue(19999, 20000));
+    m.discoveryStarted();
+    EXPECT_FALSE(m.statusCycleDue(30000, 20000));
+    // Nobody answered this cycle: its end releases the commands and the cycles.
+    m.discoveryEnded();
+    ASSERT_TRUE(m.statusCycleDue(30000, 20000));
+    const QList<BoxTaskData> tasks = m.startStatusCycle(30000);
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks[0].kind, TaskKind::TxStatus);
+    EXPECT_EQ(tasks[0].txIp, "10.0.0.2");
+    EXPECT_EQ(tasks[0].seq, 1);
+    EXPECT_EQ(tasks[1].kind, TaskKind::RxOnline);
+    EXPECT_EQ(tasks[1].rxIp, "10.0.0.3");
+    EXPECT_EQ(tasks[1].seq, 2);
+    EXPECT_TRUE(m.cycleBusy());
+    EXPECT_FALSE(m.statusCycleDue(60000, 20000));
+    m.taskDone(1);
+    EXPECT_FALSE(m.cycleBusy());
+    EXPECT_FALSE(m.statusCycleDue(49999, 20000));
+    EXPECT_TRUE(m.statusCycleDue(50000, 20000));
+}
+
+TEST(ExtenderModel, ChecksFiltersAndSearch) {
+    ExtenderModel m;
+    m.boxDiscovered(box(kTxBox, "t1", "10.0.0.2", "desk one"));
+    m.boxDiscovered(box(kTxBox, "t2", "10.0.0.4", "Desk two"));
+    m.boxDiscovered(box(kTxBox, "t3", "192.168.100.200"));
+    applyAll(m);
+    m.setRelation(0, "10.0.0.3");
+    m.setRelation(1, "10.0.0.5");
+    m.filterTxByRx("10.0.0.3");
+    EXPECT_FALSE(m.txRows()[0].hidden);
+    EXPECT_TRUE(m.txRows()[1].hidden);
+    EXPECT_FALSE(m.txRows()[2].hidden);  // no link: shown
+    m.setChecked(1, true);
+    m.checkAllShown();
+    EXPECT_EQ(m.checkedTxRows(), (QList<int>{0, 2}));
+    m.invertShown();
+    EXPECT_TRUE(m.checkedTxRows().isEmpty());
+    m.invertShown();
+    EXPECT_EQ(m.checkedTxRows(), (QList<int>{0, 2}));
+
+    const struct {
+        const char* text;
+        std::array<bool, 3> shown;
+    } cases[] = {
+        {"", {true, true, true}},
+        {"  10.0.0.4 ", {false, true, false}},
+        {"1.2.3.4", {false, false, false}},  // a short address is an address
+        {"192.168.100.200", {false, false, true}},  // so is a long one
+        {"desk", {true, false, false}},             // letter case counts
+        {"ID-t3", {false, false, true}},            // no alias: the device id
+    };
+    for (const auto& c : cases) {
+        m.search(kTxBox, QString::fromUtf8(c.text));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(!m.txRows()[i].hidden, c.shown[i]) << c.text << " row " << i;
+    }
+}
+
+}  // namespace
+}  // namespace vx::extender

@@ -1,0 +1,32 @@
+#pragma once
+// The box side of a firmware upgrade, for a worker thread: a token for the box (the device id
+// as "appid", the date as "hardid"), then the upgrade request (the date as "appid", the
+// device id as "hardid") naming the published file, its size and CRC, the TFTP port and the
+// password made from the token and the upgrade word; its progress answers go to `progress`.
+
+#include "extender/box_client.h"
+#include "extender/extender_settings.h"
+#include "extender/firmware.h"
+
+#include <QDate>
+#include <functional>
+
+namespace vx::extender {
+
+struct UpgradeJob {
+    QString address, deviceId;
+    PublishedFirmware firmware;
+    QDate date;
+    int tftpPort = 69;
+};
+
+struct UpgradeResult {
+    enum Outcome { NoToken, Fetched, Failed } outcome = Failed;
+    RpcOutcome rpc;
+};
+
+UpgradeResult runUpgrade(const UpgradeJob& job, const ExtenderSettings& settings,
+                         const std::atomic<bool>* stop,
+                         const std::function<void(const QString& hardId, int code)>& progress);
+
+}  // namespace vx::extender

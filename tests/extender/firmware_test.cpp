@@ -1,0 +1,232 @@
+#include "extender_fixture.h"
+
+#include "extender/firmware.h"
+#include "extender/firmware_upgrade.h"
+#include "extender/tftp_server.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace vx::extender::test {
+namespace {
+
+QByteArray firmware(const char* kind, const char* version, int size = 4096,
+                    quint32 magic = 0x20010000) {
+    QByteArray b(size, '\x5a');
+    qToLittleEndian(magic, b.data());
+    QByteArray v = QByteArray(" ") + version + QByteArray(32, '\0');
+    b.replace(1024, 32, v.left(32));
+    QByteArray k = QByteArray(kind) + QByteArray(32, ' ');
+    b.replace(1056, 32, k.left(32));
+    return b;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ExtenderFirmware, HeadsSizesAndKinds) {
+    const FirmwareHead h = readFirmwareHead(firmware("TX", "V2.1.0"));
+    EXPECT_TRUE(h.valid);
+    EXPECT_EQ(h.version, "V2.1.0");
+    EXPECT_EQ(h.deviceKind, "TX");
+    EXPECT_TRUE(readFirmwareHead(firmware("RX", "1", 2048, 0x20000000)).valid);
+    EXPECT_FALSE(readFirmwareHead(firmware("RX", "1", 2048, 0)).valid);
+    EXPECT_FALSE(readFirmwareHead(firmware("RX", "1", 2048, 0x21000000)).valid);
+    EXPECT_TRUE(readFirmwareHead(firmware("RX", "1", 2048, 0x30000000)).valid);  // bit 28 is not tested
+
+    QTemporaryDir dir;
+    const struct {
+        QByteArray bytes;
+        const char* kind;
+        FirmwareCheck expected;
+    } cases[] = {
+        {firmware("RX", "1", int(kMaxFirmwareSize)), "RX", FirmwareCheck::Ok},
+        {firmware("RX", "1", int(kMaxFirmwareSize) + 1), "RX", FirmwareCheck::TooLarge},
+        {firmware("rx", "1"), "RX", FirmwareCheck::Ok},
+        {firmware("RX", "1"), "TX", FirmwareCheck::WrongKind},
+        {QByteArray(4096, '\0'), "RX", FirmwareCheck::NotFirmware},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::number(n++));
+        writeFile(path, c.bytes);
+        FirmwareHead head;
+        EXPECT_EQ(checkFirmwareFile(path, c.kind, &head), c.expected) << n;
+    }
+    FirmwareHead head;
+    EXPECT_EQ(checkFirmwareFile(dir.filePath("missing"), "RX", &head), FirmwareCheck::Unreadable);
+    EXPECT_EQ(crc32Hex("123456789"), "CBF43926");
+    EXPECT_EQ(upgradeDateText(QDate(2017, 9, 29)), "170929");
+}
+
+TEST(ExtenderFirmware, PublishingCleansOlderFilesButNeverTheCopy) {
+    QTemporaryDir dir, source;
+    const QString folder = dir.filePath("data");
+    QDir().mkpath(folder + "/sub");
+    const QDate today(2026, 12, 14);
+    const QDateTime old(QDate(2026, 12, 1), QTime(8, 0));
+    auto oldFile = [&](const QString& path) {
+        writeFile(path, "x");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    oldFile(folder + "/old.bin");
+    oldFile(folder + "/sub/older.bin");
+    oldFile(folder + "/fw.bin");  // the name about to be published
+    writeFile(folder + "/today.bin", "y");
+    const QString file = source.filePath("fw.bin");
+    writeFile(file, firmware("TX", "3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(old, QFileDevice::FileModificationTime);  // an old source file
+    }
+    const PublishedFirmware p = publishFirmware(file, folder, today);
+    ASSERT_FALSE(p.path.isEmpty()) << qPrintable(p.error);
+    EXPECT_EQ(p.name, "fw.bin");
+    EXPECT_EQ(p.size, 4096);
+    EXPECT_EQ(p.crc, crc32Hex(firmware("TX", "3")));
+    EXPECT_TRUE(QFile::exists(folder + "/fw.bin"));
+    EXPECT_TRUE(QFile::exists(folder + "/today.bin"));
+    EXPECT_FALSE(QFile::exists(folder + "/old.bin"));
+    EXPECT_FALSE(QFile::exists(folder + "/sub/older.bin"));
+    // Published again the next day, the copy of the day before goes only after it was replaced.
+    const PublishedFirmware again = publishFirmware(file, folder, today.addDays(1));
+    EXPECT_FALSE(again.path.isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + "/fw.bin"));
+}
+
+class ExtenderTftp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = dir_.filePath("data");
+        QDir().mkpath(folder_);
+        writeFile(folder_ + "/fw.bin", firmware("RX", "9.9", 1300));
+        writeFile(folder_ + "/exact.bin", firmware("RX", "9.9", 1024 + 512));  // 3 full blocks
+        writeFile(folder_ + "/notes.txt", "not firmware");
+        writeFile(dir_.filePath("outside.bin"), firmware("RX", "1"));
+        QFile::link(dir_.filePath("outside.bin"), folder_ + "/link.bin");
+        TftpServer::Options o;
+        o.port = 0;
+        o.address = QHostAddress::LocalHost;
+        o.folder = folder_;
+        o.retransmitMs = 200;
+        o.offer = isOfferableFirmware;
+        server_ = std::make_unique<TftpServer>(o);
+        ASSERT_TRUE(server_->start()) << qPrintable(server_->errorText());
+    }
+    // curl's exit code and the bytes it read (or sent).
+    std::pair<int, QByteArray> curl(const QStringList& args) {
+        const QString curl = QStandardPaths::findExecutable("curl");
+        if (curl.isEmpty())
+            return {-1, {}};
+        QProcess p;
+        p.start(curl, QStringList{"-s", "--max-time", "5"} + args);
+        vx::test::pumpUntil([&p] { return p.state() == QProcess::NotRunning; }, 8000);
+        p.waitForFinished(100);
+        return {p.exitCode(), p.readAllStandardOutput()};
+    }
+    QString url(const QString& name) const {
+        return QStringLiteral("tftp://127.0.0.1:%1/%2").arg(server_->port()).arg(name);
+    }
+    QTemporaryDir dir_;
+    QString folder_;
+    std::unique_ptr<TftpServer> server_;
+};
+
+TEST_F(ExtenderTftp, ServesFirmwareReadOnlyFromItsFolder) {
+    if (QStandardPaths::findExecutable("curl").isEmpty())
+        GTEST_SKIP() << "curl is not installed";
+    const auto fw = curl({url("fw.bin")});
+    EXPECT_EQ(fw.first, 0);
+    EXPECT_EQ(fw.second, firmware("RX", "9.9", 1300));
+    const auto exact = curl({url("exact.bin")});
+    EXPECT_EQ(exact.first, 0);
+    EXPECT_EQ(exact.second.size(), 1536);
+
+    int refused = 0;
+    QObject::connect(server_.get(), &TftpServer::requestRefused, [&refused] { ++refused; });
+    for (const char* name : {"notes.txt", "missing.bin", "link.bin", "..%2Foutside.bin"}) {
+        const auto r = curl({url(name)});
+        EXPECT_NE(r.first, 0) << name;
+        EXPECT_TRUE(r.second.isEmpty()) << name;
+    }
+    const QString upload = dir_.filePath("up.bin");
+    writeFile(upload, "new");
+    const auto put = curl({"-T", upload, url("up.bin")});
+    EXPECT_NE(put.first, 0);
+    EXPECT_FALSE(QFile::exists(folder_ + "/up.bin"));
+    EXPECT_EQ(refused, 5);
+}
+
+TEST(ExtenderTftpPackets, RequestsAndErrors) {
+    int op = 0;
+    QString file, mode;
+    ASSERT_TRUE(parseTftpRequest(QByteArray("\0\1fw.bin\0octet\0", 16), &op, &file, &mode));
+    EXPECT_EQ(op, 1);
+    EXPECT_EQ(file, "fw.bin");
+    EXPECT_EQ(mode, "octet");
+    EXPECT_FALSE(parseTftpRequest(QByteArray("\0\1fw.bin", 8), &op, &file, &mode));
+    EXPECT_FALSE(parseTftpRequest(QByteArray("\0", 1), &op, &file, &mode));
+    EXPECT_EQ(tftpError(2, "x"), QByteArray("\0\5\0\2x\0", 6));
+}
+
+TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
+    QTemporaryDir dir, source;
+    const QString file = source.filePath("km_rx.bin");
+    writeFile(file, firmware("RX", "V7.7", 70000));
+    const PublishedFirmware p = publishFirmware(file, dir.filePath("data"), QDate::currentDate());
+    ASSERT_FALSE(p.path.isEmpty());
+    TftpServer::Options o;
+    o.port = 0;
+    o.folder = dir.filePath("data");
+    o.offer = isOfferableFirmware;
+    TftpServer server(o);
+    ASSERT_TRUE(server.start());
+
+    tools::BoxEmulator emulator(emulatorOptions("127.0.0.70", 1, 1));
+    ASSERT_TRUE(emulator.start());
+    ExtenderSettings settings = testSettings(emulator.port());
+    UpgradeJob job;
+    job.address = "127.0.0.71";
+    job.deviceId = "KMRX0001";
+    job.firmware = p;
+    job.date = QDate::currentDate();
+    job.tftpPort = server.port();
+    auto codes = std::make_shared<QList<int>>();
+    const UpgradeResult r = runAside([job, settings, codes] {
+        return runUpgrade(job, settings, nullptr,
+                          [codes](const QString&, int code) { codes->append(code); });
+    });
+    EXPECT_EQ(r.outcome, UpgradeResult::Fetched);
+    EXPECT_EQ(*codes, (QList<int>{1, 2}));
+    EXPECT_EQ(emulator.box(1).upgrades, 1);
+    EXPECT_EQ(emulator.box(1).appVer, "V7.7");
+
+    // A wrong upgrade word: the box refuses at once.
+    settings.upgradeSalt = "otherwrd";
+    codes->clear();
+    const UpgradeResult refused = runAside([job, settings, codes] {
+        return runUpgrade(job, settings, nullptr,
+                          [codes](const QString&, int code) { codes->append(code); });
+    });
+    EXPECT_EQ(refused.outcome, UpgradeResult::Failed);
+    EXPECT_EQ(*codes, QList<int>{0});
+
+    // A silent box gives no token.
+    emulator.setFault(1, tools::BoxFault::Silent);
+    settings.replyTimeoutMs = 300;
+    const UpgradeResult silent = runAside([job, settings] {
+        return runUpgrade(job, settings, nullptr, {});
+    });
+    EXPECT_EQ(silent.outcome, UpgradeResult::NoToken);
+}
+
+}  // namespace
+}  // namespace vx::extender::test

@@ -2,17 +2,8 @@
 
 namespace vx::extender {
 
-UpgradeResult runUpgrade(const UpgradeJob& job, const ExtenderSettings& settings,
-                         const std::atomic<bool>* stop,
+UpgradeResult runUpgrade(BoxClient& client, const UpgradeJob& job, const ExtenderSettings& settings,
                          const std::function<void(const QString&, int)>& progress) {
-    ClientOptions options;
-    options.boxPort = settings.boxPort;
-    options.localPortBase = settings.localPortBase;
-    options.replyTimeoutMs = settings.replyTimeoutMs;
-    options.upgradeTimeoutMs = settings.upgradeTimeoutMs;
-    options.monitorLog = true;
-    options.stop = stop;
-    BoxClient client(options);
     client.setBox(job.address);
     UpgradeResult result;
     const QString date = upgradeDateText(job.date);

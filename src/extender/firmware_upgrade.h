@@ -25,8 +25,7 @@ struct UpgradeResult {
     RpcOutcome rpc;
 };
 
-UpgradeResult runUpgrade(const UpgradeJob& job, const ExtenderSettings& settings,
-                         const std::atomic<bool>* stop,
+UpgradeResult runUpgrade(BoxClient& client, const UpgradeJob& job, const ExtenderSettings& settings,
                          const std::function<void(const QString& hardId, int code)>& progress);
 
 }  // namespace vx::extender

@@ -201,7 +201,8 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     job.tftpPort = server.port();
     auto codes = std::make_shared<QList<int>>();
     const UpgradeResult r = runAside([job, settings, codes] {
-        return runUpgrade(job, settings, nullptr,
+        BoxClient client(clientOptions(settings.boxPort, settings.replyTimeoutMs));
+        return runUpgrade(client, job, settings,
                           [codes](const QString&, int code) { codes->append(code); });
     });
     EXPECT_EQ(r.outcome, UpgradeResult::Fetched);
@@ -213,7 +214,8 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     settings.upgradeSalt = "otherwrd";
     codes->clear();
     const UpgradeResult refused = runAside([job, settings, codes] {
-        return runUpgrade(job, settings, nullptr,
+        BoxClient client(clientOptions(settings.boxPort, settings.replyTimeoutMs));
+        return runUpgrade(client, job, settings,
                           [codes](const QString&, int code) { codes->append(code); });
     });
     EXPECT_EQ(refused.outcome, UpgradeResult::Failed);
@@ -223,7 +225,8 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     emulator.setFault(1, tools::BoxFault::Silent);
     settings.replyTimeoutMs = 300;
     const UpgradeResult silent = runAside([job, settings] {
-        return runUpgrade(job, settings, nullptr, {});
+        BoxClient client(clientOptions(settings.boxPort, settings.replyTimeoutMs));
+        return runUpgrade(client, job, settings, {});
     });
     EXPECT_EQ(silent.outcome, UpgradeResult::NoToken);
 }

@@ -272,11 +272,12 @@ void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress&
     auto send = [&](const QJsonObject& o) { reply(index, wire(o), from, port); };
     auto ok = [&](const QJsonValue& result) { send(resultOf(id, result)); };
     auto fail = [&](int code, const QString& message) { send(errorOf(id, code, message)); };
-    if (b.fault == BoxFault::ErrorObject && method != QLatin1String("prelogin")) {
+    const bool loginStep = method == QLatin1String("prelogin") || method == QLatin1String("login");
+    if (b.fault == BoxFault::ErrorObject && !loginStep) {
         fail(b.faultParam ? b.faultParam : 1000, QStringLiteral("emulated error"));
         return;
     }
-    const bool wrongTypes = b.fault == BoxFault::WrongTypes;
+    const bool wrongTypes = b.fault == BoxFault::WrongTypes && !loginStep;
     auto needToken = [&]() -> bool {
         if (tokens_.value(token, -1) == index)
             return true;
@@ -510,7 +511,14 @@ void BoxEmulator::startUpgrade(int index, QString serverIp, int serverPort, QStr
                     b.firmwareName = name;
                     b.firmware = data;
                     ++b.upgrades;
-                    b.appVer = QString::fromLatin1(data.mid(1024, 32)).remove(QChar(0)).trimmed();
+                    QByteArray version = data.mid(1024, 32);
+                    for (qsizetype i = 0; i < version.size(); ++i) {
+                        if (uchar(version[i]) < 0x20) {
+                            version.truncate(i);
+                            break;
+                        }
+                    }
+                    b.appVer = QString::fromLatin1(version).trimmed();
                 } else {
                     log(QStringLiteral("box %1: firmware size %2/%3 crc %4/%5")
                             .arg(b.deviceId)

@@ -26,8 +26,9 @@ enum class BoxFault {
     Silent,        // requests get no reply (discovery still does)
     Noise,         // a datagram of noise from the box before every reply
     Short,         // a datagram of 2 characters before every reply
-    WrongTypes,    // "result" holds a text where an object is read, a number for set requests
-    ErrorObject,   // every request but prelogin and discovery gets an error object `faultParam`
+    WrongTypes,    // "result" holds a text where an object is read, a text for set requests
+                   // (the login steps answer normally)
+    ErrorObject,   // every request but the login steps gets an error object `faultParam`
     OtherAddress,  // replies come from another address
 };
 

@@ -1,0 +1,765 @@
+#include "extender/box_dialogs.h"
+
+#include "extender/box_addresses.h"
+#include "extender/box_protocol.h"
+#include "extender/extender_texts.h"
+#include "foundation/app/debug_log.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/ui/prompt.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vx::extender {
+namespace {
+
+constexpr int kAccountMax = 16;
+
+void tarnixLog(const QString& text) {
+    debugLog(QStringLiteral("tarnix"), text);
+}
+
+QString loginFailText(const QString& kind, const QString& address) {
+    return delphiFormat(kmText("sLoginDeviceFail"), {kind, address});
+}
+
+// The reason a request failed, for the operator.
+QString failureText(const RpcOutcome& o) {
+    if (o.status == RpcStatus::BoxError && o.code >= 0)
+        return rpcErrorText(o.code);
+    if (!o.message.isEmpty())
+        return o.message;
+    return kmText("SActFail");
+}
+
+// Accepts only account characters typed into the edit (pasted text is filtered the same way).
+class AccountKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
+                key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+                key->key() != Qt::Key_Tab && !isAccountKey(key->text()))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QLineEdit* accountEdit(QWidget* parent, bool password, bool filtered) {
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(kAccountMax);
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    if (filtered)
+        e->installEventFilter(new AccountKeyFilter(e));
+    return e;
+}
+
+QLineEdit* addressEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{1,3}(\\.[0-9]{1,3}){3}")), e));
+    e->setToolTip(kmText("sInputContentInvalid"));
+    return e;
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+}  // namespace
+
+bool isAccountKey(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') ||
+                        (u >= u'A' && u <= u'Z') || u == u'_' || u == u'\b';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// ---- General configuration -------------------------------------------------------------
+
+GeneralConfigDialog::GeneralConfigDialog(BoxJobs& jobs, QString address, QString deviceId,
+                                         QWidget* parent)
+    : CnTranslateForm(parent), jobs_(jobs), address_(std::move(address)) {
+    setWindowTitle(kmText("SKmGeneralCaption"));
+    auto* kind = new QGroupBox(kmText("SKmDeviceKind"), this);
+    txButton = new QRadioButton(QStringLiteral("TX"), kind);
+    rxButton = new QRadioButton(QStringLiteral("RX"), kind);
+    txButton->setEnabled(false);
+    rxButton->setEnabled(false);
+    auto* kindRow = new QHBoxLayout(kind);
+    kindRow->addWidget(txButton);
+    kindRow->addWidget(rxButton);
+    aliasEdit = new QLineEdit(this);
+    aliasEdit->setMaxLength(32);
+    idEdit = new QLineEdit(deviceId, this);
+    cmdPortEdit = new QLineEdit(QStringLiteral("65535"), this);
+    lifeEdit = new QLineEdit(QStringLiteral("30"), this);
+    udpPortEdit = new QLineEdit(QStringLiteral("65535"), this);
+    for (QLineEdit* e : {idEdit, cmdPortEdit, lifeEdit, udpPortEdit})
+        e->setReadOnly(true);
+    auto* form = new QFormLayout;
+    form->addRow(kind);
+    form->addRow(kmText("SKmAlias"), aliasEdit);
+    form->addRow(kmText("SKmDeviceId"), idEdit);
+    form->addRow(kmText("SKmCmdPort"), cmdPortEdit);
+    form->addRow(kmText("SKmTokenLife"), lifeEdit);
+    form->addRow(kmText("SKmUdpPort"), udpPortEdit);
+    applyButton = new QPushButton(kmText("SKmApply"), this);
+    closeButton = new QPushButton(kmText("SKmClose"), this);
+    connect(applyButton, &QPushButton::clicked, this, &GeneralConfigDialog::apply);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&jobs_, &BoxJobs::busyChanged, applyButton, [this](bool busy) { applyButton->setDisabled(busy); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({applyButton, closeButton}));
+    formCreated();
+}
+
+void GeneralConfigDialog::showEvent(QShowEvent* event) {
+    CnTranslateForm::showEvent(event);
+    if (!readStarted_)
+        readBox();
+}
+
+QString GeneralConfigDialog::alias() const {
+    return aliasEdit->text();
+}
+
+void GeneralConfigDialog::readBox() {
+    readStarted_ = true;
+    struct Read {
+        LoginOutcome login;
+        RpcOutcome rpc;
+        GeneralConfig config;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString address = address_;
+    jobs_.run<Read>(
+        this,
+        [settings, address](BoxClient& c) {
+            Read r;
+            r.login = loginBox(c, settings, address, 3);
+            if (!r.login.ok())
+                return r;
+            r.rpc = c.getGeneralConfig(r.login.token, 5, &r.config);
+            c.logout(r.login.token, 6);
+            return r;
+        },
+        [this](const Read& r) {
+            if (!r.login.ok()) {
+                tarnixLog(loginFailText(kmText("sRxDevice"), address_));
+                return;
+            }
+            if (!r.rpc.ok())
+                return;
+            read_ = r.config;
+            (r.config.deviceType == kRxBox ? rxButton : txButton)->setChecked(true);
+            aliasEdit->setText(r.config.alias);
+            cmdPortEdit->setText(QString::number(r.config.cmdPort));
+            lifeEdit->setText(QString::number(r.config.expiresIn));
+            udpPortEdit->setText(QString::number(r.config.udpPort));
+        });
+}
+
+void GeneralConfigDialog::apply() {
+    if (jobs_.busy())
+        return;
+    if (aliasEdit->text().isEmpty()) {
+        showInformation(kmText("sAliasNULL"), this);
+        return;
+    }
+    // The read-only fields hold placeholders until the box was read: never send those.
+    if (!read_) {
+        showInformation(kmText("SKmReadFailed"), this);
+        return;
+    }
+    auto number = [](QLineEdit* e, int fallback) {
+        bool ok = false;
+        const int v = e->text().trimmed().toInt(&ok);
+        return ok ? v : fallback;
+    };
+    GeneralConfig c = *read_;
+    c.alias = aliasEdit->text();
+    c.udpPort = number(udpPortEdit, 65001);
+    if (c.udpPort < 1 || c.udpPort > 65535) {
+        showInformation(kmText("sUDPPortInValid"), this);
+        return;
+    }
+    c.cmdPort = number(cmdPortEdit, 64999);
+    if (c.cmdPort < 1 || c.cmdPort > 65535) {
+        showInformation(kmText("sUDPPortInValidRev"), this);
+        return;
+    }
+    c.expiresIn = number(lifeEdit, 5);
+    if (c.expiresIn < 1 || c.expiresIn > 30) {
+        showInformation(kmText("sTokenTimeoutInValid"), this);
+        return;
+    }
+    c.protocol = 0;
+    c.authMode = 1;
+    struct Sent {
+        LoginOutcome login;
+        RpcOutcome rpc;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString address = address_;
+    jobs_.run<Sent>(
+        this,
+        [settings, address, c](BoxClient& client) {
+            Sent s;
+            s.login = loginBox(client, settings, address, 3);
+            if (s.login.ok())
+                s.rpc = client.setGeneralConfig(c, s.login.token, 6);
+            return s;
+        },
+        [this, c](const Sent& s) {
+            if (!s.login.ok()) {
+                const QString kind = c.deviceType == kTxBox   ? kmText("sTxDevice")
+                                     : c.deviceType == kRxBox ? kmText("sRxDevice")
+                                                              : QString();
+                showInformation(loginFailText(kind, address_), this);
+                return;
+            }
+            if (!s.rpc.ok()) {
+                showInformation(kmText("SActFail") + u'\n' + failureText(s.rpc), this);
+                return;
+            }
+            showInformation(kmText("SActSucc"), this);
+            accept();
+        });
+}
+
+// ---- Address entry -----------------------------------------------------------------------
+
+IpEditDialog::IpEditDialog(const NetParam& values, QWidget* parent) : CnTranslateForm(parent) {
+    setWindowTitle(kmText("SKmIpCaption"));
+    ipEdit = addressEdit(this);
+    maskEdit = addressEdit(this);
+    gatewayEdit = addressEdit(this);
+    ipEdit->setText(values.ip);
+    maskEdit->setText(values.netmask);
+    gatewayEdit->setText(values.gateway);
+    maskEdit->installEventFilter(this);
+    auto* form = new QFormLayout;
+    form->addRow(kmText("SKmIpv4"), ipEdit);
+    form->addRow(kmText("SKmIpv4Mask"), maskEdit);
+    form->addRow(kmText("SKmIpv4Gateway"), gatewayEdit);
+    auto* ok = new QPushButton(kmText("SKmOkO"), this);
+    auto* cancel = new QPushButton(kmText("SKmCancelC"), this);
+    connect(ok, &QPushButton::clicked, this, &IpEditDialog::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({ok, cancel}));
+    formCreated();
+}
+
+bool IpEditDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == maskEdit && event->type() == QEvent::FocusIn &&
+        maskEdit->text().trimmed().isEmpty())
+        maskEdit->setText(QStringLiteral("255.255.255.0"));
+    return CnTranslateForm::eventFilter(watched, event);
+}
+
+NetParam IpEditDialog::values() const {
+    return {QStringLiteral("e0"), ipEdit->text().trimmed(), maskEdit->text().trimmed(),
+            gatewayEdit->text().trimmed()};
+}
+
+void IpEditDialog::confirm() {
+    if (!isUsableAddress(ipEdit->text())) {
+        showInformation(kmText("sIPInvalid"), this);
+        ipEdit->setFocus();
+        return;
+    }
+    if (!isValidNetmask(maskEdit->text())) {
+        showInformation(kmText("sSubMaskInvalid"), this);
+        maskEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+// ---- Network parameters ------------------------------------------------------------------
+
+NetParamDialog::NetParamDialog(BoxJobs& jobs, const NetParam& current, QWidget* parent)
+    : CnTranslateForm(parent), jobs_(jobs), current_(current) {
+    setWindowTitle(kmText("SKmNetCaption"));
+    auto* group = new QGroupBox(kmText("SKmNetList"), this);
+    list = new QTreeWidget(group);
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({kmText("SKmNumber"), kmText("SKmIpAddress"), kmText("SKmNetmask"),
+                           kmText("SKmGateway")});
+    (new QVBoxLayout(group))->addWidget(list);
+    auto* add = new QPushButton(kmText("SKmAddA"), this);
+    auto* remove = new QPushButton(kmText("SKmDeleteD"), this);
+    auto* edit = new QPushButton(kmText("SKmEditE"), this);
+    auto* close = new QPushButton(kmText("SKmCloseC"), this);
+    add->setEnabled(false);
+    remove->setEnabled(false);
+    connect(edit, &QPushButton::clicked, this, &NetParamDialog::editRow);
+    connect(list, &QTreeWidget::itemDoubleClicked, this, &NetParamDialog::editRow);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&jobs_, &BoxJobs::busyChanged, edit, [edit](bool busy) { edit->setDisabled(busy); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttonRow({add, remove, edit, close}));
+    editor_ = [this](const NetParam& v) -> std::optional<NetParam> {
+        IpEditDialog dialog(v, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.values();
+    };
+    showRow();
+    formCreated();
+}
+
+void NetParamDialog::showRow() {
+    list->clear();
+    new QTreeWidgetItem(list, {QStringLiteral("1"), current_.ip, current_.netmask, current_.gateway});
+    list->setCurrentItem(list->topLevelItem(0));
+}
+
+void NetParamDialog::editRow() {
+    if (jobs_.busy())
+        return;
+    const auto edited = editor_(current_);
+    if (!edited)
+        return;
+    if (edited->ip == current_.ip && edited->netmask == current_.netmask &&
+        edited->gateway == current_.gateway) {
+        showInformation(kmText("sModifyItemNULL"), this);
+        return;
+    }
+    if (!sameSubnet(edited->ip, edited->gateway, edited->netmask)) {
+        showInformation(kmText("sIPGateWayNeedEqual"), this);
+        return;
+    }
+    send(*edited);
+}
+
+void NetParamDialog::send(const NetParam& values) {
+    struct Sent {
+        LoginOutcome login;
+        RpcOutcome rpc;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString old = current_.ip;
+    NetParam p = values;
+    p.name = QStringLiteral("e0");
+    jobs_.run<Sent>(
+        this,
+        [settings, old, p](BoxClient& c) {
+            Sent s;
+            s.login = loginBox(c, settings, old, 3);
+            // Without a token nothing is sent: the box would refuse it anyway.
+            if (s.login.ok())
+                s.rpc = c.setNetParam(p, s.login.token, 8);
+            return s;
+        },
+        [this, p](const Sent& s) {
+            if (!s.login.ok()) {
+                showInformation(loginFailText(QString(), current_.ip) + u'\n' + kmText("SKmNoToken"), this);
+                return;
+            }
+            if (!s.rpc.ok()) {
+                showInformation(failureText(s.rpc), this);
+                return;
+            }
+            current_ = p;
+            showRow();
+            showInformation(kmText("SActSucc"), this);
+        });
+}
+
+// ---- Box users ---------------------------------------------------------------------------
+
+BoxUserDialog::BoxUserDialog(BoxJobs& jobs, QString address, BoxUserStore& store, QWidget* parent)
+    : CnTranslateForm(parent), jobs_(jobs), address_(std::move(address)), store_(store) {
+    setWindowTitle(kmText("SKmUsersCaption"));
+    store_.clear();
+    auto* group = new QGroupBox(kmText("SKmUserList"), this);
+    list = new QTreeWidget(group);
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({kmText("SKmNumber"), kmText("SKmUserName"), kmText("SKmGroup")});
+    (new QVBoxLayout(group))->addWidget(list);
+    userEdit = accountEdit(this, false, true);
+    passwordEdit = accountEdit(this, true, true);
+    repeatEdit = accountEdit(this, true, false);
+    oldPasswordEdit = accountEdit(this, true, false);
+    groupBox = new QComboBox(this);
+    groupBox->addItems({kmText("SUserMgr"), kmText("SUserNormal")});
+    groupBox->setEnabled(false);
+    auto* form = new QFormLayout;
+    form->addRow(kmText("SKmUserLabel"), userEdit);
+    form->addRow(kmText("SKmPasswordLabel"), passwordEdit);
+    form->addRow(kmText("SKmRepeatPassword"), repeatEdit);
+    form->addRow(kmText("SKmOldPassword"), oldPasswordEdit);
+    form->addRow(kmText("SKmGroup"), groupBox);
+    editButton = new QPushButton(kmText("SKmEditE"), this);
+    saveButton = new QPushButton(kmText("SKmSaveS"), this);
+    auto* close = new QPushButton(kmText("SKmCloseC"), this);
+    connect(editButton, &QPushButton::clicked, this, &BoxUserDialog::enterEditMode);
+    connect(saveButton, &QPushButton::clicked, this, &BoxUserDialog::save);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(list, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { selectRow(list->indexOfTopLevelItem(item)); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({editButton, saveButton, close}));
+    setEditMode(false);
+    formCreated();
+}
+
+void BoxUserDialog::showEvent(QShowEvent* event) {
+    CnTranslateForm::showEvent(event);
+    if (!readStarted_)
+        readBox();
+}
+
+void BoxUserDialog::setEditMode(bool on) {
+    editMode_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{userEdit, passwordEdit, repeatEdit,
+                                                      oldPasswordEdit, saveButton})
+        w->setEnabled(on);
+    editButton->setEnabled(!on);
+}
+
+void BoxUserDialog::enterEditMode() {
+    setEditMode(true);
+}
+
+void BoxUserDialog::rebuildList() {
+    list->clear();
+    int n = 0;
+    for (const BoxUserItem& u : store_.users()) {
+        if (u.userLevel != 1)
+            continue;
+        new QTreeWidgetItem(list, {QString::number(++n), u.userName, kmText("SUserNormal")});
+    }
+}
+
+void BoxUserDialog::readBox() {
+    readStarted_ = true;
+    struct Read {
+        LoginOutcome login;
+        RpcOutcome rpc;
+        QList<BoxUser> users;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString address = address_;
+    jobs_.run<Read>(
+        this,
+        [settings, address](BoxClient& c) {
+            Read r;
+            r.login = loginBox(c, settings, address, 3);
+            if (!r.login.ok())
+                return r;
+            r.rpc = c.getUserList(r.login.token, 15, &r.users);
+            if (r.rpc.ok())
+                c.logout(r.login.token, 3);
+            return r;
+        },
+        [this](const Read& r) {
+            if (!r.login.ok()) {
+                showInformation(loginFailText(kmText("sRxDevice"), address_), this);
+                return;
+            }
+            if (!r.rpc.ok()) {
+                showInformation(kmText("sGetUserListFail"), this);
+                return;
+            }
+            store_.clear();
+            for (const BoxUser& u : r.users)
+                store_.add({u.username, QString(), u.userLevel});
+            rebuildList();
+            for (int i = 0; i < store_.users().size(); ++i) {
+                if (store_.users()[i].userLevel == 1) {
+                    userEdit->setText(store_.users()[i].userName);
+                    groupBox->setCurrentIndex(1);
+                    break;
+                }
+            }
+        });
+}
+
+void BoxUserDialog::selectRow(int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (!item)
+        return;
+    list->setCurrentItem(item);
+    selected_ = store_.indexOf(item->text(1));
+    userEdit->setText(item->text(1));
+    if (selected_ >= 0)
+        groupBox->setCurrentIndex(store_.users()[selected_].userLevel == 0 ? 0 : 1);
+}
+
+void BoxUserDialog::save() {
+    if (!editMode_ || selected_ < 0 || jobs_.busy())
+        return;
+    if (userEdit->text().isEmpty()) {
+        showError(kmText("SUserIsEmpty"), this);
+        return;
+    }
+    if (passwordEdit->text().isEmpty() || passwordEdit->text() != repeatEdit->text()) {
+        showError(kmText("SUserPassError"), this);
+        passwordEdit->clear();
+        repeatEdit->clear();
+        return;
+    }
+    const BoxUserItem old = store_.users()[selected_];
+    const QString user = userEdit->text(), password = passwordEdit->text(),
+                  oldPassword = oldPasswordEdit->text();
+    struct Sent {
+        LoginOutcome login;
+        RpcOutcome rpc;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString address = address_;
+    jobs_.run<Sent>(
+        this,
+        [settings, address, user, password, old, oldPassword](BoxClient& c) {
+            Sent s;
+            s.login = loginBox(c, settings, address, 3);
+            if (!s.login.ok())
+                return s;
+            s.rpc = c.modifyUser(s.login.token, user, password, old.userName, oldPassword,
+                                 old.userLevel, 3);
+            c.logout(s.login.token, 4);
+            return s;
+        },
+        [this, user, password, old](const Sent& s) {
+            if (!s.login.ok()) {
+                showInformation(loginFailText(kmText("sRxDevice"), address_), this);
+                return;
+            }
+            if (!s.rpc.ok()) {
+                showInformation(failureText(s.rpc), this);
+                return;
+            }
+            showInformation(kmText("SActSucc"), this);
+            const int i = store_.indexOf(old.userName);
+            if (i >= 0) {
+                store_.at(i).userName = user;
+                store_.at(i).password = password;
+            }
+            rebuildList();
+            for (QLineEdit* e : {userEdit, passwordEdit, repeatEdit, oldPasswordEdit})
+                e->clear();
+            groupBox->setCurrentIndex(1);
+            selected_ = -1;
+            setEditMode(false);
+        });
+}
+
+// ---- Business link -----------------------------------------------------------------------
+
+BusinessLinkDialog::BusinessLinkDialog(BoxJobs& jobs, const BoxRecord& rx, QString txAddress,
+                                       const QString& user, const QString& password,
+                                       QWidget* parent)
+    : QDialog(parent), jobs_(jobs), rx_(rx), txAddress_(std::move(txAddress)) {
+    setWindowTitle(kmText("SKmLinkCaption"));
+    auto* target = new QGroupBox(kmText("SKmTargetRx"), this);
+    serialEdit = new QLineEdit(rx.deviceId, target);
+    addressEdit = new QLineEdit(rx.address(), target);
+    portEdit = new QLineEdit(target);
+    for (QLineEdit* e : {serialEdit, addressEdit, portEdit})
+        e->setReadOnly(true);
+    auto* targetForm = new QFormLayout(target);
+    targetForm->addRow(kmText("SKmSerial"), serialEdit);
+    targetForm->addRow(kmText("SKmIpv4"), addressEdit);
+    targetForm->addRow(kmText("SKmLinkPort"), portEdit);
+    auto* protocol = new QGroupBox(kmText("SKmProtocol"), this);
+    auto* udp = new QRadioButton(QStringLiteral("UDP"), protocol);
+    auto* tcp = new QRadioButton(QStringLiteral("TCP"), protocol);
+    udp->setChecked(true);
+    udp->setEnabled(false);
+    tcp->setEnabled(false);
+    auto* protocolRow = new QHBoxLayout(protocol);
+    protocolRow->addWidget(udp);
+    protocolRow->addWidget(tcp);
+    auto* auth = new QGroupBox(kmText("SKmAuthMode"), this);
+    auto* none = new QRadioButton(kmText("SKmNoAuth"), auth);
+    auto* required = new QRadioButton(kmText("SKmAuth"), auth);
+    required->setChecked(true);
+    none->setEnabled(false);
+    required->setEnabled(false);
+    auto* authRow = new QHBoxLayout(auth);
+    authRow->addWidget(none);
+    authRow->addWidget(required);
+    userEdit = accountEdit(this, false, true);
+    passwordEdit = accountEdit(this, true, true);
+    userEdit->setText(user);
+    passwordEdit->setText(password);
+    auto* form = new QFormLayout;
+    form->addRow(kmText("SKmLinkUser"), userEdit);
+    form->addRow(kmText("SKmLinkPassword"), passwordEdit);
+    applyButton = new QPushButton(kmText("SKmApply"), this);
+    auto* close = new QPushButton(kmText("SKmClose"), this);
+    connect(applyButton, &QPushButton::clicked, this, &BusinessLinkDialog::apply);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&jobs_, &BoxJobs::busyChanged, applyButton, [this](bool busy) { applyButton->setDisabled(busy); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(target);
+    layout->addWidget(protocol);
+    layout->addWidget(auth);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({applyButton, close}));
+}
+
+void BusinessLinkDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!readStarted_)
+        readRx();
+}
+
+void BusinessLinkDialog::readRx() {
+    readStarted_ = true;
+    if (rx_.address().isEmpty()) {
+        tarnixLog(delphiFormat(kmText("sIPNULL"), {kmText("sRxDevice")}));
+        return;
+    }
+    struct Read {
+        LoginOutcome login;
+        RpcOutcome rpc;
+        GeneralConfig config;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString address = rx_.address();
+    jobs_.run<Read>(
+        this,
+        [settings, address](BoxClient& c) {
+            Read r;
+            r.login = loginBox(c, settings, address, 1);
+            if (!r.login.ok())
+                return r;
+            r.rpc = c.getGeneralConfig(r.login.token, 5, &r.config);
+            c.logout(r.login.token, 4);
+            return r;
+        },
+        [this](const Read& r) {
+            if (!r.login.ok()) {
+                tarnixLog(loginFailText(kmText("sRxDevice"), rx_.address()));
+                return;
+            }
+            if (r.rpc.ok())
+                portEdit->setText(QString::number(r.config.udpPort));
+        });
+}
+
+void BusinessLinkDialog::apply() {
+    if (jobs_.busy())
+        return;
+    if (userEdit->text().trimmed().isEmpty()) {
+        showError(kmText("SUserIsEmpty"), this);
+        return;
+    }
+    if (passwordEdit->text().trimmed().isEmpty()) {
+        showError(kmText("SUserPassError"), this);
+        return;
+    }
+    BusinessInfo info;
+    info.targetDeviceSn = serialEdit->text();
+    info.targetIp = addressEdit->text();
+    bool isNumber = false;
+    info.targetPort = portEdit->text().toInt(&isNumber);
+    if (!isNumber)
+        info.targetPort = 65001;
+    info.protocol = 0;
+    info.encryptMode = 3;
+    info.authMode = 1;
+    info.username = userEdit->text().trimmed();
+    info.password = passwordEdit->text().trimmed();
+    struct Sent {
+        LoginOutcome login;
+        RpcOutcome rpc;
+    };
+    const ExtenderSettings settings = jobs_.settings();
+    const QString tx = txAddress_;
+    jobs_.run<Sent>(
+        this,
+        [settings, tx, info](BoxClient& c) {
+            Sent s;
+            s.login = loginBox(c, settings, tx, 1);
+            if (!s.login.ok())
+                return s;
+            s.rpc = c.configBusiness(info, s.login.token, 10);
+            c.logout(s.login.token, 4);
+            return s;
+        },
+        [this](const Sent& s) {
+            if (!s.login.ok()) {
+                showInformation(loginFailText(kmText("sTxDevice"), txAddress_), this);
+                return;
+            }
+            if (!s.rpc.ok()) {
+                // A refused link is reported and not recorded.
+                showInformation(kmText("SBusinessSendFail") + u'\n' + failureText(s.rpc), this);
+                return;
+            }
+            showInformation(kmText("SBusinessSendSucc"), this);
+            accept();
+        });
+}
+
+// ---- Login account -----------------------------------------------------------------------
+
+AccountDialog::AccountDialog(const QString& user, const QString& password, QWidget* parent)
+    : CnTranslateForm(parent) {
+    setWindowTitle(kmText("SKmAccountCaption"));
+    auto* group = new QGroupBox(kmText("SKmAccountGroup"), this);
+    userEdit = accountEdit(group, false, true);
+    passwordEdit = accountEdit(group, true, true);
+    userEdit->setText(user);
+    passwordEdit->setText(password);
+    auto* form = new QFormLayout(group);
+    form->addRow(kmText("SKmUserLabel"), userEdit);
+    form->addRow(kmText("SKmPasswordLabel"), passwordEdit);
+    auto* ok = new QPushButton(kmText("SKmOkO"), this);
+    auto* close = new QPushButton(kmText("SKmCloseC"), this);
+    connect(ok, &QPushButton::clicked, this, &AccountDialog::confirm);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttonRow({ok, close}));
+    formCreated();
+}
+
+void AccountDialog::confirm() {
+    if (userEdit->text().isEmpty()) {
+        showError(kmText("SUserIsEmpty"), this);
+        return;
+    }
+    if (passwordEdit->text().isEmpty()) {
+        showError(kmText("SUserPassError"), this);
+        return;
+    }
+    accept();
+}
+
+}  // namespace vx::extender

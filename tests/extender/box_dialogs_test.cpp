@@ -1,0 +1,246 @@
+#include "extender_fixture.h"
+
+#include "extender/box_addresses.h"
+#include "extender/box_dialogs.h"
+#include "foundation/ui/prompt.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace vx::extender::test {
+namespace {
+
+TEST(ExtenderAddresses, ChecksByNumbers) {
+    const struct {
+        const char* text;
+        bool valid, usable, mask;
+    } cases[] = {
+        {"10.0.0.0", true, true, false},
+        {"1.2.3.4", true, true, false},
+        {"192.168.100.200", true, true, false},
+        {"0.0.0.0", true, false, false},
+        {"0.1.2.3", true, false, false},
+        {"255.255.255.255", true, true, true},
+        {"255.255.255.0", true, true, true},
+        {"255.0.255.0", true, true, false},
+        {"256.1.1.1", false, false, false},
+        {"1.2.3", false, false, false},
+        {"1.2.3.4.5", false, false, false},
+        {"a.b.c.d", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidIPv4(c.text), c.valid) << c.text;
+        EXPECT_EQ(isUsableAddress(c.text), c.usable) << c.text;
+        EXPECT_EQ(isValidNetmask(c.text), c.mask) << c.text;
+    }
+    EXPECT_TRUE(sameSubnet("10.1.1.5", "10.1.2.1", "255.255.0.0"));
+    EXPECT_FALSE(sameSubnet("10.1.1.5", "10.1.2.1", "255.255.255.0"));
+    EXPECT_FALSE(sameSubnet("10.1.1.5", "11.1.1.1", "255.255.255.0"));  // third parts equal
+    EXPECT_FALSE(sameSubnet("10.1.1.5", "", "255.255.255.0"));
+    EXPECT_TRUE(isAccountKey("Ab_09"));
+    EXPECT_FALSE(isAccountKey("a-b"));
+    EXPECT_FALSE(isAccountKey(QStringLiteral("用")));
+}
+
+class ExtenderDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emulator_ = std::make_unique<tools::BoxEmulator>(emulatorOptions("127.0.0.100", 1, 1));
+        ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
+        jobs_ = std::make_unique<BoxJobs>(testSettings(emulator_->port()));
+        previous_ = setPromptService(std::make_shared<FunctionPromptService>(
+            [this](const PromptRequest& r) {
+                prompts_.append(r.text);
+                return PromptButton::Yes;
+            }));
+    }
+    void TearDown() override { setPromptService(previous_); }
+    void settle() { EXPECT_TRUE(vx::test::pumpUntil([this] { return !jobs_->busy(); }, 10000)); }
+
+    std::unique_ptr<tools::BoxEmulator> emulator_;
+    std::unique_ptr<BoxJobs> jobs_;
+    std::shared_ptr<PromptService> previous_;
+    QStringList prompts_;
+};
+
+TEST_F(ExtenderDialogs, GeneralConfigurationReadsAndAppliesTheAlias) {
+    GeneralConfigDialog dialog(*jobs_, "127.0.0.100", "KMTX0001");
+    dialog.readBox();
+    settle();
+    ASSERT_TRUE(dialog.wasRead());
+    EXPECT_EQ(dialog.aliasEdit->text(), QStringLiteral("坐席1"));
+    EXPECT_TRUE(dialog.txButton->isChecked());
+    EXPECT_EQ(dialog.udpPortEdit->text(), "65010");
+
+    dialog.aliasEdit->clear();
+    dialog.apply();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("别名为空。"));
+    const QString alias32(32, QChar(u'Z'));
+    dialog.aliasEdit->setText(alias32);
+    dialog.apply();
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作成功！"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(emulator_->box(0).alias, alias32);
+
+    // A box that reports a token lifetime of 0 cannot take a new alias.
+    emulator_->box(0).expiresIn = 0;
+    GeneralConfigDialog zero(*jobs_, "127.0.0.100", "KMTX0001");
+    zero.readBox();
+    settle();
+    zero.apply();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("token的有效期不合法,范围:1-30(分钟)."));
+}
+
+TEST_F(ExtenderDialogs, PlaceholdersOfAFailedReadAreNeverSent) {
+    emulator_->setFault(0, tools::BoxFault::Silent);
+    ExtenderSettings s = testSettings(emulator_->port());
+    s.replyTimeoutMs = 200;
+    BoxJobs jobs(s);
+    GeneralConfigDialog dialog(jobs, "127.0.0.100", "KMTX0001");
+    dialog.readBox();
+    EXPECT_TRUE(vx::test::pumpUntil([&jobs] { return !jobs.busy(); }, 5000));
+    EXPECT_EQ(dialog.cmdPortEdit->text(), "65535");
+    const int before = emulator_->box(0).requests;
+    dialog.aliasEdit->setText("x");
+    dialog.apply();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("没有读到盒子的设置，不能保存。"));
+    EXPECT_FALSE(jobs.busy());
+    EXPECT_EQ(emulator_->box(0).requests, before);
+}
+
+TEST_F(ExtenderDialogs, NetworkParametersNeedALoginAndASubnet) {
+    NetParamDialog dialog(*jobs_, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"});
+    std::optional<NetParam> answer;
+    dialog.setEditor([&answer](const NetParam&) { return answer; });
+    answer = NetParam{"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"};
+    dialog.editRow();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("没有修改项."));
+    answer = NetParam{"e0", "127.0.0.120", "255.255.255.0", "127.0.1.1"};
+    dialog.editRow();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("IP和网关必须在同一网段！"));
+    // Only the netmask changes: sent.
+    answer = NetParam{"e0", "127.0.0.101", "255.255.0.0", "127.0.0.1"};
+    dialog.editRow();
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作成功！"));
+    EXPECT_EQ(emulator_->box(1).netmask, "255.255.0.0");
+    // A new address: the box moves there.
+    answer = NetParam{"e0", "127.0.0.121", "255.255.0.0", "127.0.0.1"};
+    dialog.editRow();
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作成功！"));
+    EXPECT_EQ(emulator_->box(1).address, "127.0.0.121");
+    EXPECT_EQ(dialog.current().ip, "127.0.0.121");
+    EXPECT_EQ(dialog.list->topLevelItem(0)->text(1), "127.0.0.121");
+
+    // Without a login nothing is sent.
+    emulator_->box(1).users[0].password = "changed";
+    answer = NetParam{"e0", "127.0.0.122", "255.255.0.0", "127.0.0.1"};
+    const int before = emulator_->box(1).requests;
+    dialog.editRow();
+    settle();
+    EXPECT_TRUE(prompts_.takeLast().contains(QStringLiteral("没有登录到盒子")));
+    EXPECT_EQ(emulator_->box(1).requests, before + 2);  // prelogin and login only
+    EXPECT_EQ(emulator_->box(1).address, "127.0.0.121");
+}
+
+TEST_F(ExtenderDialogs, AddressEntryChecksTheAddressAndTheNetmask) {
+    IpEditDialog dialog({"e0", "", "", ""});
+    const struct {
+        const char *ip, *mask;
+        const char16_t* prompt;
+        bool accepted;
+    } cases[] = {
+        {"0.0.0.0", "255.255.255.0", u"IP设置不合法", false},
+        {"0.1.2.3", "255.255.255.0", u"IP设置不合法", false},
+        {"10.0.0.0", "255.0.255.0", u"子网掩码设置不合法", false},
+        {"10.0.0.0", "255.255.255.255", nullptr, true},
+        {"192.168.100.200", "255.255.255.0", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        dialog.setResult(QDialog::Rejected);
+        prompts_.clear();
+        dialog.ipEdit->setText(c.ip);
+        dialog.maskEdit->setText(c.mask);
+        dialog.confirm();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.ip << " " << c.mask;
+        if (c.prompt)
+            EXPECT_EQ(prompts_.value(0), QString::fromUtf16(c.prompt));
+    }
+}
+
+TEST_F(ExtenderDialogs, BoxUsersAreListedAndChanged) {
+    BoxUserStore store;
+    store.add({"stale", "", 1});
+    BoxUserDialog dialog(*jobs_, "127.0.0.101", store);
+    EXPECT_TRUE(store.users().isEmpty());  // cleared on creation
+    dialog.readBox();
+    settle();
+    ASSERT_EQ(store.users().size(), 2);
+    ASSERT_EQ(dialog.list->topLevelItemCount(), 1);  // level-1 users only
+    EXPECT_EQ(dialog.userEdit->text(), "operator");
+    dialog.selectRow(0);
+    dialog.save();  // not in edit mode: nothing
+    EXPECT_FALSE(jobs_->busy());
+    dialog.enterEditMode();
+    dialog.userEdit->setText("Op2");
+    dialog.passwordEdit->setText("n1");
+    dialog.repeatEdit->setText("n2");
+    dialog.save();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("密码错误，请重新输入！"));
+    EXPECT_TRUE(dialog.passwordEdit->text().isEmpty());
+    dialog.passwordEdit->setText("n1");
+    dialog.repeatEdit->setText("n1");
+    dialog.oldPasswordEdit->setText("wrong");
+    dialog.save();
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("无效的密码。"));
+    EXPECT_TRUE(dialog.editMode());
+    dialog.oldPasswordEdit->setText("op123");
+    dialog.save();
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作成功！"));
+    EXPECT_FALSE(dialog.editMode());
+    EXPECT_EQ(emulator_->box(1).users[1].name, "Op2");
+    EXPECT_EQ(emulator_->box(1).users[1].password, "n1");
+    EXPECT_EQ(dialog.list->topLevelItem(0)->text(1), "Op2");
+}
+
+TEST_F(ExtenderDialogs, ARefusedLinkIsReportedAndNotAccepted) {
+    BoxRecord rx;
+    rx.deviceId = "KMRX0001";
+    rx.interfaces.append({"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1", "m"});
+    BusinessLinkDialog dialog(*jobs_, rx, "127.0.0.100", kTestUser, kTestPassword);
+    dialog.readRx();
+    settle();
+    EXPECT_EQ(dialog.portEdit->text(), "65010");
+    emulator_->setFault(0, tools::BoxFault::ErrorObject, 1009);
+    dialog.apply();
+    settle();
+    EXPECT_TRUE(prompts_.takeLast().startsWith(QStringLiteral("业务连接下发失败！")));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    emulator_->setFault(0, tools::BoxFault::None);
+    dialog.apply();
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("业务连接下发成功！"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(emulator_->box(0).links.size(), 1);
+    EXPECT_EQ(emulator_->box(0).links[0].targetPort, 65010);
+    EXPECT_EQ(emulator_->box(0).links[0].state, 0);
+
+    AccountDialog account({}, {});
+    account.confirm();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("帐号不能为空！"));
+    account.userEdit->setText("u");
+    account.confirm();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("密码错误，请重新输入！"));
+    account.passwordEdit->setText("p");
+    account.confirm();
+    EXPECT_EQ(account.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace vx::extender::test

@@ -1,0 +1,232 @@
+#include "extender_fixture.h"
+
+#include "extender/box_dialogs.h"
+#include "extender/extender_window.h"
+#include "foundation/ui/prompt.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtEndian>
+
+namespace vx::extender::test {
+namespace {
+
+class ExtenderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto o = emulatorOptions("127.0.0.140", 2, 2);
+        o.hubAddress = "127.0.0.139";
+        emulator_ = std::make_unique<tools::BoxEmulator>(o);
+        ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
+        previous_ = setPromptService(std::make_shared<FunctionPromptService>(
+            [this](const PromptRequest& r) {
+                prompts_.append(r.text);
+                return PromptButton::Yes;
+            }));
+    }
+    void TearDown() override { setPromptService(previous_); }
+
+    void open(std::function<void(ExtenderWindowOptions&)> adjust = {}) {
+        ExtenderWindowOptions options;
+        options.settings = testSettings(emulator_->port());
+        options.settings.broadcastAddresses = {"127.0.0.139"};
+        options.settings.statusCycleMs = 400;
+        options.settings.tftpPort = 0;
+        options.settings.firmwareFolder = dir_.filePath("data");
+        options.isAdmin = [this](QWidget*) { return admin_; };
+        options.runDialog = [this](QDialog& d) { return answer(d); };
+        if (adjust)
+            adjust(options);
+        window_ = std::make_unique<ExtenderWindow>(options);
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [this] {
+                return window_->model().txRows().size() == 2 &&
+                       window_->model().rxRows().size() == 2;
+            },
+            5000));
+    }
+    void settle() {
+        EXPECT_TRUE(vx::test::pumpUntil([this] { return !window_->jobs().busy(); }, 10000));
+    }
+    // Answers the window's dialogs as an operator would.
+    int answer(QDialog& d) {
+        dialogs_.append(d.metaObject()->className());
+        if (auto* a = qobject_cast<AccountDialog*>(&d)) {
+            prefill_ = {a->userEdit->text(), a->passwordEdit->text()};
+            a->userEdit->setText(kTestUser);
+            a->passwordEdit->setText(linkPassword_);
+            a->confirm();
+        } else if (auto* l = qobject_cast<BusinessLinkDialog*>(&d)) {
+            l->readRx();
+            settle();
+            l->apply();
+            settle();
+        } else if (auto* g = qobject_cast<GeneralConfigDialog*>(&d)) {
+            g->readBox();
+            settle();
+            g->aliasEdit->setText(QStringLiteral("会议室"));
+            g->apply();
+            settle();
+        }
+        return d.result();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<tools::BoxEmulator> emulator_;
+    std::unique_ptr<ExtenderWindow> window_;
+    std::shared_ptr<PromptService> previous_;
+    QStringList prompts_, dialogs_;
+    std::pair<QString, QString> prefill_;
+    QString linkPassword_ = kTestPassword;
+    bool admin_ = true;
+};
+
+TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {
+    emulator_->box(0).links = {{"127.0.0.142", 0}};
+    open();
+    const QList<BoxRow>& tx = window_->model().txRows();
+    EXPECT_EQ(window_->txList->topLevelItemCount(), 2);
+    EXPECT_EQ(window_->rxList->topLevelItem(0)->text(3), QStringLiteral("计算机"));
+    EXPECT_TRUE(vx::test::pumpUntil([&tx] { return tx[0].stateText == QStringLiteral("连接正常"); }, 5000));
+    EXPECT_EQ(tx[0].box.relationIp, "127.0.0.142");
+    EXPECT_EQ(window_->txList->topLevelItem(0)->text(5), QStringLiteral("连接正常"));
+
+    // A box that stops answering is removed by the next check.
+    emulator_->setFault(3, tools::BoxFault::Silent);
+    EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->model().rxRows().size() == 1; }, 8000));
+}
+
+TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
+    open();
+    window_->setFocusedRow(kRxBox, 0);
+    window_->setFocusedRow(kTxBox, 1);
+    window_->linkBusiness();
+    EXPECT_EQ(dialogs_, (QStringList{"vx::extender::AccountDialog", "vx::extender::BusinessLinkDialog"}));
+    ASSERT_EQ(emulator_->box(1).links.size(), 1);
+    EXPECT_EQ(emulator_->box(1).links[0].targetIp, "127.0.0.142");
+    const int row = window_->model().indexOfMac(kTxBox, emulator_->box(1).mac);
+    EXPECT_EQ(window_->model().txRows()[row].box.relationIp, "127.0.0.142");
+
+    // A second link to the same RX box offers the newest account.
+    linkPassword_ = "second";
+    window_->setFocusedRow(kTxBox, 0);
+    window_->linkBusiness();
+    EXPECT_EQ(prefill_.second, kTestPassword);
+    linkPassword_ = "third";
+    window_->linkBusiness();
+    EXPECT_EQ(prefill_.second, "second");
+
+    // Cancelling the focused TX's link clears it after the box did.
+    window_->setFocusedRow(kTxBox, row);
+    window_->cancelBusiness();
+    settle();
+    EXPECT_EQ(prompts_.last(), QStringLiteral("操作成功！"));
+    EXPECT_TRUE(emulator_->box(1).links.isEmpty());
+    EXPECT_TRUE(window_->model().txRows()[row].box.relationIp.isEmpty());
+    EXPECT_EQ(window_->model().txRows()[row].stateText, QStringLiteral("无"));
+}
+
+TEST_F(ExtenderWindowTest, CheckedTxBoxesAreLinkedByTasks) {
+    open();
+    window_->setFocusedRow(kRxBox, 1);
+    window_->model().checkAllShown();
+    QMenu* menu = window_->menuFor(kTxBox);
+    ASSERT_TRUE(menu);
+    QStringList shown;
+    for (QAction* a : menu->actions()) {
+        if (a->isVisible() && !a->isSeparator())
+            shown << a->text();
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("业务连接"), QStringLiteral("取消业务"),
+                                  QStringLiteral("全选"), QStringLiteral("反选"),
+                                  QStringLiteral("版本信息")}));
+    window_->linkBusiness();
+    settle();
+    EXPECT_TRUE(vx::test::pumpUntil(
+        [this] { return emulator_->box(0).links.size() == 1 && emulator_->box(1).links.size() == 1; },
+        8000));
+    EXPECT_EQ(emulator_->box(0).links[0].targetIp, "127.0.0.143");
+    EXPECT_TRUE(window_->model().checkedTxRows().isEmpty());
+    // The rows show the link at once.
+    EXPECT_TRUE(vx::test::pumpUntil(
+        [this] {
+            for (const BoxRow& r : window_->model().txRows())
+                if (r.box.relationIp != "127.0.0.143")
+                    return false;
+            return true;
+        },
+        5000));
+}
+
+TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
+    open();
+    admin_ = false;
+    window_->setFocusedRow(kRxBox, 0);
+    window_->setFocusedRow(kTxBox, 0);
+    const int before = emulator_->box(2).requests;
+    window_->factoryReset(kRxBox);
+    window_->netParams(kRxBox);
+    window_->linkBusiness();
+    window_->cancelBusiness();
+    settle();
+    EXPECT_TRUE(dialogs_.isEmpty());
+    EXPECT_TRUE(prompts_.isEmpty());
+    EXPECT_EQ(emulator_->box(2).requests, before);
+
+    admin_ = true;
+    emulator_->box(2).alias = "keep";
+    window_->factoryReset(kRxBox);
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作成功！"));
+    EXPECT_TRUE(emulator_->box(2).alias.isEmpty());
+    // A box that answers a reset with a non-empty text refused it.
+    emulator_->setFault(2, tools::BoxFault::WrongTypes);
+    window_->factoryReset(kRxBox);
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作失败！"));
+}
+
+TEST_F(ExtenderWindowTest, GeneralConfigurationRenamesTheRow) {
+    open();
+    const int row = window_->model().indexOfMac(kTxBox, emulator_->box(0).mac);
+    window_->setFocusedRow(kTxBox, row);
+    window_->generalConfig(kTxBox);
+    EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
+    EXPECT_EQ(window_->model().txRows()[row].displayName(), QStringLiteral("会议室"));
+}
+
+TEST_F(ExtenderWindowTest, UpgradeServesTheFirmwareAndShowsProgress) {
+    const QString file = dir_.filePath("km_tx.bin");
+    {
+        QByteArray fw(5000, '\x11');
+        qToLittleEndian<quint32>(0x20000000, fw.data());
+        fw.replace(1024, 4, "V3.2");
+        fw.replace(1056, 2, "TX");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fw);
+    }
+    QString chosen = file;
+    open([&chosen](ExtenderWindowOptions& o) {
+        o.chooseFirmware = [&chosen](QWidget*) { return chosen; };
+    });
+    window_->setFocusedRow(kRxBox, 0);
+    window_->upgrade(kRxBox);  // a TX image for an RX box
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("不是一个有效的RX固件文件！"));
+    const int row = window_->model().indexOfMac(kTxBox, emulator_->box(1).mac);
+    window_->setFocusedRow(kTxBox, row);
+    window_->upgrade(kTxBox);
+    settle();
+    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("升级固件文件成功下载！"));
+    EXPECT_EQ(emulator_->box(1).upgrades, 1);
+    EXPECT_EQ(emulator_->box(1).appVer, "V3.2");
+    EXPECT_EQ(window_->statusText(), QStringLiteral("设备Id:::KMTX0002 升级固件文件成功下载！"));
+    ASSERT_TRUE(window_->tftpServer());
+    EXPECT_TRUE(QFile::exists(dir_.filePath("data/km_tx.bin")));
+}
+
+}  // namespace
+}  // namespace vx::extender::test

@@ -38,6 +38,9 @@ for program in "$console" "$emulator" "$matrix_emulator" "$codec_emulator" "$pre
 done
 
 data_root="$build_dir/run-data"
+# Keyboard-mouse extender boxes: discovery asks this address, where the emulator answers for
+# all of its boxes.
+extender_hub=127.0.0.40
 media_server=127.0.0.3
 mkdir -p "$data_root"
 emulator_log="$build_dir/run-emulator.log"
@@ -79,7 +82,12 @@ panels_pid=$!
 capture_pid=""
 media_pid=""
 rtsp_pid=""
+extender_pid=""
 stop_emulator() {
+  if [ -n "$extender_pid" ]; then
+    kill "$extender_pid" 2>/dev/null || true
+    wait "$extender_pid" 2>/dev/null || true
+  fi
   if [ -n "$rtsp_pid" ]; then
     kill "$rtsp_pid" 2>/dev/null || true
     wait "$rtsp_pid" 2>/dev/null || true
@@ -139,7 +147,7 @@ panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_re
   --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \
   --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
-  --media-server "$media_server:17378"
+  --media-server "$media_server:17378" --extender-hub "$extender_hub"
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
@@ -184,6 +192,18 @@ if [ -x "$media_emulator" ]; then
       >/dev/null 2>&1; then
     echo "No stream media server: its emulator did not start (see $media_log)." >&2
   fi
+fi
+
+# Keyboard-mouse extender boxes: three TX boxes on 127.0.0.41-43 and three RX boxes on
+# 127.0.0.44-46 on the box port, with the account and upgrade word the data root holds; they
+# fetch upgrades from the console's TFTP service on port 6969. Every datagram is logged in
+# build/run-extender-emulator.log.
+extender_emulator="$build_dir/tools/extender-emulator"
+extender_log="$build_dir/run-extender-emulator.log"
+if [ -x "$extender_emulator" ]; then
+  "$extender_emulator" --first 127.0.0.41 --tx 3 --rx 3 --port 64999 --hub "$extender_hub" \
+    --data-root "$data_root" --log "$extender_log" >"$build_dir/run-extender-ready.log" 2>&1 &
+  extender_pid=$!
 fi
 
 status=0

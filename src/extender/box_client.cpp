@@ -7,7 +7,12 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkDatagram>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vx::extender {
 namespace {
@@ -35,7 +40,9 @@ RpcOutcome boxError(const Reply& reply) {
 int bindFirstFree(QUdpSocket& socket, int base) {
     for (int port = qMax(1, base); port <= kLocalPortLast; ++port) {
         // Binding is the test: no probe first, so no other program can take the port between.
-        if (socket.bind(QHostAddress::AnyIPv4, quint16(port)))
+        // Without address reuse: on Linux two UDP sockets that both ask for reuse share a port,
+        // and replies would reach the wrong one.
+        if (socket.bind(QHostAddress::AnyIPv4, quint16(port), QAbstractSocket::DontShareAddress))
             return port;
     }
     return 0;
@@ -43,20 +50,40 @@ int bindFirstFree(QUdpSocket& socket, int base) {
 
 BoxClient::BoxClient(ClientOptions options) : options_(options) {}
 
-BoxClient::~BoxClient() = default;
+BoxClient::~BoxClient() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 int BoxClient::localPort() const {
-    return socket_ && socket_->state() == QAbstractSocket::BoundState ? socket_->localPort() : 0;
+    return port_;
 }
 
 bool BoxClient::ensureBound() {
-    if (socket_ && socket_->state() == QAbstractSocket::BoundState)
+    if (fd_ >= 0)
         return true;
     if (bindTried_)
         return false;
     bindTried_ = true;
-    socket_ = std::make_unique<QUdpSocket>();
-    const int port = bindFirstFree(*socket_, options_.localPortBase);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    // No address reuse: binding is the test whether the port is free.
+    for (int p = qMax(1, options_.localPortBase); fd >= 0 && p <= kLocalPortLast; ++p) {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_ANY);
+        at.sin_port = htons(quint16(p));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            port = p;
+            break;
+        }
+    }
+    if (port != 0) {
+        fd_ = fd;
+        port_ = port;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
     if (port == 0) {
         debugLog(kLogTag, QStringLiteral("no free local port from %1 to %2")
                               .arg(options_.localPortBase)
@@ -79,15 +106,35 @@ bool BoxClient::send(const QByteArray& bytes) {
     if (to.isNull() || to.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
     log(true, host_ + u':' + QString::number(options_.boxPort), bytes);
-    return socket_->writeDatagram(bytes, to, quint16(options_.boxPort)) == bytes.size();
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(to.toIPv4Address());
+    at.sin_port = htons(quint16(options_.boxPort));
+    return ::sendto(fd_, bytes.constData(), size_t(bytes.size()), 0,
+                    reinterpret_cast<sockaddr*>(&at), sizeof at) == bytes.size();
+}
+
+bool BoxClient::receive(QByteArray* data, QHostAddress* from, int* port) {
+    char buffer[65536];
+    sockaddr_in at{};
+    socklen_t length = sizeof at;
+    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&at), &length);
+    if (n < 0)
+        return false;
+    *data = QByteArray(buffer, int(n));
+    *from = QHostAddress(ntohl(at.sin_addr.s_addr));
+    *port = ntohs(at.sin_port);
+    return true;
 }
 
 void BoxClient::flush() {
-    while (socket_->hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket_->receiveDatagram();
+    QByteArray data;
+    QHostAddress from;
+    int port = 0;
+    while (receive(&data, &from, &port)) {
         ++dropped_;
-        log(false, d.senderAddress().toString() + u':' + QString::number(d.senderPort()),
-            d.data());
+        log(false, from.toString() + u':' + QString::number(port), data);
     }
 }
 
@@ -98,16 +145,13 @@ RpcOutcome BoxClient::awaitReply(int id, qint64 deadlineMs, Reply* reply) {
     while (true) {
         if (options_.stop && options_.stop->load())
             return outcomeOf(RpcStatus::Stopped);
-        while (socket_->hasPendingDatagrams()) {
-            const QNetworkDatagram d = socket_->receiveDatagram();
-            QHostAddress from = d.senderAddress();
-            bool ok = false;
-            const quint32 v4 = from.toIPv4Address(&ok);  // ::ffff:a.b.c.d as a.b.c.d
-            if (ok)
-                from = QHostAddress(v4);
-            log(false, from.toString() + u':' + QString::number(d.senderPort()), d.data());
-            const QString text = fromWire(d.data());
-            if (from != box || d.senderPort() != options_.boxPort || text.size() < 4 ||
+        QByteArray data;
+        QHostAddress from;
+        int port = 0;
+        while (receive(&data, &from, &port)) {
+            log(false, from.toString() + u':' + QString::number(port), data);
+            const QString text = fromWire(data);
+            if (from != box || port != options_.boxPort || text.size() < 4 ||
                 isDiscoveryAnswer(text)) {
                 ++dropped_;
                 continue;
@@ -123,7 +167,8 @@ RpcOutcome BoxClient::awaitReply(int id, qint64 deadlineMs, Reply* reply) {
         const qint64 left = deadlineMs - clock.elapsed();
         if (left <= 0)
             return outcomeOf(RpcStatus::NoAnswer);
-        socket_->waitForReadyRead(int(qMin<qint64>(left, kWaitSliceMs)));
+        pollfd p{fd_, POLLIN, 0};
+        ::poll(&p, 1, int(qMin<qint64>(left, kWaitSliceMs)));
     }
 }
 

@@ -110,13 +110,17 @@ private:
     // Waits for the next acceptable datagram of request `id` until `deadline`.
     RpcOutcome awaitReply(int id, qint64 deadlineMs, Reply* reply);
     void flush();
+    // The next datagram waiting on the socket (nothing when none); sender in `from`/`port`.
+    bool receive(QByteArray* data, QHostAddress* from, int* port);
     void log(bool out, const QString& peer, const QByteArray& bytes);
     RpcOutcome setRequest(const QString& method, const QJsonObject& params, const QString& token,
                           int id, bool logError);
 
     ClientOptions options_;
     QString host_;
-    std::unique_ptr<QUdpSocket> socket_;
+    // A plain datagram socket: blocking waits in a worker thread need no event loop.
+    int fd_ = -1;
+    int port_ = 0;
     bool bindTried_ = false;
     int dropped_ = 0;
 };

@@ -45,6 +45,8 @@ bool BoxDiscovery::start() {
         debugLog(QStringLiteral("tarnix"), error_);
         return false;
     }
+    // Many boxes answer at once: room for their answers until the loop reads them.
+    socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
     debugLog(QStringLiteral("tarnix"),
              QStringLiteral("绑定本地端口：%1 ").arg(socket_.localPort()));
     runCycle();

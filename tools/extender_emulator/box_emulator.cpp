@@ -173,8 +173,15 @@ void BoxEmulator::onReadable(Slot* slot) {
                 .arg(slot->index >= 0 ? boxes_[slot->index].address : QStringLiteral("hub"))
                 .arg(gbk::decode(d.data())));
         if (slot->index < 0) {
-            for (int i = 0; i < boxes_.size(); ++i)
-                handle(i, d.data(), from, d.senderPort(), true);
+            // Boxes on a network answer a broadcast one after the other, not all at once.
+            for (int i = 0; i < boxes_.size(); ++i) {
+                const QByteArray data = d.data();
+                const quint16 port = quint16(d.senderPort());
+                QTimer::singleShot(i / 8, this, [this, i, data, from, port] {
+                    if (i < boxes_.size())
+                        handle(i, data, from, port, true);
+                });
+            }
         } else {
             handle(slot->index, d.data(), from, d.senderPort(), false);
         }

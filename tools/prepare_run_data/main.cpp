@@ -33,6 +33,7 @@
 // (VXProject.dat) when it has none: see plan_data.h.
 
 #include "codec_data.h"
+#include "extender_data.h"
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/settings/device_paths.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("panel-make"),
          QStringLiteral("The wall's make: Korvane, Hisense, Konze or BARCO."),
          QStringLiteral("make"), QStringLiteral("Korvane")},
+        {QStringLiteral("extender-hub"),
+         QStringLiteral("The extender emulator's discovery address (box port 64999, TFTP 6969)."),
+         QStringLiteral("address")},
         {QStringLiteral("device-id"),
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
@@ -225,6 +229,9 @@ int main(int argc, char** argv) {
             return failWith(QStringLiteral("cannot link the wall's panels to the matrix below ") +
                             root);
     }
+    if (parser.isSet(QStringLiteral("extender-hub")) &&
+        !vx::run::writeExtenderSettings(parser.value(QStringLiteral("extender-hub")), 64999, 6969))
+        return failWith(QStringLiteral("cannot write the extender settings below ") + root);
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
         return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);
     vx::freeUserMgr();

@@ -3,6 +3,7 @@
 #include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "drivers/matrix/script_runner.h"
+#include "extender/extender_texts.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/large_config.h"
@@ -265,6 +266,8 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(t.name) + "=" + t.english + "\n";
     for (const ctrlset::CtrlText& t : ctrlset::ctrlsetTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const extender::ExtenderText& t : extender::extenderTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -282,6 +285,8 @@ bool writeLanguages(const QString& dataRoot) {
     for (const codecs::BoxText& t : codecs::boxTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     for (const ctrlset::CtrlText& t : ctrlset::ctrlsetTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const extender::ExtenderText& t : extender::extenderTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);

@@ -15,6 +15,7 @@
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/catalogue_sources.h"
+#include "main/services/extender_tool_service.h"
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
 #include "main/services/preview_service.h"
@@ -134,6 +135,10 @@ int runConsole(int argc, char** argv) {
             std::make_unique<WindowDisplayWalls>(*window, *connection, wallOps->operations());
         displayWalls->attachCellMenu(features->cells().cellMenu(),
                                      [c = &features->cells()] { return c->clickedCell(); });
+        installExtenderTool([l = QPointer<WindowLaunchers>(&features->launchers())](QWidget*) {
+            if (l)
+                l->monitor();
+        });
         features->launchers().setWallSender(
             [walls = displayWalls.get()](ComType kind, const QByteArray& bytes) {
                 return walls->walls().sendMonitorFrame(kind, bytes);

@@ -1,0 +1,140 @@
+// Discovery and the first status check of 200 emulated extender boxes (100 TX, 100 RX) until
+// the window's list model holds every box with its status applied. Reported as ratios:
+//   - to the floor: 200 bare request/answer exchanges on one socket, one box after the
+//     other, measured in the same run;
+//   - to the protocol's stated ticks: one 200 ms tick per applied record, 400 records (a
+//     discovery record and a status record per box), the time the window's timer needs to
+//     apply them. The model is applied here as fast as records arrive, so this ratio says how
+//     much of the stated time the exchanges themselves take.
+
+#include "extender/box_discovery.h"
+#include "extender/box_protocol.h"
+#include "extender/box_tasks.h"
+#include "extender/extender_model.h"
+#include "extender_emulator/box_emulator.h"
+
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace {
+
+using namespace vx;
+using namespace vx::extender;
+
+constexpr int kTx = 100, kRx = 100;
+constexpr double kTickSeconds = 0.2;
+
+// Turns the event loop until the condition holds or `ms` passed.
+bool spinFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+double floorSeconds(tools::BoxEmulator& emulator) {
+    QUdpSocket socket;
+    socket.bind(QHostAddress::AnyIPv4, 0);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < emulator.count(); ++i) {
+        socket.writeDatagram(discoveryRequest(), QHostAddress(emulator.box(i).address),
+                             quint16(emulator.port()));
+        if (!spinFor([&socket] { return socket.hasPendingDatagrams(); }, 2000))
+            return -1;
+        socket.receiveDatagram();
+    }
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void BM_DiscoveryAndStatusOf200Boxes(benchmark::State& state) {
+    tools::EmulatorOptions o;
+    o.firstAddress = QStringLiteral("127.0.2.1");
+    o.txCount = kTx;
+    o.rxCount = kRx;
+    o.port = 0;
+    o.hubAddress = QStringLiteral("127.0.3.1");
+    o.user = QStringLiteral("bench");
+    o.password = QStringLiteral("bench-pw");
+    tools::BoxEmulator emulator(o);
+    if (!emulator.start()) {
+        state.SkipWithError(qPrintable(emulator.errorText()));
+        return;
+    }
+    ExtenderSettings settings;
+    settings.boxUser = o.user;
+    settings.boxPassword = o.password;
+    settings.boxPort = emulator.port();
+    settings.replyTimeoutMs = 3000;
+    double floor = 0, measured = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double f = floorSeconds(emulator);
+        if (f <= 0) {
+            state.SkipWithError("a box did not answer the floor exchange");
+            return;
+        }
+        ExtenderModel model;
+        BoxTaskPool pool(settings);
+        QObject::connect(&pool, &BoxTaskPool::boxStatus, &model, &ExtenderModel::boxStatus);
+        QObject::connect(&pool, &BoxTaskPool::boxOffline, &model, &ExtenderModel::boxOffline);
+        int done = 0;
+        QObject::connect(&pool, &BoxTaskPool::taskDone, [&done](int) { ++done; });
+        BoxDiscovery::Options d;
+        d.boxPort = emulator.port();
+        d.broadcastAddresses = {o.hubAddress};
+        d.intervalMs = 600000;
+        d.answerWindowMs = 60000;
+        BoxDiscovery discovery(d);
+        QObject::connect(&discovery, &BoxDiscovery::boxFound, &model, &ExtenderModel::boxDiscovered);
+
+        QElapsedTimer t;
+        t.start();
+        discovery.start();
+        const int total = kTx + kRx;
+        const bool listed = spinFor(
+            [&model, total] {
+                while (model.applyNext()) {
+                }
+                return model.txRows().size() + model.rxRows().size() == total;
+            },
+            20000);
+        for (const BoxTaskData& task : model.startStatusCycle(1000000))
+            pool.add(task);
+        const bool checked = spinFor(
+            [&] {
+                while (model.applyNext()) {
+                }
+                return done == total && model.pendingCount() == 0;
+            },
+            60000);
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!listed || !checked ||
+            model.txRows().size() + model.rxRows().size() != size_t(total)) {
+            state.SkipWithError("the list did not become complete");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        floor += f;
+        measured += seconds;
+        ++runs;
+    }
+    if (runs > 0) {
+        state.counters["floor_s"] = floor / runs;
+        state.counters["list_s"] = measured / runs;
+        state.counters["ratio_to_floor"] = measured / floor;
+        state.counters["ratio_to_ticks"] = (measured / runs) / (2 * (kTx + kRx) * kTickSeconds);
+    }
+}
+BENCHMARK(BM_DiscoveryAndStatusOf200Boxes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -6,18 +6,15 @@
 #include "extender/box_discovery.h"
 #include "extender/box_protocol.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/net_namespace.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,19 +26,6 @@
 namespace vx::extender {
 namespace {
 
-std::optional<QString> runIpTool(const QStringList& args) {
-    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"),
-                                                      {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    if (ip.isEmpty())
-        return QStringLiteral("the ip tool is not installed");
-    QProcess p;
-    p.start(ip, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("ip %1: %2")
-            .arg(args.join(u' '), QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
-    return std::nullopt;
-}
-
 // Two namespaces joined by a veth pair: the console's end 10.77.0.1/24 in one, the box's end
 // 10.77.0.2/24 in the other (in one namespace the kernel would drop the broadcast as coming
 // from its own address).
@@ -51,7 +35,7 @@ public:
         const QString base = QStringLiteral("vxkm%1x%2").arg(::getpid()).arg(QRandomGenerator::global()->bounded(100000));
         for (const char* side : {"c", "b"}) {
             const QString name = base + QLatin1String(side);
-            if ((error_ = runIpTool({"netns", "add", name})))
+            if ((error_ = vx::test::runIpTool({"netns", "add", name})))
                 return;
             names_.append(name);
         }
@@ -65,13 +49,13 @@ public:
             {"-n", box, "link", "set", "vxkmb0", "up"},
         };
         for (const QStringList& step : steps) {
-            if ((error_ = runIpTool(step)))
+            if ((error_ = vx::test::runIpTool(step)))
                 return;
         }
     }
     ~BoxNamespaces() {
         for (const QString& name : names_)
-            runIpTool({"netns", "del", name});
+            vx::test::runIpTool({"netns", "del", name});
     }
     BoxNamespaces(const BoxNamespaces&) = delete;
     BoxNamespaces& operator=(const BoxNamespaces&) = delete;
@@ -85,29 +69,6 @@ private:
     std::optional<QString> error_;
 };
 
-// Moves the calling thread into a namespace for the object's lifetime.
-class InNamespace {
-public:
-    explicit InNamespace(const QString& path) {
-        home_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        entered_ = home_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            ::close(target);
-    }
-    ~InNamespace() {
-        if (entered_)
-            ::setns(home_, CLONE_NEWNET);
-        if (home_ >= 0)
-            ::close(home_);
-    }
-    bool entered() const { return entered_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
-};
-
 TEST(ExtenderDiscoveryLive, BroadcastsToTheAdaptersAndHearsTheBox) {
     BoxNamespaces ns;
     if (!ns.ok())
@@ -117,7 +78,7 @@ TEST(ExtenderDiscoveryLive, BroadcastsToTheAdaptersAndHearsTheBox) {
     int fd = -1;
     int boxPort = 0;
     {
-        InNamespace boxSide(ns.boxPath());
+        vx::test::ThreadInNamespace boxSide(ns.boxPath());
         ASSERT_TRUE(boxSide.entered());
         fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
@@ -128,7 +89,7 @@ TEST(ExtenderDiscoveryLive, BroadcastsToTheAdaptersAndHearsTheBox) {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
         boxPort = ntohs(at.sin_port);
     }
-    InNamespace inside(ns.consolePath());
+    vx::test::ThreadInNamespace inside(ns.consolePath());
     ASSERT_TRUE(inside.entered());
     std::atomic<int> requests{0};
     std::atomic<bool> stop{false};

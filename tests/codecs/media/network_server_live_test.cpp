@@ -4,20 +4,17 @@
 // Skipped, with the reason, where no namespace can be made (no privilege or no `ip` tool).
 
 #include "codecs/media/network_server.h"
+#include "testsupport/net_namespace.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,20 +30,6 @@ namespace {
 const QString kConsoleEnd = QStringLiteral("vxcon0");
 const QString kServerEnd = QStringLiteral("vxsrv0");
 
-// Runs `ip` with the arguments; the error text when it fails.
-std::optional<QString> runIp(const QStringList& args) {
-    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"),
-                                                      {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    if (ip.isEmpty())
-        return QStringLiteral("the ip tool is not installed");
-    QProcess p;
-    p.start(ip, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("ip %1: %2")
-            .arg(args.join(u' '), QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
-    return std::nullopt;
-}
-
 // A network namespace holding one veth pair, both ends up; deleted with the object.
 class VethNamespace {
 public:
@@ -54,7 +37,7 @@ public:
         name_ = QStringLiteral("vxdisc%1x%2")
                     .arg(::getpid())
                     .arg(QRandomGenerator::global()->bounded(100000));
-        if ((error_ = runIp({"netns", "add", name_}))) {
+        if ((error_ = vx::test::runIpTool({"netns", "add", name_}))) {
             name_.clear();
             return;
         }
@@ -64,13 +47,13 @@ public:
             {"-n", name_, "link", "set", kServerEnd, "up"},
         };
         for (const QStringList& step : steps) {
-            if ((error_ = runIp(step)))
+            if ((error_ = vx::test::runIpTool(step)))
                 return;
         }
     }
     ~VethNamespace() {
         if (!name_.isEmpty())
-            runIp({"netns", "del", name_});
+            vx::test::runIpTool({"netns", "del", name_});
     }
     VethNamespace(const VethNamespace&) = delete;
     VethNamespace& operator=(const VethNamespace&) = delete;
@@ -82,29 +65,6 @@ public:
 private:
     QString name_;
     std::optional<QString> error_;
-};
-
-// Moves the calling thread into a namespace for the object's lifetime.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const QString& path) {
-        home_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        entered_ = home_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            ::close(target);
-    }
-    ~ThreadInNamespace() {
-        if (entered_)
-            ::setns(home_, CLONE_NEWNET);
-        if (home_ >= 0)
-            ::close(home_);
-    }
-    bool entered() const { return entered_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
 };
 
 // The server stand-in: a packet socket on its end of the pair (made in the namespace) that
@@ -199,7 +159,7 @@ protected:
         if (!ns_->ok())
             GTEST_SKIP() << "no network namespace for the live discovery test: "
                          << ns_->error().toStdString();
-        inside_ = std::make_unique<ThreadInNamespace>(ns_->path());
+        inside_ = std::make_unique<vx::test::ThreadInNamespace>(ns_->path());
         if (!inside_->entered())
             GTEST_SKIP() << "cannot enter the test's network namespace (setns refused)";
     }
@@ -210,7 +170,7 @@ protected:
 
 private:
     std::unique_ptr<VethNamespace> ns_;
-    std::unique_ptr<ThreadInNamespace> inside_;
+    std::unique_ptr<vx::test::ThreadInNamespace> inside_;
 };
 
 TEST_F(MediaServerLive, DiscoveryAndReaddressingOverAVethPair) {

@@ -153,6 +153,10 @@ constexpr CtrlText kTexts[] = {
     {"SVgaModeManual", u"手动", "Manual"},
     {"SVgaPrompt", u"提示", "Note"},
     {"SVgaNewValue", u"请输入新的数值:", "New value:"},
+    {"SVgaReadFailed", u"无法读取 VGA 信息，请检查设备状态和通讯设置！",
+     "The VGA settings cannot be read: check the device and the communication settings!"},
+    {"SVideoReadFailed", u"无法读取 Video 信息，请检查设备状态和通讯设置！",
+     "The video settings cannot be read: check the device and the communication settings!"},
     {"SVgaNoWindow", u"没有读到采样窗口，调整模式和采样窗口不会发送。",
      "The sampling window was not read; the adjust mode and window are not sent."},
     // Display serial control.

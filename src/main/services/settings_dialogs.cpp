@@ -1,11 +1,13 @@
 #include "main/services/settings_dialogs.h"
 
 #include "foundation/config/time_schedule_config.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
 #include "settings/comb_setup_form.h"
 #include "settings/controller_status_forms.h"
+#include "settings/input_adjust_forms.h"
 #include "settings/output_map_form.h"
 #include "settings/screen_test.h"
 #include "settings/device_info_form.h"
@@ -92,6 +94,17 @@ bool SettingsControllerDialogs::editOutputChannels(bool hasGroups,
     walls.columns = columns;
     walls.showScreenIds = showScreenIds;
     return vx::editOutputChannels(walls, parent);
+}
+
+bool SettingsControllerDialogs::editInputProperties(int signalType, int channel, int subChannel,
+                                                    int vgaCardKind, bool readFailuresAllowed,
+                                                    QWidget* parent) {
+    return editInputAdjust(getDeviceMagr(), signalType, channel, subChannel, vgaCardKind,
+                           readFailuresAllowed, parent);
+}
+
+bool SettingsControllerDialogs::hasInputProperties(int signalType, int subChannel) const {
+    return hasInputAdjust(signalType, subChannel);
 }
 
 bool SettingsControllerDialogs::editNetBackground(NetBackgroundRecord& record, QWidget* parent) {

@@ -42,6 +42,9 @@ public:
     bool editOutputChannels(bool hasGroups, const std::array<bool, 4>& valid,
                             const std::array<int, 4>& rows, const std::array<int, 4>& columns,
                             bool showScreenIds, QWidget* parent) override;
+    bool editInputProperties(int signalType, int channel, int subChannel, int vgaCardKind,
+                             bool readFailuresAllowed, QWidget* parent) override;
+    bool hasInputProperties(int signalType, int subChannel) const override;
 
 private:
     std::function<bool()> isAdmin_;

@@ -363,7 +363,13 @@ bool WindowCells::editInputProperties() {
     if (!input)
         return false;
     if (input->signalType != SignalType::NETGround) {
-        if (inputPropertyCaption(int(input->signalType), input->subChannel))
+        ControllerDialogs* dialogs = window_.context().services().controllerDialogs.get();
+        const int type = int(input->signalType);
+        if (dialogs->available() && dialogs->hasInputProperties(type, input->subChannel))
+            return dialogs->editInputProperties(
+                type, input->channel, input->subChannel, input->vgaCardKind,
+                window_.context().offlineMode() || magr_.isDevMode(), &window_);
+        if (inputPropertyCaption(type, input->subChannel))
             showFeatureNotAvailable(&window_);
         return false;
     }

@@ -1,0 +1,238 @@
+#pragma once
+// The live input adjustment dialogs: video inputs (FrmVideoP, FrmMonitorV, FrmMVideoQuad,
+// FrmMonitorV3, by card kind) and VGA inputs (FrmVgaP, FrmVga2P, by board generation). Each
+// keeps the values it was opened with and sends them back on Cancel.
+
+#include "foundation/device/input_param_commands.h"
+#include "foundation/ui/cn_translate_form.h"
+
+#include <optional>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QVBoxLayout;
+
+namespace vx {
+
+class ControllerChannel;
+class LiveAdjust;
+
+// Shared frame of the adjustment dialogs: slider rows with their value texts, OK, Cancel and
+// an optional Default button.
+class AdjustForm : public CnTranslateForm {
+    Q_OBJECT
+public:
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnDefault = nullptr;
+
+protected:
+    AdjustForm(ControllerChannel& channel, const char* name, const QString& caption,
+               QWidget* parent);
+    QSlider* addSlider(QGridLayout* grid, int row, const char* caption, const char* name,
+                       int min, int max, int value);
+    // Sets a slider without its change being sent.
+    void setQuietly(QSlider* slider, int min, int max, int value);
+    void finishLayout(QVBoxLayout* layout, bool withDefault);
+    virtual void confirm() = 0;
+    virtual void restore() = 0;
+    virtual void resetDefaults() {}
+
+    InputParamCommands cmds_;
+    bool filling_ = false;
+
+private:
+    void done(int result) override;
+    bool closing_ = false;
+};
+
+class FrmVideoP : public AdjustForm {
+    Q_OBJECT
+public:
+    FrmVideoP(ControllerChannel& channel, int input, const VideoParams& params,
+              QWidget* parent = nullptr);
+    QSlider* tbBrightness = nullptr;
+    QSlider* tbContrast = nullptr;
+    std::array<QSlider*, 4> tbCrop{};  // horizontal start, width, vertical start, height
+    VideoParams params() const;
+
+private:
+    void fill(const VideoParams& p);
+    void sendCrop(int item);
+    void sendHeight(int to);
+    void confirm() override;
+    void restore() override;
+    void resetDefaults() override;
+
+    int input_;
+    VideoParams original_;
+    int lastHeight_ = 0;
+    LiveAdjust* picture_ = nullptr;
+};
+
+class FrmMonitorV : public AdjustForm {
+    Q_OBJECT
+public:
+    // values: contrast, brightness (kept inverted), left, right, top, bottom, quad, motion.
+    FrmMonitorV(ControllerChannel& channel, int input, int sub, const ParamValues& values,
+                QWidget* parent = nullptr);
+    QSlider* tbBrightness = nullptr;
+    QSlider* tbContrast = nullptr;
+    std::array<QSlider*, 4> tbEdges{};
+    QCheckBox* chkQuad = nullptr;
+    QCheckBox* chkMotion = nullptr;
+    ParamValues values() const;
+
+private:
+    void send();
+    void confirm() override;
+    void restore() override;
+
+    int input_;
+    int sub_;
+    ParamValues original_;
+    LiveAdjust* adjust_ = nullptr;
+};
+
+class FrmMVideoQuad : public AdjustForm {
+    Q_OBJECT
+public:
+    // single: contrast, brightness, left, right, top, bottom, motion; quad: left, right, top,
+    // bottom, motion, quad on.
+    FrmMVideoQuad(ControllerChannel& channel, int input, int sub, const ParamValues& single,
+                  const ParamValues& quad, QWidget* parent = nullptr);
+    QSlider* tbBrightness = nullptr;
+    QSlider* tbContrast = nullptr;
+    std::array<QSlider*, 4> tbEdges{};
+    QCheckBox* chkMotion = nullptr;
+    std::array<QSlider*, 4> tbQuadEdges{};
+    QCheckBox* chkQuadMotion = nullptr;
+    QCheckBox* chkQuadOn = nullptr;
+    ParamValues single() const;
+    ParamValues quad() const;
+
+private:
+    void confirm() override;
+    void restore() override;
+
+    int input_;
+    int sub_;
+    ParamValues single_;
+    ParamValues quad_;
+    LiveAdjust* singleAdjust_ = nullptr;
+    LiveAdjust* quadAdjust_ = nullptr;
+};
+
+class FrmMonitorV3 : public AdjustForm {
+    Q_OBJECT
+public:
+    FrmMonitorV3(ControllerChannel& channel, int input, int sub, const MonitorVideo3Params& p,
+                 QWidget* parent = nullptr);
+    QSlider* tbBrightness = nullptr;
+    QSlider* tbContrast = nullptr;
+    std::array<QSlider*, 4> tbWindow{};  // left edge, horizontal width, top edge, vertical width
+    QLabel* lblStandard = nullptr;
+    MonitorVideo3Params params() const;
+
+private:
+    void fill(const MonitorVideo3Params& p);
+    void send();
+    void confirm() override;
+    void restore() override;
+    void resetDefaults() override;
+
+    int input_;
+    int sub_;
+    MonitorVideo3Params original_;
+    MonitorVideo3Params current_;
+    LiveAdjust* adjust_ = nullptr;
+};
+
+struct VgaColour {
+    quint32 value = 0;
+    bool present = false;
+};
+
+class FrmVgaP : public AdjustForm {
+    Q_OBJECT
+public:
+    // values: contrast, brightness (inverted), frequency, phase, left, right, top, bottom.
+    FrmVgaP(ControllerChannel& channel, int input, const ParamValues& values, VgaColour colour,
+            std::optional<bool> autoAdjust, QWidget* parent = nullptr);
+    QSlider* tbLeft = nullptr;
+    QSlider* tbTop = nullptr;
+    QSlider* tbFrequency = nullptr;
+    QSlider* tbWidth = nullptr;
+    QSlider* tbHeight = nullptr;
+    QSlider* tbBrightness = nullptr;
+    QSlider* tbContrast = nullptr;
+    QSlider* tbPhase = nullptr;
+    std::array<QSlider*, 3> tbColour{};
+    QCheckBox* chkAuto = nullptr;
+    ParamValues values() const;
+    quint32 colour() const;
+    // "...": a typed value recentres its track bar (frequency ± 20, width ± 10, height ± 5).
+    void typeValue(QSlider* slider, int spread);
+
+private:
+    void fill(const ParamValues& v);
+    void confirm() override;
+    void restore() override;
+    void resetDefaults() override;
+
+    int input_;
+    ParamValues original_;
+    VgaColour colour_;
+    std::optional<bool> auto_;
+    LiveAdjust* params_ = nullptr;
+    LiveAdjust* colourAdjust_ = nullptr;
+};
+
+class FrmVga2P : public AdjustForm {
+    Q_OBJECT
+public:
+    // values: brightness, contrast, phase; window: the ten values the card reports, nothing
+    // when its read failed.
+    FrmVga2P(ControllerChannel& channel, int input, const ParamValues& values, VgaColour colour,
+             std::optional<ParamValues> window, QWidget* parent = nullptr);
+    QSlider* tbBrightness = nullptr;
+    QSlider* tbContrast = nullptr;
+    QSlider* tbPhase = nullptr;
+    std::array<QSlider*, 3> tbColour{};
+    QRadioButton* rbAuto = nullptr;
+    QRadioButton* rbManual = nullptr;
+    std::array<QSlider*, 3> tbWindow{};  // left edge, top edge, sampling width
+    ParamValues values() const;
+    quint32 colour() const;
+    ParamValues window() const { return window_; }
+
+private:
+    void setMode(bool manual);
+    void sendWindow();
+    void confirm() override;
+    void restore() override;
+
+    int input_;
+    ParamValues original_;
+    VgaColour colour_;
+    bool windowRead_ = false;
+    ParamValues window_;
+    ParamValues windowOriginal_;
+    LiveAdjust* params_ = nullptr;
+    LiveAdjust* colourAdjust_ = nullptr;
+    LiveAdjust* windowAdjust_ = nullptr;
+};
+
+// Reads an input's values and opens the dialog of its signal type (1 VGA, 3 video, 7 and 8
+// the split video cards, 13 with a sub-channel); `vgaCardKind` 1 takes the second VGA board.
+// A failed read says so, unless `openOnFailedRead` (offline, developer mode). False when the
+// type has no dialog or the dialog was cancelled.
+bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
+                     int vgaCardKind, bool openOnFailedRead, QWidget* parent = nullptr);
+bool hasInputAdjust(int signalType, int sub);
+
+}  // namespace vx

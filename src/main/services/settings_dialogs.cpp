@@ -10,6 +10,7 @@
 #include "settings/input_adjust_forms.h"
 #include "settings/output_map_form.h"
 #include "settings/screen_test.h"
+#include "settings/veltrix_form.h"
 #include "settings/device_info_form.h"
 #include "settings/io_setting_form.h"
 #include "settings/preview_settings_form.h"
@@ -47,8 +48,12 @@ void SettingsControllerDialogs::showUserMgr(bool, QWidget* parent) {
     showFeatureNotAvailable(parent);
 }
 
-void SettingsControllerDialogs::showVeltrixForm(int, int, QWidget* parent) {
-    showFeatureNotAvailable(parent);
+bool SettingsControllerDialogs::isVeltrixEnabled() const {
+    return vx::isVeltrixEnabled();
+}
+
+void SettingsControllerDialogs::showVeltrixForm(int rows, int cols, QWidget* parent) {
+    vx::showVeltrixForm(rows, cols, parent);
 }
 
 void SettingsControllerDialogs::showTimeScheduleForm(QWidget* parent) {

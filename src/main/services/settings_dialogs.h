@@ -26,7 +26,7 @@ public:
     bool showHotStandbySwitch(QWidget* parent) override;
     void showDeviceInfo(QWidget* parent) override;
     void showUserMgr(bool hasGroups, QWidget* parent) override;
-    bool isVeltrixEnabled() const override { return false; }
+    bool isVeltrixEnabled() const override;
     void showVeltrixForm(int rows, int cols, QWidget* parent) override;
     void showTimeScheduleForm(QWidget* parent) override;
     void loadTimeScheduleConfig() override;

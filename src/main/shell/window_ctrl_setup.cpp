@@ -11,6 +11,7 @@
 #include "main/shell/main_window.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QTimer>
 
 namespace vx {
@@ -36,6 +37,7 @@ WindowCtrlSetup::WindowCtrlSetup(MainWindow& window, const ControllerInfo& info,
     };
     wire("actSetupComb", [this] { setupComb(); });
     wire("actSetupOutChl", [this] { setupOutputChannels(); });
+    wire("actVeltrix", [this] { displayControl(); });
 }
 
 WindowCtrlSetup::~WindowCtrlSetup() {
@@ -92,6 +94,17 @@ void WindowCtrlSetup::setupOutputChannels() {
         }
     }
     dialogs->editOutputChannels(info_.hasGroups, valid, rows, columns, info_.yxMode, &window_);
+}
+
+void WindowCtrlSetup::displayControl() {
+    ControllerDialogs* dialogs = window_.context().services().controllerDialogs.get();
+    if (!dialogs->available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    const int group = std::clamp(hooks_.currentGroup ? hooks_.currentGroup() : 0, 0, 3);
+    const WallGroupGeometry& geo = info_.groups[size_t(group)];
+    dialogs->showVeltrixForm(geo.columns, geo.rows, &window_);  // screens down, across
 }
 
 }  // namespace vx

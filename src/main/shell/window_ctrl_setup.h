@@ -1,6 +1,6 @@
 #pragma once
 // Binds the wall setup launchers of the main window: the controller settings ("拼接") and
-// the output map ("输出"). Each checks the window's busy state and the user's rights, opens
+// the output map ("输出") and the display control grid ("屏幕控制"). Each checks the window's busy state and the user's rights, opens
 // its dialog through the controller dialog service and, after a combination change, empties
 // the walls and reconnects so that they are rebuilt from what the controller now holds.
 
@@ -19,6 +19,7 @@ public:
     struct Hooks {
         std::function<void(int group)> closeAllWindows;
         std::function<void()> reconnect;  // connect again and read the walls back
+        std::function<int()> currentGroup;
     };
 
     WindowCtrlSetup(MainWindow& window, const ControllerInfo& info, Hooks hooks);
@@ -26,6 +27,8 @@ public:
 
     void setupComb();
     void setupOutputChannels();
+    // The display control grid of the current group ("屏幕控制").
+    void displayControl();
 
 private:
     MainWindow& window_;

@@ -65,6 +65,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     WindowCtrlSetup::Hooks ctrlHooks;
     ctrlHooks.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
     ctrlHooks.reconnect = [&link] { link.reconnectDevice(); };
+    ctrlHooks.currentGroup = [&ops] { return ops.currentGroup(); };
     ctrlSetup_ = std::make_unique<WindowCtrlSetup>(window, link.info(), std::move(ctrlHooks));
 
     layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);

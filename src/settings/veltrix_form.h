@@ -1,0 +1,50 @@
+#pragma once
+// The display control grid: one cell per display ("行-列"), a rectangle chosen with the mouse,
+// the command set's commands on the right-click menu. Frames go out one after another with
+// the pause the display link needs, never waiting on the window's thread.
+
+#include "foundation/ui/cn_translate_form.h"
+#include "settings/veltrix.h"
+
+#include <QList>
+#include <functional>
+
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace vx {
+
+class FrmVeltrix : public CnTranslateForm {
+    Q_OBJECT
+public:
+    // Sends one frame to the display link: 0 when sent, and the pause the link needs next.
+    using Send = std::function<int(const QByteArray& bytes, int* pauseMs)>;
+
+    FrmVeltrix(const VeltrixSet& set, int rows, int columns, Send send, QWidget* parent = nullptr);
+
+    QTableWidget* grid = nullptr;
+    QMenu* menu = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    CellSelection selection() const;
+    // Builds and sends the frames of a command for the selection; false (nothing sent) when
+    // they cannot be built.
+    bool runCommand(int index);
+    int pendingFrames() const { return int(queue_.size()); }
+
+private:
+    void sendNext();
+
+    VeltrixSet set_;
+    int columns_;
+    Send send_;
+    QList<QByteArray> queue_;
+    QTimer* pause_ = nullptr;
+};
+
+bool isVeltrixEnabled();
+void showVeltrixForm(int rows, int columns, QWidget* parent = nullptr);
+
+}  // namespace vx

@@ -1,0 +1,132 @@
+// Display serial control: the command set file, the frames per display maker and the order
+// and pacing of sending.
+
+#include "foundation/text/hex_digits.h"
+#include "settings/settings_fixture.h"
+#include "settings/veltrix.h"
+#include "settings/veltrix_form.h"
+
+#include <QFile>
+#include <QTableWidget>
+
+namespace vx {
+namespace {
+
+QString hexOf(const QByteArray& b) {
+    return QString::fromLatin1(b.toHex(' ').toUpper());
+}
+
+TEST(VeltrixFrames, PerMaker) {
+    struct Case {
+        const char* name;
+        const char* product;
+        VeltrixCommand command;
+        CellSelection selection;
+        int columns;
+        QStringList frames;
+    };
+    const Case cases[] = {
+        {"samsung id and checksum", "samsung", {"On", "11", "11", "01"}, {2, 1, 2, 1}, 4,
+         {"AA 11 07 01 01 1A"}},
+        {"NEC first display", "NEC", {"In", "41", "00 60", "00 11"}, {0, 0, 0, 0}, 4,
+         {"01 30 41 30 41 30 41 02 00 60 00 11 03 " +
+          hexOf(QByteArray(1, char(0x30 ^ 0x41 ^ 0x30 ^ 0x41 ^ 0x30 ^ 0x41 ^ 0x02 ^ 0x00 ^
+                                   0x60 ^ 0x00 ^ 0x11 ^ 0x03))) +
+          " 0D"}},
+        {"WP column by column", "WP", {"Off", "01", "02", ""}, {0, 0, 1, 1}, 2,
+         {"D5 EE 01 01 02 A8", "D5 EE 03 01 02 A8", "D5 EE 02 01 02 A8", "D5 EE 04 01 02 A8"}},
+        {"generic: one frame with first and last cell", "", {"Src", "", "A0 01", "FF"},
+         {0, 0, 3, 1}, 4, {"A0 01 11 24 FF"}},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto frames =
+            buildVeltrixFrames(QString::fromLatin1(c.product), c.command, c.selection, c.columns,
+                               &error);
+        ASSERT_TRUE(frames) << c.name << ": " << error.toStdString();
+        QStringList got;
+        for (const VeltrixFrame& f : *frames)
+            got << hexOf(f.bytes);
+        EXPECT_EQ(got, c.frames) << c.name;
+    }
+    QString error;
+    const auto lumens =
+        buildVeltrixFrames(QStringLiteral("LUMENS"), {"On", "", "1", ""}, {1, 0, 1, 0}, 4, &error);
+    ASSERT_TRUE(lumens);
+    EXPECT_FALSE(lumens->first().hex);
+    EXPECT_EQ(lumens->first().bytes, QByteArray("Y 1 2 2 100 1 -106"));
+}
+
+TEST(VeltrixFrames, RefusalsSendNothing) {
+    struct Case {
+        const char* product;
+        VeltrixCommand command;
+        CellSelection selection;
+        int columns;
+    };
+    const Case cases[] = {
+        {"samsung", {"Bad", "11", "1G", "01"}, {0, 0, 3, 0}, 4},  // not hex
+        {"NEC", {"Bad", "zz", "00", "00"}, {0, 0, 0, 0}, 4},
+        {"", {"Bad", "", "", "01"}, {0, 0, 0, 0}, 4},          // generic needs its first field
+        {"", {"Far", "", "01", "02"}, {0, 0, 15, 0}, 16},      // column 16: no cell code
+        {"samsung", {"Far", "11", "11", "01"}, {0, 16, 0, 16}, 16},  // id 257
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(buildVeltrixFrames(QString::fromLatin1(c.product), c.command, c.selection,
+                                        c.columns, &error))
+            << c.command.text.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+class VeltrixDialog : public ::testing::Test {
+protected:
+    void SetUp() override { test::freeSettingsState(); }
+    void TearDown() override { test::freeSettingsState(); }
+    test::TempDataRoot root;
+    test::RecordedPrompts prompts;
+};
+
+TEST_F(VeltrixDialog, FileMenusAndPacedSending) {
+    QFile file(root.path() + QStringLiteral("/config/Veltrix.ini"));
+    QDir().mkpath(root.path() + QStringLiteral("/config"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Config]\r\nEnable=1\r\nProduct=samsung\r\n"
+               "[Menu1]\r\nCmd=11\r\nText=On\r\nData1=11\r\nData2=01\r\n"
+               "[Menu2]\r\nText=Skipped\r\n"
+               "[Menu3]\r\nCmd=11\r\nText=Bad\r\nData1=11\r\nData2=XY\r\n"
+               "[Menu5]\r\nCmd=11\r\nText=Unread\r\n");
+    file.close();
+    const VeltrixSet set = loadVeltrixSet(veltrixSetPath());
+    EXPECT_TRUE(set.enabled);
+    EXPECT_TRUE(isVeltrixEnabled());
+    ASSERT_EQ(set.commands.size(), 2);
+    EXPECT_EQ(set.commands[1].text, QStringLiteral("Bad"));
+
+    QList<QByteArray> sent;
+    FrmVeltrix form(set, 2, 2, [&](const QByteArray& b, int* pause) {
+        sent << b;
+        *pause = 5;
+        return 0;
+    });
+    form.grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 1), true);
+    EXPECT_FALSE(form.runCommand(1));  // not hex: nothing at all
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(prompts.shown.value(0).startsWith(QStringLiteral("E:")));
+    ASSERT_TRUE(form.runCommand(0));
+    EXPECT_EQ(sent.size(), 1);  // the rest follow after the link's pause
+    ASSERT_TRUE(test::eventually([&] { return sent.size() == 4; }));
+    EXPECT_EQ(hexOf(sent[1]), QStringLiteral("AA 11 03 01 01 16"));  // column 0, row 1
+
+    int calls = 0;
+    FrmVeltrix failing(set, 1, 2, [&](const QByteArray&, int*) { return ++calls, -1; });
+    failing.grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 1), true);
+    ASSERT_TRUE(failing.runCommand(0));
+    EXPECT_EQ(calls, 1);  // the first failure stops the rest, and says so
+    EXPECT_EQ(failing.pendingFrames(), 0);
+    EXPECT_EQ(prompts.shown.size(), 2);
+}
+
+}  // namespace
+}  // namespace vx

@@ -18,6 +18,7 @@
 #include "main/rights/rights_checks.h"
 #include "main/rights/ui_rules.h"
 #include "main/services/not_available.h"
+#include "settings/edid_data.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/sources/base_map_cfg_form.h"
@@ -334,6 +335,8 @@ bool WindowCells::setupBackgroundColor() {
 }
 
 void WindowCells::showDDR3Status() {
+    if (!checkRight(Right::Admin, &window_))
+        return;
     if (ControllerDialogs* dialogs = controllerDialogs())
         dialogs->showDDR3Status(&window_);
 }
@@ -342,6 +345,8 @@ bool WindowCells::sendEdid() {
     const ChannelData* input = selectedInputOrCropOwner();
     if (!input || !takesEdid(input->signalType))
         return false;
+    if (!checkRight(Right::Admin, &window_))
+        return false;
     ControllerDialogs* dialogs = controllerDialogs();
     if (!dialogs)
         return false;
@@ -349,7 +354,12 @@ bool WindowCells::sendEdid() {
     if (!dialogs->selectEDIDFile(fileName, &window_) || fileName.isEmpty())
         return false;
     const std::optional<QString> text = hooks_.readText(fileName);
-    if (!text || InputParamCommands(magr_).writeEDID(input->channel, edidHexFromText(*text)) < 0) {
+    const QString hex = text ? edidHexFromText(*text) : QString();
+    if (text && !isEdidHex(hex)) {
+        showError(edidRefusedText(), &window_);
+        return false;
+    }
+    if (!text || InputParamCommands(magr_).writeEDID(input->channel, hex) < 0) {
         showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
         return false;
     }

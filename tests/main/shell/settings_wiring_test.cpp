@@ -228,8 +228,19 @@ TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
     test::FakePanels panels;
     wallOps.operations().setSourcePanels(&panels);
     WindowCells::Hooks hooks;
+    // One 128-byte block in eight lines of sixteen bytes.
+    QString block = QStringLiteral("EDID\r\n\r\n--\r\n");
+    QString blockHex;
+    for (int line = 0; line < 8; ++line) {
+        QString bytes;
+        for (int i = 0; i < 16; ++i)
+            bytes += QStringLiteral("%1 ").arg((line * 16 + i) & 0xFF, 2, 16, QLatin1Char('0'));
+        block += QStringLiteral("%1|%2\r\n").arg(line).arg(bytes.trimmed());
+        blockHex += QString(bytes).remove(u' ');
+    }
     QMap<QString, QString> files{
-        {QStringLiteral("/edid/ok.dat"),
+        {QStringLiteral("/edid/ok.dat"), block},
+        {QStringLiteral("/edid/short.dat"),
          QStringLiteral("EDID\r\n\r\n--\r\n0|00 FF\r\n1|FF 00\r\n")},
         {QStringLiteral("/edid/bad.dat"), QStringLiteral("h\nh\nh\n0|0G\n")}};
     hooks.readText = [&files](const QString& name) -> std::optional<QString> {
@@ -256,6 +267,7 @@ TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
         {"dialog cancelled", 3, -1, "", false, true, false},
         {"unreadable file", 3, -1, "/edid/none.dat", false, true, true},
         {"no hex in the file", 3, -1, "/edid/bad.dat", false, true, true},
+        {"not a whole block", 3, -1, "/edid/short.dat", false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +283,7 @@ TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
         EXPECT_EQ(dialogs->asked, c.asked ? 1 : 0);
         EXPECT_EQ(prompts.shown().size(), boxes + (c.error ? 1 : 0));
         if (c.sent)
-            EXPECT_EQ(emulator->state().edid[c.channel], QStringLiteral("00FFFF00"));
+            EXPECT_EQ(emulator->state().edid[c.channel], blockHex);
         else
             EXPECT_TRUE(emulator->state().edid.empty());
     }
@@ -332,7 +344,8 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'\n').toStdString();
 
     // Refusals, each with one box and nothing sent: a normal user, and a VGA input whose
-    // property dialog this build does not hold; an HDMI input has no properties at all.
+    // values the process-wide link (not connected here) cannot read; an HDMI input has no
+    // properties at all.
     struct Case {
         const char* name;
         int userMode;
@@ -342,7 +355,8 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
     };
     const Case cases[] = {
         {"normal user", 2, 5, SignalType::NETGround, QStringLiteral("E:") + rightsErrorText()},
-        {"VGA input", 0, 1, SignalType::VGA, QStringLiteral("I:") + featureNotAvailableText()},
+        {"VGA input", 0, 1, SignalType::VGA,
+         QStringLiteral("E:无法读取 VGA 信息，请检查设备状态和通讯设置！")},
         {"HDMI input", 0, 3, SignalType::HDMI, QString()},
     };
     for (const Case& c : cases) {

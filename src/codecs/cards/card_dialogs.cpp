@@ -1,5 +1,8 @@
 #include "codecs/cards/card_dialogs.h"
 
+#include "codecs/boxes/box_settings_dlg.h"
+#include "codecs/boxes/stream_dialogs.h"
+
 #include "codecs/cards/decoder_cfg_form.h"
 #include "codecs/preview/pre_like_cfg_form.h"
 
@@ -11,6 +14,23 @@ bool CodecCardDialogs::editChannelPrefer(QStringList& lines) {
 
 bool CodecCardDialogs::editCardNetwork(QByteArray& record, bool extended) {
     return showDecoderCfgForm(record, extended, parent_);
+}
+
+std::optional<bool> CodecCardDialogs::encDecParam(const EncDecParamArgs& args) {
+    BoxSettingsArgs a;
+    a.target = {args.ip, args.cardSlot, args.ctrlPort, args.networkMode};
+    a.deviceKind = args.deviceKind;
+    a.hideBackground = args.hideBackground;
+    return showBoxSettingsDlg(a, env_, {}, parent_);
+}
+
+// The encoder inputs these open for are 16-channel CVBS encoder cards.
+std::optional<bool> CodecCardDialogs::encoderVideo(const QString& ip, int index) {
+    return showVideoParamDlg(ip, index, 2, kIpCvbs16DeviceType, env_, {}, parent_);
+}
+
+std::optional<bool> CodecCardDialogs::encoderOsd(const QString& ip, int, int index) {
+    return showOsdParamDlg(ip, index, env_, {}, parent_);
 }
 
 }  // namespace vx::codecs

@@ -40,6 +40,15 @@ QByteArray sized(const QByteArray& record) {
 
 }  // namespace
 
+bool validTranscodingServer(const QString& text) {
+    const int colon = int(text.indexOf(u':'));
+    if (colon < 0)
+        return isValidIP(text);
+    bool ok = false;
+    const int port = text.mid(colon + 1).trimmed().toInt(&ok);
+    return isValidIP(text.left(colon).trimmed()) && ok && port >= 1 && port <= 65535;
+}
+
 CardNetworkTexts cardNetworkTexts(const QByteArray& record) {
     const QByteArray r = sized(record);
     CardNetworkTexts t{octetsAt(r, kIpAt), octetsAt(r, kMaskAt), octetsAt(r, kGateAt),
@@ -56,7 +65,7 @@ std::optional<int> firstInvalidField(const CardNetworkTexts& t, bool withServer)
         if (!isValidIP(*fields[i]))
             return i;
     }
-    if (withServer && !isValidIP(t.server) && !t.server.contains(u':'))
+    if (withServer && !validTranscodingServer(t.server))
         return 3;
     return std::nullopt;
 }

@@ -26,8 +26,10 @@ struct CardNetworkTexts {
 };
 // "a.b.c.d" for each; the server as "a.b.c.d:port", or the address alone when the port is 0.
 CardNetworkTexts cardNetworkTexts(const QByteArray& record);
+// A transcoding server: a valid address, alone or followed by ":" and a port 1..65535.
+bool validTranscodingServer(const QString& text);
 // Which field the operator must correct first: 0 address, 1 mask, 2 gateway, 3 server
-// (checked only when shown: a valid address or any text with ":"); nothing when all pass.
+// (checked only when shown); nothing when all pass.
 std::optional<int> firstInvalidField(const CardNetworkTexts& t, bool withServer);
 // The record with the texts written back; the server only when shown ("addr:port", or the
 // address alone with port 0).

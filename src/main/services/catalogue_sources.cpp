@@ -1,5 +1,6 @@
 #include "main/services/catalogue_sources.h"
 
+#include "codecs/cards/system_set_form.h"
 #include "codecs/sources/catalogue_files.h"
 #include "foundation/app/data_root.h"
 #include "foundation/ui/prompt.h"
@@ -62,7 +63,22 @@ void StrmServerSources::loadFromIni(const EncryptIniFile& ini, const QString& se
     codecs::loadServersFromIni(servers_, ini, section, keyPrefix);
 }
 
+namespace {
+
+// The codec feature's console dialogs.
+class CodecConsoleDialogs final : public CodecDialogs {
+public:
+    bool available() const override { return true; }
+    bool showSystemSetForm(bool& touchMode, bool& decoderPreConnect, bool& networkMode,
+                           QWidget* parent) override {
+        return codecs::showSystemSetForm(touchMode, decoderPreConnect, networkMode, parent);
+    }
+};
+
+}  // namespace
+
 void addDecoderCatalogue(MainServices& services) {
+    services.codecDialogs = std::make_unique<CodecConsoleDialogs>();
     services.decoderSources = std::make_unique<CatalogueSources>();
     services.streamMediaServers = std::make_unique<StrmServerSources>();
 }

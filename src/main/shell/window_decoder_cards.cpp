@@ -1,5 +1,6 @@
 #include "main/shell/window_decoder_cards.h"
 
+#include "codecs/boxes/box_worker.h"
 #include "codecs/cards/card_dialogs.h"
 #include "codecs/cards/decoder_card_actions.h"
 #include "codecs/media/strm_media_server.h"
@@ -75,7 +76,9 @@ WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
     codecs::CardWorker* worker = decoders.worker();
     if (!switcher || !worker)
         return;
-    dialogs_ = std::make_unique<codecs::CodecCardDialogs>(&window);
+    codecs::BoxEnv env;
+    env.passThrough = decoders.passThrough();
+    dialogs_ = std::make_unique<codecs::CodecCardDialogs>(&window, env);
     host_ = std::make_unique<Host>(window, magr, *dialogs_);
     actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *worker, *host_);
     wire();

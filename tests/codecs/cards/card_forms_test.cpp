@@ -1,10 +1,12 @@
 #include "codecs/cards/decode_ability_form.h"
 #include "codecs/cards/decoder_cfg_form.h"
+#include "codecs/cards/system_set_form.h"
 #include "foundation/ui/prompt.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -53,7 +55,11 @@ TEST(CardNetworkRecord, ChecksTheFieldsInOrder) {
         {"bad address first", with(0, QStringLiteral("10.1.1.256")), true, 0},
         {"zero mask", with(1, QStringLiteral("0.0.0.0")), true, 1},
         {"bad gateway", with(2, QStringLiteral("x")), true, 2},
-        {"server with a port", with(3, QStringLiteral("anything:9000")), true, std::nullopt},
+        {"server with a port", with(3, QStringLiteral("10.1.1.9:9000")), true, std::nullopt},
+        {"server port needs a valid address", with(3, QStringLiteral("anything:9000")), true, 3},
+        {"server port 0", with(3, QStringLiteral("10.1.1.9:0")), true, 3},
+        {"server port above 65535", with(3, QStringLiteral("10.1.1.9:65536")), true, 3},
+        {"server port not a number", with(3, QStringLiteral("10.1.1.9:x")), true, 3},
         {"server neither address nor port", with(3, QStringLiteral("server")), true, 3},
         {"hidden server is not checked", with(3, QStringLiteral("server")), false, std::nullopt},
     };
@@ -150,6 +156,31 @@ TEST(DecodeAbilityForm, ShowsFullRowsAndASummaryOfFiveEntries) {
     for (QLabel* l : {partial.lblState, partial.lblResource, partial.lblTotal, partial.lblRealUse,
                       partial.lblCapbility})
         EXPECT_EQ(l->text(), QStringLiteral("-"));
+}
+
+}  // namespace
+}  // namespace vx::codecs
+
+namespace vx::codecs {
+namespace {
+
+TEST(SystemSetForm, CopiesTheSwitchesBackOnlyOnOk) {
+    bool touch = false, pre = true, net = false;
+    const auto tick = [](QDialog& d) {
+        auto& f = static_cast<SystemSetForm&>(d);
+        EXPECT_FALSE(f.cbPreConnect->isEnabled());
+        f.cbTouchMode->setChecked(true);
+        f.cbUseNet->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(showSystemSetForm(touch, pre, net, nullptr,
+                                   [&](QDialog& d) { tick(d); return int(QDialog::Rejected); }));
+    EXPECT_FALSE(touch);
+    EXPECT_FALSE(net);
+    EXPECT_TRUE(showSystemSetForm(touch, pre, net, nullptr, tick));
+    EXPECT_TRUE(touch);
+    EXPECT_TRUE(pre);
+    EXPECT_TRUE(net);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "codecs/boxes/box_info.h"
+
+#include "codecs/decoder_helper.h"
+#include "codecs/decoder_texts.h"
+#include "foundation/link/ip_address.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace vx::codecs {
+
+BoxInfo searchBoxInfo(DecoderHelper& d, bool wantPrefer) {
+    BoxInfo info;
+    QJsonArray net;
+    if (d.getNetwork({0}, net) < 0) {
+        decoderDebugLog(QStringLiteral("获取网络信息失败!"));
+    } else {
+        for (const QJsonValue& v : net) {
+            const QJsonObject e = v.toObject();
+            info.ip = e.value(QStringLiteral("IP")).toString();
+            info.mask = e.value(QStringLiteral("SubNetMask")).toString();
+            info.gateway = e.value(QStringLiteral("GateWay")).toString();
+            info.mac = normalizedMac(e.value(QStringLiteral("Mac")).toString());
+        }
+    }
+    QJsonObject dns;
+    if (d.getDns(dns) < 0) {
+        decoderDebugLog(QStringLiteral("获取 DNS 失败!"));
+    } else {
+        info.firstDns = dns.value(QStringLiteral("FirstDns")).toString();
+        info.secondDns = dns.value(QStringLiteral("SecondDns")).toString();
+    }
+    if (const std::optional<DeviceInfo> dev = d.getDeviceInfo()) {
+        info.haveDevice = true;
+        info.devType = dev->typeText;
+        info.devId = dev->devId;
+        info.version = dev->version;
+    } else {
+        info.devType = info.devId = info.version = QStringLiteral("???");
+        decoderDebugLog(QStringLiteral("获取设备信息失败!"));
+    }
+    info.backColor = d.getBackColor();
+    if (info.backColor.isEmpty())
+        decoderDebugLog(QStringLiteral("获取视频背景颜色失败!"));
+    if (wantPrefer)
+        info.prefer = d.getPrefer();
+    return info;
+}
+
+QString normalizedMac(const QString& mac) {
+    return mac.toUpper().replace(u':', u'-');
+}
+
+std::optional<BoxColor> parseBoxColor(const QString& text) {
+    const QString t = text.trimmed();
+    bool isNumber = false;
+    const qint64 number = t.toLongLong(&isNumber);
+    if (isNumber && number >= (qint64(1) << 24))
+        return BoxColor{true, QColor(Qt::black)};
+    qint64 value = -1;
+    if (t.startsWith(u'#')) {
+        bool ok = false;
+        const QString hex = t.mid(1);
+        value = hex.isEmpty() || hex.size() > 6 ? -1 : hex.toLongLong(&ok, 16);
+        if (!ok)
+            value = -1;
+    } else if (isNumber && number >= 0 && !t.startsWith(u'+')) {
+        value = number;
+    }
+    if (value < 0)
+        return std::nullopt;
+    return BoxColor{false, QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF),
+                                  int(value & 0xFF))};
+}
+
+bool isUsableAddress(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !isValidIP(t))
+        return false;
+    const QStringList parts = t.split(u'.');
+    return parts.size() == 4 && parts[0].toInt() != 0;
+}
+
+}  // namespace vx::codecs

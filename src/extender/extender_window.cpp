@@ -67,6 +67,7 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->header()->setSectionResizeMode(QHeaderView::Interactive);
+        list->header()->setDefaultSectionSize(90);
         return list;
     };
     rxList = makeList({kmText("SKmColName"), QStringLiteral("#"), QStringLiteral("IP"),

@@ -51,6 +51,8 @@ public:
     static QString indexSuffix(int index);
 
     ResolutionFiles& resolutions() { return *resolutions_; }
+    // Config/Setting.ini itself, for the sections other features keep there.
+    EncryptIniFile& settingFile() { return *setting_; }
 
     // Console-wide.
     CtlSet ctlSet;

@@ -1,0 +1,76 @@
+#pragma once
+// Who may reach the remote-control service and the web control page, from section
+// [RemoteAccess] of "Config/Setting.ini":
+//
+//   ListenAddresses  addresses the servers listen on, comma- or blank-separated; empty: only
+//                    this computer (127.0.0.1). "0.0.0.0" listens on every IPv4 address.
+//   AllowedCallers   addresses that may call without a key; default "127.0.0.1, ::1".
+//   AccessKey        the key other callers present, stored as a salted hash (a plain key
+//                    written there by hand is taken and stored hashed by the dialog); empty:
+//                    no key.
+//   OpenAccess       1: every caller is let in (access control off); default 0.
+//   User             the console account whose rights remote calls have; default "Admin".
+//   ServicePort      the port of the web service; default 6060.
+//
+// A caller presents the key in the header "X-Access-Key" or as the password of HTTP basic
+// authentication (any user name).
+
+#include "foundation/net/sender_allow_list.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+namespace vx {
+class EncryptIniFile;
+}
+
+namespace vx::remote {
+
+struct AccessSettings {
+    QString listenText;
+    QString allowedText = QStringLiteral("127.0.0.1, ::1");
+    QString key;  // the stored form: a hash, or a plain key
+    bool openAccess = false;
+    QString user = QStringLiteral("Admin");
+    int servicePort = 6060;
+
+    static AccessSettings load(const EncryptIniFile& file);
+    void save(EncryptIniFile& file) const;
+    // From the process-wide settings (Config/Setting.ini).
+    static AccessSettings loadFromSettings();
+
+    // The addresses to listen on (127.0.0.1 when none is named).
+    QList<QHostAddress> listenAddresses() const;
+    SenderAllowList allowed() const { return SenderAllowList::parse(allowedText); }
+    bool hasKey() const { return !key.isEmpty(); }
+    // Stores a new key hashed; an empty key removes it.
+    void setKey(const QString& plainKey);
+};
+
+// The check each request passes, safe to use from the servers' threads.
+class AccessGate {
+public:
+    explicit AccessGate(AccessSettings settings);
+
+    // Whether a caller from `peer` with these request headers may call.
+    bool admits(const QHostAddress& peer, const QByteArray& authorization,
+                const QByteArray& keyHeader) const;
+    const AccessSettings& settings() const { return settings_; }
+
+private:
+    bool keyMatches(const QString& presented) const;
+
+    AccessSettings settings_;
+    SenderAllowList allowed_;
+    mutable QMutex mutex_;
+    mutable QSet<QByteArray> acceptedDigests_;  // digests of keys already checked
+};
+
+// The key of a basic-authentication header ("Basic base64(user:key)"); empty when none.
+QString basicAuthPassword(const QByteArray& authorization);
+
+}  // namespace vx::remote

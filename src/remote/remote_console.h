@@ -1,0 +1,153 @@
+#pragma once
+// What the remote-control service and the web control page see of the console: the wall
+// geometry, the input channels, the windows of the walls, the decoder sources, the scenes,
+// the system plans, the display-wall power and the wall groups. The main window implements
+// it over its own objects; tests give a fake. Every call comes on the window's thread.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vx::remote {
+
+struct WallSize {
+    int lines = 0;  // screen rows
+    int cols = 0;
+    int screenWidth = 0;  // output resolution
+    int screenHeight = 0;
+};
+
+struct LogicSize {
+    int fullWidth = 0;
+    int fullHeight = 0;
+    bool fullMode = false;  // the setting as stored
+};
+
+struct InputEntry {
+    int channel = 0;
+    int subChannel = 0;
+    QString name;  // display name
+    QString typeName;
+    int typeIndex = 0;
+    bool active = false;  // listed in the controller-input tree
+};
+
+struct WindowEntry {
+    int id = 0;
+    QString caption;
+    int channel = 0;
+    int subChannel = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int layer = 0;  // 1-based, higher is in front
+};
+
+struct DecoderSourceEntry {
+    QString id;
+    QString name;
+};
+
+struct ShownInput {
+    int channel = 0;
+    int subChannel = 0;
+    QString caption;  // of the window showing it
+};
+
+struct SceneEntry {
+    QString idText;  // as the list holds it
+    QString name;    // default names spelt out
+};
+
+struct PlanEntry {
+    QString caption;      // as stored ("_" for a scene's default name)
+    int firstSceneId = 0;  // the scene of its first step, 0 when none
+    QString user;          // who may call it, as the plan stores it
+};
+
+// An account of the console, as the rights rules see it.
+struct Account {
+    QString name;
+    int mode = 2;        // 0 administrator, 1 super user, 2 normal user
+    int groupMask = 15;  // bit g: wall group g
+};
+
+enum class PlanRun { Ran, Busy, Refused, NotFound };
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // --- Wall -----------------------------------------------------------------------------
+    virtual WallSize wallSize(int group) const = 0;
+    // Vertical and horizontal screen gaps of the current wall canvas.
+    virtual int lineSpacing() const = 0;
+    virtual int colSpacing() const = 0;
+    virtual LogicSize logicSize(int group) const = 0;
+    // The selected wall tab.
+    virtual int currentWallGroup() const = 0;
+    virtual bool isGroupValid(int group) const = 0;
+    // The window's caption and the texts of the page's display-wall block.
+    virtual QString title() const = 0;
+    virtual QString wallControlCaption() const = 0;
+    virtual QString openWallCaption() const = 0;
+    virtual QString closeWallCaption() const = 0;
+
+    // --- Inputs -----------------------------------------------------------------------------
+    // The inputs with a channel number and a signal type.
+    virtual std::vector<InputEntry> remoteInputs() const = 0;
+    // Position in the list of all input channels; -1 when absent.
+    virtual int indexOfInput(int channel, int subChannel) const = 0;
+    virtual bool renameInput(int index, const QString& name) = 0;
+    // The input preview card's address; nullopt when input preview is off.
+    virtual std::optional<QString> previewCardIP() const = 0;
+
+    // --- Windows of the current wall canvas --------------------------------------------------
+    virtual std::vector<WindowEntry> windows() const = 0;
+    // The id used, or -1 when nothing was opened.
+    virtual int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,
+                           int height) = 0;
+    virtual bool closeWindow(int wndId) = 0;
+    virtual void closeAllWindows(int group) = 0;
+    virtual bool setWindowInput(int wndId, int channel, int subChannel) = 0;
+    virtual bool setWindowRect(int wndId, int left, int top, int width, int height) = 0;
+    virtual bool setWindowLayer(int wndId, int layer) = 0;
+
+    // --- Decoder sources ----------------------------------------------------------------------
+    virtual std::vector<DecoderSourceEntry> decoderSources() const = 0;
+    virtual bool hasDecoderSource(const QString& id) const = 0;
+    // A decoder input for the source: one showing it already, else one not on a wall that can
+    // take it.
+    virtual std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const = 0;
+    // Decoder inputs shown in a window of any wall, those that can take the source when `id`
+    // names a known one.
+    virtual std::vector<ShownInput> shownDecoderInputs(const QString& id) const = 0;
+    virtual bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const = 0;
+    virtual bool switchDecoderSource(const QString& id, int channel, int subChannel) = 0;
+
+    // --- Scenes and plans --------------------------------------------------------------------
+    // Wall group 0's scene list.
+    virtual std::vector<SceneEntry> scenes() const = 0;
+    // False when refused (another recall runs) or the controller did not answer.
+    virtual bool recallScene(int id, int group) = 0;
+    virtual bool saveScene(int id, const QString& name, int group) = 0;
+    virtual bool recallWallScene(int id, int group) = 0;
+    virtual bool plansAvailable() const = 0;
+    virtual std::vector<PlanEntry> plans() const = 0;
+    // Whether `account` may call the plan at that position by the plan's own user rule.
+    virtual bool accountMayCallPlan(int index, const Account& account) const = 0;
+    // Runs the plan (the operator's rights are checked by the runner).
+    virtual PlanRun runPlan(int index) = 0;
+
+    // --- Display-wall power -------------------------------------------------------------------
+    virtual bool wallPowerAvailable(int group) const = 0;
+    virtual bool switchWall(bool on, int group) = 0;
+
+    // --- Accounts -----------------------------------------------------------------------------
+    virtual std::optional<Account> account(const QString& name) const = 0;
+    // The operator logged in at the console.
+    virtual Account operatorAccount() const = 0;
+};
+
+}  // namespace vx::remote

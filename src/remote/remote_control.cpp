@@ -1,0 +1,78 @@
+#include "remote/remote_control.h"
+
+#include "foundation/settings/ini_setting.h"
+#include "foundation/users/password_hash.h"
+#include "remote/web_server_form.h"
+
+namespace vx::remote {
+
+RemoteControl::RemoteControl(PageStyle style, QObject* parent) : QObject(parent) {
+    page_.setStyle(style);
+    runForm_ = [](WebServerForm& form) { return form.exec(); };
+}
+
+RemoteControl::~RemoteControl() {
+    stopAll();
+}
+
+void RemoteControl::setConsole(Console* console) {
+    soap_.setConsole(console);
+    page_.setConsole(console);
+}
+
+void RemoteControl::loadAccess() {
+    if (accessLoaded_)
+        return;
+    accessLoaded_ = true;
+    IniSetting& ini = getIniSetting();
+    access_ = AccessSettings::loadFromSettings();
+    if (access_.hasKey() && !isPasswordHash(access_.key)) {
+        // A key written by hand is kept only as its hash.
+        access_.setKey(access_.key);
+        access_.save(ini.settingFile());
+        ini.save();
+    }
+    page_.setAccess(access_);
+}
+
+HttpService::Start RemoteControl::startService(int port) {
+    loadAccess();
+    const EncryptIniFile& f = getIniSetting().settingFile();
+    const bool ownPort = f.valueExists(QStringLiteral("RemoteAccess"), QStringLiteral("ServicePort"));
+    return soap_.start(access_, ownPort ? std::optional<quint16>{} : std::optional<quint16>(quint16(port)));
+}
+
+HttpService::Start RemoteControl::setPagePort(int port) {
+    loadAccess();
+    return page_.setPort(port);
+}
+
+HttpService::Start RemoteControl::setPageActive(bool active) {
+    loadAccess();
+    return page_.setActive(active);
+}
+
+void RemoteControl::stopAll() {
+    soap_.stop();
+    page_.setActive(false);
+}
+
+bool RemoteControl::showSettings(QWidget* parent, bool isAdmin) {
+    loadAccess();
+    IniSetting& ini = getIniSetting();
+    WebFormSettings s;
+    s.use = ini.webServerUse;
+    s.port = ini.webServerPort;
+    s.access = access_;
+    WebServerForm form(page_, &soap_, s, isAdmin, parent);
+    if (runForm_(form) != QDialog::Accepted)
+        return false;
+    ini.webServerUse = form.settings().use;
+    ini.webServerPort = form.settings().port;
+    access_ = form.settings().access;
+    access_.save(ini.settingFile());
+    ini.save();
+    return true;
+}
+
+}  // namespace vx::remote

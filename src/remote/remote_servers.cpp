@@ -1,0 +1,242 @@
+#include "remote/remote_servers.h"
+
+#include "remote/remote_texts.h"
+#include "remote/soap_wsdl.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace vx::remote {
+namespace {
+
+HttpReply refusedReply(bool soap) {
+    HttpReply r;
+    r.status = 401;
+    r.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
+                               QByteArray("Basic realm=\"VideoWall remote control\"")));
+    if (soap) {
+        r.contentType = "text/xml; charset=utf-8";
+        r.body = encodeFault({SoapFault::Code::Client,
+                              QStringLiteral("Refused: present the access key or call from an "
+                                             "allowed address")});
+    } else {
+        r.body = "Refused: present the access key or call from an allowed address.\n";
+    }
+    return r;
+}
+
+HttpReply soapReply(const SoapAnswer& answer) {
+    HttpReply r;
+    r.status = answer.fault ? 500 : 200;
+    r.contentType = "text/xml; charset=utf-8";
+    r.body = answer.body;
+    return r;
+}
+
+HttpReply soapFaultReply(SoapFault::Code code, const QString& text) {
+    return soapReply({true, encodeFault({code, text})});
+}
+
+HttpReply htmlReply(const QString& html, int status = 200) {
+    HttpReply r;
+    r.status = status;
+    r.contentType = "text/html; charset=utf-8";
+    r.body = html.toUtf8();
+    return r;
+}
+
+// "host" or "host:port" of the request, when it is a plain one.
+QString requestHost(const HttpRequestData& request, quint16 port) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.\\-\\[\\]:]{1,255}$"));
+    const QString host = QString::fromLatin1(request.header("Host"));
+    if (plain.match(host).hasMatch())
+        return host;
+    return QStringLiteral("127.0.0.1:") + QString::number(port);
+}
+
+QString operationsPage() {
+    QString list;
+    for (const OperationSpec& op : operations())
+        list += QStringLiteral("<li>") + QLatin1String(op.name) + QStringLiteral("</li>");
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>") +
+           QLatin1String(kServiceName) + QStringLiteral("</title></head><body><h1>") +
+           QLatin1String(kServiceName) +
+           QStringLiteral("</h1><p><a href=\"/wsdl/IVeltrixer\">WSDL</a></p><ul>") + list +
+           QStringLiteral("</ul></body></html>\n");
+}
+
+QByteArray cookieValue(const QByteArray& cookieHeader, const QByteArray& name) {
+    for (const QByteArray& part : cookieHeader.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.startsWith(QByteArray(name + '=')))
+            return p.mid(name.size() + 1);
+    }
+    return {};
+}
+
+bool isSessionId(const QByteArray& id) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+    return hex.match(QString::fromLatin1(id)).hasMatch();
+}
+
+int numberOr0(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+}  // namespace
+
+// --- SoapServer -------------------------------------------------------------------------------
+
+SoapServer::SoapServer(QObject* parent) : QObject(parent) {
+    gate_ = std::make_shared<AccessGate>(AccessSettings{});
+    http_ = std::make_unique<HttpService>([this](const HttpRequestData& r) { return handle(r); },
+                                          this);
+}
+
+SoapServer::~SoapServer() {
+    http_.reset();  // the thread ends before the service goes
+}
+
+HttpService::Start SoapServer::start(const AccessSettings& settings, std::optional<quint16> port) {
+    http_->stop();
+    gate_ = std::make_shared<AccessGate>(settings);
+    const int wanted = port ? *port : settings.servicePort;
+    return http_->start(settings.listenAddresses(), quint16(std::clamp(wanted, 0, 65535)));
+}
+
+HttpReply SoapServer::handle(const HttpRequestData& request) {
+    const bool soap = request.path.startsWith(QLatin1String("/soap"));
+    if (!gate_->admits(request.peer, request.header("Authorization"), request.header("X-Access-Key")))
+        return refusedReply(soap);
+    if (request.path.startsWith(QLatin1String("/wsdl"))) {
+        HttpReply r;
+        r.contentType = "text/xml; charset=utf-8";
+        r.body = buildWsdl(QStringLiteral("http://") + requestHost(request, http_->port()) +
+                           QStringLiteral("/soap/IVeltrixer"));
+        return r;
+    }
+    if (!soap)
+        return htmlReply(operationsPage());
+    if (request.method != "POST")
+        return soapFaultReply(SoapFault::Code::Client, QStringLiteral("SOAP requests are POST"));
+    std::variant<SoapCall, SoapFault> decoded = decodeRequest(request.body);
+    if (const SoapFault* fault = std::get_if<SoapFault>(&decoded))
+        return soapReply({true, encodeFault(*fault)});
+    const QString user = gate_->settings().user;
+    const std::optional<HttpReply> reply = http_->bridge().run(
+        [this, call = std::get<SoapCall>(std::move(decoded)), user] {
+            return soapReply(service_.call(call, user));
+        },
+        wait_);
+    if (!reply)
+        return soapFaultReply(SoapFault::Code::Server,
+                              QStringLiteral("The console did not take up the call in time"));
+    return *reply;
+}
+
+// --- WebControlServer ---------------------------------------------------------------------
+
+WebControlServer::WebControlServer(QObject* parent) : QObject(parent) {
+    secret_.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret_.data()),
+                                          secret_.size() / 4);
+    gate_ = std::make_shared<AccessGate>(access_);
+    http_ = std::make_unique<HttpService>([this](const HttpRequestData& r) { return handle(r); },
+                                          this);
+}
+
+WebControlServer::~WebControlServer() {
+    http_.reset();
+}
+
+void WebControlServer::setAccess(const AccessSettings& settings) {
+    access_ = settings;
+}
+
+HttpService::Start WebControlServer::setPort(int port) {
+    port_ = port <= 0 ? 80 : std::min(port, 65535);
+    return apply();
+}
+
+HttpService::Start WebControlServer::setActive(bool active) {
+    active_ = active;
+    return apply();
+}
+
+HttpService::Start WebControlServer::apply() {
+    http_->stop();
+    if (!active_)
+        return {};
+    gate_ = std::make_shared<AccessGate>(access_);
+    return http_->start(access_.listenAddresses(), quint16(port_));
+}
+
+QString WebControlServer::tokenFor(const QByteArray& sessionId) const {
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(sessionId, secret_, QCryptographicHash::Sha256).toHex());
+}
+
+HttpReply WebControlServer::handle(const HttpRequestData& request) {
+    if (!gate_->admits(request.peer, request.header("Authorization"), request.header("X-Access-Key")))
+        return refusedReply(false);
+    if (request.path != QLatin1String("/")) {
+        HttpReply r;
+        r.status = 404;
+        r.body = "Not found.\n";
+        return r;
+    }
+    QByteArray session = cookieValue(request.header("Cookie"), kSessionCookie);
+    QList<QPair<QByteArray, QByteArray>> cookie;
+    if (!isSessionId(session)) {
+        session = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+                  QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+        cookie.append(qMakePair(QByteArray("Set-Cookie"),
+                                QByteArray(QByteArray(kSessionCookie) + '=' + session +
+                                           "; Path=/; HttpOnly; SameSite=Strict")));
+    }
+    const QString token = tokenFor(session);
+    std::optional<PageCommand> command;
+    bool stale = false;
+    if (request.method == "POST") {
+        const QUrlQuery form(QString::fromUtf8(request.body).replace(u'+', u' '));
+        const QString sent = form.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+        if (sent != token || !cookie.isEmpty()) {
+            stale = true;
+        } else {
+            PageCommand c;
+            c.cmd = form.queryItemValue(QStringLiteral("cmd"), QUrl::FullyDecoded);
+            c.sceneId = numberOr0(form.queryItemValue(QStringLiteral("sceneid"), QUrl::FullyDecoded));
+            c.group = numberOr0(form.queryItemValue(QStringLiteral("grp"), QUrl::FullyDecoded));
+            command = c;
+        }
+    }
+    const QString user = gate_->settings().user;
+    std::optional<HttpReply> reply = http_->bridge().run(
+        [this, command, stale, token, user] {
+            if (!console_)
+                return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+            const std::optional<Account> remote = console_->account(user);
+            if (!remote)
+                return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);
+            if (stale)
+                return htmlReply(buildMessagePage(console_->title(), remoteText("SWebStaleForm")),
+                                 403);
+            const QString result = command ? runPageCommand(*console_, *command, *remote) : QString();
+            return htmlReply(buildPage(*console_, style_, *remote, result, token));
+        },
+        wait_);
+    if (!reply) {
+        reply = HttpReply{};
+        reply->status = 503;
+        reply->body = "The console did not answer in time.\n";
+    }
+    for (const auto& c : cookie)
+        reply->headers.append(c);
+    reply->headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    return *reply;
+}
+
+}  // namespace vx::remote

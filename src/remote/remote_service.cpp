@@ -1,0 +1,331 @@
+#include "remote/remote_service.h"
+
+#include "foundation/delphi/comma_text.h"
+#include "remote/remote_texts.h"
+
+namespace vx::remote {
+namespace {
+
+QString windowsText(const std::vector<WindowEntry>& windows) {
+    QString out;
+    for (const WindowEntry& w : windows) {
+        out += listLine({QString::number(w.id), w.caption, QString::number(w.channel),
+                         QString::number(w.subChannel), QString::number(w.left),
+                         QString::number(w.top), QString::number(w.width),
+                         QString::number(w.height), QString::number(w.layer)});
+    }
+    return out;
+}
+
+bool inMask(int mask, int group) {
+    return group >= 0 && group < 4 && (mask & (1 << group)) != 0;
+}
+
+// The wall group an operation that changes state acts on; -1 when none.
+int groupActedOn(const SoapCall& call, int currentGroup, int wallGroup) {
+    switch (call.spec->op) {
+        case Op::CreateWindow:
+        case Op::CloseWindow:
+        case Op::SetWindowInput:
+        case Op::SetWindowPos:
+        case Op::SetWindowZOrder:
+            return wallGroup;
+        case Op::CloseAllWindows:
+        case Op::RecallScene:
+        case Op::RecallSceneEx:
+        case Op::SaveScene:
+        case Op::OpenLargeScreen:
+        case Op::CloseLargeScreen:
+        case Op::RecallLargeScreen:
+            return currentGroup;
+        case Op::SetCurrentGroup:
+            return call.args[0].i - 1;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+QString listLine(const QStringList& fields) {
+    return joinCommaText(fields) + QStringLiteral("\r\n");
+}
+
+QString planDisplayName(const PlanEntry& plan) {
+    if (plan.caption == QLatin1String("_"))
+        return remoteText("SWebSceneName") + QString::number(plan.firstSceneId);
+    return plan.caption;
+}
+
+SoapAnswer RemoteService::call(const SoapCall& call, const QString& remoteUser) {
+    if (!console_)
+        return {true, encodeFault({SoapFault::Code::Server,
+                                   QStringLiteral("The console is not ready yet")})};
+    const std::optional<Account> account = console_->account(remoteUser);
+    if (!account)
+        return {true, encodeFault({SoapFault::Code::Client,
+                                   QStringLiteral("Refused: the remote user \"") + remoteUser +
+                                       QStringLiteral("\" is not an account of the console")})};
+    if (const std::optional<Refusal> refusal = checkRights(call, *account))
+        return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
+    std::vector<SoapValue> args = call.args;
+    const SoapValue result = run(call, args);
+    return {false, encodeResponse(*call.spec, result, args)};
+}
+
+std::optional<RemoteService::Refusal> RemoteService::checkRights(const SoapCall& call,
+                                                                 const Account& account) const {
+    if (!call.spec->changesState)
+        return std::nullopt;
+    const Account op = console_->operatorAccount();
+    const int group = groupActedOn(call, currentGroup_, console_->currentWallGroup());
+    if (group >= 0 && group < 4) {
+        if (!inMask(account.groupMask, group))
+            return Refusal{QStringLiteral("Refused: the remote user may not operate wall group ") +
+                           QString::number(group + 1)};
+        if (!inMask(op.groupMask, group))
+            return Refusal{QStringLiteral("Refused: the operator may not operate wall group ") +
+                           QString::number(group + 1)};
+    }
+    const Op o = call.spec->op;
+    if ((o == Op::SetControllerInputName || o == Op::SaveScene) && (account.mode > 1 || op.mode > 1))
+        return Refusal{QStringLiteral("Refused: normal users may not do this")};
+    if (o == Op::RecallProject) {
+        const int index = call.args[0].i;
+        const int count = int(console_->plans().size());
+        if (index >= 0 && index < count && !console_->accountMayCallPlan(index, account))
+            return Refusal{QStringLiteral("Refused: the remote user may not run this plan")};
+    }
+    return std::nullopt;
+}
+
+SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
+    Console& c = *console_;
+    const auto arg = [&a](size_t i) { return a[i].i; };
+    const auto str = [&a](size_t i) { return a[i].s; };
+    const auto yes = [](bool v) { return SoapValue::ofBool(v); };
+    const auto num = [](int v) { return SoapValue::ofInt(v); };
+    switch (call.spec->op) {
+        case Op::GetControllerConfig:
+        case Op::GetControllerConfigEx: {
+            const WallSize s = c.wallSize(0);
+            a[0] = num(s.lines);
+            a[1] = num(s.cols);
+            a[2] = num(s.screenWidth);
+            a[3] = num(s.screenHeight);
+            if (call.spec->op == Op::GetControllerConfigEx) {
+                const LogicSize l = c.logicSize(currentGroup_);
+                a[4] = num(c.lineSpacing());
+                a[5] = num(c.colSpacing());
+                a[6] = num(l.fullWidth);
+                a[7] = num(l.fullHeight);
+                a[8] = yes(l.fullMode && l.fullWidth > 0 && l.fullHeight > 0);
+            }
+            return yes(true);
+        }
+        case Op::SetControllerConfig:
+            return yes(false);
+        case Op::GetControllerInputCount:
+            return num(int(c.remoteInputs().size()));
+        case Op::GetControllerInput:
+        case Op::GetControllerInput2: {
+            const std::vector<InputEntry> inputs = c.remoteInputs();
+            const int index = arg(0);
+            if (index < 0 || index >= int(inputs.size()))
+                return yes(false);
+            const InputEntry& e = inputs[size_t(index)];
+            a[1] = num(e.channel);
+            a[2] = num(e.subChannel);
+            a[3].s = e.name;
+            a[4].s = e.typeName;
+            a[5] = num(e.typeIndex);
+            if (call.spec->op == Op::GetControllerInput2)
+                a[6] = yes(e.active);
+            return yes(true);
+        }
+        case Op::GetAllControllerInputs: {
+            const std::vector<InputEntry> inputs = c.remoteInputs();
+            QString text;
+            for (const InputEntry& e : inputs)
+                text += listLine({QString::number(e.channel), QString::number(e.subChannel), e.name,
+                                  e.typeName, QString::number(e.typeIndex),
+                                  e.active ? QStringLiteral("1") : QStringLiteral("0")});
+            a[0].s = text;
+            return num(int(inputs.size()));
+        }
+        case Op::GetAllDecoderSources: {
+            const std::vector<DecoderSourceEntry> sources = c.decoderSources();
+            QString text;
+            for (const DecoderSourceEntry& s : sources)
+                text += listLine({s.id, s.name});
+            a[0].s = text;
+            return num(int(sources.size()));
+        }
+        case Op::IndexOfInput:
+            return num(c.indexOfInput(arg(0), arg(1)));
+        case Op::SetControllerInputName: {
+            const QString name = str(1);
+            // A name ends up in INI files and line lists: no line breaks, no "=".
+            if (name.contains(u'\r') || name.contains(u'\n') || name.contains(u'='))
+                return yes(false);
+            return yes(c.renameInput(arg(0), name));
+        }
+        case Op::GetWindowCount:
+            return num(int(c.windows().size()));
+        case Op::GetWindow: {
+            const std::vector<WindowEntry> windows = c.windows();
+            const int index = arg(0);
+            if (index < 0 || index >= int(windows.size()))
+                return yes(false);
+            const WindowEntry& w = windows[size_t(index)];
+            a[1] = num(w.id);
+            a[2].s = w.caption;
+            a[3] = num(w.channel);
+            a[4] = num(w.subChannel);
+            a[5] = num(w.left);
+            a[6] = num(w.top);
+            a[7] = num(w.width);
+            a[8] = num(w.height);
+            a[9] = num(w.layer);
+            return yes(true);
+        }
+        case Op::GetAllWindows: {
+            const std::vector<WindowEntry> windows = c.windows();
+            a[0].s = windowsText(windows);
+            return num(int(windows.size()));
+        }
+        case Op::IndexOfWindow: {
+            const std::vector<WindowEntry> windows = c.windows();
+            for (size_t i = 0; i < windows.size(); ++i) {
+                if (windows[i].id == arg(0))
+                    return num(int(i));
+            }
+            return num(-1);
+        }
+        case Op::CreateWindow: {
+            const int used = c.openWindow(arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6));
+            if (used < 0)
+                return yes(false);
+            a[0] = num(used);
+            return yes(true);
+        }
+        case Op::CloseWindow:
+            return yes(c.closeWindow(arg(0)));
+        case Op::CloseAllWindows:
+            c.closeAllWindows(currentGroup_);
+            return yes(true);
+        case Op::SetWindowInput:
+            if (arg(1) <= 0)
+                return yes(false);
+            return yes(c.setWindowInput(arg(0), arg(1), arg(2)));
+        case Op::SetWindowPos:
+            return yes(c.setWindowRect(arg(0), arg(1), arg(2), arg(3), arg(4)));
+        case Op::SetWindowZOrder:
+            return yes(c.setWindowLayer(arg(0), arg(1)));
+        case Op::FindValidInputForDecorderSource: {
+            a[1] = num(0);
+            a[2] = num(0);
+            const std::optional<std::pair<int, int>> input = c.inputForDecoderSource(str(0));
+            if (!input)
+                return yes(false);
+            a[1] = num(input->first);
+            a[2] = num(input->second);
+            return yes(true);
+        }
+        case Op::GetShownDecorderInputs: {
+            const std::vector<ShownInput> shown = c.shownDecoderInputs(str(0));
+            QString text;
+            for (const ShownInput& s : shown)
+                text += listLine({QString::number(s.channel), QString::number(s.subChannel), s.caption});
+            a[1].s = text;
+            return num(int(shown.size()));
+        }
+        case Op::IsDecoderSourceMatchInput:
+            return yes(c.decoderSourceMatchesInput(str(0), arg(1), arg(2)));
+        case Op::SwitchDecorderSourceToInput:
+            if (!c.hasDecoderSource(str(0)))
+                return yes(false);
+            return yes(c.switchDecoderSource(str(0), arg(1), arg(2)));
+        case Op::GetSceneCount:
+            return num(int(c.scenes().size()));
+        case Op::GetScene: {
+            const std::vector<SceneEntry> scenes = c.scenes();
+            const int index = arg(0);
+            if (index < 0 || index >= int(scenes.size()))
+                return yes(false);
+            a[1] = num(scenes[size_t(index)].idText.toInt());
+            a[2].s = scenes[size_t(index)].name;
+            return yes(true);
+        }
+        case Op::GetAllScenes: {
+            const std::vector<SceneEntry> scenes = c.scenes();
+            QString text;
+            for (const SceneEntry& s : scenes)
+                text += listLine({QString::number(s.idText.toInt()), s.name});
+            a[0].s = text;
+            return num(int(scenes.size()));
+        }
+        case Op::RecallScene:
+        case Op::RecallSceneEx: {
+            const bool done = isSceneId(arg(0)) && c.recallScene(arg(0), currentGroup_);
+            if (call.spec->op == Op::RecallSceneEx)
+                a[1].s = windowsText(c.windows());
+            return yes(done);
+        }
+        case Op::SaveScene:
+            return yes(isSceneId(arg(0)) && c.saveScene(arg(0), str(1), currentGroup_));
+        case Op::GetProjectCount:
+            return num(int(c.plans().size()));
+        case Op::GetProject: {
+            const std::vector<PlanEntry> plans = c.plans();
+            const int index = arg(0);
+            if (index < 0 || index >= int(plans.size())) {
+                a[1] = num(-1);
+                return yes(false);
+            }
+            a[1] = num(index);
+            a[2].s = planDisplayName(plans[size_t(index)]);
+            return yes(true);
+        }
+        case Op::GetAllProjects: {
+            const std::vector<PlanEntry> plans = c.plans();
+            QString text;
+            for (size_t i = 0; i < plans.size(); ++i)
+                text += listLine({QString::number(i), plans[i].caption});
+            a[0].s = text;
+            return num(int(plans.size()));
+        }
+        case Op::RecallProject: {
+            const int index = arg(0);
+            if (index < 0 || index >= int(c.plans().size()))
+                return yes(false);
+            return yes(c.runPlan(index) == PlanRun::Ran);
+        }
+        case Op::OpenLargeScreen:
+        case Op::CloseLargeScreen:
+            return yes(c.switchWall(call.spec->op == Op::OpenLargeScreen, currentGroup_));
+        case Op::RecallLargeScreen:
+            return yes(isSceneId(arg(0)) && c.recallWallScene(arg(0), currentGroup_));
+        case Op::GetPreviewSetting: {
+            const std::optional<QString> ip = c.previewCardIP();
+            a[0].s = ip.value_or(QString());
+            return yes(ip.has_value());
+        }
+        case Op::GetCurrentGroup:
+            return num(currentGroup_);
+        case Op::SetCurrentGroup: {
+            const int group = arg(0) - 1;
+            if (group < 0 || group > 3 || !c.isGroupValid(group))
+                return yes(false);
+            currentGroup_ = group;
+            return yes(true);
+        }
+        case Op::IsValidGroup: {
+            const int group = arg(0) - 1;
+            return yes(group >= 0 && group <= 3 && c.isGroupValid(group));
+        }
+    }
+    return yes(false);
+}
+
+}  // namespace vx::remote

@@ -1,0 +1,64 @@
+#pragma once
+// The remote-control service's operations over the console: one object for the life of the
+// service, so the current group set by SetCurrentGroup lasts across requests. Calls run on
+// the window's thread (the HTTP side hands them over).
+//
+// Rights: every call acts as the remote user the settings name, which must be an account of
+// the console. Calls that change the wall, names, scenes or plans also need that account's
+// right to the wall group they act on (and the operator's); renaming inputs and saving scenes
+// need an administrator or super user; a plan runs only when its user rule admits the remote
+// user (and the plan runner's check admits the operator). A refusal is a SOAP fault.
+//
+// Ranges: scene ids are 1..255 and groups 1..4 as callers count them; other values give false
+// and change nothing.
+//
+// Lists are CR LF ended lines of comma-separated fields; a field holding a comma, a blank, a
+// quote or a control character is quoted (doubled quotes inside), so a name cannot add
+// fields or lines.
+
+#include "remote/remote_console.h"
+#include "remote/soap_codec.h"
+
+#include <QString>
+
+namespace vx::remote {
+
+struct SoapAnswer {
+    bool fault = false;
+    QByteArray body;
+};
+
+class RemoteService {
+public:
+    // `console` may be null until the console is ready (calls are then answered with a
+    // fault); it must outlive this object or be cleared first.
+    explicit RemoteService(Console* console = nullptr) : console_(console) {}
+
+    void setConsole(Console* console) { console_ = console; }
+    Console* console() const { return console_; }
+    // The wall group 0..3 the group-wide operations act on.
+    int currentGroup() const { return currentGroup_; }
+
+    SoapAnswer call(const SoapCall& call, const QString& remoteUser);
+
+private:
+    struct Refusal {
+        QString text;
+    };
+    std::optional<Refusal> checkRights(const SoapCall& call, const Account& account) const;
+    SoapValue run(const SoapCall& call, std::vector<SoapValue>& args);
+
+    Console* console_ = nullptr;
+    int currentGroup_ = 0;
+};
+
+// One list line: the fields joined by commas (quoted where needed) and CR LF.
+QString listLine(const QStringList& fields);
+// A plan's caption as lists show it: "_" becomes the default name of its first scene.
+QString planDisplayName(const PlanEntry& plan);
+// Scene ids callers may use.
+inline bool isSceneId(int id) {
+    return id >= 1 && id <= 255;
+}
+
+}  // namespace vx::remote

@@ -1,0 +1,167 @@
+#include "remote/web_page.h"
+
+#include "remote/remote_service.h"
+#include "remote/remote_texts.h"
+#include "remote/soap_codec.h"
+
+namespace vx::remote {
+namespace {
+
+QString coloured(const char* colour, const QString& text) {
+    return QStringLiteral("<span style=\"color:") + QLatin1String(colour) + QStringLiteral("\">") +
+           htmlEscaped(text) + QStringLiteral("</span>");
+}
+
+QString blue(const char* name) {
+    return coloured("blue", remoteText(name));
+}
+
+QString red(const char* name) {
+    return coloured("red", remoteText(name));
+}
+
+bool mayOperate(const Account& a, int group) {
+    return group >= 0 && group < 4 && (a.groupMask & (1 << group)) != 0;
+}
+
+QString hidden(const char* name, const QString& value) {
+    return QStringLiteral("<input type=\"hidden\" name=\"") + QLatin1String(name) +
+           QStringLiteral("\" value=\"") + htmlEscaped(value) + QStringLiteral("\"/>");
+}
+
+// One page button: a form that posts the command.
+QString button(const PageStyle& style, const QString& label, const QString& cmd, int sceneId,
+               const QString& token) {
+    QString s = QStringLiteral("<form method=\"post\" action=\"/\" style=\"display:inline\">");
+    s += hidden("cmd", cmd);
+    if (cmd == QLatin1String("call") || cmd == QLatin1String("project"))
+        s += hidden("sceneid", QString::number(sceneId));
+    s += hidden("token", token);
+    s += QStringLiteral("<input type=\"submit\" value=\"") + htmlEscaped(label) +
+         QStringLiteral("\" style=\"width:250px;height:40px;font-size:22px;cursor:pointer;"
+                        "vertical-align:middle;");
+    if (style.backBlue)
+        s += QStringLiteral("background-color:red;color:blue;");
+    s += QStringLiteral("\"/></form>");
+    return s;
+}
+
+}  // namespace
+
+QString htmlEscaped(const QString& text) {
+    return xmlSafeText(text).toHtmlEscaped();
+}
+
+QString runPageCommand(Console& c, const PageCommand& command, const Account& remote) {
+    const QString cmd = command.cmd.toLower();
+    const Account op = c.operatorAccount();
+    if (cmd == QLatin1String("call")) {
+        if (command.sceneId <= 0 || command.group < 0 || command.group > 3)
+            return {};
+        if (!isSceneId(command.sceneId))
+            return red("SWebSceneFailed");
+        if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
+            return red("SWebRefused");
+        return c.recallScene(command.sceneId, command.group) ? blue("SWebSceneCalled")
+                                                             : red("SWebSceneFailed");
+    }
+    if (cmd == QLatin1String("project")) {
+        const int count = int(c.plans().size());
+        if (command.sceneId < 0 || command.sceneId >= count)
+            return {};
+        if (!c.accountMayCallPlan(command.sceneId, remote))
+            return red("SWebPlanRefused");
+        switch (c.runPlan(command.sceneId)) {
+            case PlanRun::Ran:
+                return blue("SWebPlanCalled");
+            case PlanRun::Busy:
+                return red("SWebPlanBusy");
+            case PlanRun::Refused:
+            case PlanRun::NotFound:
+                return red("SWebPlanRefused");
+        }
+        return {};
+    }
+    if (cmd == QLatin1String("openscr") || cmd == QLatin1String("closescr")) {
+        if (command.group < 0 || command.group > 3 || !c.wallPowerAvailable(command.group))
+            return {};
+        if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
+            return red("SWebRefused");
+        return c.switchWall(cmd == QLatin1String("openscr"), command.group) ? blue("SWebScreenDone")
+                                                                            : red("SWebScreenFailed");
+    }
+    return {};
+}
+
+QString buildPage(Console& c, const PageStyle& style, const Account& remote,
+                  const QString& resultHtml, const QString& token) {
+    const QString title = htmlEscaped(c.title());
+    const QString separator = style.backBlue ? QString() : QStringLiteral("<hr/>");
+    QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>");
+    page += title + QStringLiteral("</title><style type=\"text/css\">");
+    if (style.backBlue)
+        page += QStringLiteral("body {background-color:blue;color:white;}");
+    page += QStringLiteral("</style></head><body><div style=\"text-align:center\"><h1>") + title +
+            QStringLiteral("</h1>") + separator;
+
+    // Display-wall block (the page's own buttons act on wall group 0).
+    if (c.wallPowerAvailable(0)) {
+        page += QStringLiteral("<h2>") + htmlEscaped(c.wallControlCaption()) +
+                QStringLiteral("</h2><p>") + button(style, c.openWallCaption(), QStringLiteral("openscr"), 0, token) +
+                QStringLiteral("&#160;") +
+                button(style, c.closeWallCaption(), QStringLiteral("closescr"), 0, token) +
+                QStringLiteral("</p>") + separator;
+    }
+
+    QString list;
+    QString listTitle;
+    int shown = 0;
+    const std::vector<PlanEntry> plans = c.plansAvailable() ? c.plans() : std::vector<PlanEntry>{};
+    if (!plans.empty()) {
+        listTitle = remoteText("SWebPlanTitle");
+        const Account op = c.operatorAccount();
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (!c.accountMayCallPlan(int(i), op) || !c.accountMayCallPlan(int(i), remote))
+                continue;
+            ++shown;
+            list += button(style, QString::number(shown) + u'.' + planDisplayName(plans[i]),
+                           QStringLiteral("project"), int(i), token);
+            list += shown % 3 == 0 ? QStringLiteral("<br/>") : QStringLiteral("&#160;");
+        }
+    } else {
+        listTitle = remoteText("SWebSceneTitle");
+        const std::vector<SceneEntry> scenes = c.scenes();
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const int id = scenes[i].idText.toInt();
+            list += button(style, scenes[i].idText + u'.' + scenes[i].name, QStringLiteral("call"),
+                           id, token);
+            list += i % 3 == 2 ? QStringLiteral("<br/>") : QStringLiteral("&#160;");
+            ++shown;
+        }
+    }
+    if (shown == 0)
+        list = htmlEscaped(remoteText("SWebNoScene"));
+    page += QStringLiteral("<h2>") + htmlEscaped(listTitle) + QStringLiteral("</h2><div>") + list +
+            QStringLiteral("</div>") + separator;
+    if (!resultHtml.isEmpty()) {
+        page += QStringLiteral("<div id=\"divRet\">") + resultHtml + QStringLiteral("</div>");
+    }
+    page += QStringLiteral("</div>");
+    if (!resultHtml.isEmpty()) {
+        // The result disappears after three seconds.
+        page += QStringLiteral(
+            "<script>setTimeout(function(){document.getElementById('divRet').style.display="
+            "'none';},3000);</script>");
+    }
+    page += QStringLiteral("</body></html>\n");
+    return page;
+}
+
+QString buildMessagePage(const QString& title, const QString& text) {
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>") +
+           htmlEscaped(title) + QStringLiteral("</title></head><body><p>") + htmlEscaped(text) +
+           QStringLiteral("</p></body></html>\n");
+}
+
+}  // namespace vx::remote

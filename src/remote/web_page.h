@@ -1,0 +1,38 @@
+#pragma once
+// The web control page: one button per system plan (or, without plans, per scene of the
+// first wall group) and, when the wall has a display-wall runtime, buttons that switch all
+// screens on or off. Buttons are forms that POST the command with the session's token; only
+// such a POST runs a command, a GET only shows the page. Every name on the page is escaped,
+// and the page is valid HTML (written so that an XML parser reads it too).
+
+#include "remote/remote_console.h"
+
+#include <QString>
+
+namespace vx::remote {
+
+struct PageCommand {
+    QString cmd;      // "call", "project", "openscr", "closescr" (letter case ignored)
+    int sceneId = 0;  // 0 when missing or not a number
+    int group = 0;    // 0 when missing or not a number
+};
+
+struct PageStyle {
+    bool backBlue = false;  // the edition's blue page
+};
+
+// Runs the command as `remote` (the remote account) and answers the coloured result text;
+// empty when nothing ran (unknown command, a condition not met).
+QString runPageCommand(Console& console, const PageCommand& command, const Account& remote);
+
+// The page with the result text (empty: none); `token` goes into every form.
+QString buildPage(Console& console, const PageStyle& style, const Account& remote,
+                  const QString& resultHtml, const QString& token);
+
+// A page that only says `text` (refusals, expired forms).
+QString buildMessagePage(const QString& title, const QString& text);
+
+// Text escaped for HTML element content and attribute values.
+QString htmlEscaped(const QString& text);
+
+}  // namespace vx::remote

@@ -1,0 +1,194 @@
+#include "remote/web_server_form.h"
+
+#include "foundation/delphi/format_text.h"
+#include "foundation/ui/dialog_buttons.h"
+#include "remote/remote_servers.h"
+#include "remote/remote_texts.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace vx::remote {
+namespace {
+
+QString fill(const char* name, const QString& value) {
+    QString text = remoteText(name);
+    return text.replace(QStringLiteral("%s"), value);
+}
+
+QString listenerState(bool running, quint16 port, const QString& error) {
+    if (running)
+        return remoteText("SWebFormRunning").replace(QStringLiteral("%d"), QString::number(port));
+    if (!error.isEmpty())
+        return fill("SWebFormFailed", error);
+    return remoteText("SWebFormStopped");
+}
+
+bool listensBeyondLoopback(const AccessSettings& access) {
+    for (const QHostAddress& a : access.listenAddresses()) {
+        if (!a.isLoopback())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QUrl webPageUrl(int port, const AccessSettings& access) {
+    QString host = QStringLiteral("127.0.0.1");
+    if (listensBeyondLoopback(access)) {
+        bool found = false;
+        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+            const auto flags = i.flags();
+            if (found || !(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry& e : i.addressEntries()) {
+                if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+                    host = e.ip().toString();
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (port <= 0 || port == 80)
+        return QUrl(QStringLiteral("http://%1/").arg(host));
+    return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port));
+}
+
+WebServerForm::WebServerForm(WebControlServer& server, const SoapServer* service,
+                             WebFormSettings settings, bool isAdmin, QWidget* parent)
+    : CnTranslateForm(parent),
+      server_(server),
+      service_(service),
+      settings_(std::move(settings)),
+      admin_(isAdmin),
+      openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    setObjectName(QStringLiteral("VXWebServerForm"));
+    auto* layout = new QVBoxLayout(this);
+    group_ = new QGroupBox(this);
+    auto* g = new QVBoxLayout(group_);
+    useBox_ = new QCheckBox(group_);
+    useBox_->setObjectName(QStringLiteral("chkUse"));
+    g->addWidget(useBox_);
+    auto* portRow = new QHBoxLayout();
+    portLabel_ = new QLabel(group_);
+    portEdit_ = new QSpinBox(group_);
+    portEdit_->setObjectName(QStringLiteral("edtPort"));
+    portEdit_->setRange(0, 65535);
+    portRow->addWidget(portLabel_);
+    portRow->addWidget(portEdit_);
+    portRow->addStretch();
+    g->addLayout(portRow);
+    auto* keyRow = new QHBoxLayout();
+    keyLabel_ = new QLabel(group_);
+    keyEdit_ = new QLineEdit(group_);
+    keyEdit_->setObjectName(QStringLiteral("edtKey"));
+    keyEdit_->setEchoMode(QLineEdit::Password);
+    keyRow->addWidget(keyLabel_);
+    keyRow->addWidget(keyEdit_);
+    g->addLayout(keyRow);
+    openButton_ = new QPushButton(group_);
+    openButton_->setObjectName(QStringLiteral("btnOpen"));
+    g->addWidget(openButton_, 0, Qt::AlignLeft);
+    status_ = new QLabel(group_);
+    status_->setObjectName(QStringLiteral("lblStatus"));
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    g->addWidget(status_);
+    warning_ = new QLabel(group_);
+    warning_->setObjectName(QStringLiteral("lblWarning"));
+    warning_->setWordWrap(true);
+    warning_->setTextFormat(Qt::PlainText);
+    warning_->setStyleSheet(QStringLiteral("color:red"));
+    g->addWidget(warning_);
+    layout->addWidget(group_);
+    addOkCancelRow(this, layout, ok_, cancel_);
+
+    useBox_->setChecked(settings_.use);
+    useBox_->setEnabled(admin_);
+    portEdit_->setValue(std::clamp(settings_.port, 0, 65535));
+    keyEdit_->setEnabled(admin_);
+    connect(useBox_, &QCheckBox::toggled, this, [this] { updateControls(); });
+    connect(openButton_, &QPushButton::clicked, this, [this] { openPage(); });
+    updateControls();
+    formCreated();
+}
+
+void WebServerForm::doTranslate() {
+    CnTranslateForm::doTranslate();
+    setWindowTitle(remoteText("SWebFormCaption"));
+    group_->setTitle(remoteText("SWebFormGroup"));
+    useBox_->setText(remoteText("SWebFormUse"));
+    portLabel_->setText(remoteText("SWebFormPort"));
+    keyLabel_->setText(remoteText("SWebFormKey"));
+    openButton_->setText(remoteText("SWebFormOpen"));
+    status_->setText(statusText());
+    warning_->setText(settings_.access.openAccess ? remoteText("SWebFormOpenAccess") : QString());
+    warning_->setVisible(settings_.access.openAccess);
+}
+
+QString WebServerForm::statusText() const {
+    const AccessSettings& a = settings_.access;
+    QStringList listen;
+    for (const QHostAddress& h : a.listenAddresses())
+        listen.append(h.toString());
+    const bool loopbackOnly = a.listenText.trimmed().isEmpty();
+    QStringList lines;
+    lines << fill("SWebFormListen", loopbackOnly ? remoteText("SWebFormLoopback")
+                                                 : listen.join(QStringLiteral(", ")));
+    QString access = remoteText("SWebFormAccess");
+    const QString allowed = a.allowed().isEmpty() ? remoteText("SWebFormNone") : a.allowedText;
+    access.replace(access.indexOf(QStringLiteral("%s")), 2, allowed);
+    access.replace(access.indexOf(QStringLiteral("%s")), 2,
+                   remoteText(a.hasKey() ? "SWebFormKeySet" : "SWebFormKeyNone"));
+    lines << access;
+    lines << fill("SWebFormPageState",
+                  listenerState(server_.isRunning(), server_.listeningPort(), server_.lastError()));
+    if (service_) {
+        lines << fill("SWebFormServiceState",
+                      listenerState(service_->isRunning(), service_->port(), service_->lastError()));
+    }
+    return lines.join(u'\n');
+}
+
+void WebServerForm::updateControls() {
+    const bool on = useBox_->isChecked();
+    portEdit_->setEnabled(on && admin_);
+    openButton_->setEnabled(on);
+}
+
+QUrl WebServerForm::pageUrl() const {
+    return webPageUrl(settings_.port, settings_.access);
+}
+
+void WebServerForm::openPage() {
+    server_.setActive(true);
+    status_->setText(statusText());
+    openUrl_(pageUrl());
+}
+
+void WebServerForm::accept() {
+    settings_.use = useBox_->isChecked();
+    settings_.port = portEdit_->value();
+    if (admin_ && !keyEdit_->text().isEmpty())
+        settings_.access.setKey(keyEdit_->text());
+    keyEdit_->clear();
+    CnTranslateForm::accept();
+}
+
+void WebServerForm::done(int result) {
+    // Either button: the server runs as the stored switch says, on the port it has.
+    server_.setActive(settings_.use);
+    CnTranslateForm::done(result);
+}
+
+}  // namespace vx::remote

@@ -1,0 +1,200 @@
+#pragma once
+// A console for the remote-control tests: a small wall with two valid groups, three inputs,
+// two windows, two decoder sources, three scenes, three plans and three accounts. Every
+// call that changes something is written to `calls`.
+
+#include "remote/remote_console.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace vx::remote::test {
+
+class FakeConsole : public Console {
+public:
+    FakeConsole() {
+        inputs = {{1, 0, QStringLiteral("PC 1"), QStringLiteral("VGA"), 1, true},
+                  {2, 0, QStringLiteral("Cam,\"east\""), QStringLiteral("DVI"), 2, false},
+                  {9, 1, QStringLiteral("Dec\r\nx"), QStringLiteral("DECODER"), 9, true}};
+        allInputs = {{1, 0}, {2, 0}, {5, 0}, {9, 1}};
+        wnds = {{1, QStringLiteral("PC 1"), 1, 0, 0, 0, 960, 540, 1},
+                {7, QStringLiteral("<Dec> & co"), 9, 1, 960, 0, 960, 540, 2}};
+        sources = {{QStringLiteral("S1"), QStringLiteral("Gate <1>")},
+                   {QStringLiteral("S2"), QStringLiteral("Hall & Lobby")}};
+        sceneList = {{QStringLiteral("1"), QStringLiteral("场景1")},
+                     {QStringLiteral("3"), QStringLiteral("Morning")},
+                     {QStringLiteral("x"), QStringLiteral("Bad id")}};
+        planList = {{QStringLiteral("_"), 12, QString()},
+                    {QStringLiteral("Night"), 0, QStringLiteral("{Admin}")},
+                    {QStringLiteral("Ops"), 0, QStringLiteral("Operator")}};
+        accounts = {{QStringLiteral("Admin"), 0, 15},
+                    {QStringLiteral("Operator"), 2, 15},
+                    {QStringLiteral("GroupTwo"), 1, 2}};
+    }
+
+    WallSize wallSize(int group) const override {
+        return group == 0 ? WallSize{2, 3, 1920, 1080} : WallSize{1, 1, 1280, 720};
+    }
+    int lineSpacing() const override { return 5; }
+    int colSpacing() const override { return 6; }
+    LogicSize logicSize(int group) const override {
+        return group == 0 ? LogicSize{3840, 2160, true} : LogicSize{0, 0, true};
+    }
+    int currentWallGroup() const override { return wallGroup; }
+    bool isGroupValid(int group) const override { return group == 0 || group == 1; }
+    QString title() const override { return QStringLiteral("Wall <A> & B"); }
+    QString wallControlCaption() const override { return QStringLiteral("屏幕控制"); }
+    QString openWallCaption() const override { return QStringLiteral("开屏"); }
+    QString closeWallCaption() const override { return QStringLiteral("关屏"); }
+
+    std::vector<InputEntry> remoteInputs() const override { return inputs; }
+    int indexOfInput(int channel, int subChannel) const override {
+        for (size_t i = 0; i < allInputs.size(); ++i) {
+            if (allInputs[i] == std::pair{channel, subChannel})
+                return int(i);
+        }
+        return -1;
+    }
+    bool renameInput(int index, const QString& name) override {
+        if (index < 0 || index >= int(allInputs.size()))
+            return false;
+        calls << QStringLiteral("rename %1 %2").arg(index).arg(name);
+        return true;
+    }
+    std::optional<QString> previewCardIP() const override {
+        return preview ? std::optional<QString>(QStringLiteral("192.168.1.60")) : std::nullopt;
+    }
+
+    std::vector<WindowEntry> windows() const override { return wnds; }
+    int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,
+                   int height) override {
+        if (width <= 0 || height <= 0)
+            return -1;
+        const int id = wndId > 0 ? wndId : 100 + int(wnds.size());
+        wnds.push_back({id, QStringLiteral("new"), channel, subChannel, left, top, width, height,
+                        int(wnds.size()) + 1});
+        calls << QStringLiteral("open %1 %2/%3 %4,%5 %6x%7 group %8")
+                     .arg(id).arg(channel).arg(subChannel).arg(left).arg(top).arg(width)
+                     .arg(height).arg(wallGroup);
+        return id;
+    }
+    bool closeWindow(int wndId) override {
+        const auto it = std::find_if(wnds.begin(), wnds.end(),
+                                     [wndId](const WindowEntry& w) { return w.id == wndId; });
+        if (it == wnds.end())
+            return false;
+        wnds.erase(it);
+        calls << QStringLiteral("close %1").arg(wndId);
+        return true;
+    }
+    void closeAllWindows(int group) override {
+        calls << QStringLiteral("close all %1").arg(group);
+    }
+    WindowEntry* find(int id) {
+        for (WindowEntry& w : wnds) {
+            if (w.id == id)
+                return &w;
+        }
+        return nullptr;
+    }
+    bool setWindowInput(int wndId, int channel, int subChannel) override {
+        WindowEntry* w = find(wndId);
+        if (!w || indexOfInput(channel, subChannel) < 0)
+            return false;
+        calls << QStringLiteral("input %1 %2/%3").arg(wndId).arg(channel).arg(subChannel);
+        return true;
+    }
+    bool setWindowRect(int wndId, int left, int top, int width, int height) override {
+        if (!find(wndId))
+            return false;
+        calls << QStringLiteral("rect %1 %2,%3 %4x%5").arg(wndId).arg(left).arg(top).arg(width).arg(height);
+        return true;
+    }
+    bool setWindowLayer(int wndId, int layer) override {
+        if (!find(wndId))
+            return false;
+        calls << QStringLiteral("layer %1 %2").arg(wndId).arg(layer);
+        return true;
+    }
+
+    std::vector<DecoderSourceEntry> decoderSources() const override { return sources; }
+    bool hasDecoderSource(const QString& id) const override {
+        return std::any_of(sources.begin(), sources.end(),
+                           [&](const DecoderSourceEntry& s) { return s.id == id; });
+    }
+    std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const override {
+        if (id == QLatin1String("S1"))
+            return std::pair{9, 1};
+        return std::nullopt;
+    }
+    std::vector<ShownInput> shownDecoderInputs(const QString& id) const override {
+        if (id == QLatin1String("S2"))
+            return {};
+        return {{9, 1, QStringLiteral("<Dec> & co")}};
+    }
+    bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override {
+        return id == QLatin1String("S1") && channel == 9 && subChannel == 1;
+    }
+    bool switchDecoderSource(const QString& id, int channel, int subChannel) override {
+        calls << QStringLiteral("switch %1 %2/%3").arg(id).arg(channel).arg(subChannel);
+        return channel == 9;
+    }
+
+    std::vector<SceneEntry> scenes() const override { return sceneList; }
+    bool recallScene(int id, int group) override {
+        calls << QStringLiteral("recall %1 group %2").arg(id).arg(group);
+        return !busy;
+    }
+    bool saveScene(int id, const QString& name, int group) override {
+        calls << QStringLiteral("save %1 %2 group %3").arg(id).arg(name).arg(group);
+        return true;
+    }
+    bool recallWallScene(int id, int group) override {
+        calls << QStringLiteral("wall scene %1 group %2").arg(id).arg(group);
+        return true;
+    }
+    bool plansAvailable() const override { return true; }
+    std::vector<PlanEntry> plans() const override { return planList; }
+    bool accountMayCallPlan(int index, const Account& a) const override {
+        const QString& user = planList[size_t(index)].user;
+        if (user.isEmpty())
+            return true;
+        if (user == QLatin1String("{Admin}"))
+            return a.mode == 0;
+        return user.compare(a.name, Qt::CaseInsensitive) == 0;
+    }
+    PlanRun runPlan(int index) override {
+        calls << QStringLiteral("plan %1").arg(index);
+        return busy ? PlanRun::Busy : PlanRun::Ran;
+    }
+
+    bool wallPowerAvailable(int group) const override { return group == 0 || group == 1; }
+    bool switchWall(bool on, int group) override {
+        calls << QStringLiteral("wall %1 group %2").arg(on ? "on" : "off").arg(group);
+        return true;
+    }
+
+    std::optional<Account> account(const QString& name) const override {
+        for (const Account& a : accounts) {
+            if (a.name.compare(name, Qt::CaseInsensitive) == 0)
+                return a;
+        }
+        return std::nullopt;
+    }
+    Account operatorAccount() const override { return *account(operatorName); }
+
+    std::vector<InputEntry> inputs;
+    std::vector<std::pair<int, int>> allInputs;
+    std::vector<WindowEntry> wnds;
+    std::vector<DecoderSourceEntry> sources;
+    std::vector<SceneEntry> sceneList;
+    std::vector<PlanEntry> planList;
+    std::vector<Account> accounts;
+    QString operatorName = QStringLiteral("Admin");
+    int wallGroup = 0;
+    bool busy = false;
+    bool preview = true;
+    QStringList calls;
+};
+
+}  // namespace vx::remote::test

@@ -1,0 +1,160 @@
+#include "fake_console.h"
+#include "remote/remote_service.h"
+
+#include <gtest/gtest.h>
+
+namespace vx::remote {
+namespace {
+
+using test::FakeConsole;
+
+class RemoteServiceTest : public ::testing::Test {
+protected:
+    // Runs an operation with integer and text arguments in parameter order (outs skipped).
+    SoapAnswer call(Op op, std::vector<SoapValue> ins, const QString& user = QStringLiteral("Admin")) {
+        SoapCall c;
+        c.spec = &operationSpec(op);
+        size_t next = 0;
+        for (const ParamSpec& p : c.spec->params) {
+            c.args.push_back(p.dir == ParamDir::Out || next >= ins.size() ? SoapValue{}
+                                                                           : ins[next++]);
+        }
+        return service.call(c, user);
+    }
+    // The "return" element's text of an answer.
+    static QString result(const SoapAnswer& a) {
+        const qsizetype at = a.body.indexOf("<return");
+        const qsizetype from = a.body.indexOf('>', at) + 1;
+        return QString::fromUtf8(a.body.mid(from, a.body.indexOf("</return>") - from));
+    }
+    static SoapValue n(int v) { return SoapValue::ofInt(v); }
+    static SoapValue s(const char* v) { return SoapValue::ofString(QString::fromUtf8(v)); }
+
+    FakeConsole console;
+    RemoteService service{&console};
+};
+
+TEST_F(RemoteServiceTest, CurrentGroupCountsFromOneAndLastsAcrossCalls) {
+    EXPECT_EQ(result(call(Op::SetCurrentGroup, {n(1)})), QStringLiteral("true"));
+    EXPECT_EQ(result(call(Op::GetCurrentGroup, {})), QStringLiteral("0"));
+    EXPECT_EQ(result(call(Op::SetCurrentGroup, {n(2)})), QStringLiteral("true"));
+    // The next calls of the same service act on group 1.
+    EXPECT_EQ(result(call(Op::GetCurrentGroup, {})), QStringLiteral("1"));
+    call(Op::RecallScene, {n(3)});
+    call(Op::CloseAllWindows, {});
+    EXPECT_EQ(console.calls, QStringList({"recall 3 group 1", "close all 1"}));
+    // Groups that are not valid or out of range leave it.
+    for (int g : {0, 3, 5, -1, 257}) {
+        EXPECT_EQ(result(call(Op::SetCurrentGroup, {n(g)})), QStringLiteral("false")) << g;
+        EXPECT_EQ(result(call(Op::IsValidGroup, {n(g)})), QStringLiteral("false")) << g;
+    }
+    EXPECT_EQ(service.currentGroup(), 1);
+}
+
+TEST_F(RemoteServiceTest, SceneIdsOutsideOneTo255AreRefusedNotWrapped) {
+    for (int id : {0, 256, 257, -1, 512}) {
+        EXPECT_EQ(result(call(Op::RecallScene, {n(id)})), QStringLiteral("false")) << id;
+        EXPECT_EQ(result(call(Op::SaveScene, {n(id), s("x")})), QStringLiteral("false")) << id;
+        EXPECT_EQ(result(call(Op::RecallLargeScreen, {n(id)})), QStringLiteral("false")) << id;
+    }
+    EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u';').toStdString();
+    EXPECT_EQ(result(call(Op::RecallScene, {n(255)})), QStringLiteral("true"));
+}
+
+TEST_F(RemoteServiceTest, ABusyRecallOrPlanAnswersFalse) {
+    console.busy = true;
+    EXPECT_EQ(result(call(Op::RecallScene, {n(3)})), QStringLiteral("false"));
+    EXPECT_EQ(result(call(Op::RecallProject, {n(0)})), QStringLiteral("false"));
+}
+
+TEST_F(RemoteServiceTest, InputNamesWithLineBreaksOrEqualsAreRefused) {
+    for (const char* name : {"a\rb", "a\nb", "key=value"})
+        EXPECT_EQ(result(call(Op::SetControllerInputName, {n(0), s(name)})), QStringLiteral("false"));
+    EXPECT_EQ(result(call(Op::SetControllerInputName, {n(9), s("ok")})), QStringLiteral("false"));
+    EXPECT_EQ(result(call(Op::SetControllerInputName, {n(1), s("Lobby, east")})), QStringLiteral("true"));
+    EXPECT_EQ(console.calls, QStringList({"rename 1 Lobby, east"}));
+}
+
+TEST_F(RemoteServiceTest, WindowInputWithChannelZeroChangesNothing) {
+    EXPECT_EQ(result(call(Op::SetWindowInput, {n(7), n(0), n(0)})), QStringLiteral("false"));
+    EXPECT_EQ(result(call(Op::SetWindowInput, {n(8), n(1), n(0)})), QStringLiteral("false"));
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+TEST_F(RemoteServiceTest, PlanNamesAndListsKeepTheirStoredCaptions) {
+    const SoapAnswer one = call(Op::GetProject, {n(0)});
+    EXPECT_TRUE(one.body.contains(QStringLiteral("<AProjectName xsi:type=\"xsd:string\">场景12<").toUtf8()))
+        << one.body.constData();
+    const SoapAnswer all = call(Op::GetAllProjects, {});
+    EXPECT_EQ(result(all), QStringLiteral("3"));
+    EXPECT_TRUE(all.body.contains("0,_&#13;\n1,Night&#13;\n2,Ops&#13;\n")) << all.body.constData();
+    const SoapAnswer bad = call(Op::GetProject, {n(3)});
+    EXPECT_TRUE(bad.body.contains("<AProjectId xsi:type=\"xsd:int\">-1</AProjectId>"));
+    EXPECT_TRUE(bad.body.contains("<AProjectName xsi:type=\"xsd:string\"/>")) << bad.body.constData();
+}
+
+TEST_F(RemoteServiceTest, ListFieldsCannotAddFieldsOrLines) {
+    const SoapAnswer inputs = call(Op::GetAllControllerInputs, {});
+    // "Cam,"east"" is quoted with doubled quotes; "Dec\r\nx" is quoted so its break stays in
+    // its field.
+    EXPECT_TRUE(inputs.body.contains("2,0,&quot;Cam,&quot;&quot;east&quot;&quot;&quot;,DVI,2,0&#13;\n"))
+        << inputs.body.constData();
+    EXPECT_TRUE(inputs.body.contains("9,1,&quot;Dec&#13;\nx&quot;,DECODER,9,1&#13;\n"));
+    EXPECT_TRUE(inputs.body.contains("1,0,&quot;PC 1&quot;,VGA,1,1&#13;\n"));
+}
+
+TEST_F(RemoteServiceTest, TheRemoteUsersRightsDecide) {
+    const struct {
+        const char* user;
+        Op op;
+        std::vector<SoapValue> ins;
+        bool refused;
+    } cases[] = {
+        {"Nobody", Op::GetWindowCount, {}, true},  // not an account: nothing at all
+        {"Operator", Op::GetWindowCount, {}, false},
+        {"Operator", Op::RecallProject, {n(1)}, true},   // plan of administrators
+        {"Operator", Op::RecallProject, {n(2)}, false},  // plan of that user
+        {"Admin", Op::RecallProject, {n(2)}, true},      // another user's plan
+        {"Operator", Op::SaveScene, {n(4), s("x")}, true},  // normal users save no scenes
+        {"Operator", Op::SetControllerInputName, {n(1), s("x")}, true},
+        {"GroupTwo", Op::RecallScene, {n(3)}, true},  // group 0 is not his
+        {"GroupTwo", Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}, true},
+        {"GroupTwo", Op::SetCurrentGroup, {n(1)}, true},
+        {"GroupTwo", Op::SetCurrentGroup, {n(2)}, false},
+        {"GroupTwo", Op::IsValidGroup, {n(1)}, false},  // reading is allowed
+    };
+    for (const auto& c : cases) {
+        FakeConsole fresh;
+        RemoteService svc(&fresh);
+        SoapCall sc;
+        sc.spec = &operationSpec(c.op);
+        size_t next = 0;
+        for (const ParamSpec& p : sc.spec->params)
+            sc.args.push_back(p.dir == ParamDir::Out || next >= c.ins.size() ? SoapValue{} : c.ins[next++]);
+        const SoapAnswer a = svc.call(sc, QString::fromLatin1(c.user));
+        EXPECT_EQ(a.fault, c.refused) << c.user << " " << sc.spec->name << " " << a.body.constData();
+        if (c.refused) {
+            EXPECT_TRUE(fresh.calls.isEmpty()) << c.user << " " << sc.spec->name;
+            EXPECT_TRUE(a.body.contains("<faultcode>SOAP-ENV:Client</faultcode>"));
+        }
+    }
+}
+
+TEST_F(RemoteServiceTest, TheOperatorsGroupRightsApplyToo) {
+    console.accounts.push_back({QStringLiteral("Desk"), 1, 2});
+    console.operatorName = QStringLiteral("Desk");
+    EXPECT_TRUE(call(Op::RecallScene, {n(3)}).fault);
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+TEST_F(RemoteServiceTest, WithoutAConsoleEveryCallIsAServerFault) {
+    RemoteService idle;
+    SoapCall c;
+    c.spec = &operationSpec(Op::GetWindowCount);
+    const SoapAnswer a = idle.call(c, QStringLiteral("Admin"));
+    EXPECT_TRUE(a.fault);
+    EXPECT_TRUE(a.body.contains("SOAP-ENV:Server"));
+}
+
+}  // namespace
+}  // namespace vx::remote

@@ -1,0 +1,170 @@
+#include "fake_console.h"
+#include "remote/web_page.h"
+
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace vx::remote {
+namespace {
+
+using test::FakeConsole;
+
+const Account kAdmin{QStringLiteral("Admin"), 0, 15};
+
+// The page read as XML (it is written so that an XML parser reads it); the error when not.
+QString xmlError(const QString& page) {
+    QXmlStreamReader r(page);
+    while (!r.atEnd())
+        r.readNext();
+    return r.hasError() ? r.errorString() : QString();
+}
+
+// The buttons' labels and their command values, in page order.
+struct Button {
+    QString label;
+    QString cmd;
+    QString sceneId;
+};
+std::vector<Button> buttons(const QString& page) {
+    std::vector<Button> out;
+    static const QRegularExpression form(QStringLiteral(
+        "<form[^>]*>(?:<input type=\"hidden\" name=\"(\\w+)\" value=\"([^\"]*)\"/>)+"));
+    static const QRegularExpression field(
+        QStringLiteral("name=\"(\\w+)\" value=\"([^\"]*)\""));
+    static const QRegularExpression label(QStringLiteral("type=\"submit\" value=\"([^\"]*)\""));
+    for (const QString& part : page.split(QStringLiteral("</form>"))) {
+        if (!part.contains(QLatin1String("<form")))
+            continue;
+        Button b;
+        auto it = field.globalMatch(part);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (m.captured(1) == QLatin1String("cmd"))
+                b.cmd = m.captured(2);
+            if (m.captured(1) == QLatin1String("sceneid"))
+                b.sceneId = m.captured(2);
+        }
+        b.label = label.match(part).captured(1);
+        out.push_back(b);
+    }
+    return out;
+}
+
+TEST(WebPage, PlanButtonsAreNumberedAmongTheShownAndPostTheirPosition) {
+    FakeConsole c;
+    c.planList.clear();
+    for (int i = 0; i < 7; ++i)
+        c.planList.push_back({QStringLiteral("P%1").arg(i), 0, i == 2 ? QStringLiteral("Nobody") : QString()});
+    const QString page = buildPage(c, {}, kAdmin, {}, QStringLiteral("tok"));
+    EXPECT_EQ(xmlError(page), QString());
+    const std::vector<Button> b = buttons(page);
+    ASSERT_EQ(b.size(), 8u);  // two display-wall buttons, six plans
+    EXPECT_EQ(b[0].cmd, QStringLiteral("openscr"));
+    EXPECT_EQ(b[1].cmd, QStringLiteral("closescr"));
+    EXPECT_EQ(b[2].label, QStringLiteral("1.P0"));
+    EXPECT_EQ(b[4].label, QStringLiteral("3.P3"));
+    EXPECT_EQ(b[5].label, QStringLiteral("4.P4"));
+    EXPECT_EQ(b[5].sceneId, QStringLiteral("4"));
+    EXPECT_EQ(b[7].label, QStringLiteral("6.P6"));
+    // A line break after the third and the sixth button.
+    EXPECT_EQ(page.count(QStringLiteral("<br/>")), 2);
+    EXPECT_TRUE(page.contains(QStringLiteral("value=\"3.P3\" style=\"width:250px;height:40px;font-size:22px;"
+                                             "cursor:pointer;vertical-align:middle;\"/></form><br/>")));
+    EXPECT_EQ(page.count(QStringLiteral("name=\"token\" value=\"tok\"")), 8);
+}
+
+TEST(WebPage, PlansTheRemoteUserMayNotCallAreNotShown) {
+    FakeConsole c;
+    c.operatorName = QStringLiteral("Operator");
+    const Account op{QStringLiteral("Operator"), 2, 15};
+    const std::vector<Button> b = buttons(buildPage(c, {}, op, {}, {}));
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(b[2].label, QStringLiteral("1.场景12"));  // "_" spelt out
+    EXPECT_EQ(b[3].label, QStringLiteral("2.Ops"));
+    EXPECT_EQ(b[3].sceneId, QStringLiteral("2"));
+}
+
+TEST(WebPage, WithoutPlansTheScenesOfTheFirstGroupAreTheButtons) {
+    FakeConsole c;
+    c.planList.clear();
+    c.sceneList.push_back({QStringLiteral("7"), QStringLiteral("<b>\"x\"</b> & y")});
+    const QString page = buildPage(c, {}, kAdmin, {}, {});
+    EXPECT_EQ(xmlError(page), QString());
+    const std::vector<Button> b = buttons(page);
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_EQ(b[2].label, QStringLiteral("1.场景1"));
+    EXPECT_EQ(b[2].cmd, QStringLiteral("call"));
+    EXPECT_EQ(b[5].label, QStringLiteral("7.&lt;b&gt;&quot;x&quot;&lt;/b&gt; &amp; y"));
+    EXPECT_EQ(b[5].sceneId, QStringLiteral("7"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>Wall &lt;A&gt; &amp; B</title>")));
+}
+
+TEST(WebPage, AnEmptyListSaysSoAndNoWallBlockWithoutARuntime) {
+    FakeConsole c;
+    c.planList.clear();
+    c.sceneList.clear();
+    QString page = buildPage(c, {}, kAdmin, {}, {});
+    EXPECT_TRUE(page.contains(QStringLiteral("(未定义场景)")));
+    EXPECT_TRUE(page.contains(QStringLiteral("屏幕控制")));
+    struct NoWall : FakeConsole {
+        bool wallPowerAvailable(int) const override { return false; }
+    } noWall;
+    page = buildPage(noWall, {}, kAdmin, {}, {});
+    EXPECT_FALSE(page.contains(QStringLiteral("屏幕控制")));
+}
+
+TEST(WebPage, BlueEditionsStyleThePageAndItsButtons) {
+    FakeConsole c;
+    const QString page = buildPage(c, {true}, kAdmin, QStringLiteral("<span>r</span>"), {});
+    EXPECT_TRUE(page.contains(QStringLiteral("body {background-color:blue;color:white;}")));
+    EXPECT_TRUE(page.contains(QStringLiteral("background-color:red;color:blue;")));
+    EXPECT_FALSE(page.contains(QStringLiteral("<hr/>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div id=\"divRet\"><span>r</span></div>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("3000")));
+    EXPECT_EQ(xmlError(page), QString());
+}
+
+TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
+    const struct {
+        const char* what;
+        PageCommand cmd;
+        QString account;
+        const char* calls;
+        const char* result;  // a fragment of the result; empty: no result text
+    } cases[] = {
+        {"call", {"CALL", 3, 0}, "Admin", "recall 3 group 0", "场景调用完成！"},
+        {"call scene 0", {"call", 0, 0}, "Admin", "", ""},
+        {"call scene 256", {"call", 256, 0}, "Admin", "", "场景调用失败"},
+        {"call group 4", {"call", 3, 4}, "Admin", "", ""},
+        {"call group of another", {"call", 3, 0}, "GroupTwo", "", "没有进行此操作的权限"},
+        {"call group 1", {"call", 3, 1}, "GroupTwo", "recall 3 group 1", "color:blue"},
+        {"project", {"project", 1, 0}, "Admin", "plan 1", "预案调用完成！"},
+        {"project past the end", {"project", 3, 0}, "Admin", "", ""},
+        {"project -1", {"project", -1, 0}, "Admin", "", ""},
+        {"project of administrators", {"project", 1, 0}, "Operator", "", "没有调用此预案的权限"},
+        {"openscr", {"openscr", 0, 1}, "Admin", "wall on group 1", "操作成功！"},
+        {"closescr", {"closescr", 0, 0}, "Admin", "wall off group 0", "操作成功！"},
+        {"openscr without runtime", {"openscr", 0, 2}, "Admin", "", ""},
+        {"other", {"format", 1, 0}, "Admin", "", ""},
+    };
+    for (const auto& c : cases) {
+        FakeConsole console;
+        const QString result = runPageCommand(console, c.cmd, *console.account(c.account));
+        EXPECT_EQ(console.calls.join(u';'), QString::fromUtf8(c.calls)) << c.what;
+        if (*c.result == 0)
+            EXPECT_EQ(result, QString()) << c.what;
+        else
+            EXPECT_TRUE(result.contains(QString::fromUtf8(c.result))) << c.what << ": " << result.toStdString();
+    }
+}
+
+TEST(WebPageCommand, ABusyRecallShowsRedAndABusyPlanSaysWhy) {
+    FakeConsole console;
+    console.busy = true;
+    EXPECT_TRUE(runPageCommand(console, {"call", 3, 0}, kAdmin).contains(QLatin1String("color:red")));
+    EXPECT_TRUE(runPageCommand(console, {"project", 0, 0}, kAdmin).contains(QStringLiteral("另一个预案正在运行")));
+}
+
+}  // namespace
+}  // namespace vx::remote

@@ -1,0 +1,102 @@
+#include "foundation/users/password_hash.h"
+#include "remote/remote_servers.h"
+#include "remote/web_server_form.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTcpServer>
+
+namespace vx::remote {
+namespace {
+
+WebFormSettings stored(bool use, int port) {
+    WebFormSettings s;
+    s.use = use;
+    s.port = port;
+    return s;
+}
+
+TEST(WebServerForm, OnlyTheAdministratorChangesTheSwitchPortAndKey) {
+    WebControlServer server;
+    for (bool admin : {true, false}) {
+        WebServerForm form(server, nullptr, stored(true, 8080), admin);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("后台服务"));
+        EXPECT_EQ(form.useBox()->isEnabled(), admin);
+        EXPECT_EQ(form.portEdit()->isEnabled(), admin);
+        EXPECT_EQ(form.keyEdit()->isEnabled(), admin);
+        EXPECT_TRUE(form.openButton()->isEnabled());
+        EXPECT_EQ(form.portEdit()->value(), 8080);
+    }
+    WebServerForm off(server, nullptr, stored(false, 8080), true);
+    EXPECT_FALSE(off.portEdit()->isEnabled());
+    EXPECT_FALSE(off.openButton()->isEnabled());
+    off.useBox()->setChecked(true);
+    EXPECT_TRUE(off.portEdit()->isEnabled());
+    EXPECT_TRUE(off.openButton()->isEnabled());
+}
+
+TEST(WebServerForm, OkKeepsSwitchPortAndAHashedKeyCancelKeepsNothing) {
+    WebControlServer server;
+    WebServerForm form(server, nullptr, stored(false, 80), true);
+    form.useBox()->setChecked(true);
+    form.portEdit()->setValue(8081);
+    form.keyEdit()->setText(QStringLiteral("wall-key"));
+    form.accept();
+    EXPECT_TRUE(form.settings().use);
+    EXPECT_EQ(form.settings().port, 8081);
+    EXPECT_TRUE(isPasswordHash(form.settings().access.key));
+    EXPECT_TRUE(verifyPassword(form.settings().access.key, QStringLiteral("wall-key")));
+    EXPECT_TRUE(form.keyEdit()->text().isEmpty());
+    // Closing applies the stored switch: the server is now meant to run.
+    EXPECT_TRUE(server.isActive());
+
+    WebServerForm cancelled(server, nullptr, stored(false, 80), true);
+    cancelled.useBox()->setChecked(true);
+    cancelled.reject();
+    EXPECT_FALSE(cancelled.settings().use);
+    EXPECT_FALSE(server.isActive());
+}
+
+TEST(WebServerForm, OpeningThePageStartsTheServerAndOpensItsAddress) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    WebControlServer server;
+    server.setPort(port);
+    WebServerForm form(server, nullptr, stored(true, port), true);
+    QUrl opened;
+    form.setOpenUrl([&](const QUrl& url) { opened = url; });
+    form.openButton()->click();
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_EQ(opened, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    EXPECT_TRUE(form.statusLabel()->text().contains(QStringLiteral("正在运行，端口 %1").arg(port)))
+        << form.statusLabel()->text().toStdString();
+    EXPECT_EQ(webPageUrl(0, {}), QUrl(QStringLiteral("http://127.0.0.1/")));
+    EXPECT_EQ(webPageUrl(80, {}), QUrl(QStringLiteral("http://127.0.0.1/")));
+}
+
+TEST(WebServerForm, SaysWhyTheServerCouldNotStartAndWarnsWhenAccessControlIsOff) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    WebControlServer server;
+    server.setPort(taken.serverPort());
+    server.setActive(true);
+    WebFormSettings s = stored(true, taken.serverPort());
+    WebServerForm form(server, nullptr, s, true);
+    EXPECT_TRUE(form.statusLabel()->text().contains(QStringLiteral("无法启动（127.0.0.1:%1").arg(taken.serverPort())))
+        << form.statusLabel()->text().toStdString();
+    EXPECT_TRUE(form.statusLabel()->text().contains(QStringLiteral("只监听本机")));
+    EXPECT_TRUE(form.warningLabel()->isHidden());
+    s.access.openAccess = true;
+    WebServerForm open(server, nullptr, s, true);
+    EXPECT_FALSE(open.warningLabel()->isHidden());
+    EXPECT_TRUE(open.warningLabel()->text().contains(QStringLiteral("OpenAccess")));
+}
+
+}  // namespace
+}  // namespace vx::remote

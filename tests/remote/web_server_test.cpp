@@ -1,0 +1,153 @@
+#include "fake_console.h"
+#include "remote/remote_servers.h"
+#include "remote_test_support.h"
+
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+namespace vx::remote {
+namespace {
+
+using test::FakeConsole;
+
+class WebServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.setConsole(&console);
+        AccessSettings s;
+        s.allowedText = QStringLiteral("127.0.0.1");
+        server.setAccess(s);
+        startFree();
+    }
+    // Starts on a port the system chooses.
+    void startFree() {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const int port = probe.serverPort();
+        probe.close();
+        server.setPort(port);
+        ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
+    }
+    tools::HttpResult get(const QByteArray& path, const QByteArray& cookie = {}) {
+        tools::HttpCall call;
+        call.port = server.listeningPort();
+        call.method = "GET";
+        call.path = path;
+        if (!cookie.isEmpty())
+            call.headers.append(qMakePair(QByteArray("Cookie"), QByteArray(cookie)));
+        return test::exchangeWhilePumping(call);
+    }
+    tools::HttpResult post(const QByteArray& form, const QByteArray& cookie) {
+        tools::HttpCall call;
+        call.port = server.listeningPort();
+        call.path = "/";
+        call.body = form;
+        call.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        if (!cookie.isEmpty())
+            call.headers.append(qMakePair(QByteArray("Cookie"), QByteArray(cookie)));
+        return test::exchangeWhilePumping(call);
+    }
+    // The session cookie the page set and the token its forms carry.
+    std::pair<QByteArray, QByteArray> session() {
+        const tools::HttpResult page = get("/");
+        const QByteArray set = page.header("Set-Cookie");
+        const QByteArray cookie = set.left(set.indexOf(';'));
+        static const QRegularExpression token(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
+        return {cookie, token.match(QString::fromUtf8(page.body)).captured(1).toLatin1()};
+    }
+    FakeConsole console;
+    WebControlServer server;
+};
+
+TEST_F(WebServerTest, GetNeverChangesState) {
+    for (const QByteArray& path : {QByteArray("/?cmd=call&sceneid=3"), QByteArray("/?cmd=project&sceneid=0"),
+                                   QByteArray("/?cmd=openscr&grp=1")}) {
+        const tools::HttpResult r = get(path);
+        EXPECT_EQ(r.status, 200) << path.constData();
+        EXPECT_TRUE(r.header("Content-Type").startsWith("text/html; charset=utf-8"));
+        EXPECT_FALSE(r.body.contains("divRet"));
+    }
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+TEST_F(WebServerTest, PostsRunOnlyWithTheirSessionsToken) {
+    const auto [cookie, token] = session();
+    ASSERT_TRUE(cookie.startsWith("vxsid="));
+    ASSERT_EQ(token.size(), 64);
+    const auto [otherCookie, otherToken] = session();
+    const struct {
+        const char* what;
+        QByteArray form;
+        QByteArray cookie;
+        int status;
+    } refused[] = {
+        {"no token", "cmd=project&sceneid=0", cookie, 403},
+        {"wrong token", "cmd=project&sceneid=0&token=" + otherToken, cookie, 403},
+        {"no cookie", "cmd=project&sceneid=0&token=" + token, {}, 403},
+        {"made-up cookie", "cmd=project&sceneid=0&token=" + token, "vxsid=0123", 403},
+    };
+    for (const auto& c : refused) {
+        const tools::HttpResult r = post(c.form, c.cookie);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_TRUE(r.body.contains(QStringLiteral("页面已过期").toUtf8()) || c.cookie.isEmpty() ||
+                    c.cookie == "vxsid=0123")
+            << c.what;
+    }
+    EXPECT_TRUE(console.calls.isEmpty());
+
+    const tools::HttpResult ran = post("cmd=project&sceneid=0&token=" + token, cookie);
+    EXPECT_EQ(ran.status, 200);
+    EXPECT_TRUE(ran.body.contains(QStringLiteral("预案调用完成！").toUtf8()));
+    const tools::HttpResult group = post("cmd=openscr&grp=1&token=" + token, cookie);
+    EXPECT_TRUE(group.body.contains(QStringLiteral("操作成功！").toUtf8()));
+    EXPECT_EQ(console.calls, QStringList({"plan 0", "wall on group 1"}));
+}
+
+TEST_F(WebServerTest, CallersTheGateRefusesGetNothing) {
+    AccessSettings s;
+    s.allowedText = QStringLiteral("10.0.0.9");
+    s.setKey(QStringLiteral("k"));
+    server.setAccess(s);
+    startFree();
+    EXPECT_EQ(get("/").status, 401);
+    tools::HttpCall call;
+    call.port = server.listeningPort();
+    call.method = "GET";
+    call.path = "/";
+    call.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Basic " + QByteArray("x:k").toBase64())));
+    const tools::HttpResult r = test::exchangeWhilePumping(call);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+TEST_F(WebServerTest, ARemoteUserThatIsNoAccountSeesNoPage) {
+    AccessSettings s;
+    s.user = QStringLiteral("Ghost");
+    server.setAccess(s);
+    startFree();
+    EXPECT_EQ(get("/").status, 403);
+}
+
+TEST(WebServerPort, PortZeroOrLessIsStoredAsEightyAndNothingRunsWhileInactive) {
+    WebControlServer server;
+    server.setPort(0);
+    EXPECT_EQ(server.port(), 80);
+    server.setPort(-5);
+    EXPECT_EQ(server.port(), 80);
+    EXPECT_FALSE(server.isRunning());
+}
+
+TEST(WebServerPort, AFailedBindIsKeptForTheDialog) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    WebControlServer server;
+    server.setPort(taken.serverPort());
+    const HttpService::Start s = server.setActive(true);
+    EXPECT_FALSE(s.ok);
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_TRUE(server.lastError().contains(QString::number(taken.serverPort())));
+}
+
+}  // namespace
+}  // namespace vx::remote

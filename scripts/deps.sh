@@ -13,6 +13,7 @@ packages=(
   libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev libfreexl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   socat xvfb xauth fonts-wqy-microhei adwaita-icon-theme openbox xdotool x11-apps imagemagick
+  chromium
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-rtsp gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 python3-gi
 )

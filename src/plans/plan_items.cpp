@@ -292,17 +292,20 @@ ProjectItem* Project::findByGuid(const QString& guid, bool onlyTree) const {
     return nullptr;
 }
 
-bool Project::userCanCall(const UserMgr& users) const {
-    if (user.isEmpty())
+bool userRuleAdmits(const QString& rule, const QString& userName, int mode, bool accountExists) {
+    if (rule.isEmpty())
         return true;
-    const int mode = users.CurrentUserMode;
-    if (user.compare(QStringView(kUserAdmin), Qt::CaseInsensitive) == 0)
+    if (rule.compare(QStringView(kUserAdmin), Qt::CaseInsensitive) == 0)
         return mode == 0;
-    if (user.compare(QStringView(kUserSuper), Qt::CaseInsensitive) == 0)
+    if (rule.compare(QStringView(kUserSuper), Qt::CaseInsensitive) == 0)
         return mode == 0 || mode == 1;
-    if (user.compare(QStringView(kUserNormal), Qt::CaseInsensitive) == 0)
+    if (rule.compare(QStringView(kUserNormal), Qt::CaseInsensitive) == 0)
         return mode >= 0 && mode <= 2;
-    return users.indexOf(user) >= 0 && user.compare(users.CurrentUser, Qt::CaseInsensitive) == 0;
+    return accountExists && rule.compare(userName, Qt::CaseInsensitive) == 0;
+}
+
+bool Project::userCanCall(const UserMgr& users) const {
+    return userRuleAdmits(user, users.CurrentUser, users.CurrentUserMode, users.indexOf(user) >= 0);
 }
 
 bool Project::userCanCall() const {

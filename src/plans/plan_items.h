@@ -326,6 +326,11 @@ inline constexpr const char16_t* kUserAdmin = u"{Admin}";
 inline constexpr const char16_t* kUserSuper = u"{Super}";
 inline constexpr const char16_t* kUserNormal = u"{Normal}";
 
+// Whether a plan's user rule ("" everybody, "{Admin}", "{Super}", "{Normal}" or an account's
+// name) admits an account of that name and level (0 administrator, 1 super user, 2 normal);
+// a rule naming an account admits it only while the account exists.
+bool userRuleAdmits(const QString& rule, const QString& userName, int mode, bool accountExists);
+
 class Project : public ProjectItem {
 public:
     Project();

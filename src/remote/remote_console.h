@@ -61,8 +61,8 @@ struct SceneEntry {
 };
 
 struct PlanEntry {
-    QString caption;      // as stored ("_" for a scene's default name)
-    int firstSceneId = 0;  // the scene of its first step, 0 when none
+    QString caption;       // as stored ("_" for a scene's default name)
+    QString shownCaption;  // as lists show it ("_" spelt out as the default scene name)
     QString user;          // who may call it, as the plan stores it
 };
 

@@ -1,7 +1,6 @@
 #include "remote/remote_service.h"
 
 #include "foundation/delphi/comma_text.h"
-#include "remote/remote_texts.h"
 
 namespace vx::remote {
 namespace {
@@ -49,12 +48,6 @@ int groupActedOn(const SoapCall& call, int currentGroup, int wallGroup) {
 
 QString listLine(const QStringList& fields) {
     return joinCommaText(fields) + QStringLiteral("\r\n");
-}
-
-QString planDisplayName(const PlanEntry& plan) {
-    if (plan.caption == QLatin1String("_"))
-        return remoteText("SWebSceneName") + QString::number(plan.firstSceneId);
-    return plan.caption;
 }
 
 SoapAnswer RemoteService::call(const SoapCall& call, const QString& remoteUser) {
@@ -284,7 +277,7 @@ SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
                 return yes(false);
             }
             a[1] = num(index);
-            a[2].s = planDisplayName(plans[size_t(index)]);
+            a[2].s = plans[size_t(index)].shownCaption;
             return yes(true);
         }
         case Op::GetAllProjects: {

@@ -54,8 +54,6 @@ private:
 
 // One list line: the fields joined by commas (quoted where needed) and CR LF.
 QString listLine(const QStringList& fields);
-// A plan's caption as lists show it: "_" becomes the default name of its first scene.
-QString planDisplayName(const PlanEntry& plan);
 // Scene ids callers may use.
 inline bool isSceneId(int id) {
     return id >= 1 && id <= 255;

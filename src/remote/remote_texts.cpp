@@ -24,7 +24,6 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebRefused", u"没有进行此操作的权限。", "No right to do this."},
     {"SWebPlanTitle", u"预案调用", "Plans"},
     {"SWebSceneTitle", u"场景调用", "Scenes"},
-    {"SWebSceneName", u"场景", "Scene "},
     {"SWebNoScene", u"(未定义场景)", "(no scenes)"},
     {"SWebStaleForm", u"页面已过期，请重新打开控制网页后再试。",
      "The page has expired. Open the control page again and retry."},

@@ -125,7 +125,7 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
             if (!c.accountMayCallPlan(int(i), op) || !c.accountMayCallPlan(int(i), remote))
                 continue;
             ++shown;
-            list += button(style, QString::number(shown) + u'.' + planDisplayName(plans[i]),
+            list += button(style, QString::number(shown) + u'.' + plans[i].shownCaption,
                            QStringLiteral("project"), int(i), token);
             list += shown % 3 == 0 ? QStringLiteral("<br/>") : QStringLiteral("&#160;");
         }

@@ -24,9 +24,9 @@ public:
         sceneList = {{QStringLiteral("1"), QStringLiteral("场景1")},
                      {QStringLiteral("3"), QStringLiteral("Morning")},
                      {QStringLiteral("x"), QStringLiteral("Bad id")}};
-        planList = {{QStringLiteral("_"), 12, QString()},
-                    {QStringLiteral("Night"), 0, QStringLiteral("{Admin}")},
-                    {QStringLiteral("Ops"), 0, QStringLiteral("Operator")}};
+        planList = {{QStringLiteral("_"), QStringLiteral("场景12"), QString()},
+                    {QStringLiteral("Night"), QStringLiteral("Night"), QStringLiteral("{Admin}")},
+                    {QStringLiteral("Ops"), QStringLiteral("Ops"), QStringLiteral("Operator")}};
         accounts = {{QStringLiteral("Admin"), 0, 15},
                     {QStringLiteral("Operator"), 2, 15},
                     {QStringLiteral("GroupTwo"), 1, 2}};

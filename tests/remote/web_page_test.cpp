@@ -55,7 +55,7 @@ TEST(WebPage, PlanButtonsAreNumberedAmongTheShownAndPostTheirPosition) {
     FakeConsole c;
     c.planList.clear();
     for (int i = 0; i < 7; ++i)
-        c.planList.push_back({QStringLiteral("P%1").arg(i), 0, i == 2 ? QStringLiteral("Nobody") : QString()});
+        c.planList.push_back({QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), i == 2 ? QStringLiteral("Nobody") : QString()});
     const QString page = buildPage(c, {}, kAdmin, {}, QStringLiteral("tok"));
     EXPECT_EQ(xmlError(page), QString());
     const std::vector<Button> b = buttons(page);

@@ -19,6 +19,7 @@
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
 #include "main/services/preview_service.h"
+#include "main/services/remote_console.h"
 #include "main/services/scene_service.h"
 #include "main/services/settings_dialogs.h"
 #include "main/shell/main_window.h"
@@ -84,6 +85,7 @@ int runConsole(int argc, char** argv) {
     addSettingsDialogs(services);
     addDecoderCatalogue(services);
     addPreviewService(services);
+    const std::shared_ptr<remote::RemoteControl> remoteControl = addRemoteControl(services);
     completeWithUnavailable(services);
     BackupService& backup = *services.backup;
 
@@ -117,6 +119,7 @@ int runConsole(int argc, char** argv) {
     std::unique_ptr<WindowMatrices> matrices;          // freed before the display walls
     std::unique_ptr<MainScenes> scenes;                // freed before the display walls
     std::unique_ptr<MainPlans> plans;                  // freed before the scenes
+    std::unique_ptr<MainRemoteConsole> remoteConsole;  // freed before the plans
     runLoggingErrors("error in the main window", [&] {
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(
@@ -173,6 +176,14 @@ int runConsole(int argc, char** argv) {
         planParts.decoders = &features->decoders();
         planParts.captureClients = &features->periphery().clients();
         plans = std::make_unique<MainPlans>(*window, getDeviceMagr(), planParts);
+        MainRemoteConsole::Parts remoteParts;
+        remoteParts.window = window.get();
+        remoteParts.wallOps = &wallOps->operations();
+        remoteParts.sources = sources.get();
+        remoteParts.scenes = scenes.get();
+        remoteParts.plans = plans.get();
+        remoteParts.displayWalls = &displayWalls->walls();
+        remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

@@ -1,0 +1,364 @@
+#include "main/services/remote_console.h"
+
+#include "drivers/panels/display_walls.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
+#include "main/services/main_services.h"
+#include "main/services/plan_service.h"
+#include "main/services/scene_service.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_source_panels.h"
+#include "main/sources/input_source_panels.h"
+#include "main/wallops/wall_operations.h"
+#include "plans/plan_runner.h"
+#include "remote/remote_control.h"
+#include "wall/signal_type.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+
+namespace vx {
+namespace {
+
+class RemoteServiceStart final : public RemoteControlService {
+public:
+    explicit RemoteServiceStart(std::shared_ptr<remote::RemoteControl> control)
+        : control_(std::move(control)) {}
+    ServiceStart startWebService(int port) override {
+        const remote::HttpService::Start s = control_->startService(port);
+        return s.ok ? ServiceStart::started() : ServiceStart::failed(s.error);
+    }
+
+private:
+    std::shared_ptr<remote::RemoteControl> control_;
+};
+
+class RemotePageServer final : public WebControlServer {
+public:
+    explicit RemotePageServer(std::shared_ptr<remote::RemoteControl> control)
+        : control_(std::move(control)) {}
+    ServiceStart setPort(int port) override { return outcome(control_->setPagePort(port)); }
+    ServiceStart setActive(bool active) override { return outcome(control_->setPageActive(active)); }
+    int port() const override { return control_->page().port(); }
+    bool isActive() const override { return control_->page().isActive(); }
+    bool showSettings(QWidget* parent) override {
+        control_->showSettings(parent, userMgr().isAdmin());
+        return true;  // the dialog was there (OK or Cancel)
+    }
+
+private:
+    ServiceStart outcome(const remote::HttpService::Start& s) const {
+        if (s.ok)
+            return ServiceStart::started();
+        if (!s.error.isEmpty())
+            return ServiceStart::failed(s.error);
+        return ServiceStart::notAvailable();  // switched off
+    }
+    std::shared_ptr<remote::RemoteControl> control_;
+};
+
+bool isShownDecoderType(SignalType t) {
+    return t == SignalType::DECODER || t == SignalType::DECODER2 || t == SignalType::DECODERII ||
+           t == SignalType::IPH2 || t == SignalType::IPH24K;
+}
+
+}  // namespace
+
+std::shared_ptr<remote::RemoteControl> addRemoteControl(MainServices& services) {
+    remote::PageStyle style;
+    style.backBlue = getOEMConfig().htmlBackBlue;
+    auto control = std::make_shared<remote::RemoteControl>(style);
+    services.remoteControl = std::make_unique<RemoteServiceStart>(control);
+    services.webControlServer = std::make_unique<RemotePageServer>(control);
+    return control;
+}
+
+MainRemoteConsole::MainRemoteConsole(std::shared_ptr<remote::RemoteControl> control, Parts parts)
+    : control_(std::move(control)), p_(parts) {
+    control_->setConsole(this);
+}
+
+MainRemoteConsole::~MainRemoteConsole() {
+    control_->setConsole(nullptr);
+}
+
+remote::WallSize MainRemoteConsole::wallSize(int group) const {
+    const WndMgr* c = p_.window->canvas(group);
+    if (!c)
+        return {};
+    return {c->rowCount(), c->colCount(), c->combWidth(), c->combHeight()};
+}
+
+int MainRemoteConsole::lineSpacing() const {
+    const WndMgr* c = p_.window->currentCanvas();
+    return c ? c->combSpcH() : 0;
+}
+
+int MainRemoteConsole::colSpacing() const {
+    const WndMgr* c = p_.window->currentCanvas();
+    return c ? c->combSpcW() : 0;
+}
+
+remote::LogicSize MainRemoteConsole::logicSize(int group) const {
+    if (group < 0 || group >= IniSetting::kGroupCount)
+        return {};
+    const IniSetting& s = getIniSetting();
+    const auto g = size_t(group);
+    return {s.fullWidth[g], s.fullHeight[g], s.fullMode[g]};
+}
+
+int MainRemoteConsole::currentWallGroup() const {
+    return p_.wallOps->currentGroup();
+}
+
+bool MainRemoteConsole::isGroupValid(int group) const {
+    return p_.scenes->isGroupValid(group);
+}
+
+QString MainRemoteConsole::title() const {
+    return p_.window->windowTitle();
+}
+
+QString MainRemoteConsole::actionText(const char* name, const char16_t* fallback) const {
+    const QAction* a = p_.window->action(QLatin1String(name));
+    return a ? a->text() : QString::fromUtf16(fallback);
+}
+
+QString MainRemoteConsole::wallControlCaption() const {
+    return actionText("actVeltrix", u"屏幕控制");
+}
+
+QString MainRemoteConsole::openWallCaption() const {
+    return actionText("actScrOpen", u"开屏");
+}
+
+QString MainRemoteConsole::closeWallCaption() const {
+    return actionText("actScrClose", u"关屏");
+}
+
+std::vector<remote::InputEntry> MainRemoteConsole::remoteInputs() const {
+    std::vector<remote::InputEntry> out;
+    for (const ChannelData* e : p_.wallOps->channels().validChannels()) {
+        out.push_back({e->channel, e->subChannel, e->getDisplayName(),
+                       signalTypeName(e->signalType), e->typeIndex, e->hasNode()});
+    }
+    return out;
+}
+
+int MainRemoteConsole::indexOfInput(int channel, int subChannel) const {
+    if (channel <= 0)
+        return -1;
+    return p_.wallOps->channels().indexOfChannel(channel, subChannel);
+}
+
+bool MainRemoteConsole::renameInput(int index, const QString& name) {
+    return p_.sources->panels().renameChannel(index, name);
+}
+
+std::optional<QString> MainRemoteConsole::previewCardIP() const {
+    const codecs::PreviewCards& cards = p_.sources->previewCards();
+    if (!cards.enabled)
+        return std::nullopt;
+    return cards.cardIP;
+}
+
+std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
+    std::vector<remote::WindowEntry> out;
+    const WndMgr* c = p_.window->currentCanvas();
+    if (!c)
+        return out;
+    for (int i = 0; i < c->getWndCount(); ++i) {
+        const WndObj* w = c->getWnd(i);
+        out.push_back({w->wndId, w->caption, w->channel, w->subChannel, w->wndRect.left,
+                       w->wndRect.top, w->wndRect.width(), w->wndRect.height(), w->getLayer()});
+    }
+    return out;
+}
+
+int MainRemoteConsole::openWindow(int wndId, int channel, int subChannel, int left, int top,
+                                  int width, int height) {
+    return p_.wallOps->openWindow(wndId, channel, subChannel, left, top, width, height);
+}
+
+bool MainRemoteConsole::closeWindow(int wndId) {
+    return p_.wallOps->deleteWndById(wndId);
+}
+
+void MainRemoteConsole::closeAllWindows(int group) {
+    p_.wallOps->closeAllWindows(group);
+}
+
+bool MainRemoteConsole::setWindowInput(int wndId, int channel, int subChannel) {
+    WndMgr* c = p_.window->currentCanvas();
+    WndObj* w = c ? c->findWnd(wndId) : nullptr;
+    const ChannelData* entry = p_.wallOps->channels().findChannel(channel, subChannel);
+    if (!w || !entry || channel <= 0 || channel > 255 || subChannel < 0 || subChannel > 255)
+        return false;
+    w->channel = std::uint8_t(channel);
+    w->subChannel = std::uint8_t(subChannel);
+    w->wndType = entry->signalType;
+    p_.wallOps->wndMoved(*w);
+    return true;
+}
+
+bool MainRemoteConsole::setWindowRect(int wndId, int left, int top, int width, int height) {
+    WndMgr* c = p_.window->currentCanvas();
+    WndObj* w = c ? c->findWnd(wndId) : nullptr;
+    if (!w)
+        return false;
+    w->wndRect = Rect::fromSize(left, top, width, height);
+    p_.wallOps->wndMoved(*w);
+    return true;
+}
+
+bool MainRemoteConsole::setWindowLayer(int wndId, int layer) {
+    WndMgr* c = p_.window->currentCanvas();
+    WndObj* w = c ? c->findWnd(wndId) : nullptr;
+    if (!w)
+        return false;
+    p_.wallOps->setWndZOrder(*w, layer);
+    return true;
+}
+
+std::vector<remote::DecoderSourceEntry> MainRemoteConsole::decoderSources() const {
+    std::vector<remote::DecoderSourceEntry> out;
+    const MainServices& s = p_.window->context().services();
+    const int count = s.decoderSources->activeCount();
+    for (int i = 1; i <= count; ++i) {
+        if (const std::optional<DecSourceInfo> info = s.sourceSwitching->decSourceAt(i))
+            out.push_back({info->idStr, info->dispName});
+    }
+    return out;
+}
+
+bool MainRemoteConsole::hasDecoderSource(const QString& id) const {
+    return p_.window->context().services().decoderSources->findSource(id).has_value();
+}
+
+std::optional<std::pair<int, int>> MainRemoteConsole::inputForDecoderSource(const QString& id) const {
+    const std::optional<DecSourceInfo> source =
+        p_.window->context().services().decoderSources->findSource(id);
+    if (!source)
+        return std::nullopt;
+    const ChannelData* e = p_.wallOps->search().findFreeInputForDecSource(*source, false);
+    if (!e)
+        return std::nullopt;
+    return std::pair<int, int>{e->channel, e->subChannel};
+}
+
+std::vector<remote::ShownInput> MainRemoteConsole::shownDecoderInputs(const QString& id) const {
+    std::vector<remote::ShownInput> out;
+    const std::optional<DecSourceInfo> source =
+        id.isEmpty() ? std::nullopt : p_.window->context().services().decoderSources->findSource(id);
+    const FreeInputSearch search = p_.wallOps->search();
+    for (const auto& e : p_.wallOps->channels().channels()) {
+        if (!isShownDecoderType(e->signalType))
+            continue;
+        const WndObj* w = p_.wallOps->findChannelWnd(e->channel, e->subChannel);
+        if (!w || (source && !search.canTakeDecSource(*e, &*source)))
+            continue;
+        out.push_back({e->channel, e->subChannel, w->caption});
+    }
+    return out;
+}
+
+bool MainRemoteConsole::decoderSourceMatchesInput(const QString& id, int channel,
+                                                  int subChannel) const {
+    const std::optional<DecSourceInfo> source =
+        p_.window->context().services().decoderSources->findSource(id);
+    const ChannelData* e = channel > 0 ? p_.wallOps->channels().findChannel(channel, subChannel) : nullptr;
+    return source && e && p_.wallOps->search().canTakeDecSource(*e, &*source);
+}
+
+bool MainRemoteConsole::switchDecoderSource(const QString& id, int channel, int subChannel) {
+    const bool done = p_.window->context().services().sourceSwitching->doSwitchDecSource(
+        id, channel, false, subChannel);
+    if (done)
+        p_.wallOps->updateAllWndCaptions();
+    return done;
+}
+
+std::vector<remote::SceneEntry> MainRemoteConsole::scenes() const {
+    std::vector<remote::SceneEntry> out;
+    for (const SceneEntry& e : p_.scenes->operations().names(0))
+        out.push_back({QString::number(e.id), e.name});
+    return out;
+}
+
+bool MainRemoteConsole::recallScene(int id, int group) {
+    return p_.scenes->operations().recallSceneFromDevice(id, group, false);
+}
+
+bool MainRemoteConsole::saveScene(int id, const QString& name, int group) {
+    return p_.scenes->operations().saveSceneToDevice(id, name, group, false);
+}
+
+bool MainRemoteConsole::recallWallScene(int id, int group) {
+    return p_.scenes->recallLargeScreenScene(id, group);
+}
+
+bool MainRemoteConsole::plansAvailable() const {
+    return p_.plans && p_.plans->available();
+}
+
+std::vector<remote::PlanEntry> MainRemoteConsole::plans() const {
+    std::vector<remote::PlanEntry> out;
+    if (!p_.plans)
+        return out;
+    for (const plans::Project* plan : p_.plans->helper().projects())
+        out.push_back({plan->caption(), plan->shownCaption(), plan->user});
+    return out;
+}
+
+bool MainRemoteConsole::accountMayCallPlan(int index, const remote::Account& account) const {
+    if (!p_.plans)
+        return false;
+    const std::vector<plans::Project*>& list = p_.plans->helper().projects();
+    if (index < 0 || index >= int(list.size()))
+        return false;
+    const QString& rule = list[size_t(index)]->user;
+    return plans::userRuleAdmits(rule, account.name, account.mode, userMgr().indexOf(rule) >= 0);
+}
+
+remote::PlanRun MainRemoteConsole::runPlan(int index) {
+    if (!p_.plans)
+        return remote::PlanRun::NotFound;
+    switch (p_.plans->helper().callProjectAt(index)) {
+        case plans::CallResult::Ran:
+            return remote::PlanRun::Ran;
+        case plans::CallResult::Busy:
+            return remote::PlanRun::Busy;
+        case plans::CallResult::Refused:
+            return remote::PlanRun::Refused;
+        case plans::CallResult::NotFound:
+            return remote::PlanRun::NotFound;
+    }
+    return remote::PlanRun::NotFound;
+}
+
+bool MainRemoteConsole::wallPowerAvailable(int group) const {
+    return p_.displayWalls && p_.displayWalls->isAvailable(0, group);
+}
+
+bool MainRemoteConsole::switchWall(bool on, int group) {
+    return p_.displayWalls && p_.displayWalls->openCloseAll(0, on, group, true);
+}
+
+std::optional<remote::Account> MainRemoteConsole::account(const QString& name) const {
+    const UserMgr& users = userMgr();
+    const int i = users.indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    const UserItem& u = users.UserCollection.at(i);
+    return remote::Account{u.UserName, u.UserType, u.group()};
+}
+
+remote::Account MainRemoteConsole::operatorAccount() const {
+    const UserMgr& users = userMgr();
+    return {users.CurrentUser, users.CurrentUserMode, users.CurrentGroup <= 0 ? 15 : users.CurrentGroup};
+}
+
+}  // namespace vx

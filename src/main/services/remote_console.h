@@ -1,0 +1,99 @@
+#pragma once
+// The remote control in the main window: the web service and the web control page of the
+// remote-control library, reached by the window as its RemoteControlService and
+// WebControlServer, and the console they act on, which this file builds over the window's
+// wall operations, input panels, decoder sources, scenes, plans, display walls and accounts.
+
+#include "main/services/remote_control_services.h"
+#include "remote/remote_console.h"
+
+#include <memory>
+
+namespace vx {
+
+class DisplayWalls;
+class MainPlans;
+class MainScenes;
+class MainWindow;
+class WallOperations;
+class WindowSourcePanels;
+struct MainServices;
+
+namespace remote {
+class RemoteControl;
+}
+
+// Sets the services' remote control and web control server to one remote control of the
+// edition's page style, returned so that the console can be attached once it exists.
+std::shared_ptr<remote::RemoteControl> addRemoteControl(MainServices& services);
+
+// The console the remote calls act on. It attaches itself to the remote control while it
+// lives; calls that arrive before or after are answered "not ready".
+class MainRemoteConsole final : public remote::Console {
+public:
+    struct Parts {
+        MainWindow* window = nullptr;
+        WallOperations* wallOps = nullptr;
+        WindowSourcePanels* sources = nullptr;
+        MainScenes* scenes = nullptr;
+        MainPlans* plans = nullptr;
+        DisplayWalls* displayWalls = nullptr;
+    };
+    MainRemoteConsole(std::shared_ptr<remote::RemoteControl> control, Parts parts);
+    ~MainRemoteConsole() override;
+
+    remote::WallSize wallSize(int group) const override;
+    int lineSpacing() const override;
+    int colSpacing() const override;
+    remote::LogicSize logicSize(int group) const override;
+    int currentWallGroup() const override;
+    bool isGroupValid(int group) const override;
+    QString title() const override;
+    QString wallControlCaption() const override;
+    QString openWallCaption() const override;
+    QString closeWallCaption() const override;
+
+    std::vector<remote::InputEntry> remoteInputs() const override;
+    int indexOfInput(int channel, int subChannel) const override;
+    bool renameInput(int index, const QString& name) override;
+    std::optional<QString> previewCardIP() const override;
+
+    std::vector<remote::WindowEntry> windows() const override;
+    int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,
+                   int height) override;
+    bool closeWindow(int wndId) override;
+    void closeAllWindows(int group) override;
+    bool setWindowInput(int wndId, int channel, int subChannel) override;
+    bool setWindowRect(int wndId, int left, int top, int width, int height) override;
+    bool setWindowLayer(int wndId, int layer) override;
+
+    std::vector<remote::DecoderSourceEntry> decoderSources() const override;
+    bool hasDecoderSource(const QString& id) const override;
+    std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const override;
+    std::vector<remote::ShownInput> shownDecoderInputs(const QString& id) const override;
+    bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override;
+    bool switchDecoderSource(const QString& id, int channel, int subChannel) override;
+
+    std::vector<remote::SceneEntry> scenes() const override;
+    bool recallScene(int id, int group) override;
+    bool saveScene(int id, const QString& name, int group) override;
+    bool recallWallScene(int id, int group) override;
+    bool plansAvailable() const override;
+    std::vector<remote::PlanEntry> plans() const override;
+    bool accountMayCallPlan(int index, const remote::Account& account) const override;
+    remote::PlanRun runPlan(int index) override;
+
+    bool wallPowerAvailable(int group) const override;
+    bool switchWall(bool on, int group) override;
+
+    std::optional<remote::Account> account(const QString& name) const override;
+    remote::Account operatorAccount() const override;
+
+private:
+    QString actionText(const char* name, const char16_t* fallback) const;
+
+    std::shared_ptr<remote::RemoteControl> control_;
+    Parts p_;
+};
+
+}  // namespace vx

@@ -64,20 +64,23 @@ double timeBatch(const std::function<bool()>& exchange) {
     return seconds;
 }
 
-remote::AccessSettings loopback() {
+// Starts the service over the console on loopback; false (with the benchmark skipped) when
+// it does not start.
+bool startService(remote::SoapServer& server, remote::Console& console, benchmark::State& state) {
     remote::AccessSettings s;
     s.servicePort = 0;
-    return s;
+    server.setConsole(&console);
+    if (server.start(s).ok)
+        return true;
+    state.SkipWithError("the service did not start");
+    return false;
 }
 
 void BM_ReadOnlyCallsPerSecond(benchmark::State& state) {
     remote::test::FakeConsole console;
     remote::SoapServer server;
-    server.setConsole(&console);
-    if (!server.start(loopback()).ok) {
-        state.SkipWithError("the service did not start");
+    if (!startService(server, console, state))
         return;
-    }
     const quint16 port = server.port();
     const QByteArray envelope = remote::encodeRequest(
         remote::operationSpec(remote::Op::GetWindowCount), {});
@@ -140,11 +143,8 @@ void BM_CreateWindowLatency(benchmark::State& state) {
     }
     EmulatorConsole console(magr);
     remote::SoapServer server;
-    server.setConsole(&console);
-    if (!server.start(loopback()).ok) {
-        state.SkipWithError("the service did not start");
+    if (!startService(server, console, state))
         return;
-    }
     const quint16 port = server.port();
     double latency = 0;
     double bare = 0;

@@ -155,10 +155,12 @@ int MainRemoteConsole::indexOfInput(int channel, int subChannel) const {
 }
 
 bool MainRemoteConsole::renameInput(int index, const QString& name) {
-    return p_.sources->panels().renameChannel(index, name);
+    return p_.sources && p_.sources->panels().renameChannel(index, name);
 }
 
 std::optional<QString> MainRemoteConsole::previewCardIP() const {
+    if (!p_.sources)
+        return std::nullopt;
     const codecs::PreviewCards& cards = p_.sources->previewCards();
     if (!cards.enabled)
         return std::nullopt;

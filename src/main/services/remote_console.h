@@ -31,6 +31,8 @@ std::shared_ptr<remote::RemoteControl> addRemoteControl(MainServices& services);
 // lives; calls that arrive before or after are answered "not ready".
 class MainRemoteConsole final : public remote::Console {
 public:
+    // The window, its wall operations and scenes are needed; the others may be missing (their
+    // operations then answer false or nothing).
     struct Parts {
         MainWindow* window = nullptr;
         WallOperations* wallOps = nullptr;

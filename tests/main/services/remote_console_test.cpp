@@ -1,0 +1,151 @@
+// The remote-control service in the main window against the controller emulator: SOAP calls
+// over loopback recall a scene onto the wall canvas and the controller, open, move, re-source
+// and close a window there, list the windows and inputs as the canvas holds them, and are
+// refused for a remote user that is no account, all handed to the window's thread.
+
+#include "main/services/remote_console.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/services/main_services.h"
+#include "main/services/scene_service.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_operations.h"
+#include "remote/remote_control.h"
+#include "remote/remote_test_support.h"
+#include "wall/wnd_mgr.h"
+
+#include <QRegularExpression>
+
+namespace vx {
+namespace {
+
+class MainRemoteTest : public test::EmulatorWindowFixture {
+protected:
+    struct Console {
+        explicit Console(MainRemoteTest& t)
+            : wired(w, *t.magr, ConnectionOptions{}),
+              wallOps(w, *t.magr, wired.connection().info()),
+              scenes(w, *t.magr, wired, wallOps.operations()) {
+            w.context().setOperationLog(t.log);
+            w.show();
+            ChannelList& list = w.context().channels();
+            list.clear();
+            test::addEntry(list, {1, 0, SignalType::VGA, 1});
+            test::addEntry(list, {2, 0, SignalType::HDMI, 1});
+            test::addEntry(list, {3, 0, SignalType::DVI, 1});
+            list.rebuildValidChannels();
+            MainRemoteConsole::Parts parts;
+            parts.window = &w;
+            parts.wallOps = &wallOps.operations();
+            parts.scenes = &scenes;
+            adapter = std::make_unique<MainRemoteConsole>(control, parts);
+        }
+        ~Console() {
+            adapter.reset();
+            control->stopAll();
+            w.cleanUp();
+        }
+
+        MainWindow w;
+        WindowConnection wired;
+        WindowWallOps wallOps;
+        MainScenes scenes;
+        std::shared_ptr<remote::RemoteControl> control = std::make_shared<remote::RemoteControl>();
+        std::unique_ptr<MainRemoteConsole> adapter;
+    };
+
+    // Calls an operation with "Name=value" arguments; the answer's body.
+    QByteArray call(Console& c, remote::Op op, QStringList args = {}) {
+        const remote::OperationSpec& spec = remote::operationSpec(op);
+        std::vector<remote::SoapValue> values(spec.params.size());
+        for (const QString& a : args) {
+            for (size_t i = 0; i < spec.params.size(); ++i) {
+                if (a.section(u'=', 0, 0) == QLatin1String(spec.params[i].name)) {
+                    values[i].i = a.section(u'=', 1).toInt();
+                    values[i].s = a.section(u'=', 1);
+                }
+            }
+        }
+        const tools::HttpResult r = remote::test::soapWhilePumping(
+            c.control->service().port(), remote::encodeRequest(spec, values));
+        return r.body;
+    }
+    static QString value(const QByteArray& body, const char* element) {
+        const QRegularExpression re(QStringLiteral("<%1[^>]*>([^<]*)</%1>").arg(QLatin1String(element)));
+        return re.match(QString::fromUtf8(body)).captured(1);
+    }
+    const emu::Window* emulatorWindow(int id) { return emulator->state().walls[0].findWindow(id); }
+};
+
+TEST_F(MainRemoteTest, SoapCallsDriveTheWallAndTheController) {
+    magr->setActive(true);
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    WndMgr& canvas = *c.w.canvas(0);
+
+    // A scene the controller holds comes onto the canvas.
+    emu::Window stored;
+    stored.id = 4;
+    stored.channel = 1;
+    stored.rect = Rect(0, 0, 1920, 1080);
+    emulator->state().scenes[{0, 6}].windows = {stored};
+    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=6"}), "return"), QStringLiteral("true"));
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    EXPECT_EQ(canvas.getWnd(0)->wndId, 4);
+    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=262"}), "return"), QStringLiteral("false"));
+
+    // Open, move, re-source and close a window.
+    const QByteArray opened = call(c, remote::Op::CreateWindow,
+                                   {"AWndId=0", "AChannel=2", "ALeft=1920", "ATop=0", "AWidth=960", "AHeight=540"});
+    ASSERT_EQ(value(opened, "return"), QStringLiteral("true")) << opened.constData();
+    const int id = value(opened, "AWndId").toInt();
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_NE(emulatorWindow(id), nullptr);
+    EXPECT_EQ(emulatorWindow(id)->channel, 2);
+
+    EXPECT_EQ(value(call(c, remote::Op::SetWindowPos,
+                         {QStringLiteral("AWndId=%1").arg(id), "ALeft=0", "ATop=1080", "AWidth=1920", "AHeight=1080"}),
+                    "return"),
+              QStringLiteral("true"));
+    EXPECT_EQ(value(call(c, remote::Op::SetWindowInput, {QStringLiteral("AWndId=%1").arg(id), "AChannel=3"}), "return"),
+              QStringLiteral("true"));
+    EXPECT_EQ(value(call(c, remote::Op::SetWindowInput, {QStringLiteral("AWndId=%1").arg(id), "AChannel=9"}), "return"),
+              QStringLiteral("false"));
+    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_NE(emulatorWindow(id), nullptr);
+    EXPECT_EQ(emulatorWindow(id)->rect, Rect(0, 1080, 1920, 2160));
+    EXPECT_EQ(emulatorWindow(id)->channel, 3);
+
+    const QByteArray all = call(c, remote::Op::GetAllWindows);
+    EXPECT_EQ(value(all, "return"), QStringLiteral("2"));
+    EXPECT_TRUE(value(all, "AWindows").contains(QStringLiteral("%1,").arg(id)));
+    EXPECT_EQ(value(call(c, remote::Op::GetControllerInputCount), "return"), QStringLiteral("3"));
+    EXPECT_EQ(value(call(c, remote::Op::IndexOfInput, {"AChannel=3"}), "return"), QStringLiteral("2"));
+
+    EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),
+              QStringLiteral("true"));
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_EQ(emulatorWindow(id), nullptr);
+    EXPECT_EQ(canvas.getWndCount(), 1);
+    EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),
+              QStringLiteral("false"));
+}
+
+TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {
+    Console c(*this);
+    remote::AccessSettings s;
+    s.servicePort = 0;
+    s.user = QStringLiteral("Visitor");
+    ASSERT_TRUE(c.control->service().start(s).ok);
+    const QByteArray answer = call(c, remote::Op::CreateWindow,
+                                   {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
+    EXPECT_TRUE(answer.contains("is not an account")) << answer.constData();
+    EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
+}
+
+}  // namespace
+}  // namespace vx

@@ -21,7 +21,8 @@ HttpReply refusedReply(bool soap) {
                               QStringLiteral("Refused: present the access key or call from an "
                                              "allowed address")});
     } else {
-        r.body = "Refused: present the access key or call from an allowed address.\n";
+        // Read on the server's thread: the texts were registered when the server was made.
+        r.body = resText("SWebAccessRefused").toUtf8() + '\n';
     }
     return r;
 }
@@ -140,6 +141,7 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
 // --- WebControlServer ---------------------------------------------------------------------
 
 WebControlServer::WebControlServer(QObject* parent) : QObject(parent) {
+    remoteText("SWebAccessRefused");  // registers the texts on this (the window's) thread
     secret_.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret_.data()),
                                           secret_.size() / 4);

@@ -22,6 +22,8 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebScreenFailed", u"操作失败，请检查大屏幕的通讯设置！",
      "It failed. Check the display wall's communication settings."},
     {"SWebRefused", u"没有进行此操作的权限。", "No right to do this."},
+    {"SWebAccessRefused", u"拒绝访问：请提供访问密钥，或从允许的地址访问。",
+     "Refused: present the access key or call from an allowed address."},
     {"SWebPlanTitle", u"预案调用", "Plans"},
     {"SWebSceneTitle", u"场景调用", "Scenes"},
     {"SWebNoScene", u"(未定义场景)", "(no scenes)"},

@@ -12,6 +12,7 @@
 #include "foundation/users/user_mgr.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
+#include "remote/remote_texts.h"
 #include "settings/ctrlset_texts.h"
 
 #include <QDir>
@@ -268,6 +269,8 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(t.name) + "=" + t.english + "\n";
     for (const extender::ExtenderText& t : extender::extenderTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const remote::RemoteText& t : remote::remoteTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -287,6 +290,8 @@ bool writeLanguages(const QString& dataRoot) {
     for (const ctrlset::CtrlText& t : ctrlset::ctrlsetTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     for (const extender::ExtenderText& t : extender::extenderTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const remote::RemoteText& t : remote::remoteTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);

@@ -174,7 +174,6 @@ HttpService::HttpService(Handler handler, QObject* parent)
     bridge_ = new MainThreadBridge(this);
     core_ = new Core(handler_);
     core_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, core_, &QObject::deleteLater);
     thread_.setObjectName(QStringLiteral("RemoteHttp"));
     thread_.start();
 }
@@ -184,6 +183,7 @@ HttpService::~HttpService() {
     bridge_->cancelAll();
     thread_.quit();
     thread_.wait();
+    delete core_;  // its thread has ended; nothing else refers to it
 }
 
 HttpService::Start HttpService::start(const QList<QHostAddress>& addresses, quint16 port) {

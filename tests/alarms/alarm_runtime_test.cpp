@@ -11,13 +11,45 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vx::alarms {
 namespace {
 
 using test::FakePluginList;
 using test::RecordingLinkage;
+
+// Records finished requests. The runtime emits them on its worker threads, several at once,
+// so the record is locked (a QSignalSpy appends to its list unguarded).
+class FinishedRequests {
+public:
+    explicit FinishedRequests(AlarmRuntime* runtime) {
+        connection_ = QObject::connect(runtime, &AlarmRuntime::requestFinished,
+                                       [this](const AlarmEvent&, int entriesRun) {
+                                           std::lock_guard lock(mutex_);
+                                           entriesRun_.push_back(entriesRun);
+                                       });
+    }
+    ~FinishedRequests() { QObject::disconnect(connection_); }
+    FinishedRequests(const FinishedRequests&) = delete;
+    FinishedRequests& operator=(const FinishedRequests&) = delete;
+    int count() const {
+        std::lock_guard lock(mutex_);
+        return int(entriesRun_.size());
+    }
+    bool isEmpty() const { return count() == 0; }
+    int entriesRun(int i) const {
+        std::lock_guard lock(mutex_);
+        return entriesRun_.at(size_t(i));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> entriesRun_;
+    QMetaObject::Connection connection_;
+};
 
 HostInfo hostAt(const QString& name, const QString& address, const QString& password = QStringLiteral("pw")) {
     HostInfo h;
@@ -56,7 +88,7 @@ protected:
     }
     // Fires from a thread of its own, as the SDK does, and waits for the linkage.
     void fireSwitchAndWait(test::FakeAlarmHost& host, int type, int input) {
-        QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+        FinishedRequests done(runtime.get());
         std::thread sdk([&] { host.fireSwitch(type, input); });
         sdk.join();
         ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }, 5000));
@@ -176,7 +208,7 @@ TEST_F(AlarmRuntimeTest, AnInputInAlarmIgnoresFurtherTriggersUntilItIsNormal) {
     fireSwitchAndWait(host, 2001, 3);
     EXPECT_EQ(linkage.steps().size(), 2);
     // A CID clearing ends every entry of the host.
-    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    FinishedRequests done(runtime.get());
     std::thread sdk([&] { host.fireCid(1028, 0); });
     sdk.join();
     ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }));
@@ -190,7 +222,7 @@ TEST_F(AlarmRuntimeTest, ManySimultaneousTriggersStartAnEntryOnce) {
     e.sceneId = 5;
     config.items = {e};
     test::FakeAlarmHost& host = armed();
-    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    FinishedRequests done(runtime.get());
     std::vector<std::thread> sdk;
     for (int t = 0; t < 8; ++t)
         sdk.emplace_back([&] {
@@ -284,7 +316,7 @@ TEST_F(AlarmRuntimeTest, FaultsAndUnknownHostsQueueNothing) {
     e.sceneId = 5;
     config.items = {e};
     test::FakeAlarmHost& host = armed();
-    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    FinishedRequests done(runtime.get());
     std::thread sdk([&] {
         host.fireFault(1026, u"report");
         host.fireCid(1026, 0);  // a CID type that is not an alarm
@@ -302,7 +334,7 @@ TEST_F(AlarmRuntimeTest, FaultsAndUnknownHostsQueueNothing) {
     // An address no configured host has: dropped after the lookup.
     runtime->queueEvent({QStringLiteral("x"), false, QString(), QStringLiteral("10.9.9.9"), 0, 2001});
     ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }));
-    EXPECT_EQ(done.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(done.entriesRun(0), 0);
     EXPECT_TRUE(linkage.steps().isEmpty());
 }
 
@@ -367,7 +399,7 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     });
     runtime->arm();
     test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
-    QSignalSpy done(runtime.get(), &AlarmRuntime::requestFinished);
+    FinishedRequests done(runtime.get());
     std::thread sdk([&] { host.fireSwitch(2001, 0, u"开关量报警 1 通道 短路"); });
     sdk.join();
     ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }));

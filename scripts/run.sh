@@ -79,6 +79,23 @@ panels_log="$build_dir/run-panels.log"
 "$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 --http-port 0 \
   --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
 panels_pid=$!
+# The outside video platforms and an ONVIF camera on their own loopback address; the
+# decoder source editor fetches from them (the prepared data root lists them in
+# Platforms.txt) and its ONVIF search probes the camera there.
+platforms="$build_dir/tools/platform-emulator"
+platform_address=127.0.0.31
+platform_pellan=10600
+platform_dornel=17370
+platform_http=8088
+platform_onvif=3702
+platforms_log="$build_dir/run-platforms.log"
+platforms_pid=""
+if [ -x "$platforms" ]; then
+  "$platforms" --bind "$platform_address" --pellan-port "$platform_pellan" \
+    --dornel-port "$platform_dornel" --http-port "$platform_http" --onvif-port "$platform_onvif" \
+    --cameras 24 >"$platforms_log" 2>&1 &
+  platforms_pid=$!
+fi
 capture_pid=""
 media_pid=""
 rtsp_pid=""
@@ -99,6 +116,10 @@ stop_emulator() {
   if [ -n "$capture_pid" ]; then
     kill "$capture_pid" 2>/dev/null || true
     wait "$capture_pid" 2>/dev/null || true
+  fi
+  if [ -n "$platforms_pid" ]; then
+    kill "$platforms_pid" 2>/dev/null || true
+    wait "$platforms_pid" 2>/dev/null || true
   fi
   kill "$emulator_pid" "$matrix_pid" "$panels_pid" "$codec_pid" 2>/dev/null || true
   wait "$emulator_pid" "$matrix_pid" "$panels_pid" "$codec_pid" 2>/dev/null || true
@@ -147,7 +168,8 @@ panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_re
   --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \
   --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
-  --media-server "$media_server:17378" --extender-hub "$extender_hub"
+  --media-server "$media_server:17378" --extender-hub "$extender_hub" \
+  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif"
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.

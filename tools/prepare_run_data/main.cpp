@@ -34,6 +34,7 @@
 
 #include "codec_data.h"
 #include "extender_data.h"
+#include "platform_data.h"
 #include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/settings/device_paths.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("extender-hub"),
          QStringLiteral("The extender emulator's discovery address (box port 64999, TFTP 6969)."),
          QStringLiteral("address")},
+        {QStringLiteral("platforms"),
+         QStringLiteral("The platform emulator: address,pellan port,dornel port,http port,onvif port."),
+         QStringLiteral("list")},
         {QStringLiteral("device-id"),
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
@@ -257,6 +261,19 @@ int main(int argc, char** argv) {
             return failWith(QStringLiteral("--media-input needs InCard_<slot>.<port>"));
         if (!vx::run::writeStreamServerData(root, controllerId, server))
             return failWith(QStringLiteral("cannot write the stream media server below ") + root);
+    }
+    if (parser.isSet(QStringLiteral("platforms"))) {
+        const QStringList p = parser.value(QStringLiteral("platforms")).split(u',');
+        vx::run::PlatformRun run;
+        run.address = p.value(0);
+        run.pellanPort = p.value(1).toInt();
+        run.dornelPort = p.value(2).toInt();
+        run.httpPort = p.value(3).toInt();
+        run.onvifPort = p.value(4).toInt();
+        if (p.size() != 5 || run.address.isEmpty() || run.httpPort <= 0)
+            return failWith(QStringLiteral("--platforms needs address,pellan,dornel,http,onvif"));
+        if (!vx::run::writePlatformData(root, run))
+            return failWith(QStringLiteral("cannot write the platforms below ") + root);
     }
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;

@@ -2,6 +2,7 @@
 
 #include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_texts.h"
 #include "drivers/matrix/script_runner.h"
 #include "extender/extender_texts.h"
 #include "foundation/services/matrix_driver.h"
@@ -271,6 +272,8 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(t.name) + "=" + t.english + "\n";
     for (const remote::RemoteText& t : remote::remoteTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const codecs::SourceText& t : codecs::decSourceTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -292,6 +295,8 @@ bool writeLanguages(const QString& dataRoot) {
     for (const extender::ExtenderText& t : extender::extenderTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     for (const remote::RemoteText& t : remote::remoteTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const codecs::SourceText& t : codecs::decSourceTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);

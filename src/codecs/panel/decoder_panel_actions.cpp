@@ -46,6 +46,24 @@ void runCatalogueEditor(const CatalogueEditorSteps& s) {
     }
     if (!*ok)
         return;
+    if (s.serverMode && s.serverMode() && s.fetchServerLater) {
+        s.fetchServerLater([s](std::optional<QString> failure) {
+            if (failure) {
+                if (s.restoreSettings)
+                    s.restoreSettings();
+                if (s.showError)
+                    s.showError(*failure);
+                return;
+            }
+            if (s.saveCatalogue)
+                s.saveCatalogue();
+            if (s.saveServers)
+                s.saveServers();
+            if (s.showFetched)
+                s.showFetched();
+        });
+        return;
+    }
     if (s.serverMode && s.serverMode()) {
         const std::optional<QString> failure = s.fetchServer ? s.fetchServer() : std::nullopt;
         if (failure && !failure->isEmpty()) {

@@ -53,6 +53,14 @@ struct CatalogueEditorSteps {
     std::function<void()> saveCatalogue;
     std::function<void()> saveServers;
     std::function<void()> reload;
+    // A fetch on a worker, used instead of fetchServer when set: `done` gets nullopt when the
+    // server list was replaced, else the failure text. After a failure the platform settings
+    // the editor changed are put back (restoreSettings) and the lists stay as they were; after
+    // a success the catalogue and servers are stored and the fetched list is shown
+    // (showFetched; the server list is not read back from files, which do not hold it).
+    std::function<void(std::function<void(std::optional<QString>)> done)> fetchServerLater;
+    std::function<void()> restoreSettings;
+    std::function<void()> showFetched;
 };
 void runCatalogueEditor(const CatalogueEditorSteps& steps);
 

@@ -8,12 +8,16 @@
 #include "codecs/media/strm_media_server.h"
 #include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/panel/decoder_source_panel.h"
+#include "codecs/platforms/server_fetcher.h"
+#include "codecs/source_editor/decoder_source_form.h"
 #include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_texts.h"
 #include "codecs/switching/card_worker.h"
 #include "codecs/switching/decode_capability.h"
 #include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "codecs/switching/strm_server_switching.h"
+#include "foundation/app/data_root.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/codec_pass_through.h"
 #include "foundation/device/controller_queries.h"
@@ -53,6 +57,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace vx {
@@ -406,22 +411,93 @@ void WindowDecoders::wirePopup() {
     connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
             [this] { showFeatureNotAvailable(&window_); });
 
-    window_.actions().setHandler(QStringLiteral("actSetupDecoder"), [this, services] {
+    // Platform fetches run on the fetcher's worker; it goes with the catalogue.
+    auto* fetcher = new codecs::ServerFetcher(appFile(QStringLiteral("InterfaceCFG.ini")),
+                                              appFile(QStringLiteral("Log")), this);
+    QPointer<codecs::ServerFetcher> fetcherGuard(fetcher);
+    connect(&window_, &MainWindow::releasingServices, this, [fetcherGuard] { delete fetcherGuard; });
+    const auto showFetched = [this, services] {
+        if (CatalogueSources* sources = decoderCatalogue(*services); sources && panel_) {
+            WaitCursor wait;
+            panel_->build(sources->catalogue());
+            refreshInUse();
+        }
+    };
+    // A catalogue kept in server mode fetches its list at start.
+    if (CatalogueSources* sources = decoderCatalogue(*services); sources && sources->catalogue().serverMode) {
+        QTimer::singleShot(0, this, [fetcherGuard, services, showFetched] {
+            CatalogueSources* sources = decoderCatalogue(*services);
+            if (!fetcherGuard || !sources)
+                return;
+            fetcherGuard->fetch(sources->catalogue(),
+                                [showFetched](std::optional<QString> failure, const QString&) {
+                                    if (failure)
+                                        codecs::decoderDebugLog(*failure);
+                                    else
+                                        showFetched();
+                                });
+        });
+    }
+
+    window_.actions().setHandler(QStringLiteral("actSetupDecoder"), [this, services, fetcherGuard,
+                                                                     showFetched] {
         CatalogueSources* sources = decoderCatalogue(*services);
         if (!sources) {
             showFeatureNotAvailable(&window_);
             return;
         }
+        if (fetcherGuard && fetcherGuard->busy()) {
+            vx::showInformation(codecs::srcText("SPlatformFetching"), &window_);
+            return;
+        }
+        EncryptIniFile* config = &window_.context().config();
+        StrmServerSources* servers = streamServerList(window_.context().services());
+        // The platform settings as they were, put back when a fetch fails.
+        struct Platform {
+            bool serverMode;
+            QString url, user, password, factory;
+            bool addToLocal;
+        };
+        const codecs::DecSourceMgr& c = sources->catalogue();
+        const Platform before{c.serverMode, c.serverUrl,     c.userName,
+                              c.password,   c.decSrcFactory, c.addToLocalList};
         codecs::CatalogueEditorSteps steps;
         steps.isAdmin = [] { return userMgr().isAdmin(); };
         steps.showError = [this](const QString& t) { vx::showError(t, &window_); };
-        steps.showEditor = []() -> std::optional<bool> { return std::nullopt; };
+        steps.showEditor = [this, sources, servers, config]() -> std::optional<bool> {
+            codecs::StrmMediaSrvMgr none;
+            return codecs::showDecoderSourceForm(
+                sources->catalogue(), &sources->factories(), servers ? servers->servers() : none,
+                config, appFile(QStringLiteral("Config")), &window_);
+        };
         steps.notAvailable = [this] { showFeatureNotAvailable(&window_); };
         steps.serverMode = [sources] { return sources->catalogue().serverMode; };
-        steps.fetchServer = []() -> std::optional<QString> { return featureNotAvailableText(); };
-        EncryptIniFile* config = &window_.context().config();
+        steps.fetchServerLater = [this, fetcherGuard, sources](
+                                     std::function<void(std::optional<QString>)> done) {
+            if (!fetcherGuard) {
+                done(featureNotAvailableText());
+                return;
+            }
+            fetcherGuard->fetch(sources->catalogue(),
+                                [this, done](std::optional<QString> failure, const QString& notice) {
+                                    if (!notice.isEmpty())
+                                        vx::showInformation(notice, &window_);
+                                    done(failure);
+                                });
+        };
+        steps.restoreSettings = [services, before] {
+            if (CatalogueSources* now = decoderCatalogue(*services)) {
+                codecs::DecSourceMgr& c = now->catalogue();
+                c.serverMode = before.serverMode;
+                c.serverUrl = before.url;
+                c.userName = before.user;
+                c.password = before.password;
+                c.decSrcFactory = before.factory;
+                c.addToLocalList = before.addToLocal;
+            }
+        };
+        steps.showFetched = showFetched;
         steps.saveCatalogue = [sources, config] { sources->saveServerSettings(*config); };
-        StrmServerSources* servers = streamServerList(window_.context().services());
         steps.saveServers = [servers, config] {
             if (servers)
                 codecs::saveServersToIni(servers->servers(), *config, QStringLiteral("SRV"),

@@ -29,8 +29,14 @@ protected:
     void SetUp() override {
         emu.cameras = 6;
         ASSERT_TRUE(emu.listen(QHostAddress::LocalHost, 0, 0, 0));
-        profiles.add({12, 0, QStringLiteral("GB28181CS"), {}, {}, QStringLiteral("P12")});
-        profiles.add({14, 0, QStringLiteral("StreamServer"), {}, {}, QStringLiteral("P14")});
+        for (const auto& [type, name, id] :
+             {std::tuple{12, "GB28181CS", "P12"}, std::tuple{14, "StreamServer", "P14"}}) {
+            DecSrcFactory f;
+            f.type = type;
+            f.factory = QString::fromLatin1(name);
+            f.id = QString::fromLatin1(id);
+            profiles.add(f);
+        }
     }
 
     ServerFetchRequest request(const QString& proxy) {
@@ -187,8 +193,9 @@ TEST_F(PlatformFetch, FaultsFailTheFetchAndLeaveTheActiveListAlone) {
         ASSERT_EQ(catalogue.serverSources.count(), 1);
         EXPECT_EQ(catalogue.serverSources.at(0)->idStr(), QStringLiteral("KEEP"));
         // Lengths are refused before anything waits for them.
-        if (c.fault == Fault::HugeLength && QLatin1String(c.proxy) == QLatin1String("Pellan"))
+        if (c.fault == Fault::HugeLength && QLatin1String(c.proxy) == QLatin1String("Pellan")) {
             EXPECT_LT(t.elapsed(), 500);
+        }
     }
 }
 

@@ -1,0 +1,157 @@
+// Decoder source import and platform fetch at catalogue scale: 10,000 sources imported from a
+// CSV file and from an exchange file, and 10,000 cameras fetched from the camera-list
+// platform of the platform emulator. Each reports its time as a ratio to reading and parsing
+// the same bytes alone (file read and CSV split; file read and INI decode; HTTP GET and XML
+// parse), measured in the same run.
+
+#include "codecs/platforms/platform_proxies.h"
+#include "codecs/sources/source_exchange.h"
+#include "foundation/app/file_io.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "platform_emulator/platform_emulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace vx;
+using namespace vx::codecs;
+
+constexpr int kRows = 10000;
+
+void fillCatalogue(DecSourceMgr& c) {
+    for (int i = 0; i < kRows; ++i) {
+        auto s = std::make_unique<DecSource>();
+        s->ip = QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg((i / 256) % 256).arg(i % 256);
+        s->port = 554;
+        s->userName = QStringLiteral("admin");
+        s->setDispName(QStringLiteral("摄像机 %1").arg(i));
+        c.localNode.sources.push_back(c.localSources.add(std::move(s)));
+    }
+}
+
+template <typename Fn>
+double seconds(Fn fn) {
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void importBench(benchmark::State& state, const char* ext,
+                 const std::function<void(const QByteArray&)>& floorParse) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sources.") + QString::fromLatin1(ext));
+    DecSourceMgr source;
+    fillCatalogue(source);
+    if (!exportSources(file, source, {true})) {
+        state.SkipWithError("export failed");
+        return;
+    }
+    double floor = 0;
+    double import = 0;
+    for (auto _ : state) {
+        floor += seconds([&] {
+            const auto bytes = readWholeFile(file);
+            floorParse(*bytes);
+        });
+        import += seconds([&] {
+            DecSourceMgr into;
+            const ImportReport r = importSources(file, into, nullptr, {});
+            if (!r.ok || into.localSources.count() != kRows)
+                state.SkipWithError("import failed");
+        });
+    }
+    state.counters["rows"] = kRows;
+    state.counters["ratio_to_read_and_parse"] = import / floor;
+}
+
+void BM_CsvImport10k(benchmark::State& state) {
+    importBench(state, "csv", [](const QByteArray& bytes) {
+        benchmark::DoNotOptimize(parseCsv(csvFileText(bytes)).size());
+    });
+}
+
+void BM_DsdatImport10k(benchmark::State& state) {
+    importBench(state, "dsdat", [](const QByteArray& bytes) {
+        EncryptIniFile ini(QString(), false);
+        benchmark::DoNotOptimize(ini.loadFromStream(bytes));
+    });
+}
+
+// The platform emulator on a thread of its own, serving until the object goes.
+class EmulatorThread {
+public:
+    explicit EmulatorThread(int cameras) {
+        thread_ = std::thread([this, cameras] {
+            platformemu::PlatformEmulator emu;
+            emu.cameras = cameras;
+            if (emu.listen(QHostAddress::LocalHost, 0, 0, 0))
+                port_ = emu.httpPort();
+            ready_ = true;
+            QEventLoop loop;
+            while (!stop_)
+                loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
+        });
+        while (!ready_)
+            std::this_thread::yield();
+    }
+    ~EmulatorThread() {
+        stop_ = true;
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> port_{0};
+};
+
+void BM_PlatformFetch10k(benchmark::State& state) {
+    EmulatorThread emu(kRows);
+    if (emu.port() == 0) {
+        state.SkipWithError("no emulator");
+        return;
+    }
+    ServerFetchRequest request;
+    request.proxyName = QStringLiteral("Harrowfen");
+    request.serverUrl = QStringLiteral("http://127.0.0.1:%1/").arg(emu.port());
+    request.userName = QStringLiteral("admin");
+    request.password = QStringLiteral("583920");
+    PlatformLink link;
+    link.host = request.serverUrl;
+    link.userName = request.userName;
+    link.password = request.password;
+    double floor = 0;
+    double fetch = 0;
+    for (auto _ : state) {
+        floor += seconds([&] {
+            const HttpTextResult page = httpGetText(harrowfenListUrl(link), {}, nullptr);
+            QDomDocument doc;
+            benchmark::DoNotOptimize(doc.setContent(page.text));
+        });
+        fetch += seconds([&] {
+            ServerFetchOutcome out = fetchServerSources(request);
+            if (out.code != kFetchOk || out.fetched->serverSources.count() != kRows)
+                state.SkipWithError("fetch failed");
+        });
+    }
+    state.counters["cameras"] = kRows;
+    state.counters["ratio_to_get_and_parse"] = fetch / floor;
+}
+
+BENCHMARK(BM_CsvImport10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DsdatImport10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlatformFetch10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

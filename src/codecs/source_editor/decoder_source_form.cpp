@@ -1,0 +1,799 @@
+#include "codecs/source_editor/decoder_source_form.h"
+
+#include "codecs/job_thread.h"
+#include "codecs/platforms/platform_proxies.h"
+#include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_texts.h"
+#include "codecs/sources/xls_credentials.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/edition_texts.h"
+#include "foundation/ui/prompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vx::codecs {
+
+namespace {
+
+enum Column {
+    kColId,
+    kColType,
+    kColIP,
+    kColPort,
+    kColProtocol,
+    kColQuality,
+    kColUser,
+    kColPassword,
+    kColDisp,
+    kColChannel,
+    kColSubChannel,
+    kColSDKPort,
+    kColLocalID,
+    kColLocalPwd,
+    kColServerIP,
+    kColServerPort,
+    kColumnCount
+};
+
+constexpr int kEditorRowRole = Qt::UserRole + 1;
+const QString kEditorMasked = QStringLiteral("******");
+const QStringList kEditorProtocols{QStringLiteral("Default"), QStringLiteral("UDP"),
+                                 QStringLiteral("TCP")};
+const QStringList kEditorQualities{QStringLiteral("1080P"), QStringLiteral("720P"),
+                                QStringLiteral("D1"), QStringLiteral("CIF")};
+
+QPushButton* editorButton(QWidget* parent, const char* name, const char* text) {
+    auto* b = new QPushButton(srcText(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+SourceRow* editorRowAt(const QModelIndex& index) {
+    return reinterpret_cast<SourceRow*>(index.siblingAtColumn(0).data(kEditorRowRole).value<quintptr>());
+}
+
+// Cell editors: fixed lists, numbers in their ranges, passwords typed masked.
+class SourceCellDelegate : public QStyledItemDelegate {
+public:
+    SourceCellDelegate(QStringList factories, QObject* parent)
+        : QStyledItemDelegate(parent), factories_(std::move(factories)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const SourceRow* row = editorRowAt(index);
+        if (!row || (row->group && index.column() != kColDisp) || index.column() == kColId)
+            return nullptr;
+        switch (index.column()) {
+            case kColType:
+            case kColProtocol:
+            case kColQuality: {
+                auto* c = new QComboBox(parent);
+                c->addItems(index.column() == kColType       ? factories_
+                            : index.column() == kColProtocol ? kEditorProtocols
+                                                             : kEditorQualities);
+                return c;
+            }
+            case kColPort:
+            case kColSDKPort:
+            case kColServerPort:
+            case kColChannel:
+            case kColSubChannel: {
+                auto* s = new QSpinBox(parent);
+                const bool byte = index.column() == kColChannel || index.column() == kColSubChannel;
+                s->setRange(0, byte ? 255 : 65535);
+                return s;
+            }
+            default: {
+                auto* e = new QLineEdit(parent);
+                if (index.column() == kColPassword || index.column() == kColLocalPwd)
+                    e->setEchoMode(QLineEdit::Password);
+                return e;
+            }
+        }
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const SourceRow* row = editorRowAt(index);
+        if (!row)
+            return;
+        if (auto* c = qobject_cast<QComboBox*>(editor)) {
+            c->setCurrentIndex(std::max(0, c->findText(index.data(Qt::DisplayRole).toString())));
+        } else if (auto* s = qobject_cast<QSpinBox*>(editor)) {
+            s->setValue(index.data(Qt::DisplayRole).toInt());
+        } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+            e->setText(index.column() == kColPassword   ? row->password
+                       : index.column() == kColLocalPwd ? row->localPwd
+                                                        : index.data(Qt::DisplayRole).toString());
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        QString text;
+        if (auto* c = qobject_cast<QComboBox*>(editor))
+            text = c->currentText();
+        else if (auto* s = qobject_cast<QSpinBox*>(editor))
+            text = QString::number(s->value());
+        else if (auto* e = qobject_cast<QLineEdit*>(editor))
+            text = e->text();
+        // The form reads the typed value from the edit role and shows the display text.
+        model->setData(index, text, Qt::EditRole);
+    }
+
+private:
+    QStringList factories_;
+};
+
+}  // namespace
+
+DecoderSourceForm::DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,
+                                     StrmMediaSrvMgr& servers, EncryptIniFile* ini,
+                                     const QString& configFolder, QWidget* parent)
+    : QDialog(parent),
+      catalogue_(catalogue),
+      profiles_(profiles),
+      servers_(servers),
+      ini_(ini),
+      configFolder_(configFolder),
+      jobs_(std::make_unique<JobThread>()) {
+    setObjectName(QStringLiteral("VXDecoderSourceForm"));
+    setWindowTitle(srcText("SDecSrcFormCaption"));
+    resize(980, 620);
+    auto* tabs = new QTabWidget(this);
+
+    // Source list page.
+    auto* page = new QWidget(tabs);
+    rbManual = new QRadioButton(srcText("SDecSrcManual"), page);
+    rbManual->setObjectName(QStringLiteral("rbManual"));
+    rbAuto = new QRadioButton(srcText("SDecSrcAuto"), page);
+    rbAuto->setObjectName(QStringLiteral("rbAuto"));
+    lstList = new QTreeWidget(page);
+    lstList->setObjectName(QStringLiteral("lstList"));
+    lstList->setColumnCount(kColumnCount);
+    const char* headers[] = {"SDecSrcColId",        "SDecSrcColType",       "SDecSrcColIP",
+                             "SDecSrcColPort",      "SDecSrcColProtocol",   "SDecSrcColQuality",
+                             "SDecSrcColUser",      "SDecSrcColPassword",   "SDecSrcColDisp",
+                             "SDecSrcColChannel",   "SDecSrcColSubChannel", "SDecSrcColSDKPort",
+                             "SDecSrcColLocalID",   "SDecSrcColLocalPwd",   "SDecSrcColServerIP",
+                             "SDecSrcColServerPort"};
+    QStringList labels;
+    for (const char* h : headers)
+        labels << srcText(h);
+    lstList->setHeaderLabels(labels);
+    lstList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::SelectedClicked);
+    QStringList factories;
+    for (int i = 0; profiles_ && i < profiles_->count(); ++i)
+        factories << profiles_->at(i).factory;
+    factories << srcText("SDecSrcCustom");
+    lstList->setItemDelegate(new SourceCellDelegate(factories, lstList));
+    lstList->header()->resizeSection(kColId, 60);
+    lstList->header()->resizeSection(kColIP, 220);
+    lstList->header()->resizeSection(kColDisp, 180);
+
+    btnAdd = editorButton(page, "btnAdd", "SDecSrcAdd");
+    btnAddGroup = editorButton(page, "btnAddGroup", "SDecSrcAddGroup");
+    btnDelete = editorButton(page, "btnDelete", "SDecSrcDelete");
+    btnUp = editorButton(page, "btnUp", "SDecSrcUp");
+    btnDown = editorButton(page, "btnDown", "SDecSrcDown");
+    btnLeft = editorButton(page, "btnLeft", "SDecSrcLeft");
+    btnRight = editorButton(page, "btnRight", "SDecSrcRight");
+    btnBatchAdd = editorButton(page, "btnBatchAdd", "SDecSrcBatchAdd");
+    btnImport = editorButton(page, "btnImport", "SDecSrcImport");
+    btnExport = editorButton(page, "btnExport", "SDecSrcExport");
+    chkAdvance = new QCheckBox(srcText("SDecSrcAdvanced"), page);
+    chkAdvance->setObjectName(QStringLiteral("chkAdvance"));
+
+    auto* platform = new QGroupBox(page);
+    edtServer = new QLineEdit(platform);
+    edtServer->setObjectName(QStringLiteral("edtServer"));
+    edtUser = new QLineEdit(platform);
+    edtUser->setObjectName(QStringLiteral("edtUser"));
+    edtPassword = new QLineEdit(platform);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    cbbDecSrc = new QComboBox(platform);
+    cbbDecSrc->setObjectName(QStringLiteral("cbbDecSrc"));
+    lblinterface = new QLabel(srcText("SDecSrcInterface"), platform);
+    lblinterface->setObjectName(QStringLiteral("lblinterface"));
+    chkAddLocalList = new QCheckBox(srcText("SDecSrcAddLocal"), platform);
+    chkAddLocalList->setObjectName(QStringLiteral("chkAddLocalList"));
+    chkAddLocalList->setChecked(true);
+    chkAddLocalList->setEnabled(false);
+    auto* pf = new QHBoxLayout(platform);
+    pf->addWidget(new QLabel(srcText("SDecSrcServer"), platform));
+    pf->addWidget(edtServer, 2);
+    pf->addWidget(new QLabel(srcText("SDecSrcUser"), platform));
+    pf->addWidget(edtUser, 1);
+    pf->addWidget(new QLabel(srcText("SDecSrcPassword"), platform));
+    pf->addWidget(edtPassword, 1);
+    pf->addWidget(lblinterface);
+    pf->addWidget(cbbDecSrc, 1);
+    pf->addWidget(chkAddLocalList);
+
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : {btnAdd, btnAddGroup, btnDelete, btnUp, btnDown, btnLeft, btnRight,
+                           btnBatchAdd, btnImport, btnExport})
+        side->addWidget(b);
+    side->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(lstList, 1);
+    middle->addLayout(side);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(rbManual);
+    modes->addWidget(chkAdvance);
+    modes->addStretch(1);
+    auto* pl = new QVBoxLayout(page);
+    pl->addLayout(modes);
+    pl->addLayout(middle, 1);
+    pl->addWidget(rbAuto);
+    pl->addWidget(platform);
+    tabs->addTab(page, srcText("SDecSrcPageList"));
+
+    // Stream media server page.
+    auto* srvPage = new QWidget(tabs);
+    lstSrvList = new QTreeWidget(srvPage);
+    lstSrvList->setObjectName(QStringLiteral("lstSrvList"));
+    lstSrvList->setRootIsDecorated(false);
+    lstSrvList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstSrvList->setHeaderLabels(
+        {srcText("SDecSrcSrvName"), srcText("SDecSrcSrvIP"), srcText("SDecSrcSrvPort")});
+    btnSrvAdd = editorButton(srvPage, "btnSrvAdd", "SDecSrcAdd");
+    btnSrvDelete = editorButton(srvPage, "btnSrvDelete", "SDecSrcDelete");
+    auto* sl = new QHBoxLayout(srvPage);
+    sl->addWidget(lstSrvList, 1);
+    auto* sb = new QVBoxLayout;
+    sb->addWidget(btnSrvAdd);
+    sb->addWidget(btnSrvDelete);
+    sb->addStretch(1);
+    sl->addLayout(sb);
+    tabs->addTab(srvPage, srcText("SDecSrcPageServers"));
+
+    btnOk = editorButton(this, "btnOk", "SDecSrcOk");
+    btnCancel = editorButton(this, "btnCancel", "SDecSrcCancel");
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnOk);
+    bottom->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(bottom);
+
+    // The service shortcut that shows the interface choice.
+    act1 = new QAction(this);
+    act1->setObjectName(QStringLiteral("act1"));
+    act1->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F1")),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+F1")),
+                        QKeySequence(QStringLiteral("Ctrl+Alt+F1")),
+                        QKeySequence(QStringLiteral("Alt+Shift+F1")),
+                        QKeySequence(QStringLiteral("Ctrl+Alt+Shift+F1")),
+                        QKeySequence(QStringLiteral("Ctrl+1")),
+                        QKeySequence(QStringLiteral("Ctrl+Alt+1")),
+                        QKeySequence(QStringLiteral("Ctrl+Alt+Shift+1")),
+                        QKeySequence(QStringLiteral("Alt+Shift+1")),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+1"))});
+    addAction(act1);
+    connect(act1, &QAction::triggered, this, &DecoderSourceForm::showInterfaceChoice);
+
+    connect(rbManual, &QRadioButton::toggled, this, &DecoderSourceForm::applyMode);
+    connect(chkAdvance, &QCheckBox::toggled, this, &DecoderSourceForm::applyAdvanced);
+    connect(btnAdd, &QPushButton::clicked, this, &DecoderSourceForm::addSource);
+    connect(btnAddGroup, &QPushButton::clicked, this, &DecoderSourceForm::addGroup);
+    connect(btnDelete, &QPushButton::clicked, this, &DecoderSourceForm::deleteSelected);
+    connect(btnUp, &QPushButton::clicked, this, &DecoderSourceForm::moveUp);
+    connect(btnDown, &QPushButton::clicked, this, &DecoderSourceForm::moveDown);
+    connect(btnLeft, &QPushButton::clicked, this, &DecoderSourceForm::moveLeft);
+    connect(btnRight, &QPushButton::clicked, this, &DecoderSourceForm::moveRight);
+    connect(btnBatchAdd, &QPushButton::clicked, this, &DecoderSourceForm::batchAdd);
+    connect(btnImport, &QPushButton::clicked, this, &DecoderSourceForm::importSources);
+    connect(btnExport, &QPushButton::clicked, this, &DecoderSourceForm::exportSources);
+    connect(btnSrvAdd, &QPushButton::clicked, this, &DecoderSourceForm::addServer);
+    connect(btnSrvDelete, &QPushButton::clicked, this, &DecoderSourceForm::deleteServers);
+    connect(btnOk, &QPushButton::clicked, this, [this] {
+        if (confirm())
+            accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lstList, &QTreeWidget::itemChanged, this, &DecoderSourceForm::onItemChanged);
+
+    // Default questions: the real dialogs.
+    hooks.batchAdd = [this](const DecSrcFactoryMgr* p) -> std::optional<BatchAddRequest> {
+        BatchAddDialog d(p, this);
+        if (d.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return d.request();
+    };
+    hooks.importChoice = [this]() -> std::optional<ImportChoice> {
+        SourceChoiceDialog d(this);
+        if (d.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return d.choice();
+    };
+    hooks.openFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            QStringLiteral("*.csv *.dsdat (*.csv *.dsdat);;*.* (*)"));
+    };
+    hooks.saveFile = [this](bool& csv) {
+        const QString dsdat = QStringLiteral("*.dsdat (*.dsdat)");
+        const QString csvFilter = QStringLiteral("*.csv (*.csv)");
+        QString chosen;
+        const QString f = QFileDialog::getSaveFileName(
+            this, QString(), QString(), dsdat + QStringLiteral(";;") + csvFilter +
+                                            QStringLiteral(";;*.* (*)"),
+            &chosen);
+        csv = chosen == csvFilter;
+        return f;
+    };
+    hooks.askMapping = [this](const QStringList& columns) -> std::optional<CsvMapping> {
+        ImportMappingDialog d(columns, profiles_, this);
+        if (d.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return d.result();
+    };
+
+    // Where the ONVIF probe goes: the multicast group unless the settings name an address
+    // ([ONVIF] ProbeAddress, ProbePort).
+    if (ini_) {
+        const QHostAddress probe(ini_->readString(QStringLiteral("ONVIF"),
+                                                  QStringLiteral("ProbeAddress")));
+        if (!probe.isNull())
+            hooks.onvif.target = probe;
+        const int port = ini_->readInteger(QStringLiteral("ONVIF"), QStringLiteral("ProbePort"), 0);
+        if (port > 0 && port <= 65535)
+            hooks.onvif.port = quint16(port);
+    }
+
+    // Showing: mode and platform fields, rows, servers, interfaces.
+    rbManual->setChecked(!catalogue_.serverMode);
+    rbAuto->setChecked(catalogue_.serverMode);
+    edtServer->setText(catalogue_.serverUrl);
+    edtUser->setText(catalogue_.userName);
+    edtPassword->setText(catalogue_.password);
+    rows_.fromCatalogue(catalogue_);
+    rebuild();
+    for (const StrmMediaSrvItem& s : servers_.servers) {
+        auto* item = new QTreeWidgetItem(
+            lstSrvList, {s.serverName, s.serverIp, QString::number(s.serverPort)});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    for (const DecSrcProxyInfo& p : decSrcProxies())
+        cbbDecSrc->addItem(applyModifyStrings(p.displayName));
+    cbbDecSrc->addItem(QString());
+    int pick = cbbDecSrc->count() - 1;
+    for (int i = 0; i < cbbDecSrc->count() - 1; ++i) {
+        if (cbbDecSrc->itemText(i).compare(catalogue_.decSrcFactory, Qt::CaseInsensitive) == 0) {
+            pick = i;
+            break;
+        }
+    }
+    cbbDecSrc->setCurrentIndex(pick);
+    cbbDecSrc->setVisible(false);
+    lblinterface->setVisible(false);
+    chkAddLocalList->setVisible(false);
+    applyMode();
+    applyAdvanced();
+}
+
+DecoderSourceForm::~DecoderSourceForm() = default;
+
+void DecoderSourceForm::showInterfaceChoice() {
+    if (getOEMConfig().disableMatrixFactoryList)
+        return;
+    cbbDecSrc->setVisible(true);
+    lblinterface->setVisible(true);
+    chkAddLocalList->setVisible(true);
+}
+
+void DecoderSourceForm::applyMode() {
+    const bool manual = rbManual->isChecked();
+    lstList->setEnabled(manual);
+    for (QPushButton* b : {btnAdd, btnAddGroup, btnDelete, btnUp, btnDown, btnLeft, btnRight,
+                           btnBatchAdd, btnImport, btnExport})
+        b->setEnabled(manual && !searching_);
+    chkAdvance->setEnabled(manual);
+    edtServer->setEnabled(!manual);
+    edtUser->setEnabled(!manual);
+    edtPassword->setEnabled(!manual);
+    cbbDecSrc->setEnabled(!manual);
+}
+
+void DecoderSourceForm::applyAdvanced() {
+    const bool on = chkAdvance->isChecked();
+    for (int c = kColPort; c <= kColServerPort; ++c) {
+        if (c != kColDisp)
+            lstList->setColumnHidden(c, !on);
+    }
+}
+
+SourceRow* DecoderSourceForm::rowOf(const QTreeWidgetItem* item) const {
+    return item ? reinterpret_cast<SourceRow*>(item->data(0, kEditorRowRole).value<quintptr>()) : nullptr;
+}
+
+QTreeWidgetItem* DecoderSourceForm::itemOf(const SourceRow* row) const {
+    for (QTreeWidgetItemIterator it(lstList); *it; ++it) {
+        if (rowOf(*it) == row)
+            return *it;
+    }
+    return nullptr;
+}
+
+void DecoderSourceForm::fillItem(QTreeWidgetItem* item, const SourceRow& r) {
+    item->setData(0, kEditorRowRole, QVariant::fromValue(quintptr(&r)));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    if (r.group) {
+        item->setText(kColDisp, r.name);
+        return;
+    }
+    item->setText(kColType, r.factory.isEmpty() ? srcText("SDecSrcCustom") : r.factory);
+    item->setText(kColIP, r.ip);
+    item->setText(kColPort, QString::number(r.port));
+    item->setText(kColProtocol, decSrcProtocolName(r.protocol));
+    item->setText(kColQuality, decSrcQualityName(r.quality));
+    item->setText(kColUser, r.userName);
+    item->setText(kColPassword, r.password.isEmpty() ? QString() : kEditorMasked);
+    item->setText(kColDisp, r.name);
+    item->setText(kColChannel, QString::number(r.channel));
+    item->setText(kColSubChannel, QString::number(r.subChannel));
+    item->setText(kColSDKPort, QString::number(r.sdkPort));
+    item->setText(kColLocalID, r.localId);
+    item->setText(kColLocalPwd, r.localPwd.isEmpty() ? QString() : kEditorMasked);
+    item->setText(kColServerIP, r.server28181Ip);
+    item->setText(kColServerPort, QString::number(r.server28181Port));
+}
+
+void DecoderSourceForm::rebuild(const std::vector<SourceRow*>& select) {
+    filling_ = true;
+    lstList->clear();
+    const std::function<void(QTreeWidgetItem*, SourceRow&)> add = [&](QTreeWidgetItem* parent,
+                                                                      SourceRow& row) {
+        for (auto& c : row.children) {
+            auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstList);
+            fillItem(item, *c);
+            add(item, *c);
+        }
+    };
+    add(nullptr, rows_.root());
+    lstList->expandAll();
+    renumber();
+    for (SourceRow* r : select) {
+        if (QTreeWidgetItem* item = itemOf(r)) {
+            item->setSelected(true);
+            lstList->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+    }
+    filling_ = false;
+}
+
+void DecoderSourceForm::renumber() {
+    const bool was = filling_;
+    filling_ = true;
+    int n = 0;
+    for (QTreeWidgetItemIterator it(lstList); *it; ++it) {
+        const SourceRow* r = rowOf(*it);
+        (*it)->setText(kColId, r && !r->group ? QString::number(++n) : QString());
+    }
+    filling_ = was;
+}
+
+void DecoderSourceForm::onItemChanged(QTreeWidgetItem* item, int column) {
+    if (filling_)
+        return;
+    SourceRow* r = rowOf(item);
+    if (!r)
+        return;
+    const QString text = item->text(column);
+    const auto number = [&](int max) { return std::clamp(text.trimmed().toInt(), 0, max); };
+    if (r->group) {
+        if (column == kColDisp)
+            r->name = text;
+        return;
+    }
+    switch (column) {
+        case kColType:
+            r->factory = text == srcText("SDecSrcCustom") ? QString() : text;
+            break;
+        case kColIP:
+            r->ip = text.trimmed();
+            break;
+        case kColPort:
+            r->port = number(65535);
+            break;
+        case kColProtocol:
+            r->protocol = decSrcProtocolFromText(text);
+            break;
+        case kColQuality:
+            r->quality = decSrcQualityFromText(text);
+            break;
+        case kColUser:
+            r->userName = text;
+            break;
+        case kColPassword:
+            if (text != kEditorMasked)
+                r->password = text;
+            break;
+        case kColDisp:
+            r->name = text;
+            break;
+        case kColChannel:
+            r->channel = number(255);
+            break;
+        case kColSubChannel:
+            r->subChannel = number(255);
+            break;
+        case kColSDKPort:
+            r->sdkPort = number(65535);
+            break;
+        case kColLocalID:
+            r->localId = text;
+            break;
+        case kColLocalPwd:
+            if (text != kEditorMasked)
+                r->localPwd = text;
+            break;
+        case kColServerIP:
+            r->server28181Ip = text.trimmed();
+            break;
+        case kColServerPort:
+            r->server28181Port = number(65535);
+            break;
+        default:
+            break;
+    }
+    // Show the stored value (masked passwords, numbers as read).
+    filling_ = true;
+    fillItem(item, *r);
+    filling_ = false;
+}
+
+std::vector<SourceRow*> DecoderSourceForm::selectedRows() const {
+    std::vector<SourceRow*> out;
+    // In tree order.
+    for (QTreeWidgetItemIterator it(lstList); *it; ++it) {
+        if ((*it)->isSelected())
+            out.push_back(rowOf(*it));
+    }
+    return out;
+}
+
+SourceRow* DecoderSourceForm::focusedRow() const {
+    return rowOf(lstList->currentItem());
+}
+
+void DecoderSourceForm::addSource() {
+    SourceRow* r = rows_.addSource(focusedRow());
+    rebuild({r});
+}
+
+void DecoderSourceForm::addGroup() {
+    SourceRow* g = rows_.addGroup(focusedRow(), srcText("SDecSrcNewGroup"));
+    rebuild({g});
+}
+
+void DecoderSourceForm::deleteSelected() {
+    const auto rows = selectedRows();
+    if (rows.empty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
+        return;
+    rows_.remove(rows);
+    rebuild();
+}
+
+void DecoderSourceForm::moveUp() {
+    const auto rows = selectedRows();
+    if (rows_.moveUp(rows))
+        rebuild(rows);
+}
+
+void DecoderSourceForm::moveDown() {
+    const auto rows = selectedRows();
+    if (rows_.moveDown(rows))
+        rebuild(rows);
+}
+
+void DecoderSourceForm::moveLeft() {
+    const auto rows = selectedRows();
+    if (rows_.moveOut(rows))
+        rebuild(rows);
+}
+
+void DecoderSourceForm::moveRight() {
+    const auto rows = selectedRows();
+    if (rows_.moveIn(rows, srcText("SDecSrcNewGroup")))
+        rebuild(rows);
+}
+
+void DecoderSourceForm::batchAdd() {
+    const auto request = hooks.batchAdd ? hooks.batchAdd(profiles_) : std::nullopt;
+    if (!request)
+        return;
+    const BatchAddOutcome out = rows_.batchAdd(focusedRow(), *request);
+    if (!out.reason.isEmpty()) {
+        showInformation(QString(srcText("SDecSrcNotAdded")).replace(QLatin1String("%s"), out.reason),
+                        this);
+        return;
+    }
+    rebuild(out.added);
+}
+
+void DecoderSourceForm::importSources() {
+    const auto choice = hooks.importChoice ? hooks.importChoice() : std::nullopt;
+    if (!choice)
+        return;
+    if (choice->onvif) {
+        startOnvif(choice->xlsPath);
+        return;
+    }
+    const QString path = hooks.openFile ? hooks.openFile() : QString();
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void DecoderSourceForm::importFile(const QString& path) {
+    DecSourceMgr imported;
+    imported.factories = profiles_;
+    const ImportReport r = codecs::importSources(path, imported, profiles_, hooks.askMapping);
+    if (!r.ok) {
+        if (r.error != QLatin1String("cancelled"))
+            showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") + r.error, this);
+        return;
+    }
+    rows_.fromCatalogue(imported);
+    rebuild();
+    if (!r.skippedLines.isEmpty())
+        showWarning(QString(srcText("SDecSrcImportRowsSkipped"))
+                        .replace(QLatin1String("%s"), QStringLiteral("\n") +
+                                                          r.skippedLines.mid(0, 20).join(u'\n')),
+                    this);
+}
+
+void DecoderSourceForm::setBusy(bool busy) {
+    searching_ = busy;
+    btnOk->setEnabled(!busy);
+    applyMode();
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void DecoderSourceForm::startOnvif(const QString& xlsPath) {
+    if (searching_)
+        return;
+    setBusy(true);
+    OnvifSearchOptions o = hooks.onvif;
+    o.stop = jobs_->stopFlag();
+    struct Found {
+        std::vector<OnvifDevice> devices;
+        QString xlsError;
+    };
+    jobs_->run(
+        [o, xlsPath]() mutable {
+            Found f;
+            auto xls = std::make_shared<XlsCredentials>();
+            if (!xlsPath.isEmpty() && !xls->load(xlsPath, &f.xlsError))
+                xls.reset();
+            o.credentials = [xls](const QString& a, QString& u, QString& p) {
+                return xls && xls->lookup(a, u, p);
+            };
+            f.devices = onvifSearch(o);
+            return f;
+        },
+        [this](Found f) {
+            setBusy(false);
+            if (!f.xlsError.isEmpty())
+                showWarning(QString(srcText("SDecSrcXlsFail")).replace(QLatin1String("%s"),
+                                                                       f.xlsError),
+                            this);
+            DecSourceMgr imported;
+            if (!importOnvifDevices(f.devices, imported)) {
+                showError(srcText("SDecSrcImportFail") + QStringLiteral("\n") +
+                              srcText("SDecSrcOnvifNone"),
+                          this);
+                return;
+            }
+            rows_.fromCatalogue(imported);
+            rebuild();
+        });
+}
+
+void DecoderSourceForm::exportSources() {
+    bool csvFilter = false;
+    QString path = hooks.saveFile ? hooks.saveFile(csvFilter) : QString();
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += csvFilter ? QStringLiteral(".csv") : QStringLiteral(".dsdat");
+    DecSourceMgr out;
+    rows_.toCatalogue(out, profiles_);
+    ExportOptions options;
+    const bool dsdat =
+        QFileInfo(path).suffix().compare(QLatin1String("dsdat"), Qt::CaseInsensitive) == 0;
+    bool anyPassword = false;
+    for (int i = 0; i < out.localSources.count(); ++i)
+        anyPassword = anyPassword || !out.localSources.at(i)->password.isEmpty();
+    if (!dsdat && anyPassword)
+        options.withPasswords = askYesNo(srcText("SDecSrcExportPasswords"), false, this);
+    if (!codecs::exportSources(path, out, options))
+        showError(srcText("SDecSrcExportFail"), this);
+}
+
+void DecoderSourceForm::addServer() {
+    auto* item = new QTreeWidgetItem(lstSrvList, {QString(), QStringLiteral("0.0.0.0"),
+                                                  QStringLiteral("0")});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+}
+
+void DecoderSourceForm::deleteServers() {
+    const auto selected = lstSrvList->selectedItems();
+    if (selected.isEmpty() || !askYesNo(srcText("SDecSrcDeleteQuery"), true, this))
+        return;
+    qDeleteAll(selected);
+}
+
+bool DecoderSourceForm::confirm() {
+    if (searching_)
+        return false;
+    if (rbManual->isChecked()) {
+        DecSourceMgr working;
+        working.factories = profiles_;
+        rows_.toCatalogue(working, profiles_);
+        // The platform settings stay for a later switch back to automatic mode.
+        working.serverUrl = catalogue_.serverUrl;
+        working.userName = catalogue_.userName;
+        working.password = catalogue_.password;
+        working.decSrcFactory = catalogue_.decSrcFactory;
+        if (ini_ && !saveToLegacyFiles(working, *ini_, QStringLiteral("DEC"), configFolder_)) {
+            showError(srcText("SDecSrcSaveFail"), this);
+            return false;
+        }
+        catalogue_.serverMode = false;
+    } else {
+        catalogue_.serverMode = true;
+        catalogue_.serverUrl = edtServer->text().trimmed();
+        catalogue_.userName = edtUser->text();
+        catalogue_.password = edtPassword->text();
+        catalogue_.decSrcFactory = cbbDecSrc->currentText();
+        catalogue_.addToLocalList = true;
+        catalogue_.factories = profiles_;
+    }
+    servers_.servers.clear();
+    for (int i = 0; i < lstSrvList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lstSrvList->topLevelItem(i);
+        StrmMediaSrvItem& s = servers_.add();
+        s.serverName = item->text(0);
+        s.serverIp = item->text(1);
+        s.serverPort = item->text(2).trimmed().toInt();
+    }
+    return true;
+}
+
+bool showDecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,
+                           StrmMediaSrvMgr& servers, EncryptIniFile* ini,
+                           const QString& configFolder, QWidget* parent,
+                           const std::function<int(DecoderSourceForm&)>& exec) {
+    DecoderSourceForm form(catalogue, profiles, servers, ini, configFolder, parent);
+    const int result = exec ? exec(form) : form.exec();
+    return result == QDialog::Accepted;
+}
+
+}  // namespace vx::codecs

@@ -1,0 +1,144 @@
+#pragma once
+// The decoder source editor ("解码器视频源设置"): a hand-kept list of sources in groups (manual
+// mode) or the address, login and interface of an outside platform whose list the main window
+// fetches (automatic mode), plus the stream media servers.
+//
+// The editor works on rows of its own: the catalogue, the main window's sources and the
+// stream media servers change only when the operator confirms; Cancel leaves them as they
+// were. In manual mode OK writes the catalogue files and keeps the platform settings for a
+// later switch back. Imports replace the rows; exports write the rows. Passwords are masked,
+// and CSV exports leave them out unless the operator asks for them. The ONVIF search runs on
+// a worker while the editor shows it is busy.
+
+#include "codecs/source_editor/source_dialogs.h"
+#include "codecs/source_editor/source_rows.h"
+#include "codecs/sources/onvif_search.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vx {
+class EncryptIniFile;
+}
+
+namespace vx::codecs {
+
+class JobThread;
+
+// The questions the editor asks through dialogs; tests replace them.
+struct SourceEditorHooks {
+    std::function<std::optional<BatchAddRequest>(const DecSrcFactoryMgr*)> batchAdd;
+    std::function<std::optional<ImportChoice>()> importChoice;
+    std::function<QString()> openFile;  // empty: cancelled
+    // The file to export to and whether the CSV filter was chosen; empty: cancelled.
+    std::function<QString(bool& csvFilter)> saveFile;
+    CsvMappingAsk askMapping;
+    // Where the ONVIF probe goes (the multicast group unless a test says otherwise).
+    OnvifSearchOptions onvif;
+};
+
+class DecoderSourceForm : public QDialog {
+    Q_OBJECT
+public:
+    DecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,
+                      StrmMediaSrvMgr& servers, EncryptIniFile* ini, const QString& configFolder,
+                      QWidget* parent = nullptr);
+    ~DecoderSourceForm() override;
+
+    SourceEditorHooks hooks;
+
+    QTreeWidget* lstList = nullptr;
+    QTreeWidget* lstSrvList = nullptr;
+    QRadioButton* rbManual = nullptr;
+    QRadioButton* rbAuto = nullptr;
+    QLineEdit* edtServer = nullptr;
+    QLineEdit* edtUser = nullptr;
+    QLineEdit* edtPassword = nullptr;
+    QComboBox* cbbDecSrc = nullptr;
+    QLabel* lblinterface = nullptr;
+    QCheckBox* chkAddLocalList = nullptr;
+    QCheckBox* chkAdvance = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnAddGroup = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnUp = nullptr;
+    QPushButton* btnDown = nullptr;
+    QPushButton* btnLeft = nullptr;
+    QPushButton* btnRight = nullptr;
+    QPushButton* btnBatchAdd = nullptr;
+    QPushButton* btnImport = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnSrvAdd = nullptr;
+    QPushButton* btnSrvDelete = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QAction* act1 = nullptr;
+
+    SourceRowTree& rows() { return rows_; }
+    // The row of a list item, and the item of a row.
+    SourceRow* rowOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* itemOf(const SourceRow* row) const;
+
+    void applyMode();
+    void applyAdvanced();
+    void showInterfaceChoice();
+    void addSource();
+    void addGroup();
+    void deleteSelected();
+    void moveUp();
+    void moveDown();
+    void moveLeft();
+    void moveRight();
+    void batchAdd();
+    void importSources();
+    void exportSources();
+    void addServer();
+    void deleteServers();
+    // OK: stores as the mode says and closes; false (staying open) when the files could not
+    // be written.
+    bool confirm();
+    bool searching() const { return searching_; }
+
+    // Shows the rows again (after a change of the structure).
+    void rebuild(const std::vector<SourceRow*>& select = {});
+
+private:
+    std::vector<SourceRow*> selectedRows() const;
+    SourceRow* focusedRow() const;
+    void fillItem(QTreeWidgetItem* item, const SourceRow& row);
+    void renumber();
+    void onItemChanged(QTreeWidgetItem* item, int column);
+    void importFile(const QString& path);
+    void startOnvif(const QString& xlsPath);
+    void setBusy(bool busy);
+
+    DecSourceMgr& catalogue_;
+    const DecSrcFactoryMgr* profiles_;
+    StrmMediaSrvMgr& servers_;
+    EncryptIniFile* ini_;
+    QString configFolder_;
+    SourceRowTree rows_;
+    bool filling_ = false;
+    bool searching_ = false;
+    std::unique_ptr<JobThread> jobs_;
+};
+
+// Runs the editor (through `exec`, which tests replace); true when confirmed.
+bool showDecoderSourceForm(DecSourceMgr& catalogue, const DecSrcFactoryMgr* profiles,
+                           StrmMediaSrvMgr& servers, EncryptIniFile* ini,
+                           const QString& configFolder, QWidget* parent = nullptr,
+                           const std::function<int(DecoderSourceForm&)>& exec = {});
+
+}  // namespace vx::codecs

@@ -1,0 +1,341 @@
+#include "codecs/source_editor/source_rows.h"
+
+#include "codecs/sources/source_texts.h"
+#include "foundation/link/ip_address.h"
+#include "foundation/util/guid_text.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vx::codecs {
+
+namespace {
+
+constexpr int kMaxBatchRows = 65536;
+
+std::unique_ptr<SourceRow> rowOf(const DecSource& s) {
+    auto r = std::make_unique<SourceRow>();
+    r->idStr = s.idStr();
+    r->factory = s.factory ? s.factory->factory : QString();
+    r->ip = s.ip;
+    r->port = s.port;
+    r->protocol = s.protocol;
+    r->quality = s.quality;
+    r->userName = s.userName;
+    r->password = s.password;
+    r->name = s.storedName();
+    r->channel = s.channel;
+    r->subChannel = s.subChannel;
+    r->sdkPort = s.sdkPort;
+    r->localId = s.localId;
+    r->localPwd = s.localPwd;
+    r->server28181Ip = s.server28181Ip;
+    r->server28181Port = s.server28181Port;
+    r->type = s.type;
+    return r;
+}
+
+void fillRows(SourceRow& into, const DecSourceNode& node) {
+    for (const auto& g : node.nodes) {
+        auto row = std::make_unique<SourceRow>();
+        row->group = true;
+        row->name = g->title;
+        row->parent = &into;
+        fillRows(*row, *g);
+        into.children.push_back(std::move(row));
+    }
+    for (const DecSource* s : node.sources) {
+        auto row = rowOf(*s);
+        row->parent = &into;
+        into.children.push_back(std::move(row));
+    }
+}
+
+void fillNode(const SourceRow& from, DecSourceNode& node, DecSourceMgr& out,
+              const DecSrcFactoryMgr* profiles) {
+    for (const auto& r : from.children) {
+        if (r->group) {
+            DecSourceNode* g = node.addChild();
+            g->name = newGuidText();
+            g->title = r->name;
+            fillNode(*r, *g, out, profiles);
+            continue;
+        }
+        auto s = r->idStr.isEmpty() ? std::make_unique<DecSource>()
+                                    : std::make_unique<DecSource>(r->idStr);
+        s->factory = profiles && !r->factory.isEmpty() ? profiles->findByName(r->factory) : nullptr;
+        s->ip = r->ip;
+        s->port = r->port;
+        s->protocol = r->protocol;
+        s->quality = r->quality;
+        s->userName = r->userName;
+        s->password = r->password;
+        s->setDispName(r->name);
+        s->channel = r->channel & 0xFF;
+        s->subChannel = r->subChannel & 0xFF;
+        s->sdkPort = r->sdkPort;
+        s->localId = r->localId;
+        s->localPwd = r->localPwd;
+        s->server28181Ip = r->server28181Ip;
+        s->server28181Port = r->server28181Port & 0xFFFF;
+        s->type = r->type;
+        node.sources.push_back(out.localSources.add(std::move(s)));
+    }
+}
+
+void collectRows(SourceRow& r, std::vector<SourceRow*>& out) {
+    for (auto& c : r.children) {
+        out.push_back(c.get());
+        collectRows(*c, out);
+    }
+}
+
+bool isBelow(const SourceRow* row, const SourceRow* ancestor) {
+    for (const SourceRow* p = row->parent; p; p = p->parent) {
+        if (p == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// The common parent of the rows; null when they differ or there are none.
+SourceRow* commonParent(const std::vector<SourceRow*>& rows) {
+    if (rows.empty())
+        return nullptr;
+    SourceRow* p = rows.front()->parent;
+    for (const SourceRow* r : rows) {
+        if (r->parent != p)
+            return nullptr;
+    }
+    return p;
+}
+
+std::unique_ptr<SourceRow> takeRow(SourceRow* row) {
+    auto& siblings = row->parent->children;
+    const auto it = std::find_if(siblings.begin(), siblings.end(),
+                                 [row](const auto& c) { return c.get() == row; });
+    auto owned = std::move(*it);
+    siblings.erase(it);
+    return owned;
+}
+
+void appendRow(SourceRow& parent, std::unique_ptr<SourceRow> row) {
+    row->parent = &parent;
+    parent.children.push_back(std::move(row));
+}
+
+}  // namespace
+
+int SourceRow::indexInParent() const {
+    if (!parent)
+        return -1;
+    for (std::size_t i = 0; i < parent->children.size(); ++i) {
+        if (parent->children[i].get() == this)
+            return int(i);
+    }
+    return -1;
+}
+
+void SourceRowTree::fromCatalogue(const DecSourceMgr& catalogue) {
+    root_.children.clear();
+    fillRows(root_, catalogue.localNode);
+}
+
+void SourceRowTree::toCatalogue(DecSourceMgr& out, const DecSrcFactoryMgr* profiles) const {
+    out.clearLocal();
+    out.serverMode = false;
+    fillNode(root_, out.localNode, out, profiles);
+}
+
+SourceRow* SourceRowTree::target(SourceRow* focused) {
+    if (focused && focused->group)
+        return focused;
+    if (focused && focused->parent && focused->parent != &root_ && focused->parent->group)
+        return focused->parent;
+    return &root_;
+}
+
+SourceRow* SourceRowTree::addSource(SourceRow* focused) {
+    SourceRow* t = target(focused);
+    appendRow(*t, std::make_unique<SourceRow>());
+    return t->children.back().get();
+}
+
+SourceRow* SourceRowTree::addGroup(SourceRow* focused, const QString& title) {
+    SourceRow* t = target(focused);
+    auto g = std::make_unique<SourceRow>();
+    g->group = true;
+    g->name = title;
+    appendRow(*t, std::move(g));
+    return t->children.back().get();
+}
+
+void SourceRowTree::remove(const std::vector<SourceRow*>& rows) {
+    // Rows below another removed row go with it.
+    std::vector<SourceRow*> top;
+    for (SourceRow* r : rows) {
+        if (r == &root_)
+            continue;
+        const bool covered = std::any_of(rows.begin(), rows.end(),
+                                         [r](const SourceRow* o) { return isBelow(r, o); });
+        if (!covered)
+            top.push_back(r);
+    }
+    for (SourceRow* r : top)
+        takeRow(r);
+}
+
+bool SourceRowTree::moveUp(const std::vector<SourceRow*>& rows) {
+    SourceRow* p = commonParent(rows);
+    if (!p)
+        return false;
+    const std::set<const SourceRow*> selected(rows.begin(), rows.end());
+    auto& c = p->children;
+    bool moved = false;
+    for (std::size_t i = 1; i < c.size(); ++i) {
+        if (selected.count(c[i].get()) && !selected.count(c[i - 1].get())) {
+            // The selected block starting here moves past the row before it.
+            std::size_t end = i;
+            while (end + 1 < c.size() && selected.count(c[end + 1].get()))
+                ++end;
+            std::rotate(c.begin() + std::ptrdiff_t(i - 1), c.begin() + std::ptrdiff_t(i),
+                        c.begin() + std::ptrdiff_t(end + 1));
+            moved = true;
+            i = end;
+        }
+    }
+    return moved;
+}
+
+bool SourceRowTree::moveDown(const std::vector<SourceRow*>& rows) {
+    SourceRow* p = commonParent(rows);
+    if (!p)
+        return false;
+    const std::set<const SourceRow*> selected(rows.begin(), rows.end());
+    auto& c = p->children;
+    bool moved = false;
+    for (int i = int(c.size()) - 2; i >= 0; --i) {
+        if (!selected.count(c[std::size_t(i)].get()) || selected.count(c[std::size_t(i) + 1].get()))
+            continue;
+        // The selected block ending here moves past the row after it.
+        int start = i;
+        while (start > 0 && selected.count(c[std::size_t(start) - 1].get()))
+            --start;
+        std::rotate(c.begin() + start, c.begin() + i + 1, c.begin() + i + 2);
+        moved = true;
+        i = start;
+    }
+    return moved;
+}
+
+bool SourceRowTree::moveOut(const std::vector<SourceRow*>& rows) {
+    SourceRow* p = commonParent(rows);
+    if (!p || p == &root_ || !p->parent)
+        return false;
+    SourceRow* level = p->parent;
+    for (SourceRow* r : rows)
+        appendRow(*level, takeRow(r));
+    return true;
+}
+
+SourceRow* SourceRowTree::moveIn(const std::vector<SourceRow*>& rows, const QString& title) {
+    SourceRow* p = commonParent(rows);
+    if (!p)
+        return nullptr;
+    int first = int(p->children.size());
+    for (const SourceRow* r : rows)
+        first = std::min(first, r->indexInParent());
+    SourceRow* into = nullptr;
+    if (first > 0 && p->children[std::size_t(first - 1)]->group) {
+        into = p->children[std::size_t(first - 1)].get();
+    } else {
+        auto g = std::make_unique<SourceRow>();
+        g->group = true;
+        g->name = title;
+        appendRow(*p, std::move(g));
+        into = p->children.back().get();
+    }
+    // In the order they stand.
+    std::vector<SourceRow*> ordered(rows);
+    std::sort(ordered.begin(), ordered.end(), [](const SourceRow* a, const SourceRow* b) {
+        return a->indexInParent() < b->indexInParent();
+    });
+    for (SourceRow* r : ordered) {
+        if (r != into)
+            appendRow(*into, takeRow(r));
+    }
+    return into;
+}
+
+BatchAddOutcome SourceRowTree::batchAdd(SourceRow* focused, const BatchAddRequest& q) {
+    BatchAddOutcome out;
+    const auto a = parseIPv4(q.ipStart.trimmed());
+    const auto b = parseIPv4(q.ipEnd.trimmed());
+    if (!a || !b) {
+        out.reason = srcText("SDecSrcBadIP");
+        return out;
+    }
+    if ((*a)[0] != (*b)[0] || (*a)[1] != (*b)[1] || (*a)[2] != (*b)[2]) {
+        out.reason = srcText("SDecSrcRangeSubnet");
+        return out;
+    }
+    if ((*b)[3] < (*a)[3]) {
+        out.reason = srcText("SDecSrcRangeOrder");
+        return out;
+    }
+    if (q.channelEnd < q.channelStart) {
+        out.reason = srcText("SDecSrcRangeChannels");
+        return out;
+    }
+    SourceRow* t = target(focused);
+    const QString net = QStringLiteral("%1.%2.%3.").arg((*a)[0]).arg((*a)[1]).arg((*a)[2]);
+    int n = 0;
+    for (int last = (*a)[3]; last <= (*b)[3]; ++last) {
+        for (int ch = q.channelStart; ch <= q.channelEnd && n < kMaxBatchRows; ++ch) {
+            auto r = std::make_unique<SourceRow>();
+            r->factory = q.factory;
+            r->ip = net + QString::number(last);
+            r->port = q.port;
+            r->protocol = q.protocol;
+            r->quality = q.quality;
+            r->userName = q.userName;
+            r->password = q.password;
+            r->name = q.namePrefix.isEmpty() ? QString() : q.namePrefix + QString::number(q.startNo + n);
+            r->channel = ch;
+            r->subChannel = q.subChannel;
+            appendRow(*t, std::move(r));
+            out.added.push_back(t->children.back().get());
+            ++n;
+        }
+    }
+    return out;
+}
+
+std::vector<SourceRow*> SourceRowTree::all() {
+    std::vector<SourceRow*> out;
+    collectRows(root_, out);
+    return out;
+}
+
+int SourceRowTree::number(const SourceRow* row) const {
+    if (!row || row->group)
+        return 0;
+    std::vector<SourceRow*> rows;
+    collectRows(const_cast<SourceRow&>(root_), rows);
+    int n = 0;
+    for (const SourceRow* r : rows) {
+        if (!r->group)
+            ++n;
+        if (r == row)
+            return n;
+    }
+    return 0;
+}
+
+int SourceRowTree::sourceCount() const {
+    std::vector<SourceRow*> rows;
+    collectRows(const_cast<SourceRow&>(root_), rows);
+    return int(std::count_if(rows.begin(), rows.end(), [](const SourceRow* r) { return !r->group; }));
+}
+
+}  // namespace vx::codecs

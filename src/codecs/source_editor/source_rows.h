@@ -1,0 +1,97 @@
+#pragma once
+// The rows of the decoder source editor, without widgets: groups and sources in a tree, the
+// editing operations of the editor's buttons (add, new group, delete, move up, down, out and
+// into a group, add a range), and the conversions from and to a catalogue's local tree.
+//
+// A row carries copies of a source's values, its own type included (not shown), so a source
+// keeps its type through the editor.
+
+#include "codecs/sources/dec_source.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace vx::codecs {
+
+struct SourceRow {
+    bool group = false;
+    QString idStr;    // empty for new rows
+    QString factory;  // the profile's Factory; empty for none
+    QString ip = QStringLiteral("0.0.0.0");
+    int port = 0;
+    int protocol = 0;
+    int quality = 0;
+    QString userName, password;
+    QString name;  // the stored name; a group's title
+    int channel = 1;
+    int subChannel = 0;
+    int sdkPort = 0;
+    QString localId, localPwd, server28181Ip;
+    int server28181Port = 0;
+    int type = kDecSrcRtsp;
+
+    SourceRow* parent = nullptr;
+    std::vector<std::unique_ptr<SourceRow>> children;
+
+    int indexInParent() const;
+};
+
+// The range the batch dialog describes.
+struct BatchAddRequest {
+    QString factory;
+    QString ipStart, ipEnd;
+    int channelStart = 1, channelEnd = 1;
+    int subChannel = 0;
+    int port = 0;
+    int protocol = 0, quality = 0;
+    QString userName, password;
+    QString namePrefix;
+    int startNo = 1;
+};
+
+struct BatchAddOutcome {
+    std::vector<SourceRow*> added;
+    QString reason;  // why nothing was added
+};
+
+class SourceRowTree {
+public:
+    SourceRowTree() { root_.group = true; }
+
+    SourceRow& root() { return root_; }
+    const SourceRow& root() const { return root_; }
+
+    // The catalogue's local tree: a group's child groups first, then its sources.
+    void fromCatalogue(const DecSourceMgr& catalogue);
+    // Empties the catalogue's local list and tree and fills them from the rows; groups get
+    // fresh identifiers, sources keep theirs (fresh for new rows).
+    void toCatalogue(DecSourceMgr& out, const DecSrcFactoryMgr* profiles) const;
+
+    // Where new rows go for a focused row: a group row itself, else its parent group, else
+    // the top level.
+    SourceRow* target(SourceRow* focused);
+    SourceRow* addSource(SourceRow* focused);
+    SourceRow* addGroup(SourceRow* focused, const QString& title);
+    // Removes the rows with their sub-rows (rows below a removed row may be named too).
+    void remove(const std::vector<SourceRow*>& rows);
+    // Moves act only when all rows share one parent; false when nothing moved.
+    bool moveUp(const std::vector<SourceRow*>& rows);
+    bool moveDown(const std::vector<SourceRow*>& rows);
+    bool moveOut(const std::vector<SourceRow*>& rows);
+    // Into the group before the first row, or into a new group made there; that group.
+    SourceRow* moveIn(const std::vector<SourceRow*>& rows, const QString& newGroupTitle);
+    BatchAddOutcome batchAdd(SourceRow* focused, const BatchAddRequest& request);
+
+    // The 1-based running number of a source row in tree order (groups not counted); 0 for
+    // groups.
+    int number(const SourceRow* row) const;
+    int sourceCount() const;
+    // Rows in tree order.
+    std::vector<SourceRow*> all();
+
+private:
+    SourceRow root_;
+};
+
+}  // namespace vx::codecs

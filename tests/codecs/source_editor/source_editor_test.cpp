@@ -1,0 +1,370 @@
+#include "codecs/panel/decoder_panel_actions.h"
+#include "codecs/source_editor/decoder_source_form.h"
+#include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_texts.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ui/prompt.h"
+#include "platform_emulator/platform_emulator.h"
+#include "testsupport/event_wait.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace vx::codecs {
+namespace {
+
+QStringList rowNames(const SourceRow& parent) {
+    QStringList out;
+    for (const auto& c : parent.children)
+        out << c->name;
+    return out;
+}
+
+SourceRow* named(SourceRowTree& t, const QString& name) {
+    for (SourceRow* r : t.all()) {
+        if (r->name == name)
+            return r;
+    }
+    return nullptr;
+}
+
+// Rows "1".."4" at the top level and a group "G" holding "g1".
+void fourAndGroup(SourceRowTree& t) {
+    for (int i = 1; i <= 4; ++i)
+        t.addSource(nullptr)->name = QString::number(i);
+    SourceRow* g = t.addGroup(nullptr, QStringLiteral("G"));
+    t.addSource(g)->name = QStringLiteral("g1");
+}
+
+TEST(SourceRows, EditingOperations) {
+    SourceRowTree t;
+    fourAndGroup(t);
+    // A source focused inside a group adds to that group; a top-level one at the top.
+    EXPECT_EQ(t.addSource(named(t, QStringLiteral("g1")))->parent, named(t, QStringLiteral("G")));
+    EXPECT_EQ(t.addSource(named(t, QStringLiteral("1")))->parent, &t.root());
+    t.remove({t.root().children.back().get(), named(t, QStringLiteral("G"))->children.back().get()});
+
+    EXPECT_TRUE(t.moveUp({named(t, QStringLiteral("2")), named(t, QStringLiteral("3"))}));
+    EXPECT_EQ(rowNames(t.root()), (QStringList{"2", "3", "1", "4", "G"}));
+    EXPECT_FALSE(t.moveUp({named(t, QStringLiteral("2"))}));
+    EXPECT_TRUE(t.moveDown({named(t, QStringLiteral("2")), named(t, QStringLiteral("3"))}));
+    EXPECT_EQ(rowNames(t.root()), (QStringList{"1", "2", "3", "4", "G"}));
+    // Rows of different parents do not move.
+    EXPECT_FALSE(t.moveDown({named(t, QStringLiteral("1")), named(t, QStringLiteral("g1"))}));
+
+    // Into a new group when the row before is no group; into the group before otherwise.
+    SourceRow* made = t.moveIn({named(t, QStringLiteral("1"))}, QStringLiteral("新分组"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name, QStringLiteral("新分组"));
+    EXPECT_EQ(rowNames(*made), (QStringList{"1"}));
+    EXPECT_EQ(t.moveIn({made}, QStringLiteral("x")), named(t, QStringLiteral("G")));
+    EXPECT_TRUE(t.moveOut({named(t, QStringLiteral("g1"))}));
+    EXPECT_EQ(named(t, QStringLiteral("g1"))->parent, &t.root());
+    EXPECT_FALSE(t.moveOut({named(t, QStringLiteral("g1"))}));
+
+    // Numbers count source rows in tree order, groups skipped.
+    EXPECT_EQ(rowNames(t.root()), (QStringList{"2", "3", "4", "G", "g1"}));
+    EXPECT_EQ(t.number(named(t, QStringLiteral("2"))), 1);
+    EXPECT_EQ(t.number(named(t, QStringLiteral("1"))), 4);
+    EXPECT_EQ(t.number(named(t, QStringLiteral("g1"))), 5);
+    EXPECT_EQ(t.number(named(t, QStringLiteral("G"))), 0);
+}
+
+TEST(SourceRows, BatchRangesAndWhyNothingWasAdded) {
+    SourceRowTree t;
+    BatchAddRequest q;
+    q.ipStart = QStringLiteral("10.0.0.100");
+    q.ipEnd = QStringLiteral("10.0.0.102");
+    q.channelStart = 1;
+    q.channelEnd = 2;
+    q.namePrefix = QStringLiteral("Cam");
+    q.startNo = 1;
+    const BatchAddOutcome ok = t.batchAdd(nullptr, q);
+    ASSERT_EQ(ok.added.size(), 6u);
+    QStringList got;
+    for (const SourceRow* r : ok.added)
+        got << QStringLiteral("%1@%2/%3").arg(r->name, r->ip.section(u'.', 3)).arg(r->channel);
+    EXPECT_EQ(got, (QStringList{"Cam1@100/1", "Cam2@100/2", "Cam3@101/1", "Cam4@101/2",
+                                "Cam5@102/1", "Cam6@102/2"}));
+    struct Bad {
+        const char* start;
+        const char* end;
+        int chEnd;
+        const char* reason;
+    };
+    const Bad bad[] = {{"10.0.0.5", "10.0.1.6", 1, "SDecSrcRangeSubnet"},
+                       {"10.0.0.9", "10.0.0.5", 1, "SDecSrcRangeOrder"},
+                       {"10.0.0.5", "10.0.0.6", 0, "SDecSrcRangeChannels"},
+                       {"10.0.0.300", "10.0.0.6", 1, "SDecSrcBadIP"}};
+    for (const Bad& b : bad) {
+        q.ipStart = QString::fromLatin1(b.start);
+        q.ipEnd = QString::fromLatin1(b.end);
+        q.channelEnd = b.chEnd;
+        const BatchAddOutcome out = t.batchAdd(nullptr, q);
+        EXPECT_TRUE(out.added.empty()) << b.start;
+        EXPECT_EQ(out.reason, srcText(b.reason)) << b.start;
+    }
+    EXPECT_EQ(t.sourceCount(), 6);
+}
+
+class SourceEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DecSrcFactory hik;
+        hik.type = 4;
+        hik.factory = QStringLiteral("HikVision");
+        hik.id = QStringLiteral("P4");
+        profiles.add(hik);
+        catalogue.factories = &profiles;
+        catalogue.serverUrl = QStringLiteral("10.9.9.9");
+        catalogue.decSrcFactory = QStringLiteral("Harrowfen");
+        auto s = std::make_unique<DecSource>(QStringLiteral("{A}"));
+        s->ip = QStringLiteral("10.0.0.1");
+        s->type = kDecSrcRdv;
+        s->password = QStringLiteral("secret");
+        s->setDispName(QStringLiteral("Conference"));
+        catalogue.localNode.sources.push_back(catalogue.localSources.add(std::move(s)));
+        servers.add().serverName = QStringLiteral("media");
+        ini = std::make_unique<EncryptIniFile>(dir.filePath(QStringLiteral("Config.ini")), false);
+        previous = setPromptService(std::make_shared<FunctionPromptService>(
+            [this](const PromptRequest& r) {
+                asked << r.text;
+                return answer;
+            }));
+    }
+    void TearDown() override { setPromptService(previous); }
+
+    std::unique_ptr<DecoderSourceForm> form() {
+        return std::make_unique<DecoderSourceForm>(catalogue, &profiles, servers, ini.get(),
+                                                   dir.path());
+    }
+
+    DecSrcFactoryMgr profiles;
+    DecSourceMgr catalogue;
+    StrmMediaSrvMgr servers;
+    QTemporaryDir dir;
+    std::unique_ptr<EncryptIniFile> ini;
+    std::shared_ptr<PromptService> previous;
+    QStringList asked;
+    PromptButton answer = PromptButton::Yes;
+};
+
+TEST_F(SourceEditor, ShowsTheCatalogueMaskedAndChangesNothingUntilOk) {
+    auto f = form();
+    ASSERT_EQ(f->lstList->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = f->lstList->topLevelItem(0);
+    EXPECT_EQ(item->text(0), QStringLiteral("1"));
+    EXPECT_EQ(item->text(1), srcText("SDecSrcCustom"));
+    EXPECT_EQ(item->text(7), QStringLiteral("******"));
+    EXPECT_TRUE(f->lstList->isColumnHidden(7));
+    f->chkAdvance->setChecked(true);
+    EXPECT_FALSE(f->lstList->isColumnHidden(7));
+    EXPECT_FALSE(f->cbbDecSrc->isVisibleTo(f.get()));
+    f->act1->trigger();
+    EXPECT_TRUE(f->cbbDecSrc->isVisibleTo(f.get()));
+    EXPECT_EQ(f->cbbDecSrc->currentText(), QStringLiteral("Harrowfen"));
+    EXPECT_EQ(f->edtPassword->echoMode(), QLineEdit::Password);
+
+    // Edits and a cancel: the catalogue and the servers stay.
+    f->lstList->setCurrentItem(item);
+    f->addSource();
+    f->addServer();
+    f->reject();
+    EXPECT_EQ(catalogue.localSources.count(), 1);
+    EXPECT_EQ(servers.servers.size(), 1u);
+}
+
+TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
+    auto f = form();
+    f->addGroup();
+    f->addSource();  // into the new group
+    f->rows().all().back()->factory = QStringLiteral("HikVision");
+    ASSERT_TRUE(f->confirm());
+    EXPECT_FALSE(catalogue.serverMode);
+    DecSourceMgr stored;
+    stored.factories = &profiles;
+    loadFromLegacyFiles(stored, *ini, QStringLiteral("DEC"), dir.path());
+    ASSERT_EQ(stored.localSources.count(), 2);
+    EXPECT_EQ(stored.serverUrl, QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(stored.decSrcFactory, QStringLiteral("Harrowfen"));
+    const DecSource* conference = stored.localSources.findByIdStr(QStringLiteral("{A}"));
+    ASSERT_NE(conference, nullptr);
+    EXPECT_EQ(conference->type, kDecSrcRdv);
+    EXPECT_EQ(conference->password, QStringLiteral("secret"));
+    ASSERT_EQ(stored.localNode.nodes.size(), 1u);
+    EXPECT_EQ(stored.localNode.nodes[0]->sources.size(), 1u);
+    EXPECT_EQ(stored.localNode.nodes[0]->sources[0]->factory->id, QStringLiteral("P4"));
+    EXPECT_EQ(servers.servers.size(), 1u);
+}
+
+TEST_F(SourceEditor, AutomaticOkSetsThePlatform) {
+    auto f = form();
+    f->rbAuto->setChecked(true);
+    EXPECT_FALSE(f->btnAdd->isEnabled());
+    EXPECT_TRUE(f->edtServer->isEnabled());
+    f->edtServer->setText(QStringLiteral(" 127.0.0.5:8000 "));
+    f->cbbDecSrc->setCurrentText(QStringLiteral("Pellan"));
+    ASSERT_TRUE(f->confirm());
+    EXPECT_TRUE(catalogue.serverMode);
+    EXPECT_EQ(catalogue.serverUrl, QStringLiteral("127.0.0.5:8000"));
+    EXPECT_EQ(catalogue.decSrcFactory, QStringLiteral("Pellan"));
+    EXPECT_TRUE(catalogue.addToLocalList);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(kSourceFileName))));
+}
+
+TEST_F(SourceEditor, ImportReplacesRowsAndExportAsksForPasswords) {
+    auto f = form();
+    const QString csv = dir.filePath(QStringLiteral("in.csv"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Cam,Addr\r\nA,10.1.1.1\r\nB,10.1.1.2\r\nbroken\r\n");
+    file.close();
+    f->hooks.importChoice = [] { return ImportChoice{}; };
+    f->hooks.openFile = [&] { return csv; };
+    f->hooks.askMapping = [](const QStringList&) {
+        CsvMapping m;
+        m.pairs << QStringLiteral("IP=Addr") << QStringLiteral("Name=Cam");
+        m.templateSource.password = QStringLiteral("pw");
+        return std::optional<CsvMapping>(m);
+    };
+    f->importSources();
+    EXPECT_EQ(f->rows().sourceCount(), 2);
+    EXPECT_EQ(asked.size(), 1);  // the line that did not fit
+    EXPECT_EQ(catalogue.localSources.count(), 1);  // not before OK
+
+    // Export: no extension takes the chosen filter's; passwords only when the operator says so.
+    for (const PromptButton a : {PromptButton::No, PromptButton::Yes}) {
+        answer = a;
+        const QString base = dir.filePath(a == PromptButton::Yes ? QStringLiteral("with")
+                                                                 : QStringLiteral("without"));
+        f->hooks.saveFile = [&](bool& csvFilter) {
+            csvFilter = true;
+            return base;
+        };
+        f->exportSources();
+        QFile out(base + QStringLiteral(".csv"));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().contains(",pw,"), a == PromptButton::Yes);
+    }
+    f->hooks.saveFile = [&](bool& csvFilter) {
+        csvFilter = false;
+        return dir.filePath(QStringLiteral("x"));
+    };
+    f->exportSources();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("x.dsdat"))));
+    // A folder where the file should go cannot be written over.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.csv")));
+    f->hooks.saveFile = [&](bool&) { return dir.filePath(QStringLiteral("taken.csv")); };
+    asked.clear();
+    answer = PromptButton::No;
+    f->exportSources();
+    EXPECT_TRUE(asked.contains(srcText("SDecSrcExportFail")));
+}
+
+TEST_F(SourceEditor, OnvifImportRunsOnTheWorker) {
+    platformemu::PlatformEmulator emu;
+    ASSERT_TRUE(emu.listen(QHostAddress::LocalHost, 0, 0, 0, QHostAddress::LocalHost, 0));
+    auto f = form();
+    f->hooks.onvif.target = QHostAddress::LocalHost;
+    f->hooks.onvif.port = emu.onvifPort();
+    f->hooks.onvif.probeWaitMs = 300;
+    f->hooks.importChoice = [] { return ImportChoice{true, QString()}; };
+    f->importSources();
+    EXPECT_TRUE(f->searching());
+    EXPECT_FALSE(f->btnOk->isEnabled());
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !f->searching(); }, 15000));
+    ASSERT_EQ(f->rows().sourceCount(), 1);
+    EXPECT_EQ(f->rows().all()[0]->name, QStringLiteral("unknow name"));  // no credentials
+    EXPECT_TRUE(f->btnOk->isEnabled());
+}
+
+TEST(SourceDialogs, BatchAndMappingRules) {
+    std::shared_ptr<PromptService> previous;
+    QStringList errors;
+    previous = setPromptService(std::make_shared<FunctionPromptService>([&](const PromptRequest& r) {
+        errors << r.text;
+        return PromptButton::Ok;
+    }));
+    DecSrcFactoryMgr none;
+    BatchAddDialog empty(&none);
+    empty.confirm();
+    EXPECT_EQ(empty.result(), QDialog::Rejected);  // no profile to choose
+    DecSrcFactoryMgr one;
+    DecSrcFactory rtsp;
+    rtsp.factory = QStringLiteral("RTSP");
+    one.add(rtsp);
+    BatchAddDialog batch(&one);
+    batch.edtIPStart->setText(QStringLiteral("192.168.1.300"));
+    batch.confirm();
+    EXPECT_EQ(errors, (QStringList{srcText("SDecSrcBadIP")}));
+    batch.edtIPStart->setText(QStringLiteral(" 192.168.1.5 "));
+    batch.confirm();
+    EXPECT_EQ(batch.result(), QDialog::Accepted);
+    EXPECT_EQ(batch.request().ipStart, QStringLiteral("192.168.1.5"));
+
+    ImportMappingDialog map({QStringLiteral("A"), QStringLiteral("B")}, &one);
+    EXPECT_FALSE(map.btnOk->isEnabled());
+    auto* channel = static_cast<QSpinBox*>(map.fixedValue(QStringLiteral("Channel")));
+    EXPECT_FALSE(channel->isEnabled());  // numbered automatically
+    map.chkAutoChannel->setChecked(false);
+    EXPECT_TRUE(channel->isEnabled());
+    map.mapping(QStringLiteral("Channel"))->setCurrentIndex(2);
+    EXPECT_FALSE(channel->isEnabled());
+    EXPECT_FALSE(map.chkAutoChannel->isEnabled());
+    map.mapping(QStringLiteral("IP"))->setCurrentIndex(1);
+    EXPECT_TRUE(map.btnOk->isEnabled());
+    EXPECT_TRUE(map.fixedValue(QStringLiteral("Name"))->isEnabled());
+    const auto m = map.result();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->pairs, (QStringList{"IP=A", "Channel=B"}));
+    EXPECT_TRUE(m->templateSource.storedName().isEmpty());
+
+    SourceChoiceDialog choice;
+    EXPECT_FALSE(choice.xlspath->isEnabled());
+    choice.rbOnvif->setChecked(true);
+    EXPECT_TRUE(choice.xlspath->isEnabled());
+    choice.chooseXls = [] { return QStringLiteral("/tmp/c.xls"); };
+    choice.btnBrowse->click();
+    EXPECT_EQ(choice.choice().xlsPath, QStringLiteral("/tmp/c.xls"));
+    EXPECT_TRUE(choice.choice().onvif);
+    setPromptService(previous);
+}
+
+TEST(SourceEditorFlow, FetchOnAWorkerStoresOnlyAfterSuccess) {
+    for (const bool ok : {true, false}) {
+        QStringList done;
+        std::function<void(std::optional<QString>)> pending;
+        CatalogueEditorSteps s;
+        s.isAdmin = [] { return true; };
+        s.showEditor = [] { return std::optional<bool>(true); };
+        s.serverMode = [] { return true; };
+        s.showError = [&](const QString& t) { done << QStringLiteral("error:") + t; };
+        s.fetchServerLater = [&](std::function<void(std::optional<QString>)> d) {
+            done << QStringLiteral("fetch");
+            pending = std::move(d);
+        };
+        s.restoreSettings = [&] { done << QStringLiteral("restore"); };
+        s.showFetched = [&] { done << QStringLiteral("show"); };
+        s.saveCatalogue = [&] { done << QStringLiteral("save catalogue"); };
+        s.saveServers = [&] { done << QStringLiteral("save servers"); };
+        s.reload = [&] { done << QStringLiteral("reload"); };
+        runCatalogueEditor(s);
+        // Nothing more happens until the worker answers.
+        EXPECT_EQ(done, QStringList{QStringLiteral("fetch")});
+        ASSERT_TRUE(pending);
+        pending(ok ? std::nullopt : std::optional<QString>(QStringLiteral("down")));
+        EXPECT_EQ(done, ok ? (QStringList{"fetch", "save catalogue", "save servers", "show"})
+                           : (QStringList{"fetch", "restore", "error:down"}));
+    }
+}
+
+}  // namespace
+}  // namespace vx::codecs

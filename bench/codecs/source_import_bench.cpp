@@ -17,8 +17,8 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTemporaryDir>
-#include <atomic>
-#include <thread>
+#include <QCoreApplication>
+#include <future>
 
 namespace {
 
@@ -87,45 +87,28 @@ void BM_DsdatImport10k(benchmark::State& state) {
     });
 }
 
-// The platform emulator on a thread of its own, serving until the object goes.
-class EmulatorThread {
-public:
-    explicit EmulatorThread(int cameras) {
-        thread_ = std::thread([this, cameras] {
-            platformemu::PlatformEmulator emu;
-            emu.cameras = cameras;
-            if (emu.listen(QHostAddress::LocalHost, 0, 0, 0))
-                port_ = emu.httpPort();
-            ready_ = true;
-            QEventLoop loop;
-            while (!stop_)
-                loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
-        });
-        while (!ready_)
-            std::this_thread::yield();
-    }
-    ~EmulatorThread() {
-        stop_ = true;
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    std::thread thread_;
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<int> port_{0};
-};
+// A blocking call on a thread of its own while this thread serves the emulator.
+template <typename Fn>
+double secondsOnWorker(Fn fn) {
+    QElapsedTimer t;
+    t.start();
+    auto done = std::async(std::launch::async, std::move(fn));
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    done.get();
+    return double(t.nsecsElapsed()) / 1e9;
+}
 
 void BM_PlatformFetch10k(benchmark::State& state) {
-    EmulatorThread emu(kRows);
-    if (emu.port() == 0) {
+    platformemu::PlatformEmulator emu;
+    emu.cameras = kRows;
+    if (!emu.listen(QHostAddress::LocalHost, 0, 0, 0)) {
         state.SkipWithError("no emulator");
         return;
     }
     ServerFetchRequest request;
     request.proxyName = QStringLiteral("Harrowfen");
-    request.serverUrl = QStringLiteral("http://127.0.0.1:%1/").arg(emu.port());
+    request.serverUrl = QStringLiteral("http://127.0.0.1:%1/").arg(emu.httpPort());
     request.userName = QStringLiteral("admin");
     request.password = QStringLiteral("583920");
     PlatformLink link;
@@ -135,16 +118,20 @@ void BM_PlatformFetch10k(benchmark::State& state) {
     double floor = 0;
     double fetch = 0;
     for (auto _ : state) {
-        floor += seconds([&] {
+        bool ok = true;
+        floor += secondsOnWorker([&] {
             const HttpTextResult page = httpGetText(harrowfenListUrl(link), {}, nullptr);
             QDomDocument doc;
-            benchmark::DoNotOptimize(doc.setContent(page.text));
+            ok = page.ok && doc.setContent(page.text);
         });
-        fetch += seconds([&] {
+        fetch += secondsOnWorker([&] {
             ServerFetchOutcome out = fetchServerSources(request);
-            if (out.code != kFetchOk || out.fetched->serverSources.count() != kRows)
-                state.SkipWithError("fetch failed");
+            ok = ok && out.code == kFetchOk && out.fetched->serverSources.count() == kRows;
         });
+        if (!ok) {
+            state.SkipWithError("fetch failed");
+            return;
+        }
     }
     state.counters["cameras"] = kRows;
     state.counters["ratio_to_get_and_parse"] = fetch / floor;

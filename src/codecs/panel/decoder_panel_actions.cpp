@@ -46,8 +46,14 @@ void runCatalogueEditor(const CatalogueEditorSteps& s) {
     }
     if (!*ok)
         return;
+    const auto store = [](const CatalogueEditorSteps& steps) {
+        if (steps.saveCatalogue)
+            steps.saveCatalogue();
+        if (steps.saveServers)
+            steps.saveServers();
+    };
     if (s.serverMode && s.serverMode() && s.fetchServerLater) {
-        s.fetchServerLater([s](std::optional<QString> failure) {
+        s.fetchServerLater([s, store](std::optional<QString> failure) {
             if (failure) {
                 if (s.restoreSettings)
                     s.restoreSettings();
@@ -55,10 +61,7 @@ void runCatalogueEditor(const CatalogueEditorSteps& s) {
                     s.showError(*failure);
                 return;
             }
-            if (s.saveCatalogue)
-                s.saveCatalogue();
-            if (s.saveServers)
-                s.saveServers();
+            store(s);
             if (s.showFetched)
                 s.showFetched();
         });
@@ -70,10 +73,7 @@ void runCatalogueEditor(const CatalogueEditorSteps& s) {
             if (s.showError)
                 s.showError(*failure);
         } else {
-            if (s.saveCatalogue)
-                s.saveCatalogue();
-            if (s.saveServers)
-                s.saveServers();
+            store(s);
         }
     }
     if (s.reload)

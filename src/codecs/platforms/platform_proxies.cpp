@@ -167,7 +167,8 @@ public:
         s->setDispName(c.name.trimmed());
         s->server28181Ip = req_.serverUrl;
         s->server28181Port = kDornelPort;
-        DecSource* raw = addServer(std::move(s), nullptr);
+        // Members of the server root, so the list shows them while it is the active one.
+        DecSource* raw = addServer(std::move(s), &out_.serverNode);
         addLocalCopy(*raw);
     }
 
@@ -192,7 +193,7 @@ public:
             s->userName = d.svrname;
             s->setDispName(d.depart + QStringLiteral("_chn") + QString::number(i + 1));
             s->server28181Port = i;
-            DecSource* raw = addServer(std::move(s), nullptr);
+            DecSource* raw = addServer(std::move(s), &out_.serverNode);
             addLocalCopy(*raw);
         }
     }

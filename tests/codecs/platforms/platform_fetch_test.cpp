@@ -105,6 +105,11 @@ TEST_F(PlatformFetch, EveryPlatformFillsTheServerTreeWithStableIdentifiers) {
             ASSERT_TRUE(applyServerFetch(catalogue, out));
             EXPECT_EQ(catalogue.serverSources.count(), c.sources);
             EXPECT_EQ(catalogue.serverNode.countGroups() - 1, c.groups);
+            // Every fetched source shows in the server tree.
+            std::size_t members = catalogue.serverNode.sources.size();
+            for (const auto& g : catalogue.serverNode.nodes)
+                members += g->sources.size();
+            EXPECT_EQ(members, std::size_t(c.sources));
             // A second fetch names every source as the first did, and the local copies are
             // not doubled.
             EXPECT_EQ(catalogue.localSources.count(), c.localCopies);

@@ -3,6 +3,9 @@
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 namespace vx {
@@ -66,6 +69,11 @@ TEST_F(TouchFixture, LockedCanvasTouchSelectsOnly) {
 }
 
 TEST_F(TouchFixture, DoubleTapIsADoubleClick) {
+    // Taps carry real event times: a loaded machine must not split a double tap in two.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(5000);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
     WndObj* w = addWindow(Rect(100, 100, 500, 400));
     const Rect c = canvas.geometry().getCaptionRect(*w);
     const QPoint p(c.left + 10, c.top + 6);

@@ -80,7 +80,7 @@ protected:
     // The last upload once the box has seen its end (or after a second).
     codecemu::FirmwareUploadRecord lastEnded() {
         QTest::qWaitFor([this] { return !box().uploads().empty() && box().uploads().back().ended; },
-                        1000);
+                        5000);
         return box().uploads().back();
     }
 

@@ -276,7 +276,10 @@ TEST_F(UdpLinkFixture, AStrangersFloodNeitherSilencesTheLinkNorStopsTheWindowsTi
     // Amid the flood the controller's own answer is taken and nothing of the stranger's.
     magr->queueCommand("<open,1>", 2000);
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
-    waitFor([] { return false; }, 300);
+    // The flood goes on until the window's timer has ticked and the stranger was heard often;
+    // a stalled timer or a silenced link never gets there.
+    waitFor([&] { return magr->controllerNet().strangerDatagrams() > 100 && windowTicks > 10; },
+            5000);
     flood.stop();
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     EXPECT_GT(magr->controllerNet().strangerDatagrams(), 100);

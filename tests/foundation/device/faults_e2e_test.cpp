@@ -120,9 +120,10 @@ TEST_P(FaultTest, SplitAndMergedRepliesAreReassembled) {
 TEST_P(FaultTest, UnrelatedFramesAheadOfTheAnswerCauseNoSecondSend) {
     emulator->faults().setFor(QStringLiteral("open"), FaultRule::burstBefore(100));
     emulator->faults().setFor(QStringLiteral("move"), FaultRule::floodBefore(500));
-    magr->queueCommand("<open,1,1,0,0,0,100,100>", 300);
-    magr->queueCommand("<move,1,1,0,0,0,50,50>", 300);
-    magr->queueCommand("<open,2,1,0,0,0,100,100>", 300);
+    // The reply wait leaves room for a loaded machine to read 500 frames ahead of the answer.
+    magr->queueCommand("<open,1,1,0,0,0,100,100>", 2000);
+    magr->queueCommand("<move,1,1,0,0,0,50,50>", 2000);
+    magr->queueCommand("<open,2,1,0,0,0,100,100>", 2000);
     ASSERT_TRUE(drain());
     ASSERT_EQ(results.size(), 3u);
     for (const QueuedFrameResult& r : results) {

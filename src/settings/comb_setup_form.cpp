@@ -613,4 +613,44 @@ bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) {
     return ok || form.applied();
 }
 
+FrmCombSet2::FrmCombSet2(IniSetting& settings, QWidget* parent)
+    : CnTranslateForm(parent), settings_(settings) {
+    setObjectName(QStringLiteral("frmCombSet2"));
+    setWindowTitle(ctrlset::text("SComb2Caption"));
+    seScrLine = numberBox(QStringLiteral("seScrLine"), 1, 100, this);
+    seScrColumn = numberBox(QStringLiteral("seScrColumn"), 1, 100, this);
+    seScrLine->setValue(settings.scrLine[0]);
+    seScrColumn->setValue(settings.scrColumn[0]);
+    btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(ctrlset::text("SCtrlCancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(ctrlset::text("SCombPhysical"), this));
+    row->addWidget(seScrLine);
+    row->addWidget(new QLabel(QStringLiteral("×"), this));
+    row->addWidget(seScrColumn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        settings_.scrLine[0] = quint8(seScrLine->value());
+        settings_.scrColumn[0] = quint8(seScrColumn->value());
+        settings_.save();
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    formCreated();
+}
+
+bool showCombSet2(QWidget* parent) {
+    FrmCombSet2 form(getIniSetting(), parent);
+    return form.exec() == QDialog::Accepted;
+}
+
 }  // namespace vx

@@ -25,6 +25,7 @@ class QTabWidget;
 namespace vx {
 
 class CtrlLink;
+class IniSetting;
 
 struct CombPage {
     QWidget* page = nullptr;
@@ -121,5 +122,22 @@ private:
 
 // Shows the dialog; true when it closed with OK, or after an accepted "应用(&A)".
 bool showCombSet(int controllerKind, int availableChannels, QWidget* parent = nullptr);
+
+// "拼接设置" of the edition without controller: the screens across and down of the first wall,
+// stored in the settings on OK; nothing goes to a controller.
+class FrmCombSet2 : public CnTranslateForm {
+    Q_OBJECT
+public:
+    explicit FrmCombSet2(IniSetting& settings, QWidget* parent = nullptr);
+    QSpinBox* seScrLine = nullptr;
+    QSpinBox* seScrColumn = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    IniSetting& settings_;
+};
+
+bool showCombSet2(QWidget* parent = nullptr);
 
 }  // namespace vx

@@ -290,5 +290,19 @@ TEST_F(CombDialog, OlderControllerConfiguresItsInputCards) {
     EXPECT_TRUE(form.cbType->isEnabled());
 }
 
+TEST_F(TimingEditor, ReducedLayoutStoresTheFirstWallOnly) {
+    IniSetting& settings = getIniSetting();
+    settings.scrLine[0] = 3;
+    settings.scrColumn[0] = 2;
+    FrmCombSet2 form(settings);
+    EXPECT_EQ(form.seScrLine->value(), 3);
+    form.seScrLine->setValue(0);  // at least one screen
+    form.seScrColumn->setValue(5);
+    form.btnOK->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(settings.scrLine[0], 1);
+    EXPECT_EQ(settings.scrColumn[0], 5);
+}
+
 }  // namespace
 }  // namespace vx

@@ -76,6 +76,9 @@ public:
     virtual bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) {
         return false;
     }
+    // The wall layout of the edition without controller (screens across and down of the first
+    // wall); true on OK.
+    virtual bool showCombSet2(QWidget* parent) { return false; }
     // The output map: read from the controller, edited, sent; the groups' validity, rows and
     // columns come from the wall. True after an accepted OK. Says itself why it cannot open.
     virtual bool editOutputChannels(bool hasGroups, const std::array<bool, 4>& valid,

@@ -87,6 +87,10 @@ bool SettingsControllerDialogs::showCombSet(int controllerKind, int availableCha
     return vx::showCombSet(controllerKind, availableChannels, parent);
 }
 
+bool SettingsControllerDialogs::showCombSet2(QWidget* parent) {
+    return vx::showCombSet2(parent);
+}
+
 bool SettingsControllerDialogs::editOutputChannels(bool hasGroups,
                                                    const std::array<bool, 4>& valid,
                                                    const std::array<int, 4>& rows,

@@ -49,7 +49,15 @@ void WindowCtrlSetup::setupComb() {
     if (window_.isBusy() || !checkRight(Right::Admin, &window_))
         return;
     ControllerDialogs* dialogs = window_.context().services().controllerDialogs.get();
-    if (!dialogs->available() || info_.yxMode || getOEMConfig().channelVersion) {
+    if (dialogs->available() && getOEMConfig().channelVersion) {
+        window_.beginBusy();
+        const bool stored = dialogs->showCombSet2(&window_);
+        window_.endBusy();
+        if (stored && hooks_.applyDeviceConfig)
+            hooks_.applyDeviceConfig();
+        return;
+    }
+    if (!dialogs->available() || info_.yxMode) {
         showFeatureNotAvailable(&window_);
         return;
     }

@@ -20,6 +20,8 @@ public:
         std::function<void(int group)> closeAllWindows;
         std::function<void()> reconnect;  // connect again and read the walls back
         std::function<int()> currentGroup;
+        // Applies the stored wall layout to the canvases (the edition without controller).
+        std::function<void()> applyDeviceConfig;
     };
 
     WindowCtrlSetup(MainWindow& window, const ControllerInfo& info, Hooks hooks);

@@ -66,6 +66,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     ctrlHooks.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
     ctrlHooks.reconnect = [&link] { link.reconnectDevice(); };
     ctrlHooks.currentGroup = [&ops] { return ops.currentGroup(); };
+    ctrlHooks.applyDeviceConfig = [&link] { link.applyDeviceConfig(); };
     ctrlSetup_ = std::make_unique<WindowCtrlSetup>(window, link.info(), std::move(ctrlHooks));
 
     layoutTools_ = std::make_unique<WindowLayoutTools>(window, magr, connection, wallOps, panels);

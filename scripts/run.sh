@@ -41,6 +41,11 @@ data_root="$build_dir/run-data"
 # Keyboard-mouse extender boxes: discovery asks this address, where the emulator answers for
 # all of its boxes.
 extender_hub=127.0.0.40
+# Alarm linkage: the simulated alarm host of the HKNetSDK plug-in listens for triggers on
+# 127.0.0.51:8000 once armed; its camera streams from 127.0.0.31:8554; mail goes to the SMTP
+# fake on 127.0.0.1:2525 (build/run-smtp-fake.log).
+alarm_host=127.0.0.51:8000
+alarm_camera=127.0.0.31
 media_server=127.0.0.3
 mkdir -p "$data_root"
 emulator_log="$build_dir/run-emulator.log"
@@ -100,11 +105,17 @@ capture_pid=""
 media_pid=""
 rtsp_pid=""
 extender_pid=""
+camera_pid=""
+smtp_pid=""
 stop_emulator() {
   if [ -n "$extender_pid" ]; then
     kill "$extender_pid" 2>/dev/null || true
     wait "$extender_pid" 2>/dev/null || true
   fi
+  for pid in $camera_pid $smtp_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ -n "$rtsp_pid" ]; then
     kill "$rtsp_pid" 2>/dev/null || true
     wait "$rtsp_pid" 2>/dev/null || true
@@ -169,7 +180,8 @@ panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_re
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \
   --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
   --media-server "$media_server:17378" --extender-hub "$extender_hub" \
-  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif"
+  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif" \
+  --alarm-host "$alarm_host" --alarm-camera "$alarm_camera:8554" --smtp 127.0.0.1:2525
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
@@ -227,6 +239,20 @@ if [ -x "$extender_emulator" ]; then
     --data-root "$data_root" --log "$extender_log" >"$build_dir/run-extender-ready.log" 2>&1 &
   extender_pid=$!
 fi
+# The alarm plug-in, the alarm camera's stream and the mail fake.
+plugin="$build_dir/tools/alarm_plugin/plugins/HKNetSDK.vxpl"
+if [ -f "$plugin" ]; then
+  mkdir -p "$data_root/plugins"
+  cp -f "$plugin" "$data_root/plugins/"
+fi
+if [ -x "$rtsp_serve" ] && [ -s "$preview_stream" ]; then
+  camera_log="$build_dir/run-alarm-camera.log"
+  "$rtsp_serve" "$preview_stream" --address "$alarm_camera" --port 8554 >"$camera_log" 2>&1 &
+  camera_pid=$!
+fi
+smtp_log="$build_dir/run-smtp-fake.log"
+python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
+smtp_pid=$!
 
 status=0
 # The controller search broadcasts to the emulator's loopback address only.

@@ -173,8 +173,23 @@ AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_
         return;
     }
     key_ = key.isEmpty() ? installationKey(keyFileFor(path_), &createError_) : key;
-    if (key_.isEmpty() || QFileInfo::exists(path_))
+    if (key_.isEmpty())
         return;
+    // A plain SQLite file in its place (copied from a console that kept it unencrypted): it
+    // is set aside and its rows go into a new encrypted file.
+    QString plainCopy;
+    if (QFileInfo::exists(path_)) {
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+            return;
+        f.close();
+        plainCopy = path_ + QStringLiteral(".plain");
+        QFile::remove(plainCopy);
+        if (!QFile::rename(path_, plainCopy)) {
+            createError_ = QStringLiteral("the plain database cannot be set aside: ") + path_;
+            return;
+        }
+    }
     QString error;
     bool ok = db_.open(path_, key_, true, &error) && db_.exec(QStringLiteral("BEGIN"), {}, &error);
     for (const QString& sql : createTableSql()) {
@@ -187,8 +202,13 @@ AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_
         createError_ = error;
         db_.close();
         QFile::remove(path_);  // a half-made file would be refused on every later start
+        if (!plainCopy.isEmpty())
+            QFile::rename(plainCopy, path_);
+        return;
     }
     db_.close();
+    if (!plainCopy.isEmpty() && !importPlain(plainCopy, &error))
+        createError_ = error;
 }
 
 void AlarmDatabase::report(const QString& message) {

@@ -23,7 +23,9 @@ public:
     static QString keyFileFor(const QString& databasePath);
 
     // Creates the folder, the key file and the database with its tables when missing; an
-    // existing file is never replaced. `key` empty: the installation's key file.
+    // existing encrypted file is never replaced. A plain SQLite file found in its place is
+    // renamed to "<name>.plain" and its rows imported into the new encrypted file. `key`
+    // empty: the installation's key file.
     explicit AlarmDatabase(const QString& path = defaultPath(), const QByteArray& key = {});
 
     std::function<void(const QString& message)> onError;

@@ -1,6 +1,7 @@
 #include "alarms/alarm_runtime.h"
 
 #include "alarms/alarm_texts.h"
+#include "alarms/wide_text.h"
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/plugins/plugin_interfaces.h"
 
@@ -23,26 +24,23 @@ struct CallbackSink {
 };
 CallbackSink gAlarmSink;
 
-QString wide(const char16_t* text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
 
 void sinkFault(void*, const char16_t* host, std::int32_t code, const char16_t* message) {
     QMutexLocker lock(&gAlarmSink.mutex);
     if (gAlarmSink.target)
-        gAlarmSink.target->onFault(wide(host), code, wide(message));
+        gAlarmSink.target->onFault(fromWide(host), code, fromWide(message));
 }
 void sinkSwitch(void*, const char16_t* host, std::int32_t type, std::int32_t input,
                 const char16_t* message) {
     QMutexLocker lock(&gAlarmSink.mutex);
     if (gAlarmSink.target)
-        gAlarmSink.target->onSwitch(wide(host), type, input, wide(message));
+        gAlarmSink.target->onSwitch(fromWide(host), type, input, fromWide(message));
 }
 void sinkCid(void*, const char16_t* host, std::int32_t type, std::int32_t input,
              const char16_t* message) {
     QMutexLocker lock(&gAlarmSink.mutex);
     if (gAlarmSink.target)
-        gAlarmSink.target->onCid(wide(host), type, input, wide(message));
+        gAlarmSink.target->onCid(fromWide(host), type, input, fromWide(message));
 }
 
 AlarmCallbacks sinkCallbacks() {
@@ -54,9 +52,6 @@ AlarmCallbacks sinkCallbacks() {
     return c;
 }
 
-std::u16string u16(const QString& s) {
-    return s.toStdU16String();
-}
 
 // Where an entry is the same entry after the configuration was replaced.
 bool sameEntry(const AlarmCfgItem& a, const AlarmCfgItem& b) {
@@ -158,7 +153,7 @@ AlarmRuntime::LoginResult AlarmRuntime::loginPluginDevice(const QString& host,
         r.error = alarmText("sAlarm_NoPluginHost");
         return r;
     }
-    const std::u16string name = u16(pluginName);
+    const std::u16string name = toWide(pluginName);
     IxPlugin* plugin = plugins_->findPlugin(name.c_str());
     if (!plugin) {
         r.error = alarmFormat("sAlarm_NoPlugin", {pluginName});
@@ -172,10 +167,10 @@ AlarmRuntime::LoginResult AlarmRuntime::loginPluginDevice(const QString& host,
         r.error = alarmFormat("sAlarm_NoPlugin", {pluginName});
         return r;
     }
-    h->setIP(u16(host).c_str());
-    h->setPort(u16(QString::number(port)).c_str());
-    h->setUserName(u16(userName).c_str());
-    h->setPassword(u16(password).c_str());
+    h->setIP(toWide(host).c_str());
+    h->setPort(toWide(QString::number(port)).c_str());
+    h->setUserName(toWide(userName).c_str());
+    h->setPassword(toWide(password).c_str());
     if (h->login() < 0) {
         r.error = password.isEmpty() ? alarmFormat("sAlarm_NoPassword", {host})
                                      : alarmFormat("sAlarm_LoginFailed", {host});
@@ -202,7 +197,7 @@ void AlarmRuntime::arm() {
         IxAlarmHost* object = nullptr;
         for (int i = 0; i < plugin->alarmHostCount(); ++i) {
             IxAlarmHost* h = plugin->getAlarmHost(i);
-            if (h && wide(h->getIP()) == host.host) {
+            if (h && fromWide(h->getIP()) == host.host) {
                 object = h;
                 break;
             }
@@ -213,17 +208,17 @@ void AlarmRuntime::arm() {
             continue;
         // Every host's own settings, also on an object made earlier (by a login of the
         // dialog with other values).
-        object->setIP(u16(host.host).c_str());
-        object->setPort(u16(QString::number(host.port)).c_str());
-        object->setUserName(u16(host.userName).c_str());
-        object->setPassword(u16(host.password).c_str());
+        object->setIP(toWide(host.host).c_str());
+        object->setPort(toWide(QString::number(host.port)).c_str());
+        object->setUserName(toWide(host.userName).c_str());
+        object->setPassword(toWide(host.password).c_str());
         if (object->login() < 0) {
             log(app, category,
                 host.password.isEmpty() ? alarmFormat("sAlarm_NoPassword", {host.host})
                                         : alarmFormat("sAlarm_LoginFailed", {host.host}));
             continue;
         }
-        const QString ip = wide(object->getIP());
+        const QString ip = fromWide(object->getIP());
         if (object->setupAlarm(sinkCallbacks()) >= 0) {
             any = true;
             log(app, category, alarmFormat("sAlarm_DeploySucc", {ip}));
@@ -244,7 +239,7 @@ void AlarmRuntime::disarm() {
             IxAlarmHost* h = plugin->getAlarmHost(i);
             if (!h)
                 continue;
-            const QString ip = wide(h->getIP());
+            const QString ip = fromWide(h->getIP());
             log(app, alarmText("sAlarm_DisarmLog"),
                 alarmFormat(h->closeAlarm() ? "sAlarm_DisarmSucc" : "sAlarm_DisarmErr", {ip}));
         }
@@ -262,7 +257,7 @@ void AlarmRuntime::clearAlarms() {
             IxAlarmHost* h = plugin->getAlarmHost(i);
             if (!h)
                 continue;
-            const QString ip = wide(h->getIP());
+            const QString ip = fromWide(h->getIP());
             log(app, alarmText("sAlarm_ClearLog"),
                 alarmFormat(h->clearAlarm(h->getSession(), -1) ? "sAlarm_ClearSucc"
                                                                : "sAlarm_ClearErr",
@@ -375,8 +370,16 @@ void AlarmRuntime::process(const AlarmEvent& event) {
             hostName = h->hostName;
     }
     int run = 0;
+    // Announced on the runtime's thread, whichever worker finished.
+    auto finish = [this, &event, &run] {
+        if (stopping_)
+            return;
+        QMetaObject::invokeMethod(
+            mainContext_, [this, event, run] { Q_EMIT requestFinished(event, run); },
+            Qt::QueuedConnection);
+    };
     if (hostName.isEmpty()) {
-        Q_EMIT requestFinished(event, run);
+        finish();
         return;
     }
     for (int i = 0;; ++i) {
@@ -428,7 +431,7 @@ void AlarmRuntime::process(const AlarmEvent& event) {
         if (end != StepEnd::Go)
             break;
     }
-    Q_EMIT requestFinished(event, run);
+    finish();
 }
 
 AlarmRuntime::StepEnd AlarmRuntime::runLinkage(const AlarmEvent& event, const AlarmCfgItem& entry,

@@ -120,7 +120,8 @@ public:
     }
 
 Q_SIGNALS:
-    // One event's linkage is done (tests and the storm benchmark).
+    // One event's linkage is done (tests and the storm benchmark); raised on the runtime's
+    // thread.
     void requestFinished(const vx::alarms::AlarmEvent& event, int entriesRun);
     void armedChanged(bool armed);
 

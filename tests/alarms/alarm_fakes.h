@@ -65,6 +65,59 @@ public:
     AlarmCallbacks callbacks;
 };
 
+// A camera player that records logins and plays.
+class FakePlayer final : public IxDevice {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    std::int32_t ptzUp(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzDown(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzLeft(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzRight(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzUpLeft(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzDownLeft(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzUpRight(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzDownRight(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzStop() override { return 0; }
+    std::int32_t zoomIn(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t zoomOut(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t focusFar(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t focusNear(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t irisOpen(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t irisClose(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t stopLens(std::int32_t) override { return 0; }
+    std::int32_t getMinSpeed() override { return 1; }
+    std::int32_t getMaxSpeed() override { return 7; }
+    const char16_t* getIP() override { return ip.c_str(); }
+    void setIP(const char16_t* a) override { ip = a; }
+    const char16_t* getPort() override { return port.c_str(); }
+    void setPort(const char16_t* p) override { port = p; }
+    void setUserName(const char16_t*) override {}
+    void setPassword(const char16_t* p) override { password = p; }
+    std::int32_t getChannel() override { return channel; }
+    void setChannel(std::int32_t c) override { channel = c; }
+    std::int32_t getLoginHandle() override { return handle; }
+    void setLoginHandle(std::int32_t h) override { handle = h; }
+    std::uintptr_t getPlayWindow() override { return window; }
+    void setPlayWindow(std::uintptr_t w) override { window = w; }
+    std::int32_t login() override {
+        ++(*logins);
+        return password.empty() ? -1 : 5;
+    }
+    std::int32_t startPlay() override { return playing = true, 0; }
+    std::int32_t stopPlay() override { return playing = false, 0; }
+    std::int32_t checkPTZ() override { return 0; }
+    void setCaptureMode(std::int32_t m) override { captureMode = m; }
+    bool capture(const char16_t* file) override { return captured = file, true; }
+
+    std::u16string ip, port, password, captured;
+    int channel = 0, handle = -1, captureMode = -1;
+    std::uintptr_t window = 0;
+    bool playing = false;
+    int* logins = nullptr;
+};
+
 class FakeAlarmPlugin final : public IxPlugin {
 public:
     std::int32_t addRef() override { return 1; }
@@ -72,11 +125,24 @@ public:
     void* queryInterface(const char*) override { return nullptr; }
     bool initialize() override { return initialized = true; }
     const char16_t* getName() override { return name.c_str(); }
-    IxDevice* createPlayer() override { return nullptr; }
-    void removePlayer(IxDevice*) override {}
-    void deletePlayer(std::int32_t) override {}
-    std::int32_t playerCount() override { return 0; }
-    IxDevice* getPlayer(std::int32_t) override { return nullptr; }
+    IxDevice* createPlayer() override {
+        players.push_back(std::make_unique<FakePlayer>());
+        players.back()->logins = &playerLogins;
+        return players.back().get();
+    }
+    void removePlayer(IxDevice* p) override {
+        std::erase_if(players, [p](const auto& x) { return x.get() == p; });
+    }
+    void deletePlayer(std::int32_t i) override { players.erase(players.begin() + i); }
+    std::int32_t playerCount() override { return std::int32_t(players.size()); }
+    IxDevice* getPlayer(std::int32_t i) override { return players[std::size_t(i)].get(); }
+    FakePlayer* playing() const {
+        for (const auto& p : players) {
+            if (p->playing)
+                return p.get();
+        }
+        return nullptr;
+    }
     bool isInitialized() override { return initialized; }
     IxAlarmHost* createAlarmHost() override {
         hosts.push_back(std::make_unique<FakeAlarmHost>());
@@ -90,6 +156,8 @@ public:
     bool initialized = false;
     int nextLoginResult = 1;
     std::vector<std::unique_ptr<FakeAlarmHost>> hosts;
+    std::vector<std::unique_ptr<FakePlayer>> players;
+    int playerLogins = 0;
 };
 
 class FakePluginList final : public IxPluginsSrv {

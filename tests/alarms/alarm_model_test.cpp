@@ -305,5 +305,23 @@ TEST_F(AlarmDatabaseTest, ImportsAPlainSqliteFile) {
     EXPECT_FALSE(db.importPlain(root.file(QStringLiteral("old/missing.db"))));
 }
 
+TEST_F(AlarmDatabaseTest, APlainFileInPlaceIsSetAsideAndImported) {
+    {
+        EncryptedDatabase plain;
+        ASSERT_TRUE(plain.open(AlarmDatabase::defaultPath(), QByteArray(), true));
+        for (const QString& sql : AlarmDatabase::createTableSql())
+            ASSERT_TRUE(plain.exec(sql));
+        ASSERT_TRUE(plain.exec(QStringLiteral("INSERT INTO AlarmHost (Host, HostName) VALUES ('10.1.1.1', 'Gate')")));
+    }
+    AlarmDatabase db;
+    EXPECT_TRUE(db.createError().isEmpty()) << db.createError().toStdString();
+    EXPECT_TRUE(QFile::exists(AlarmDatabase::defaultPath() + QStringLiteral(".plain")));
+    EXPECT_FALSE(root.read(QStringLiteral("Alarm/AlarmCfg.db")).startsWith("SQLite format 3"));
+    AlarmConfig loaded;
+    ASSERT_TRUE(db.load(loaded));
+    ASSERT_EQ(loaded.hosts.size(), 1u);
+    EXPECT_EQ(loaded.hosts[0].hostName, QStringLiteral("Gate"));
+}
+
 }  // namespace
 }  // namespace vx::alarms

@@ -23,11 +23,11 @@ quint16 freeUdpPort() {
     return probe.localPort();
 }
 
-QByteArray trigger(quint16 port, const QByteArray& line) {
+QByteArray trigger(quint16 port, const QByteArray& line, int waitMs = 3000) {
     QUdpSocket s;
     s.bind(QHostAddress::LocalHost, 0);
     s.writeDatagram(line, QHostAddress::LocalHost, port);
-    if (!s.waitForReadyRead(3000))
+    if (!s.waitForReadyRead(waitMs))
         return {};
     QByteArray reply(int(s.pendingDatagramSize()), 0);
     s.readDatagram(reply.data(), reply.size());
@@ -77,7 +77,7 @@ TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
 
     runtime.disarm();
     EXPECT_FALSE(runtime.armed());
-    EXPECT_TRUE(trigger(port, "switch 2001 2").isEmpty());  // nobody reads after disarming
+    EXPECT_TRUE(trigger(port, "switch 2001 2", 300).isEmpty());  // nobody reads after disarming
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_operations.h"
+#include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 #include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
@@ -95,30 +96,6 @@ public:
 
 private:
     UserMgr users_;
-};
-
-// Prompts: every request is recorded; questions take the next scripted answer (Yes when
-// none is left).
-class RecordingPrompts : public PromptService {
-public:
-    PromptButton ask(const PromptRequest& r) override {
-        requests.push_back(r);
-        if (r.kind != PromptKind::Question)
-            return PromptButton::Ok;
-        if (answers.empty())
-            return PromptButton::Yes;
-        const PromptButton a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QStringList texts() const {
-        QStringList t;
-        for (const PromptRequest& r : requests)
-            t << r.text;
-        return t;
-    }
-    std::vector<PromptRequest> requests;
-    std::deque<PromptButton> answers;
 };
 
 class SceneEmulatorTest : public ::testing::Test {

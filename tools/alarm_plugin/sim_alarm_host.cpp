@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -60,6 +61,9 @@ void* SimAlarmHost::queryInterface(const char* iid) {
 }
 
 void SimAlarmHost::logLine(const std::string& text) {
+    // The console's output carries every line too (the rehearsal's plug-in log).
+    std::fprintf(stderr, "HKNetSDK %s:%s %s\n", narrow(ip_).c_str(), narrow(port_).c_str(),
+                 text.c_str());
     if (frame_) {
         const std::u16string line = u"HKNetSDK " + ip_ + u":" + port_ + u" " + widenUtf8(text);
         frame_->addPluginLog(line.c_str());

@@ -113,6 +113,8 @@ void* SimPlayer::queryInterface(const char* iid) {
 }
 
 void SimPlayer::logLine(const std::string& text) {
+    std::fprintf(stderr, "HKNetSDK camera %s:%s %s\n", narrowText(ip_).c_str(),
+                 narrowText(port_).c_str(), text.c_str());
     if (!frame_)
         return;
     std::u16string line = u"HKNetSDK camera " + ip_ + u":" + port_ + u" ";

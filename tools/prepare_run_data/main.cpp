@@ -31,7 +31,11 @@
 // decoder sources, and the controller input KEY ("InCard_4.1", the first SDI input, unless
 // told) fed by the server's first output. The controller ID's device folder gets sample plans
 // (VXProject.dat) when it has none: see plan_data.h.
+// With --alarm-host ADDR:PORT the edition gets local playback and the alarm database one
+// network alarm host there whose input 1 pops up the camera --alarm-camera ADDR:PORT (an RTSP
+// server), mails the SMTP server --smtp ADDR:PORT and recalls scene 9: see alarm_data.h.
 
+#include "alarm_data.h"
 #include "codec_data.h"
 #include "extender_data.h"
 #include "platform_data.h"
@@ -73,6 +77,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Prepares a console data root for a run against the emulator."));
     parser.addHelpOption();
     parser.addOptions({
+        {QStringLiteral("alarm-host"),
+         QStringLiteral("The simulated alarm host's trigger address and port."),
+         QStringLiteral("address:port")},
+        {QStringLiteral("alarm-camera"),
+         QStringLiteral("The alarm camera's RTSP address and port."), QStringLiteral("address:port")},
+        {QStringLiteral("smtp"), QStringLiteral("The SMTP fake's address and port."),
+         QStringLiteral("address:port")},
         {QStringLiteral("data-root"), QStringLiteral("The data root to prepare."),
          QStringLiteral("dir")},
         {QStringLiteral("controller-port"), QStringLiteral("The controller's UDP port."),
@@ -274,6 +285,24 @@ int main(int argc, char** argv) {
             return failWith(QStringLiteral("--platforms needs address,pellan,dornel,http,onvif"));
         if (!vx::run::writePlatformData(root, run))
             return failWith(QStringLiteral("cannot write the platforms below ") + root);
+    }
+    if (parser.isSet(QStringLiteral("alarm-host"))) {
+        auto split = [](const QString& v, QString* address, int* port) {
+            bool ok = false;
+            *address = v.section(u':', 0, 0);
+            *port = v.section(u':', 1).toInt(&ok);
+            return ok && *port > 0 && *port < 65536 && !address->isEmpty();
+        };
+        vx::run::AlarmRun alarm;
+        if (!split(parser.value(QStringLiteral("alarm-host")), &alarm.hostAddress, &alarm.hostPort) ||
+            !split(parser.value(QStringLiteral("alarm-camera")), &alarm.cameraAddress,
+                   &alarm.cameraPort))
+            return failWith(QStringLiteral("--alarm-host and --alarm-camera need address:port"));
+        if (parser.isSet(QStringLiteral("smtp")) &&
+            !split(parser.value(QStringLiteral("smtp")), &alarm.smtpAddress, &alarm.smtpPort))
+            return failWith(QStringLiteral("--smtp needs address:port"));
+        if (!vx::run::enableLocalPlayback() || !vx::run::writeAlarmData(alarm))
+            return failWith(QStringLiteral("cannot write the alarm configuration below ") + root);
     }
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;

@@ -1,5 +1,6 @@
 #include "run_extras.h"
 
+#include "alarms/alarm_texts.h"
 #include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
@@ -154,6 +155,7 @@ constexpr std::pair<const char*, const char*> kEnglish[] = {
 // Registered texts the run's ribbon and error boxes show, in English.
 constexpr std::pair<const char*, const char*> kEnglishTexts[] = {
     {"SBtnYes", "&Yes"},
+    {"SIPSceneCycleNoScenes", "There is no decoder card scene to cycle."},
     {"SBtnNo", "&No"},
     {"SBtnOk", "OK"},
     {"SBtnCancel", "Cancel"},
@@ -274,6 +276,10 @@ bool writeLanguages(const QString& dataRoot) {
         english += QByteArray(t.name) + "=" + t.english + "\n";
     for (const codecs::SourceText& t : codecs::decSourceTexts())
         english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const auto table : {alarms::alarmMessageTexts(), alarms::alarmDialogTexts()}) {
+        for (const alarms::AlarmText& t : table)
+            english += QByteArray(t.name) + "=" + t.english + "\n";
+    }
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -298,6 +304,10 @@ bool writeLanguages(const QString& dataRoot) {
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     for (const codecs::SourceText& t : codecs::decSourceTexts())
         chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const auto table : {alarms::alarmMessageTexts(), alarms::alarmDialogTexts()}) {
+        for (const alarms::AlarmText& t : table)
+            chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    }
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

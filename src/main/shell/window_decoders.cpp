@@ -5,6 +5,7 @@
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
+#include "codecs/ip_scene_cycle.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/panel/decoder_panel_actions.h"
 #include "codecs/panel/decoder_source_panel.h"
@@ -402,14 +403,17 @@ void WindowDecoders::wirePopup() {
     connect(panel, &codecs::DecoderSourcePanel::synCycleRequested, this, [this, panel] {
         codecs::SynCycleSteps steps;
         // The IP scene cycle runs while its popup item is down.
-        steps.ipSceneCycleRunning = [panel] { return panel->btnActiveIPSynCycle->isChecked(); };
+        steps.ipSceneCycleRunning = [this, panel] {
+            return panel->btnActiveIPSynCycle->isChecked() || (ipCycle_ && ipCycle_->running());
+        };
         steps.showInformation = [this](const QString& t) { vx::showInformation(t, &window_); };
         steps.showSynCycleDialog = [] { return false; };  // no cycling dialog in this console
         steps.notAvailable = [this] { showFeatureNotAvailable(&window_); };
         codecs::runSynCycleCommand(steps);
     });
+    panel->btnActiveIPSynCycle->setCheckable(true);
     connect(panel, &codecs::DecoderSourcePanel::ipSceneCycleRequested, this,
-            [this] { showFeatureNotAvailable(&window_); });
+            [this, panel] { ipSceneCycle(panel->btnActiveIPSynCycle->isChecked()); });
 
     // Platform fetches run on the fetcher's worker; it goes with the catalogue.
     auto* fetcher = new codecs::ServerFetcher(appFile(QStringLiteral("InterfaceCFG.ini")),

@@ -27,6 +27,7 @@ class DecoderHelper;
 class DecoderSourcePanel;
 class DecoderSwitcher;
 class CodecPassThroughLink;
+class IpSceneCycle;
 class StrmMediaServerHelper;
 class StrmServerSwitcher;
 }  // namespace codecs
@@ -99,6 +100,10 @@ private:
     void reloadCatalogue(CatalogueSources& catalogue);
     void refreshInUse();
     codecs::CardCommandWindow commandWindow();
+    // "开启轮巡": starts (down) or stops (up) the decoder-card scene cycle; [IPDec] SceneCycle
+    // keeps the state.
+    void ipSceneCycle(bool active);
+
     // The card dropped these sources: the inputs forget them.
     void forgetClearedSources(const codecs::DecoderInput& input, const codecs::ClearPlan& plan);
 
@@ -123,6 +128,7 @@ private:
     std::shared_ptr<codecs::CardWorker> worker_;
     std::unique_ptr<codecs::DecoderCardCommands> commands_;
     BusyCursor busyCursor_{Qt::WaitCursor};
+    std::unique_ptr<codecs::IpSceneCycle> ipCycle_;
 };
 
 }  // namespace vx

@@ -105,7 +105,9 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     window.actions().setHandler(QStringLiteral("btnNetworkServer"), [this, w] {
         if (!mediaServers_)
             mediaServers_ = std::make_unique<codecs::NetworkServerHelper>();
-        codecs::showMediaServerDlg(&w->context().config(), *mediaServers_, w);
+        if (codecs::showMediaServerDlg(&w->context().config(), *mediaServers_, w) &&
+            serversPicked_)
+            serversPicked_(mediaServers_->servers());
     });
     window_ = &window;
 

@@ -5,11 +5,14 @@
 // split video window, and the input periphery (name listener, screen-capture clients, custom
 // source list editor, joystick). Made after the source panels and freed before them.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vx {
 namespace codecs {
 class NetworkServerHelper;
+struct NetworkServer;
 }
 
 class DeviceMagr;
@@ -47,6 +50,10 @@ public:
     ZoomBar& zoom() { return *zoom_; }
     WindowPeriphery& periphery() { return *periphery_; }
     WindowDecoders& decoders() { return *decoders_; }
+    // After "网络服务器" closed with OK: the media servers found (the meeting sources follow).
+    void setServersPicked(std::function<void(const std::vector<codecs::NetworkServer>&)> picked) {
+        serversPicked_ = std::move(picked);
+    }
     MZVideoWindow* videoWindow() const { return video_; }
 
 private:
@@ -62,6 +69,7 @@ private:
     std::unique_ptr<WindowDecoders> decoders_;
     // The media server discovery behind "网络服务器", made at its first use.
     std::unique_ptr<codecs::NetworkServerHelper> mediaServers_;
+    std::function<void(const std::vector<codecs::NetworkServer>&)> serversPicked_;
     MainWindow* window_ = nullptr;
     std::unique_ptr<WindowDecoderCards> decoderCards_;
     MZVideoWindow* video_ = nullptr;  // child of the window

@@ -14,9 +14,12 @@
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
+#include "main/rights/ui_rules.h"
+#include "main/services/alarm_service.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/extender_tool_service.h"
 #include "main/services/main_services.h"
+#include "main/services/meeting_service.h"
 #include "main/services/plan_service.h"
 #include "main/services/preview_service.h"
 #include "main/services/remote_console.h"
@@ -109,6 +112,9 @@ int runConsole(int argc, char** argv) {
         pluginHostObject = std::make_unique<FrameService>();
         setPluginHost(pluginHostObject.get());
     }
+    MainMeetings* meetings = addMeetingService(services);
+    MainAlarms* alarmService =
+        addAlarmService(services, pluginHostObject ? &pluginHostObject->pluginsSrv() : nullptr);
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowConnection> connection;      // freed before the window
@@ -184,6 +190,24 @@ int runConsole(int argc, char** argv) {
         remoteParts.plans = plans.get();
         remoteParts.displayWalls = &displayWalls->walls();
         remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
+        meetings->attach(*window, getDeviceMagr(), wallOps->operations());
+        features->setServersPicked(
+            [meetings](const std::vector<codecs::NetworkServer>& servers) { meetings->pickUp(servers); });
+        if (alarmService) {
+            MainAlarms::Parts alarmParts;
+            alarmParts.window = window.get();
+            alarmParts.scenes = scenes.get();
+            alarmParts.plans = plans.get();
+            alarmParts.wallOps = &wallOps->operations();
+            alarmParts.catalogue =
+                dynamic_cast<CatalogueSources*>(window->context().services().decoderSources.get());
+            alarmParts.videoWindow = features->videoWindow();
+            alarmParts.refreshActions = [f = features.get()] { f->uiState().applyAll(); };
+            features->uiState().setFactsHook(
+                [alarmService](UiFacts& facts) { facts.alarmItems = alarmService->hasHosts(); });
+            alarmService->attach(alarmParts);
+            features->uiState().applyAll();
+        }
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });
@@ -197,6 +221,8 @@ int runConsole(int argc, char** argv) {
 
     // The end: clean-up, then the process ends at once, also after an error.
     runLoggingErrors("error during clean-up", [&] {
+        if (alarmService)
+            alarmService->shutdown();
         if (window)
             window->cleanUp();
     });

@@ -1,0 +1,198 @@
+#include "alarms/alarm_video_popup.h"
+
+#include "alarms/alarm_texts.h"
+#include "alarms/wide_text.h"
+#include "foundation/plugins/plugin_interfaces.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vx::alarms {
+AlarmVideoPopup::AlarmVideoPopup(IxPluginsSrv* plugins, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      plugins_(plugins) {
+    registerAlarmTexts();
+    setObjectName(QStringLiteral("FrmAlarmVideoShow"));
+    setWindowTitle(alarmText("sAlarmPop_Caption"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    lbAlarmAddr_ = new QLabel(alarmText("sAlarmPop_DeviceDefault"), this);
+    lbAlarmAddr_->setObjectName(QStringLiteral("lb_alarmAddr"));
+    lbAlarmHost_ = new QLabel(alarmText("sAlarmPop_HostDefault"), this);
+    lbAlarmHost_->setObjectName(QStringLiteral("lb_alarmHost"));
+    lbCnt_ = new QLabel(alarmFormat("sAlarm_AlarmCount", {0}), this);
+    lbCnt_->setObjectName(QStringLiteral("lb_cnt"));
+    layout->addWidget(lbAlarmAddr_);
+    layout->addWidget(lbAlarmHost_);
+    // The pane: a native window of its own, so a plug-in can draw into it; grey with a
+    // red border as the active pane of the video window.
+    pane_ = new QWidget(this);
+    pane_->setObjectName(QStringLiteral("MZVideoWindow1"));
+    pane_->setAttribute(Qt::WA_NativeWindow);
+    pane_->setFixedSize(480, 360);
+    pane_->setAutoFillBackground(true);
+    pane_->setStyleSheet(QStringLiteral("#MZVideoWindow1 { background: #A0A0A0; border: 2px solid red; }"));
+    auto* paneLayout = new QVBoxLayout(pane_);
+    paneText_ = new QLabel(pane_);
+    paneText_->setAlignment(Qt::AlignCenter);
+    paneText_->setWordWrap(true);
+    paneLayout->addWidget(paneText_);
+    layout->addWidget(pane_);
+    auto* row = new QHBoxLayout;
+    row->addWidget(lbCnt_, 1);
+    btnNext_ = new QPushButton(alarmText("sAlarmPop_Next"), this);
+    btnNext_->setObjectName(QStringLiteral("btnNext"));
+    btnCancel_ = new QPushButton(alarmText("sAlarmPop_Exit"), this);
+    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+    row->addWidget(btnNext_);
+    row->addWidget(btnCancel_);
+    layout->addLayout(row);
+    connect(btnNext_, &QPushButton::clicked, this, &AlarmVideoPopup::next);
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::hide);
+    if (parent)
+        move(parent->geometry().center() - rect().center());
+}
+
+AlarmVideoPopup::~AlarmVideoPopup() {
+    stopAlarmVideo();
+    queue_.clear();
+    for (const Kept& k : kept_) {
+        k.player->stopPlay();
+        k.plugin->removePlayer(k.player);
+    }
+    kept_.clear();
+}
+
+quintptr AlarmVideoPopup::paneHandle() const {
+    return quintptr(pane_->winId());
+}
+
+QString AlarmVideoPopup::keyOf(const IpcItem& c) {
+    return QStringList{c.factory, c.ip, QString::number(c.port), c.userName, c.password,
+                       QString::number(c.channel)}
+        .join(QChar(0));
+}
+
+void AlarmVideoPopup::setRemainCount(int n) {
+    remain_ = n;
+    showCounts();
+}
+
+void AlarmVideoPopup::showCounts() {
+    QString text = alarmFormat("sAlarm_AlarmCount", {remain_});
+    if (dropped_ > 0)
+        text += alarmFormat("sAlarm_PopupDropped", {dropped_});
+    lbCnt_->setText(text);
+}
+
+void AlarmVideoPopup::setAlarmDevice(const QString& text) {
+    device_ = text;
+    lbAlarmAddr_->setText(alarmFormat("sAlarm_DeviceName", {text}));
+}
+
+void AlarmVideoPopup::setAlarmHost(const QString& text) {
+    host_ = text;
+    lbAlarmHost_->setText(alarmFormat("sAlarm_NetDevice", {text}));
+}
+
+void AlarmVideoPopup::addAlarm(const IpcItem& camera) {
+    queue_.push_back(camera);
+    if (int(queue_.size()) > kMaxQueued) {
+        queue_.pop_front();
+        ++dropped_;
+    }
+    if (isHidden())
+        show();
+    setAlarmDevice(camera.ipcName);
+    setAlarmHost(camera.host);
+    setRemainCount(int(queue_.size()) - 1);
+    playAlarmVideo();
+}
+
+void AlarmVideoPopup::next() {
+    setAlarmHost(QStringLiteral("?"));
+    setAlarmDevice(QStringLiteral("?"));
+    if (!queue_.empty()) {
+        stopAlarmVideo();
+        queue_.pop_back();
+        if (!queue_.empty()) {
+            setAlarmHost(queue_.back().host);
+            setAlarmDevice(queue_.back().ipcName);
+            playAlarmVideo();
+        }
+    }
+    setRemainCount(queue_.empty() ? 0 : int(queue_.size()) - 1);
+}
+
+void AlarmVideoPopup::stopAlarmVideo() {
+    const std::uintptr_t pane = paneHandle();
+    for (const Kept& k : kept_) {
+        if (k.player->getPlayWindow() == pane) {
+            k.player->stopPlay();
+            k.player->setPlayWindow(0);
+        }
+    }
+    playing_.clear();
+    paneText_->clear();
+}
+
+void AlarmVideoPopup::playAlarmVideo() {
+    if (!plugins_ || queue_.empty())
+        return;
+    stopAlarmVideo();
+    const IpcItem& camera = queue_.back();
+    const std::u16string factory = toWide(camera.factory);
+    IxPlugin* plugin = camera.factory.isEmpty() ? nullptr : plugins_->findPlugin(factory.c_str());
+    if (!plugin) {
+        paneText_->setText(alarmFormat("sAlarmPop_NoPlugin", {camera.factory}));
+        return;
+    }
+    if (!plugin->isInitialized())
+        plugin->initialize();
+    const QString key = keyOf(camera);
+    auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) {
+        return k.key == key && k.plugin == plugin;
+    });
+    IxDevice* player = nullptr;
+    if (found != kept_.end() && found->player->getLoginHandle() >= 0) {
+        player = found->player;
+        Kept k = *found;
+        kept_.erase(found);
+        kept_.push_back(k);  // the most recent last
+    } else {
+        if (found != kept_.end()) {
+            found->plugin->removePlayer(found->player);
+            kept_.erase(found);
+        }
+        player = plugin->createPlayer();
+        if (!player)
+            return;
+        player->setIP(toWide(camera.ip).c_str());
+        player->setPort(toWide(QString::number(camera.port)).c_str());
+        player->setUserName(toWide(camera.userName).c_str());
+        player->setPassword(toWide(camera.password).c_str());
+        player->setChannel(camera.channel);
+        const int handle = player->login();
+        player->setLoginHandle(handle);
+        if (handle < 0) {
+            plugin->removePlayer(player);
+            paneText_->setText(alarmText("sAlarm_LonginErr"));
+            return;
+        }
+        kept_.push_back({plugin, player, key});
+        while (int(kept_.size()) > kMaxKeptPlayers) {
+            kept_.front().player->stopPlay();
+            kept_.front().plugin->removePlayer(kept_.front().player);
+            kept_.erase(kept_.begin());
+        }
+    }
+    player->setPlayWindow(paneHandle());
+    if (player->startPlay() >= 0)
+        playing_ = camera.ip;
+}
+
+}  // namespace vx::alarms

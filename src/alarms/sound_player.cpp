@@ -1,0 +1,71 @@
+#include "alarms/sound_player.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace vx::alarms {
+
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent), program_(QStringLiteral("ffplay")) {}
+
+SoundPlayer::~SoundPlayer() {
+    stop();
+}
+
+bool SoundPlayer::playing() const {
+    return process_ && process_->state() != QProcess::NotRunning;
+}
+
+void SoundPlayer::stop() {
+    if (!process_)
+        return;
+    QProcess* p = process_;
+    process_ = nullptr;
+    p->disconnect(this);
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(1000);
+    }
+    delete p;
+}
+
+bool SoundPlayer::play(const QString& file, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("no such file: ") + file);
+    const QString program = QFileInfo(program_).isAbsolute()
+                                ? program_
+                                : QStandardPaths::findExecutable(program_);
+    if (program.isEmpty())
+        return fail(QStringLiteral("no sound player program (") + program_ + u')');
+    stop();
+    process_ = new QProcess(this);
+    process_->setProgram(program);
+    process_->setArguments({QStringLiteral("-nodisp"), QStringLiteral("-autoexit"),
+                            QStringLiteral("-loglevel"), QStringLiteral("error"),
+                            // Absolute, so a name can never read as an option.
+                            QFileInfo(file).absoluteFilePath()});
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    QProcess* p = process_;
+    connect(p, &QProcess::finished, this, [this, p](int code, QProcess::ExitStatus status) {
+        const QString output = QString::fromLocal8Bit(p->readAll()).trimmed();
+        if (process_ == p) {
+            process_ = nullptr;
+            p->deleteLater();
+        }
+        Q_EMIT finished(status == QProcess::NormalExit && code == 0, output);
+    });
+    process_->start();
+    if (!process_->waitForStarted(3000)) {
+        const QString why = process_->errorString();
+        stop();
+        return fail(why);
+    }
+    return true;
+}
+
+}  // namespace vx::alarms

@@ -1,0 +1,214 @@
+// The alarm configuration dialog "功能参数配置" driven through its controls' operations:
+// which linkage entries survive OK, how choices exclude each other, host duplicates, host
+// deletion taking its entries, and a failed save keeping the dialog open.
+
+#include "alarms/alarm_config_dialog.h"
+#include "testsupport/recording_prompts.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace vx::alarms {
+namespace {
+
+class AlarmDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous = setPromptService(prompts); }
+    void TearDown() override { setPromptService(previous); }
+
+    AlarmDialogContext context() {
+        AlarmDialogContext c;
+        c.load = [this](AlarmConfig& config, QString*) {
+            config = stored;
+            return true;
+        };
+        c.save = [this](const AlarmConfig& config, QString* error) {
+            if (!saveError.isEmpty()) {
+                *error = saveError;
+                return false;
+            }
+            saved = config;
+            return true;
+        };
+        c.login = [this](const HostInfo& h) {
+            logins << h.host;
+            AlarmRuntime::LoginResult r;
+            r.ok = !h.password.isEmpty() && h.host != QLatin1String("10.0.0.99");
+            r.inputs = r.ok ? 16 : 0;
+            return r;
+        };
+        c.devices = buildDeviceList({
+            {true, QStringLiteral("Gate camera"), QStringLiteral("10.0.0.31"), 8000,
+             QStringLiteral("cam"), QStringLiteral("cpw"), 1, QStringLiteral("HKNetSDK")},
+            {false, QStringLiteral("VGA 1"), QStringLiteral("InCard_1.0"), 1, {}, {}, 0, {}},
+        });
+        c.plans = buildPlanList({{QStringLiteral("Night"), QStringLiteral("{PLAN-1}")}});
+        c.screenCount = 4;
+        return c;
+    }
+    static HostInfo host(const QString& name, const QString& address) {
+        HostInfo h;
+        h.hostName = name;
+        h.host = address;
+        h.userName = QStringLiteral("admin");
+        h.password = QStringLiteral("pw");
+        return h;
+    }
+
+    std::shared_ptr<test::RecordingPrompts> prompts = std::make_shared<test::RecordingPrompts>();
+    std::shared_ptr<PromptService> previous;
+    AlarmConfig stored, saved;
+    QString saveError;
+    QStringList logins;
+};
+
+TEST_F(AlarmDialogTest, CandidateListsAreNumberedCamerasFirst) {
+    const auto c = context();
+    ASSERT_EQ(c.devices.size(), 2u);
+    EXPECT_EQ(c.devices[0].foreText, QStringLiteral("1. Gate camera"));
+    EXPECT_EQ(c.devices[0].keyName, QStringLiteral("IPC"));
+    EXPECT_EQ(c.devices[0].keyValue4, QStringLiteral("1"));
+    EXPECT_EQ(c.devices[1].foreText, QStringLiteral("2. VGA 1"));
+    EXPECT_EQ(c.devices[1].keyValue, QStringLiteral("InCard_1.0"));
+    EXPECT_EQ(c.plans[0].foreText, QStringLiteral("1. Night"));
+    EXPECT_EQ(noneMarker(), QStringLiteral("<无>"));
+}
+
+TEST_F(AlarmDialogTest, WhichEntriesSurviveOk) {
+    AlarmCfgItem onlyInput;  // a host and an input: kept
+    onlyInput.alarmHostName = QStringLiteral("Hall");
+    AlarmCfgItem ipcNothing = onlyInput;  // "IPC" without address, scene, screen or plan
+    ipcNothing.sourceType = QStringLiteral("IPC");
+    AlarmCfgItem inputNoSource = onlyInput;  // "INPUT" without an input
+    inputNoSource.sourceType = QStringLiteral("INPUT");
+    inputNoSource.screenId = 2;
+    AlarmCfgItem noHost;
+    noHost.sceneId = 3;
+    AlarmCfgItem ipcScene = ipcNothing;
+    ipcScene.sceneId = 3;
+    const struct {
+        AlarmCfgItem item;
+        bool kept;
+    } cases[] = {{onlyInput, true}, {ipcNothing, false}, {inputNoSource, false},
+                 {noHost, false},   {ipcScene, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(keepLinkageEntry(c.item), c.kept);
+}
+
+TEST_F(AlarmDialogTest, ChoicesExcludeEachOther) {
+    stored.hosts = {host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5"))};
+    stored.hosts[0].alarmInPortNum = 8;
+    AlarmConfigDialog dialog(AlarmConfig{}, context());
+    ASSERT_TRUE(dialog.addLink());
+    dialog.setLinkHost(0, QStringLiteral("Hall"));
+    dialog.setLinkInput(0, 3);
+    dialog.setLinkScene(0, 550);  // no scene of any group: refused
+    EXPECT_EQ(dialog.linkCopies()[0].sceneId, 0);
+    dialog.setLinkScene(0, 7);
+    EXPECT_EQ(dialog.linkCopies()[0].sceneId, 7);
+    dialog.setLinkDevice(0, QStringLiteral("2. VGA 1"));  // an input clears the scene
+    const AlarmCfgItem& e = dialog.linkCopies()[0];
+    EXPECT_EQ(e.alarmInPortNum, 2);
+    EXPECT_EQ(e.sourceType, QStringLiteral("INPUT"));
+    EXPECT_EQ(e.inputSrc, QStringLiteral("InCard_1.0"));
+    EXPECT_EQ(e.sceneId, 0);
+    EXPECT_EQ(e.devicePort, -1);
+    dialog.setLinkScreen(0, 2);
+    EXPECT_EQ(dialog.linkCopies()[0].screenId, 2);
+    dialog.setLinkPlan(0, QStringLiteral("1. Night"));  // a plan drops the input and screen
+    EXPECT_EQ(dialog.linkCopies()[0].vxProjectId, QStringLiteral("{PLAN-1}"));
+    EXPECT_TRUE(dialog.linkCopies()[0].sourceType.isEmpty());
+    EXPECT_TRUE(dialog.linkCopies()[0].inputSrc.isEmpty());
+    EXPECT_EQ(dialog.linkCopies()[0].screenId, 0);
+    dialog.setLinkDevice(0, QStringLiteral("1. Gate camera"));
+    dialog.setLinkFlags(0, 1, 1, 0);
+    EXPECT_EQ(dialog.linkCopies()[0].deviceIP, QStringLiteral("10.0.0.31"));
+    EXPECT_EQ(dialog.linkCopies()[0].deviceChannel, 1);
+    EXPECT_EQ(dialog.linkCopies()[0].sdkName, QStringLiteral("HKNetSDK"));
+    // The tree shows the copy.
+    EXPECT_EQ(dialog.linkTree()->topLevelItem(0)->text(5), QStringLiteral("1. Night"));
+    EXPECT_EQ(dialog.linkTree()->topLevelItem(0)->text(2), QStringLiteral("1. Gate camera"));
+
+    ASSERT_TRUE(dialog.commit());
+    ASSERT_EQ(saved.items.size(), 1u);
+    EXPECT_EQ(saved.items[0].vxProjectId, QStringLiteral("{PLAN-1}"));
+    EXPECT_EQ(saved.items[0].playVoice, 1);
+    EXPECT_EQ(saved.items[0].sendEmail, 1);
+}
+
+TEST_F(AlarmDialogTest, HostsAreUniqueByNameAndAddressAndLogInOnAdd) {
+    AlarmConfigDialog dialog(AlarmConfig{}, context());
+    EXPECT_FALSE(dialog.addLink());  // no host yet
+    EXPECT_EQ(prompts->texts().last(), QStringLiteral("没有配置网络报警主机！"));
+    ASSERT_TRUE(dialog.addHost(host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5"))));
+    EXPECT_EQ(dialog.hostCopies()[0].alarmInPortNum, 16);
+    EXPECT_FALSE(dialog.addHost(host(QStringLiteral("Other"), QStringLiteral("10.0.0.5"))));
+    EXPECT_FALSE(dialog.addHost(host(QStringLiteral("Hall"), QStringLiteral("10.0.0.6"))));
+    EXPECT_EQ(prompts->texts().last(), QStringLiteral("网络报警主机：“Hall”已存在，请不要重复添加！"));
+    // A host that does not answer: added only when the operator says so.
+    prompts->answers = {PromptButton::No, PromptButton::Yes};
+    EXPECT_FALSE(dialog.addHost(host(QStringLiteral("Far"), QStringLiteral("10.0.0.99"))));
+    EXPECT_TRUE(dialog.addHost(host(QStringLiteral("Far"), QStringLiteral("10.0.0.99"))));
+    EXPECT_EQ(dialog.hostCopies().back().alarmInPortNum, 0);
+    EXPECT_TRUE(prompts->texts().last().endsWith(QStringLiteral("连接该报警主机失败，是否强制添加？")));
+    // An edit to another host's address is refused and leaves the host as it was.
+    EXPECT_FALSE(dialog.editHost(1, host(QStringLiteral("Far"), QStringLiteral("10.0.0.5"))));
+    EXPECT_EQ(dialog.hostCopies()[1].host, QStringLiteral("10.0.0.99"));
+
+    ASSERT_TRUE(dialog.commit());
+    ASSERT_EQ(saved.hosts.size(), 2u);
+    EXPECT_EQ(saved.hosts[0].factory, QStringLiteral("HKNETSDK"));
+}
+
+TEST_F(AlarmDialogTest, DeletingHostsTakesTheirEntriesAndEverySelectedRow) {
+    stored.hosts = {host(QStringLiteral("A"), QStringLiteral("10.0.0.1")),
+                    host(QStringLiteral("B"), QStringLiteral("10.0.0.2"))};
+    for (const char* name : {"A", "B", "A"}) {
+        AlarmCfgItem e;
+        e.alarmHostName = QLatin1String(name);
+        e.sceneId = 1;
+        stored.items.push_back(e);
+    }
+    AlarmConfigDialog dialog(AlarmConfig{}, context());
+    EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 3);
+    dialog.deleteHosts({0});
+    EXPECT_EQ(dialog.hostCopies().size(), 1u);
+    ASSERT_EQ(dialog.linkCopies().size(), 1u);
+    EXPECT_EQ(dialog.linkCopies()[0].alarmHostName, QStringLiteral("B"));
+    EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 1);
+
+    ASSERT_TRUE(dialog.addLink());
+    ASSERT_TRUE(dialog.addLink());
+    dialog.deleteLinks({0, 2});
+    EXPECT_EQ(dialog.linkCopies().size(), 1u);
+    EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 1);
+}
+
+TEST_F(AlarmDialogTest, MailValuesAreTakenOnlyWhenComplete) {
+    stored.smtp = QStringLiteral("old.example.org");
+    stored.port = 25;
+    AlarmConfigDialog dialog(AlarmConfig{}, context());
+    dialog.field("ctedSMTP")->setText(QStringLiteral("new.example.org"));
+    ASSERT_TRUE(dialog.commit());
+    EXPECT_EQ(saved.smtp, QStringLiteral("old.example.org"));  // incomplete: the old values
+    for (auto [name, value] : {std::pair{"ctedTo", "a@x.org"}, std::pair{"ctedFrom", "c@x.org"},
+                               std::pair{"ctedUserName", "u"}, std::pair{"ctedPassword", "p"},
+                               std::pair{"ctedPort", "587"}})
+        dialog.field(name)->setText(QLatin1String(value));
+    dialog.setSplitIndex(2);
+    ASSERT_TRUE(dialog.commit());
+    EXPECT_EQ(saved.smtp, QStringLiteral("new.example.org"));
+    EXPECT_EQ(saved.port, 587);
+    EXPECT_EQ(saved.splitStyle, 9);
+}
+
+TEST_F(AlarmDialogTest, AFailedSaveIsShownAndKeepsTheDialog) {
+    AlarmConfigDialog dialog(AlarmConfig{}, context());
+    saveError = QStringLiteral("disk full");
+    EXPECT_FALSE(dialog.commit());
+    EXPECT_EQ(prompts->texts().last(), QStringLiteral("报警配置保存失败：disk full"));
+}
+
+}  // namespace
+}  // namespace vx::alarms

@@ -51,6 +51,41 @@ void ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) 
     // Leaving the scope stops the workers still waiting for a card and joins them.
 }
 
+std::vector<SendJob> sceneSendJobs(const CellScene& scene, const SourceLookup& lookup,
+                                   SendMode mode,
+                                   const std::function<QString(const QString& ip)>& cardUrl) {
+    std::vector<SendJob> jobs;
+    for (const QString& card : scene.cardIpList()) {
+        QString json[2];
+        int counts[2] = {0, 0};
+        for (const CellItem& w : scene.items) {
+            if (w.cardIp != card)
+                continue;
+            const auto built = buildChannelJson(w, lookup);
+            if (!built || built->json.isEmpty())
+                continue;
+            const int o = built->hdmiId == 1 ? 0 : 1;
+            if (json[o].isEmpty())
+                counts[o] = built->count;
+            else
+                json[o] += u',';
+            json[o] += built->json;
+        }
+        for (int o = 0; o < 2; ++o) {
+            if (json[o].isEmpty())
+                continue;
+            SendJob j;
+            j.url = cardUrl(card);
+            j.mode = mode;
+            j.hdmiId = o + 1;
+            j.channelCount = counts[o];
+            j.channelJson = json[o];
+            jobs.push_back(j);
+        }
+    }
+    return jobs;
+}
+
 int readTourIndex(const EncryptIniFile& ini) {
     return ini.readInteger(kTourSection, kTourIndexKey, 1);
 }
@@ -200,37 +235,13 @@ void SceneTour::runScene(int idx, SendMode mode) {
         decoderDebugLog(QStringLiteral("所有切换线程执行完毕."));
     }
     const SendMode listMode = mode == SendMode::Apply ? SendMode::PreConnect : mode;
-    std::vector<SendJob> jobs;
+    const std::vector<SendJob> jobs =
+        sceneSendJobs(*scene, lookup_, listMode, [this](const QString& ip) { return cardUrl(ip); });
     QStringList cards;
-    for (const QString& card : scene->cardIpList()) {
-        QString json[2];
-        int counts[2] = {0, 0};
-        for (const CellItem& w : scene->items) {
-            if (w.cardIp != card)
-                continue;
-            const auto built = buildChannelJson(w, lookup_);
-            if (!built || built->json.isEmpty())
-                continue;
-            const int o = built->hdmiId == 1 ? 0 : 1;
-            if (json[o].isEmpty())
-                counts[o] = built->count;
-            else
-                json[o] += u',';
-            json[o] += built->json;
-        }
-        for (int o = 0; o < 2; ++o) {
-            if (json[o].isEmpty())
-                continue;
-            SendJob j;
-            j.url = cardUrl(card);
-            j.mode = listMode;
-            j.hdmiId = o + 1;
-            j.channelCount = counts[o];
-            j.channelJson = json[o];
-            jobs.push_back(j);
-            if (!cards.contains(card))
-                cards << card;
-        }
+    for (const SendJob& j : jobs) {
+        const QString card = j.url.section(u'/', 2).section(u':', 0, 0);
+        if (!cards.contains(card))
+            cards << card;
     }
     if (!jobs.empty())
         sender_.runBatch(jobs, kTourBatchWaitMs);

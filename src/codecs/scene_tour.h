@@ -49,6 +49,12 @@ private:
     const std::atomic<bool>* stop_;
 };
 
+// The jobs that put a scene on its cards: per card (in window order) and output, the channel
+// objects of its windows; `cardUrl` gives a card's base URL.
+std::vector<SendJob> sceneSendJobs(const CellScene& scene, const SourceLookup& lookup,
+                                   SendMode mode,
+                                   const std::function<QString(const QString& ip)>& cardUrl);
+
 inline constexpr int kTourBatchWaitMs = 5000;
 inline constexpr int kTourFirstDwellSec = 20;
 

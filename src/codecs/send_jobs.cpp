@@ -11,8 +11,8 @@
 
 namespace vx::codecs {
 
-void runSendJob(const SendJob& job, const std::atomic<bool>* stop,
-                const std::function<void(DecoderHelper&)>& configure) {
+int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
+               const std::function<void(DecoderHelper&)>& configure) {
     DecoderHelper d;
     d.baseUrl = job.url;
     d.useHttp = true;
@@ -21,29 +21,30 @@ void runSendJob(const SendJob& job, const std::atomic<bool>* stop,
         configure(d);
     const auto stopped = [stop] { return stop && stop->load(); };
     if (job.preConnect) {
-        d.preConnectChannels(job.hdmiId, completeChannelList(job.channelJson, job.channelCount));
+        const int r =
+            d.preConnectChannels(job.hdmiId, completeChannelList(job.channelJson, job.channelCount));
         QElapsedTimer t;
         t.start();
         while (!stopped() && t.elapsed() < job.preConnectDelayMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!stopped())
-            d.applyPreConnect();
-        return;
+        if (stopped())
+            return -1;
+        const int applied = d.applyPreConnect();
+        return r != 0 ? r : applied;
     }
     switch (job.mode) {
         case SendMode::Switch:
-            d.setChannelConfig(job.hdmiId, completeChannelList(job.channelJson, job.channelCount));
-            break;
+            return d.setChannelConfig(job.hdmiId,
+                                      completeChannelList(job.channelJson, job.channelCount));
         case SendMode::Apply:
-            d.applyPreConnect();
-            break;
+            return d.applyPreConnect();
         case SendMode::PreConnect:
-            d.preConnectChannels(job.hdmiId,
-                                 completeChannelList(job.channelJson, job.channelCount));
-            break;
+            return d.preConnectChannels(job.hdmiId,
+                                        completeChannelList(job.channelJson, job.channelCount));
         case SendMode::None:
             break;
     }
+    return 0;
 }
 
 struct SendBatch::Worker {
@@ -51,6 +52,7 @@ struct SendBatch::Worker {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    int result = -1;
 };
 
 SendBatch::SendBatch(std::function<void(DecoderHelper&)> configure)
@@ -68,12 +70,21 @@ void SendBatch::start(const SendJob& job) {
     auto w = std::make_unique<Worker>();
     Worker* raw = w.get();
     raw->thread = std::thread([this, raw, job] {
-        runSendJob(job, &stop_, configure_);
+        const int r = runSendJob(job, &stop_, configure_);
         std::lock_guard lock(raw->mutex);
+        raw->result = r;
         raw->finished = true;
         raw->done.notify_all();
     });
     workers_.push_back(std::move(w));
+}
+
+int SendBatch::result(int i) const {
+    if (i < 0 || i >= size())
+        return -1;
+    Worker& w = *workers_[size_t(i)];
+    std::lock_guard lock(w.mutex);
+    return w.finished ? w.result : -1;
 }
 
 bool SendBatch::waitAll(int timeoutMs) {

@@ -36,8 +36,9 @@ struct SendJob {
 };
 
 // Runs one job on the calling thread with its own client; the stop flag ends waits early.
-// `configure` may adjust the client (time-outs) before use.
-void runSendJob(const SendJob& job, const std::atomic<bool>* stop,
+// `configure` may adjust the client (time-outs) before use. The card's result: 0 done, -1 no
+// answer, a positive code from the card (the first failing message's).
+int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
                 const std::function<void(DecoderHelper&)>& configure = {});
 
 class SendBatch {
@@ -52,6 +53,8 @@ public:
     bool waitAll(int timeoutMs);
     void stop();
     int size() const { return static_cast<int>(workers_.size()); }
+    // The result of the i-th job started; -1 while it runs.
+    int result(int i) const;
 
 private:
     struct Worker;

@@ -296,6 +296,8 @@ void BoxLogViewer::showPage(int got, int total, const QJsonArray& logs, const QS
     for (const QJsonValue& v : logs)
         new QTreeWidgetItem(lstSrvList, boxLogFields(++n, v.toObject()));
     miExport->setEnabled(n > 0);
+    for (int c = 0; c < 3; ++c)
+        lstSrvList->resizeColumnToContents(c);
     updateLabel();
     Q_EMIT pageLoaded(true);
 }

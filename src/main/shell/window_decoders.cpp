@@ -44,6 +44,7 @@
 #include "main/shell/nav_group_model.h"
 #include "main/shell/nav_group_table.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_scene_cycle.h"
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/custom_source_panel.h"
@@ -170,6 +171,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
 }
 
 WindowDecoders::~WindowDecoders() {
+    sceneCycle_.reset();
     // Exchanges in progress end and no answer arrives after this.
     commands_.reset();
     worker_.reset();
@@ -400,6 +402,9 @@ void WindowDecoders::wirePopup() {
             return edit;
         };
     }
+    if (CatalogueSources* catalogue = decoderCatalogue(*services))
+        sceneCycle_ =
+            std::make_unique<WindowSceneCycle>(window_, catalogue->catalogue(), worker_.get());
     connect(panel, &codecs::DecoderSourcePanel::synCycleRequested, this, [this, panel] {
         codecs::SynCycleSteps steps;
         // The IP scene cycle runs while its popup item is down.
@@ -407,7 +412,7 @@ void WindowDecoders::wirePopup() {
             return panel->btnActiveIPSynCycle->isChecked() || (ipCycle_ && ipCycle_->running());
         };
         steps.showInformation = [this](const QString& t) { vx::showInformation(t, &window_); };
-        steps.showSynCycleDialog = [] { return false; };  // no cycling dialog in this console
+        steps.showSynCycleDialog = [this] { return sceneCycle_ && sceneCycle_->openEditor(); };
         steps.notAvailable = [this] { showFeatureNotAvailable(&window_); };
         codecs::runSynCycleCommand(steps);
     });

@@ -41,6 +41,7 @@ class SourceSwitching;
 class WallOperations;
 class WindowConnection;
 class WindowSourcePanels;
+class WindowSceneCycle;
 class WindowWallOps;
 
 class WindowDecoders : public QObject {
@@ -126,6 +127,7 @@ private:
     WindowConnection& connection_;
     codecs::CodecCardInventory codecCards_;
     std::shared_ptr<codecs::CardWorker> worker_;
+    std::unique_ptr<WindowSceneCycle> sceneCycle_;
     std::unique_ptr<codecs::DecoderCardCommands> commands_;
     BusyCursor busyCursor_{Qt::WaitCursor};
     std::unique_ptr<codecs::IpSceneCycle> ipCycle_;

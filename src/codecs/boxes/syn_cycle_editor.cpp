@@ -5,6 +5,7 @@
 #include "codecs/decoder_texts.h"
 #include "codecs/job_thread.h"
 #include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_inputs.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/ui/prompt.h"
 
@@ -64,18 +65,7 @@ SynCycleSetup loadSynCycleSetup(const QString& path) {
 }
 
 int synModeWindowCount(int mode) {
-    switch (mode) {
-        case 1:
-            return 4;
-        case 2:
-            return 2;
-        case 3:
-            return 9;
-        case 4:
-            return 16;
-        default:
-            return 0;
-    }
+    return paneCount(decModeFromInt(mode));
 }
 
 SynCycleEditor::SynCycleEditor(SynCycleArgs args, QWidget* parent)

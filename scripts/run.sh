@@ -30,6 +30,7 @@ matrix_emulator="$build_dir/tools/matrix-emulator"
 codec_emulator="$build_dir/tools/codec-emulator"
 prepare="$build_dir/tools/prepare-run-data"
 panels="$build_dir/tools/panel-emulator"
+relay="$build_dir/tools/relay-emulator"
 for program in "$console" "$emulator" "$matrix_emulator" "$codec_emulator" "$prepare" "$panels"; do
   if [ ! -x "$program" ]; then
     echo "$program is not built." >&2
@@ -101,6 +102,13 @@ if [ -x "$platforms" ]; then
     --cameras 24 >"$platforms_log" 2>&1 &
   platforms_pid=$!
 fi
+# The hot-standby pair's power relay (eight ports; port 2, device 2's, starts switched off).
+relay_log="$build_dir/run-relay.log"
+relay_pid=""
+if [ -x "$relay" ]; then
+  "$relay" --tcp-port 0 --off 2 >"$relay_log" 2>&1 &
+  relay_pid=$!
+fi
 capture_pid=""
 media_pid=""
 rtsp_pid=""
@@ -116,6 +124,10 @@ stop_emulator() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  if [ -n "$relay_pid" ]; then
+    kill "$relay_pid" 2>/dev/null || true
+    wait "$relay_pid" 2>/dev/null || true
+  fi
   if [ -n "$rtsp_pid" ]; then
     kill "$rtsp_pid" 2>/dev/null || true
     wait "$rtsp_pid" 2>/dev/null || true
@@ -174,7 +186,14 @@ panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 panel_tcp_port=$(sed -n 's/.* tcp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 
-"$prepare" --data-root "$data_root" --controller-port "$udp_port" \
+relay_args=()
+if [ -n "$relay_pid" ]; then
+  relay_ready=$(wait_ready relay-emulator "$relay_log" "$relay_pid" "relay emulator")
+  echo "$relay_ready"
+  relay_args=(--relay-port "$(sed -n 's/.*127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' <<<"$relay_ready")")
+fi
+
+"$prepare" --data-root "$data_root" --controller-port "$udp_port" "${relay_args[@]}" \
   --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
   --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \

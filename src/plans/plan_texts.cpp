@@ -58,21 +58,6 @@ std::span<const PlanText> planTexts() {
     return kPlanTexts;
 }
 
-QString tableText(std::span<const PlanText> table, std::once_flag& registered, const char* name) {
-    std::call_once(registered, [table] {
-        std::vector<RegisteredText> texts;
-        texts.reserve(table.size());
-        for (const PlanText& t : table)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-    });
-    for (const PlanText& t : table) {
-        if (qstrcmp(t.name, name) == 0)
-            return resText(name, QString::fromUtf16(t.chinese));
-    }
-    return resText(name);
-}
-
 QString planText(const char* name) {
     static std::once_flag registered;
     return tableText(kPlanTexts, registered, name);

@@ -3,26 +3,22 @@
 // keys of the language files), with the built-in Chinese text and the English text the
 // language files carry.
 
+#include "foundation/lang/text_table.h"
+
 #include <QString>
 #include <mutex>
 #include <span>
 
 namespace vx::plans {
 
-struct PlanText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using PlanText = TranslatedText;
 
 // Every text of the plans, in registration order.
 std::span<const PlanText> planTexts();
 
 // The current language's text of a name of planTexts() (registered on first use).
 QString planText(const char* name);
-// The current language's text of a name of `table`; the table's names are registered with the
-// language manager on the first call that passes its `registered` flag.
-QString tableText(std::span<const PlanText> table, std::once_flag& registered, const char* name);
+using vx::tableText;
 
 // Step kinds' default captions.
 QString ctrlItemCaption();              // "拼接器场景调用"

@@ -210,6 +210,27 @@ TEST_F(UsersFixture, SyncedFileReplacesTheAccountsAndIsRemoved) {
     EXPECT_FALSE(QFile::exists(UserMgr::syncFileName()));
 }
 
+TEST_F(UsersFixture, SyncedFileThatIsNoUsableAccountFileIsSetAside) {
+    writeOldFile({{"Local", "a", 0, 15}});
+    const QByteArray local = root.read(QStringLiteral("Config/UserData.vdt"));
+    // Bytes that are no account file, and a file without any administrator.
+    writeOldFile({{"OnlyUser", "u", 2, 15}});
+    const QByteArray noAdmin = root.read(QStringLiteral("Config/UserData.vdt"));
+    EXPECT_TRUE(UserMgr::isUsableAccountFile(local));
+    for (const QByteArray& received : {QByteArray("junk"), noAdmin}) {
+        root.write(QStringLiteral("Config/UserData.vdt"), local);
+        root.write(QStringLiteral("Config/sync/UserData.vdt"), received);
+        EXPECT_FALSE(UserMgr::isUsableAccountFile(received));
+        {
+            auto users = open();
+            EXPECT_EQ(users->indexOf(QStringLiteral("Local")), 0);
+        }
+        EXPECT_FALSE(QFile::exists(UserMgr::syncFileName()));
+        for (const QString& f : QDir(root.file(QStringLiteral("Config/sync"))).entryList(QDir::Files))
+            QFile::remove(root.file(QStringLiteral("Config/sync/") + f));
+    }
+}
+
 TEST_F(UsersFixture, DamagedFileIsKeptAsideAndNotOverwritten) {
     const QByteArray junk("\xAA\x55\xFF\x00TPF0 broken", 15);
     root.write(QStringLiteral("Config/UserData.vdt"), junk);

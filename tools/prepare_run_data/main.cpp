@@ -47,6 +47,7 @@
 #include "matrix_data.h"
 #include "plan_data.h"
 #include "run_extras.h"
+#include "standby_data.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("platforms"),
          QStringLiteral("The platform emulator: address,pellan port,dornel port,http port,onvif port."),
          QStringLiteral("list")},
+        {QStringLiteral("relay-port"), QStringLiteral("The power relay emulator's TCP port."),
+         QStringLiteral("port")},
         {QStringLiteral("device-id"),
          QStringLiteral("The controller whose wall and decoder-card scenes are configured."),
          QStringLiteral("id"), QStringLiteral("12-34-56-78")},
@@ -303,6 +306,11 @@ int main(int argc, char** argv) {
             return failWith(QStringLiteral("--smtp needs address:port"));
         if (!vx::run::enableLocalPlayback() || !vx::run::writeAlarmData(alarm))
             return failWith(QStringLiteral("cannot write the alarm configuration below ") + root);
+    }
+    if (parser.isSet(QStringLiteral("relay-port"))) {
+        const auto relayPort = portValue(parser, QStringLiteral("relay-port"));
+        if (!relayPort || !vx::run::writeStandbyAndSync(*relayPort))
+            return failWith(QStringLiteral("cannot write the hot-standby relay below ") + root);
     }
     std::printf("prepare-run-data: %s ready\n", qPrintable(root));
     return 0;

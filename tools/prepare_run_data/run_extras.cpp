@@ -1,6 +1,8 @@
 #include "run_extras.h"
 
 #include "alarms/alarm_texts.h"
+#include "backup/backup_texts.h"
+#include "codecs/accounts/box_user_form.h"
 #include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
@@ -280,6 +282,10 @@ bool writeLanguages(const QString& dataRoot) {
         for (const alarms::AlarmText& t : table)
             english += QByteArray(t.name) + "=" + t.english + "\n";
     }
+    for (const backup::BackupText& t : backup::backupTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
+    for (const codecs::BoxAccountText& t : codecs::boxAccountTexts())
+        english += QByteArray(t.name) + "=" + t.english + "\n";
     // Chinese: the console's own texts; the file names the language and the registered texts.
     QByteArray chinese = QStringLiteral("!LanguageID=2052\n!LanguageName=中文\n").toUtf8();
     for (const auto& [name, text] : kChineseTexts)
@@ -308,6 +314,10 @@ bool writeLanguages(const QString& dataRoot) {
         for (const alarms::AlarmText& t : table)
             chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     }
+    for (const backup::BackupText& t : backup::backupTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
+    for (const codecs::BoxAccountText& t : codecs::boxAccountTexts())
+        chinese += QByteArray(t.name) + "=" + QString::fromUtf16(t.chinese).toUtf8() + "\n";
     return writeIfChanged(lang.filePath(QStringLiteral("English/Veltrix.txt")), english) &&
            writeIfChanged(lang.filePath(QStringLiteral("Chinese/Veltrix.txt")), chinese);
 }

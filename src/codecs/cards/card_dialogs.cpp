@@ -2,6 +2,7 @@
 
 #include "codecs/boxes/box_settings_dlg.h"
 #include "codecs/boxes/stream_dialogs.h"
+#include "codecs/accounts/box_user_form.h"
 
 #include "codecs/cards/decoder_cfg_form.h"
 #include "codecs/preview/pre_like_cfg_form.h"
@@ -31,6 +32,17 @@ std::optional<bool> CodecCardDialogs::encoderVideo(const QString& ip, int index)
 
 std::optional<bool> CodecCardDialogs::encoderOsd(const QString& ip, int, int index) {
     return showOsdParamDlg(ip, index, env_, {}, parent_);
+}
+
+std::optional<bool> CodecCardDialogs::encoderUsers(const QString& ip, int) {
+    if (!boxAccount)
+        return std::nullopt;
+    BoxAccountOptions options;
+    options.boxIP = ip;
+    std::tie(options.superUser, options.superPass) = boxAccount();
+    BoxUserForm form(options, parent_);
+    form.exec();
+    return true;
 }
 
 }  // namespace vx::codecs

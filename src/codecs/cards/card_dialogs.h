@@ -7,6 +7,9 @@
 #include "codecs/boxes/box_worker.h"
 #include "codecs/cards/decoder_card_actions.h"
 
+#include <functional>
+#include <utility>
+
 class QWidget;
 
 namespace vx::codecs {
@@ -16,10 +19,14 @@ public:
     explicit CodecCardDialogs(QWidget* parent, BoxEnv env = {})
         : parent_(parent), env_(std::move(env)) {}
 
+    // The console's account for boxes (user, password).
+    std::function<std::pair<QString, QString>()> boxAccount;
+
     bool editChannelPrefer(QStringList& lines) override;
     bool editCardNetwork(QByteArray& record, bool extended) override;
     std::optional<bool> encDecParam(const EncDecParamArgs& args) override;
-    std::optional<bool> encoderUsers(const QString&, int) override { return std::nullopt; }
+    // The box account dialog, with the console's box account from `boxAccount`.
+    std::optional<bool> encoderUsers(const QString& ip, int channel) override;
     std::optional<bool> encoderVideo(const QString& ip, int index) override;
     std::optional<bool> encoderOsd(const QString& ip, int osdChannel, int index) override;
     std::optional<bool> encoderRelation(bool, bool) override { return std::nullopt; }

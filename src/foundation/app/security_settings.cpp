@@ -29,6 +29,7 @@ SecuritySettings loadSecuritySettings() {
         s.encDecDefaultUser = defaults.encDecDefaultUser;
         s.encDecDefaultPassword = defaults.encDecDefaultPassword;
     }
+    s.syncSecret = ini.readString(section, QStringLiteral("SyncSecret"));
     if (s.mailTimeoutMs <= 0)
         s.mailTimeoutMs = SecuritySettings{}.mailTimeoutMs;
     return s;

@@ -13,6 +13,8 @@
 //   AutoLoginUser          empty: "NLOGIN" shows the login form anyway
 //   EncDecDefaultUser      "Rk7mWq2TbXe9LsPa"
 //   EncDecDefaultPassword  "Hv4NcJ8yDu3GfZo6"
+//   SyncSecret             empty: data sync between consoles is refused (both consoles
+//                          need the same secret)
 
 #include <QString>
 
@@ -26,6 +28,7 @@ struct SecuritySettings {
     QString autoLoginUser;
     QString encDecDefaultUser = QStringLiteral("Rk7mWq2TbXe9LsPa");
     QString encDecDefaultPassword = QStringLiteral("Hv4NcJ8yDu3GfZo6");
+    QString syncSecret;
 };
 
 // Reads the settings from "Config/Setting.ini" below the data root (defaults for what is

@@ -33,15 +33,33 @@ QString UserMgr::syncFileName() {
     return configFile(QStringLiteral("sync/UserData.vdt"));
 }
 
+bool UserMgr::isUsableAccountFile(QByteArrayView bytes) {
+    UserMgr probe;
+    if (!probe.loadFromStream(bytes) || probe.UserCollection.count() == 0)
+        return false;
+    bool admin = false;
+    for (int i = 0; i < probe.UserCollection.count(); ++i) {
+        const UserItem& u = probe.UserCollection.at(i);
+        if (u.UserName.trimmed().isEmpty())
+            return false;
+        admin = admin || u.UserType == 0;
+    }
+    return admin;
+}
+
 UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(fileName) {
-    // A file received by data sync replaces the account file.
+    // A file received by data sync replaces the account file when it is a usable one.
     const QString sync =
         resolveCaseInsensitive(QFileInfo(fileName_).absolutePath(),
                                QStringLiteral("sync/") + QFileInfo(fileName_).fileName());
     if (QFile::exists(sync)) {
-        const auto bytes = readWholeFile(sync);
-        if (bytes && writeFileAtomic(fileName_, *bytes, FileAccess::OwnerOnly))
+        const auto bytes = readWholeFile(sync, kMaxSettingsFileBytes);
+        if (bytes && !isUsableAccountFile(*bytes)) {
+            debugLog(QStringLiteral("Users"), QStringLiteral("refused the synced account file"));
+            keepDamagedFileAside(sync);
+        } else if (bytes && writeFileAtomic(fileName_, *bytes, FileAccess::OwnerOnly)) {
             QFile::remove(sync);
+        }
     }
     if (!QFile::exists(fileName_)) {
         addDefaultAccounts(defaults);

@@ -52,6 +52,10 @@ public:
     // Saves the accounts.
     ~UserMgr() override;
 
+    // Whether bytes received from elsewhere (data sync) make an account file this console can
+    // use: it loads, and it holds at least one administrator and no account without a name.
+    static bool isUsableAccountFile(QByteArrayView bytes);
+
     static QString defaultFileName();  // Config/UserData.vdt below the data root
     static QString syncFileName();     // Config/sync/UserData.vdt
 
@@ -84,6 +88,7 @@ public:
     void declareProperties(PropertyTable& table) override;
 
 private:
+    UserMgr() = default;  // no file: a probe of bytes
     void addDefaultAccounts(const Defaults& defaults);
 
     QString fileName_;

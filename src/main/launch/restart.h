@@ -23,7 +23,15 @@ struct RestartSteps {
 
 void restartApplication(const RestartSteps& steps);
 
-// Starts this program again with the arguments it was given (the data root included).
+// Starts this program again with the arguments it was given (the data root included). The
+// new process learns this process's id and waits for it to end before it opens its files,
+// ports and devices.
 bool startSelfAgain();
+
+// The environment variable that carries the id of the process to wait for.
+inline constexpr char kRestartAfterPidVariable[] = "VX_RESTART_AFTER_PID";
+// At the start of a restarted process: waits until the process named by the variable has
+// ended (at most `timeoutMs`), and removes the variable. False when it was still running.
+bool waitForPreviousProcess(int timeoutMs = 15000);
 
 }  // namespace vx

@@ -3,7 +3,10 @@
 // consoles. The packages come with the backup feature; until then UnavailableBackupService
 // reports every operation as not done and shows nothing.
 
+#include "backup/sync_package.h"
+
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -30,11 +33,25 @@ public:
     // Nullopt when the file is not a backup package.
     virtual std::optional<int> readBackupFlags(const QString& fileName) = 0;
     virtual bool restoreFromFile(int flags, const QString& fileName) = 0;
+    // Why the last backup or restore failed (may be empty), and what the last restore
+    // skipped.
+    virtual QString lastError() const { return {}; }
+    virtual QStringList lastWarnings() const { return {}; }
     // The backup contents dialog; true on OK with the chosen flags.
     virtual bool editBackupContents(int& flags, bool snapshotPossible, bool restoreMode,
                                     QWidget* parent) = 0;
     // Opens the data sync window (not modal).
     virtual void showDataSyncForm(QWidget* parent) = 0;
+    // Opens the advanced (HTTP) data sync dialog with the peer's address; true on close
+    // with the edited address.
+    // `gatherNames` gives the names the sync text files carry.
+    virtual bool showDataSync2Form(bool groupMode, QString& remoteIP,
+                                   std::function<backup::SyncTextData()> gatherNames,
+                                   QWidget* parent) {
+        return false;
+    }
+    // How a sync that restored a package restarts the console.
+    virtual void setRestartHandler(std::function<void()> restart) {}
 };
 
 class UnavailableBackupService final : public BackupService {

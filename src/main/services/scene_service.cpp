@@ -96,6 +96,8 @@ public:
         flush_();
         return inner_->restoreFromFile(flags, fileName);
     }
+    QString lastError() const override { return inner_->lastError(); }
+    QStringList lastWarnings() const override { return inner_->lastWarnings(); }
     bool editBackupContents(int& flags, bool snapshotPossible, bool restoreMode,
                             QWidget* parent) override {
         return inner_->editBackupContents(flags, snapshotPossible, restoreMode, parent);
@@ -103,6 +105,15 @@ public:
     void showDataSyncForm(QWidget* parent) override {
         flush_();
         inner_->showDataSyncForm(parent);
+    }
+    bool showDataSync2Form(bool groupMode, QString& remoteIP,
+                           std::function<backup::SyncTextData()> gatherNames,
+                           QWidget* parent) override {
+        flush_();
+        return inner_->showDataSync2Form(groupMode, remoteIP, std::move(gatherNames), parent);
+    }
+    void setRestartHandler(std::function<void()> restart) override {
+        inner_->setRestartHandler(std::move(restart));
     }
 
 private:

@@ -1,7 +1,13 @@
 #include "main/services/settings_dialogs.h"
 
+#include "backup/hot_standby_forms.h"
+#include "backup/time_schedule_form.h"
+#include "backup/user_mgr_form.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/config/hot_standby_config.h"
 #include "foundation/config/time_schedule_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "main/services/not_available.h"
@@ -31,21 +37,36 @@ bool SettingsControllerDialogs::showIOSetting(QWidget* parent) {
 }
 
 bool SettingsControllerDialogs::showHotStandbyConfig(QWidget* parent) {
-    showFeatureNotAvailable(parent);
-    return false;
+    HotStandbyConfig& config = getHotStandbyConfig();
+    backup::HotStandbyConfigForm form(config, [&config] { return config.save(); }, parent);
+    return form.exec() == QDialog::Accepted;
 }
 
 bool SettingsControllerDialogs::showHotStandbySwitch(QWidget* parent) {
-    showFeatureNotAvailable(parent);
-    return false;
+    HotStandbyConfig& config = getHotStandbyConfig();
+    backup::HotStandbySwitchForm form(
+        config,
+        [&config](const QString& controllerIP) {
+            if (!controllerIP.isEmpty()) {
+                IniSetting& settings = getIniSetting();
+                settings.ctlSet.netIP = controllerIP;
+                settings.save();
+            }
+            return config.save();
+        },
+        parent);
+    return form.exec() == QDialog::Accepted;
 }
 
 void SettingsControllerDialogs::showDeviceInfo(QWidget* parent) {
     vx::showDeviceInfo(parent);
 }
 
-void SettingsControllerDialogs::showUserMgr(bool, QWidget* parent) {
-    showFeatureNotAvailable(parent);
+void SettingsControllerDialogs::showUserMgr(bool hasGroups, QWidget* parent) {
+    const OEMConfig& edition = getOEMConfig();
+    backup::UserMgrForm form(userMgr(),
+                             {edition.supportGroupPermit && hasGroups, edition.minUserPermit}, parent);
+    form.exec();
 }
 
 bool SettingsControllerDialogs::isVeltrixEnabled() const {
@@ -57,7 +78,10 @@ void SettingsControllerDialogs::showVeltrixForm(int rows, int cols, QWidget* par
 }
 
 void SettingsControllerDialogs::showTimeScheduleForm(QWidget* parent) {
-    showFeatureNotAvailable(parent);
+    TimeSheduleConfig& config = getTimeSheduleConfig();
+    config.loadConfig();
+    backup::TimeScheduleForm form(config, [&config] { return config.saveConfig(); }, parent);
+    form.exec();
 }
 
 void SettingsControllerDialogs::loadTimeScheduleConfig() {

@@ -1,6 +1,8 @@
 #include "main/shell/window_decoder_cards.h"
 
 #include "codecs/boxes/box_worker.h"
+#include "main/shell/enc_dec_account.h"
+
 #include "codecs/cards/card_dialogs.h"
 #include "codecs/cards/decoder_card_actions.h"
 #include "codecs/media/strm_media_server.h"
@@ -79,6 +81,10 @@ WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
     codecs::BoxEnv env;
     env.passThrough = decoders.passThrough();
     dialogs_ = std::make_unique<codecs::CodecCardDialogs>(&window, env);
+    dialogs_->boxAccount = [&window] {
+        const EncDecAccount a = ensureEncDecAccount(window.context().config());
+        return std::make_pair(a.user, a.password);
+    };
     host_ = std::make_unique<Host>(window, magr, *dialogs_);
     actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *worker, *host_);
     wire();

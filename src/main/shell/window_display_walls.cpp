@@ -1,5 +1,7 @@
 #include "main/shell/window_display_walls.h"
 
+#include "backup/backup_texts.h"
+
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/wall_automation.h"
@@ -411,8 +413,11 @@ void WindowDisplayWalls::wireActions() {
         a.setHandler(QString::fromLatin1(sequencer[tag]), [this, tag] {
             TimeSheduleConfig& schedule = getTimeSheduleConfig();
             schedule.loadConfig();
-            if (sendSequencerCommand(tag, schedule, getDeviceMagr()) == SequencerSend::Failed)
+            const SequencerSend sent = sendSequencerCommand(tag, schedule, getDeviceMagr());
+            if (sent == SequencerSend::Failed)
                 showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
+            else if (sent == SequencerSend::NothingConfigured)
+                showInformation(backup::text("STsNoCommand"), &window_);
         });
 }
 

@@ -9,12 +9,17 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/extender_tool.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/settings/device_paths.h"
+#include "main/channels/channel_data.h"
+#include "main/channels/channel_list.h"
 #include "main/rights/rights_checks.h"
+#include "scenes/scene_store.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 
 #include <QAction>
+#include <QTabWidget>
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
@@ -26,8 +31,18 @@
 
 namespace vx {
 
+namespace {
+
+// A failure text with its reason on the next line (when there is one).
+QString withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+}
+
+}  // namespace
+
 QString backupFileFilter() {
-    return QStringLiteral("备份文件(*.tcbak);;*.tcbak");
+    return resText("SBakFileFilter", QStringLiteral("备份文件(*.daved)")) +
+           QStringLiteral(";;*.daved");
 }
 
 WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
@@ -56,6 +71,7 @@ WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
     wire("actSetupUser", [this] { setupUser(); });
     wire("actDeviceInfo", [this] { deviceInfo(); });
     wire("btnDataSync", [this] { dataSync(); });
+    wire("btnAdvanceSync", [this] { advancedSync(); });
     wire("dxBarLargeButton15", [this] { extenderTool(); });
     wire("actMonitor", [this] { monitor(); });
     wire("actF2", [this] { f2(); });
@@ -63,9 +79,12 @@ WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
     wire("actRestore", [this] { restore(); });
     if (QAction* a = window.action(QStringLiteral("actUseNet")))
         a->setChecked(window.context().options().useNetOrCom);
+    window.context().services().backup->setRestartHandler(
+        [this] { hooks_.restart(restartSteps()); });
 }
 
 WindowLaunchers::~WindowLaunchers() {
+    window_.context().services().backup->setRestartHandler({});
     for (const QString& name : wired_)
         window_.actions().setHandler(name, {});
 }
@@ -188,6 +207,38 @@ void WindowLaunchers::dataSync() {
     backup->showDataSyncForm(&window_);
 }
 
+void WindowLaunchers::advancedSync() {
+    BackupService* backup = backupService();
+    if (!backup)
+        return;
+    MainContext& c = window_.context();
+    const QString section = QStringLiteral("Option");
+    const QString key = QStringLiteral("SynchronizeAddress");
+    QString remote = c.config().readString(section, key);
+    const bool groups = hooks_.hasGroups && hooks_.hasGroups();
+    auto gather = [this, groups] {
+        backup::SyncTextData d;
+        const ChannelList& list = window_.context().channels();
+        for (int i = 0; i < list.count(); ++i) {
+            const ChannelData* ch = list.at(i);
+            if (ch && !ch->isPlaceholder())
+                d.channels.append({ch->channel, ch->subChannel, ch->getDisplayName()});
+        }
+        const EncryptIniFile device(getDeviceConfigPath() + QStringLiteral("/Config.ini"), false);
+        for (int g = 0; g < (groups ? 4 : 1); ++g) {
+            for (const SceneEntry& e : scene::readNamesSection(device, scene::namesSection(g))) {
+                const QString name = e.name == u"_" ? QStringLiteral("场景%1").arg(e.id) : e.name;
+                d.scenes.append({g, e.id, name});
+            }
+            QTabWidget* tabs = window_.wallTabs();
+            d.groupCaptions << (tabs && g < tabs->count() ? tabs->tabText(g) : QString());
+        }
+        return d;
+    };
+    if (backup->showDataSync2Form(groups, remote, gather, &window_))
+        c.config().writeString(section, key, remote);
+}
+
 void WindowLaunchers::extenderTool() {
     if (!vx::extenderTool()) {
         showFeatureNotAvailable(&window_);
@@ -246,7 +297,9 @@ void WindowLaunchers::backup() {
     if (backup->backupToFile(flags, file))
         showInformation(resText("SBackupOk", QStringLiteral("数据备份成功！")), &window_);
     else
-        showError(resText("SBackupFailed", QStringLiteral("数据备份失败！")), &window_);
+        showError(withReason(resText("SBackupFailed", QStringLiteral("数据备份失败！")),
+                             backup->lastError()),
+                  &window_);
 }
 
 void WindowLaunchers::restore() {
@@ -278,7 +331,9 @@ void WindowLaunchers::restore() {
     QApplication::restoreOverrideCursor();
     window_.setEnabled(true);
     if (!ok) {
-        showError(resText("SRestoreFailed", QStringLiteral("数据恢复失败！")), &window_);
+        showError(withReason(resText("SRestoreFailed", QStringLiteral("数据恢复失败！")),
+                             backup->lastError()),
+                  &window_);
         return;
     }
     showInformation(resText("SRestoreOk", QStringLiteral("数据恢复成功，程序将自动重新启动！")),

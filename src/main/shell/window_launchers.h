@@ -47,6 +47,7 @@ public:
     void setupUser();
     void deviceInfo();
     void dataSync();
+    void advancedSync();
     void extenderTool();
     // The communications monitor (administrators only: frames can show log-in fields even
     // masked); its "停止查询" stops the input-status poll and a cleared box restarts it.

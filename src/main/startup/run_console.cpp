@@ -14,12 +14,14 @@
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
+#include "main/launch/restart.h"
 #include "main/rights/ui_rules.h"
 #include "main/services/alarm_service.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/extender_tool_service.h"
 #include "main/services/main_services.h"
 #include "main/services/meeting_service.h"
+#include "main/services/package_backup.h"
 #include "main/services/plan_service.h"
 #include "main/services/preview_service.h"
 #include "main/services/remote_console.h"
@@ -74,6 +76,8 @@ void loadProgramIcon() {
 }  // namespace
 
 int runConsole(int argc, char** argv) {
+    // A restart: the process that started this one may still be ending.
+    waitForPreviousProcess();
     const StartupSwitches switches = parseStartupSwitches(argumentList(argc, argv));
     if (switches.dataRoot)
         setDataRoot(QDir(*switches.dataRoot).absolutePath());
@@ -89,6 +93,7 @@ int runConsole(int argc, char** argv) {
     addDecoderCatalogue(services);
     addPreviewService(services);
     const std::shared_ptr<remote::RemoteControl> remoteControl = addRemoteControl(services);
+    addPackageBackup(services);
     completeWithUnavailable(services);
     BackupService& backup = *services.backup;
 

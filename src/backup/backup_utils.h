@@ -1,0 +1,108 @@
+#pragma once
+// Backup of the whole configuration into one ".daved" package and its restore.
+//
+// Contents (flags): 1 project settings, 2 user data (with the scene files, the scene layouts
+// and pictures and the console's own settings store as "UserReg.reg"), 4 the controller
+// snapshot "SysRomInit.dat".
+//
+// Stored names: "\name" lives in the program folder, "|name" in the device folder, a bare
+// name in the configuration folder, except the scene files (scene folder) and the scene
+// layouts and pictures (the device folder's "Sights"), which are stored by their bare names.
+//
+// A restore reads and checks the whole package first, writes every file into a temporary
+// folder and only then moves them into place; a package that is not whole, or a file that
+// cannot be written, leaves every previous file as it was. Names from the package become
+// paths only as list entries or as checked bare names, so nothing is written outside the
+// data root.
+
+#include "backup/ctrl_snapshot.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace vx::backup {
+
+namespace content {
+inline constexpr int kProject = 1;
+inline constexpr int kUserData = 2;
+inline constexpr int kCtrlData = 4;
+inline constexpr int kAll = 7;
+}  // namespace content
+
+const QStringList& projectFiles();
+const QStringList& userDataFiles();
+const QStringList& ctrlDataFiles();
+
+struct BackupFolders {
+    QString program;  // the data root
+    QString config;   // program + "Config"
+    QString data;     // the device folder
+    QString scene;    // program + "Scene"
+    QString sights;   // data + "Sights"
+    // The folders of the current data root and device.
+    static BackupFolders current();
+    // The file a stored list name stands for.
+    QString pathOfListName(const QString& name) const;
+};
+
+// What backup and restore need of the controller and the settings store. Any member may be
+// empty: the step then does nothing (a snapshot that needs the controller then fails).
+struct BackupPeers {
+    // Fills the snapshot from the controller (combinations and output map); false on failure.
+    std::function<bool(CtrlSnapshot&)> readSnapshot;
+    std::function<SnapshotSend(const CtrlSnapshot&)> sendSnapshot;
+    // Rebuilds one stored scene in the controller from a layout file; an empty text on
+    // success, else the reason.
+    std::function<QString(int ctrlGroup, int scene, const QString& layoutFile)> rebuildScene;
+    // The settings store as "UserReg.reg" text, and its import.
+    std::function<QByteArray()> exportSettings;
+    std::function<void(const QByteArray&)> importSettings;
+};
+
+struct RestoreResult {
+    bool ok = false;
+    QString error;         // why it failed
+    QStringList warnings;  // records skipped for their names, scenes not rebuilt
+    QStringList written;   // the files put in place
+};
+
+class BackupUtils {
+public:
+    BackupUtils(BackupFolders folders, BackupPeers peers);
+
+    std::function<void(int percent)> onProgress;
+
+    // False for flags 0, a snapshot that cannot be read, or a file that cannot be written;
+    // nothing is written to `fileName` then.
+    bool backupToFile(int flags, const QString& fileName);
+    // The package's content flags (bits 0..2), nothing for a file that is not a package.
+    static std::optional<int> readBackupFlags(const QString& fileName);
+    RestoreResult restoreFromFile(int flags, const QString& fileName);
+    const QString& lastError() const { return lastError_; }
+
+private:
+    void progress(int p);
+
+    BackupFolders folders_;
+    BackupPeers peers_;
+    QString lastError_;
+};
+
+// A sights layout name "<group>.<scene>.dat": both numbers read as numbers; nothing when
+// either is not a number.
+struct SightsName {
+    int group = 0;
+    int scene = 0;
+};
+std::optional<SightsName> parseSightsName(const QString& fileName);
+
+// The scene numbers of a group's scene index in the device folder's "Config.ini".
+QStringList sceneIndexNames(const QString& deviceConfigIni, int group);
+
+// The standard peers: the console's settings store, and the controller through the device
+// manager (scene layouts become window commands through `sceneToCommands`).
+BackupPeers devicePeers(std::function<QStringList(const QString& layoutFile)> sceneToCommands);
+
+}  // namespace vx::backup

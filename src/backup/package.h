@@ -1,0 +1,67 @@
+#pragma once
+// The ".daved" package: one file that carries named files. Backup packages, the TCP data
+// sync's package and the sync package all share it (each with its own flags and names).
+//
+// Little-endian: the magic 0x36D8E5A7, a 32-bit flags word, then records until the end of
+// the file. A record is a 32-bit name length (at most 255), the name in GBK, a 32-bit data
+// size and the data. There is no count and no checksum.
+//
+// A package is always read whole and checked before anything of it is used.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vx::backup {
+
+inline constexpr quint32 kPackageMagic = 0x36D8E5A7;
+inline constexpr int kMaxStoredNameBytes = 255;
+// A package is held in memory whole; a larger file is not a configuration package.
+inline constexpr qint64 kMaxPackageBytes = qint64{1} << 30;
+
+struct PackageRecord {
+    QString name;  // as stored (GBK decoded)
+    QByteArray data;
+};
+
+struct Package {
+    quint32 flags = 0;
+    QList<PackageRecord> records;
+};
+
+enum class PackageFault { None, ShortHeader, BadMagic, NameTooLong, Truncated, TooLarge, Unreadable };
+
+struct PackageParse {
+    std::optional<Package> package;
+    PackageFault fault = PackageFault::None;
+    qsizetype recordIndex = -1;  // the record the fault was found in
+};
+
+class PackageWriter {
+public:
+    explicit PackageWriter(quint32 flags);
+    // False (nothing added) for a name whose GBK form is empty or longer than 255 bytes.
+    bool add(const QString& name, QByteArrayView data);
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+// The flags word of a package, or nothing when the bytes do not start with the magic and a
+// flags word.
+std::optional<quint32> packageFlags(QByteArrayView bytes);
+// Reads every record; any fault refuses the whole package.
+PackageParse parsePackage(QByteArrayView bytes);
+// Reads a package file whole (at most kMaxPackageBytes) and parses it.
+PackageParse readPackageFile(const QString& path);
+// The flags of a package file (only its first eight bytes are read).
+std::optional<quint32> readPackageFileFlags(const QString& path);
+
+// A name read from a package that may become a file name: a bare name (no folder part,
+// no "..", no drive colon, no control character) that holds no "|" either.
+bool isPackageBareName(const QString& name);
+
+}  // namespace vx::backup

@@ -1,0 +1,111 @@
+#pragma once
+// Data sync over TCP (port 25323 by default): one console offers its package, another
+// fetches it. A line protocol (lines end with CR LF):
+//
+//   client "syncdata"            server "file"
+//   client "-auth:<nonce>"       server "auth:<nonce>:<server proof>"
+//   client "-proof:<proof>"      (the server ends the connection on a wrong proof)
+//   client "-filename"           server "filename:<bare name>"
+//   client "-size"               server "<bytes>"
+//   client "-ready"              server the bytes
+//   client "-digest"             server "digest:<mac of the bytes>"
+//   client "-ok"
+//
+// The first word is compared without case, the others exactly; a word that does not fit
+// ends the pass and the next line starts a new one. Both sides need the same secret
+// (sync_auth.h); the client refuses a name with folder parts, a size that is no number, 0
+// or beyond kMaxSyncBytes, and bytes whose digest does not match. Everything runs on the
+// owning thread's event loop.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace vx::backup {
+
+inline constexpr quint16 kTcpSyncPort = 25323;
+
+class TcpSyncServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TcpSyncServer(QObject* parent = nullptr);
+    ~TcpSyncServer() override;
+
+    QString bindIP = QStringLiteral("127.0.0.1");
+    quint16 port = kTcpSyncPort;
+    QString secret;
+    // Names the file to hand out (empty: none).
+    std::function<QString()> onGetFile;
+    // Log lines, with the date and time in front.
+    std::function<void(const QString&)> onLog;
+    // A connection that sends nothing for this long is closed.
+    int idleTimeoutMs = 60000;
+
+    // False (with a log line) when the port cannot be opened or no secret is set.
+    bool setActive(bool active);
+    bool isActive() const;
+    quint16 serverPort() const;  // the port really bound (port 0 in tests)
+
+private:
+    class Session;
+    void log(const QString& text);
+    void accept();
+
+    QTcpServer* server_ = nullptr;
+};
+
+class TcpSyncClient : public QObject {
+    Q_OBJECT
+public:
+    explicit TcpSyncClient(QObject* parent = nullptr);
+    ~TcpSyncClient() override;
+
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = kTcpSyncPort;
+    QString secret;
+    int timeoutMs = 50000;  // connect and every read
+    std::function<void(const QString&)> onLog;
+
+    // Fetches the package into `targetFile` (replaced only when the whole file arrived and
+    // checked). finished() reports the end; false while a fetch runs.
+    bool fetchFile(const QString& targetFile);
+    bool isBusy() const { return socket_ != nullptr; }
+    void cancel();
+
+Q_SIGNALS:
+    void finished(bool ok, const QString& error);
+
+private:
+    enum class Step { Connect, File, Auth, Name, Size, Data, Digest };
+    void onConnected();
+    void onReadable();
+    void fail(const QString& error);
+    void succeed();
+    void writeLine(const QByteArray& line);
+    void log(const QString& text);
+    void end();
+
+    QTcpSocket* socket_ = nullptr;
+    QTimer timer_;
+    Step step_ = Step::Connect;
+    QString target_;
+    QByteArray clientNonce_, serverNonce_;
+    QByteArray buffer_;
+    QByteArray data_;
+    qint64 size_ = 0;
+};
+
+// "[date time]:text" as the sync logs write it.
+QString syncLogLine(const QString& text);
+
+}  // namespace vx::backup

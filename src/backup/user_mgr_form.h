@@ -1,0 +1,88 @@
+#pragma once
+// The console's account dialog: browse the accounts, add (administrators), edit (one's own
+// account or, for administrators, any), delete (administrators; never "Admin"). Passwords
+// are stored hashed by the account manager. Safeguards: nobody raises their own type or
+// groups, a change of one's own password needs the old one, an empty password needs an
+// administrator's confirmation, and at least one administrator remains.
+
+#include "foundation/ui/cn_translate_form.h"
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace vx {
+class UserMgr;
+}
+
+namespace vx::backup {
+
+struct UserMgrOptions {
+    bool groupRowShown = false;  // the edition has group rights and the window runs groups
+    bool minUserPermit = false;  // the edition restricts normal users further
+};
+
+class UserMgrForm : public CnTranslateForm {
+    Q_OBJECT
+public:
+    enum class Mode { Browse, Edit, Add };
+
+    UserMgrForm(UserMgr& users, UserMgrOptions options, QWidget* parent = nullptr);
+
+    Mode mode() const { return mode_; }
+    void addAccount();
+    void editAccount();
+    // False when a check refused (a message was shown).
+    bool saveAccount();
+    void deleteAccount();
+    void cancelEdit();
+    // Shows the account of a list row in the editor (browse mode only).
+    void selectRow(int row);
+
+    QTreeWidget* lvUsers = nullptr;
+    QLineEdit* edAccount = nullptr;
+    QLineEdit* edFullName = nullptr;
+    QLineEdit* edOldPassword = nullptr;
+    QLineEdit* edPassword = nullptr;
+    QLineEdit* edPassword2 = nullptr;
+    QComboBox* cbType = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* lblGroup = nullptr;
+    std::array<QCheckBox*, 4> chkGroups{};
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void updateHints() override;
+    QString translationName() const override { return QStringLiteral("TFrmUserMgr"); }
+
+private:
+    void setMode(Mode mode);
+    void rebuildList();
+    void showAccount(int index);
+    int groupMask() const;
+    void setGroupMask(int mask);
+    void updateDescription();
+    bool isOwnAccount(const QString& name) const;
+    int adminCount() const;
+    // The account of exactly that name, else the first of that name in any letter case.
+    int exactIndex(const QString& name) const;
+
+    UserMgr& users_;
+    UserMgrOptions options_;
+    Mode mode_ = Mode::Browse;
+    std::array<QLabel*, 6> labels_{};
+    QGroupBox* grpList = nullptr;
+};
+
+}  // namespace vx::backup

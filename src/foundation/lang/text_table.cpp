@@ -1,0 +1,26 @@
+#include "foundation/lang/text_table.h"
+
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
+
+#include <vector>
+
+namespace vx {
+
+QString tableText(std::span<const TranslatedText> table, std::once_flag& registered,
+                  const char* name) {
+    std::call_once(registered, [table] {
+        std::vector<RegisteredText> texts;
+        texts.reserve(table.size());
+        for (const TranslatedText& t : table)
+            texts.push_back({t.name, t.chinese});
+        registerLanguageTexts(texts);
+    });
+    for (const TranslatedText& t : table) {
+        if (qstrcmp(t.name, name) == 0)
+            return resText(name, QString::fromUtf16(t.chinese));
+    }
+    return resText(name);
+}
+
+}  // namespace vx

@@ -1,0 +1,335 @@
+#include "backup/backup_utils.h"
+#include "backup/package.h"
+#include "backup/settings_export.h"
+#include "foundation/ini/ini_file.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/text/gbk_codec.h"
+#include "testsupport/temp_data_root.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace vx::backup {
+namespace {
+
+QByteArray u32(quint32 v) {
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// A package written by hand: each record's name bytes as given and its data.
+QByteArray handPackage(quint32 flags, const QList<std::pair<QByteArray, QByteArray>>& records,
+                       quint32 magic = kPackageMagic) {
+    QByteArray out = u32(magic) + u32(flags);
+    for (const auto& [name, data] : records)
+        out += u32(quint32(name.size())) + name + u32(quint32(data.size())) + data;
+    return out;
+}
+
+TEST(PackageCodec, WriterOutputReadsBackWithGbkNames) {
+    PackageWriter w(3);
+    ASSERT_TRUE(w.add(QStringLiteral("|Config.ini"), "abc"));
+    ASSERT_TRUE(w.add(QStringLiteral("场景.scd"), QByteArray()));
+    EXPECT_EQ(w.bytes().left(12), u32(kPackageMagic) + u32(3) + u32(11));
+    const PackageParse p = parsePackage(w.bytes());
+    ASSERT_TRUE(p.package);
+    EXPECT_EQ(p.package->flags, 3u);
+    ASSERT_EQ(p.package->records.size(), 2);
+    EXPECT_EQ(p.package->records[0].name, QStringLiteral("|Config.ini"));
+    EXPECT_EQ(p.package->records[0].data, "abc");
+    EXPECT_EQ(p.package->records[1].name, QStringLiteral("场景.scd"));
+    EXPECT_EQ(p.package->records[1].data.size(), 0);
+    EXPECT_EQ(packageFlags(w.bytes()), 3u);
+    // A name longer than 255 bytes cannot be written.
+    EXPECT_FALSE(w.add(QString(256, u'a'), "x"));
+}
+
+TEST(PackageCodec, RefusesDamagedPackagesWhole) {
+    const QByteArray good = handPackage(1, {{"a.ini", "12345"}});
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        PackageFault fault;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray(), PackageFault::ShortHeader},
+        {"magic only", u32(kPackageMagic), PackageFault::ShortHeader},
+        {"bad magic", handPackage(1, {{"a.ini", "x"}}, 0x12345678), PackageFault::BadMagic},
+        {"name of 256 bytes", handPackage(1, {{QByteArray(256, 'a'), "x"}}), PackageFault::NameTooLong},
+        {"data cut short", good.left(good.size() - 1), PackageFault::Truncated},
+        {"size cut short", good.left(8 + 4 + 5 + 2), PackageFault::Truncated},
+        {"name cut short", good.left(8 + 4 + 3), PackageFault::Truncated},
+        {"huge size", QByteArray(u32(kPackageMagic) + u32(1) + u32(1) + "a" + u32(0xFFFFFFFF) + "xy"),
+         PackageFault::Truncated},
+    };
+    for (const Case& c : cases) {
+        const PackageParse p = parsePackage(c.bytes);
+        EXPECT_FALSE(p.package) << c.what;
+        EXPECT_EQ(p.fault, c.fault) << c.what;
+    }
+    // Fewer than four bytes after the last record is the normal end.
+    EXPECT_TRUE(parsePackage(QByteArray(good + "xyz")).package);
+    EXPECT_EQ(parsePackage(good).package->records.size(), 1);
+}
+
+TEST(PackageCodec, BareNames) {
+    for (const char* name : {"1.12.dat", "Back.jpg", "场景1.scd"})
+        EXPECT_TRUE(isPackageBareName(QString::fromUtf8(name))) << name;
+    for (const char* name :
+         {"", ".", "..", "../x.dat", "a/b.dat", "a\\b.dat", "|x.dat", "c:x.dat", "x\n.dat"})
+        EXPECT_FALSE(isPackageBareName(QString::fromUtf8(name))) << name;
+}
+
+// A data root with a device folder and the files a console keeps.
+class RestoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override { setCurrentDeviceId(QString()); }
+
+    BackupUtils utils(BackupPeers peers = {}) { return BackupUtils(BackupFolders::current(), peers); }
+    QString dev(const QString& name) const { return getDeviceConfigPath() + u'/' + name; }
+    QByteArray readFile(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString packagePath(const QByteArray& bytes) {
+        const QString p = pkgDir_.filePath(QStringLiteral("p%1.daved").arg(++count_));
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    // Every file below a folder, relative, sorted.
+    static QStringList tree(const QString& folder) {
+        QStringList out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(folder).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+
+    test::TempDataRoot root_;
+    QTemporaryDir pkgDir_;
+    int count_ = 0;
+};
+
+TEST_F(RestoreFixture, BackupAndRestoreRoundTripPlacesEveryKind) {
+    root_.write(QStringLiteral("Config/Resolution.ini"), "res");
+    root_.write(QStringLiteral("Config/Config.ini"), "app config");
+    root_.write(QStringLiteral("Back.png"), "picture");
+    root_.write(QStringLiteral("Scene/a.scd"), "scene a");
+    const QString sights = getDeviceConfigPath() + QStringLiteral("/Sights");
+    QDir().mkpath(sights);
+    QFile s(sights + QStringLiteral("/0.7.dat"));
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("layout");
+    s.close();
+    QFile c(dev(QStringLiteral("Config.ini")));
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("device config");
+    c.close();
+
+    const QString pkg = pkgDir_.filePath(QStringLiteral("all.daved"));
+    BackupPeers peers;
+    peers.exportSettings = [] { return QByteArray("settings"); };
+    QByteArray imported;
+    peers.importSettings = [&](const QByteArray& b) { imported = b; };
+    ASSERT_TRUE(utils(peers).backupToFile(3, pkg));
+    EXPECT_EQ(BackupUtils::readBackupFlags(pkg), 3);
+
+    // Everything changes, then the restore brings it back.
+    for (const QString& f : {QStringLiteral("Config/Resolution.ini"), QStringLiteral("Back.png"),
+                             QStringLiteral("Scene/a.scd"), QStringLiteral("Config/Config.ini")})
+        root_.write(f, "changed");
+    QFile::remove(sights + QStringLiteral("/0.7.dat"));
+    const RestoreResult r = utils(peers).restoreFromFile(3, pkg);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Resolution.ini")), "res");
+    EXPECT_EQ(root_.read(QStringLiteral("Back.png")), "picture");
+    EXPECT_EQ(root_.read(QStringLiteral("Scene/a.scd")), "scene a");
+    EXPECT_EQ(readFile(sights + QStringLiteral("/0.7.dat")), "layout");
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "app config");
+    // "|Config.ini" comes after "Config.ini" and wins in the device folder.
+    EXPECT_EQ(readFile(dev(QStringLiteral("Config.ini"))), "device config");
+    EXPECT_EQ(imported, "settings");
+    EXPECT_FALSE(QFile::exists(root_.file(QStringLiteral("Config/UserReg.reg"))));
+    EXPECT_FALSE(QDir(root_.file(QStringLiteral("temp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() > 0);
+}
+
+TEST_F(RestoreFixture, PlacementFollowsTheChosenFlagsNotThePackages) {
+    const QString pkg = packagePath(handPackage(
+        7, {{"Config.ini", "to both"}, {"Ravoz.ini", "ravoz"}, {"|SysRomInit.dat", "[Option]\r\nGroups=0\r\n"},
+            {"unknown.txt", "skip"}}));
+    int sent = 0;
+    BackupPeers peers;
+    peers.sendSnapshot = [&](const CtrlSnapshot&) {
+        ++sent;
+        return SnapshotSend{};
+    };
+    // Only user data: "Config.ini" lands in the configuration and the device folder.
+    RestoreResult r = utils(peers).restoreFromFile(2, pkg);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "to both");
+    EXPECT_EQ(readFile(dev(QStringLiteral("Config.ini"))), "to both");
+    EXPECT_FALSE(QFile::exists(root_.file(QStringLiteral("Config/Ravoz.ini"))));
+    EXPECT_FALSE(QFile::exists(dev(QStringLiteral("SysRomInit.dat"))));
+    EXPECT_FALSE(QFile::exists(root_.file(QStringLiteral("Config/unknown.txt"))));
+    EXPECT_EQ(sent, 0);
+    // A package without "Ravoz.ini" leaves an existing one alone.
+    root_.write(QStringLiteral("Config/Ravoz.ini"), "mine");
+    ASSERT_TRUE(utils(peers).restoreFromFile(1, packagePath(handPackage(1, {{"ExtTools.dat", "t"}}))).ok);
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Ravoz.ini")), "mine");
+    // The snapshot only with bit 2, and then it is sent.
+    ASSERT_TRUE(utils(peers).restoreFromFile(4, pkg).ok);
+    EXPECT_TRUE(QFile::exists(dev(QStringLiteral("SysRomInit.dat"))));
+    EXPECT_EQ(sent, 1);
+}
+
+TEST_F(RestoreFixture, HostilePackagesWriteNothing) {
+    root_.write(QStringLiteral("Config/Config.ini"), "before");
+    const QStringList before = tree(root_.path());
+    const QByteArray good = handPackage(2, {{"Config.ini", "after"}});
+    const QList<QByteArray> broken = {
+        good.left(good.size() - 2),
+        handPackage(2, {{"Config.ini", "after"}, {QByteArray(256, 'a'), "x"}}),
+        handPackage(2, {{"Config.ini", "after"}}, 0xA7E5D836),
+    };
+    for (const QByteArray& bytes : broken) {
+        const RestoreResult r = utils().restoreFromFile(7, packagePath(bytes));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
+    }
+    // Names with folder parts are skipped; nothing appears outside the known folders.
+    QTemporaryDir outside;
+    const QByteArray escape = QDir(root_.path()).relativeFilePath(outside.path()).toUtf8();
+    const RestoreResult r = utils().restoreFromFile(
+        7, packagePath(handPackage(7, {{"../../evil.dat", "x"},
+                                       {escape + "/evil.dat", "x"},
+                                       {"..\\evil.scd", "x"},
+                                       {"|..|..|evil.png", "x"},
+                                       {"/tmp/evil.png", "x"},
+                                       {"Config.ini", "after"}})));
+    EXPECT_TRUE(r.ok);
+    EXPECT_GE(r.warnings.size(), 4);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    QStringList after = tree(root_.path());
+    after.removeAll(QDir(root_.path()).relativeFilePath(dev(QStringLiteral("Config.ini"))));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "after");
+}
+
+TEST_F(RestoreFixture, FailedWriteLeavesThePreviousFiles) {
+    root_.write(QStringLiteral("Config/Config.ini"), "before");
+    root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
+    // The scene folder is a file: the scene record cannot be placed.
+    root_.write(QStringLiteral("Scene"), "not a folder");
+    const RestoreResult r = utils().restoreFromFile(
+        2, packagePath(handPackage(2, {{"Config.ini", "after"}, {"SysScene.ini", "x"}, {"a.scd", "s"}})));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
+    EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
+    EXPECT_FALSE(QFile::exists(dev(QStringLiteral("Config.ini"))));
+}
+
+TEST_F(RestoreFixture, SnapshotFailureIsReported) {
+    BackupPeers peers;
+    peers.sendSnapshot = [](const CtrlSnapshot&) {
+        return SnapshotSend{false, QStringLiteral("refused")};
+    };
+    const RestoreResult r = utils(peers).restoreFromFile(
+        4, packagePath(handPackage(4, {{"|SysRomInit.dat", "[Option]\r\nGroups=1\r\n"}})));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("refused")));
+}
+
+TEST_F(RestoreFixture, BackupOfTheSnapshotAsksTheControllerOnlyWhenEmpty) {
+    const QString pkg = pkgDir_.filePath(QStringLiteral("c.daved"));
+    int reads = 0;
+    BackupPeers peers;
+    peers.readSnapshot = [&](CtrlSnapshot& s) {
+        ++reads;
+        return false;
+    };
+    EXPECT_FALSE(utils(peers).backupToFile(4, pkg));
+    EXPECT_FALSE(QFile::exists(pkg));
+    EXPECT_FALSE(utils(peers).backupToFile(0, pkg));
+    QFile f(dev(QStringLiteral("SysRomInit.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Option]\r\nGroups=2\r\n");
+    f.close();
+    reads = 0;
+    ASSERT_TRUE(utils(peers).backupToFile(4, pkg));
+    EXPECT_EQ(reads, 0);
+    const PackageParse p = readPackageFile(pkg);
+    ASSERT_TRUE(p.package);
+    ASSERT_EQ(p.package->records.size(), 1);
+    EXPECT_EQ(p.package->records[0].data, "[Option]\r\nGroups=2\r\n");
+}
+
+TEST_F(RestoreFixture, ScenesAreRebuiltFromIndexedLayoutsPastBadNames) {
+    // Scene index of groups 0 and 2 in the device folder's Config.ini (a plain file loads).
+    QFile ini(dev(QStringLiteral("Config.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Scene\\Names]\r\n3=a\r\n12=b\r\n[Scene2\\Names]\r\n7=c\r\n");
+    ini.close();
+    struct Call {
+        int group, scene;
+    };
+    QList<Call> calls;
+    BackupPeers peers;
+    peers.sendSnapshot = [](const CtrlSnapshot&) { return SnapshotSend{}; };
+    peers.rebuildScene = [&](int g, int s, const QString&) {
+        calls.append({g, s});
+        return QString();
+    };
+    const QByteArray snapshot = "[Option]\r\nSingleGroup=1\r\nGroups=1\r\n";
+    const RestoreResult r = utils(peers).restoreFromFile(
+        4 | 2, packagePath(handPackage(6, {{"|SysRomInit.dat", snapshot},
+                                           {"x.y.dat", "bad"},
+                                           {"2.7.dat", "l"},
+                                           {"0.12.dat", "l"},
+                                           {"0.5.dat", "not indexed"},
+                                           {"12.3.dat", "no such group"}})));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].group, 0);  // single group: the stored group number
+    EXPECT_EQ(calls[0].scene, 12);
+    EXPECT_EQ(calls[1].group, 2);
+    EXPECT_EQ(calls[1].scene, 7);
+    EXPECT_EQ(parseSightsName(QStringLiteral("12.3.dat"))->group, 12);
+    EXPECT_EQ(parseSightsName(QStringLiteral("12.3.dat"))->scene, 3);
+    EXPECT_FALSE(parseSightsName(QStringLiteral("1.x.dat")));
+}
+
+TEST(SettingsExport, ImportsOnlyTheConsolesOwnKeys) {
+    QTemporaryDir dir;
+    const QString key = QStringLiteral("Software\\Korvane\\Veltrix");
+    QSettings source(dir.filePath(QStringLiteral("a.ini")), QSettings::IniFormat);
+    source.setValue(QStringLiteral("Language"), QStringLiteral("English"));
+    source.setValue(QStringLiteral("FormPosition/TFrmMain_Top"), QStringLiteral("1\"0\\"));
+    QByteArray text = exportSettingsText(source, key);
+    // Values of other keys, and a group that climbs out, are ignored.
+    const QString extra = QStringLiteral(
+        "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"Evil\"=\"1\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Korvane\\Veltrix]\r\n\"Evil\"=\"2\"\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Korvane\\Veltrix\\..\\x]\r\n\"Evil\"=\"3\"\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Korvane\\VeltrixOther]\r\n\"Evil\"=\"4\"\r\n");
+    text.append(reinterpret_cast<const char*>(extra.utf16()), extra.size() * 2);
+    QSettings target(dir.filePath(QStringLiteral("b.ini")), QSettings::IniFormat);
+    const SettingsImport r = importSettingsText(text, key, target);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.ignored, 4);
+    EXPECT_EQ(target.value(QStringLiteral("Language")).toString(), QStringLiteral("English"));
+    EXPECT_EQ(target.value(QStringLiteral("FormPosition/TFrmMain_Top")).toString(),
+              QStringLiteral("1\"0\\"));
+    EXPECT_EQ(target.allKeys().size(), 2);
+}
+
+}  // namespace
+}  // namespace vx::backup

@@ -1,0 +1,212 @@
+#include "backup/http_sync.h"
+#include "backup/package.h"
+#include "backup/sync_auth.h"
+#include "backup/sync_package.h"
+#include "foundation/settings/device_paths.h"
+#include "foundation/text/gbk_codec.h"
+#include "foundation/users/user_mgr.h"
+#include "testsupport/event_wait.h"
+#include "testsupport/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vx::backup {
+namespace {
+
+// A usable account file: the stream of a fresh account manager's file.
+QByteArray accountFile(const test::TempDataRoot& root) {
+    freeUserMgr();
+    userMgr().save();
+    QByteArray bytes = root.read(QStringLiteral("Config/UserData.vdt"));
+    freeUserMgr();
+    return bytes;
+}
+
+class SyncPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setCurrentDeviceId(QString());
+        folders_ = SyncFolders::current();
+    }
+    QString writeTemp(const QByteArray& bytes) {
+        const QString p = tmp_.filePath(QStringLiteral("s%1.dat").arg(++n_));
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    test::TempDataRoot root_;
+    QTemporaryDir tmp_;
+    SyncFolders folders_;
+    int n_ = 0;
+};
+
+TEST_F(SyncPackageTest, TextFilesCarryTheNamesInGbk) {
+    SyncTextData d;
+    d.channels = {{1, 0, QStringLiteral("摄像机")}};
+    d.scenes = {{1, 4, QStringLiteral("场景4")}};
+    d.groupCaptions = {QStringLiteral("墙一")};
+    for (int groups : {1, 4}) {
+        d.groups = groups;
+        ASSERT_TRUE(writeSyncTextFiles(folders_.deviceBackup, d));
+        const QDir dir(folders_.deviceBackup);
+        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("lgconfig.txt"))).count("\r\n"), groups + 1);
+        EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("lgconfig.txt"))).startsWith("device=pc\r\n0="));
+    }
+    const QDir dir(folders_.deviceBackup);
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("signals.txt"))),
+              "1.0=" + gbk::encode(u"摄像机") + "\r\n");
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("scenes.txt"))),
+              "1.4=" + gbk::encode(u"场景4") + "\r\n");
+}
+
+TEST_F(SyncPackageTest, PackRemovesTextsOnlyAfterWritingAndRestoreChecksAccounts) {
+    const QByteArray accounts = accountFile(root_);
+    ASSERT_FALSE(accounts.isEmpty());
+    root_.write(QStringLiteral("Config/UserData.vdt"), accounts);
+    const QString text = QDir(folders_.deviceBackup).filePath(QStringLiteral("scenes.txt"));
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("0.1=a\r\n");
+    t.close();
+    // A package that cannot be written keeps the texts.
+    const QString blocker = writeTemp("a file, not a folder");
+    EXPECT_FALSE(packSyncFile(3, blocker + QStringLiteral("/sync.dat"), folders_, {}));
+    const QString pkg = tmp_.filePath(QStringLiteral("sync.dat"));
+    EXPECT_TRUE(QFile::exists(text));
+    ASSERT_TRUE(packSyncFile(3, pkg, folders_, {}));
+    EXPECT_FALSE(QFile::exists(text));
+
+    const SyncRestore r = restoreSyncFile(3, pkg, folders_);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(readFile(QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"))), "0.1=a\r\n");
+    EXPECT_EQ(readFile(QDir(folders_.sync).filePath(QStringLiteral("UserData.vdt"))), accounts);
+}
+
+TEST_F(SyncPackageTest, RestoreRefusesBadAccountsAndBadPackagesWhole) {
+    const QByteArray accounts = accountFile(root_);
+    auto pkg = [&](const QList<std::pair<QString, QByteArray>>& records) {
+        PackageWriter w(3);
+        for (const auto& [n, d] : records)
+            w.add(n, d);
+        return writeTemp(w.bytes());
+    };
+    const QString restoreScenes = QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"));
+    const QString syncUsers = QDir(folders_.sync).filePath(QStringLiteral("UserData.vdt"));
+    struct Case {
+        const char* what;
+        QString file;
+    };
+    QByteArray truncated = readFile(pkg({{QStringLiteral("scenes.txt"), "x"}}));
+    truncated.chop(1);
+    const Case refused[] = {
+        {"account file that is no account file", pkg({{QStringLiteral("scenes.txt"), "x"}, {QStringLiteral("UserData.vdt"), "junk"}})},
+        {"truncated", writeTemp(truncated)},
+    };
+    for (const Case& c : refused) {
+        const SyncRestore r = restoreSyncFile(3, c.file, folders_);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_FALSE(QFile::exists(restoreScenes)) << c.what;
+        EXPECT_FALSE(QFile::exists(syncUsers)) << c.what;
+    }
+    // ".mdt" is read as ".vdt"; names with folders and unknown names are skipped.
+    SyncRestore r = restoreSyncFile(3, pkg({{QStringLiteral("UserData.mdt"), accounts},
+                                            {QStringLiteral("../scenes.txt"), "x"},
+                                            {QStringLiteral("other.txt"), "x"}}),
+                                    folders_);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.written.size(), 1);
+    EXPECT_EQ(readFile(syncUsers), accounts);
+    // Texts only: the sync folder is left alone.
+    QFile::remove(syncUsers);
+    r = restoreSyncFile(3, pkg({{QStringLiteral("lgCap.txt"), "0=a\r\n"}}), folders_);
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(QFile::exists(syncUsers));
+}
+
+class HttpSyncTest : public SyncPackageTest {
+protected:
+    void startServer() {
+        package_ = writeTemp("package bytes");
+        server_.secret = QStringLiteral("k");
+        server_.packagePath = package_;
+        ASSERT_TRUE(server_.listen(QStringLiteral("127.0.0.1"), 0));
+    }
+    std::pair<bool, QString> fetch(const QString& secret) {
+        HttpSyncClient client;
+        client.secret = secret;
+        std::optional<std::pair<bool, QString>> out;
+        QObject::connect(&client, &HttpSyncClient::finished,
+                         [&](bool ok, const QString& e) { out = std::make_pair(ok, e); });
+        client.fetch(QStringLiteral("127.0.0.1"), server_.serverPort(), target());
+        test::pumpUntil([&] { return out.has_value(); }, 8000);
+        return out.value_or(std::make_pair(false, QStringLiteral("no end")));
+    }
+    int statusOf(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& headers = {}) {
+        QNetworkAccessManager m;
+        QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path)));
+        for (const auto& [k, v] : headers)
+            req.setRawHeader(k, v);
+        QNetworkReply* reply = m.get(req);
+        test::pumpUntil([&] { return reply->isFinished(); }, 5000);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete reply;
+        return status;
+    }
+    QString target() const { return tmp_.filePath(QStringLiteral("fetched.dat")); }
+
+    HttpSyncServer server_;
+    QString package_;
+};
+
+TEST_F(HttpSyncTest, ServesThePackageOnlyToACallerWithTheSecret) {
+    startServer();
+    auto [ok, error] = fetch(QStringLiteral("k"));
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(readFile(target()), "package bytes");
+    QFile::remove(target());
+    EXPECT_FALSE(fetch(QStringLiteral("wrong")).first);
+    EXPECT_FALSE(QFile::exists(target()));
+    // No parameter, another case, no proof, a replayed nonce: no package.
+    EXPECT_EQ(statusOf(QStringLiteral("/syncfile")), 404);
+    EXPECT_EQ(statusOf(QStringLiteral("/SYNCFILE?file=sync")), 404);
+    EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=sync")), 403);
+    const QByteArray time = QByteArray::number(QDateTime::currentSecsSinceEpoch());
+    const QByteArray nonce = makeNonce();
+    const QList<std::pair<QByteArray, QByteArray>> proof = {
+        {"X-Sync-Time", time}, {"X-Sync-Nonce", nonce}, {"X-Sync-Auth", syncMac(QStringLiteral("k"), "get", time, nonce)}};
+    EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=x"), proof), 200);
+    EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=x"), proof), 403);
+    const QByteArray old = QByteArray::number(QDateTime::currentSecsSinceEpoch() - 3600);
+    const QByteArray n2 = makeNonce();
+    EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=x"),
+                       {{"X-Sync-Time", old}, {"X-Sync-Nonce", n2}, {"X-Sync-Auth", syncMac(QStringLiteral("k"), "get", old, n2)}}),
+              403);
+}
+
+TEST_F(HttpSyncTest, UnreachableServerFails) {
+    startServer();
+    const quint16 port = server_.serverPort();
+    server_.close();
+    HttpSyncClient client;
+    client.secret = QStringLiteral("k");
+    std::optional<bool> ok;
+    QObject::connect(&client, &HttpSyncClient::finished, [&](bool o, const QString&) { ok = o; });
+    client.fetch(QStringLiteral("127.0.0.1"), port, target());
+    test::pumpUntil([&] { return ok.has_value(); }, 8000);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(*ok);
+}
+
+}  // namespace
+}  // namespace vx::backup

@@ -208,6 +208,9 @@ void WindowLaunchers::dataSync() {
 }
 
 void WindowLaunchers::advancedSync() {
+    // The sync replaces this console's configuration and accounts with another's.
+    if (!checkRight(Right::Admin, &window_))
+        return;
     BackupService* backup = backupService();
     if (!backup)
         return;

@@ -448,6 +448,14 @@ TEST_F(LaunchersTest, ControlF2OnlyForAdministratorsOfEditionsThatHideTheCombina
     EXPECT_EQ(combinations, 1);
 }
 
+TEST_F(LaunchersTest, AdvancedSyncNeedsAnAdministrator) {
+    MainWindow w;
+    WindowLaunchers launchers(w);
+    setUser(1);
+    w.action(QStringLiteral("btnAdvanceSync"))->trigger();
+    EXPECT_EQ(prompts.summary(), QStringList{"E:你的权限不够，只有管理员才可以进行本项操作！"});
+}
+
 TEST_F(LaunchersTest, MonitorOpensForAdministratorsAndItsStopBoxHoldsTheStatusPoll) {
     MainWindow w;
     WindowLaunchers launchers(w);

@@ -218,7 +218,8 @@ fi
 # through the controller's codec card list and the card's preview settings.
 mosaic="$build_dir/tools/preview-mosaic"
 preview_stream="$(dirname "$console")/1.h264"
-if [ -x "$mosaic" ] && [ ! -s "$preview_stream" ]; then
+# (made again when the stream maker is newer than the file).
+if [ -x "$mosaic" ] && { [ ! -s "$preview_stream" ] || [ "$mosaic" -nt "$preview_stream" ]; }; then
   "$mosaic" --out "$preview_stream" --size 640x360 --frames 250 >/dev/null ||
     echo "No preview stream: the ffmpeg program failed." >&2
 fi

@@ -30,15 +30,19 @@ namespace {
 
 QDialogButtonBox* okCancel(QDialog* dialog) {
     auto* box = new QDialogButtonBox(dialog);
-    box->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);
+    // Named, so the language files translate them.
+    box->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("btnOK"));
+    box->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btnCancel"));
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
 }
 
-QGroupBox* boxed(const QString& title, QWidget* child, QWidget* parent) {
+QGroupBox* boxed(const char* name, const QString& title, QWidget* child, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
+    g->setObjectName(QLatin1String(name));
     auto* l = new QVBoxLayout(g);
     l->addWidget(child);
     return g;
@@ -77,8 +81,8 @@ SceneSaveForm::SceneSaveForm(QWidget* parent) : CnTranslateForm(parent) {
     id_->setValue(1);
     name_ = new QLineEdit(scene::defaultSceneName(1), this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(boxed(QStringLiteral("场景 ID:"), id_, this));
-    layout->addWidget(boxed(QStringLiteral("场景名称:"), name_, this));
+    layout->addWidget(boxed("gbSceneId", QStringLiteral("场景 ID:"), id_, this));
+    layout->addWidget(boxed("gbSceneName", QStringLiteral("场景名称:"), name_, this));
     layout->addWidget(okCancel(this));
     connect(id_, &QSpinBox::valueChanged, this,
             [this](int id) { name_->setText(scene::defaultSceneName(id)); });
@@ -105,11 +109,12 @@ SceneSaveToDeviceForm::SceneSaveToDeviceForm(const Options& options, int id, boo
     name_ = new QLineEdit(this);
     name_->setEnabled(options.saveMode);
     plan_ = new QCheckBox(QStringLiteral("同时自动保存为系统预案"), this);
+    plan_->setObjectName(QStringLiteral("chkPlan"));
     plan_->setChecked(planFlag);
     const bool planVisible = options.saveMode && !options.panelScene && options.supportProject;
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(boxed(QStringLiteral("场景 ID:"), id_, this));
-    layout->addWidget(boxed(QStringLiteral("场景名称:"), name_, this));
+    layout->addWidget(boxed("gbSceneId", QStringLiteral("场景 ID:"), id_, this));
+    layout->addWidget(boxed("gbSceneName", QStringLiteral("场景名称:"), name_, this));
     layout->addWidget(plan_);
     plan_->setVisible(planVisible);
     layout->addWidget(okCancel(this));
@@ -225,6 +230,17 @@ QString SceneManagerModel::userPowerOf(const QString& name) {
 
 // --- scene manager form --------------------------------------------------------------------
 
+namespace {
+std::function<QIcon(int)>& sceneIconProvider() {
+    static std::function<QIcon(int)> provider;
+    return provider;
+}
+}  // namespace
+
+void SceneMgrForm::setIconProvider(std::function<QIcon(int)> provider) {
+    sceneIconProvider() = std::move(provider);
+}
+
 const std::vector<int>& SceneMgrForm::iconChoices() {
     static const std::vector<int> icons{-1, 66, 58, 59, 60, 61, 62, 63, 64, 65, 81, 82};
     return icons;
@@ -250,8 +266,16 @@ SceneMgrForm::SceneMgrForm(SceneManagerModel& model, const QStringList& userName
         list_->setColumnWidth(4, 70);
     }
     icon_ = new QComboBox(this);
-    for (int index : iconChoices())
-        icon_->addItem(index < 0 ? QStringLiteral("(无)") : QString::number(index), index);
+    icon_->setObjectName(QStringLiteral("cbIcon"));
+    const std::function<QIcon(int)>& iconOf = sceneIconProvider();
+    for (int index : iconChoices()) {
+        if (index < 0)
+            icon_->addItem(QStringLiteral("(无)"), index);
+        else if (const QIcon icon = iconOf ? iconOf(index) : QIcon(); !icon.isNull())
+            icon_->addItem(icon, QString(), index);
+        else
+            icon_->addItem(QString::number(index), index);
+    }
     name_ = new QLineEdit(this);
     button_ = new QCheckBox(QStringLiteral("添加为快速按钮"), this);
     hotKey_ = new QKeySequenceEdit(this);

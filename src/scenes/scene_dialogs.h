@@ -8,6 +8,7 @@
 #include "foundation/ui/cn_translate_form.h"
 #include "scenes/scene_store.h"
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -127,6 +128,9 @@ class SceneMgrForm : public CnTranslateForm {
 public:
     // Icon choices (image indexes; -1 none).
     static const std::vector<int>& iconChoices();
+    // The picture of an image index, as the scene's quick button shows it (the main window
+    // gives its button pictures); without one the choices show their numbers.
+    static void setIconProvider(std::function<QIcon(int imageIndex)> provider);
 
     SceneMgrForm(SceneManagerModel& model, const QStringList& userNames, bool showRights,
                  QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_operations.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -78,6 +79,7 @@ bool SceneListPanel::loadSceneList(int group, int newId) {
         list_->setCurrentRow(selected);
     else if (list_->count() > 0)
         list_->setCurrentRow(0);
+    markScenesNotHeld();
     rebuildHotKeys();
     Q_EMIT listRebuilt(group, rows_);
     return true;
@@ -105,10 +107,28 @@ bool SceneListPanel::mayEdit() const {
     return mayEdit_ ? mayEdit_() : true;
 }
 
+bool SceneListPanel::recall(int id, bool preview) {
+    const SceneRecallResult result = ops_.recallSceneChecked(id, ops_.host().currentGroup(), preview);
+    markScenesNotHeld();
+    return result == SceneRecallResult::Done;
+}
+
+void SceneListPanel::markScenesNotHeld() {
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        const int position = item->data(Qt::UserRole).toInt();
+        const auto row = std::find_if(rows_.begin(), rows_.end(),
+                                      [position](const SceneListRow& r) { return r.position == position; });
+        const bool lacking = row != rows_.end() && ops_.controllerLacks(group_, row->id);
+        item->setForeground(lacking ? palette().brush(QPalette::Disabled, QPalette::Text)
+                                    : palette().brush(QPalette::Active, QPalette::Text));
+        item->setToolTip(lacking ? sceneNotHeldText(row->id) : QString());
+    }
+}
+
 bool SceneListPanel::changeToSelected() {
     const std::optional<int> id = selectedId();
-    return id && ops_.recallSceneChecked(*id, ops_.host().currentGroup(), false) ==
-                     SceneRecallResult::Done;
+    return id && recall(*id, false);
 }
 
 bool SceneListPanel::deleteSelected() {
@@ -166,14 +186,12 @@ bool SceneListPanel::recallAt(int position) {
     if (position < 0 || position >= int(names.size()))
         return false;
     const int id = names[size_t(position)].id;
-    return ops_.recallSceneChecked(id, ops_.host().currentGroup(), id > 0) ==
-           SceneRecallResult::Done;
+    return recall(id, id > 0);
 }
 
 bool SceneListPanel::typeKey(QChar key) {
     const std::optional<int> id = keys_.keyPressed(key);
-    return id && ops_.recallSceneChecked(*id, ops_.host().currentGroup(), false) ==
-                     SceneRecallResult::Done;
+    return id && recall(*id, false);
 }
 
 }  // namespace vx

@@ -62,7 +62,13 @@ Q_SIGNALS:
     // The typed number for the status bar.
     void typedNumberChanged(const QString& text);
 
+    // Greys the rows of scenes the connected controller refused, with the reason as tool tip.
+    void markScenesNotHeld();
+
 private:
+    // Recalls for the current user; a scene the controller refused gets its mark.
+    bool recall(int id, bool preview);
+
     std::optional<int> selectedId() const;
     bool mayEdit() const;
     void rebuildHotKeys();

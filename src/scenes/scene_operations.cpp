@@ -1,6 +1,7 @@
 #include "scenes/scene_operations.h"
 
 #include "foundation/app/debug_log.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/window_commands.h"
@@ -8,6 +9,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/ini/xor_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/util/file_helpers.h"
@@ -17,6 +19,27 @@
 #include <QFile>
 
 namespace vx {
+namespace {
+
+constexpr RegisteredText kSceneOperationTexts[] = {
+    {"SSceneNotHeld", u"控制器中没有场景 %d，没有调用。"},
+};
+
+}  // namespace
+
+std::span<const RegisteredText> sceneOperationTexts() {
+    return kSceneOperationTexts;
+}
+
+QString sceneNotHeldText(int id) {
+    static const bool registered = [] {
+        registerLanguageTexts(kSceneOperationTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText("SSceneNotHeld"), {id});
+}
+
 
 namespace {
 
@@ -236,6 +259,8 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
     QStringList lines;
     const bool format2 = host_.sceneFormat2();
     int result = -1;
+    bool secondRefused = !format2;  // a controller without the second form has only the first
+    bool firstRefused = false;
     if (format2) {
         result = commands.readSceneFromDevice2(deviceGroup, id, lines);
         if (result == -1) {
@@ -243,11 +268,20 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
             result = commands.readSceneFromDevice2(deviceGroup, id, lines);
         }
         if (result == -2) {
+            secondRefused = true;
             lines.clear();
-            result = commands.readSceneFromDevice(deviceGroup, id, lines);
+            result = commands.readSceneFromDevice(deviceGroup, id, lines, &firstRefused);
         }
     } else {
-        result = commands.readSceneFromDevice(deviceGroup, id, lines);
+        result = commands.readSceneFromDevice(deviceGroup, id, lines, &firstRefused);
+    }
+    if (result != 0 && secondRefused && firstRefused) {
+        // Refused in every form: the controller does not hold the scene. The wall stays.
+        debugLog(QStringLiteral("RecallSceneFromDevice"),
+                 QStringLiteral("scene %1 of group %2: refused by the controller").arg(id).arg(group));
+        notHeld_[size_t(group)].set(size_t(id));
+        showError(sceneNotHeldText(id));
+        return SceneRecallResult::NotHeld;
     }
     if (result != 0) {
         // Without a list the wall stays as it was.
@@ -255,6 +289,7 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
                  QStringLiteral("scene %1 of group %2: no reply").arg(id).arg(group));
         return SceneRecallResult::NoReply;
     }
+    notHeld_[size_t(group)].reset(size_t(id));
     canvas->setSelected(nullptr);
     canvas->clearWnds();
     fillFromLines(*canvas, lines, format2);
@@ -267,6 +302,11 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
     if (id > 0)
         layoutWrites_.schedule(group, id, *canvas);
     return SceneRecallResult::Done;
+}
+
+bool SceneOperations::controllerLacks(int group, int id) const {
+    return scene::isValidGroup(group) && id >= 0 && id <= scene::kMaxSceneId &&
+           notHeld_[size_t(group)].test(size_t(id));
 }
 
 SceneRecallResult SceneOperations::recallSceneChecked(int id, int group, bool preview) {
@@ -285,20 +325,22 @@ SceneRecallResult SceneOperations::recallSceneChecked(int id, int group, bool pr
 void SceneOperations::fillFromLines(WndMgr& canvas, const QStringList& lines, bool format2) {
     if (lines.size() < 2)
         return;
-    for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
-        // A line that describes no window (no id, no such channel, no area, coordinates
-        // beyond any wall) is left out.
-        const std::optional<ReadBackWindow> line = parseWindowLine(lines[n]);
-        if (!line)
-            continue;
-        WndObj& w = addReadBackWindow(canvas, *line);
-        w.wndType = host_.channelSignalType(line->channel).value_or(SignalType::VGA);
-        w.caption = QStringLiteral("窗口") + QString::number(w.wndId) + QStringLiteral("--") +
-                    signalTypeName(w.wndType);
+    // The closing line ends the list; a line that describes no window, repeats an id or
+    // names an input the controller does not have is left out, as at start-up.
+    const std::vector<WndObj*> added = addReadBackWindows(
+        canvas, lines.mid(0, lines.size() - 1), host_.inputCheck(),
+        [](const QString& line, const QString& reason) {
+            debugLog(QStringLiteral("RecallSceneFromDevice"),
+                     QStringLiteral("window line skipped (%1): %2").arg(reason, line));
+        });
+    for (WndObj* w : added) {
+        w->wndType = host_.channelSignalType(w->channel).value_or(SignalType::VGA);
+        w->caption = QStringLiteral("窗口") + QString::number(w->wndId) + QStringLiteral("--") +
+                     signalTypeName(w->wndType);
         // The crop counts only in the second reply format.
         if (!format2) {
-            w.subValid = false;
-            w.subRect = Rect();
+            w->subValid = false;
+            w->subRect = Rect();
         }
     }
 }

@@ -9,17 +9,20 @@
 // The controller is reached through its command families (scene and window commands) on
 // the device manager's channel; what only the main window knows comes through SceneHost.
 
+#include "foundation/lang/resource_texts.h"
 #include "scenes/local_scene_files.h"
 #include "scenes/scene_attrs.h"
 #include "scenes/scene_files.h"
 #include "scenes/scene_layout_writes.h"
 #include "scenes/scene_store.h"
+#include "wall/read_back_windows.h"
 #include "wall/signal_type.h"
 
 #include <QString>
 #include <array>
 #include <bitset>
 #include <optional>
+#include <span>
 
 namespace vx {
 
@@ -52,6 +55,9 @@ public:
     virtual bool sceneFormat2() = 0;
     // The signal type of the input channel with that number; nothing when there is none.
     virtual std::optional<SignalType> channelSignalType(int channel) const = 0;
+    // Whether the controller has an input channel, for the windows of a scene read back; an
+    // empty check while the inputs are not known.
+    virtual ReadBackInputCheck inputCheck() const { return {}; }
     // Caption, signal type and split mode from the window's live input channel.
     virtual void updateWndCaption(WndObj& wnd) = 0;
     virtual void addOperationLog(const QString& tag, const QString& text) = 0;
@@ -72,7 +78,13 @@ public:
     virtual bool confirmScenePreview(int id, int group) = 0;
 };
 
-enum class SceneRecallResult { Done, Refused, NoRights, NoReply };
+// NotHeld: the controller refused the scene in every read form it knows (it does not hold it).
+enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld };
+
+// The registered texts of the scene operations (for the language files).
+std::span<const RegisteredText> sceneOperationTexts();
+// "The controller does not hold scene %d" in the current language.
+QString sceneNotHeldText(int id);
 
 class SceneOperations {
 public:
@@ -125,6 +137,10 @@ public:
     bool recallSceneFromDevice(int id, int group, bool preview) {
         return recallScene(id, group, preview) == SceneRecallResult::Done;
     }
+    // Whether the connected controller refused to list the scene at its last recall (the
+    // scene list marks it); a recall that lists it clears the mark.
+    bool controllerLacks(int group, int id) const;
+
     // recallScene for the current user: a scene whose user right does not admit the user
     // is not recalled (NoRights, with the rights box).
     SceneRecallResult recallSceneChecked(int id, int group, bool preview);
@@ -152,6 +168,7 @@ private:
     SceneEdition edition_;
     std::array<SceneNameList, scene::kGroupCount> names_;
     std::array<SceneNameList, scene::kGroupCount> channelModeNames_;
+    std::array<std::bitset<256>, scene::kGroupCount> notHeld_;
     DeferredLayoutWrites layoutWrites_;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/settings_texts.h"
 
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/users/user_mgr.h"
 
@@ -19,7 +20,7 @@ constexpr std::array<RegisteredText, 2> kOwnTexts{{
 
 QString ownText(const char* name) {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kOwnTexts);
+        registerLanguageTexts(kOwnTexts);
         return true;
     }();
     (void)registered;

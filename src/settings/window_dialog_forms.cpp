@@ -52,15 +52,23 @@ FrmSProperty::FrmSProperty(const QString& caption, const Rect& rect, QWidget* pa
     btnOK = button(u"确定(&O)", "btnOK", this);
     btnCancel = button(u"取消(&C)", "btnCancel", this);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("标题:"), this), 0, 0);
+    // Each label names its editor, so "&X" is the editor's shortcut rather than shown as is.
+    const auto labelled = [this, grid](const char* name, const QString& text, QWidget* editor,
+                                       int row, int column) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setBuddy(editor);
+        grid->addWidget(l, row, column);
+    };
+    labelled("lblCaption", QStringLiteral("标题:"), edtCaption, 0, 0);
     grid->addWidget(edtCaption, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("&X:"), this), 1, 0);
+    labelled("lblX", QStringLiteral("&X:"), seX, 1, 0);
     grid->addWidget(seX, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Y:"), this), 1, 2);
+    labelled("lblY", QStringLiteral("&Y:"), seY, 1, 2);
     grid->addWidget(seY, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("&W:"), this), 2, 0);
+    labelled("lblW", QStringLiteral("&W:"), seW, 2, 0);
     grid->addWidget(seW, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&H:"), this), 2, 2);
+    labelled("lblH", QStringLiteral("&H:"), seH, 2, 2);
     grid->addWidget(seH, 2, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -17,4 +17,26 @@ WndObj& addReadBackWindow(WndMgr& canvas, const ReadBackWindow& line) {
     return *wnd;
 }
 
+std::vector<WndObj*> addReadBackWindows(WndMgr& canvas, const QStringList& lines,
+                                        const ReadBackInputCheck& hasInput,
+                                        const ReadBackSkipped& skipped) {
+    std::vector<WndObj*> added;
+    const auto skip = [&skipped](const QString& line, const char* reason) {
+        if (skipped)
+            skipped(line, QString::fromLatin1(reason));
+    };
+    for (const QString& text : lines) {
+        const std::optional<ReadBackWindow> line = parseWindowLine(text);
+        if (!line)
+            skip(text, "no window (id, channel or rectangle)");
+        else if (canvas.findWnd(line->wndId))
+            skip(text, "window id read twice");
+        else if (hasInput && !hasInput(line->channel))
+            skip(text, "input channel the controller does not have");
+        else
+            added.push_back(&addReadBackWindow(canvas, *line));
+    }
+    return added;
+}
+
 }  // namespace vx

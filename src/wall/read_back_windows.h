@@ -4,6 +4,10 @@
 
 #include "foundation/device/window_lines.h"
 
+#include <QStringList>
+#include <functional>
+#include <vector>
+
 namespace vx {
 
 class WndMgr;
@@ -12,5 +16,20 @@ class WndObj;
 // Adds a window with the line's id, input channel and sub-channel, rectangle and crop;
 // nothing is sent to the controller.
 WndObj& addReadBackWindow(WndMgr& canvas, const ReadBackWindow& line);
+
+// Whether the controller has the input channel; an empty check accepts every channel (the
+// controller's inputs are not known yet).
+using ReadBackInputCheck = std::function<bool(int channel)>;
+// Told of each line left out, with the reason.
+using ReadBackSkipped = std::function<void(const QString& line, const QString& reason)>;
+
+// The one reading of window lines for every read-back (start-up, refresh, a stored scene):
+// each line that describes a window (parseWindowLine: an id above 0, a channel of a byte, a
+// rectangle with area) whose id was not read before and whose input the controller has is
+// added to the canvas in order; every other line is left out and told to `skipped`. The
+// canvas is not cleared. Returns the windows added.
+std::vector<WndObj*> addReadBackWindows(WndMgr& canvas, const QStringList& lines,
+                                        const ReadBackInputCheck& hasInput,
+                                        const ReadBackSkipped& skipped);
 
 }  // namespace vx

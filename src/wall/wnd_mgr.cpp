@@ -8,9 +8,12 @@
 #include "wall/wnd_operations.h"
 #include "wall/zoom_scroll.h"
 
+#include "foundation/lang/lang_mgr.h"
+
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMimeData>
@@ -18,6 +21,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -626,8 +630,45 @@ void WndMgr::dropEvent(QDropEvent* event) {
     }
 }
 
+namespace {
+
+// The caption buttons' tool tips, by button kind (WndButton).
+constexpr RegisteredText kWndButtonTexts[] = {
+    {"SWndBtnFitCells", u"适应所占屏幕"},
+    {"SWndBtnMaximize", u"最大化"},
+    {"SWndBtnRestore", u"还原"},
+    {"SWndBtnClose", u"关闭窗口"},
+};
+
+}  // namespace
+
+std::span<const RegisteredText> wndButtonTexts() {
+    return kWndButtonTexts;
+}
+
+QString wndButtonToolTip(int button) {
+    static const bool registered = [] {
+        registerLanguageTexts(kWndButtonTexts);
+        return true;
+    }();
+    (void)registered;
+    if (button < 0 || button >= int(std::size(kWndButtonTexts)))
+        return {};
+    return resText(kWndButtonTexts[button].name);
+}
+
 bool WndMgr::event(QEvent* event) {
     switch (event->type()) {
+        case QEvent::ToolTip: {
+            // A caption button says what it does.
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const WndHitInfo hit = hitTest(help->pos().x(), help->pos().y(), false);
+            if (hit.hitType == WndHitType::htButton)
+                QToolTip::showText(help->globalPos(), wndButtonToolTip(hit.button), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:

@@ -5,6 +5,7 @@
 // reports every change. It never talks to a device: answers come from the owner
 // (WallCanvasOwner), notifications go out as signals.
 
+#include "foundation/lang/resource_texts.h"
 #include "wall/touch_zoom.h"
 #include "wall/wall_background.h"
 #include "wall/wall_geometry.h"
@@ -18,10 +19,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <span>
 
 class QScrollBar;
 
 namespace vx {
+
+// The tool tip of a window caption button (WndButton), in the current language.
+QString wndButtonToolTip(int button);
+std::span<const RegisteredText> wndButtonTexts();
+
 
 class IniFile;
 struct ScrollLayout;

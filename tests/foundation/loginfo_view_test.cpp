@@ -96,6 +96,21 @@ TEST_F(LoginfoViewFixture, PagesThroughTheFilteredRows) {
     view.reject();
 }
 
+TEST_F(LoginfoViewFixture, OpensOnTheLatestRecords) {
+    for (int i = 1; i <= 25; ++i)
+        add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("WindowCloseAll"),
+            QStringLiteral("2026-05-01"));
+    add(QStringLiteral("User"), QStringLiteral("10.0.0.2"), QStringLiteral("Login"),
+        QStringLiteral("2026-05-02"));
+    LoginfoView view({QStringLiteral("Admin"), QStringLiteral("User")});
+    view.showLatest();
+    EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
+    EXPECT_EQ(view.CBoxPageNums->currentIndex(), 1);
+    ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 6);
+    EXPECT_EQ(view.lstSrvList->topLevelItem(5)->text(0), QStringLiteral("User"));
+    view.reject();
+}
+
 TEST_F(LoginfoViewFixture, ModalViewerOpensOverTheConsoleAccounts) {
     add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
         QStringLiteral("2026-05-01"));

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -142,6 +144,24 @@ TEST_F(SceneManagerTest, FormRowsEditorsAndCancelKeepsEverything) {
     SceneMgrForm noRights(plain, {}, false);
     EXPECT_EQ(noRights.list()->columnCount(), 4);
     EXPECT_FALSE(noRights.rightsBox()->isVisibleTo(&noRights));
+}
+
+TEST_F(SceneManagerTest, IconChoicesShowTheButtonPictures) {
+    SceneManagerModel model(1, names, ini);
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    SceneMgrForm::setIconProvider([&red](int index) { return index == 58 ? QIcon(red) : QIcon(); });
+    SceneMgrForm form(model, {}, false);
+    SceneMgrForm::setIconProvider({});
+    const QComboBox* icons = form.iconBox();
+    ASSERT_EQ(icons->count(), int(SceneMgrForm::iconChoices().size()));
+    const int withPicture = icons->findData(58);
+    ASSERT_GE(withPicture, 0);
+    EXPECT_FALSE(icons->itemIcon(withPicture).isNull());
+    EXPECT_TRUE(icons->itemText(withPicture).isEmpty());  // a picture, not a number
+    // An index without a picture keeps its number.
+    EXPECT_EQ(icons->itemText(icons->findData(59)), QStringLiteral("59"));
+    form.reject();
 }
 
 TEST(ScenePreview, LayoutOrUndefinedPicture) {

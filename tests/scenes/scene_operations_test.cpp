@@ -112,6 +112,26 @@ TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
     EXPECT_EQ(canvasWindows().size(), 1u);
 }
 
+TEST_F(SceneEmulatorTest, SceneRefusedInEveryFormIsToldMarkedAndLeavesTheWall) {
+    showOnWall(kWall);
+    for (const bool format2 : {true, false}) {
+        host.format2 = format2;
+        emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
+        emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
+        EXPECT_EQ(ops->recallScene(8, 0, false), SceneRecallResult::NotHeld) << format2;
+        EXPECT_TRUE(ops->controllerLacks(0, 8));
+        EXPECT_FALSE(ops->controllerLacks(1, 8));
+        EXPECT_EQ(canvasWindows(), kWall);
+        emulator->faults().clear();
+    }
+    EXPECT_EQ(prompts->texts(), QStringList(2, sceneNotHeldText(8)));
+
+    // Once the controller lists the scene the mark goes.
+    ASSERT_TRUE(ops->saveSceneToDevice(8, QString(), 0, false));
+    EXPECT_EQ(ops->recallScene(8, 0, false), SceneRecallResult::Done);
+    EXPECT_FALSE(ops->controllerLacks(0, 8));
+}
+
 TEST_F(SceneEmulatorTest, SecondFormatRefusedFallsBackAndOneSilenceIsRetried) {
     showOnWall(kWall);
     ASSERT_TRUE(ops->saveSceneToDevice(6, QString(), 0, false));

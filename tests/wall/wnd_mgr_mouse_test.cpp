@@ -5,8 +5,11 @@
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPointingDevice>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace vx {
@@ -196,6 +199,18 @@ TEST_F(MouseFixture, CaptionButtonActsOnlyWhenReleasedOnIt) {
     release(close);
     EXPECT_EQ(owner.calls, QStringList{"delete 1"});
     EXPECT_EQ(canvas.getWndCount(), 0);
+}
+
+TEST_F(MouseFixture, CaptionButtonsSayWhatTheyDo) {
+    WndObj* w = addWindow(Rect(100, 100, 900, 700));
+    canvas.show();
+    for (const int button : {int(kButtonFitCells), int(kButtonMaximize), int(kButtonClose)}) {
+        const QPoint at = center(canvas.geometry().getCaptionButtonRect(*w, button));
+        QHelpEvent help(QEvent::ToolTip, at, canvas.mapToGlobal(at));
+        QApplication::sendEvent(&canvas, &help);
+        EXPECT_EQ(QToolTip::text(), wndButtonToolTip(button)) << button;
+        EXPECT_FALSE(QToolTip::text().isEmpty());
+    }
 }
 
 TEST_F(MouseFixture, DoubleClickOnCaptionMaximizesAndRestores) {

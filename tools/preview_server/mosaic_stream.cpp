@@ -83,23 +83,35 @@ bool makeMosaicFile(const QString& path, const MosaicSpec& spec, QString* error)
         return fail(QStringLiteral("the ffmpeg program is not installed"));
     const int c = spec.width / 4;
     const int r = std::min(spec.height, 1080) / 4;
+    // The cells are filled once; a white square slides across each cell, so a person sees
+    // that a tile is live. (drawbox evaluates its position once, so the squares are overlays,
+    // whose position follows each frame's time.)
+    const int side = std::max(2, std::min(c, r) / 6);
+    QStringList graph;
     QStringList boxes;
     for (int i = 0; i < 16; ++i) {
-        const int x = c * (i % 4);
-        const int y = r * (i / 4);
         boxes << QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:color=0x%5:t=fill")
-                     .arg(x)
-                     .arg(y)
+                     .arg(c * (i % 4))
+                     .arg(r * (i / 4))
                      .arg(c)
                      .arg(r)
                      .arg(mosaicCellColour(i).rgb() & 0xffffff, 6, 16, QLatin1Char('0'));
-        const int side = std::max(2, std::min(c, r) / 6);
-        boxes << QStringLiteral("drawbox=x='%1+mod(t*%2\\,%3)':y=%4:w=%5:h=%5:color=white:t=fill")
+    }
+    graph << QStringLiteral("[0:v]") + boxes.join(QLatin1Char(',')) + QStringLiteral("[b0]");
+    QString squares = QStringLiteral("color=c=white:s=%1x%1:r=%2,split=16").arg(side).arg(spec.fps);
+    for (int i = 0; i < 16; ++i)
+        squares += QStringLiteral("[s%1]").arg(i);
+    graph << squares;
+    for (int i = 0; i < 16; ++i) {
+        const int x = c * (i % 4);
+        const int y = r * (i / 4);
+        graph << QStringLiteral("[b%1][s%1]overlay=x='%2+mod(t*%3\\,%4)':y=%5:eval=frame[%6]")
+                     .arg(i)
                      .arg(x + 4)
                      .arg(std::max(1, c / 2))
                      .arg(std::max(1, c - side - 8))
                      .arg(y + r / 2 - side / 2)
-                     .arg(side);
+                     .arg(i == 15 ? QStringLiteral("out") : QStringLiteral("b%1").arg(i + 1));
     }
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -114,8 +126,10 @@ bool makeMosaicFile(const QString& path, const MosaicSpec& spec, QString* error)
         QStringLiteral("lavfi"),
         QStringLiteral("-i"),
         QStringLiteral("color=c=black:s=%1x%2:r=%3").arg(spec.width).arg(spec.height).arg(spec.fps),
-        QStringLiteral("-vf"),
-        boxes.join(QLatin1Char(',')),
+        QStringLiteral("-filter_complex"),
+        graph.join(QLatin1Char(';')),
+        QStringLiteral("-map"),
+        QStringLiteral("[out]"),
         QStringLiteral("-frames:v"),
         QString::number(spec.frames),
         QStringLiteral("-c:v"),

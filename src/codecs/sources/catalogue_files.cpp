@@ -7,6 +7,7 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/text/fixed_text.h"
 #include "foundation/text/gbk_codec.h"
@@ -133,7 +134,7 @@ constexpr std::array<RegisteredText, 2> kCatalogueTexts{{
 
 QString catalogueText(const char* name) {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kCatalogueTexts);
+        registerLanguageTexts(kCatalogueTexts);
         return true;
     }();
     (void)registered;

@@ -2,6 +2,7 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <sys/resource.h>
@@ -66,7 +67,7 @@ constexpr std::array<RegisteredText, 8> kScriptTexts{{
 
 QString scriptText(const char* name, std::initializer_list<QVariant> args = {}) {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kScriptTexts);
+        registerLanguageTexts(kScriptTexts);
         return true;
     }();
     (void)registered;

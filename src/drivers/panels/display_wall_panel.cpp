@@ -1,6 +1,8 @@
 #include "drivers/panels/display_wall_panel.h"
 
 #include "drivers/panels/wall_link_dialog.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/settings/large_config.h"
 
 #include <QBrush>
@@ -14,6 +16,49 @@
 #include <QVBoxLayout>
 
 namespace vx {
+namespace {
+
+// The panel's texts; a button's caption is "SWallPanel_" and its name.
+constexpr RegisteredText kWallPanelTexts[] = {
+    {"SWallPanel_actScrOpen", u"开屏"},
+    {"SWallPanel_actScrClose", u"关屏"},
+    {"SWallPanel_actModeScreen", u"直通模式"},
+    {"SWallPanel_actModeWindow", u"开窗模式"},
+    {"SWallPanel_actScreenAdjust", u"自动调整"},
+    {"SWallPanel_btnLargeScrSetup", u"大屏通讯设置"},
+    {"SWallPanel_actScrOpenCell", u"开屏"},
+    {"SWallPanel_actScrCloseCell", u"关屏"},
+    {"SWallPanel_actScreenAdjustCell", u"自动调整"},
+    {"SWallPanel_actScreenColorCell", u"自动颜色"},
+    {"SWallPanel_btnChangeLampCell", u"切换灯泡"},
+    {"SWallPanel_actScreenDebugCell", u"读实时状态"},
+    {"SWallPanel_actScreenLogCell", u"读日志"},
+    {"SWallPanelLamp0", u"双灯"},
+    {"SWallPanelLamp1", u"单灯"},
+    {"SWallPanelLamp2", u"A灯"},
+    {"SWallPanelLamp3", u"B灯"},
+    {"SWallPanelTitleFmt", u"大屏幕 %d — %s"},
+    {"SWallPanelNoProtocolFmt", u"大屏幕 %d — 未配置"},
+};
+
+QString wallPanelText(const QString& name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kWallPanelTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name.toLatin1().constData());
+}
+
+QString buttonCaption(const QString& name) {
+    return wallPanelText(QStringLiteral("SWallPanel_") + name);
+}
+
+}  // namespace
+
+std::span<const RegisteredText> displayWallPanelTexts() {
+    return kWallPanelTexts;
+}
 
 DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     : QWidget(parent), walls_(walls) {
@@ -31,27 +76,27 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
 
     auto* wallRow = new QHBoxLayout;
     layout->addLayout(wallRow);
-    addButton(wallRow, QStringLiteral("actScrOpen"), QStringLiteral("开屏"), [this] {
+    addButton(wallRow, QStringLiteral("actScrOpen"), [this] {
         walls_.openCloseAll(kind_, true, group_, false);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actScrClose"), QStringLiteral("关屏"), [this] {
+    addButton(wallRow, QStringLiteral("actScrClose"), [this] {
         walls_.openCloseAll(kind_, false, group_, false);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actModeScreen"), QStringLiteral("直通模式"), [this] {
+    addButton(wallRow, QStringLiteral("actModeScreen"), [this] {
         walls_.setWallMode(true, true, group_);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actModeWindow"), QStringLiteral("开窗模式"), [this] {
+    addButton(wallRow, QStringLiteral("actModeWindow"), [this] {
         walls_.setWallMode(false, true, group_);
         refresh();
     });
-    addButton(wallRow, QStringLiteral("actScreenAdjust"), QStringLiteral("自动调整"), [this] {
+    addButton(wallRow, QStringLiteral("actScreenAdjust"), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustAll(*c, false);
     });
-    addButton(wallRow, QStringLiteral("btnLargeScrSetup"), QStringLiteral("大屏通讯设置"), [this] {
+    addButton(wallRow, QStringLiteral("btnLargeScrSetup"), [this] {
         const LargeControl* c = wall();
         LargeConfig* cfg = getLargeConfig(c ? c->kind() : 0, group_);
         if (!cfg)
@@ -64,31 +109,29 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
 
     auto* cellRow = new QHBoxLayout;
     layout->addLayout(cellRow);
-    addButton(cellRow, QStringLiteral("actScrOpenCell"), QStringLiteral("开屏"), [this] {
+    addButton(cellRow, QStringLiteral("actScrOpenCell"), [this] {
         if (LargeControl* c = wall())
             walls_.openCloseCells(*c, selection(), true);
         refresh();
     });
-    addButton(cellRow, QStringLiteral("actScrCloseCell"), QStringLiteral("关屏"), [this] {
+    addButton(cellRow, QStringLiteral("actScrCloseCell"), [this] {
         if (LargeControl* c = wall())
             walls_.openCloseCells(*c, selection(), false);
         refresh();
     });
-    addButton(cellRow, QStringLiteral("actScreenAdjustCell"), QStringLiteral("自动调整"), [this] {
+    addButton(cellRow, QStringLiteral("actScreenAdjustCell"), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustCells(*c, selection(), false);
     });
-    addButton(cellRow, QStringLiteral("actScreenColorCell"), QStringLiteral("自动颜色"), [this] {
+    addButton(cellRow, QStringLiteral("actScreenColorCell"), [this] {
         if (LargeControl* c = wall())
             walls_.autoAdjustCells(*c, selection(), true);
     });
     QToolButton* lamps =
-        addButton(cellRow, QStringLiteral("btnChangeLampCell"), QStringLiteral("切换灯泡"), {});
+        addButton(cellRow, QStringLiteral("btnChangeLampCell"), {});
     auto* lampMenu = new QMenu(lamps);
-    const QString lampNames[] = {QStringLiteral("双灯"), QStringLiteral("单灯"),
-                                 QStringLiteral("A灯"), QStringLiteral("B灯")};
     for (int lamp = 0; lamp < 4; ++lamp) {
-        QAction* a = lampMenu->addAction(lampNames[lamp]);
+        QAction* a = lampMenu->addAction(wallPanelText(QStringLiteral("SWallPanelLamp%1").arg(lamp)));
         a->setData(lamp);
         connect(a, &QAction::triggered, this, [this, lamp] {
             if (LargeControl* c = wall())
@@ -98,11 +141,11 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     }
     lamps->setMenu(lampMenu);
     lamps->setPopupMode(QToolButton::InstantPopup);
-    addButton(cellRow, QStringLiteral("actScreenDebugCell"), QStringLiteral("读实时状态"), [this] {
+    addButton(cellRow, QStringLiteral("actScreenDebugCell"), [this] {
         if (LargeControl* c = wall())
             c->debugCells(selection());
     });
-    addButton(cellRow, QStringLiteral("actScreenLogCell"), QStringLiteral("读日志"), [this] {
+    addButton(cellRow, QStringLiteral("actScreenLogCell"), [this] {
         if (LargeControl* c = wall())
             c->logCells(selection());
     });
@@ -114,14 +157,24 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
     layout->addWidget(channelBox_);
     connect(cells_, &QTableWidget::itemSelectionChanged, this,
             [this] { rebuildChannelButtons(wall()); });
+    // The texts follow the language.
+    connect(&getLangManager(), &LangMgr::languageChanged, this, [this, lampMenu] {
+        for (QToolButton* b : findChildren<QToolButton*>()) {
+            if (const QString text = buttonCaption(b->objectName()); !text.isEmpty())
+                b->setText(text);
+        }
+        for (QAction* a : lampMenu->actions())
+            a->setText(wallPanelText(QStringLiteral("SWallPanelLamp%1").arg(a->data().toInt())));
+        refresh();
+    });
     refresh();
 }
 
-QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name, const QString& text,
+QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name,
                                          std::function<void()> action) {
     auto* b = new QToolButton(this);
     b->setObjectName(name);
-    b->setText(text);
+    b->setText(buttonCaption(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     if (action)
         connect(b, &QToolButton::clicked, this, std::move(action));
@@ -184,9 +237,10 @@ void DisplayWallPanel::refresh() {
             cells_->setRangeSelected(r, true);
 
     const bool has = c && c->protocol();
-    title_->setText(
-        has ? QStringLiteral("大屏幕 %1 — %2").arg(group_ + 1).arg(c->protocol()->classId())
-            : QStringLiteral("大屏幕 %1 — 未配置").arg(group_ + 1));
+    title_->setText(has ? delphiFormat(wallPanelText(QStringLiteral("SWallPanelTitleFmt")),
+                                       {group_ + 1, c->protocol()->classId()})
+                        : delphiFormat(wallPanelText(QStringLiteral("SWallPanelNoProtocolFmt")),
+                                       {group_ + 1}));
     auto show = [this](const char* name, bool visible) {
         if (QToolButton* b = button(QString::fromLatin1(name)))
             b->setVisible(visible);

@@ -6,7 +6,10 @@
 
 #include "drivers/panels/display_walls.h"
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QWidget>
+#include <span>
 
 class QGridLayout;
 class QLabel;
@@ -15,6 +18,9 @@ class QToolButton;
 class QHBoxLayout;
 
 namespace vx {
+
+// The registered texts of the display-wall panel (for the language files).
+std::span<const RegisteredText> displayWallPanelTexts();
 
 class DisplayWallPanel : public QWidget {
     Q_OBJECT
@@ -36,7 +42,7 @@ public:
 private:
     LargeControl* wall() const { return walls_.current(kind_, group_); }
     void rebuildChannelButtons(LargeControl* c);
-    QToolButton* addButton(QHBoxLayout* row, const QString& name, const QString& text,
+    QToolButton* addButton(QHBoxLayout* row, const QString& name,
                            std::function<void()> action);
 
     DisplayWalls& walls_;

@@ -3,6 +3,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
@@ -13,11 +14,15 @@
 namespace vx {
 namespace {
 
-const QString kCellMenuHint = QStringLiteral("如果要操作选择的屏幕，请使用右键菜单。");
-
 constexpr std::array<RegisteredText, 1> kWallTexts{{
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
 }};
+
+// Where the operator works on some screens only: the screen menu of the canvas in direct
+// mode, on the screens selected there.
+QString cellMenuHint() {
+    return resText("SUseSelScrHint");
+}
 
 bool ask(const QString& text, bool defaultYes) {
     return askYesNo(text, defaultYes);
@@ -114,7 +119,7 @@ void DisplayWalls::showScreenOff(const QString& ids) const {
 
 QString DisplayWalls::noPanelControlText() {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kWallTexts);
+        registerLanguageTexts(kWallTexts);
         return true;
     }();
     (void)registered;
@@ -139,8 +144,7 @@ CellCommandDone DisplayWalls::reportEnd(int group, bool showFailures, bool repai
 }
 
 bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
-    QString question =
-        open ? QStringLiteral("确定要打开所有屏幕吗？") : QStringLiteral("确定要关闭所有屏幕吗？");
+    QString question = resText(open ? "SOpenAllScrQuery" : "SCloseAllScrQuery");
     const LargeConfig* cfg = getLargeConfig(kind, group);
     const bool countdown =
         !silent && cfg && cfg->openCloseDelay && cfg->openCloseDelaySeconds > 0 && env_.countdown;
@@ -156,7 +160,7 @@ bool DisplayWalls::openCloseAll(int kind, bool open, int group, bool silent) {
     }
     LargeControl* c = control(kind, group);
     if (c && c->canOpenCloseCell())
-        question += QStringLiteral("\r\n") + kCellMenuHint;
+        question += QStringLiteral("\r\n") + cellMenuHint();
     // The main window offers the command only for a wall that can do it.
     if (!c || c->isBusy() || !c->canOpenClose())
         return false;
@@ -199,8 +203,7 @@ bool DisplayWalls::switchLamps(LargeControl& c, const Rect& cells, int lamp,
 bool DisplayWalls::autoAdjustAll(LargeControl& c, bool color) {
     if (c.isBusy() || !(color ? c.canAutoColor() : c.canAutoAdjust()))
         return false;
-    if (!ask(QStringLiteral("确定要自动调整所有屏幕吗？") + QStringLiteral("\r\n") + kCellMenuHint,
-             true))
+    if (!ask(resText("SAdjustAllScrQuery") + QStringLiteral("\r\n") + cellMenuHint(), true))
         return false;
     const CellCommandDone done = reportEnd(c.group(), true, false);
     return color ? c.autoColor(wholeWall(c), true, done) : c.autoAdjust(wholeWall(c), true, done);

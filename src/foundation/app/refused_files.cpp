@@ -1,6 +1,7 @@
 #include "foundation/app/refused_files.h"
 
 #include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ constexpr std::array<RegisteredText, 2> kRefusedFileTexts{{
 
 QString refusedText(const char* name) {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kRefusedFileTexts);
+        registerLanguageTexts(kRefusedFileTexts);
         return true;
     }();
     (void)registered;
@@ -30,6 +31,10 @@ QString refusedText(const char* name) {
 }
 
 }  // namespace
+
+std::span<const RegisteredText> refusedFileTexts() {
+    return kRefusedFileTexts;
+}
 
 RefusedFileNotices::RefusedFileNotices(QObject* parent) : QObject(parent) {
     refusedText("SSettingsFileRefused");  // registers the texts for the language files

@@ -3,10 +3,13 @@
 // a file can be, or do not decode (file_io.h). Loaders add them from any thread; the main window takes them
 // and tells the operator once the window is up, in the current language.
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <span>
 
 namespace vx {
 
@@ -43,5 +46,8 @@ RefusedFileNotices& refusedFileNotices();
 // The message that names the files, one paragraph each: "SSettingsFileRefused" (the file was
 // moved aside) or "SSettingsFileRefusedInPlace" (it could not be moved).
 QString refusedFilesText(const QList<RefusedFile>& files);
+
+// The registered texts of these notices (for the language files).
+std::span<const RegisteredText> refusedFileTexts();
 
 }  // namespace vx

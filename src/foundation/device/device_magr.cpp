@@ -108,6 +108,13 @@ bool DeviceMagr::controllerOnSerial() const {
     return !settings_->controller().netSelect;
 }
 
+QString DeviceMagr::controllerLinkName() const {
+    const QString unknown = QStringLiteral("unkown");
+    if (controllerOnSerial())
+        return lastTarget_ == unknown ? unknown : QStringLiteral("COM");
+    return controllerHost_.isEmpty() ? unknown : controllerHost_;
+}
+
 // --- Queue ---------------------------------------------------------------------------------
 
 std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutMs) {
@@ -351,6 +358,7 @@ QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
 bool DeviceMagr::connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
                             bool useTcp) {
     lastTarget_ = host;
+    controllerHost_ = host;
     if (settings_->edition().channelVersion)
         return true;
     if (useTcp)

@@ -83,6 +83,9 @@ public:
     bool isBrenholt() const override;
     bool isChannelVersion() const override;
     QString lastTarget() const { return lastTarget_; }
+    // The wall controller's link as log records name it: "COM" on a serial port, its address
+    // on the network (whatever other ports were opened since), "unkown" before any connection.
+    QString controllerLinkName() const;
     void setBroadcastTarget(const QString& target) { broadcastTarget_ = target; }
     QString broadcastTarget() const { return broadcastTarget_; }
     int sendPause() const { return sendPause_; }
@@ -266,6 +269,7 @@ private:
     int tcpIdleTicks_ = 0;
     int currentRawDevice_ = 0;
     QString lastTarget_ = QStringLiteral("unkown");
+    QString controllerHost_;  // the address the controller was last connected at
     QString broadcastTarget_;
     QString lastMatrixError_;
     CardInfo cardInfo_;

@@ -44,7 +44,10 @@ int SceneCommands::saveSceneWait(int group, int scene) {
 }
 
 int SceneCommands::readUntilClosing(const QByteArray& frame, const QByteArray& w, int linkWaitMs,
-                                    LineKeep keep, int errResult, QStringList* lines) {
+                                    LineKeep keep, int errResult, QStringList* lines,
+                                    bool* errSeen) {
+    if (errSeen)
+        *errSeen = false;
     ExclusiveSession session(ch_, true, linkWaitMs);
     if (!session || !ch_.sendToController(frame))
         return -1;
@@ -54,9 +57,13 @@ int SceneCommands::readUntilClosing(const QByteArray& frame, const QByteArray& w
     readLinesWithIdleLimit(
         ch_.linkClock(), controllerLines(ch_), 1000, 3000,
         [&](const QByteArray& line) {
-            if (errResult != 0 && isErrLine(line)) {
-                result = errResult;
-                return LineStep::Stop;
+            if (isErrLine(line)) {
+                if (errSeen)
+                    *errSeen = true;
+                if (errResult != 0) {
+                    result = errResult;
+                    return LineStep::Stop;
+                }
             }
             const bool own = ReplyFields(line).wordIs(QString::fromLatin1(w));
             if (keep == LineKeep::Word && lines && own) {
@@ -74,11 +81,16 @@ int SceneCommands::readUntilClosing(const QByteArray& frame, const QByteArray& w
     return result;
 }
 
-int SceneCommands::readSceneFromDevice(int group, int scene, QStringList& lines) {
+int SceneCommands::readSceneFromDevice(int group, int scene, QStringList& lines, bool* refused) {
     const QByteArray w = word("CALL", "DYCJ");
     const std::optional<QByteArray> frame =
         FrameBuilder(QString::fromLatin1(w)).add(scene).groupSuffix(group).build();
-    return frame ? readUntilClosing(*frame, w, kLinkWaitMs, LineKeep::Word, 0, &lines) : -1;
+    bool errSeen = false;
+    const int result =
+        frame ? readUntilClosing(*frame, w, kLinkWaitMs, LineKeep::Word, 0, &lines, &errSeen) : -1;
+    if (refused)
+        *refused = result != 0 && errSeen;
+    return result;
 }
 
 int SceneCommands::readSceneFromDevice2(int group, int scene, QStringList& lines) {

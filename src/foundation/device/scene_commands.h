@@ -20,8 +20,10 @@ public:
     int saveScene(int group, int scene);
     // 0 on "save,OK" (at once, sending nothing, when offline), -2 on "ERR", -1 otherwise.
     int saveSceneWait(int group, int scene);
-    // 0 with the window lines and the closing line; -1 on failure.
-    int readSceneFromDevice(int group, int scene, QStringList& lines);
+    // 0 with the window lines and the closing line; -1 on failure. An "ERR" among the lines
+    // does not end the read (a closing line may still come); `refused`, when given, tells
+    // whether one came and no closing line followed.
+    int readSceneFromDevice(int group, int scene, QStringList& lines, bool* refused = nullptr);
     // As readSceneFromDevice in the second format; -2 when the controller refuses.
     int readSceneFromDevice2(int group, int scene, QStringList& lines);
     bool hasSceneFormat2();
@@ -32,7 +34,8 @@ public:
 private:
     enum class LineKeep { Word, None };
     int readUntilClosing(const QByteArray& frame, const QByteArray& word, int linkWaitMs,
-                         LineKeep keep, int errResult, QStringList* lines);
+                         LineKeep keep, int errResult, QStringList* lines,
+                         bool* errSeen = nullptr);
     QByteArray word(const char* plain, const char* oem) const;
 
     ControllerChannel& ch_;

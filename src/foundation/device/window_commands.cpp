@@ -3,6 +3,8 @@
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/controller_frame.h"
 
+#include <QList>
+
 namespace vx {
 
 namespace {
@@ -22,7 +24,40 @@ constexpr PlacementWords kPlacementWords[] = {
     {u"size", u"size", u"siz2"},
 };
 
+// Each window command word and the number of fields after it without the group.
+struct WindowWordShape {
+    const char* word;
+    int fields;
+};
+constexpr WindowWordShape kWindowWordShapes[] = {
+    {"open", 7}, {"xjck", 7}, {"move", 7}, {"xhqh", 7}, {"size", 7}, {"ope2", 11},
+    {"mov2", 11}, {"siz2", 11}, {"shut", 1}, {"sall", 0}, {"movz", 2},
+};
+
 }  // namespace
+
+std::optional<int> windowFrameGroup(QByteArrayView frame) {
+    QByteArrayView text = frame.trimmed();
+    if (text.startsWith('<'))
+        text = text.sliced(1);
+    if (text.endsWith('>'))
+        text.chop(1);
+    const QList<QByteArray> fields = text.toByteArray().split(',');
+    for (const WindowWordShape& shape : kWindowWordShapes) {
+        if (fields.front().compare(shape.word, Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype after = fields.size() - 1;
+        if (after == shape.fields)
+            return 0;
+        if (after == shape.fields + 1) {
+            bool ok = false;
+            const int group = fields.back().toInt(&ok);
+            return ok && group > 0 ? std::optional<int>(group) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 int WindowCommands::placeWindow(Placement kind, int group, const WindowPlacement& w) {
     if (!ch_.commandsEnabled())

@@ -5,7 +5,9 @@
 
 #include "foundation/delphi/rect.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace vx {
 
@@ -20,6 +22,11 @@ struct WindowPlacement {
     bool subValid = false;
     Rect subRect;  // the part of the input picture shown, when subValid
 };
+
+// The device group a window command frame is for (0 when it names none: one wall); nullopt
+// for a frame that is no window command (open, move, size and their crop and other
+// editions' words, close, clear, layer).
+std::optional<int> windowFrameGroup(QByteArrayView frame);
 
 class WindowCommands {
 public:

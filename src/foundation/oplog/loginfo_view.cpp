@@ -212,6 +212,14 @@ void LoginfoView::filter() {
     }
 }
 
+void LoginfoView::showLatest() {
+    filter();
+    if (pageCount_ > 1) {
+        CBoxPageNums->setCurrentIndex(pageCount_ - 1);
+        showPage(pageCount_ - 1);
+    }
+}
+
 void LoginfoView::showPage(int index) {
     if (index < 0)
         return;
@@ -270,6 +278,7 @@ bool showLoginfoView(int retentionIndex, std::function<void(int)> callback, QWid
     LoginfoView view(userNames, parent);
     view.setRetentionIndex(retentionIndex);
     view.setRetentionCallback(std::move(callback));
+    view.showLatest();
     view.exec();
     return true;
 }

@@ -64,6 +64,9 @@ public:
 
     // The steps the controls trigger.
     void filter();
+    // Every record under the current filter, with its last page (the latest records) shown;
+    // what the viewer shows when it opens.
+    void showLatest();
     void showPage(int index);
     bool exportAll();
     bool exportPage();

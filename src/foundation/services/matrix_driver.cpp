@@ -1,6 +1,7 @@
 #include "foundation/services/matrix_driver.h"
 
 #include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <array>
@@ -41,7 +42,7 @@ constexpr std::array<RegisteredText, 11> kMatrixTexts{{
 
 QString matrixText(const char* name) {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kMatrixTexts);
+        registerLanguageTexts(kMatrixTexts);
         return true;
     }();
     (void)registered;

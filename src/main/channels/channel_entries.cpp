@@ -157,8 +157,11 @@ private:
             if (cfg == 1)
                 vgaVariant_ = 0;
         }
-        if (cfg > 34)
+        // A configured type no card has (a code out of every range) is an empty slot.
+        if (cfg < 0 || cfg > 34) {
             cfg = 0;
+            hasCfg = false;
+        }
 
         // The type of the card found in the slot.
         int card;

@@ -79,4 +79,10 @@ bool ChannelList::anyInputLinked() const {
     return false;
 }
 
+ReadBackInputCheck readBackInputCheck(const ChannelList& channels) {
+    if (channels.count() == 0)
+        return {};
+    return [&channels](int channel) { return channels.findChannel(channel, 0) != nullptr; };
+}
+
 }  // namespace vx

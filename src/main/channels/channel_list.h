@@ -5,6 +5,7 @@
 // build to the next. The main window owns one list; it is rebuilt on every connection.
 
 #include "main/channels/channel_data.h"
+#include "wall/read_back_windows.h"
 
 #include <memory>
 #include <vector>
@@ -70,5 +71,10 @@ private:
     Entries channels_;
     std::vector<ChannelData*> valid_;
 };
+
+// The check of windows read back from the controller: the channel is one of the list's
+// inputs; an empty check while the list is empty (the inputs are not known yet). The list
+// must outlive the check.
+ReadBackInputCheck readBackInputCheck(const ChannelList& channels);
 
 }  // namespace vx

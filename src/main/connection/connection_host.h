@@ -9,6 +9,7 @@
 // depends on have no default.
 
 #include "main/oplog/status_bar_texts.h"
+#include "wall/read_back_windows.h"
 
 namespace vx {
 
@@ -85,6 +86,9 @@ public:
     virtual void setLogoActionChecked(bool /*checked*/) {}
     // Rebuilds the input channels from the card list.
     virtual void rebuildInputChannels(const ControllerInfo& /*info*/) {}
+    // Whether the controller has an input channel, for the windows read back; an empty
+    // check while the inputs are not known.
+    virtual ReadBackInputCheck inputCheck() const { return {}; }
     // Reloads the matrix port names, writes them back and refreshes the input panels.
     virtual void reloadMatrixPortNames() {}
     virtual void refreshInputPanels() {}

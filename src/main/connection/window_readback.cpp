@@ -84,14 +84,11 @@ int WindowReadback::readWallLines(int deviceGroup, QStringList& lines) {
 void WindowReadback::fillCanvas(WndMgr& canvas, const QStringList& lines) {
     canvas.setSelected(nullptr);
     canvas.clearWnds();
-    for (const QString& line : lines) {
-        const std::optional<ReadBackWindow> w = parseWindowLine(line);
-        if (!w || canvas.findWnd(w->wndId)) {
-            debugLog(QStringLiteral("ReadWalls"), QStringLiteral("window line skipped: ") + line);
-            continue;
-        }
-        addReadBackWindow(canvas, *w);
-    }
+    addReadBackWindows(canvas, lines, host_.inputCheck(),
+                       [](const QString& line, const QString& reason) {
+                           debugLog(QStringLiteral("ReadWalls"),
+                                    QStringLiteral("window line skipped (%1): %2").arg(reason, line));
+                       });
     canvas.redraw();
 }
 

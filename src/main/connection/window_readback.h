@@ -41,7 +41,7 @@ public:
 private:
     // The lines of the wall's scene 0 in the reply format the controller knows.
     int readWallLines(int deviceGroup, QStringList& lines);
-    static void fillCanvas(WndMgr& canvas, const QStringList& lines);
+    void fillCanvas(WndMgr& canvas, const QStringList& lines);
 
     DeviceMagr& magr_;
     ConnectionHost& host_;

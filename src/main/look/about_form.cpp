@@ -99,8 +99,11 @@ void VXAboutForm::doTranslate() {
     CnTranslateForm::doTranslate();
     lblCaption->setText(applicationTitle());
     lblVersion->setText(QStringLiteral("Ver ") + appVersion());
+    // The copyright holder: the edition's copyright text, else its maker.
     if (!edition_.copyright.isEmpty())
         lblCopyright->setText(translateOEMText(edition_.copyright));
+    else if (const QString maker = edition_.factory.trimmed(); !maker.isEmpty())
+        lblCopyright->setText(QStringLiteral("Copyright (C) ") + translateOEMText(maker));
     if (const QString web = edition_.webSite.trimmed(); !web.isEmpty())
         lblWeb->setText(translateOEMText(web));
     if (const QString mail = edition_.contact.trimmed(); !mail.isEmpty())

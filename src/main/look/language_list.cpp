@@ -1,14 +1,20 @@
 #include "main/look/language_list.h"
 
 #include "foundation/lang/lang_mgr.h"
+#include "main/rights/ui_rules.h"
 #include "main/shell/action_catalogue.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/wallops/window_menu.h"
 
 #include <QAction>
 #include <QLocale>
+#include <QMenu>
+#include <QToolButton>
 
 namespace vx {
 namespace {
@@ -80,14 +86,23 @@ int fixedLanguageIndex(const LangMgr& manager, bool english) {
     return index < 0 ? 0 : index;
 }
 
+QString mainWindowCaption(const QString& name, const QString& designed) {
+    return translated(getLangManager(), name, QStringLiteral("Caption"), designed);
+}
+
 void translateMainWindow(MainWindow& window, const LangMgr& manager) {
+    // The input property captions the screen property button shows with the selection: its
+    // bar is made as wide as the widest at once.
+    if (QAction* property = window.action(QStringLiteral("actScrProp")))
+        property->setProperty(kCaptionVariants, inputPropertyCaptions());
     for (const ActionDef& d : actionCatalogue()) {
         QAction* a = window.action(d.name);
         if (!a)
             continue;
         const QString caption = translated(manager, d.name, QStringLiteral("Caption"), d.caption);
         a->setText(caption);
-        a->setToolTip(translated(manager, d.name, QStringLiteral("Hint"), caption));
+        a->setToolTip(translated(manager, d.name, QStringLiteral("Hint"),
+                                 d.hint.isEmpty() ? caption : d.hint));
         a->setProperty("designedCaption", caption);
     }
     RibbonWidget* ribbon = window.ribbon();
@@ -101,6 +116,27 @@ void translateMainWindow(MainWindow& window, const LangMgr& manager) {
                         translated(manager, def->name, QStringLiteral("Caption"), def->caption));
             }
         }
+    }
+    // The pop-up menus' own items and sub-menus (the window menu's "上移", "窗口分组" ...).
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        const QVariant title = menu->property(kMenuDesignedCaption);
+        if (title.isValid() && !menu->objectName().isEmpty())
+            menu->setTitle(translated(manager, menu->objectName(), QStringLiteral("Caption"),
+                                      title.toString()));
+        for (QAction* a : menu->actions()) {
+            const QVariant designed = a->property(kMenuDesignedCaption);
+            if (a->parent() == menu && designed.isValid() && !a->objectName().isEmpty())
+                a->setText(translated(manager, a->objectName(), QStringLiteral("Caption"),
+                                      designed.toString()));
+        }
+    }
+    // The navigation groups' headers.
+    for (const NavGroupDef& def : navGroupTable()) {
+        const QString caption = translated(manager, def.name, QStringLiteral("Caption"), def.caption);
+        if (NavGroup* g = window.navGroups().find(def.name))
+            g->caption = caption;
+        if (QToolButton* header = window.navBar() ? window.navBar()->header(def.name) : nullptr)
+            header->setText(caption);
     }
 }
 

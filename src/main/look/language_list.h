@@ -23,6 +23,10 @@ QStringList languageItems(const LangMgr& manager);
 // language with id 1033 for "English", 2052 for anything else; 0 when none matches.
 int fixedLanguageIndex(const LangMgr& manager, bool english);
 
+// The current language's "TFrmMain.<name>.Caption", else the designed caption (for items made
+// after the main window was translated).
+QString mainWindowCaption(const QString& name, const QString& designed);
+
 // Translates the main window's actions, ribbon tabs and bars into the current language.
 void translateMainWindow(MainWindow& window, const LangMgr& manager);
 

@@ -22,7 +22,7 @@ OperationLog::OperationLog(EncryptIniFile& mainConfig, Sources sources, const QS
     if (!sources_.userName)
         sources_.userName = [] { return userMgr().CurrentUser; };
     if (!sources_.linkAddress)
-        sources_.linkAddress = [] { return getDeviceMagr().lastTarget(); };
+        sources_.linkAddress = [] { return getDeviceMagr().controllerLinkName(); };
     if (!sources_.now)
         sources_.now = [] { return QDateTime::currentDateTime(); };
 }

@@ -1,6 +1,8 @@
 #include "main/oplog/status_bar_texts.h"
 
 #include "foundation/config/hot_standby_config.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QPainter>
 
@@ -12,11 +14,10 @@ QString deviceIdStatusText(const QString& id) {
 
 QString hotStandbyStatusText(const HotStandbyConfig& config) {
     if (!config.enabled)
-        return QStringLiteral("单机模式");
-    const auto state = [](bool on) { return on ? QStringLiteral("开启") : QStringLiteral("关闭"); };
-    return QStringLiteral("双机热备模式：主控设备[设备%1]； 工作状态：设备1[%2]、设备2[%3]")
-        .arg(QString::number(config.runDeviceNo), state(config.masterState),
-             state(config.slaveState));
+        return resText("SSingleWorkMode");
+    const auto state = [](bool on) { return resText(on ? "SStatOn" : "SStatOff"); };
+    return delphiFormat(resText("SDuleWorkMode"),
+                        {config.runDeviceNo, state(config.masterState), state(config.slaveState)});
 }
 
 bool statusTextIsWhite(const QString& skinName) {

@@ -118,6 +118,15 @@ std::optional<QString> inputPropertyCaption(int type, int subChannel) {
     return std::nullopt;
 }
 
+QStringList inputPropertyCaptions() {
+    QStringList out;
+    for (const int type : {kVGA, kVideo, kNetSD}) {
+        if (const std::optional<QString> caption = inputPropertyCaption(type, 0))
+            out << *caption;
+    }
+    return out;
+}
+
 UiState idleUpdateRules(const UiFacts& f) {
     const EditionSwitches& e = f.edition;
     const bool admin = f.isAdmin();

@@ -10,6 +10,7 @@
 // not a check.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <map>
 #include <optional>
@@ -135,5 +136,7 @@ UiState idleUpdateRules(const UiFacts& facts);
 // Caption of the input property action for the selected input's signal type; nullopt for
 // types it does not serve (the designed caption then stays, the action disabled).
 std::optional<QString> inputPropertyCaption(int signalType, int subChannel);
+// Every caption inputPropertyCaption() may give, in the current language.
+QStringList inputPropertyCaptions();
 
 }  // namespace vx

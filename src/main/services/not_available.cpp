@@ -1,5 +1,6 @@
 #include "main/services/not_available.h"
 
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
@@ -16,7 +17,7 @@ constexpr std::array<RegisteredText, 1> kTexts{{
 
 QString featureNotAvailableText() {
     static const bool registered = [] {
-        resourceTexts().registerTexts(kTexts);
+        registerLanguageTexts(kTexts);
         return true;
     }();
     (void)registered;

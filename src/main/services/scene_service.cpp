@@ -19,6 +19,7 @@
 #include "main/channels/free_input_search.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
+#include "main/services/plan_service.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -250,6 +251,8 @@ void MainScenes::rebuildSceneActions(const std::vector<SceneListRow>& rows) {
         if (r.quickButton && r.visible && window_.ribbon()) {
             auto* b = new QAction(r.name, a);
             b->setToolTip(r.text());
+            if (r.attrs.imageIndex >= 0)
+                b->setIcon(planButtonImage(r.attrs.imageIndex));
             connect(b, &QAction::triggered, a, &QAction::trigger);
             window_.ribbon()->addRuntimeAction(QStringLiteral("barScene"), b, first);
             sceneButtons_.push_back(b);
@@ -433,6 +436,7 @@ void MainScenes::sceneManager() {
     for (int i = 0; i < userMgr().UserCollection.count(); ++i)
         userNames << userMgr().UserCollection.at(i).UserName;
     const bool rights = isPermitAdmin(getOEMConfig(), userMgr());
+    SceneMgrForm::setIconProvider(planButtonImage);
     SceneMgrForm form(model, userNames, rights, &window_);
     if (form.exec() != QDialog::Accepted)
         return;
@@ -537,6 +541,10 @@ std::optional<SignalType> MainScenes::channelSignalType(int channel) const {
     if (const ChannelData* c = window_.context().channels().findChannel(channel, 0))
         return c->signalType;
     return std::nullopt;
+}
+
+ReadBackInputCheck MainScenes::inputCheck() const {
+    return readBackInputCheck(window_.context().channels());
 }
 
 void MainScenes::updateWndCaption(WndObj& wnd) {

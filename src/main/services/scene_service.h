@@ -80,6 +80,7 @@ public:
     int controllerGeneration() const override;
     bool sceneFormat2() override;
     std::optional<SignalType> channelSignalType(int channel) const override;
+    ReadBackInputCheck inputCheck() const override;
     void updateWndCaption(WndObj& wnd) override;
     void addOperationLog(const QString& tag, const QString& text) override;
     SceneFingerprint fingerprint(int group) const override;

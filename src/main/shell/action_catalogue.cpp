@@ -234,7 +234,12 @@ std::vector<ActionDef> build() {
     }
     add(act("actCloseWnd", u"关闭"));
     add(act("actCloseAllWnd", u"清空"));
-    add(checkable("actLockWnd", u"锁定"));
+    {
+        // The canvas lock: while it is down no window can be moved or resized by the mouse.
+        ActionDef lock = checkable("actLockWnd", u"锁定");
+        lock.hint = QStringLiteral("锁定：按下时不能用鼠标移动窗口或改变窗口大小");
+        add(lock);
+    }
 
     // Pre-editing.
     add(act("btnEnter", u"进入"));

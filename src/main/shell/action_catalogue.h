@@ -27,6 +27,8 @@ struct ActionDef {
     bool keyboardOnly = false;
     // The icon's name in the console's icon theme (icon_theme.h); empty for none.
     QString icon;
+    // The tool tip, when the caption alone does not say what the action does.
+    QString hint;
 };
 
 const std::vector<ActionDef>& actionCatalogue();

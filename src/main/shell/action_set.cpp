@@ -25,6 +25,8 @@ ActionSet::ActionSet(QWidget* window) : QObject(window), window_(window) {
         a->setEnabled(d.enabled);
         // The caption the window shows when no rule overrides it (languages replace it).
         a->setProperty("designedCaption", d.caption);
+        if (!d.hint.isEmpty())
+            a->setToolTip(d.hint);
         if (!d.icon.isEmpty())
             a->setIcon(themeIcon(d.icon));
         // The shortcuts work while the action is hidden (keyboard-only actions sit on no

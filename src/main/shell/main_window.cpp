@@ -27,6 +27,7 @@
 #include "main/startup/app_title.h"
 #include "wall/wnd_mgr.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -248,9 +249,14 @@ void MainWindow::formCreate() {
     f.setPointSize(formFontSize_);
     setFont(f);
     setMinimumSize(800, 560);
-    resize(1113, 730);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    resize(kDefaultWidth, kDefaultHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (area.width() < width() || area.height() < height())
+            resize(std::max(minimumWidth(), std::min(width(), area.width())),
+                   std::max(minimumHeight(), std::min(height(), area.height())));
+        move(area.center() - rect().center());
+    }
 
     // The edition's version text.
     if (!edition.appVer.isEmpty()) {

@@ -51,6 +51,10 @@ public:
     // scene cycle, 3 hot standby, 4 scene hot-key digits); the progress bar and the zoom bar
     // follow them.
     static constexpr int kStatusPanelCount = 5;
+    // The first size of the window: wide enough for the fullest ribbon tab (smaller screens
+    // get their available area).
+    static constexpr int kDefaultWidth = 1366;
+    static constexpr int kDefaultHeight = 768;
 
     // What the first show runs of the controller connection; unset steps are skipped.
     struct FirstShowSteps {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,38 @@ constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 constexpr int kSmallPerColumn = 3;
 constexpr int kLargeMinWidth = 48;
+
+// A button never narrows when its action's caption changes (with the selection, with the
+// language): it is as wide as the widest caption it has shown or may show (the action's
+// "captionVariants"), so the bar keeps its width and nothing moves under the mouse.
+void keepRibbonButtonWidth(QToolButton* b, const QAction* action) {
+    const QFontMetrics fm(b->font());
+    const int textWidth = fm.horizontalAdvance(action->text());
+    int wanted = b->sizeHint().width();
+    for (const QString& variant : action->property(kCaptionVariants).toStringList())
+        wanted = std::max(wanted, b->sizeHint().width() - textWidth + fm.horizontalAdvance(variant));
+    if (wanted > b->minimumWidth())
+        b->setMinimumWidth(wanted);
+}
+
+// Keeps a button's width when its action's caption or caption variants change.
+class ButtonWidthKeeper : public QObject {
+public:
+    ButtonWidthKeeper(QToolButton* button, QAction* action) : QObject(button), button_(button) {
+        action->installEventFilter(this);
+        connect(action, &QAction::changed, this,
+                [this, action] { keepRibbonButtonWidth(button_, action); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kCaptionVariants)
+            keepRibbonButtonWidth(button_, static_cast<QAction*>(watched));
+        return false;
+    }
+
+private:
+    QToolButton* button_;
+};
 }  // namespace
 
 // --- RibbonBarWidget -----------------------------------------------------------------------
@@ -121,6 +154,7 @@ QToolButton* RibbonBarWidget::makeButton(QAction* action, bool small) {
     b->setAutoRaise(true);
     b->setObjectName(action->objectName() + QStringLiteral("Button"));
     buttons_.insert(action, b);
+    new ButtonWidthKeeper(b, action);
     if (small) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(kSmallIcon, kSmallIcon));
@@ -135,6 +169,7 @@ QToolButton* RibbonBarWidget::makeButton(QAction* action, bool small) {
         }
         b->setParent(column_->parentWidget());
         column_->addWidget(b);
+        keepRibbonButtonWidth(b, action);
         return b;
     }
     column_ = nullptr;
@@ -142,6 +177,7 @@ QToolButton* RibbonBarWidget::makeButton(QAction* action, bool small) {
     b->setIconSize(QSize(kLargeIcon, kLargeIcon));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     b->setMinimumWidth(kLargeMinWidth);
+    keepRibbonButtonWidth(b, action);
     insertItem(b);
     return b;
 }

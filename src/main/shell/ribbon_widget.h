@@ -27,6 +27,10 @@ class QVBoxLayout;
 
 namespace vx {
 
+// The action property listing the other captions an action's button may show (a QStringList).
+inline constexpr const char* kCaptionVariants = "captionVariants";
+
+
 class ActionSet;
 class RibbonBarWidget;
 

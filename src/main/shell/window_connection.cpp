@@ -3,6 +3,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
@@ -23,11 +24,15 @@
 #include "main/shell/user_rights.h"
 #include "main/sources/input_source_panels.h"
 #include "main/startup/process_exit.h"
+#include "main/wallops/window_command_watch.h"
 
+#include <algorithm>
 #include <QAction>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -48,6 +53,9 @@ private:
     OperationLog& log_;
 };
 
+// How long the status bar tells of a window command the controller did not confirm.
+constexpr int kWindowCommandMessageMs = 15000;
+
 }  // namespace
 
 WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, ConnectionOptions options)
@@ -55,7 +63,7 @@ WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, Connect
       connection_(std::make_unique<ControllerConnection>(magr, *this, options)),
       operationLog_(std::make_unique<OperationLog>(
           window.context().config(),
-          OperationLog::Sources{{}, [&magr] { return magr.lastTarget(); }, {}})) {
+          OperationLog::Sources{{}, [&magr] { return magr.controllerLinkName(); }, {}})) {
     supervision_ =
         new LinkSupervision(*connection_, window.timer(QStringLiteral("tmrCheckTcpLink")), this);
     window.context().setOperationLog(std::make_shared<DatabaseLogWriter>(*operationLog_));
@@ -72,6 +80,7 @@ WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, Connect
 
     wireActions();
     wireLogList();
+    watchWindowCommands();
 }
 
 WindowConnection::~WindowConnection() {
@@ -279,6 +288,36 @@ void WindowConnection::updateGroupTabs() {
         tabs->setCurrentIndex(plan.current);
 }
 
+void WindowConnection::watchWindowCommands() {
+    WindowCommandWatch::Hooks hooks;
+    hooks.tell = [this](const QString& text) {
+        window_.statusBar()->showMessage(text, kWindowCommandMessageMs);
+        if (logList_)
+            logList_->addLogListItem(resText("SControllerName"), resText("sLoginfoView_Warning"),
+                                     QDateTime(), text);
+    };
+    hooks.reread = [this](int deviceGroup) { return rereadDeviceGroup(deviceGroup); };
+    auto* watch = new WindowCommandWatch(std::move(hooks), this);
+    watch->watch(connection_->deviceMagr());
+}
+
+bool WindowConnection::rereadDeviceGroup(int deviceGroup) {
+    ControllerConnection& c = *connection_;
+    if (c.deviceMagr().offlineMode())
+        return true;  // nothing to read: the wall is not there
+    if (isBusy())
+        return false;
+    const int group = c.info().hasGroups ? std::max(0, deviceGroup - 1) : 0;
+    bool read = false;
+    {
+        HostBusyScope busy(*this);
+        read = WindowReadback(c.deviceMagr(), *this, c.options(), c.info()).readWall(group);
+    }
+    if (read)
+        Q_EMIT wallWindowsRead();
+    return true;
+}
+
 void WindowConnection::refreshCurrentWall() {
     ControllerConnection& c = *connection_;
     if (c.deviceMagr().offlineMode() || isBusy())
@@ -312,6 +351,10 @@ void WindowConnection::setEncoderCardButtonVisible(bool visible) {
 void WindowConnection::resetPreviewCardCheck() {
     if (QTimer* t = window_.timer(QStringLiteral("tmrCheckPreviewCard")))
         t->setInterval(1000);
+}
+
+ReadBackInputCheck WindowConnection::inputCheck() const {
+    return readBackInputCheck(window_.context().channels());
 }
 
 }  // namespace vx

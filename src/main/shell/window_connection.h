@@ -62,6 +62,7 @@ public:
     void resetPreviewCardCheck() override;
     void loadInputSources() override;
     void rebuildInputChannels(const ControllerInfo& info) override;
+    ReadBackInputCheck inputCheck() const override;
     void refreshInputPanels() override;
     void connectionFinished() override;
     void wallOptionsRead() override { Q_EMIT wallOptionsWereRead(); }
@@ -89,6 +90,8 @@ private:
     InputSourcePanels* sources_ = nullptr;
     void wireActions();
     void wireLogList();
+    void watchWindowCommands();
+    bool rereadDeviceGroup(int deviceGroup);
 
     MainWindow& window_;
     std::unique_ptr<ControllerConnection> connection_;

@@ -1,6 +1,7 @@
 #include "main/shell/window_layout_tools.h"
 
 #include "main/channels/channel_list.h"
+#include "main/look/language_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -109,12 +110,16 @@ void WindowLayoutTools::extendWindowMenu(WindowWallOps& wallOps) {
         if (QAction* a = window_.action(QString::fromLatin1(name)))
             menu->addAction(a);
     }
-    QMenu* groups = menu->addMenu(QStringLiteral("窗口分组"));
+    QMenu* groups = menu->addMenu(
+        mainWindowCaption(QStringLiteral("miWndGroup"), windowMenuCaption("miWndGroup")));
     groups->setObjectName(QStringLiteral("miWndGroup"));
+    groups->setProperty(kMenuDesignedCaption, windowMenuCaption("miWndGroup"));
     for (const char* name : kGroupActions)
         groups->addAction(window_.action(QString::fromLatin1(name)));
-    QMenu* ratios = menu->addMenu(QStringLiteral("窗口比例"));
+    QMenu* ratios = menu->addMenu(
+        mainWindowCaption(QStringLiteral("miWndRatio"), windowMenuCaption("miWndRatio")));
     ratios->setObjectName(QStringLiteral("miWndRatio"));
+    ratios->setProperty(kMenuDesignedCaption, windowMenuCaption("miWndRatio"));
     for (const char* name : kRatioActions)
         ratios->addAction(window_.action(QString::fromLatin1(name)));
     // The VGA adjustment of a window only where the controller and the window have it.

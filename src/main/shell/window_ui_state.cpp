@@ -80,8 +80,10 @@ UiFacts WindowUiState::gatherFacts() const {
                 f.monitorGroups[size_t(g)] = any;
         }
         f.smallScrVisible = canvas->smallScrVisible();
+        // Only a window the canvas shows counts as selected (a selection left over from a
+        // window that is gone enables nothing).
         if (const auto* wnd = dynamic_cast<const WndObj*>(canvas->selected());
-            wnd && !f.channelMode) {
+            wnd && !f.channelMode && canvas->model().indexOf(wnd) >= 0) {
             f.windowSelected = true;
             f.selectedWndLocked = wnd->locked;
             f.selectedWndGroup = wnd->wndGroup;

@@ -1,6 +1,9 @@
 #include "main/shell/zoom_bar.h"
 
 #include "foundation/delphi/rounding.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "main/context/main_context.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "wall/wnd_mgr.h"
@@ -23,7 +26,7 @@ constexpr double kStep = 1.1;
 }  // namespace
 
 QString zoomCaption(double dispRate) {
-    return QString::asprintf("%05.1f%%", dispRate * 100.0);
+    return QString::asprintf("%.1f%%", dispRate * 100.0);
 }
 
 int zoomPosition(double dispRate, int maximum) {
@@ -76,8 +79,13 @@ ZoomBar::ZoomBar(MainWindow& window) : QObject(&window), window_(window) {
         }
     }
     window.installEventFilter(this);
+    for (int g = 0; g < MainContext::kGroupCount; ++g)
+        restoreZoom(g);
     if (QTabWidget* tabs = window.wallTabs())
-        connect(tabs, &QTabWidget::currentChanged, this, &ZoomBar::dispRateChanged);
+        connect(tabs, &QTabWidget::currentChanged, this, &ZoomBar::groupChanged);
+    // A language switch gives every action its caption again: the zoom shows once that is done.
+    connect(&getLangManager(), &LangMgr::languageChanged, this, &ZoomBar::dispRateChanged,
+            Qt::QueuedConnection);
     dispRateChanged();
 }
 
@@ -89,14 +97,85 @@ ZoomBar::~ZoomBar() {
         window_.actions().setHandler(QString::fromLatin1(name), {});
 }
 
+int ZoomBar::currentGroup() const {
+    const WndMgr* current = window_.currentCanvas();
+    for (int g = 0; g < MainContext::kGroupCount; ++g) {
+        if (window_.canvas(g) == current)
+            return g;
+    }
+    return 0;
+}
+
+ZoomBar::Fit ZoomBar::fit() const {
+    return fits_[size_t(currentGroup())];
+}
+
+void ZoomBar::groupChanged() {
+    dispRateChanged();
+    // A group shown for the first time (or fitted before) fits its wall to its canvas.
+    if (const Fit fit = fits_[size_t(currentGroup())]; fit != Fit::None)
+        QMetaObject::invokeMethod(
+            this,
+            [this, fit, g = currentGroup()] {
+                if (currentGroup() == g && fits_[size_t(g)] == fit)
+                    fitCurrent(fit);
+            },
+            Qt::QueuedConnection);
+}
+
+namespace {
+constexpr std::pair<ZoomBar::Fit, const char*> kFitNames[] = {
+    {ZoomBar::Fit::All, "All"}, {ZoomBar::Fit::Width, "Width"}, {ZoomBar::Fit::Height, "Height"}};
+const QString kZoomSection = QStringLiteral("Zoom");
+QString zoomKey(int group) {
+    return QStringLiteral("Group%1").arg(group);
+}
+}  // namespace
+
+void ZoomBar::restoreZoom(int group) {
+    const QString stored =
+        window_.context().config().readString(kZoomSection, zoomKey(group), QString());
+    if (stored.isEmpty())
+        return;
+    for (const auto& [fit, name] : kFitNames) {
+        if (stored.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            fits_[size_t(group)] = fit;
+            return;
+        }
+    }
+    bool ok = false;
+    const double rate = stored.toDouble(&ok);
+    if (!ok || rate <= 0.0)
+        return;
+    fits_[size_t(group)] = Fit::None;
+    if (WndMgr* c = window_.canvas(group))
+        c->setDispRate(rate);
+}
+
+void ZoomBar::storeZoom(int group) {
+    const WndMgr* c = window_.canvas(group);
+    if (!c)
+        return;
+    QString value = QString::number(c->dispRate(), 'f', 4);
+    for (const auto& [fit, name] : kFitNames) {
+        if (fits_[size_t(group)] == fit)
+            value = QLatin1String(name);
+    }
+    EncryptIniFile& config = window_.context().config();
+    if (config.readString(kZoomSection, zoomKey(group), QString()) != value)
+        config.writeString(kZoomSection, zoomKey(group), value);
+}
+
 void ZoomBar::dispRateChanged() {
     const WndMgr* c = window_.currentCanvas();
     if (!c)
         return;
+    const size_t g = size_t(currentGroup());
     // A zoom that no fit of ours made (the wheel, a pinch, a fixed rate) ends the fit; the
     // canvas telling the same rate again (as it does when it is resized) does not.
-    if (!fitting_ && c->dispRate() != fittedRate_)
-        fit_ = Fit::None;
+    if (!fitting_ && fittedRates_[g] >= 0.0 && c->dispRate() != fittedRates_[g])
+        fits_[g] = Fit::None;
+    storeZoom(int(g));
     if (caption_)
         caption_->setText(zoomCaption(c->dispRate()));
     if (slider_ && !updating_) {
@@ -125,8 +204,8 @@ void ZoomBar::fitCurrent(Fit fit) {
             break;
     }
     fitting_ = false;
-    fit_ = fit;
-    fittedRate_ = c->dispRate();
+    fits_[size_t(currentGroup())] = fit;
+    fittedRates_[size_t(currentGroup())] = c->dispRate();
     dispRateChanged();
 }
 
@@ -157,16 +236,21 @@ bool ZoomBar::eventFilter(QObject* watched, QEvent* event) {
         // The window fits the wall when it first shows; the fit then follows its size.
         shown_ = true;
         QMetaObject::invokeMethod(
-            this, [this] { fitCurrent(Fit::All); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (const Fit fit = this->fit(); fit != Fit::None)
+                    fitCurrent(fit);
+            },
+            Qt::QueuedConnection);
     }
-    if (event->type() == QEvent::Resize && fit_ != Fit::None &&
-        watched == window_.currentCanvas()) {
-        const Fit fit = fit_;
+    if (event->type() == QEvent::Resize && watched == window_.currentCanvas() &&
+        fit() != Fit::None) {
+        const Fit fit = this->fit();
         // After the canvas took its new size.
         QMetaObject::invokeMethod(
             this,
             [this, fit] {
-                if (fit_ == fit)
+                if (this->fit() == fit)
                     fitCurrent(fit);
             },
             Qt::QueuedConnection);

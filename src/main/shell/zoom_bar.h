@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 
 class QAction;
 class QSlider;
@@ -18,7 +19,7 @@ namespace vx {
 class MainWindow;
 class WndMgr;
 
-// "%05.1f%%" of the rate x 100.
+// "%.1f%%" of the rate x 100.
 QString zoomCaption(double dispRate);
 // Track bar position (0..maximum) of a rate, rounded to the nearest integer; and back.
 int zoomPosition(double dispRate, int maximum);
@@ -34,7 +35,8 @@ public:
 
     QSlider* slider() const { return slider_; }
     QTimer* rateTimer() const { return timer_; }
-    Fit fit() const { return fit_; }
+    // The current group's fit.
+    Fit fit() const;
     // Updates the caption and the track bar from the current canvas (also after the current
     // group changed).
     void dispRateChanged();
@@ -49,16 +51,23 @@ private:
     void scaleBy(double factor);
     void sliderMoved();
     void timerTick();
+    int currentGroup() const;
+    void groupChanged();
+    // The group's zoom in the main configuration ([Zoom] Group<n>: "All", "Width", "Height"
+    // or a rate), so it is there again after a restart.
+    void restoreZoom(int group);
+    void storeZoom(int group);
 
     MainWindow& window_;
     QSlider* slider_ = nullptr;
     QTimer* timer_ = nullptr;
     QAction* caption_ = nullptr;
-    Fit fit_ = Fit::None;
+    // Every group fits its wall until its zoom is set otherwise.
+    std::array<Fit, 4> fits_{Fit::All, Fit::All, Fit::All, Fit::All};
+    std::array<double, 4> fittedRates_{-1.0, -1.0, -1.0, -1.0};  // the rate each last fit gave
     bool updating_ = false;  // the bar moves the track bar itself
     bool fitting_ = false;
     bool shown_ = false;
-    double fittedRate_ = -1.0;  // the rate the last fit gave
 };
 
 }  // namespace vx

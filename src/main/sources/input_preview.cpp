@@ -31,6 +31,14 @@ constexpr std::array<RegisteredText, 2> kTabTexts{{
     {"SInputPreviewTab", u"预监模式"},
 }};
 
+}  // namespace
+
+std::span<const RegisteredText> inputPreviewTabTexts() {
+    return kTabTexts;
+}
+
+namespace {
+
 void registerTabTexts() {
     static const bool registered = [] {
         registerLanguageTexts(kTabTexts);

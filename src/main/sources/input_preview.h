@@ -9,16 +9,22 @@
 #include "main/sources/thumbnail_view.h"
 #include "main/wallops/thumbnail_drag.h"
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QTimer;
 class QToolButton;
 class QWidget;
 
 namespace vx {
+
+// The registered captions of the list and preview tabs (for the language files).
+std::span<const RegisteredText> inputPreviewTabTexts();
 namespace codecs {
 class PreviewShowForm;
 }

@@ -1,6 +1,7 @@
 #include "main/wallops/wall_operations.h"
 
 #include "foundation/config/oem_config.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/channel_store.h"
@@ -439,6 +440,12 @@ bool WallOperations::newWnd() {
         src.subWinIdx = sel->cropPos;
         src.caption = sel->caption;
     }
+    // In output-channel mode the window takes its input channel's id: never a second one.
+    if (info_.outputChannelMode != 0 && src.srcType == DropSourceType::stController &&
+        canvas->findWnd(src.channel)) {
+        showInformation(wndIdTakenText(src.channel));
+        return false;
+    }
     if (!propertyDialogAvailable())
         return false;
     WndObj* wnd = canvas->addWnd();
@@ -463,8 +470,12 @@ bool WallOperations::newWnd() {
 
 bool WallOperations::newWndNumbered(int number) {
     WndMgr* canvas = currentCanvas();
-    if (!canvas || number < 1 || canvas->findWnd(number) || !mayRun(WallAction::NumberedWindow))
+    if (!canvas || number < 1 || !mayRun(WallAction::NumberedWindow))
         return false;
+    if (canvas->findWnd(number)) {
+        showInformation(wndIdTakenText(number));
+        return false;
+    }
     // Window N shows input channel N (its last entry in the list, so a decoder's last pane):
     // without such an input there is nothing to show.
     const ChannelData* entry = channels().lastEntry(number);
@@ -627,8 +638,10 @@ void WallOperations::wndCreating(QObject* sender, int, int, bool& allow, SignalT
         channel = sel->channel;
         type = sel->signalType;
     }
-    if (info_.outputChannelMode != 0 && channel > 0 && canvas->findWnd(channel))
+    if (info_.outputChannelMode != 0 && channel > 0 && canvas->findWnd(channel)) {
+        showInformation(wndIdTakenText(channel));
         return;
+    }
     allow = true;
     wndType = type;
 }

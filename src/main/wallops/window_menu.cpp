@@ -10,6 +10,28 @@
 #include <QMenu>
 
 namespace vx {
+namespace {
+
+constexpr WindowMenuCaption kWindowMenuCaptions[] = {
+    {"actNewWnd", u"新建"},        {"actCloseWnd", u"关闭"},    {"actCloseAllWnd", u"清空"},
+    {"actWndTop", u"置顶"},        {"actWndBottom", u"置底"},   {"actWndUp", u"上移"},
+    {"actWndDown", u"下移"},       {"actWndLock", u"锁定位置"}, {"actLockWnd", u"锁定"},
+    {"actWndProp", u"属性"},       {"miWndGroup", u"窗口分组"}, {"miWndRatio", u"窗口比例"},
+};
+
+}  // namespace
+
+std::span<const WindowMenuCaption> windowMenuCaptions() {
+    return kWindowMenuCaptions;
+}
+
+QString windowMenuCaption(const char* name) {
+    for (const WindowMenuCaption& c : kWindowMenuCaptions) {
+        if (qstrcmp(c.name, name) == 0)
+            return QString::fromUtf16(c.caption);
+    }
+    return {};
+}
 
 WindowMenu::WindowMenu(WallOperations& ops, std::function<QAction*(const QString&)> windowAction,
                        QWidget* parent)
@@ -17,19 +39,19 @@ WindowMenu::WindowMenu(WallOperations& ops, std::function<QAction*(const QString
     menu_ = new QMenu(parent);
     menu_->setObjectName(QStringLiteral("pmWndMenu"));
     WallOperations* o = &ops_;
-    add("actNewWnd", u"新建", [o] { o->newWnd(); });
-    add("actCloseWnd", u"关闭", [o] { o->closeSelectedWnd(); });
-    add("actCloseAllWnd", u"清空", [o] { o->closeAllCurrent(); });
+    add("actNewWnd", [o] { o->newWnd(); });
+    add("actCloseWnd", [o] { o->closeSelectedWnd(); });
+    add("actCloseAllWnd", [o] { o->closeAllCurrent(); });
     menu_->addSeparator();
-    add("actWndTop", u"置顶", [o] { o->wndTop(); });
-    add("actWndBottom", u"置底", [o] { o->wndBottom(); });
-    add("actWndUp", u"上移", [o] { o->wndUp(); });
-    add("actWndDown", u"下移", [o] { o->wndDown(); });
+    add("actWndTop", [o] { o->wndTop(); });
+    add("actWndBottom", [o] { o->wndBottom(); });
+    add("actWndUp", [o] { o->wndUp(); });
+    add("actWndDown", [o] { o->wndDown(); });
     menu_->addSeparator();
-    add("actWndLock", u"锁定位置", [o] { o->toggleWndLock(); });
-    add("actLockWnd", u"锁定", [o] { o->toggleCanvasLock(); });
+    add("actWndLock", [o] { o->toggleWndLock(); });
+    add("actLockWnd", [o] { o->toggleCanvasLock(); });
     menu_->addSeparator();
-    add("actWndProp", u"属性", [o] { o->editWndProperties(); });
+    add("actWndProp", [o] { o->editWndProperties(); });
     connect(menu_, &QMenu::aboutToShow, this, &WindowMenu::updateChecks);
 }
 
@@ -37,13 +59,15 @@ WindowMenu::~WindowMenu() {
     delete menu_.data();
 }
 
-void WindowMenu::add(const char* name, const char16_t* caption, std::function<void()> run) {
+void WindowMenu::add(const char* name, std::function<void()> run) {
     const QString key = QString::fromLatin1(name);
     QAction* a = windowAction_ ? windowAction_(key) : nullptr;
     if (!a) {
-        // An action of the menu's own.
-        a = new QAction(QString::fromUtf16(caption), menu_);
+        // An action of the menu's own; the main window's translation finds it by its name.
+        const QString caption = windowMenuCaption(name);
+        a = new QAction(caption, menu_);
         a->setObjectName(key);
+        a->setProperty(kMenuDesignedCaption, caption);
         connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     }
     if (key == QLatin1String("actWndLock") || key == QLatin1String("actLockWnd"))

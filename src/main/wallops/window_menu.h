@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
+#include <span>
 
 class QAction;
 class QMenu;
@@ -22,6 +24,19 @@ namespace vx {
 class WallOperations;
 class WndMgr;
 class WndObj;
+
+// The items of the window menu that no ribbon button shares (its own actions and its
+// sub-menus), with their designed captions; the language files name them
+// "TFrmMain.<name>.Caption" as the main window's actions.
+struct WindowMenuCaption {
+    const char* name;
+    const char16_t* caption;
+};
+std::span<const WindowMenuCaption> windowMenuCaptions();
+// The designed caption of one of them; empty for another name.
+QString windowMenuCaption(const char* name);
+// The property holding a menu item's designed caption (a language switch goes back to it).
+inline constexpr const char* kMenuDesignedCaption = "designedCaption";
 
 class WindowMenu : public QObject {
     Q_OBJECT
@@ -41,7 +56,7 @@ public:
     bool rightClick(WndMgr& canvas, WndObj* wnd, WndHitType hit);
 
 private:
-    void add(const char* name, const char16_t* caption, std::function<void()> run);
+    void add(const char* name, std::function<void()> run);
     void updateChecks();
 
     WallOperations& ops_;

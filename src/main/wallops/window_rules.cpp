@@ -1,6 +1,8 @@
 #include "main/wallops/window_rules.h"
 
+#include "foundation/delphi/format_text.h"
 #include "foundation/delphi/rounding.h"
+#include "foundation/lang/lang_mgr.h"
 #include "wall/wall_colors.h"
 #include "wall/wall_geometry.h"
 #include "wall/wall_model.h"
@@ -8,6 +10,26 @@
 #include <algorithm>
 
 namespace vx {
+namespace {
+
+constexpr RegisteredText kWindowRuleTexts[] = {
+    {"SWndIdTaken", u"窗口 %d 已在屏幕上，不能再打开同一编号的窗口。"},
+};
+
+}  // namespace
+
+std::span<const RegisteredText> windowRuleTexts() {
+    return kWindowRuleTexts;
+}
+
+QString wndIdTakenText(int wndId) {
+    static const bool registered = [] {
+        registerLanguageTexts(kWindowRuleTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText("SWndIdTaken"), {wndId});
+}
 
 int currentWallGroup(bool hasGroups, int tabIndex) {
     return hasGroups ? std::clamp(tabIndex, 0, 3) : 0;

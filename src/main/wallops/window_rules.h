@@ -9,11 +9,13 @@
 #include "foundation/delphi/rect.h"
 #include "foundation/device/window_commands.h"
 #include "main/oplog/operation_log_texts.h"
+#include "foundation/lang/resource_texts.h"
 #include "wall/signal_type.h"
 
 #include <QPoint>
 #include <QSize>
 #include <optional>
+#include <span>
 
 namespace vx {
 
@@ -42,6 +44,13 @@ enum class WndIdSource {
 // smallest id not used on the canvas. A remote create without a wanted id (0 or less) takes
 // the free id.
 int chooseWndId(WndIdSource source, int value, int freeId);
+
+// A window id already on the canvas cannot be given to a second window (in output-channel
+// mode a window's id is its input channel; the numbered actions give their number). The text
+// telling the operator why nothing was opened, in the current language.
+QString wndIdTakenText(int wndId);
+// The registered texts of the window rules (for the language files).
+std::span<const RegisteredText> windowRuleTexts();
 
 // First id of the screen windows: screen N shows in window kScreenWndIdBase + N.
 inline constexpr int kScreenWndIdBase = 1000;

@@ -149,7 +149,7 @@ TEST_F(DisplayWallsTest, WholeWallPowerAsksFirst) {
     EXPECT_TRUE(sent.isEmpty());
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0],
-              QStringLiteral("确定要打开所有屏幕吗？\r\n如果要操作选择的屏幕，请使用右键菜单。"));
+              QStringLiteral("确定要打开所有屏幕吗？\r\n如果只要操作部分屏幕，请在直通模式下选中这些屏幕，再使用右键菜单。"));
 
     answer = PromptButton::Yes;
     EXPECT_TRUE(walls.openCloseAll(0, true, 0, false));

@@ -436,6 +436,14 @@ TEST_F(UdpLinkFixture, ProbeLinkAsksForTheIdAndTakesAnyAnswer) {
     magr->endExclusive();
 }
 
+TEST_F(UdpLinkFixture, LogRecordsNameTheControllersAddressAfterSerialPortsOpen) {
+    // The matrices' serial ports open after the controller's network link: the last target
+    // says so, the controller's link stays its address.
+    magr->openComPorts(nullptr);
+    EXPECT_EQ(magr->lastTarget(), QStringLiteral("COM"));
+    EXPECT_EQ(magr->controllerLinkName(), QStringLiteral("127.0.0.1"));
+}
+
 TEST(DeviceMagrSingleton, IsCreatedOnFirstUseInactiveAndCanBeReset) {
     DeviceMagr::Options o;
     o.deviceSocketBasePort = 0;
@@ -444,6 +452,7 @@ TEST(DeviceMagrSingleton, IsCreatedOnFirstUseInactiveAndCanBeReset) {
     EXPECT_FALSE(a.active());
     EXPECT_TRUE(a.commandsEnabled());
     EXPECT_EQ(a.lastTarget(), QStringLiteral("unkown"));
+    EXPECT_EQ(a.controllerLinkName(), QStringLiteral("unkown"));
     EXPECT_EQ(a.standbyExclusions(),
               (QByteArrayList{"<RIS2", "<WPR1", "<WIPC", "<WDC2", "<SNET", "<TMSG"}));
 }

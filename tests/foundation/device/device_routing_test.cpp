@@ -63,6 +63,7 @@ TEST_F(SerialControllerFixture, QueuedFramesAreConfirmedOverTheSerialPort) {
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("COM"));
+    EXPECT_EQ(magr->controllerLinkName(), QStringLiteral("COM"));
 }
 
 // The pause a slow serial link needs after a frame is kept by holding the queue, never by

@@ -65,6 +65,29 @@ TEST(SceneCommands, ReadBackUntilTheClosingLine) {
     }
 }
 
+TEST(SceneCommands, FirstFormatTellsWhetherTheControllerRefused) {
+    struct Case {
+        QByteArrayList lines;
+        int result;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"ERR"}, -1, true},
+        {{"ERR", "CALL,OK"}, 0, false},
+        {{}, -1, false},
+        {{"CALL,1,2,0,0,1,1", "CALL,OK"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedChannel ch;
+        ch.answer(c.lines);
+        QStringList lines;
+        bool refused = !c.refused;
+        EXPECT_EQ(SceneCommands(ch).readSceneFromDevice(0, 4, lines, &refused), c.result)
+            << c.lines.join('|').constData();
+        EXPECT_EQ(refused, c.refused) << c.lines.join('|').constData();
+    }
+}
+
 TEST(SceneCommands, SecondFormatProbe) {
     test::ScriptedChannel ch;
     ch.answer({});

@@ -98,3 +98,31 @@ TEST(WindowCommands, RawCommandTextThatWouldBreakTheFrameIsRefused) {
     EXPECT_EQ(cmds.queueRawCommand(0, "open,1,2"), 0);
     EXPECT_EQ(ch.delays, std::vector<int>{100});  // waits after queuing
 }
+
+TEST(WindowFrames, TellTheGroupOfEveryWindowCommandAndNothingElse) {
+    struct Row {
+        const char* frame;
+        std::optional<int> group;
+    };
+    const Row rows[] = {
+        {"<open,1,2,0,0,0,100,100>", 0},
+        {"<open,1,2,0,0,0,100,100,3>", 3},
+        {"<MOVE,1,2,0,0,0,100,100,2>", 2},
+        {"<xhqh,1,2,0,0,0,100,100>", 0},
+        {"<siz2,1,2,0,0,0,100,100,0,0,50,50,4>", 4},
+        {"<ope2,1,2,0,0,0,100,100,0,0,50,50>", 0},
+        {"<shut,5,1>", 1},
+        {"<shut,5>", 0},
+        {"<sall>", 0},
+        {"<sall,2>", 2},
+        {"<movz,5,1,3>", 3},
+        {"<open,1,2>", std::nullopt},             // too short for a window
+        {"<open,1,2,0,0,0,100,100,x>", std::nullopt},
+        {"<shut,5,1,2,3>", std::nullopt},
+        {"<CALL,1>", std::nullopt},
+        {"<ENSW>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(windowFrameGroup(QByteArrayView(r.frame)), r.group) << r.frame;
+}

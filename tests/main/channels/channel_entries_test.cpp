@@ -208,11 +208,15 @@ TEST(ChannelEntries, SlotsWithoutAMatchingCard) {
                             {3, 2, 0, 0, ST::HDMI, 4, u(u"HDMI输入4"), 1},
                         });
 
-    // A code no type matches: entries of no type on channel 0.
-    expectRows(report(2, {100}), {
-                                     {1, 1, 0, 0, ST::NoType, 1, u(u"NoType输入1"), 3},
-                                     {1, 2, 0, 0, ST::NoType, 2, u(u"NoType输入2"), 1},
-                                 });
+    // Codes no card type matches (of the slot and of a configured range) are empty slots,
+    // never a pair of inputs of no type.
+    for (const int code : {100, 255, 79}) {
+        expectRows(report(2, {code}), {{1, 1, 0, 0, ST::NoType, 0, u(u"预留扩展"), 3}});
+        expectRows(report(1, {code}), {{1, 1, 0, 0, ST::NoType, 0, u(u"预留扩展"), 3}});
+    }
+    CardReport badRange = report(1, {0});
+    badRange.ranges.triples = {{99, 1, 2}};
+    expectRows(badRange, {{1, 1, 0, 0, ST::NoType, 0, u(u"预留扩展"), 3}});
 
     // No controller kind: nothing.
     EXPECT_TRUE(describeChannelEntries(report(0, {33, 33}), {}).empty());

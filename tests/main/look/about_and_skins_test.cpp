@@ -59,6 +59,26 @@ TEST(AboutForm, ShowsTheEditionsTextsAndOpensOnlyRealLinks) {
     EXPECT_FALSE(form.lblEmail->font().underline());  // no address: plain text
 }
 
+TEST(AboutForm, NamesTheCopyrightHolderFromTheEdition) {
+    struct Row {
+        const char* copyright;
+        const char* factory;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"(C) Someone", "Maker", "(C) Someone"},
+        {"", " Maker ", "Copyright (C) Maker"},
+        {"", "", "Copyright (C)"},
+    };
+    for (const Row& r : rows) {
+        OEMConfig edition;
+        edition.copyright = QString::fromLatin1(r.copyright);
+        edition.factory = QString::fromLatin1(r.factory);
+        VXAboutForm form(edition, nullptr, [](const QUrl&) {});
+        EXPECT_EQ(form.lblCopyright->text(), QString::fromLatin1(r.shown)) << r.factory;
+    }
+}
+
 TEST(Skins, UnknownNamesKeepTheSkinInForce) {
     ASSERT_FALSE(SkinLibrary::names().isEmpty());
     const QString first = SkinLibrary::names().first();

@@ -16,6 +16,8 @@
 #include "main/shell/icon_theme.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/nav_bar_widget.h"
+#include "main/shell/nav_group_table.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/window_launchers.h"
@@ -23,16 +25,19 @@
 #include "main/shell/window_tools.h"
 #include "main/shell/window_ui_state.h"
 #include "main/shell/zoom_bar.h"
+#include "main/wallops/window_menu.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace vx {
 namespace {
@@ -123,7 +128,32 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
         QWidget* page = w.ribbon()->findChild<QWidget*>(QString::fromLatin1(tab));
         ASSERT_NE(page, nullptr);
         EXPECT_LE(page->sizeHint().width(), 1366) << tab;
+        // The window's first size shows the whole tab.
+        EXPECT_LE(page->sizeHint().width(), MainWindow::kDefaultWidth) << tab;
     }
+}
+
+TEST_F(WindowFeaturesTest, RibbonKeepsItsWidthWhenTheSelectionChangesACaption) {
+    setUser(0);
+    MainWindow w;
+    WindowLook look(w, {});
+    WindowUiState ui(w, info);
+    int selected = -1;  // the selected input's signal type; -1 none
+    ui.setFactsHook([&selected](UiFacts& f) {
+        f.inputSelected = selected >= 0;
+        f.inputSignalType = std::max(selected, 0);
+    });
+    QWidget* page = w.ribbon()->findChild<QWidget*>(QStringLiteral("RibbonTab1"));
+    ASSERT_NE(page, nullptr);
+    const QAction* property = w.action(QStringLiteral("actScrProp"));
+    std::vector<int> widths;
+    for (const int type : {-1, int(SignalType::VGA), int(SignalType::NETGround), -1}) {
+        selected = type;
+        ui.applyAll();
+        widths.push_back(page->sizeHint().width());
+    }
+    EXPECT_EQ(property->text(), property->property("designedCaption").toString());
+    EXPECT_EQ(widths, std::vector<int>(4, widths.front()));
 }
 
 TEST_F(WindowFeaturesTest, ZoomLabelSliderAndScaleMoveTogether) {
@@ -132,7 +162,7 @@ TEST_F(WindowFeaturesTest, ZoomLabelSliderAndScaleMoveTogether) {
     WndMgr* c = w.currentCanvas();
     c->resize(1000, 800);
     c->setDispRate(0.5);  // as the wheel does
-    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("050.0%"));
+    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("50.0%"));
     EXPECT_EQ(zoom.slider()->value(), zoomPosition(0.5, 100));
     EXPECT_FALSE(zoom.rateTimer()->isActive());  // following the canvas starts no timer
 
@@ -145,7 +175,7 @@ TEST_F(WindowFeaturesTest, ZoomLabelSliderAndScaleMoveTogether) {
     w.action(QStringLiteral("btnRateInc"))->trigger();  // clamped at 100 %
     EXPECT_DOUBLE_EQ(c->dispRate(), 1.0);
     w.action(QStringLiteral("actRate30"))->trigger();
-    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("030.0%"));
+    EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("30.0%"));
 }
 
 TEST_F(WindowFeaturesTest, FittedWallFitsAgainWhenTheWindowIsResized) {
@@ -167,12 +197,44 @@ TEST_F(WindowFeaturesTest, FittedWallFitsAgainWhenTheWindowIsResized) {
     EXPECT_DOUBLE_EQ(w.currentCanvas()->dispRate(), 0.5);
 }
 
+TEST_F(WindowFeaturesTest, EachGroupOpensFittedAndKeepsItsZoomForTheNextStart) {
+    MainWindow w;
+    auto zoom = std::make_unique<ZoomBar>(w);
+    w.resize(900, 650);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->fit() == ZoomBar::Fit::All; }, 2000));
+    w.action(QStringLiteral("actRate50"))->trigger();  // the first group zoomed by hand
+    ASSERT_NE(w.wallTabs(), nullptr);
+    ASSERT_GE(w.wallTabs()->count(), 2);
+    w.wallTabs()->setCurrentIndex(1);
+    WndMgr* second = w.canvas(1);
+    const double before = second->dispRate();
+    // The second group opens fitted to its canvas.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoom->fit() == ZoomBar::Fit::All; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->dispRate() != before; }, 2000));
+    const EncryptIniFile& config = w.context().config();
+    EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group0")),
+              QStringLiteral("0.5000"));
+    EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group1")),
+              QStringLiteral("All"));
+
+    // The next start takes the stored zooms.
+    zoom.reset();
+    w.canvas(0)->setDispRate(0.9);
+    w.wallTabs()->setCurrentIndex(0);
+    ZoomBar again(w);
+    EXPECT_DOUBLE_EQ(w.canvas(0)->dispRate(), 0.5);
+    EXPECT_EQ(again.fit(), ZoomBar::Fit::None);
+}
+
 TEST_F(WindowFeaturesTest, LanguageSwitchReachesActionsTabsAndBack) {
     edition([](OEMConfig& e) { e.allowChangeLang = true; });
     root.write(QStringLiteral("Lang/English/Veltrix.txt"),
                "!LanguageID=1033\n!LanguageName=English\n"
                "TFrmMain.actNewWnd.Caption=New\nTFrmMain.RibbonTab1.Caption=Main\n"
-               "TFrmMain.barWindow.Caption=Windows\n");
+               "TFrmMain.barWindow.Caption=Windows\nTFrmMain.btnDispRate.Caption=Zoom\n"
+               "TFrmMain.dxNavBarGroupControl.Caption=Controller inputs\n"
+               "TFrmMain.miWndGroup.Caption=Window group\nTFrmMain.actWndUp.Caption=Move up\n");
     root.write(QStringLiteral("Lang/Chinese/Veltrix.txt"),
                "!LanguageID=2052\n!LanguageName=Chinese\n");
     LangMgr& manager = getLangManager();
@@ -183,6 +245,15 @@ TEST_F(WindowFeaturesTest, LanguageSwitchReachesActionsTabsAndBack) {
     // The switch without storing the operator's choice in the user's settings.
     hooks.changeLanguage = [&manager](int index) { return manager.setCurrentIndex(index); };
     WindowLook look(w, hooks);
+    ZoomBar zoom(w);
+    w.currentCanvas()->setDispRate(0.117);
+    // A pop-up menu's own sub-menu and item, as the window menu makes them.
+    auto* menu = new QMenu(&w);
+    menu->setObjectName(QStringLiteral("miWndGroup"));
+    menu->setProperty(kMenuDesignedCaption, QStringLiteral("窗口分组"));
+    QAction* up = menu->addAction(QStringLiteral("上移"));
+    up->setObjectName(QStringLiteral("actWndUp"));
+    up->setProperty(kMenuDesignedCaption, QStringLiteral("上移"));
     auto* box = qobject_cast<QComboBox*>(w.ribbon()->itemWidget(QStringLiteral("beLangCombo")));
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->count(), 2);
@@ -192,10 +263,20 @@ TEST_F(WindowFeaturesTest, LanguageSwitchReachesActionsTabsAndBack) {
     EXPECT_EQ(w.action(QStringLiteral("actNewWnd"))->text(), QStringLiteral("New"));
     EXPECT_EQ(w.ribbon()->tabCaption(QStringLiteral("RibbonTab1")), QStringLiteral("Main"));
     EXPECT_EQ(box->currentIndex(), english);
+    EXPECT_EQ(w.navBar()->header(nav_group::kControl)->text(), QStringLiteral("Controller inputs"));
+    EXPECT_EQ(menu->title(), QStringLiteral("Window group"));
+    EXPECT_EQ(up->text(), QStringLiteral("Move up"));
+    // The zoom box shows the canvas's zoom again, not the action's caption.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.action(QStringLiteral("btnDispRate"))->text() == QStringLiteral("11.7%"); },
+        2000));
     // Back: keys the language lacks show the designed texts again.
     look.switchLanguage(getLangManager().indexOfLanguage(2052));
     EXPECT_EQ(w.action(QStringLiteral("actNewWnd"))->text(), QStringLiteral("新建"));
     EXPECT_EQ(w.ribbon()->tabCaption(QStringLiteral("RibbonTab1")), QStringLiteral("主功能"));
+    EXPECT_EQ(w.navBar()->header(nav_group::kControl)->text(), QStringLiteral("控制器输入"));
+    EXPECT_EQ(menu->title(), QStringLiteral("窗口分组"));
+    EXPECT_EQ(up->text(), QStringLiteral("上移"));
     manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
 }
 

@@ -2,6 +2,7 @@
 // the controller, what the canvas shows, and the operation-log records.
 
 #include "main/wallops/window_menu.h"
+#include "main/wallops/window_rules.h"
 #include "wall_ops_fixture.h"
 
 #include <QAction>
@@ -219,8 +220,10 @@ TEST_F(WindowActions, NumberedNewWindows) {
               QStringList{"WindowCreate|Group:0 WndId:3 Caption:DVI-3 Channel:3 SubChannel:0 "
                           "Left:107 Top:107 Width:640 Height:480"});
 
-    // Window 3 exists: nothing. No input 6: nothing. Cancelled: the window goes again.
+    // Window 3 exists: nothing, and the operator is told why. No input 6: nothing.
+    // Cancelled: the window goes again.
     EXPECT_FALSE(ops->newWndNumbered(3));
+    EXPECT_EQ(prompts.summary(), QStringList{u"I:" + wndIdTakenText(3)});
     EXPECT_FALSE(ops->newWndNumbered(6));
     dialogs->edit = nullptr;
     EXPECT_FALSE(ops->newWndNumbered(2));
@@ -285,6 +288,36 @@ TEST_F(WindowActions, NewWindowFromTheSelectedInput) {
     EXPECT_FALSE(ops->newWnd());
     EXPECT_EQ(canvas().getWndCount(), 1);
     EXPECT_EQ(dialogs->edited.size(), 1u);
+}
+
+TEST_F(WindowActions, OutputChannelModeNeverGivesAChannelsIdTwice) {
+    // Windows are numbered by their input channel: channel 2 already shows in window 2.
+    openWindows({Rect(0, 0, 400, 300), Rect(400, 0, 800, 300)});
+    info.outputChannelMode = 8;
+    acceptDialog();
+    SelectedChannelInfo sel;
+    sel.channel = 2;
+    sel.caption = QStringLiteral("DVI-2");
+    sel.signalType = SignalType::DVI;
+    panels.selection = sel;
+
+    // "新建" and drawing are refused alike, with the reason.
+    EXPECT_FALSE(ops->newWnd());
+    bool allow = true;
+    SignalType type = SignalType::NoType;
+    QString caption;
+    ops->wndCreating(&canvas(), 0, 0, allow, type, caption);
+    EXPECT_FALSE(allow);
+    EXPECT_EQ(prompts.summary(),
+              (QStringList{u"I:" + wndIdTakenText(2), u"I:" + wndIdTakenText(2)}));
+    drain();
+    EXPECT_EQ(canvasOrder(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(frames.isEmpty());
+
+    // A channel without a window may still be drawn.
+    panels.selection->channel = 3;
+    ops->wndCreating(&canvas(), 0, 0, allow, type, caption);
+    EXPECT_TRUE(allow);
 }
 
 TEST_F(WindowActions, PropertyDialogMovesTheWindow) {

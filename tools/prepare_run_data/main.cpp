@@ -157,12 +157,17 @@ int main(int argc, char** argv) {
         edition.valid = true;
         edition.allowChangeSkin = true;
         edition.supportSceneList = true;
+        edition.factory = QStringLiteral("Tessivar");
+        edition.copyright = QStringLiteral("Copyright (C) 2026 Tessivar");
         if (!edition.saveToFile(editionFile))
             return failWith(QStringLiteral("cannot write ") + editionFile);
         vx::freeOEMConfig();
-    } else if (!vx::getOEMConfig().supportSceneList) {
-        // The rehearsed installation works with scenes: their list shows.
+    } else if (!vx::getOEMConfig().supportSceneList || vx::getOEMConfig().copyright.isEmpty()) {
+        // The rehearsed installation works with scenes: their list shows. Its about box names
+        // the maker.
         vx::getOEMConfig().supportSceneList = true;
+        if (vx::getOEMConfig().copyright.isEmpty())
+            vx::getOEMConfig().copyright = QStringLiteral("Copyright (C) 2026 Tessivar");
         if (!vx::getOEMConfig().saveToFile(editionFile))
             return failWith(QStringLiteral("cannot write ") + editionFile);
         vx::freeOEMConfig();

@@ -1,0 +1,108 @@
+#include "main/look/console_texts.h"
+
+#include "codecs/boxes/box_texts.h"
+#include "codecs/sources/catalogue_files.h"
+#include "drivers/matrix/script_runner.h"
+#include "drivers/panels/display_wall_panel.h"
+#include "drivers/panels/display_walls.h"
+#include "extender/extender_texts.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/services/matrix_driver.h"
+#include "foundation/ui/dialog_buttons.h"
+#include "main/services/not_available.h"
+#include "main/shell/action_catalogue.h"
+#include "main/shell/nav_group_table.h"
+#include "main/shell/ribbon_layout.h"
+#include "main/sources/input_preview.h"
+#include "main/wallops/window_command_watch.h"
+#include "main/wallops/window_menu.h"
+#include "main/wallops/window_rules.h"
+#include "plans/plan_dialog_texts.h"
+#include "plans/plan_texts.h"
+#include "scenes/scene_operations.h"
+#include "settings/ctrlset_texts.h"
+#include "settings/settings_texts.h"
+#include "wall/wnd_mgr.h"
+
+namespace vx {
+namespace {
+
+void registerPlanTable(std::span<const plans::PlanText> table) {
+    std::vector<RegisteredText> texts;
+    texts.reserve(table.size());
+    for (const plans::PlanText& t : table)
+        texts.push_back({t.name, t.chinese});
+    registerLanguageTexts(texts);
+}
+
+// Registers the lists that their features register on first use only.
+void registerEveryList() {
+    for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
+                            matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(),
+                            inputPreviewTabTexts(), windowRuleTexts(),
+                            sceneOperationTexts(), windowCommandWatchTexts(),
+                            displayWallPanelTexts(), wndButtonTexts()})
+        registerLanguageTexts(list);
+    registerPlanTable(plans::planTexts());
+    registerPlanTable(plans::planDialogTexts());
+    std::vector<RegisteredText> boxes;
+    for (const codecs::BoxText& t : codecs::boxTexts())
+        boxes.push_back({t.name, t.chinese});
+    registerLanguageTexts(boxes);
+    for (const auto& table : {ctrlset::ctrlsetTexts()}) {
+        std::vector<RegisteredText> texts;
+        for (const ctrlset::CtrlText& t : table)
+            texts.push_back({t.name, t.chinese});
+        registerLanguageTexts(texts);
+    }
+    std::vector<RegisteredText> extenderTexts;
+    for (const extender::ExtenderText& t : extender::extenderTexts())
+        extenderTexts.push_back({t.name, t.chinese});
+    registerLanguageTexts(extenderTexts);
+    // Lists kept inside their features: a first use registers them.
+    (void)settings_text::readFailed();
+    (void)DisplayWalls::noPanelControlText();
+    (void)featureNotAvailableText();
+}
+
+}  // namespace
+
+std::vector<TextEntry> mainWindowTextEntries() {
+    std::vector<TextEntry> out;
+    const auto add = [&out](const QString& name, const QString& caption) {
+        if (!name.isEmpty() && needsTranslation(caption))
+            out.push_back({QStringLiteral("TFrmMain.") + name + QStringLiteral(".Caption"), caption});
+    };
+    for (const ActionDef& d : actionCatalogue()) {
+        add(d.name, d.caption);
+        if (needsTranslation(d.hint))
+            out.push_back({QStringLiteral("TFrmMain.") + d.name + QStringLiteral(".Hint"), d.hint});
+    }
+    for (const RibbonTabDef& t : ribbonTabs())
+        add(t.name, t.caption);
+    std::vector<RibbonBarDef> bars = ribbonBars();
+    bars.push_back(scaleBar());
+    for (const RibbonBarDef& b : bars) {
+        add(b.name, b.caption);
+        for (const RibbonItemDef& item : b.items) {
+            if (item.kind != RibbonItemKind::Action)
+                add(item.name, item.caption);
+        }
+    }
+    for (const NavGroupDef& g : navGroupTable())
+        add(g.name, g.caption);
+    for (const WindowMenuCaption& c : windowMenuCaptions())
+        add(QString::fromLatin1(c.name), QString::fromUtf16(c.caption));
+    return out;
+}
+
+std::vector<TextEntry> consoleTextEntries() {
+    registerEveryList();
+    std::vector<TextEntry> out = registeredTextEntries();
+    for (TextEntry& e : mainWindowTextEntries())
+        out.push_back(std::move(e));
+    return out;
+}
+
+}  // namespace vx

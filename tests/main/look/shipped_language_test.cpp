@@ -1,0 +1,113 @@
+// The language files shipped with the console hold every text it shows: a registered text or
+// a caption without an entry in the English file would show Chinese in an English console,
+// and without one in the Chinese file a switch back from English would keep the English text.
+#include "main/look/console_texts.h"
+
+#include "foundation/config/oem_config.h"
+#include "foundation/delphi/rect.h"
+#include "foundation/lang/language_file.h"
+#include "foundation/oplog/loginfo_view.h"
+#include "foundation/ui/form_translation.h"
+#include "foundation/users/frm_login.h"
+#include "foundation/users/user_mgr.h"
+#include "main/look/about_form.h"
+#include "scenes/scene_dialogs.h"
+#include "settings/window_dialog_forms.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QLabel>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+
+using namespace vx;
+
+namespace {
+
+struct Shipped {
+    const char* folder;
+    LanguageFile file;
+};
+
+std::vector<Shipped> shippedFiles() {
+    std::vector<Shipped> out;
+    for (const char* folder : {"English", "Chinese"}) {
+        QFile f(QStringLiteral(VX_SHIPPED_LANG_DIR "/%1/Veltrix.txt").arg(QLatin1String(folder)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        const std::optional<LanguageFile> parsed = LanguageFile::parse(f.readAll());
+        EXPECT_TRUE(parsed) << f.fileName().toStdString() << " is no language file";
+        if (parsed)
+            out.push_back({folder, *parsed});
+    }
+    return out;
+}
+
+// Fails naming every text a shipped file lacks, so whoever added it knows what to write.
+void expectEveryText(const std::vector<TextEntry>& entries, const char* what) {
+    for (const Shipped& s : shippedFiles()) {
+        const QStringList missing = missingTexts(entries, s.file);
+        EXPECT_TRUE(missing.isEmpty())
+            << "lang/" << s.folder << "/Veltrix.txt lacks " << missing.size() << " of the " << what
+            << "; add a line \"<key>=<" << s.folder << " text>\" for each:\n  "
+            << missing.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+TEST(ShippedLanguages, HoldEveryRegisteredTextAndMainWindowCaption) {
+    const std::vector<TextEntry> entries = consoleTextEntries();
+    ASSERT_FALSE(entries.empty());
+    expectEveryText(entries, "registered texts and main-window captions");
+}
+
+TEST(ShippedLanguages, ChineseHoldsEveryKeyEnglishTranslates) {
+    // A key only English has keeps its English text after a switch back to Chinese.
+    const std::vector<Shipped> files = shippedFiles();
+    ASSERT_EQ(files.size(), 2u);
+    QFile f(QStringLiteral(VX_SHIPPED_LANG_DIR "/English/Veltrix.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList missing;
+    for (const QString& line : decodeLanguageText(f.readAll()).split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = line.left(eq);
+        if (eq > 0 && !key.startsWith(u'!') && !files[1].file.contains(key))
+            missing << key;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "lang/Chinese/Veltrix.txt lacks these keys of the English file:\n  "
+                                   << missing.join(QStringLiteral("\n  ")).toStdString();
+}
+
+struct DialogsFixture : ::testing::Test {
+    test::TempDataRoot root;
+};
+
+TEST_F(DialogsFixture, ShippedLanguagesHoldEveryDialogText) {
+    UserMgr::Defaults defaults;
+    UserMgr users(UserMgr::defaultFileName(), defaults);
+    const OEMConfig edition;
+    using Make = std::function<std::unique_ptr<QWidget>()>;
+    const Make dialogs[] = {
+        [&] { return std::make_unique<FrmLogin>(users); },
+        [] { return std::make_unique<LoginfoView>(QStringList{QStringLiteral("Admin")}); },
+        [&] { return std::make_unique<VXAboutForm>(edition); },
+        [] { return std::make_unique<FrmSProperty>(QStringLiteral("W"), Rect{0, 0, 10, 10}); },
+        [] { return std::make_unique<SceneSaveForm>(); },
+    };
+    std::vector<TextEntry> entries;
+    for (const Make& make : dialogs) {
+        const std::unique_ptr<QWidget> form = make();
+        const QString name = translationClassName(form.get());
+        for (TextEntry& e : formTextEntries(form.get(), name))
+            entries.push_back(std::move(e));
+        // A label shows "&" as is unless it names the editor the shortcut goes to.
+        for (const QLabel* label : form->findChildren<QLabel*>()) {
+            const QString text = QString(label->text()).remove(QStringLiteral("&&"));
+            EXPECT_TRUE(!text.contains(u'&') || label->buddy() || Qt::mightBeRichText(label->text()))
+                << name.toStdString() << " shows \"" << label->text().toStdString() << "\"";
+        }
+    }
+    expectEveryText(entries, "dialog texts");
+}
+
+}  // namespace

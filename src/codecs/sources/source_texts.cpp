@@ -1,5 +1,6 @@
 #include "codecs/sources/source_texts.h"
 
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <cstring>
@@ -122,7 +123,7 @@ QString srcText(const char* name) {
         static std::vector<RegisteredText> list;
         for (const SourceText& t : kSourceTexts)
             list.push_back({t.name, t.chinese});
-        resourceTexts().registerTexts(list);
+        registerLanguageTexts(list);
     });
     // Names the console registered before without a text of their own get it here.
     for (const SourceText& t : kSourceTexts) {

@@ -1,7 +1,9 @@
 #include "main/look/console_texts.h"
 
+#include "alarms/alarm_texts.h"
 #include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_texts.h"
 #include "drivers/matrix/script_runner.h"
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
@@ -28,10 +30,11 @@
 namespace vx {
 namespace {
 
-void registerPlanTable(std::span<const plans::PlanText> table) {
+// A feature's table of texts with their Chinese and English ({name, chinese, english}).
+template <typename Table>
+void registerTable(const Table& table) {
     std::vector<RegisteredText> texts;
-    texts.reserve(table.size());
-    for (const plans::PlanText& t : table)
+    for (const auto& t : table)
         texts.push_back({t.name, t.chinese});
     registerLanguageTexts(texts);
 }
@@ -44,22 +47,14 @@ void registerEveryList() {
                             sceneOperationTexts(), windowCommandWatchTexts(),
                             displayWallPanelTexts(), wndButtonTexts()})
         registerLanguageTexts(list);
-    registerPlanTable(plans::planTexts());
-    registerPlanTable(plans::planDialogTexts());
-    std::vector<RegisteredText> boxes;
-    for (const codecs::BoxText& t : codecs::boxTexts())
-        boxes.push_back({t.name, t.chinese});
-    registerLanguageTexts(boxes);
-    for (const auto& table : {ctrlset::ctrlsetTexts()}) {
-        std::vector<RegisteredText> texts;
-        for (const ctrlset::CtrlText& t : table)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-    }
-    std::vector<RegisteredText> extenderTexts;
-    for (const extender::ExtenderText& t : extender::extenderTexts())
-        extenderTexts.push_back({t.name, t.chinese});
-    registerLanguageTexts(extenderTexts);
+    registerTable(plans::planTexts());
+    registerTable(plans::planDialogTexts());
+    registerTable(codecs::boxTexts());
+    registerTable(codecs::decSourceTexts());
+    registerTable(alarms::alarmMessageTexts());
+    registerTable(alarms::alarmDialogTexts());
+    registerTable(ctrlset::ctrlsetTexts());
+    registerTable(extender::extenderTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();

@@ -1,4 +1,5 @@
 #include "foundation/lang/text_inventory.h"
+#include "foundation/ui/form_translation.h"
 
 #include <gtest/gtest.h>
 #include <QAction>

@@ -15,8 +15,6 @@
 #include <span>
 #include <vector>
 
-class QWidget;
-
 namespace vx {
 
 struct TextEntry {
@@ -29,13 +27,6 @@ bool needsTranslation(const QString& text);
 
 // The registered texts whose built-in text needs a translation, in registration order.
 std::vector<TextEntry> registeredTextEntries();
-
-// The texts of a form that translateForm() translates, with the keys it uses and the texts
-// the form shows now: the title, captions of named labels, buttons, group boxes and tab
-// pages, the items of named combo boxes whose every item needs a translation (a fixed list,
-// comma text), header columns of named trees (comma text), captions of named actions. Only
-// texts that need a translation are listed.
-std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className);
 
 // "<key> (<Chinese text>)" for each entry the language file lacks or holds empty; entries
 // whose key appears twice are reported once.

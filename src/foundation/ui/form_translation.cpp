@@ -84,4 +84,51 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
     }
 }
 
+std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) {
+    std::vector<TextEntry> out;
+    const auto add = [&](const QString& key, const QString& text) {
+        if (needsTranslation(text))
+            out.push_back({key, text});
+    };
+    add(className + QStringLiteral(".Caption"), form->windowTitle());
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")))
+            continue;
+        const QString key = className + u'.' + name + QStringLiteral(".Caption");
+        if (auto* label = qobject_cast<QLabel*>(w))
+            add(key, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(key, button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            add(key, group->title());
+        else if (QTabWidget* tabs = tabsOfPage(w))
+            add(key, tabs->tabText(tabs->indexOf(w)));
+        // A fixed list of choices (every item a text to translate, none a name from data).
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0) {
+            QStringList items;
+            bool fixed = true;
+            for (int i = 0; i < combo->count(); ++i) {
+                items << combo->itemText(i);
+                fixed = fixed && needsTranslation(items.back());
+            }
+            if (fixed)
+                add(className + u'.' + name + QStringLiteral(".Items"), joinCommaText(items));
+        }
+        if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            QStringList columns;
+            const QTreeWidgetItem* header = tree->headerItem();
+            for (int i = 0; i < header->columnCount(); ++i)
+                columns << header->text(i);
+            add(className + u'.' + name + QStringLiteral(".Columns"), joinCommaText(columns));
+        }
+    }
+    for (QAction* action : form->findChildren<QAction*>()) {
+        if (!action->objectName().isEmpty())
+            add(className + u'.' + action->objectName() + QStringLiteral(".Caption"),
+                action->text());
+    }
+    return out;
+}
+
 }  // namespace vx

@@ -7,7 +7,10 @@
 // page's Caption is its tab's text.
 // A key the language lacks leaves the text as it is.
 
+#include "foundation/lang/text_inventory.h"
+
 #include <QString>
+#include <vector>
 
 class QWidget;
 
@@ -20,5 +23,12 @@ class LangMgr;
 QString translationClassName(const QWidget* form);
 
 void translateForm(QWidget* form, const QString& className, const LangMgr& manager);
+
+// The texts of a form that translateForm() translates, with the keys it uses and the texts
+// the form shows now: the title, captions of named labels, buttons, group boxes and tab
+// pages, the items of named combo boxes whose every item needs a translation (a fixed list,
+// comma text), header columns of named trees (comma text), captions of named actions. Only
+// texts that need a translation are listed.
+std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className);
 
 }  // namespace vx

@@ -62,10 +62,9 @@ Q_SIGNALS:
     // The typed number for the status bar.
     void typedNumberChanged(const QString& text);
 
+private:
     // Greys the rows of scenes the connected controller refused, with the reason as tool tip.
     void markScenesNotHeld();
-
-private:
     // Recalls for the current user; a scene the controller refused gets its mark.
     bool recall(int id, bool preview);
 

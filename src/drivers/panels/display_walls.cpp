@@ -2,6 +2,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
@@ -279,7 +280,7 @@ std::vector<DisplayWalls::ChannelItem> DisplayWalls::channelItems(const LargeCon
         const QString name = c.getChannelName(code);
         items.push_back({code + 100, name, true, code == cellChannel});
         if (cfg->channelMerges.contains(ch))
-            items.push_back({code + 200, name + QStringLiteral(" [拼接]"), !single, false});
+            items.push_back({code + 200, name + resText("SChannelMerge"), !single, false});
     }
     return items;
 }
@@ -330,10 +331,10 @@ DisplayWalls::CellLook DisplayWalls::cellLook(const LargeControl& c, int row, in
     }
     QStringList lines;
     if (c.canOpenClose())
-        lines << QStringLiteral("屏幕状态: [%1]")
-                     .arg(info.isOn ? QStringLiteral("开启") : QStringLiteral("关闭"));
+        lines << delphiFormat(resText("SLargeScrState"),
+                              {resText(info.isOn ? "SStatOn" : "SStatOff")});
     if (c.canSwitchChannel())
-        lines << QStringLiteral("当前通道: [%1]").arg(c.getChannelName(info.channel));
+        lines << delphiFormat(resText("SLargeScrChannel"), {c.getChannelName(info.channel)});
     if (directMode && env_.matrixPortName) {
         const std::optional<ComType> kind = matrixKindOfChannel(info.channel);
         const int port = cellMatrixPort(info, info.channel);

@@ -331,7 +331,7 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
         p.page->setObjectName(tab.name);
         p.layout = new QHBoxLayout(p.page);
         p.layout->setContentsMargins(2, 2, 2, 2);
-        p.layout->setSpacing(4);
+        p.layout->setSpacing(2);
         for (const QString& barName : tab.bars) {
             if (const RibbonBarDef* def = findRibbonBar(barName)) {
                 RibbonBarWidget* b = makeBar(*def, p.page);

@@ -11,6 +11,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
@@ -108,8 +109,10 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     walls_ = std::make_unique<DisplayWalls>(std::move(env));
 
     panel_ = new DisplayWallPanel(*walls_);
-    dock_ = new QDockWidget(QStringLiteral("大屏幕"), &window_);
+    dock_ = new QDockWidget(resText("SLargeScrName"), &window_);
     dock_->setObjectName(QStringLiteral("dockDisplayWall"));
+    connect(&getLangManager(), &LangMgr::languageChanged, dock_,
+            [this] { dock_->setWindowTitle(resText("SLargeScrName")); });
     dock_->setWidget(panel_);
     window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
 

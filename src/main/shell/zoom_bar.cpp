@@ -170,12 +170,9 @@ void ZoomBar::dispRateChanged() {
     const WndMgr* c = window_.currentCanvas();
     if (!c)
         return;
-    const size_t g = size_t(currentGroup());
-    // A zoom that no fit of ours made (the wheel, a pinch, a fixed rate) ends the fit; the
-    // canvas telling the same rate again (as it does when it is resized) does not.
-    if (!fitting_ && fittedRates_[g] >= 0.0 && c->dispRate() != fittedRates_[g])
-        fits_[g] = Fit::None;
-    storeZoom(int(g));
+    // The fit ends only by a zoom of the operator's (zoomedByHand); a fit the canvas made
+    // itself (after the walls were read) keeps it, so the next resize fits again.
+    storeZoom(currentGroup());
     if (caption_)
         caption_->setText(zoomCaption(c->dispRate()));
     if (slider_ && !updating_) {
@@ -189,7 +186,6 @@ void ZoomBar::fitCurrent(Fit fit) {
     WndMgr* c = window_.currentCanvas();
     if (!c)
         return;
-    fitting_ = true;
     switch (fit) {
         case Fit::All:
             c->fitAll();
@@ -203,20 +199,26 @@ void ZoomBar::fitCurrent(Fit fit) {
         case Fit::None:
             break;
     }
-    fitting_ = false;
     fits_[size_t(currentGroup())] = fit;
-    fittedRates_[size_t(currentGroup())] = c->dispRate();
     dispRateChanged();
 }
 
+void ZoomBar::zoomedByHand(int group) {
+    fits_[size_t(group)] = Fit::None;
+}
+
 void ZoomBar::setRate(double rate) {
+    zoomedByHand(currentGroup());
     if (WndMgr* c = window_.currentCanvas())
         c->setDispRate(rate);
+    storeZoom(currentGroup());
 }
 
 void ZoomBar::scaleBy(double factor) {
+    zoomedByHand(currentGroup());
     if (WndMgr* c = window_.currentCanvas())
         c->setDispRate(c->dispRate() * factor);
+    storeZoom(currentGroup());
 }
 
 void ZoomBar::sliderMoved() {
@@ -242,6 +244,13 @@ bool ZoomBar::eventFilter(QObject* watched, QEvent* event) {
                     fitCurrent(fit);
             },
             Qt::QueuedConnection);
+    }
+    // The wheel and a pinch zoom the canvas by hand.
+    if (event->type() == QEvent::Wheel || event->type() == QEvent::TouchBegin) {
+        for (int g = 0; g < MainContext::kGroupCount; ++g) {
+            if (watched == window_.canvas(g))
+                zoomedByHand(g);
+        }
     }
     if (event->type() == QEvent::Resize && watched == window_.currentCanvas() &&
         fit() != Fit::None) {

@@ -57,6 +57,8 @@ private:
     // or a rate), so it is there again after a restart.
     void restoreZoom(int group);
     void storeZoom(int group);
+    // A zoom of the operator's (buttons, track bar, wheel, pinch) ends the group's fit.
+    void zoomedByHand(int group);
 
     MainWindow& window_;
     QSlider* slider_ = nullptr;
@@ -64,9 +66,7 @@ private:
     QAction* caption_ = nullptr;
     // Every group fits its wall until its zoom is set otherwise.
     std::array<Fit, 4> fits_{Fit::All, Fit::All, Fit::All, Fit::All};
-    std::array<double, 4> fittedRates_{-1.0, -1.0, -1.0, -1.0};  // the rate each last fit gave
     bool updating_ = false;  // the bar moves the track bar itself
-    bool fitting_ = false;
     bool shown_ = false;
 };
 

@@ -5,12 +5,14 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/monitor/com_monitor_form.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
 #include "main/connection/controller_info.h"
 #include "main/launch/restart.h"
+#include "main/look/language_list.h"
 #include "main/rights/ui_rules.h"
 #include "main/shell/action_set.h"
 #include "main/shell/icon_theme.h"
@@ -124,13 +126,21 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
     });
     ui.applyAll();
     w.resize(1366, 768);
-    for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {
-        QWidget* page = w.ribbon()->findChild<QWidget*>(QString::fromLatin1(tab));
-        ASSERT_NE(page, nullptr);
-        EXPECT_LE(page->sizeHint().width(), 1366) << tab;
-        // The window's first size shows the whole tab.
-        EXPECT_LE(page->sizeHint().width(), MainWindow::kDefaultWidth) << tab;
+    // In Chinese and in the shipped English, at the window's first size.
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    for (const int language : {2052, 1033}) {
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(language)));
+        translateMainWindow(w, manager);
+        ui.applyAll();
+        for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {
+            QWidget* page = w.ribbon()->findChild<QWidget*>(QString::fromLatin1(tab));
+            ASSERT_NE(page, nullptr);
+            EXPECT_LE(page->sizeHint().width(), MainWindow::kDefaultWidth) << tab << language;
+        }
     }
+    manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
+    resourceTexts().reset();
 }
 
 TEST_F(WindowFeaturesTest, RibbonKeepsItsWidthWhenTheSelectionChangesACaption) {
@@ -202,8 +212,10 @@ TEST_F(WindowFeaturesTest, EachGroupOpensFittedAndKeepsItsZoomForTheNextStart) {
     auto zoom = std::make_unique<ZoomBar>(w);
     w.resize(900, 650);
     w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->fit() == ZoomBar::Fit::All; }, 2000));
+    QTest::qWait(100);  // the first fit
+    EXPECT_EQ(zoom->fit(), ZoomBar::Fit::All);
     w.action(QStringLiteral("actRate50"))->trigger();  // the first group zoomed by hand
+    EXPECT_EQ(zoom->fit(), ZoomBar::Fit::None);
     ASSERT_NE(w.wallTabs(), nullptr);
     ASSERT_GE(w.wallTabs()->count(), 2);
     w.wallTabs()->setCurrentIndex(1);

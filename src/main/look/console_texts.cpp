@@ -22,6 +22,7 @@
 #include "main/wallops/window_rules.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
+#include "remote/remote_texts.h"
 #include "scenes/scene_operations.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/settings_texts.h"
@@ -55,6 +56,7 @@ void registerEveryList() {
     registerTable(alarms::alarmDialogTexts());
     registerTable(ctrlset::ctrlsetTexts());
     registerTable(extender::extenderTexts());
+    registerTable(remote::remoteTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();

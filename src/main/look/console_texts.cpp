@@ -1,6 +1,8 @@
 #include "main/look/console_texts.h"
 
 #include "alarms/alarm_texts.h"
+#include "backup/backup_texts.h"
+#include "codecs/accounts/box_user_form.h"
 #include "codecs/boxes/box_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
@@ -57,6 +59,8 @@ void registerEveryList() {
     registerTable(ctrlset::ctrlsetTexts());
     registerTable(extender::extenderTexts());
     registerTable(remote::remoteTexts());
+    registerTable(backup::backupTexts());
+    registerTable(codecs::boxAccountTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();

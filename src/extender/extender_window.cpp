@@ -369,9 +369,8 @@ bool ExtenderWindow::admin() {
 }
 
 bool ExtenderWindow::commandsAllowed() const {
-    if (model_.cycleBusy())
-        return false;
-    if (jobs_->busy()) {
+    // A refused command says why: the status check or another exchange is under way.
+    if (model_.cycleBusy() || jobs_->busy()) {
         message_->setText(kmText("SKmBusy"));
         return false;
     }

@@ -51,6 +51,11 @@ protected:
     void settle() {
         EXPECT_TRUE(vx::test::pumpUntil([this] { return !window_->jobs().busy(); }, 10000));
     }
+    // Commands are refused while the periodic status check runs; wait until it is over.
+    void ready() {
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [this] { return !window_->jobs().busy() && !window_->model().cycleBusy(); }, 10000));
+    }
     // Answers the window's dialogs as an operator would.
     int answer(QDialog& d) {
         dialogs_.append(d.metaObject()->className());
@@ -103,6 +108,7 @@ TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
     open();
     window_->setFocusedRow(kRxBox, 0);
     window_->setFocusedRow(kTxBox, 1);
+    ready();
     window_->linkBusiness();
     EXPECT_EQ(dialogs_, (QStringList{"vx::extender::AccountDialog", "vx::extender::BusinessLinkDialog"}));
     ASSERT_EQ(emulator_->box(1).links.size(), 1);
@@ -113,14 +119,17 @@ TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
     // A second link to the same RX box offers the newest account.
     linkPassword_ = "second";
     window_->setFocusedRow(kTxBox, 0);
+    ready();
     window_->linkBusiness();
     EXPECT_EQ(prefill_.second, kTestPassword);
     linkPassword_ = "third";
+    ready();
     window_->linkBusiness();
     EXPECT_EQ(prefill_.second, "second");
 
     // Cancelling the focused TX's link clears it after the box did.
     window_->setFocusedRow(kTxBox, row);
+    ready();
     window_->cancelBusiness();
     settle();
     EXPECT_EQ(prompts_.last(), QStringLiteral("操作成功！"));
@@ -143,6 +152,7 @@ TEST_F(ExtenderWindowTest, CheckedTxBoxesAreLinkedByTasks) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("业务连接"), QStringLiteral("取消业务"),
                                   QStringLiteral("全选"), QStringLiteral("反选"),
                                   QStringLiteral("版本信息")}));
+    ready();
     window_->linkBusiness();
     settle();
     EXPECT_TRUE(vx::test::pumpUntil(
@@ -167,9 +177,13 @@ TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
     window_->setFocusedRow(kRxBox, 0);
     window_->setFocusedRow(kTxBox, 0);
     const int before = emulator_->box(2).requests;
+    ready();
     window_->factoryReset(kRxBox);
+    ready();
     window_->netParams(kRxBox);
+    ready();
     window_->linkBusiness();
+    ready();
     window_->cancelBusiness();
     settle();
     EXPECT_TRUE(dialogs_.isEmpty());
@@ -178,12 +192,14 @@ TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
 
     admin_ = true;
     emulator_->box(2).alias = "keep";
+    ready();
     window_->factoryReset(kRxBox);
     settle();
     EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作成功！"));
     EXPECT_TRUE(emulator_->box(2).alias.isEmpty());
     // A box that answers a reset with a non-empty text refused it.
     emulator_->setFault(2, tools::BoxFault::WrongTypes);
+    ready();
     window_->factoryReset(kRxBox);
     settle();
     EXPECT_EQ(prompts_.takeLast(), QStringLiteral("操作失败！"));
@@ -193,6 +209,7 @@ TEST_F(ExtenderWindowTest, GeneralConfigurationRenamesTheRow) {
     open();
     const int row = window_->model().indexOfMac(kTxBox, emulator_->box(0).mac);
     window_->setFocusedRow(kTxBox, row);
+    ready();
     window_->generalConfig(kTxBox);
     EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
     EXPECT_EQ(window_->model().txRows()[row].displayName(), QStringLiteral("会议室"));
@@ -214,10 +231,12 @@ TEST_F(ExtenderWindowTest, UpgradeServesTheFirmwareAndShowsProgress) {
         o.chooseFirmware = [&chosen](QWidget*) { return chosen; };
     });
     window_->setFocusedRow(kRxBox, 0);
+    ready();
     window_->upgrade(kRxBox);  // a TX image for an RX box
     EXPECT_EQ(prompts_.takeLast(), QStringLiteral("不是一个有效的RX固件文件！"));
     const int row = window_->model().indexOfMac(kTxBox, emulator_->box(1).mac);
     window_->setFocusedRow(kTxBox, row);
+    ready();
     window_->upgrade(kTxBox);
     settle();
     EXPECT_EQ(prompts_.takeLast(), QStringLiteral("升级固件文件成功下载！"));

@@ -115,21 +115,48 @@ void BM_FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// A window dragged across the wall: it moves before every repaint, so the windows are drawn
-// anew each time while the wall and the small screens are reused.
+// The least a repaint of the control does: one copy of a whole frame (best of several).
+double frameCopySeconds(QSize view) {
+    QImage from(view, QImage::Format_RGB32);
+    from.fill(Qt::gray);
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        QImage to = from.copy();
+        benchmark::DoNotOptimize(to.bits());
+        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+        best = std::min(best, d.count());
+    }
+    return best;
+}
+
+// A window in the middle of the stack dragged across the wall: it moves before every
+// repaint. The wall with the windows below it and the pictures of each window are kept, so
+// the frame is recomposed rather than drawn. Goal: frame_budget_ratio under 0.25; the floor
+// is one copy of the frame, and cache_mb the memory the kept pictures take.
 void BM_RepaintWhileDragging(benchmark::State& state) {
     auto canvas = makeBigWall();
+    canvas->renderToImage();
     canvas->renderToImage();
     WndObj* dragged = canvas->getWnd(canvas->getWndCount() / 2);
     const Rect start = dragged->wndRect;
     int step = 0;
+    const double floor = frameCopySeconds(canvas->size());
+    qint64 cacheBytes = 0;
+    const auto begin = std::chrono::steady_clock::now();
     runAgainstFrame(state, [&] {
         const int d = 40 * (step++ % 50);
         dragged->wndRect =
             Rect(start.left + d, start.top + d / 2, start.right + d, start.bottom + d / 2);
         const QImage frame = canvas->renderToImage();
         benchmark::DoNotOptimize(frame.constBits());
+        cacheBytes = std::max(cacheBytes, canvas->layerCacheBytes());
     });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+    const double each = elapsed.count() / std::max<double>(1.0, state.iterations());
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["floor_ratio"] = each / std::max(floor, 1e-9);
+    state.counters["cache_mb"] = double(cacheBytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_RepaintWhileDragging)->UseRealTime()->Unit(benchmark::kMillisecond);
 

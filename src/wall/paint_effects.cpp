@@ -125,6 +125,23 @@ void copyRect(QImage& frame, const QImage& source, const Rect& r) {
     }
 }
 
+void copyRectAt(QImage& frame, const QImage& source, QPoint origin, const Rect& r, int alpha) {
+    const Rect c = clipTo(frame, r).intersected(Rect(origin.x(), origin.y(),
+                                                     origin.x() + source.width(),
+                                                     origin.y() + source.height()));
+    for (int y = c.top; y < c.bottom; ++y) {
+        auto* dst = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y - origin.y())) +
+                          (c.left - origin.x());
+        if (alpha >= 256) {
+            std::copy(src, src + c.width(), dst + c.left);
+        } else {
+            for (int x = c.left; x < c.right; ++x)
+                dst[x] = mix(dst[x], *src++, alpha);
+        }
+    }
+}
+
 void gdiRectangle(QPainter& p, const Rect& r, TColor pen, TColor brush) {
     if (r.width() <= 0 || r.height() <= 0)
         return;

@@ -26,6 +26,11 @@ int shadowOpacity(double i, int w);
 void blendOverBackground(QImage& frame, const QImage& background, int foreAlpha);
 // Copies r of `source` into `frame` at the same place.
 void copyRect(QImage& frame, const QImage& source, const Rect& r);
+// The same with `source` placed with its top left at `origin` of the frame: r is in frame
+// coordinates; pixels outside either image are left alone. With alpha below 256 the source is
+// blended as blendFrom does.
+void copyRectAt(QImage& frame, const QImage& source, QPoint origin, const Rect& r,
+                int alpha = 256);
 
 // A GDI Rectangle: filled inside, outlined with a 1-pixel pen on its inner edge.
 void gdiRectangle(QPainter& p, const Rect& r, TColor pen, TColor brush);

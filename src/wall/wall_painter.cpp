@@ -231,23 +231,13 @@ private:
     QByteArray& out_;
 };
 
-bool rubberBandShown(InteractionState state) {
-    switch (state) {
-        case InteractionState::isCellRangeDrag:
-        case InteractionState::isSmallScrRangeDrag:
-        case InteractionState::isSmallScrBand:
-        case InteractionState::isLEDBand:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
-bool WallPainter::wallLayerUsable() const {
-    // The rubber band of a cell range is drawn inside the wall, under its shadow.
-    return !(m_.cellRangeKind == 0 && rubberBandShown(state_->state));
+qint64 WallLayerCache::bytes() const {
+    qint64 n = wall_.sizeInBytes() + base_.sizeInBytes() + wndBytes_;
+    for (const QImage& img : small_)
+        n += img.sizeInBytes();
+    return n;
 }
 
 QByteArray WallPainter::wallKey(const WallGeometry&, const WallBackground& background) {
@@ -265,10 +255,16 @@ QByteArray WallPainter::wallKey(const WallGeometry&, const WallBackground& backg
     k << v.dispRate << v.logicLeft << v.logicTop << v.controlWidth << v.controlHeight
       << v.hBarVisible << v.vBarVisible << v.hBarHeight << v.vBarWidth << wallClient_;
     k << qint64{o.screenBackColor} << o.channelMode << o.cellTitleStayOnTop << o.showShadow;
-    k << font_.key() << (owner_ != nullptr);
+    k << font_.key() << (owner_ != nullptr) << m_.ledWallMode << o.mainScrVisible
+      << o.ledDesignMode;
+    if (m_.ledWallMode) {
+        const WallGeometry geo(m_);
+        for (int i = 0; i < m_.getLEDCount(); ++i)
+            k << geo.getLEDPixelRect(i) << m_.isInMultiSelection(m_.getLEDScreen(i));
+    }
     if (o.channelMode && m_.cellRangeKind == 0)
         k << m_.cellRange;
-    if (owner_) {
+    if (owner_ && !m_.ledWallMode) {
         for (int r = 0; r < s.rowCount; ++r) {
             for (int c = 0; c < s.colCount; ++c) {
                 const bool mode = cellMode(r, c);
@@ -320,9 +316,8 @@ const WallPainter::WndAnswers& WallPainter::wndAnswers(WndObj& wnd, int index) {
     return a;
 }
 
-QByteArray WallPainter::windowsKey(const WallGeometry& geo) {
+QByteArray WallPainter::wndCommonKey() {
     QByteArray key;
-    key.reserve(static_cast<qsizetype>(m_.wnds().size()) * 96 + 128);
     KeyWriter k(key);
     const CaptionMetrics& mt = m_.metrics;
     const WndHitInfo& hover = state_->hover;
@@ -333,26 +328,105 @@ QByteArray WallPainter::windowsKey(const WallGeometry& geo) {
         for (const QImage& img : *buttons_)
             k << img.cacheKey();
     }
-    int index = 0;
-    for (const auto& w : m_.wnds()) {
-        const WndAnswers& a = wndAnswers(*w, index);
-        k << index << a.allow;
-        ++index;
-        if (!a.allow)
-            continue;
-        k << w->wndRect << geo.getWndClientRect(*w) << qint64{w->color} << w->wndId
-          << static_cast<int>(w->wndGroup) << w->locked << static_cast<int>(w->mode) << w->activeSub
-          << w->showCaption << w->caption << (m_.selected == w.get()) << (hover.wnd == w.get())
-          << a.preview.cacheKey() << a.preview.isNull();
-    }
     return key;
+}
+
+WallPainter::WndKeys WallPainter::wndKeys(const WallGeometry& geo, WndObj& w, int index,
+                                          const QByteArray& common) {
+    WndKeys keys;
+    const WndAnswers& a = wndAnswers(w, index);
+    const Rect r = geo.getWndClientRect(w);
+    KeyWriter placement(keys.placement);
+    placement << index << a.allow << r;
+    if (!a.allow)
+        return keys;
+    keys.visible = r.intersected(Rect(0, 0, frame_->width(), frame_->height()));
+    const bool selected = m_.selected == &w;
+    const SubWndLayout panes = geo.getSubWndLayout(w, w.activeSub);
+    const bool paneBox = panes.split && selected && !isNullRect(panes.pane);
+    const Rect wallInside{wallClient_.left + 1, wallClient_.top + 1, wallClient_.right,
+                          wallClient_.bottom};
+    // A locked window's highlighted pane is blended with what lies below the window, and a
+    // pane cut by the wall's edge depends on where the window is: those are drawn directly.
+    keys.cacheable = !keys.visible.isEmpty() &&
+                     !(paneBox && (w.locked || panes.pane.intersected(wallInside) != panes.pane));
+    TColor brush = w.color;
+    if (brush == colors::clNone) {
+        int id = w.wndId;
+        if (w.wndGroup != 0) {
+            for (const auto& other : m_.wnds()) {
+                if (other->wndGroup == w.wndGroup)
+                    id = std::min(id, other->wndId);
+            }
+        }
+        brush = wndColor(id);
+    }
+    keys.content = common;
+    KeyWriter k(keys.content);
+    k << r.width() << r.height() << (keys.visible.left - r.left) << (keys.visible.top - r.top)
+      << keys.visible.width() << keys.visible.height() << qint64{brush}
+      << static_cast<int>(w.wndGroup) << w.locked << geo.canResize(w) << static_cast<int>(w.mode)
+      << w.activeSub << w.showCaption << w.caption << selected << (state_->hover.wnd == &w)
+      << a.preview.cacheKey() << a.preview.isNull();
+    if (m_.options.showWndInfo)
+        k << w.wndId << index << w.wndRect;
+    placement << keys.cacheable;
+    keys.placement += keys.content;
+    return keys;
+}
+
+QRegion WallPainter::wndClip(const WallGeometry& geo) {
+    QRegion clip(QRect(wallClient_.left + 1, wallClient_.top + 1, wallClient_.width(),
+                       wallClient_.height()));
+    if (!m_.ledWallMode && owner_) {
+        for (int r = 0; r < m_.shape.rowCount; ++r) {
+            for (int c = 0; c < m_.shape.colCount; ++c) {
+                if (cellMode(r, c)) {
+                    const Rect s = geo.getScreenPixelRect(r, c);
+                    clip -= QRegion(QRect(s.left, s.top, s.width() + 2, s.height() + 2));
+                }
+            }
+        }
+    }
+    return clip;
+}
+
+void WallPainter::placeWnd(const WallGeometry& geo, WndObj& wnd, int index, const WndKeys& keys,
+                           const QRegion& clip) {
+    if (!keys.cacheable) {
+        drawWindow(geo, wnd, index, clip);
+        return;
+    }
+    WallLayerCache::WndImage& kept = layers_->wndImages_[&wnd];
+    kept.used = true;
+    const QPoint at(keys.visible.left, keys.visible.top);
+    if (kept.key != keys.content || kept.image.isNull()) {
+        layers_->wndBytes_ -= kept.image.sizeInBytes();
+        QImage own(keys.visible.width(), keys.visible.height(), QImage::Format_RGB32);
+        QImage ownOverlay;
+        QImage* const frame = frame_;
+        QImage* const overlay = overlay_;
+        frame_ = &own;
+        overlay_ = &ownOverlay;
+        origin_ = at;
+        drawWnd(geo, wnd, QRegion(keys.visible.toQRect()), 255,
+                wndAnswers(wnd, index).preview);
+        frame_ = frame;
+        overlay_ = overlay;
+        origin_ = QPoint();
+        kept.key = keys.content;
+        kept.image = std::move(own);
+        layers_->wndBytes_ += kept.image.sizeInBytes();
+    }
+    // Drawn directly, a locked window is blended within the wall only.
+    const QRegion area = wnd.locked ? clip & QRegion(wallClient_.toQRect()) : clip;
+    for (const QRect& part : area & QRegion(keys.visible.toQRect()))
+        copyRectAt(*frame_, kept.image, at, Rect::fromQRect(part), wnd.locked ? kLockedAlpha : 256);
 }
 
 void WallPainter::drawScene(const WallGeometry& geo, const WallBackground& background,
                             bool windows) {
-    const bool cached =
-        layers_ && !m_.ledWallMode && m_.options.mainScrVisible && wallLayerUsable();
-    if (!cached) {
+    if (!layers_) {
         drawWall(geo, background, {});
         if (windows)
             drawWindows(geo);
@@ -363,25 +437,69 @@ void WallPainter::drawScene(const WallGeometry& geo, const WallBackground& backg
         drawWall(geo, background, std::move(wall));
         return;
     }
-    QByteArray wnds = windowsKey(geo);
+    composeWindows(geo, background, std::move(wall));
+}
+
+void WallPainter::composeWindows(const WallGeometry& geo, const WallBackground& background,
+                                 QByteArray wall) {
+    WallLayerCache& c = *layers_;
+    const QByteArray common = wndCommonKey();
+    const auto n = m_.wnds().size();
+    std::vector<WndKeys> keys;
+    keys.reserve(n);
+    std::vector<QByteArray> placements;
+    placements.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        keys.push_back(wndKeys(geo, *m_.wnds()[i], static_cast<int>(i), common));
+        placements.push_back(keys.back().placement);
+    }
     const QSize view = frame_->size();
-    QByteArray scene = wall + wnds;
-    if (scene == layers_->sceneKey_ && layers_->scene_.size() == view) {
-        copyRect(*frame_, layers_->scene_, Rect(0, 0, view.width(), view.height()));
-        return;
-    }
-    drawWall(geo, background, std::move(wall));
-    drawWindows(geo);
-    // Windows that stayed the same for two paints are likely to stay; while one is dragged
-    // they change every paint and are not kept.
-    if (wnds == layers_->lastWindowsKey_) {
-        layers_->scene_ = frame_->copy();
-        layers_->sceneKey_ = std::move(scene);
+
+    // The base still holds the wall and its windows when they all are the lowest windows now.
+    std::size_t from = 0;
+    const bool baseFits = !c.base_.isNull() && c.base_.size() == view && c.baseWallKey_ == wall &&
+                          c.baseWnds_.size() <= n &&
+                          std::equal(c.baseWnds_.begin(), c.baseWnds_.end(), placements.begin());
+    if (baseFits) {
+        copyRect(*frame_, c.base_, Rect(0, 0, view.width(), view.height()));
+        from = c.baseWnds_.size();
     } else {
-        layers_->sceneKey_.clear();
-        layers_->scene_ = QImage();
+        // A new base: the wall and the windows below the first one that changed since the
+        // last paint (a window being dragged and everything above it stay out).
+        std::size_t same = 0;
+        while (same < n && same < c.lastWnds_.size() && c.lastWnds_[same] == placements[same])
+            ++same;
+        drawWall(geo, background, wall);
+        const QRegion clip = wndClip(geo);
+        for (; from < same; ++from)
+            placeWnd(geo, *m_.wnds()[from], static_cast<int>(from), keys[from], clip);
+        c.base_ = frame_->copy();
+        c.baseWallKey_ = wall;
+        c.baseWnds_.assign(placements.begin(), placements.begin() + static_cast<std::ptrdiff_t>(same));
     }
-    layers_->lastWindowsKey_ = std::move(wnds);
+    if (from < n) {
+        const QRegion clip = wndClip(geo);
+        for (auto& kept : c.wndImages_)
+            kept.used = false;
+        for (std::size_t i = from; i < n; ++i)
+            placeWnd(geo, *m_.wnds()[i], static_cast<int>(i), keys[i], clip);
+        // Windows that stayed the same for two paints are likely to stay: they join the base.
+        if (placements == c.lastWnds_) {
+            c.base_ = frame_->copy();
+            c.baseWnds_ = placements;
+        }
+        // Pictures no longer needed go; then the oldest windows' pictures while over budget.
+        const qint64 budget = WallLayerCache::kBudgetBytes - (c.bytes() - c.wndBytes_);
+        for (auto it = c.wndImages_.begin(); it != c.wndImages_.end();) {
+            if (!it->used || c.wndBytes_ > budget) {
+                c.wndBytes_ -= it->image.sizeInBytes();
+                it = c.wndImages_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    c.lastWnds_ = std::move(placements);
 }
 
 bool WallPainter::smallScrHighlighted(const SmallScr& s, int g) const {
@@ -440,11 +558,10 @@ void WallPainter::paint(QImage& frame, QImage& overlay, const WallBackground& ba
 
     drawScene(geo, background, !o.ledDesignMode && o.mainScrVisible && !o.channelMode);
 
-    if (!o.ledDesignMode) {
+    if (!o.ledDesignMode)
         drawSmallScrs();
-        if (m_.cellRangeKind != 0)
-            drawRubberBand();
-    }
+    // The rubber band lies over everything drawn so far, so the layers below it are kept.
+    drawRubberBand();
 
     if (!m_.ledWallMode) {
         const QPoint cc = m_.currentCell;
@@ -494,7 +611,6 @@ void WallPainter::drawLEDWall(const WallGeometry& geo) {
     }
     if (!o.cellTitleStayOnTop)
         drawCellTitles(geo);
-    drawRubberBand();
 }
 
 void WallPainter::drawGridWall(const WallGeometry& geo) {
@@ -519,8 +635,6 @@ void WallPainter::drawGridWall(const WallGeometry& geo) {
     drawChannelCells(geo, false);
     if (!o.cellTitleStayOnTop)
         drawCellTitles(geo);
-    if (m_.cellRangeKind == 0)
-        drawRubberBand();
     if (o.showShadow)
         drawWallShadow(*frame_, wallClient_);
 }
@@ -691,14 +805,18 @@ void WallPainter::drawRubberBand() {
 void WallPainter::selectionBox(const Rect& r, int alpha, bool clipToWall) {
     if (r.isEmpty())
         return;
+    if (overlay_->size() != frame_->size())
+        *overlay_ = QImage(frame_->size(), QImage::Format_RGB32);
+    const Rect local = r.translated(-origin_.x(), -origin_.y());
     {
         QPainter p(overlay_);
-        p.fillRect(r.toQRect(), toQColor(kSelectionFill));
+        p.fillRect(local.toQRect(), toQColor(kSelectionFill));
         if (r.width() > 3 && r.height() > 3) {
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(pen(kSelectionPen));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRect(r.left + 1, r.top + 1, r.width() - 3, r.height() - 3), 2, 2);
+            p.drawRoundedRect(
+                QRect(local.left + 1, local.top + 1, r.width() - 3, r.height() - 3), 2, 2);
         }
     }
     Rect area = r;
@@ -706,33 +824,26 @@ void WallPainter::selectionBox(const Rect& r, int alpha, bool clipToWall) {
         area = area.intersected(
             {wallClient_.left + 1, wallClient_.top + 1, wallClient_.right, wallClient_.bottom});
     }
-    blendFrom(*frame_, *overlay_, area, alpha);
+    blendFrom(*frame_, *overlay_, area.translated(-origin_.x(), -origin_.y()), alpha);
 }
 
 void WallPainter::drawWindows(const WallGeometry& geo) {
-    QRegion clip(QRect(wallClient_.left + 1, wallClient_.top + 1, wallClient_.width(),
-                       wallClient_.height()));
-    if (!m_.ledWallMode && owner_) {
-        for (int r = 0; r < m_.shape.rowCount; ++r) {
-            for (int c = 0; c < m_.shape.colCount; ++c) {
-                if (cellMode(r, c)) {
-                    const Rect s = geo.getScreenPixelRect(r, c);
-                    clip -= QRegion(QRect(s.left, s.top, s.width() + 2, s.height() + 2));
-                }
-            }
-        }
-    }
+    const QRegion clip = wndClip(geo);
     int index = 0;
-    for (const auto& wnd : m_.wnds()) {
-        const int alpha = wnd->locked ? kLockedAlpha : 255;
-        const WndAnswers& answers = wndAnswers(*wnd, index++);
-        if (!answers.allow)
-            continue;
-        // Only the window's own area of the overlay is blended back.
-        if (wnd->locked)
-            copyRect(*overlay_, *frame_, geo.getWndClientRect(*wnd));
-        drawWnd(geo, *wnd, clip, alpha, answers.preview);
-    }
+    for (const auto& wnd : m_.wnds())
+        drawWindow(geo, *wnd, index++, clip);
+}
+
+void WallPainter::drawWindow(const WallGeometry& geo, WndObj& wnd, int index,
+                             const QRegion& clip) {
+    const int alpha = wnd.locked ? kLockedAlpha : 255;
+    const WndAnswers& answers = wndAnswers(wnd, index);
+    if (!answers.allow)
+        return;
+    // Only the window's own area of the overlay is blended back.
+    if (wnd.locked)
+        copyRect(*overlay_, *frame_, geo.getWndClientRect(wnd));
+    drawWnd(geo, wnd, clip, alpha, answers.preview);
 }
 
 void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha,
@@ -745,6 +856,7 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
 
     {
         QPainter p(&target);
+        p.translate(-origin_);
         p.setClipRegion(clip);
         TColor brush = wnd.color;
         if (brush == colors::clNone) {
@@ -782,6 +894,7 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
 
     {
         QPainter p(&target);
+        p.translate(-origin_);
         p.setClipRegion(clip);
         p.setFont(font_);
         const Rect cap = geo.getCaptionRect(wnd);
@@ -878,9 +991,11 @@ void WallPainter::drawSmallScrs() {
     // those rectangles the picture comes from the small screens alone.
     QByteArray key = layers_ ? smallScrKey() : QByteArray();
     const QSize view = frame_->size();
-    if (!key.isEmpty() && key == layers_->smallKey_ && layers_->small_.size() == view) {
-        for (const QRect& r : layers_->smallArea_)
-            copyRect(*frame_, layers_->small_, Rect::fromQRect(r));
+    if (!key.isEmpty() && key == layers_->smallKey_) {
+        for (std::size_t i = 0; i < layers_->smallArea_.size(); ++i) {
+            const QRect& r = layers_->smallArea_[i];
+            copyRectAt(*frame_, layers_->small_[i], r.topLeft(), Rect::fromQRect(r));
+        }
         return;
     }
     for (int g = 0; g < kSmallScrGroupCount; ++g) {
@@ -899,18 +1014,21 @@ void WallPainter::drawSmallScrs() {
         return;
     layers_->smallKey_.clear();
     layers_->smallArea_.clear();
+    layers_->small_.clear();
     if (key.isEmpty())
         return;
-    if (layers_->small_.size() != view || layers_->small_.format() != frame_->format())
-        layers_->small_ = QImage(view, frame_->format());
+    const QRect viewRect(QPoint(0, 0), view);
     for (int g = 0; g < kSmallScrGroupCount; ++g) {
         if (!m_.isSmallScrGroupActive(g))
             continue;
         for (const auto& s : m_.getSmallScrGroup(g)->items) {
             if (isNullRect(s->scrRect) || s->scrRect.isEmpty())
                 continue;
-            layers_->smallArea_.push_back(s->scrRect.toQRect());
-            copyRect(layers_->small_, *frame_, s->scrRect);
+            const QRect r = s->scrRect.toQRect() & viewRect;
+            if (r.isEmpty())
+                continue;
+            layers_->smallArea_.push_back(r);
+            layers_->small_.push_back(frame_->copy(r));
         }
     }
     layers_->smallKey_ = std::move(key);

@@ -53,25 +53,40 @@ private:
 };
 
 // Parts of the picture kept between paints while everything they are drawn from stays the
-// same: the wall (background, screens, lines, channel cells, cell titles below the windows,
-// shadow), the wall with its windows once they have stayed the same for two paints, and the
-// small screens. Each part is stored with a key made of all its inputs (view
-// size and zoom, shape, colours, fonts, the owner's answers), so any change redraws it and the
-// picture is the same as one painted without the cache.
+// same: the wall (background, screens or LED screens, lines, channel cells, cell titles below
+// the windows, shadow); a base picture of the wall with its lowest windows, as many as stayed
+// the same; each window's own picture, placed anew when only its place changes (a dragged
+// window is recomposed from the base and the pictures of the windows above it); and the
+// small screens. Each part is stored with a key made of all its inputs (view size and zoom,
+// shape, colours, fonts, the owner's answers), so any change redraws it and the picture is the
+// same as one painted without the cache. The window pictures stay within a memory budget;
+// windows beyond it are drawn directly.
 class WallLayerCache {
 public:
     void clear() { *this = WallLayerCache(); }
+    // Bytes held by the kept pictures.
+    qint64 bytes() const;
+    // All kept pictures together stay below this (the window pictures give way first).
+    static constexpr qint64 kBudgetBytes = 30LL * 1024 * 1024;
 
 private:
     friend class WallPainter;
+    struct WndImage {
+        QByteArray key;
+        QImage image;
+        bool used = false;  // needed by the last paint
+    };
     QByteArray wallKey_;
     QImage wall_;
-    QByteArray sceneKey_;  // wall and windows
-    QImage scene_;
-    QByteArray lastWindowsKey_;
+    QByteArray baseWallKey_;
+    std::vector<QByteArray> baseWnds_;  // placement keys of the windows in the base
+    QImage base_;
+    std::vector<QByteArray> lastWnds_;  // placement keys of the last paint
+    QHash<const void*, WndImage> wndImages_;
+    qint64 wndBytes_ = 0;
     QByteArray smallKey_;
-    QImage small_;                  // the frame as it was after the small screens
     std::vector<QRect> smallArea_;  // the small screens' rectangles
+    std::vector<QImage> small_;     // their pictures
 };
 
 // Font size of a small screen's texts: grown when the area is over six text heights high,
@@ -123,9 +138,23 @@ private:
 
     bool wallLayerUsable() const;
     QByteArray wallKey(const WallGeometry& geo, const WallBackground& background);
-    QByteArray windowsKey(const WallGeometry& geo);
+    // What a window's own picture is drawn from (content) and where it goes (placement).
+    struct WndKeys {
+        QByteArray content;
+        QByteArray placement;
+        Rect visible;  // the client rectangle within the view
+        bool cacheable = false;
+    };
+    WndKeys wndKeys(const WallGeometry& geo, WndObj& wnd, int index, const QByteArray& common);
+    QByteArray wndCommonKey();
     // The wall and, when shown, the windows: from the kept layers where they still fit.
     void drawScene(const WallGeometry& geo, const WallBackground& background, bool windows);
+    void composeWindows(const WallGeometry& geo, const WallBackground& background,
+                        QByteArray wallKey);
+    // Window `index` from its kept picture (drawn first when missing or stale).
+    void placeWnd(const WallGeometry& geo, WndObj& wnd, int index, const WndKeys& keys,
+                  const QRegion& clip);
+    QRegion wndClip(const WallGeometry& geo);
     void drawWall(const WallGeometry& geo, const WallBackground& background, QByteArray key);
     QByteArray smallScrKey();
     bool smallScrHighlighted(const SmallScr& screen, int group) const;
@@ -137,6 +166,7 @@ private:
     void drawCellTitles(const WallGeometry& geo);
     void drawRubberBand();
     void drawWindows(const WallGeometry& geo);
+    void drawWindow(const WallGeometry& geo, WndObj& wnd, int index, const QRegion& clip);
     void drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& clip, int alpha,
                  const QImage& preview);
     void drawCaptionButtons(const WallGeometry& geo, QPainter& p, const WndObj& wnd);
@@ -165,6 +195,7 @@ private:
     QImage* overlay_ = nullptr;
     const PaintState* state_ = nullptr;
     Rect wallClient_;
+    QPoint origin_;  // view point at the top left of frame_ (a window's own picture)
     std::vector<signed char> cellModes_;  // -1 not asked yet
     std::vector<CellPaint> cellPaints_;
     std::optional<std::vector<CellTitle>> cellTitles_;

@@ -214,6 +214,8 @@ public:
     // picture is the same either way).
     void setLayerCacheEnabled(bool on);
     bool layerCacheEnabled() const { return layerCacheEnabled_; }
+    // Bytes of the pictures the layer cache keeps.
+    qint64 layerCacheBytes() const { return layers_.bytes(); }
 
     // For the interaction and touch helpers.
     void selectionChanged();

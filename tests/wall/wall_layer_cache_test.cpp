@@ -7,10 +7,12 @@
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <QFont>
 #include <QPainter>
 #include <functional>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -267,6 +269,158 @@ TEST(WallLayerCache, EveryChangedInputRedrawsItsLayer) {
         EXPECT_EQ(differingPixels(cached, fresh), 0);
         EXPECT_GT(differingPixels(before, fresh), 0) << "the change does not show";
     }
+}
+
+// Two copies of a wall changed alike, one painted with the cache and one without: after every
+// step both pictures are the same.
+template <typename Wall>
+struct Twins {
+    Twins() { fresh->canvas.setLayerCacheEnabled(false); }
+    std::unique_ptr<Wall> cached = std::make_unique<Wall>();
+    std::unique_ptr<Wall> fresh = std::make_unique<Wall>();
+    void step(const char* what, const std::function<void(Wall&)>& change, int paints = 1) {
+        SCOPED_TRACE(what);
+        change(*cached);
+        change(*fresh);
+        const QImage expected = fresh->canvas.renderToImage();
+        for (int i = 0; i < paints; ++i)
+            EXPECT_EQ(differingPixels(cached->canvas.renderToImage(), expected), 0) << i;
+    }
+};
+
+void moveBy(WndObj* w, int dx, int dy) {
+    w->wndRect = w->wndRect.translated(dx, dy);
+}
+
+// Windows dragged over others are recomposed from the kept base and window pictures; a kept
+// window picture is drawn again when the window's content changes.
+TEST(WallLayerCache, DraggedWindowsMatchAFreshPaintAtEveryStep) {
+    Twins<RichWall> t;
+    t.step("settled", [](RichWall&) {}, 3);
+    for (int i = 0; i < 4; ++i)
+        t.step("plain window dragged", [](RichWall& f) { moveBy(f.canvas.getWnd(0), 90, 60); });
+    t.step("caption of a window above it", [](RichWall& f) {
+        f.canvas.getWnd(2)->caption = QStringLiteral("改了");
+        moveBy(f.canvas.getWnd(0), 90, 60);
+    });
+    t.step("preview of a window above it", [](RichWall& f) {
+        QImage other(8, 8, QImage::Format_RGB32);
+        other.fill(Qt::darkGreen);
+        f.owner.previewFn = [other](const WndObj& w) {
+            return w.wndId == 4 ? other : QImage();
+        };
+    });
+    t.step("dropped", [](RichWall&) {}, 3);
+    for (int i = 0; i < 3; ++i)
+        t.step("locked window dragged", [](RichWall& f) { moveBy(f.canvas.getWnd(1), -70, 80); });
+    t.step("split window selected and dragged over the wall's edge", [](RichWall& f) {
+        f.canvas.setSelected(f.canvas.getWnd(4));
+        moveBy(f.canvas.getWnd(4), 900, 0);
+    }, 2);
+    t.step("locked split window selected", [](RichWall& f) {
+        f.canvas.getWnd(4)->locked = true;
+        moveBy(f.canvas.getWnd(4), -1500, 0);
+    }, 2);
+    t.step("top window dragged partly out of view", [](RichWall& f) {
+        moveBy(f.canvas.getWnd(f.canvas.getWndCount() - 1), 2600, -900);
+    }, 2);
+    t.step("zoomed in while dragging", [](RichWall& f) {
+        f.canvas.setDispRate(0.6);
+        moveBy(f.canvas.getWnd(0), -40, -40);
+    }, 2);
+    t.step("a window removed", [](RichWall& f) { f.canvas.deleteWnd(2, false); }, 2);
+    t.step("brought to the top", [](RichWall& f) {
+        f.canvas.setWndZOrder(f.canvas.getWnd(0), f.canvas.getWndCount() - 1);
+    }, 2);
+}
+
+// An LED wall with windows: kept like a grid wall, and the selection of LED screens and the
+// rubber band that chooses them show at once.
+struct LEDWall : test::CanvasFixture {
+    LEDWall() {
+        canvas.setupLEDWall(2, 2);
+        const struct {
+            int x, y, w, h;
+        } screens[] = {{0, 0, 1200, 800}, {1200, 0, 900, 800}, {0, 800, 2100, 600}};
+        for (const auto& s : screens) {
+            LEDScreen* e = canvas.addLEDScreen();
+            e->x = s.x;
+            e->y = s.y;
+            e->width = s.w;
+            e->height = s.h;
+        }
+        canvas.sortLEDScreens();
+        addWindow(Rect(100, 100, 1300, 900))->caption = QStringLiteral("LED 1");
+        addWindow(Rect(800, 500, 1900, 1300))->locked = true;
+        canvas.fitAll();
+    }
+};
+
+TEST(WallLayerCache, LEDWallsAndRubberBandsMatchAFreshPaint) {
+    Twins<LEDWall> t;
+    EXPECT_TRUE(t.cached->canvas.ledWallMode());
+    t.step("settled", [](LEDWall&) {}, 3);
+    EXPECT_GT(t.cached->canvas.layerCacheBytes(), 0);
+    t.step("window dragged", [](LEDWall& f) { moveBy(f.canvas.getWnd(0), 200, 100); }, 2);
+    t.step("design mode", [](LEDWall& f) { f.canvas.setLEDDesignMode(true); }, 2);
+    t.step("LED screen chosen", [](LEDWall& f) {
+        f.canvas.model().multiSelection = {f.canvas.getLEDScreen(1)};
+    }, 2);
+    // A band from outside the screens across two of them, moved step by step.
+    const Rect first = t.cached->canvas.geometry().getLEDPixelRect(0);
+    const QPoint from(first.left - 3, first.top - 3);
+    t.step("band started", [from](LEDWall& f) {
+        test::sendMove(f.canvas, from);
+        QTest::mousePress(&f.canvas, Qt::LeftButton, Qt::NoModifier, from);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        t.step("band moved", [from, i](LEDWall& f) {
+            test::sendMove(f.canvas, from + QPoint(60 * i, 40 * i), Qt::LeftButton);
+        }, 2);
+    }
+    t.step("band released", [from](LEDWall& f) {
+        QTest::mouseRelease(&f.canvas, Qt::LeftButton, Qt::NoModifier, from + QPoint(180, 120));
+    }, 2);
+}
+
+// The rubber band of a cell range on a grid wall lies over the kept wall and windows.
+TEST(WallLayerCache, CellRangeBandMatchesAFreshPaint) {
+    Twins<RichWall> t;
+    t.step("settled", [](RichWall&) {}, 3);
+    // The channel cell of the first row, last column starts a cell range.
+    const Rect cell = t.cached->canvas.geometry().getScreenPixelRect(0, 3);
+    const QPoint from((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    t.step("range started", [from](RichWall& f) {
+        test::sendMove(f.canvas, from);
+        QTest::mousePress(&f.canvas, Qt::LeftButton, Qt::NoModifier, from);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        t.step("range dragged", [from, i](RichWall& f) {
+            test::sendMove(f.canvas, from - QPoint(50 * i, -30 * i), Qt::LeftButton);
+        }, 2);
+    }
+    t.step("range released", [from](RichWall& f) {
+        QTest::mouseRelease(&f.canvas, Qt::LeftButton, Qt::NoModifier, from - QPoint(150, -90));
+    }, 2);
+}
+
+// Many windows as large as the view: the kept pictures stay within their budget and the
+// windows left over are drawn directly, still giving the same picture.
+TEST(WallLayerCache, KeptPicturesStayWithinTheBudget) {
+    struct BigWindows : test::CanvasFixture {
+        BigWindows() {
+            canvas.resize(1920, 1080);
+            for (int i = 0; i < 12; ++i)
+                addWindow(Rect(i * 10, i * 10, 2000 + i * 10, 1600 + i * 10));
+            canvas.setDispRate(2.0);
+        }
+    };
+    Twins<BigWindows> t;
+    t.step("settled", [](BigWindows&) {}, 3);
+    for (int i = 0; i < 3; ++i)
+        t.step("lowest window dragged", [](BigWindows& f) { moveBy(f.canvas.getWnd(0), 30, 20); });
+    EXPECT_LE(t.cached->canvas.layerCacheBytes(), WallLayerCache::kBudgetBytes);
+    EXPECT_LT(WallLayerCache::kBudgetBytes, 32LL * 1024 * 1024);
 }
 
 }  // namespace

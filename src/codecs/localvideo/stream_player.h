@@ -1,0 +1,65 @@
+#pragma once
+// The console's own camera player: pulls a camera stream (RTSP or another URL the preview
+// decoder opens) on the decoder's thread and shows every decoded picture in a video pane.
+// A start that cannot reach the stream (the first attempt ends before any packet) is a failed
+// start: the player stops, says why, and tries no more. A stream that played and broke off
+// is taken up again by the decoder.
+
+#include "codecs/preview/preview_decoder.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace vx::codecs {
+
+class VideoPane;
+
+class StreamPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Starting, Playing, Failed };
+
+    // `pane` may be null: the pictures are then only signalled.
+    explicit StreamPlayer(VideoPane* pane, QObject* parent = nullptr);
+    StreamPlayer(VideoPane* pane, const FfmpegPreviewDecoder::Options& options,
+                 QObject* parent = nullptr);
+    ~StreamPlayer() override;
+
+    void start(const QString& url);
+    void stop();
+
+    State state() const { return state_; }
+    bool isActive() const { return state_ == State::Starting || state_ == State::Playing; }
+    QString url() const { return url_; }
+    QString lastError() const { return lastError_; }
+    VideoPane* pane() const { return pane_; }
+    const QImage& lastPicture() const { return last_; }
+
+    // Writes the last picture: mode 0 BMP, 1 JPEG; false for other modes, before the first
+    // picture, or when the file cannot be written.
+    bool capture(const QString& fileName, int mode) const;
+
+Q_SIGNALS:
+    void started();
+    void failed(const QString& reason);
+    void picture(const QImage& picture);
+
+private:
+    void onFrame(const QImage& picture);
+    void onDisconnected();
+
+    QPointer<VideoPane> pane_;
+    std::unique_ptr<FfmpegPreviewDecoder> decoder_;
+    State state_ = State::Idle;
+    QString url_;
+    QString lastError_;
+    QImage last_;
+};
+
+// Writes a picture as BMP (mode 0) or JPEG (mode 1); false for other modes or a failed write.
+bool savePicture(const QImage& picture, const QString& fileName, int mode);
+
+}  // namespace vx::codecs

@@ -5,6 +5,8 @@
 // do not match the built-in text's is not used: the built-in text stays, so a damaged
 // translation can never make a formatted line fail or show a wrong value.
 
+#include "foundation/lang/text_table.h"
+
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -12,11 +14,7 @@
 
 namespace vx::alarms {
 
-struct AlarmText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using AlarmText = TranslatedText;
 
 // The alarm message texts, in registration order.
 std::span<const AlarmText> alarmMessageTexts();

@@ -4,17 +4,14 @@
 // language files carry.
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <span>
 
 namespace vx::extender {
 
-struct ExtenderText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using ExtenderText = TranslatedText;
 
 // Every text of the tool, in registration order.
 std::span<const ExtenderText> extenderTexts();

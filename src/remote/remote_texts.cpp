@@ -62,17 +62,7 @@ std::span<const RemoteText> remoteTexts() {
 
 QString remoteText(const char* name) {
     static std::once_flag registered;
-    std::call_once(registered, [] {
-        std::vector<RegisteredText> texts;
-        for (const RemoteText& t : kRemoteTexts)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-    });
-    for (const RemoteText& t : kRemoteTexts) {
-        if (qstrcmp(t.name, name) == 0)
-            return resText(name, QString::fromUtf16(t.chinese));
-    }
-    return resText(name);
+    return tableText(kRemoteTexts, registered, name);
 }
 
 }  // namespace vx::remote

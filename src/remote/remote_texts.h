@@ -4,17 +4,14 @@
 // and the English text the language files carry.
 
 #include "foundation/lang/resource_texts.h"
+#include "foundation/lang/text_table.h"
 
 #include <QString>
 #include <span>
 
 namespace vx::remote {
 
-struct RemoteText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using RemoteText = TranslatedText;
 
 // Every text of the remote control, in registration order.
 std::span<const RemoteText> remoteTexts();

@@ -182,18 +182,7 @@ std::span<const CtrlText> ctrlsetTexts() {
 
 QString text(const char* name) {
     static std::once_flag registered;
-    std::call_once(registered, [] {
-        std::vector<RegisteredText> texts;
-        texts.reserve(std::size(kTexts));
-        for (const CtrlText& t : kTexts)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-    });
-    for (const CtrlText& t : kTexts) {
-        if (qstrcmp(t.name, name) == 0)
-            return resText(name, QString::fromUtf16(t.chinese));
-    }
-    return resText(name);
+    return tableText(kTexts, registered, name);
 }
 
 }  // namespace vx::ctrlset

@@ -4,16 +4,14 @@
 // under their names with the built-in Chinese text and the English text the language files
 // carry.
 
+#include "foundation/lang/text_table.h"
+
 #include <QString>
 #include <span>
 
 namespace vx::ctrlset {
 
-struct CtrlText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using CtrlText = TranslatedText;
 
 // Every text of these dialogs, in registration order.
 std::span<const CtrlText> ctrlsetTexts();

@@ -229,18 +229,7 @@ std::span<const BoxText> boxTexts() {
 
 QString boxText(const char* name) {
     static std::once_flag registered;
-    std::call_once(registered, [] {
-        std::vector<RegisteredText> texts;
-        texts.reserve(std::size(kBoxTexts));
-        for (const BoxText& t : kBoxTexts)
-            texts.push_back({t.name, t.chinese});
-        registerLanguageTexts(texts);
-    });
-    for (const BoxText& t : kBoxTexts) {
-        if (qstrcmp(t.name, name) == 0)
-            return resText(name, QString::fromUtf16(t.chinese));
-    }
-    return resText(name);
+    return tableText(kBoxTexts, registered, name);
 }
 
 QString boxText(const char* name, std::initializer_list<QVariant> args) {

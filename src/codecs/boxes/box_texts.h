@@ -4,6 +4,8 @@
 // text and the English text the language files carry. The names are registered with the
 // language manager on first use.
 
+#include "foundation/lang/text_table.h"
+
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -11,11 +13,7 @@
 
 namespace vx::codecs {
 
-struct BoxText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using BoxText = TranslatedText;
 
 // Every text of the box dialogs, in registration order.
 std::span<const BoxText> boxTexts();

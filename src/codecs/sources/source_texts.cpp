@@ -119,18 +119,7 @@ std::span<const SourceText> decSourceTexts() {
 
 QString srcText(const char* name) {
     static std::once_flag once;
-    std::call_once(once, [] {
-        static std::vector<RegisteredText> list;
-        for (const SourceText& t : kSourceTexts)
-            list.push_back({t.name, t.chinese});
-        registerLanguageTexts(list);
-    });
-    // Names the console registered before without a text of their own get it here.
-    for (const SourceText& t : kSourceTexts) {
-        if (std::strcmp(t.name, name) == 0)
-            return resText(name, QString::fromUtf16(t.chinese));
-    }
-    return resText(name);
+    return tableText(kSourceTexts, once, name);
 }
 
 }  // namespace vx::codecs

@@ -4,16 +4,14 @@
 // language files), each with its built-in Chinese text and the English text the language
 // files carry.
 
+#include "foundation/lang/text_table.h"
+
 #include <QString>
 #include <span>
 
 namespace vx::codecs {
 
-struct SourceText {
-    const char* name;
-    const char16_t* chinese;
-    const char* english;
-};
+using SourceText = TranslatedText;
 
 // Every text, in registration order.
 std::span<const SourceText> decSourceTexts();

@@ -130,7 +130,15 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
     clock.restart();
     const int answerMs = o.readTimeoutMs;
     const auto lost = [&] { return socket.state() != QAbstractSocket::ConnectedState; };
-    socket.write(httpPostRequest(url, body, o.clientTime));
+    QByteArray request = httpPostRequest(url, body, o.clientTime);
+    if (o.sendGate) {
+        const qint64 sent = o.sendGate(socket.socketDescriptor(), request);
+        if (sent < 0)
+            return fail(QStringLiteral("Stopped"));
+        request.remove(0, std::min<qint64>(sent, request.size()));
+    }
+    if (!request.isEmpty())
+        socket.write(request);
     while (socket.bytesToWrite() > 0) {
         const WaitEnd written = waitSliced(
             clock, answerMs, o.stop, [&](int ms) { return socket.waitForBytesWritten(ms); }, lost);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 namespace vx::codecs {
 
@@ -18,6 +19,10 @@ struct HttpPostOptions {
     // Answers larger than this are refused.
     qint64 maxReplyBytes = qint64{4} * 1024 * 1024;
     const std::atomic<bool>* stop = nullptr;
+    // Called once connected, with the socket and the request bytes, before anything is sent:
+    // it may hold the request back for a common start and write it itself. It returns how
+    // many bytes it wrote (the rest is sent here), or -1 to give up (stopped).
+    std::function<qint64(qintptr socket, const QByteArray& request)> sendGate;
 };
 
 struct HttpPostResult {

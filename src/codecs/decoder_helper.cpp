@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <utility>
 
 namespace vx::codecs {
 
@@ -147,6 +148,7 @@ QString DecoderHelper::postJson(const QString& json) {
     options.readTimeoutMs = readTimeoutMs_;
     options.clientTime = dateTimeToUnixSecs(QDateTime::currentDateTime());
     options.stop = stop_;
+    options.sendGate = std::exchange(sendGate_, {});
     const HttpPostResult r = httpPost(baseUrl, gbk::encode(json), options);
     if (!r.ok) {
         lastError_ = baseUrl + QStringLiteral(" <- ") + r.error;

@@ -122,6 +122,10 @@ public:
     void setPassThrough(CodecPassThroughLink* link) { passThrough_ = link; }
     // While the flag is set, waits end early and requests fail.
     void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    // The next request goes through this gate once connected (see HttpPostOptions::sendGate).
+    void setSendGate(std::function<qint64(qintptr, const QByteArray&)> gate) {
+        sendGate_ = std::move(gate);
+    }
     void setTimeouts(int connectMs, int readMs) {
         connectTimeoutMs_ = connectMs;
         readTimeoutMs_ = readMs;
@@ -210,6 +214,7 @@ private:
     const std::atomic<bool>* stop_ = nullptr;
     const MessageRow* current_ = nullptr;
     int connectTimeoutMs_ = 5000;
+    std::function<qint64(qintptr, const QByteArray&)> sendGate_;
     int readTimeoutMs_ = 3000;
 };
 

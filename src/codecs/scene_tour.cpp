@@ -37,8 +37,9 @@ SourceLookup catalogueSnapshot(const DecSourceMgr& catalogue) {
 
 void ThreadedTourSender::runBatch(const std::vector<SendJob>& jobs, int waitMs) {
     SendBatch batch(configure_);
-    for (const SendJob& j : jobs)
-        batch.start(j);
+    // The cards take their sources together: every request is ready on an open connection
+    // before any is sent.
+    batch.startTogether(jobs, SendBatch::kGateReadyMs, [this] { return stop_ && stop_->load(); });
     constexpr int kSliceMs = 50;
     for (int waited = 0; waited < waitMs; waited += kSliceMs) {
         if (stop_ && stop_->load()) {

@@ -5,14 +5,95 @@
 #include "codecs/sources/dec_source.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include <sys/socket.h>
+
 namespace vx::codecs {
 
+qint64 StartGate::handOver(qintptr socket, const QByteArray& request,
+                           const std::atomic<bool>* stop) {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    if (open_) {
+        changed_.notify_all();
+        return 0;  // after the start: the job sends at once
+    }
+    Pending mine{socket, &request, -2};
+    pending_.push_back(&mine);
+    changed_.notify_all();
+    while (mine.written == -2) {
+        if (stop && stop->load()) {
+            pending_.erase(std::find(pending_.begin(), pending_.end(), &mine));
+            return -1;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return mine.written;
+}
+
+void StartGate::leave() {
+    std::lock_guard lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+}
+
+bool StartGate::release(int readyMs, const std::function<bool()>& stopped) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyMs);
+    std::unique_lock lock(mutex_);
+    while (arrived_ < expected_ && std::chrono::steady_clock::now() < deadline) {
+        if (stopped && stopped())
+            return false;
+        changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                         std::chrono::milliseconds(50)));
+    }
+    if (stopped && stopped())
+        return false;
+    // Every request in a row; what the socket does not take at once its job sends itself.
+    for (Pending* p : pending_) {
+        const ssize_t n = ::send(static_cast<int>(p->socket), p->request->constData(),
+                                 static_cast<size_t>(p->request->size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        p->written = n > 0 ? n : 0;
+    }
+    pending_.clear();
+    open_ = true;
+    changed_.notify_all();
+    return true;
+}
+
+bool StartGate::released() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+int StartGate::arrived() const {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+}
+
 int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
-               const std::function<void(DecoderHelper&)>& configure) {
+               const std::function<void(DecoderHelper&)>& configure, StartGate* gate) {
+    bool handed = false;
+    struct Leave {
+        StartGate* gate;
+        const bool& handed;
+        ~Leave() {
+            if (gate && !handed)
+                gate->leave();
+        }
+    } leave{gate, handed};
+    const auto gateLast = [&](DecoderHelper& d) {
+        if (!gate)
+            return;
+        d.setSendGate([gate, stop, &handed](qintptr socket, const QByteArray& request) {
+            handed = true;
+            return gate->handOver(socket, request, stop);
+        });
+    };
     DecoderHelper d;
     d.baseUrl = job.url;
     d.useHttp = true;
@@ -29,9 +110,11 @@ int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (stopped())
             return -1;
+        gateLast(d);
         const int applied = d.applyPreConnect();
         return r != 0 ? r : applied;
     }
+    gateLast(d);
     switch (job.mode) {
         case SendMode::Switch:
             return d.setChannelConfig(job.hdmiId,
@@ -42,6 +125,7 @@ int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
             return d.preConnectChannels(job.hdmiId,
                                         completeChannelList(job.channelJson, job.channelCount));
         case SendMode::None:
+            d.setSendGate({});
             break;
     }
     return 0;
@@ -66,11 +150,26 @@ SendBatch::~SendBatch() {
     }
 }
 
+void SendBatch::startTogether(const std::vector<SendJob>& jobs, int readyMs,
+                              const std::function<bool()>& stopped) {
+    // Jobs started earlier are not part of this start.
+    gates_.push_back(std::make_unique<StartGate>(static_cast<int>(jobs.size())));
+    StartGate* g = gates_.back().get();
+    for (const SendJob& j : jobs)
+        start(j, g);
+    if (!g->release(readyMs, [&] { return stop_.load() || (stopped && stopped()); }))
+        stop();
+}
+
 void SendBatch::start(const SendJob& job) {
+    start(job, nullptr);
+}
+
+void SendBatch::start(const SendJob& job, StartGate* gate) {
     auto w = std::make_unique<Worker>();
     Worker* raw = w.get();
-    raw->thread = std::thread([this, raw, job] {
-        const int r = runSendJob(job, &stop_, configure_);
+    raw->thread = std::thread([this, raw, job, gate] {
+        const int r = runSendJob(job, &stop_, configure_, gate);
         std::lock_guard lock(raw->mutex);
         raw->result = r;
         raw->finished = true;

@@ -7,8 +7,10 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -35,11 +37,46 @@ struct SendJob {
     int preConnectDelayMs = 2000;
 };
 
+// A common start for the last request of several jobs: each job connects to its card and
+// prepares its request, then hands both over and waits; once every job has (or given up before),
+// one thread writes all the requests in a row, so the cards get them at nearly the same time
+// however busy the machine is. A job that comes after the start sends at once.
+class StartGate {
+public:
+    explicit StartGate(int expected) : expected_(expected) {}
+    // A job's side: the connected socket and its request. Returns the bytes written for it (the
+    // job sends any rest), or -1 when the stop flag ended the wait.
+    qint64 handOver(qintptr socket, const QByteArray& request, const std::atomic<bool>* stop);
+    // A job that ends without handing over (no connection).
+    void leave();
+    // Waits until every job has handed over or left, at most readyMs, then sends; false when
+    // `stopped` ended the wait (nothing is sent then).
+    bool release(int readyMs, const std::function<bool()>& stopped);
+    bool released() const;
+    // Jobs that have handed over or left.
+    int arrived() const;
+
+private:
+    struct Pending {
+        qintptr socket = -1;
+        const QByteArray* request = nullptr;
+        qint64 written = -2;  // -2 not yet sent
+    };
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    const int expected_;
+    int arrived_ = 0;
+    bool open_ = false;
+    std::vector<Pending*> pending_;
+};
+
 // Runs one job on the calling thread with its own client; the stop flag ends waits early.
-// `configure` may adjust the client (time-outs) before use. The card's result: 0 done, -1 no
-// answer, a positive code from the card (the first failing message's).
+// `configure` may adjust the client (time-outs) before use. With a gate, the job's last request
+// waits for its common start. The card's result: 0 done, -1 no answer, a positive code from the
+// card (the first failing message's).
 int runSendJob(const SendJob& job, const std::atomic<bool>* stop,
-                const std::function<void(DecoderHelper&)>& configure = {});
+                const std::function<void(DecoderHelper&)>& configure = {},
+                StartGate* gate = nullptr);
 
 class SendBatch {
 public:
@@ -49,6 +86,12 @@ public:
     SendBatch& operator=(const SendBatch&) = delete;
 
     void start(const SendJob& job);
+    // Starts every job with a common start for their last requests (StartGate) and returns
+    // once they are sent: when all jobs are ready, or readyMs after the start at the latest.
+    // `stopped` (besides stop()) ends that wait early.
+    void startTogether(const std::vector<SendJob>& jobs, int readyMs = kGateReadyMs,
+                       const std::function<bool()>& stopped = {});
+    static constexpr int kGateReadyMs = 1500;
     // Waits until every worker is done, at most timeoutMs; true when all are.
     bool waitAll(int timeoutMs);
     void stop();
@@ -60,7 +103,9 @@ private:
     struct Worker;
     std::function<void(DecoderHelper&)> configure_;
     std::atomic<bool> stop_{false};
+    std::vector<std::unique_ptr<StartGate>> gates_;
     std::vector<std::unique_ptr<Worker>> workers_;
+    void start(const SendJob& job, StartGate* gate);
 };
 
 // The channel entry of a decoder source (its effective values); nullopt when its URL template

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <thread>
 
 namespace vx::codecs::test {
@@ -247,6 +248,70 @@ TEST_F(TourOnCards, AStoppedTourCutsItsBatchShort) {
     stopper.join();
     EXPECT_LT(t.elapsed(), 1500);
     EXPECT_EQ(emu().requestCount(134), 2);
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 20000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+SendJob applyTo(const QString& card, quint16 port) {
+    SendJob j;
+    j.url = codecBaseUrl(card, port);
+    j.mode = SendMode::Apply;
+    return j;
+}
+
+// Requests wait on their open connections until every job has handed over or given up, and
+// then all go; a job that comes after the start sends at once.
+TEST_F(TourOnCards, RequestsWaitForTheCommonStartThenGoTogether) {
+    StartGate gate(3);
+    int results[2] = {-2, -2};
+    std::thread a([&] { results[0] = runSendJob(applyTo(kCodecA, run->port()), nullptr, {}, &gate); });
+    std::thread b([&] { results[1] = runSendJob(applyTo(kCodecB, run->port()), nullptr, {}, &gate); });
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 2; }));
+    EXPECT_EQ(emu().requestCount(), 0);
+    EXPECT_FALSE(gate.released());
+    gate.leave();  // the third job found no card
+    EXPECT_TRUE(gate.release(20000, {}));
+    a.join();
+    b.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_EQ(emu().requestCount(134), 2);
+    EXPECT_EQ(emu().state(kCodecA).applyCount, 1);
+    EXPECT_EQ(runSendJob(applyTo(kCodecB, run->port()), nullptr, {}, &gate), 0);
+    EXPECT_EQ(emu().requestCount(134), 3);
+}
+
+// A job whose card refuses the connection leaves the gate; a stop while the others wait ends
+// them without sending anything.
+TEST_F(TourOnCards, AStopBeforeTheCommonStartSendsNothing) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    StartGate gate(2);
+    std::atomic<bool> stop{false};
+    int results[2] = {-2, -2};
+    std::thread a([&] { results[0] = runSendJob(applyTo(kCodecA, run->port()), &stop, {}, &gate); });
+    std::thread b([&] {
+        results[1] = runSendJob(applyTo(QStringLiteral("127.0.0.1"), nobody), &stop, {}, &gate);
+    });
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 2; }));
+    b.join();
+    EXPECT_EQ(results[1], -1);
+    stop = true;
+    EXPECT_FALSE(gate.release(20000, [&] { return stop.load(); }));
+    a.join();
+    EXPECT_EQ(results[0], -1);
+    EXPECT_EQ(emu().requestCount(), 0);
 }
 
 TEST_F(TourOnCards, ASendJobWithPreConnectWaitsThenApplies) {

@@ -13,7 +13,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <memory>
+
+#include <sys/socket.h>
 
 namespace vx::codecemu {
 
@@ -25,6 +29,33 @@ qint64 nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// When the bytes waiting on a socket reached it, on the steady clock; -1 when the system does
+// not say.
+qint64 receiveTimeNs(qintptr socket) {
+    char data[1];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec io{data, sizeof data};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    if (::recvmsg(static_cast<int>(socket), &msg, MSG_PEEK | MSG_DONTWAIT) <= 0)
+        return -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec at{};
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const qint64 age = (qint64{now.tv_sec} - at.tv_sec) * 1000000000 +
+                               (qint64{now.tv_nsec} - at.tv_nsec);
+            return nowNs() - std::max<qint64>(0, age);
+        }
+    }
+    return -1;
 }
 
 // The answer as the codec sends it; `body` is in GBK and goes out in `charset` when another
@@ -94,6 +125,12 @@ void CodecEmulator::onConnection(QTcpServer* server) {
     const QString address = server->serverAddress().toString();
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         socket->setParent(this);
+        const int on = 1;
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_TIMESTAMPNS,
+                     &on, sizeof on);
+        // The first read takes one byte, so the system's receive time of the rest can be
+        // asked before it is read.
+        socket->setReadBufferSize(1);
         connect(socket, &QTcpSocket::readyRead, this,
                 [this, socket, address] { onReadable(socket, address); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -101,6 +138,11 @@ void CodecEmulator::onConnection(QTcpServer* server) {
 }
 
 void CodecEmulator::onReadable(QTcpSocket* socket, const QString& address) {
+    if (socket->readBufferSize() == 1) {
+        socket->setProperty("receivedNs", receiveTimeNs(socket->socketDescriptor()));
+        socket->setReadBufferSize(0);
+    }
+    const qint64 received = socket->property("receivedNs").toLongLong();
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     if (buffer.size() > kMaxRequestBytes) {
         socket->abort();
@@ -120,8 +162,11 @@ void CodecEmulator::onReadable(QTcpSocket* socket, const QString& address) {
     if (buffer.size() - headerEnd - 4 < length)
         return;
     socket->setProperty("buffer", QByteArray());
+    socket->setProperty("receivedNs", qint64{-1});
     const QByteArray body = buffer.mid(headerEnd + 4, length);
+    receivedNs_ = received;
     const auto reply = answer(address, body, QStringLiteral("http"), headers);
+    receivedNs_ = -1;
     if (!reply)
         return;  // silent: the client's read time-out ends the exchange
     const CodecFaults faults = faultsOf(address);
@@ -152,7 +197,8 @@ std::optional<QByteArray> CodecEmulator::answer(const QString& address, const QB
     const QJsonDocument doc = QJsonDocument::fromJson(gbk::decode(json).toUtf8());
     const QJsonObject request = doc.object();
     LoggedRequest entry;
-    entry.arrivalNs = nowNs() - startNs_;
+    entry.handledNs = nowNs() - startNs_;
+    entry.arrivalNs = receivedNs_ >= 0 ? receivedNs_ - startNs_ : entry.handledNs;
     entry.arrival = QDateTime::currentDateTime();
     entry.address = address;
     entry.via = via;

@@ -24,7 +24,11 @@ class QTcpSocket;
 namespace vx::codecemu {
 
 struct LoggedRequest {
-    qint64 arrivalNs = 0;  // monotonic, from the emulator's start
+    // Monotonic, from the emulator's start: when the request's last bytes reached the codec's
+    // socket (the system's receive time), as a real codec on its own takes it; handledNs is
+    // when the emulator, one thread for all codecs, came to it.
+    qint64 arrivalNs = 0;
+    qint64 handledNs = 0;
     QDateTime arrival;     // wall clock
     QString address;       // the codec addressed
     QString via;           // "http" or "pass-through"
@@ -75,6 +79,7 @@ private:
     CodecFaults allFaults_;
     std::vector<LoggedRequest> log_;
     qint64 startNs_ = 0;
+    qint64 receivedNs_ = -1;  // the system's receive time of the request being answered
 };
 
 // An emulator running in a thread of its own.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache time lld
   clang clang-format libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-httpserver-dev
-  qt6-declarative-dev qt6-websockets-dev
+  qt6-declarative-dev qt6-websockets-dev qt6-webengine-dev qt6-webchannel-dev
   libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev libfreexl-dev

@@ -1,0 +1,73 @@
+#pragma once
+// Looks up a city's coordinates with the map provider's geocoding service: an HTTP GET of
+// "<base>/geocoder/v2/?address=<city>&output=xml&ak=<key>&callback=showLocation", the city in
+// GBK bytes, percent-encoded; the XML reply's first "status" element must read 0, and the
+// first "location" element's "lng" and "lat" children are the result.
+//
+// The service's address and its key are settings (section [WebMap] of
+// "Config/Setting.ini": GeocoderUrl, default "https://api.map.baidu.com", and MapKey, empty
+// by default); the program holds no key. The key is never sent over plain HTTP: an "http:"
+// address is used only for loopback peers (tests, rehearsals).
+
+#include "maps/web/map_page.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace vx::maps {
+
+struct WebMapSettings {
+    QString geocoderUrl = QStringLiteral("https://api.map.baidu.com");
+    QString mapKey;
+    int timeoutMs = 10000;
+};
+
+// The settings from "Config/Setting.ini" below the data root (defaults for what is missing).
+WebMapSettings loadWebMapSettings();
+
+// The city's GBK bytes percent-encoded: letters, digits and ! $ ' ( ) * - . @ _ stay, a
+// blank becomes "+", every other byte "%" and two lower-case hexadecimal digits.
+QByteArray encodeCityForQuery(const QString& city);
+
+// The request address; nullopt when the base address is no http(s) address, or is plain
+// http to a peer that is not on loopback.
+std::optional<QUrl> geocodeRequestUrl(const WebMapSettings& settings, const QString& city);
+
+struct GeocodeResult {
+    bool ok = false;  // false: no reply, an HTTP error, no XML, a status that is no number
+    LngLat position;  // the default centre unless the reply gave a location
+    QString error;    // why it failed (for the log)
+};
+
+// The result of a reply body.
+GeocodeResult parseGeocodeReply(const QByteArray& body);
+
+// Runs lookups one at a time on the window's thread; the callback comes from the event loop.
+class Geocoder : public QObject {
+    Q_OBJECT
+public:
+    explicit Geocoder(WebMapSettings settings, QObject* parent = nullptr);
+    ~Geocoder() override;
+
+    // Starts a lookup; a lookup still running is abandoned (its callback is not called).
+    void lookup(const QString& city, std::function<void(const GeocodeResult&)> done);
+    bool busy() const { return !reply_.isNull(); }
+    const WebMapSettings& settings() const { return settings_; }
+
+private:
+    void finish(QNetworkReply* reply);
+
+    WebMapSettings settings_;
+    QNetworkAccessManager* network_;
+    QPointer<QNetworkReply> reply_;
+    std::function<void(const GeocodeResult&)> done_;
+};
+
+}  // namespace vx::maps

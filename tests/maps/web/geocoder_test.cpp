@@ -1,0 +1,148 @@
+// City lookups: the request the provider gets, the replies it gives, and a fake on loopback.
+#include "maps/web/geocoder.h"
+
+#include "testsupport/event_wait.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace vx;
+using namespace vx::maps;
+
+namespace {
+
+// Answers each HTTP request on loopback with one canned reply and keeps the request lines.
+class FakeGeocoderPeer : public QObject {
+public:
+    explicit FakeGeocoderPeer(QByteArray reply) : reply_(std::move(reply)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    buffer_ += s->readAll();
+                    if (!buffer_.contains("\r\n\r\n"))
+                        return;
+                    requests_ << buffer_.left(buffer_.indexOf("\r\n"));
+                    buffer_.clear();
+                    s->write(reply_);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    const QList<QByteArray>& requests() const { return requests_; }
+
+private:
+    QTcpServer server_;
+    QByteArray reply_;
+    QByteArray buffer_;
+    QList<QByteArray> requests_;
+};
+
+QByteArray httpReply(const QByteArray& status, const QByteArray& body) {
+    return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+}  // namespace
+
+TEST(GeocoderRequest, CityInGbkPercentEncodedAndKeyNeverOnPlainHttp) {
+    EXPECT_EQ(encodeCityForQuery(QStringLiteral("北京")), QByteArray("%b1%b1%be%a9"));
+    EXPECT_EQ(encodeCityForQuery(QStringLiteral("New York!*")), QByteArray("New+York!*"));
+    EXPECT_EQ(encodeCityForQuery(QStringLiteral("a&b=c/d")), QByteArray("a%26b%3dc%2fd"));
+
+    WebMapSettings s;
+    s.mapKey = QStringLiteral("Hq4TzW8pLm2XcV7bNr5KsD3f");
+    const std::optional<QUrl> url = geocodeRequestUrl(s, QStringLiteral("北京"));
+    ASSERT_TRUE(url);
+    // Percent-encodings are alike in either case; the address carries them in upper case.
+    EXPECT_EQ(url->toEncoded().toLower(),
+              QByteArray("https://api.map.baidu.com/geocoder/v2/?address=%b1%b1%be%a9&output=xml"
+                         "&ak=hq4tzw8plm2xcv7bnr5ksd3f&callback=showlocation"));
+    EXPECT_TRUE(url->toEncoded().contains("ak=Hq4TzW8pLm2XcV7bNr5KsD3f&"));
+    for (const char* refused : {"http://api.map.example", "ftp://127.0.0.1", "nonsense", ""}) {
+        s.geocoderUrl = QString::fromLatin1(refused);
+        EXPECT_FALSE(geocodeRequestUrl(s, QStringLiteral("x"))) << refused;
+    }
+    for (const char* loopback : {"http://127.0.0.1:8080", "http://localhost/base/"}) {
+        s.geocoderUrl = QString::fromLatin1(loopback);
+        EXPECT_TRUE(geocodeRequestUrl(s, QStringLiteral("x"))) << loopback;
+    }
+}
+
+TEST(GeocoderRequest, SettingsComeFromTheSettingFile) {
+    test::TempDataRoot root;
+    EXPECT_TRUE(loadWebMapSettings().mapKey.isEmpty());
+    EXPECT_EQ(loadWebMapSettings().geocoderUrl, QStringLiteral("https://api.map.baidu.com"));
+    root.write(QStringLiteral("Config/Setting.ini"),
+               "[WebMap]\r\nGeocoderUrl=http://127.0.0.1:9\r\nMapKey=K1\r\n");
+    const WebMapSettings s = loadWebMapSettings();
+    EXPECT_EQ(s.geocoderUrl, QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(s.mapKey, QStringLiteral("K1"));
+}
+
+TEST(GeocoderReply, StatusAndLocation) {
+    const LngLat def = defaultMapCentre();
+    struct Case {
+        const char* name;
+        const char* body;
+        bool ok;
+        LngLat position;
+    };
+    const Case cases[] = {
+        {"found",
+         "<GeocoderSearchResponse><status>0</status><result><location><lng>121.47</lng>"
+         "<lat>31.23</lat></location></result></GeocoderSearchResponse>",
+         true, {QStringLiteral("121.47"), QStringLiteral("31.23")}},
+        {"nested status found first",
+         "<r><a><status>0</status></a><status>5</status><location><lat>1</lat></location></r>",
+         true, {def.lng, QStringLiteral("1")}},
+        {"non-zero status", "<r><status>2</status><location><lng>9</lng><lat>9</lat></location></r>",
+         true, def},
+        {"no status", "<r><location><lng>9</lng></location></r>", true, def},
+        {"status not a number", "<r><status>x</status></r>", false, def},
+        {"not xml", "showLocation({})", false, def},
+    };
+    for (const Case& c : cases) {
+        const GeocodeResult r = parseGeocodeReply(c.body);
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        EXPECT_EQ(r.position, c.position) << c.name;
+    }
+}
+
+TEST(GeocoderLookup, AsksTheLoopbackFakeAndReportsFailures) {
+    FakeGeocoderPeer peer(httpReply(
+        "200 OK", "<r><status>0</status><location><lng>104.06</lng><lat>30.67</lat></location></r>"));
+    WebMapSettings s;
+    s.geocoderUrl = peer.url();
+    s.mapKey = QStringLiteral("K2");
+    Geocoder geocoder(s);
+    std::optional<GeocodeResult> result;
+    geocoder.lookup(QStringLiteral("成都"), [&](const GeocodeResult& r) { result = r; });
+    ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(result->position, (LngLat{QStringLiteral("104.06"), QStringLiteral("30.67")}));
+    ASSERT_EQ(peer.requests().size(), 1);
+    EXPECT_EQ(peer.requests()[0].toLower(),
+              QByteArray("get /geocoder/v2/?address=%b3%c9%b6%bc&output=xml&ak=k2&callback=showlocation http/1.1"));
+
+    FakeGeocoderPeer failing(httpReply("500 Internal Server Error", ""));
+    s.geocoderUrl = failing.url();
+    Geocoder second(s);
+    result.reset();
+    second.lookup(QStringLiteral("x"), [&](const GeocodeResult& r) { result = r; });
+    ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->position, defaultMapCentre());
+
+    s.geocoderUrl = QStringLiteral("http://map.example");
+    Geocoder refused(s);
+    result.reset();
+    refused.lookup(QStringLiteral("x"), [&](const GeocodeResult& r) { result = r; });
+    ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_FALSE(result->ok);
+}

@@ -1,0 +1,154 @@
+// The browser with the console's own map page: loading through the scheme, the page's event
+// elements reaching the four callbacks, the page's values, PointToPixel, and what the page
+// can and cannot reach.
+#include "maps/web/web_map_view.h"
+
+#include "maps/web/map_bridge.h"
+#include "maps/web/map_page.h"
+#include "maps/web/map_scheme.h"
+#include "maps/web/stub_map_page.h"
+#include "testsupport/event_wait.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QMetaMethod>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWidget>
+
+using namespace vx;
+using namespace vx::maps;
+
+namespace {
+
+// Generous: the browser process starts slowly under the sanitizers.
+constexpr int kPageWaitMs = 90000;
+
+struct LoadedStubMap {
+    test::TempDataRoot root;
+    QWidget window;
+    WebMapView* view = nullptr;
+    std::optional<QStringList> hooked;
+    QStringList clicked;
+    int drags = 0;
+    QStringList errors;
+
+    explicit LoadedStubMap(const QList<MapMarker>& markers) {
+        root.write(QStringLiteral("WebGIS/images/marker.png"), stubMarkerPicture());
+        window.resize(600, 400);
+        view = new WebMapView(&window);
+        view->widget()->setGeometry(0, 0, 600, 400);
+        QObject::connect(view, &MapPageHost::loadFinished,
+                         [this](bool ok, const QStringList& ids) { hooked = ok ? ids : QStringList{}; });
+        QObject::connect(view, &MapPageHost::markerClicked, [this](const QString& n) { clicked << n; });
+        QObject::connect(view, &MapPageHost::dragStarted, [this] { ++drags; });
+        QObject::connect(view, &MapPageHost::dragEnded, [this] { ++drags; });
+        QObject::connect(view, &MapPageHost::pageError, [this](const QString& e) { errors << e; });
+        window.show();
+        MapPageParams p;
+        p.centre = {QStringLiteral("116.4"), QStringLiteral("39.9")};
+        p.imagesPath = mapImagesPath(root.path());
+        p.markerScript = markerScript(markers);
+        view->loadPage(prepareMapPage(stubMapPageTemplate(), p));
+    }
+
+    QVariant run(const QString& script, quint32 world = QWebEngineScript::MainWorld) {
+        std::optional<QVariant> result;
+        view->page()->runJavaScript(script, world, [&](const QVariant& v) { result = v; });
+        test::pumpUntil([&] { return result.has_value(); }, kPageWaitMs);
+        return result.value_or(QVariant());
+    }
+};
+
+}  // namespace
+
+TEST(WebMapView, StubPageMeetsTheContractThroughTheBridge) {
+    const QString odd = QStringLiteral("南门 \"1\" </script>\\");
+    LoadedStubMap map({{QStringLiteral("116.41"), QStringLiteral("39.9"), QStringLiteral("东门")},
+                       {QStringLiteral("116.39"), QStringLiteral("39.91"), odd}});
+    ASSERT_TRUE(test::pumpUntil([&] { return map.hooked.has_value(); }, kPageWaitMs));
+    EXPECT_EQ(*map.hooked, mapEventElementIds());
+
+    // Both markers are on the page, under their exact names.
+    EXPECT_EQ(map.run(QStringLiteral("Array.from(document.querySelectorAll('.mk span')).map(s=>s.textContent)"))
+                  .toStringList(),
+              (QStringList{odd, QStringLiteral("东门")}));
+
+    // A marker click reaches the console with the name, through the page's event element.
+    map.run(QStringLiteral("document.querySelectorAll('.mk')[0].click()"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !map.clicked.isEmpty(); }, kPageWaitMs));
+    EXPECT_EQ(map.clicked, QStringList{odd});
+
+    // Dragging the map: start and end.
+    map.run(QStringLiteral("document.getElementById('ondragstart').click();"
+                           "document.getElementById('ondragend').click();"));
+    EXPECT_TRUE(test::pumpUntil([&] { return map.drags == 2; }, kPageWaitMs));
+
+    // Hidden values, read in one call; elements the page lacks are absent.
+    map.run(QStringLiteral("document.getElementById('jingdu').innerText='116.5';"));
+    std::optional<QHash<QString, QString>> values;
+    map.view->readElements({QStringLiteral("jingdu"), QStringLiteral("clickedmarkName"),
+                            QStringLiteral("nosuch")},
+                           [&](const QHash<QString, QString>& v) { values = v; });
+    ASSERT_TRUE(test::pumpUntil([&] { return values.has_value(); }, kPageWaitMs));
+    EXPECT_EQ(values->value(QStringLiteral("jingdu")), QStringLiteral("116.5"));
+    EXPECT_EQ(values->value(QStringLiteral("clickedmarkName")), odd);
+    EXPECT_FALSE(values->contains(QStringLiteral("nosuch")));
+
+    // PointToPixel: the centre is the middle of the view.
+    std::optional<std::pair<QString, QString>> pixel;
+    map.view->pointToPixel(116.4, 39.9, [&](const QString& t, const QString& e) { pixel = {t, e}; });
+    ASSERT_TRUE(test::pumpUntil([&] { return pixel.has_value(); }, kPageWaitMs));
+    EXPECT_EQ(parsePixelText(pixel->first), QPoint(300, 200)) << pixel->first.toStdString();
+    EXPECT_TRUE(pixel->second.isEmpty());
+
+    // The marker picture came from WebGIS/images through the scheme.
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return map.run(QStringLiteral("document.querySelectorAll('.mk img').length")).toInt() == 2; },
+        kPageWaitMs));
+    EXPECT_TRUE(map.errors.isEmpty()) << map.errors.join(u'\n').toStdString();
+}
+
+TEST(WebMapView, PageReachesOnlyTheFourCallbacks) {
+    LoadedStubMap map({});
+    ASSERT_TRUE(test::pumpUntil([&] { return map.hooked.has_value(); }, kPageWaitMs));
+    // The page's own scripts see neither the channel nor the bridge.
+    EXPECT_EQ(map.run(QStringLiteral("typeof qt + ',' + typeof window.__vxMapBridge")).toString(),
+              QStringLiteral("undefined,undefined"));
+    // In the console's world the bridge offers the four callbacks and QObject's own members.
+    const QStringList offered =
+        map.run(QStringLiteral("Object.keys(window.__vxMapBridge).filter(k=>typeof window.__vxMapBridge[k]==='function')"),
+                QWebEngineScript::ApplicationWorld)
+            .toStringList();
+    for (const char* m : {"markerClicked", "dragStart", "dragging", "dragEnd"})
+        EXPECT_TRUE(offered.contains(QLatin1String(m))) << m;
+    const QMetaObject& meta = MapBridge::staticMetaObject;
+    QStringList own;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        own << QString::fromLatin1(meta.method(i).name());
+    EXPECT_EQ(own, (QStringList{QStringLiteral("markerClicked"), QStringLiteral("dragStart"),
+                                QStringLiteral("dragging"), QStringLiteral("dragEnd")}));
+    EXPECT_EQ(meta.propertyCount(), meta.propertyOffset());
+
+    // A missing page function answers as a failed call does.
+    std::optional<QString> error;
+    map.run(QStringLiteral("PointToPixel = undefined;"));
+    map.view->pointToPixel(1, 2, [&](const QString&, const QString& e) { error = e; });
+    ASSERT_TRUE(test::pumpUntil([&] { return error.has_value(); }, kPageWaitMs));
+    EXPECT_EQ(*error, noSuchMethodText());
+}
+
+TEST(MapScheme, ServesOnlyPicturesOfTheImagesFolder) {
+    test::TempDataRoot root;
+    root.write(QStringLiteral("WebGIS/images/marker.png"), "png");
+    root.write(QStringLiteral("WebGIS/images/notes.txt"), "text");
+    root.write(QStringLiteral("Config/Setting.ini"), "[x]");
+    const QString folder = mapImagesPath(root.path());
+    MapSchemeHandler handler(folder);
+    EXPECT_FALSE(handler.imageFileOf(folder + QStringLiteral("/marker.png")).isEmpty());
+    for (const QString& path : QStringList{
+             folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/../../Config/Setting.ini"),
+          folder + QStringLiteral("/missing.png"), folder + QStringLiteral("/sub/marker.png"),
+          QStringLiteral("/etc/passwd"), folder})
+        EXPECT_TRUE(handler.imageFileOf(path).isEmpty()) << path.toStdString();
+}

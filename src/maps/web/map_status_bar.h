@@ -1,0 +1,30 @@
+#pragma once
+// The status bar of both web map windows: four panels 220, 320, 320 and 50 pixels wide
+// (panel 0 unused; 1 the pointer's coordinates, 2 the drop or marker, 3 the page state and
+// clicks), and the texts the page's values give them.
+
+#include <QHash>
+#include <QStatusBar>
+#include <array>
+
+class QLabel;
+
+namespace vx::maps {
+
+class MapStatusBar final : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit MapStatusBar(QWidget* parent = nullptr);
+    void setPanel(int index, const QString& text);
+    QString panel(int index) const;
+
+private:
+    std::array<QLabel*, 4> panels_{};
+};
+
+// "当前：经度(lng)：%s  纬度(lat)：%s" when both pointer values are there; empty otherwise.
+QString pointerStatusText(const QHash<QString, QString>& values);
+// "点击：经度(lng)：%s  纬度(lat)：%s" when both click values are there and not empty.
+QString clickStatusText(const QHash<QString, QString>& values);
+
+}  // namespace vx::maps

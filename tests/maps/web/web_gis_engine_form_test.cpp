@@ -1,0 +1,259 @@
+// The camera placement setup: adding placements and its checks, the catalogue's cameras,
+// makers, the file on OK, the page's values, page errors and city lookups.
+#include "maps/web/web_gis_engine_form.h"
+
+#include "maps/web/camera_placements.h"
+#include "maps/web/geocoder.h"
+#include "maps/web/map_poller.h"
+#include "maps/web/map_status_bar.h"
+#include "maps/web/stub_map_page.h"
+#include "maps/web/fake_map_page.h"
+#include "testsupport/event_wait.h"
+#include "testsupport/recording_prompts.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace vx;
+using namespace vx::maps;
+using vx::maps::fakes::FakeMapPage;
+
+namespace {
+
+}  // namespace
+
+struct SetupForm : ::testing::Test {
+    vx::test::TempDataRoot root;
+    std::shared_ptr<vx::test::RecordingPrompts> prompts = std::make_shared<vx::test::RecordingPrompts>();
+    std::shared_ptr<PromptService> previous;
+    FakeMapPage* page = nullptr;
+    std::unique_ptr<WebGisEngineForm> form;
+
+    void SetUp() override {
+        previous = setPromptService(prompts);
+        root.write(QStringLiteral("WebGIS/baiduMap.dat"), stubMapPageTemplate());
+    }
+    void TearDown() override {
+        form.reset();
+        setPromptService(previous);
+    }
+    void open(const QList<CameraCandidate>& catalogue = {}) {
+        form = std::make_unique<WebGisEngineForm>(catalogue, fakes::fakeMapPageFactory(&page));
+    }
+    void fill(const QString& name, const QString& ip, const QString& lng, const QString& lat) {
+        form->nameEdit()->setText(name);
+        form->ipBox()->setEditText(ip);
+        form->lngEdit()->setText(lng);
+        form->latEdit()->setText(lat);
+    }
+};
+
+
+TEST_F(SetupForm, AddChecksInOrderAndAddsTheRowAsTyped) {
+    open();
+    struct Case {
+        const char* name;
+        const char* ip;
+        const char* lng;
+        const char* lat;
+        const char* message;
+    };
+    const Case refused[] = {
+        {" ", "1.1.1.1", "1", "2", "摆放点不能为空!"},
+        {"a", " ", "1", "2", "设备IP地址不能为空!"},
+        {"a", "1.1.1.1", "", "2", "经纬度不能为空!"},
+        {"a", "1.1.1.1", "1", " ", "经纬度不能为空!"},
+    };
+    for (const Case& c : refused) {
+        prompts->requests.clear();
+        fill(QString::fromUtf8(c.name), QString::fromUtf8(c.ip), QString::fromUtf8(c.lng),
+             QString::fromUtf8(c.lat));
+        EXPECT_FALSE(form->addPlacement()) << c.message;
+        EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.message)});
+    }
+    fill(QStringLiteral(" 东门 "), QStringLiteral("10.0.0.1"), QStringLiteral("116.4"), QStringLiteral("39.9"));
+    form->factoryBox()->setCurrentIndex(1);
+    ASSERT_TRUE(form->addPlacement());
+    // Same coordinates, other camera: refused; same camera elsewhere: refused.
+    prompts->requests.clear();
+    fill(QStringLiteral("b"), QStringLiteral("10.0.0.2"), QStringLiteral("116.4"), QStringLiteral("39.9"));
+    EXPECT_FALSE(form->addPlacement());
+    fill(QStringLiteral("b"), QStringLiteral("10.0.0.1"), QStringLiteral("116.5"), QStringLiteral("39.9"));
+    EXPECT_FALSE(form->addPlacement());
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("该经纬度处已经摆放设备!"),
+                                             QStringLiteral("同一个IPC设备，不可以放在两个摆放点!\rIP：10.0.0.1")}));
+    const QList<CameraPlacement> rows = form->placements();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (CameraPlacement{QStringLiteral("10.0.0.1"), QStringLiteral(" 东门 "),
+                                        QStringLiteral("116.4"), QStringLiteral("39.9"),
+                                        QStringLiteral("HKNetSDK"), {}, {}, {}, QStringLiteral("百度"),
+                                        QStringLiteral("北京")}));
+}
+
+TEST_F(SetupForm, CatalogueCamerasAndMakersFillNoLogins) {
+    open({{1, QStringLiteral("cam1"), QStringLiteral("10.0.0.1"), QStringLiteral("8000"),
+           QStringLiteral("u1"), QStringLiteral("p1"), QStringLiteral("HKNetSDK")},
+          {2, QStringLiteral("other"), QStringLiteral("10.0.0.2"), QStringLiteral("1"), {}, {},
+           QStringLiteral("ONVIF")},
+          {3, QStringLiteral("cam3"), QStringLiteral("10.0.0.3"), QStringLiteral("37777"),
+           QStringLiteral("u3"), QStringLiteral("p3"), QStringLiteral("DHNetSDK")}});
+    ASSERT_EQ(form->ipBox()->count(), 2);
+    EXPECT_EQ(form->ipBox()->itemText(1), QStringLiteral("3. cam3"));
+    // Fields start empty; a maker chosen for a typed address fills its port only.
+    EXPECT_TRUE(form->userEdit()->text().isEmpty());
+    EXPECT_TRUE(form->passwordEdit()->text().isEmpty());
+    form->ipBox()->setEditText(QStringLiteral("10.9.9.9"));
+    form->chooseFactory(0);
+    EXPECT_EQ(form->portEdit()->text(), QStringLiteral("37777"));
+    EXPECT_TRUE(form->userEdit()->text().isEmpty());
+    EXPECT_TRUE(form->passwordEdit()->text().isEmpty());
+    // A camera of the list fills its own values; a maker chosen then changes nothing else.
+    form->ipBox()->setCurrentIndex(1);
+    form->chooseCamera(1);
+    EXPECT_EQ(form->nameEdit()->text(), QStringLiteral("cam3"));
+    EXPECT_EQ(form->factoryBox()->currentIndex(), 0);
+    EXPECT_EQ(form->userEdit()->text(), QStringLiteral("u3"));
+    form->chooseFactory(1);
+    EXPECT_EQ(form->portEdit()->text(), QStringLiteral("37777"));
+    form->lngEdit()->setText(QStringLiteral("1"));
+    form->latEdit()->setText(QStringLiteral("2"));
+    ASSERT_TRUE(form->addPlacement());
+    EXPECT_EQ(form->placements()[0].ip, QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(form->placements()[0].password, QStringLiteral("p3"));
+    // The password is not shown in the list.
+    EXPECT_EQ(form->grid()->item(0, 7)->text(), QStringLiteral("******"));
+}
+
+TEST_F(SetupForm, OkRefusesRepeatedIpsAndWritesMakersBySdkName) {
+    open();
+    fill(QStringLiteral("a"), QStringLiteral("10.0.0.1"), QStringLiteral("1"), QStringLiteral("1"));
+    form->factoryBox()->setCurrentIndex(1);
+    ASSERT_TRUE(form->addPlacement());
+    fill(QStringLiteral("b"), QStringLiteral("10.0.0.2"), QStringLiteral("2"), QStringLiteral("2"));
+    form->factoryBox()->setCurrentIndex(-1);
+    form->factoryBox()->setEditText(QString());
+    ASSERT_TRUE(form->addPlacement());
+    form->grid()->item(1, 4)->setText(QStringLiteral("XYZ"));
+    // Editing a cell in place can repeat an IP: OK says which rows and writes nothing.
+    form->grid()->item(1, 0)->setText(QStringLiteral("10.0.0.1"));
+    prompts->requests.clear();
+    form->accept();
+    EXPECT_EQ(form->result(), 0);
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    EXPECT_TRUE(prompts->requests[0].text.contains(QStringLiteral("第1行与第2行：10.0.0.1")));
+    EXPECT_FALSE(readCameraPlacements().exists);
+    form->grid()->item(1, 0)->setText(QStringLiteral("10.0.0.2"));
+    form->accept();
+    EXPECT_EQ(form->result(), int(QDialog::Accepted));
+    const PlacementsRead back = readCameraPlacements();
+    ASSERT_EQ(back.rows.size(), 2);
+    EXPECT_EQ(back.rows[0].factory, QStringLiteral("HKNetSDK"));
+    EXPECT_EQ(back.rows[1].factory, QStringLiteral("XYZ"));
+    // Opened again, the rows come back with the maker's name shown.
+    open();
+    EXPECT_EQ(form->grid()->rowCount(), 2);
+    EXPECT_EQ(form->grid()->item(0, 4)->text(), QStringLiteral("海康"));
+    EXPECT_EQ(form->grid()->item(1, 4)->text(), QStringLiteral("XYZ"));
+}
+
+TEST_F(SetupForm, BadOrRepeatingFilesAreReportedNotRaised) {
+    root.write(QStringLiteral("WebGIS/WebMapIPC.dat"), "<Data><IPC IPC_IP=\"1\"></Data>");
+    open();
+    EXPECT_EQ(form->grid()->rowCount(), 0);
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    EXPECT_TRUE(prompts->requests[0].text.startsWith(QStringLiteral("摆放文件不是有效的XML")));
+    EXPECT_EQ(root.read(QStringLiteral("WebGIS/WebMapIPC.dat.bad")), QByteArray("<Data><IPC IPC_IP=\"1\"></Data>"));
+
+    prompts->requests.clear();
+    root.write(QStringLiteral("WebGIS/WebMapIPC.dat"),
+               "<Data><IPC IPC_IP=\"1\" IPC_Addr=\"a\"/><IPC IPC_IP=\"1\" IPC_Addr=\"b\"/></Data>");
+    open();
+    EXPECT_EQ(form->grid()->rowCount(), 2);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("摆放文件中设备IP地址重复：1")});
+}
+
+TEST_F(SetupForm, PageValuesFillTheStatusAndCoordinatesAndErrorsShowOnce) {
+    open();
+    ASSERT_EQ(page->pages.size(), 1);
+    EXPECT_TRUE(page->pages[0].contains("showSet=true"));
+    QHash<QString, QString> v{{QStringLiteral("jingdutemp"), QStringLiteral("116.1")},
+                              {QStringLiteral("weidutemp"), QStringLiteral("39.1")},
+                              {QStringLiteral("dragendjingdu"), QString()},
+                              {QStringLiteral("dragendweidu"), QString()},
+                              {QStringLiteral("jingdu"), QStringLiteral("116.2")},
+                              {QStringLiteral("weidu"), QStringLiteral("39.2")}};
+    form->showPageValues(v);
+    EXPECT_EQ(form->statusBar()->panel(1), QStringLiteral("当前：经度(lng)：116.1  纬度(lat)：39.1"));
+    EXPECT_TRUE(form->lngEdit()->text().isEmpty());
+    EXPECT_FALSE(form->statusBar()->panel(3).startsWith(QStringLiteral("点击")));
+    v[QStringLiteral("dragendjingdu")] = QStringLiteral("116.3");
+    v[QStringLiteral("dragendweidu")] = QStringLiteral("39.3");
+    form->showPageValues(v);
+    EXPECT_EQ(form->lngEdit()->text(), QStringLiteral("116.3"));
+    EXPECT_EQ(form->latEdit()->text(), QStringLiteral("39.3"));
+    EXPECT_EQ(form->statusBar()->panel(2), QStringLiteral("拖动：经度(lng)：116.3  纬度(lat)：39.3"));
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("点击：经度(lng)：116.2  纬度(lat)：39.2"));
+
+    Q_EMIT page->pageError(QStringLiteral("boom"));
+    Q_EMIT page->pageError(QStringLiteral("boom again"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("地图页面出错：boom")});
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("地图页面出错：boom again"));
+}
+
+TEST_F(SetupForm, PollRunsOnlyWhileShownAndPointedAt) {
+    open();
+    bool over = false;
+    form->poller()->setPointerCheck([&] { return over; });
+    EXPECT_FALSE(form->poller()->timerActive());
+    form->show();
+    EXPECT_TRUE(form->poller()->timerActive());
+    // One read after showing and the load; none while the pointer is elsewhere.
+    EXPECT_TRUE(vx::test::pumpUntil([&] { return page->reads >= 1; }, 10000));
+    vx::test::pumpUntil([] { return false; }, 3 * MapPoller::kIntervalMs);
+    const int idle = page->reads;
+    vx::test::pumpUntil([] { return false; }, 5 * MapPoller::kIntervalMs);
+    EXPECT_EQ(page->reads, idle);
+    over = true;
+    EXPECT_TRUE(vx::test::pumpUntil([&] { return page->reads >= idle + 3; }, 10000));
+    form->hide();
+    EXPECT_FALSE(form->poller()->timerActive());
+}
+
+TEST_F(SetupForm, CityLookupGoesToTheGeocoderOnlyForTheFirstEngine) {
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = peer.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            const QByteArray body = "<r><status>0</status><location><lng>121.5</lng><lat>31.2</lat></location></r>";
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body);
+            s->disconnectFromHost();
+        });
+    });
+    root.write(QStringLiteral("Config/Setting.ini"),
+               QStringLiteral("[WebMap]\r\nGeocoderUrl=http://127.0.0.1:%1\r\n").arg(peer.serverPort()).toUtf8());
+    open();
+    form->cityBox()->setEditText(QStringLiteral(" "));
+    form->loadCity();
+    EXPECT_FALSE(form->geocoder()->busy());
+    form->cityBox()->setEditText(QStringLiteral("上海"));
+    form->engineBox()->setCurrentIndex(2);
+    form->loadCity();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Selected Engine not supported.")});
+    form->engineBox()->setCurrentIndex(0);
+    form->loadCity();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return page->pages.size() == 2; }, 30000));
+    EXPECT_TRUE(page->pages[1].contains("cLng=121.5, cLat=31.2"));
+
+    peer.close();
+    form->loadCity();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return prompts->requests.size() == 2; }, 30000));
+    EXPECT_EQ(prompts->texts().last(), QStringLiteral("获取城市经纬度失败!"));
+    EXPECT_EQ(page->pages.size(), 2);
+}

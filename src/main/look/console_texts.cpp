@@ -22,6 +22,7 @@
 #include "main/wallops/window_command_watch.h"
 #include "main/wallops/window_menu.h"
 #include "main/wallops/window_rules.h"
+#include "maps/map_texts.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
 #include "remote/remote_texts.h"
@@ -61,6 +62,7 @@ void registerEveryList() {
     registerTable(remote::remoteTexts());
     registerTable(backup::backupTexts());
     registerTable(codecs::boxAccountTexts());
+    registerTable(maps::mapTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();

@@ -1,0 +1,100 @@
+#pragma once
+// The picture map of a controller: one background picture with buttons placed on it, each
+// button running one system plan. It is stored as "VXMaps.dat" in the device folder: the
+// configuration file form (signature, then the component stream of TVXMapMgr with its
+// collection "Maps" and its picture "Picture").
+//
+// Pictures come from files an operator chose or from map files copied between consoles, so
+// they are untrusted: their size and their dimensions are checked before anything decodes
+// them, and a metafile (which cannot be drawn here) is shown empty and logged.
+
+#include "foundation/config/data_collection.h"
+#include "foundation/config/data_component.h"
+#include "foundation/config/picture.h"
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace vx::maps {
+
+// One button on the map.
+class MapItem : public DataCollectionItem {
+public:
+    QString project;  // the braced Guid of the plan the button runs
+    int x = 0;        // left edge in picture pixels (unscaled)
+    int y = 0;        // top edge in picture pixels (unscaled)
+    int width = 0;    // button size in screen pixels (never scaled)
+    int height = 0;
+
+    QString streamClassName() const override { return QStringLiteral("TVXMapItem"); }
+    void declareProperties(PropertyTable& table) override;
+};
+
+using MapItems = DataCollection<MapItem>;
+
+class MapMgr : public DataComponent {
+public:
+    MapItems maps;    // in creation order
+    Picture picture;  // may be empty
+
+    QString streamClassName() const override { return QStringLiteral("TVXMapMgr"); }
+    void declareProperties(PropertyTable& table) override;
+
+    // At least one button, or a picture with content.
+    bool hasMap() const;
+    void clear();
+};
+
+// "VXMaps.dat" in the given device folder.
+QString mapFileName(const QString& deviceFolder);
+
+// The map the main window keeps for the current controller.
+class PictureMap {
+public:
+    // Reads `fileName` when it exists.
+    explicit PictureMap(QString fileName);
+
+    const QString& fileName() const { return fileName_; }
+    // Another controller's folder: its own map, read at once.
+    void setFileName(const QString& fileName);
+
+    MapMgr& map() { return map_; }
+    const MapMgr& map() const { return map_; }
+    bool hasMap() const { return map_.hasMap(); }
+
+    // Reads the file again. The map belongs to the controller: a missing file gives an
+    // empty map, and a damaged one an empty map and a log line. False when it was damaged.
+    bool reload();
+    // Writes the file (its folder is created); false when it could not be written.
+    bool save() const;
+
+private:
+    QString fileName_;
+    MapMgr map_;
+};
+
+// --- Untrusted pictures ----------------------------------------------------------------------
+
+struct PictureLimits {
+    qint64 maxBytes = qint64{32} * 1024 * 1024;
+    int maxSide = 16384;
+    qint64 maxPixels = qint64{64} * 1000 * 1000;
+};
+
+struct DecodedPicture {
+    QImage image;    // null when nothing can be shown
+    QString refusal; // why not (empty for an empty picture or a decoded one)
+};
+
+// Decodes a map picture after checking its byte size and its dimensions (read from the
+// picture's header) against the limits. A metafile, an oversized picture or one that does
+// not decode gives a null image with the reason, which is also logged.
+DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& limits = {});
+
+// Loads a picture file an operator chose (.bmp, .jpg/.jpeg, .png, .ico) under the same checks.
+// Nullopt with the reason when it cannot be used.
+std::optional<Picture> loadMapPictureFile(const QString& path, QString* why,
+                                          const PictureLimits& limits = {});
+
+}  // namespace vx::maps

@@ -1,0 +1,267 @@
+// The picture map dialog in use and design mode, driven without a modal loop.
+#include "maps/map_fixtures.h"
+#include "maps/map_form.h"
+
+#include "testsupport/recording_prompts.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace vx;
+using namespace vx::maps;
+
+namespace {
+
+const QString kP1 = QStringLiteral("{11111111-0000-0000-0000-000000000001}");
+const QString kP2 = QStringLiteral("{22222222-0000-0000-0000-000000000002}");
+const QString kScene = QStringLiteral("{33333333-0000-0000-0000-000000000003}");
+const QString kGroup = QStringLiteral("{44444444-0000-0000-0000-000000000004}");
+const QString kGone = QStringLiteral("{55555555-0000-0000-0000-000000000005}");
+
+class FakePlans : public MapPlans {
+public:
+    std::vector<MapPlanNode> planTree() const override {
+        MapPlanNode group{kGroup, QStringLiteral("Lobby"), true, true, {}};
+        group.children.push_back({kP1.toLower(), QStringLiteral("Doors"), false, true, {}});
+        group.children.push_back({kP2, QStringLiteral("Admins only"), false, false, {}});
+        return {group, {kScene, QStringLiteral("场景7"), false, true, {}}};
+    }
+    MapPlanRun runPlan(const QString& guid) override {
+        runs << guid;
+        return answer;
+    }
+    QStringList runs;
+    MapPlanRun answer = MapPlanRun::Ran;
+};
+
+QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+MapItem& addItem(MapMgr& map, const QString& guid, int x, int y) {
+    MapItem& item = map.maps.add();
+    item.project = guid;
+    item.x = x;
+    item.y = y;
+    item.width = 80;
+    item.height = 30;
+    return item;
+}
+
+struct MapFormTest : ::testing::Test {
+    void SetUp() override {
+        previous = setPromptService(prompts);
+        map.picture = Picture(Picture::Kind::Png, pngOf({2000, 1000}));
+        addItem(map, kP1, 100, 50);
+        addItem(map, kP2, 300, 50);
+        addItem(map, kGone, 500, 50);
+        addItem(map, kScene, 700, 50);
+    }
+    void TearDown() override { setPromptService(previous); }
+    std::shared_ptr<test::RecordingPrompts> prompts = std::make_shared<test::RecordingPrompts>();
+    std::shared_ptr<PromptService> previous;
+    FakePlans plans;
+    MapMgr map;
+};
+
+TEST_F(MapFormTest, UseModeShowsButtonsOfPlansTheUserMayRunAndRunsThem) {
+    MapForm form(map, plans, false);
+    ASSERT_TRUE(form.buttonOf(0));
+    EXPECT_FALSE(form.buttonOf(1));  // not callable by this user
+    EXPECT_FALSE(form.buttonOf(2));  // plan deleted: no button, item kept
+    ASSERT_TRUE(form.buttonOf(3));
+    EXPECT_EQ(form.buttonOf(0)->text(), QStringLiteral("Doors"));
+    EXPECT_EQ(form.buttonOf(3)->text(), QStringLiteral("场景7"));
+    EXPECT_EQ(form.workingMap().maps.count(), 4);
+    EXPECT_FALSE(form.planTree()->isVisible());
+
+    QTest::mouseClick(form.buttonOf(0), Qt::LeftButton);
+    EXPECT_EQ(plans.runs, QStringList{kP1.toLower()});
+    EXPECT_TRUE(prompts->requests.empty());
+
+    // A plan that cannot run now says why instead of doing nothing.
+    plans.answer = MapPlanRun::Busy;
+    QTest::mouseClick(form.buttonOf(3), Qt::LeftButton);
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    EXPECT_EQ(plans.runs.size(), 2);
+}
+
+TEST_F(MapFormTest, UseModeFitsThePictureButNeverEnlargesIt) {
+    {
+        MapForm form(map, plans, false);
+        form.resize(800, 600);
+        form.show();
+        EXPECT_LT(form.scale(), 1.0);
+        EXPECT_GE(form.scale(), 0.2);
+        EXPECT_LE(form.shownPictureSize().width(), 800);
+    }
+    map.picture = Picture(Picture::Kind::Png, pngOf({200, 100}));
+    MapForm small(map, plans, false);
+    small.resize(800, 600);
+    small.show();
+    EXPECT_DOUBLE_EQ(small.scale(), 1.0);
+    EXPECT_EQ(small.shownPictureSize(), QSize(200, 100));
+}
+
+TEST_F(MapFormTest, ScalingMovesButtonsWithoutResizingThemOrTouchingTheItems) {
+    MapForm form(map, plans, true);
+    QPushButton* b = form.buttonOf(0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->geometry(), QRect(100, 50, 80, 30));
+    form.setScale(0.5);
+    EXPECT_EQ(b->geometry(), QRect(50, 25, 80, 30));
+    EXPECT_EQ(form.shownPictureSize(), QSize(1000, 500));
+    form.zoomInStep();
+    EXPECT_DOUBLE_EQ(form.scale(), 0.525);
+    EXPECT_EQ(b->pos(), QPoint(52, 26));  // 52.5 -> 52, 26.25 -> 26
+    const MapItem& item = form.workingMap().maps[0];
+    EXPECT_EQ(QRect(item.x, item.y, item.width, item.height), QRect(100, 50, 80, 30));
+    for (int i = 0; i < 50; ++i)
+        form.zoomOutStep();
+    EXPECT_DOUBLE_EQ(form.scale(), 0.2);
+    form.fullSize();
+    EXPECT_DOUBLE_EQ(form.scale(), 1.0);
+
+    // Ctrl + wheel: a quick run of steps gives one zoom step once the wheel stops.
+    form.setScale(0.5);
+    form.wheelWithCtrl(120);
+    form.wheelWithCtrl(120);
+    form.wheelWithCtrl(120);
+    EXPECT_DOUBLE_EQ(form.scale(), 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.scale() != 0.5; }, 5000));
+    EXPECT_DOUBLE_EQ(form.scale(), 0.525);
+}
+
+TEST_F(MapFormTest, DesignModeShowsEveryPlacedPlanAndListsMissingOnes) {
+    MapForm form(map, plans, true);
+    EXPECT_TRUE(form.buttonOf(1));  // not callable, but placed: shown for editing
+    EXPECT_FALSE(form.buttonOf(2));
+    QTreeWidget* list = form.buttonList();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("1"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Doors"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("(100,50)"));
+    EXPECT_EQ(list->topLevelItem(2)->text(1), QStringLiteral("<无效预案>"));
+    // Plans on the map are drawn red in the tree, others not.
+    QTreeWidgetItem* lobby = form.planTree()->topLevelItem(0);
+    EXPECT_EQ(lobby->child(0)->foreground(0).color(), QColor(Qt::red));
+    EXPECT_TRUE(form.windowTitle().contains(QStringLiteral(" - ")));
+
+    // A double-click on a design button runs nothing and says why.
+    QTest::mouseDClick(form.buttonOf(0), Qt::LeftButton, {}, QPoint(40, 15));
+    EXPECT_TRUE(plans.runs.isEmpty());
+    ASSERT_EQ(prompts->requests.size(), 1u);
+}
+
+TEST_F(MapFormTest, DroppedPlansAreStoredInPicturePixels) {
+    map.maps.clear();
+    map.picture = Picture(Picture::Kind::Png, pngOf({3000, 3000}));
+    MapForm form(map, plans, true);
+    form.resize(900, 600);
+    form.show();
+    form.setScale(0.5);
+    auto* scroll = form.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
+    ASSERT_TRUE(scroll);
+    scroll->horizontalScrollBar()->setValue(100);
+    scroll->verticalScrollBar()->setValue(40);
+    ASSERT_EQ(scroll->horizontalScrollBar()->value(), 100);
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 40);
+
+    EXPECT_TRUE(form.dropPlan(kP1, {10, 20}));
+    EXPECT_FALSE(form.dropPlan(kGroup, {10, 20}));  // groups are refused
+    EXPECT_FALSE(form.dropPlan(kGone, {10, 20}));
+    EXPECT_TRUE(form.dropPlan(kP1, {30, 20}));     // the same plan twice: two buttons
+    ASSERT_EQ(form.workingMap().maps.count(), 2);
+    const MapItem& item = form.workingMap().maps[0];
+    EXPECT_EQ(QRect(item.x, item.y, item.width, item.height), QRect(220, 120, 75, 25));
+    EXPECT_EQ(form.workingMap().maps[1].x, 260);
+    ASSERT_TRUE(form.buttonOf(1));
+    EXPECT_EQ(form.buttonList()->topLevelItemCount(), 2);
+
+    // Moving and resizing a design button writes its picture position back.
+    form.buttonOf(0)->setGeometry(55, 65, 90, 40);
+    const MapItem& moved = form.workingMap().maps[0];
+    EXPECT_EQ(QRect(moved.x, moved.y, moved.width, moved.height), QRect(110, 130, 90, 40));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form.buttonList()->topLevelItem(0)->text(2) == QStringLiteral("(110,130)"); }, 5000));
+}
+
+TEST_F(MapFormTest, DeletingButtonsAsksAndKeepsTheRestInOrder) {
+    MapForm form(map, plans, true);
+    QTreeWidget* list = form.buttonList();
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    prompts->answers = {PromptButton::No};
+    form.deleteSelectedButtons();
+    EXPECT_EQ(form.workingMap().maps.count(), 4);
+    prompts->answers = {PromptButton::Yes};
+    form.deleteSelectedButtons();
+    ASSERT_EQ(form.workingMap().maps.count(), 2);
+    EXPECT_EQ(form.workingMap().maps[0].project, kP2);
+    EXPECT_EQ(form.workingMap().maps[1].project, kScene);
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("2"));
+    // The button's own menu entry.
+    form.deleteButton(0);
+    ASSERT_EQ(form.workingMap().maps.count(), 1);
+    EXPECT_EQ(form.buttonOf(0)->text(), QStringLiteral("场景7"));
+}
+
+TEST_F(MapFormTest, ChoosingAndClearingThePicture) {
+    test::TempDataRoot root;
+    root.write(QStringLiteral("plan.png"), pngOf({300, 200}));
+    root.write(QStringLiteral("plan.wmf"), QByteArray("\xD7\xCD\xC6\x9A", 4));
+    MapForm form(map, plans, true);
+    EXPECT_FALSE(form.choosePicture(root.file(QStringLiteral("plan.wmf"))));
+    ASSERT_EQ(prompts->requests.size(), 1u);  // refused with a reason; the picture stays
+    EXPECT_EQ(form.fullPicture().size(), QSize(2000, 1000));
+    EXPECT_TRUE(form.choosePicture(root.file(QStringLiteral("plan.png"))));
+    EXPECT_EQ(form.fullPicture().size(), QSize(300, 200));
+    prompts->answers = {PromptButton::Yes};
+    form.clearPicture();
+    EXPECT_TRUE(form.fullPicture().isNull());
+    EXPECT_EQ(form.shownPictureSize(), QSize(0, 0));
+    EXPECT_EQ(form.workingMap().maps.count(), 4);  // the buttons stay
+}
+
+TEST_F(MapFormTest, AMetafilePictureIsShownEmpty) {
+    map.picture = Picture(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A", 4));
+    MapForm form(map, plans, false);
+    EXPECT_TRUE(form.fullPicture().isNull());
+    EXPECT_TRUE(form.buttonOf(0));
+}
+
+// Ends the modal dialog once it shows.
+void endModal(bool accept) {
+    QTimer::singleShot(0, [accept] {
+        auto* form = qobject_cast<MapForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(form);
+        form->dropPlan(kScene, {5, 5});
+        accept ? form->accept() : form->reject();
+    });
+}
+
+TEST_F(MapFormTest, OnlyOkCopiesTheWorkingMapBack) {
+    endModal(false);
+    EXPECT_FALSE(showMapForm(map, plans, true));
+    EXPECT_EQ(map.maps.count(), 4);
+    endModal(true);
+    EXPECT_TRUE(showMapForm(map, plans, true));
+    ASSERT_EQ(map.maps.count(), 5);
+    EXPECT_EQ(map.maps[4].project, kScene);
+    EXPECT_FALSE(map.picture.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The picture map file, the map the console keeps per controller, and the checks every map
+// picture passes before it is decoded.
+#include "maps/map_fixtures.h"
+#include "maps/picture_map.h"
+
+#include "foundation/app/file_io.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QFile>
+#include <QtEndian>
+
+using namespace vx;
+using namespace vx::maps;
+
+namespace {
+
+QByteArray encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return bytes;
+}
+
+struct KindCase {
+    const char* folder;
+    Picture::Kind kind;
+    const char* format;
+    int tolerance;  // per channel: JPEG is lossy
+};
+
+const KindCase kKinds[] = {
+    {"bmp", Picture::Kind::Bitmap, "BMP", 0},
+    {"jpeg", Picture::Kind::Jpeg, "JPEG", 40},
+    {"png", Picture::Kind::Png, "PNG", 0},
+};
+
+// Two buttons, one of them for a plan the fixtures' plan list does not hold.
+void fillFixtureMap(MapMgr& map, const KindCase& k) {
+    MapItem& a = map.maps.add();
+    a.project = QStringLiteral("{6F1C9A52-1E0B-4C43-9C1D-2A6B1F0E7D11}");
+    a.x = 5;
+    a.y = 4;
+    a.width = 75;
+    a.height = 25;
+    MapItem& b = map.maps.add();
+    b.project = QStringLiteral("{00000000-0000-0000-0000-00000000DEAD}");
+    b.x = 30;
+    b.y = 20;
+    b.width = 40;
+    b.height = 30;
+    map.picture = Picture(k.kind, encode(test::quadrantPicture(), k.format));
+}
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(PictureMapFile, CommittedFixturesOfEachPictureKindLoadAndSaveUnchanged) {
+    // VX_WRITE_MAP_FIXTURES=1 writes the fixtures again (after a deliberate format change).
+    const bool writeFixtures = qEnvironmentVariableIsSet("VX_WRITE_MAP_FIXTURES");
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.folder);
+        const QString file = test::mapFixture(QStringLiteral("%1/VXMaps.dat").arg(QLatin1String(k.folder)));
+        if (writeFixtures) {
+            MapMgr made;
+            fillFixtureMap(made, k);
+            ASSERT_TRUE(made.saveToFile(file));
+        }
+        PictureMap map(file);
+        ASSERT_EQ(map.map().maps.count(), 2);
+        const MapItem& a = map.map().maps[0];
+        EXPECT_EQ(a.project, QStringLiteral("{6F1C9A52-1E0B-4C43-9C1D-2A6B1F0E7D11}"));
+        EXPECT_EQ(QRect(a.x, a.y, a.width, a.height), QRect(5, 4, 75, 25));
+        const MapItem& b = map.map().maps[1];
+        EXPECT_EQ(QRect(b.x, b.y, b.width, b.height), QRect(30, 20, 40, 30));
+        EXPECT_EQ(map.map().picture.kind(), k.kind);
+        EXPECT_TRUE(map.hasMap());
+
+        const DecodedPicture decoded = decodeMapPicture(map.map().picture);
+        ASSERT_FALSE(decoded.image.isNull()) << decoded.refusal.toStdString();
+        EXPECT_EQ(decoded.image.size(), QSize(48, 32));
+        EXPECT_TRUE(near(decoded.image.pixelColor(5, 5), Qt::red, k.tolerance));
+        EXPECT_TRUE(near(decoded.image.pixelColor(40, 5), Qt::green, k.tolerance));
+        EXPECT_TRUE(near(decoded.image.pixelColor(5, 28), Qt::blue, k.tolerance));
+        EXPECT_TRUE(near(decoded.image.pixelColor(40, 28), Qt::white, k.tolerance));
+
+        // Saving what was read writes the same bytes: nothing is lost or re-encoded.
+        const auto original = readWholeFile(file);
+        ASSERT_TRUE(original);
+        EXPECT_EQ(map.map().saveToStream(), *original);
+    }
+}
+
+TEST(PictureMapFile, HasMapWithButtonsOrAPictureOnly) {
+    MapMgr map;
+    EXPECT_FALSE(map.hasMap());
+    map.maps.add();
+    EXPECT_TRUE(map.hasMap());
+    map.maps.clear();
+    map.picture = Picture(Picture::Kind::Png, encode(test::quadrantPicture(), "PNG"));
+    EXPECT_TRUE(map.hasMap());
+    // A picture object without content is no map.
+    map.picture = Picture(Picture::Kind::Png, QByteArray());
+    EXPECT_FALSE(map.hasMap());
+}
+
+TEST(PictureMapFile, ReloadFollowsTheControllerFolder) {
+    test::TempDataRoot root;
+    const QString first = mapFileName(root.file(QStringLiteral("Config/11-22-33-44")));
+    const QString second = mapFileName(root.file(QStringLiteral("Config/55-66-77-88")));
+    EXPECT_TRUE(first.endsWith(QStringLiteral("Config/11-22-33-44/VXMaps.dat")));
+    PictureMap map(first);
+    EXPECT_FALSE(map.hasMap());  // missing file: empty, no complaint
+    map.map().maps.add().project = QStringLiteral("{A}");
+    ASSERT_TRUE(map.save());
+    EXPECT_TRUE(QFile::exists(first));
+
+    // Another controller without a map file: its map is empty, not the previous one.
+    map.setFileName(second);
+    EXPECT_FALSE(map.hasMap());
+    map.setFileName(first);
+    ASSERT_EQ(map.map().maps.count(), 1);
+
+    // A damaged file gives an empty map and says so.
+    root.write(QStringLiteral("Config/55-66-77-88/VXMaps.dat"), QByteArray("\xAA\x55\xFF\x00garbage", 11));
+    map.setFileName(second);
+    EXPECT_FALSE(map.hasMap());
+    EXPECT_FALSE(map.reload());
+}
+
+// A BMP header that claims a huge picture over a few bytes of data.
+QByteArray hugeBitmapHeader(int width, int height) {
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(54 + 16, b.data() + 2);
+    qToLittleEndian<quint32>(54, b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(width, b.data() + 18);
+    qToLittleEndian<qint32>(height, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(24, b.data() + 28);
+    return b + QByteArray(16, '\x7F');
+}
+
+TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {
+    const QByteArray png = encode(test::quadrantPicture(), "PNG");
+    PictureLimits small;
+    small.maxSide = 40;
+    PictureLimits tinyFile;
+    tinyFile.maxBytes = 100;
+    struct Case {
+        const char* what;
+        Picture picture;
+        PictureLimits limits;
+        bool shown;
+        const char* reasonHas;  // part of the refusal (English or Chinese not assumed: key text)
+    };
+    const Case cases[] = {
+        {"plain png", Picture(Picture::Kind::Png, png), {}, true, ""},
+        {"empty picture", Picture(), {}, false, ""},
+        {"metafile", Picture(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A rest", 9)), {}, false, "x"},
+        {"wider than the side limit", Picture(Picture::Kind::Png, png), small, false, "48"},
+        {"file above the byte limit", Picture(Picture::Kind::Png, png), tinyFile, false, "x"},
+        {"header claims 17000 × 10 (side)", Picture(Picture::Kind::Bitmap, hugeBitmapHeader(17000, 10)), {}, false, "17000"},
+        {"header claims 9000 × 9000 (pixel count)", Picture(Picture::Kind::Bitmap, hugeBitmapHeader(9000, 9000)), {}, false, "9000"},
+        {"not a picture", Picture(Picture::Kind::Jpeg, QByteArray("no jpeg here")), {}, false, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedPicture d = decodeMapPicture(c.picture, c.limits);
+        EXPECT_EQ(!d.image.isNull(), c.shown);
+        if (*c.reasonHas)
+            EXPECT_FALSE(d.refusal.isEmpty());
+        if (*c.reasonHas && QByteArray(c.reasonHas) != "x")
+            EXPECT_TRUE(d.refusal.contains(QLatin1String(c.reasonHas))) << d.refusal.toStdString();
+    }
+}
+
+TEST(MapPictures, ChosenFilesOfKindsThatCannotBeShownAreRefusedWithAReason) {
+    test::TempDataRoot root;
+    root.write(QStringLiteral("a.png"), encode(test::quadrantPicture(), "PNG"));
+    root.write(QStringLiteral("b.wmf"), QByteArray("\xD7\xCD\xC6\x9A", 4));
+    root.write(QStringLiteral("c.txt"), QByteArray("text"));
+    root.write(QStringLiteral("d.bmp"), hugeBitmapHeader(100000, 100000));
+    root.write(QStringLiteral("e.jpg"), QByteArray());
+    QString why;
+    const auto ok = loadMapPictureFile(root.file(QStringLiteral("a.png")), &why);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->kind(), Picture::Kind::Png);
+    for (const char* name : {"b.wmf", "c.txt", "d.bmp", "e.jpg", "missing.png"}) {
+        SCOPED_TRACE(name);
+        why.clear();
+        EXPECT_FALSE(loadMapPictureFile(root.file(QLatin1String(name)), &why));
+        EXPECT_FALSE(why.isEmpty());
+    }
+}
+
+}  // namespace

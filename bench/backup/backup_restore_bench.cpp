@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <unistd.h>
 
 namespace {
 
@@ -87,8 +88,12 @@ void BM_BackupAndRestore(benchmark::State& state) {
         state.SkipWithError("backup or restore failed");
         return;
     }
+    // Before each timed run the written files reach the disk (not timed), as on a console
+    // whose files were written long before: replacing or removing a file that is still being
+    // written back waits for that, which would time the previous run's writing.
     double floor = 1e9;
     for (int i = 0; i < 3; ++i) {
+        ::sync();
         const auto start = Clock::now();
         if (!copyThereAndBack(files, elsewhere.path())) {
             state.SkipWithError("copy failed");
@@ -96,11 +101,16 @@ void BM_BackupAndRestore(benchmark::State& state) {
         }
         floor = std::min(floor, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    const auto start = Clock::now();
-    for (auto _ : state)
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        state.ResumeTiming();
+        const auto start = Clock::now();
         benchmark::DoNotOptimize(once());
-    const double each = std::chrono::duration<double>(Clock::now() - start).count() /
-                        std::max<double>(1.0, state.iterations());
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double each = total / std::max<double>(1.0, state.iterations());
     state.counters["floor_ms"] = floor * 1000;
     state.counters["floor_ratio"] = each / floor;
     state.counters["files"] = files.size();

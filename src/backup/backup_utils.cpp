@@ -17,12 +17,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace vx::backup {
 namespace {
 
 const QString kSettingsRecord = QStringLiteral("UserReg.reg");
+// The settings store's text is held in memory to be imported.
+constexpr qint64 kMaxSettingsBytes = 64 * 1024 * 1024;
 
 bool inList(const QStringList& list, const QString& name) {
     return list.contains(name, Qt::CaseInsensitive);
@@ -113,22 +117,37 @@ bool BackupUtils::backupToFile(int flags, const QString& fileName) {
         return false;
     }
     progress(0);
-    PackageWriter writer{quint32(flags)};
+    // The package goes straight into a file beside the target that replaces it only when
+    // every record is in; any failure leaves the target as it was.
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) {
+        lastError_ = QStringLiteral("cannot write ") + fileName;
+        return false;
+    }
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        lastError_ = QStringLiteral("cannot write ") + fileName;
+        return false;
+    }
+    PackageStreamWriter writer(out, quint32(flags));
     bool readOk = true;
     auto packFile = [&](const QString& storedName, const QString& path) {
-        if (!QFileInfo(path).isFile())
+        if (!readOk || !QFileInfo(path).isFile())
             return;
         const std::optional<QByteArray> data = readWholeFile(path, kMaxPackageBytes);
         if (!data || !writer.add(storedName, *data)) {
             readOk = false;
-            lastError_ = QStringLiteral("cannot read ") + path;
+            lastError_ = writer.writeFailed() ? QStringLiteral("cannot write ") + fileName
+                                              : QStringLiteral("cannot read ") + path;
         }
     };
     auto packList = [&](const QStringList& list) {
         for (const QString& name : list) {
             if (name == kSettingsRecord) {
-                if (peers_.exportSettings)
-                    writer.add(kSettingsRecord, peers_.exportSettings());
+                if (peers_.exportSettings && readOk &&
+                    !writer.add(kSettingsRecord, peers_.exportSettings())) {
+                    readOk = false;
+                    lastError_ = QStringLiteral("cannot write ") + fileName;
+                }
                 continue;
             }
             packFile(name, folders_.pathOfListName(name));
@@ -146,28 +165,32 @@ bool BackupUtils::backupToFile(int flags, const QString& fileName) {
                 packFile(n, QDir(folders_.sights).filePath(n));
     }
     progress(2);
-    if (flags & content::kCtrlData) {
+    if (readOk && (flags & content::kCtrlData)) {
         const QString path = folders_.pathOfListName(ctrlDataFiles().first());
         IniFile ini;
         ini.load(path);
         CtrlSnapshot snapshot;
         if (snapshot.isEmptyIn(ini)) {
             if (!peers_.readSnapshot || !peers_.readSnapshot(snapshot)) {
+                out.cancelWriting();
                 lastError_ = QStringLiteral("the controller snapshot could not be read");
                 return false;
             }
             snapshot.saveGroups(ini);
             snapshot.saveOutMap(ini);
             if (!ini.save(path)) {
+                out.cancelWriting();
                 lastError_ = QStringLiteral("cannot write ") + path;
                 return false;
             }
         }
         packFile(ctrlDataFiles().first(), path);
     }
-    if (!readOk)
+    if (!readOk) {
+        out.cancelWriting();
         return false;
-    if (!writeFileAtomic(fileName, writer.bytes())) {
+    }
+    if (!out.commit()) {
         lastError_ = QStringLiteral("cannot write ") + fileName;
         return false;
     }
@@ -185,32 +208,38 @@ std::optional<int> BackupUtils::readBackupFlags(const QString& fileName) {
 RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
     RestoreResult r;
     progress(0);
-    const PackageParse parse = readPackageFile(fileName);
-    if (!parse.package) {
+    // The whole package is checked first; the data of each record is copied straight from
+    // the package file into its staged file.
+    const PackageIndexRead parse = readPackageIndex(fileName);
+    if (!parse.index) {
         r.error = parse.fault == PackageFault::BadMagic || parse.fault == PackageFault::ShortHeader
                       ? QStringLiteral("not a backup package")
                       : QStringLiteral("the package is damaged (record %1)").arg(parse.recordIndex + 1);
         return r;
     }
     StagedFiles staged(folders_.program + QStringLiteral("/temp"));
-    std::optional<QByteArray> settings;
+    const PackageIndex& package = *parse.index;
+    std::optional<PackageEntry> settings;
     bool snapshotRestored = false;
     QStringList sightsLayouts;
-    for (const PackageRecord& rec : parse.package->records) {
+    for (const PackageEntry& rec : package.entries) {
         const QString& name = rec.name;
+        auto stage = [&](const QString& path) {
+            staged.addFromFile(path, package.file, rec.offset, rec.size);
+        };
         bool placed = false;
         if (((flags & content::kProject) && inList(projectFiles(), name)) ||
             ((flags & content::kUserData) && inList(userDataFiles(), name))) {
             const QString entry = inList(projectFiles(), name) ? listEntry(projectFiles(), name)
                                                                : listEntry(userDataFiles(), name);
             if (entry == kSettingsRecord)
-                settings = rec.data;
+                settings = rec;
             else
-                staged.add(folders_.pathOfListName(entry), rec.data);
+                stage(folders_.pathOfListName(entry));
             placed = true;
         } else if (inList(ctrlDataFiles(), name)) {
             if (flags & content::kCtrlData) {
-                staged.add(folders_.pathOfListName(ctrlDataFiles().first()), rec.data);
+                stage(folders_.pathOfListName(ctrlDataFiles().first()));
                 snapshotRestored = true;
             }
             placed = true;
@@ -222,7 +251,7 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
                 const QString entry = inList(projectFiles(), piped)
                                           ? listEntry(projectFiles(), piped)
                                           : listEntry(userDataFiles(), piped);
-                staged.add(folders_.pathOfListName(entry), rec.data);
+                stage(folders_.pathOfListName(entry));
                 placed = true;
             }
         }
@@ -236,12 +265,22 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
             continue;
         }
         if (suffix == u"scd") {
-            staged.add(QDir(folders_.scene).filePath(name), rec.data);
+            stage(QDir(folders_.scene).filePath(name));
         } else {
             const QString path = QDir(folders_.sights).filePath(name);
-            staged.add(path, rec.data);
+            stage(path);
             if (suffix == u"dat")
                 sightsLayouts << path;
+        }
+    }
+    // The settings are read before anything is written, so a package that cannot give them
+    // changes nothing.
+    std::optional<QByteArray> settingsText;
+    if (settings) {
+        settingsText = package.read(*settings, kMaxSettingsBytes);
+        if (!settingsText) {
+            r.error = QStringLiteral("cannot read the settings of the package");
+            return r;
         }
     }
     progress(10);
@@ -252,8 +291,8 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
     }
     r.written = staged.targets();
     progress(60);
-    if (settings && peers_.importSettings)
-        peers_.importSettings(*settings);
+    if (settingsText && peers_.importSettings)
+        peers_.importSettings(*settingsText);
     r.ok = true;
     if (!(flags & content::kCtrlData)) {
         progress(100);
@@ -278,16 +317,20 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
     // that cannot be rebuilt is reported and the others go on.
     sightsLayouts.sort(Qt::CaseInsensitive);
     const QString configIni = resolveCaseInsensitive(folders_.data, QStringLiteral("Config.ini"));
-    for (const QString& path : sightsLayouts) {
+    QHash<int, QStringList> indexOfGroup;  // the scene index is read once per group
+    for (const QString& path : std::as_const(sightsLayouts)) {
         const std::optional<SightsName> n = parseSightsName(QFileInfo(path).fileName());
         if (!n || n->group < 0 || n->group >= kSnapshotGroups) {
             r.warnings << QStringLiteral("scene layout %1: no group and scene number")
                               .arg(QFileInfo(path).fileName());
             continue;
         }
-        if (!sceneIndexNames(configIni, n->group).contains(QString::number(n->scene)))
-            continue;
         if (!peers_.rebuildScene)
+            continue;
+        auto index = indexOfGroup.find(n->group);
+        if (index == indexOfGroup.end())
+            index = indexOfGroup.insert(n->group, sceneIndexNames(configIni, n->group));
+        if (!index->contains(QString::number(n->scene)))
             continue;
         const QString problem = peers_.rebuildScene(snapshot.singleGroup ? n->group : n->group + 1,
                                                     n->scene, path);

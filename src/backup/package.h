@@ -14,6 +14,8 @@
 #include <QString>
 #include <optional>
 
+class QIODevice;
+
 namespace vx::backup {
 
 inline constexpr quint32 kPackageMagic = 0x36D8E5A7;
@@ -29,6 +31,22 @@ struct PackageRecord {
 struct Package {
     quint32 flags = 0;
     QList<PackageRecord> records;
+};
+
+// Where a record's data lies in a package file.
+struct PackageEntry {
+    QString name;  // as stored (GBK decoded)
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+
+// A package file checked whole whose data stays in the file until it is used.
+struct PackageIndex {
+    QString file;
+    quint32 flags = 0;
+    QList<PackageEntry> entries;
+    // The data of one entry (at most `maxBytes`); nothing when it cannot be read.
+    std::optional<QByteArray> read(const PackageEntry& entry, qint64 maxBytes) const;
 };
 
 enum class PackageFault { None, ShortHeader, BadMagic, NameTooLong, Truncated, TooLarge, Unreadable };
@@ -50,6 +68,22 @@ private:
     QByteArray bytes_;
 };
 
+// Writes a package straight into a device record by record, so a large package is never
+// held in memory; the same bytes as PackageWriter.
+class PackageStreamWriter {
+public:
+    PackageStreamWriter(QIODevice& out, quint32 flags);
+    // False for a bad name (as PackageWriter::add; nothing written) or when the device
+    // refused the bytes (writeFailed() then tells).
+    bool add(const QString& name, QByteArrayView data);
+    bool writeFailed() const { return writeFailed_; }
+
+private:
+    bool put(QByteArrayView bytes);
+    QIODevice& out_;
+    bool writeFailed_ = false;
+};
+
 // The flags word of a package, or nothing when the bytes do not start with the magic and a
 // flags word.
 std::optional<quint32> packageFlags(QByteArrayView bytes);
@@ -57,6 +91,15 @@ std::optional<quint32> packageFlags(QByteArrayView bytes);
 PackageParse parsePackage(QByteArrayView bytes);
 // Reads a package file whole (at most kMaxPackageBytes) and parses it.
 PackageParse readPackageFile(const QString& path);
+
+struct PackageIndexRead {
+    std::optional<PackageIndex> index;
+    PackageFault fault = PackageFault::None;
+    qsizetype recordIndex = -1;
+};
+// Checks a package file whole as parsePackage() does, reading only the record heads (a large
+// package is never held in memory).
+PackageIndexRead readPackageIndex(const QString& path);
 // The flags of a package file (only its first eight bytes are read).
 std::optional<quint32> readPackageFileFlags(const QString& path);
 

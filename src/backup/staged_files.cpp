@@ -3,22 +3,54 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace vx::backup {
 
 StagedFiles::StagedFiles(QString stagingParent) : stagingParent_(std::move(stagingParent)) {}
 
 void StagedFiles::add(const QString& targetPath, const QByteArray& data) {
-    const QString target = QFileInfo(targetPath).absoluteFilePath();
-    for (File& f : files_) {
-        if (f.target == target) {
-            f.data = data;
-            return;
-        }
+    put({targetPath, data, {}, 0, 0});
+}
+
+void StagedFiles::addFromFile(const QString& targetPath, const QString& sourceFile,
+                              qint64 offset, qint64 size) {
+    put({targetPath, {}, sourceFile, offset, size});
+}
+
+void StagedFiles::put(File file) {
+    file.target = QFileInfo(file.target).absoluteFilePath();
+    const auto known = indexOf_.constFind(file.target);
+    if (known != indexOf_.constEnd()) {
+        files_[*known] = std::move(file);
+        return;
     }
-    files_.append({target, data});
+    indexOf_.insert(file.target, files_.size());
+    files_.append(std::move(file));
+}
+
+bool StagedFiles::writeStaged(const File& file, const QString& path, QByteArray& buffer) const {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.source.isEmpty())
+        return out.write(file.data) == file.data.size();
+    // Through one reused buffer, so no large block of memory is taken for the copy.
+    QFile in(file.source);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !in.seek(file.offset))
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    if (buffer.size() < kChunk)
+        buffer.resize(kChunk);
+    for (qint64 left = file.size; left > 0;) {
+        const qint64 n = in.read(buffer.data(), std::min(left, kChunk));
+        if (n <= 0 || out.write(buffer.constData(), n) != n)
+            return false;
+        left -= n;
+    }
+    return true;
 }
 
 QStringList StagedFiles::targets() const {
@@ -40,18 +72,17 @@ bool StagedFiles::commit(QString* error) {
     if (!stage.isValid())
         return fail(QStringLiteral("cannot create a temporary folder in ") + stagingParent_);
     // 1. Every file into the temporary folder.
-    for (qsizetype i = 0; i < files_.size(); ++i) {
-        QFile f(stage.filePath(QString::number(i)));
-        if (!f.open(QIODevice::WriteOnly) || f.write(files_[i].data) != files_[i].data.size() ||
-            !f.flush())
+    QByteArray buffer;
+    for (qsizetype i = 0; i < files_.size(); ++i)
+        if (!writeStaged(files_[i], stage.filePath(QString::number(i)), buffer))
             return fail(QStringLiteral("cannot write ") + files_[i].target);
-    }
     // 2. Each file into place; the one it replaces is kept until all are in place.
     struct Done {
         qsizetype index;
         bool hadPrevious;
     };
     QList<Done> done;
+    QSet<QString> folders;  // the target folders known to exist
     auto rollBack = [&] {
         for (qsizetype k = done.size() - 1; k >= 0; --k) {
             const QString target = files_[done[k].index].target;
@@ -62,9 +93,13 @@ bool StagedFiles::commit(QString* error) {
     };
     for (qsizetype i = 0; i < files_.size(); ++i) {
         const QString& target = files_[i].target;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            rollBack();
-            return fail(QStringLiteral("cannot create the folder of ") + target);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!folders.contains(folder)) {
+            if (!QDir().mkpath(folder)) {
+                rollBack();
+                return fail(QStringLiteral("cannot create the folder of ") + target);
+            }
+            folders.insert(folder);
         }
         const bool had = QFileInfo::exists(target);
         if (had && !QFile::rename(target, stage.filePath(QStringLiteral("prev-%1").arg(i)))) {

@@ -5,6 +5,7 @@
 // the previous files.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,10 @@ public:
 
     // A later file for the same target replaces the earlier one.
     void add(const QString& targetPath, const QByteArray& data);
+    // A file whose bytes are `size` bytes at `offset` of `sourceFile`, copied on commit (a
+    // short source fails the commit).
+    void addFromFile(const QString& targetPath, const QString& sourceFile, qint64 offset,
+                     qint64 size);
     bool isEmpty() const { return files_.isEmpty(); }
     QStringList targets() const;
 
@@ -29,9 +34,15 @@ private:
     struct File {
         QString target;
         QByteArray data;
+        QString source;  // when not empty: the bytes are in this file
+        qint64 offset = 0;
+        qint64 size = 0;
     };
+    void put(File file);
+    bool writeStaged(const File& file, const QString& path, QByteArray& buffer) const;
     QString stagingParent_;
     QList<File> files_;
+    QHash<QString, qsizetype> indexOf_;  // target -> index in files_
 };
 
 }  // namespace vx::backup

@@ -1,6 +1,7 @@
 #include "backup/backup_utils.h"
 #include "backup/package.h"
 #include "backup/settings_export.h"
+#include "backup/staged_files.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
@@ -47,6 +48,29 @@ TEST(PackageCodec, WriterOutputReadsBackWithGbkNames) {
     EXPECT_EQ(packageFlags(w.bytes()), 3u);
     // A name longer than 255 bytes cannot be written.
     EXPECT_FALSE(w.add(QString(256, u'a'), "x"));
+
+    // Written straight into a file: the same bytes, and its index finds each record's data.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.daved"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        PackageStreamWriter sw(f, 3);
+        ASSERT_TRUE(sw.add(QStringLiteral("|Config.ini"), "abc"));
+        ASSERT_TRUE(sw.add(QStringLiteral("场景.scd"), QByteArray()));
+        EXPECT_FALSE(sw.add(QString(256, u'a'), "x"));
+        EXPECT_FALSE(sw.writeFailed());
+    }
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), w.bytes());
+    const PackageIndexRead index = readPackageIndex(path);
+    ASSERT_TRUE(index.index);
+    EXPECT_EQ(index.index->flags, 3u);
+    ASSERT_EQ(index.index->entries.size(), 2);
+    EXPECT_EQ(index.index->entries[1].name, QStringLiteral("场景.scd"));
+    EXPECT_EQ(index.index->read(index.index->entries[0], 100), QByteArray("abc"));
+    EXPECT_FALSE(index.index->read(index.index->entries[0], 2));
 }
 
 TEST(PackageCodec, RefusesDamagedPackagesWhole) {
@@ -67,11 +91,23 @@ TEST(PackageCodec, RefusesDamagedPackagesWhole) {
         {"huge size", QByteArray(u32(kPackageMagic) + u32(1) + u32(1) + "a" + u32(0xFFFFFFFF) + "xy"),
          PackageFault::Truncated},
     };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.daved"));
     for (const Case& c : cases) {
         const PackageParse p = parsePackage(c.bytes);
         EXPECT_FALSE(p.package) << c.what;
         EXPECT_EQ(p.fault, c.fault) << c.what;
+        // The index of the same bytes in a file refuses it the same way.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const PackageIndexRead index = readPackageIndex(path);
+        EXPECT_FALSE(index.index) << c.what;
+        EXPECT_EQ(index.fault, c.fault) << c.what;
+        EXPECT_EQ(index.recordIndex, p.recordIndex) << c.what;
     }
+    EXPECT_EQ(readPackageIndex(dir.filePath(QStringLiteral("none"))).fault, PackageFault::Unreadable);
     // Fewer than four bytes after the last record is the normal end.
     EXPECT_TRUE(parsePackage(QByteArray(good + "xyz")).package);
     EXPECT_EQ(parsePackage(good).package->records.size(), 1);
@@ -235,6 +271,30 @@ TEST_F(RestoreFixture, FailedWriteLeavesThePreviousFiles) {
     EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
     EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
     EXPECT_FALSE(QFile::exists(dev(QStringLiteral("Config.ini"))));
+}
+
+TEST_F(RestoreFixture, SourceThatShrankLeavesThePreviousFiles) {
+    root_.write(QStringLiteral("Config/Config.ini"), "before");
+    root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
+    const QString source = pkgDir_.filePath(QStringLiteral("source"));
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0123456789");
+    f.close();
+    StagedFiles staged(root_.file(QStringLiteral("temp")));
+    staged.addFromFile(root_.file(QStringLiteral("Config/Config.ini")), source, 2, 3);
+    staged.addFromFile(root_.file(QStringLiteral("Config/SysScene.ini")), source, 8, 5);
+    QString why;
+    EXPECT_FALSE(staged.commit(&why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
+    EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
+    // Whole ranges, and a later file for the same target wins.
+    staged.addFromFile(root_.file(QStringLiteral("Config/SysScene.ini")), source, 8, 2);
+    staged.add(root_.file(QStringLiteral("Config/Config.ini")), "in memory");
+    ASSERT_TRUE(staged.commit(&why)) << why.toStdString();
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "in memory");
+    EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "89");
 }
 
 TEST_F(RestoreFixture, SnapshotFailureIsReported) {

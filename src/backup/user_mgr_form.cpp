@@ -1,7 +1,6 @@
 #include "backup/user_mgr_form.h"
 
 #include "backup/backup_texts.h"
-#include "foundation/users/password_hash.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/ui/prompt.h"
 
@@ -25,7 +24,7 @@ const char* const kTypeNames[] = {"SUmTypeAdmin", "SUmTypeSuper", "SUmTypeNormal
 }  // namespace
 
 UserMgrForm::UserMgrForm(UserMgr& users, UserMgrOptions options, QWidget* parent)
-    : CnTranslateForm(parent), users_(users), options_(options) {
+    : CnTranslateForm(parent), users_(users), options_(options), rules_(users) {
     setObjectName(QStringLiteral("FrmUserMgr"));
     grpList = new QGroupBox(this);
     lvUsers = new QTreeWidget(grpList);
@@ -225,28 +224,36 @@ void UserMgrForm::setMode(Mode mode) {
 }
 
 bool UserMgrForm::isOwnAccount(const QString& name) const {
-    return !name.isEmpty() && name == users_.CurrentUser;
+    return rules_.isOwnAccount(name);
 }
 
-int UserMgrForm::exactIndex(const QString& name) const {
-    for (int i = 0; i < users_.UserCollection.count(); ++i)
-        if (users_.UserCollection.at(i).UserName == name)
-            return i;
-    return users_.indexOf(name);
-}
-
-int UserMgrForm::adminCount() const {
-    int n = 0;
-    for (int i = 0; i < users_.UserCollection.count(); ++i)
-        n += users_.UserCollection.at(i).UserType == 0 ? 1 : 0;
-    return n;
+bool UserMgrForm::refuse(AccountRefusal refusal) {
+    static const std::pair<AccountRefusal, const char*> kTexts[] = {
+        {AccountRefusal::OnlyAdminAdd, "SUmOnlyAdminAdd"},
+        {AccountRefusal::NoRight, "SUmNoRight"},
+        {AccountRefusal::AccountEmpty, "SUmAccountEmpty"},
+        {AccountRefusal::PasswordsDiffer, "SUmPasswordWrong"},
+        {AccountRefusal::ChooseType, "SUmChooseType"},
+        {AccountRefusal::Exists, "SUmExists"},
+        {AccountRefusal::NoRaise, "SUmNoRaise"},
+        {AccountRefusal::OldPasswordWrong, "SUmOldWrong"},
+        {AccountRefusal::LastAdmin, "SUmLastAdmin"},
+        {AccountRefusal::EmptyPassword, "SUmPasswordWrong"},
+        {AccountRefusal::AdminNoDelete, "SUmAdminNoDelete"},
+        {AccountRefusal::OnlyAdminDelete, "SUmOnlyAdminDelete"},
+        {AccountRefusal::SaveFailed, "SUmSaveFailed"},
+    };
+    if (refusal == AccountRefusal::None)
+        return false;
+    for (const auto& [r, key] : kTexts)
+        if (r == refusal)
+            showError(text(key), this);
+    return true;
 }
 
 void UserMgrForm::addAccount() {
-    if (!users_.isAdmin()) {
-        showError(text("SUmOnlyAdminAdd"), this);
+    if (refuse(rules_.mayAdd()))
         return;
-    }
     edAccount->clear();
     edFullName->clear();
     edOldPassword->clear();
@@ -258,83 +265,41 @@ void UserMgrForm::addAccount() {
 }
 
 void UserMgrForm::editAccount() {
-    if (!isOwnAccount(edAccount->text()) && !users_.isAdmin()) {
-        showError(text("SUmNoRight"), this);
+    if (refuse(rules_.mayEdit(edAccount->text())))
         return;
-    }
     setMode(Mode::Edit);
 }
 
 void UserMgrForm::cancelEdit() {
-    const int index = exactIndex(edAccount->text());
+    const int index = rules_.exactIndex(edAccount->text());
     setMode(Mode::Browse);
     showAccount(index >= 0 ? index : 0);
 }
 
 bool UserMgrForm::saveAccount() {
-    const QString name = edAccount->text().trimmed();
-    if (name.isEmpty()) {
-        showError(text("SUmAccountEmpty"), this);
-        return false;
-    }
-    if (edPassword->text() != edPassword2->text()) {
-        showError(text("SUmPasswordWrong"), this);
-        edPassword->clear();
-        edPassword2->clear();
-        return false;
-    }
-    const int type = cbType->currentIndex();
-    if (type < 0 || type > 2) {
-        showError(text("SUmChooseType"), this);
-        return false;
-    }
-    const int mask = groupMask();
-    const int index = mode_ == Mode::Add ? users_.indexOf(name) : exactIndex(name);
-    if (mode_ == Mode::Add && index >= 0) {
-        showError(text("SUmExists"), this);
-        return false;
-    }
-    if (mode_ == Mode::Edit && index >= 0) {
-        const UserItem& u = users_.UserCollection.at(index);
-        if (isOwnAccount(u.UserName)) {
-            // Nobody raises their own rights; a new own password needs the old one.
-            if (type < u.UserType || (mask & ~u.group()) != 0) {
-                showError(text("SUmNoRaise"), this);
-                return false;
-            }
-            if (!edPassword->text().isEmpty() && !verifyPassword(u.PassWord, edOldPassword->text())) {
-                showError(text("SUmOldWrong"), this);
-                edOldPassword->clear();
-                return false;
-            }
+    AccountEdit e;
+    e.adding = mode_ == Mode::Add;
+    e.name = edAccount->text();
+    e.fullName = edFullName->text();
+    e.oldPassword = edOldPassword->text();
+    e.password = edPassword->text();
+    e.password2 = edPassword2->text();
+    e.type = cbType->currentIndex();
+    e.groupMask = groupMask();
+    const AccountRefusal refused = rules_.check(e);
+    if (refuse(refused)) {
+        if (refused == AccountRefusal::PasswordsDiffer) {
+            edPassword->clear();
+            edPassword2->clear();
+        } else if (refused == AccountRefusal::OldPasswordWrong) {
+            edOldPassword->clear();
         }
-        if (u.UserType == 0 && type != 0 && adminCount() <= 1) {
-            showError(text("SUmLastAdmin"), this);
-            return false;
-        }
+        return false;
     }
-    if (edPassword->text().isEmpty()) {
-        if (!users_.isAdmin() || !askYesNo(text("SUmEmptyPasswordQuery"), false, this)) {
-            if (!users_.isAdmin())
-                showError(text("SUmPasswordWrong"), this);
-            return false;
-        }
-    }
-    UserItem* item = nullptr;
-    if (mode_ == Mode::Add) {
-        item = &users_.UserCollection.add();
-        item->UserName = name;
-    } else if (index >= 0) {
-        item = &users_.UserCollection.at(index);
-    }
-    if (item) {
-        item->FullName = edFullName->text();
-        users_.setPassword(*item, edPassword->text());
-        item->UserType = type;
-        item->setGroup(mask == 0 ? 15 : mask);
-        if (!users_.save())
-            showError(text("SUmSaveFailed"), this);
-    }
+    if (e.password.isEmpty() && !askYesNo(text("SUmEmptyPasswordQuery"), false, this))
+        return false;
+    if (refuse(rules_.save(e)))
+        return false;  // still editing; the accounts are as they were
     rebuildList();
     setMode(Mode::Browse);
     showAccount(0);
@@ -343,26 +308,11 @@ bool UserMgrForm::saveAccount() {
 
 void UserMgrForm::deleteAccount() {
     const QString name = edAccount->text();
-    if (name == u"Admin") {
-        showError(text("SUmAdminNoDelete"), this);
+    if (refuse(rules_.mayDelete(name)))
         return;
-    }
-    if (!users_.isAdmin()) {
-        showError(text("SUmOnlyAdminDelete"), this);
-        return;
-    }
-    const int index = exactIndex(name);
-    if (index >= 0 && users_.UserCollection.at(index).UserType == 0 && adminCount() <= 1) {
-        showError(text("SUmLastAdmin"), this);
-        return;
-    }
     if (!askYesNo(text("SUmDeleteQuery").replace(QStringLiteral("%s"), name), false, this))
         return;
-    if (index >= 0) {
-        users_.UserCollection.removeAt(index);
-        if (!users_.save())
-            showError(text("SUmSaveFailed"), this);
-    }
+    refuse(rules_.remove(name));
     rebuildList();
     showAccount(0);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The console's account dialog: browse the accounts, add (administrators), edit (one's own
 // account or, for administrators, any), delete (administrators; never "Admin"). Passwords
-// are stored hashed by the account manager. Safeguards: nobody raises their own type or
-// groups, a change of one's own password needs the old one, an empty password needs an
-// administrator's confirmation, and at least one administrator remains.
+// are stored hashed by the account manager; the rules are UserAccountRules'. The row being
+// edited stays locked; an empty password is saved only after the administrator confirms.
 
+#include "backup/user_account_rules.h"
 #include "foundation/ui/cn_translate_form.h"
 
 #include <array>
@@ -74,12 +74,12 @@ private:
     void setGroupMask(int mask);
     void updateDescription();
     bool isOwnAccount(const QString& name) const;
-    int adminCount() const;
-    // The account of exactly that name, else the first of that name in any letter case.
-    int exactIndex(const QString& name) const;
+    // Shows the message of a refusal; false for none.
+    bool refuse(AccountRefusal refusal);
 
     UserMgr& users_;
     UserMgrOptions options_;
+    UserAccountRules rules_;
     Mode mode_ = Mode::Browse;
     std::array<QLabel*, 6> labels_{};
     QGroupBox* grpList = nullptr;

@@ -25,12 +25,12 @@ qint64 StartGate::handOver(qintptr socket, const QByteArray& request,
     Pending mine{socket, &request, -2};
     pending_.push_back(&mine);
     changed_.notify_all();
-    while (mine.written == -2) {
-        if (stop && stop->load()) {
-            pending_.erase(std::find(pending_.begin(), pending_.end(), &mine));
-            return -1;
-        }
-        changed_.wait_for(lock, std::chrono::milliseconds(50));
+    // No timed wake-ups while waiting: one of them could take the processor from the thread
+    // that sends at the start. A stop wakes the waits (wake()).
+    changed_.wait(lock, [&] { return mine.written != -2 || (stop && stop->load()); });
+    if (mine.written == -2) {
+        pending_.erase(std::find(pending_.begin(), pending_.end(), &mine));
+        return -1;
     }
     return mine.written;
 }
@@ -45,13 +45,17 @@ bool StartGate::release(int readyMs, const std::function<bool()>& stopped) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyMs);
     std::unique_lock lock(mutex_);
     while (arrived_ < expected_ && std::chrono::steady_clock::now() < deadline) {
-        if (stopped && stopped())
+        if (stopped && stopped()) {
+            changed_.notify_all();  // the jobs see their stop flag
             return false;
+        }
         changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
                                                          std::chrono::milliseconds(50)));
     }
-    if (stopped && stopped())
+    if (stopped && stopped()) {
+        changed_.notify_all();
         return false;
+    }
     // Every request in a row; what the socket does not take at once its job sends itself.
     for (Pending* p : pending_) {
         const ssize_t n = ::send(static_cast<int>(p->socket), p->request->constData(),
@@ -63,6 +67,11 @@ bool StartGate::release(int readyMs, const std::function<bool()>& stopped) {
     open_ = true;
     changed_.notify_all();
     return true;
+}
+
+void StartGate::wake() {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
 }
 
 bool StartGate::released() const {
@@ -198,6 +207,8 @@ bool SendBatch::waitAll(int timeoutMs) {
 
 void SendBatch::stop() {
     stop_.store(true);
+    for (auto& gate : gates_)
+        gate->wake();
 }
 
 std::optional<ChannelEntry> channelEntryOf(const DecSource& s, int chnId) {

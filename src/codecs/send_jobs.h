@@ -53,6 +53,8 @@ public:
     // `stopped` ended the wait (nothing is sent then).
     bool release(int readyMs, const std::function<bool()>& stopped);
     bool released() const;
+    // Wakes the jobs waiting, so they see their stop flag.
+    void wake();
     // Jobs that have handed over or left.
     int arrived() const;
 

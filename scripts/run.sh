@@ -186,6 +186,13 @@ panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 panel_tcp_port=$(sed -n 's/.* tcp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
 
+# VX_RUN_PICTURE_MAP=1: an edition without local playback, whose main functions offer the
+# picture map ("地图") with a button for each sample plan.
+edition_args=()
+if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
+  edition_args=(--picture-map-edition)
+fi
+
 relay_args=()
 if [ -n "$relay_pid" ]; then
   relay_ready=$(wait_ready relay-emulator "$relay_log" "$relay_pid" "relay emulator")
@@ -194,6 +201,7 @@ if [ -n "$relay_pid" ]; then
 fi
 
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" "${relay_args[@]}" \
+  "${edition_args[@]}" \
   --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
   --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \

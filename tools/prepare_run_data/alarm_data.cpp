@@ -17,6 +17,16 @@ bool enableLocalPlayback() {
     return saved;
 }
 
+bool disableLocalPlayback() {
+    OEMConfig& edition = getOEMConfig();
+    if (!edition.supportLocPlay)
+        return true;
+    edition.supportLocPlay = false;
+    const bool saved = edition.saveToFile(appFile(QStringLiteral("Config/Version.edt")));
+    freeOEMConfig();
+    return saved;
+}
+
 bool writeAlarmData(const AlarmRun& run) {
     alarms::AlarmDatabase db;
     alarms::AlarmConfig config;

@@ -20,6 +20,8 @@ struct AlarmRun {
 
 // Switches local playback on in the edition file (Config/Version.edt).
 bool enableLocalPlayback();
+// Switches local playback off again (the picture map's edition).
+bool disableLocalPlayback();
 // Writes the alarm database when it has no host yet.
 bool writeAlarmData(const AlarmRun& run);
 

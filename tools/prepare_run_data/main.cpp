@@ -30,10 +30,13 @@
 // server emulator), a vendor profile its cameras open with and one such camera among the
 // decoder sources, and the controller input KEY ("InCard_4.1", the first SDI input, unless
 // told) fed by the server's first output. The controller ID's device folder gets sample plans
-// (VXProject.dat) when it has none: see plan_data.h.
+// (VXProject.dat) and a picture map with a button for each (VXMaps.dat) when it has none:
+// see plan_data.h.
 // With --alarm-host ADDR:PORT the edition gets local playback and the alarm database one
 // network alarm host there whose input 1 pops up the camera --alarm-camera ADDR:PORT (an RTSP
 // server), mails the SMTP server --smtp ADDR:PORT and recalls scene 9: see alarm_data.h.
+// With --picture-map-edition the edition has no local playback (the alarm host options are
+// then ignored), so that the main functions offer the picture map ("地图").
 
 #include "alarm_data.h"
 #include "codec_data.h"
@@ -78,6 +81,8 @@ int main(int argc, char** argv) {
         QStringLiteral("Prepares a console data root for a run against the emulator."));
     parser.addHelpOption();
     parser.addOptions({
+        {QStringLiteral("picture-map-edition"),
+         QStringLiteral("An edition without local playback, which offers the picture map.")},
         {QStringLiteral("alarm-host"),
          QStringLiteral("The simulated alarm host's trigger address and port."),
          QStringLiteral("address:port")},
@@ -267,6 +272,8 @@ int main(int argc, char** argv) {
         return failWith(QStringLiteral("cannot write the decoder sources or scenes below ") + root);
     if (!vx::run::writeSamplePlans(controllerId))
         return failWith(QStringLiteral("cannot write the sample plans below ") + root);
+    if (!vx::run::writeSampleMap(controllerId))
+        return failWith(QStringLiteral("cannot write the sample map below ") + root);
     if (parser.isSet(QStringLiteral("media-server"))) {
         const QString value = parser.value(QStringLiteral("media-server"));
         vx::run::StreamServerRun server;
@@ -294,7 +301,10 @@ int main(int argc, char** argv) {
         if (!vx::run::writePlatformData(root, run))
             return failWith(QStringLiteral("cannot write the platforms below ") + root);
     }
-    if (parser.isSet(QStringLiteral("alarm-host"))) {
+    if (parser.isSet(QStringLiteral("picture-map-edition"))) {
+        if (!vx::run::disableLocalPlayback())
+            return failWith(QStringLiteral("cannot write the edition below ") + root);
+    } else if (parser.isSet(QStringLiteral("alarm-host"))) {
         auto split = [](const QString& v, QString* address, int* port) {
             bool ok = false;
             *address = v.section(u':', 0, 0);

@@ -1,12 +1,16 @@
 #include "plan_data.h"
 
 #include "foundation/settings/device_paths.h"
+#include "maps/picture_map.h"
 #include "matrix_data.h"
 #include "plans/plan_file.h"
 #include "plans/plan_items.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 
 namespace vx::run {
 
@@ -64,6 +68,69 @@ bool writeSamplePlans(const QString& deviceId) {
     reset.setCmds({QStringLiteral("1=1"), QStringLiteral("2=2")});
 
     return QDir().mkpath(folder) && plans::savePlanFile(root, file);
+}
+
+namespace {
+
+// A floor plan of two rooms and a corridor, as a PNG file's bytes.
+QByteArray floorPlan() {
+    QImage image(960, 600, QImage::Format_RGB32);
+    image.fill(QColor(246, 244, 236));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 70), 6));
+    p.drawRect(40, 40, 520, 400);   // hall
+    p.drawRect(600, 40, 320, 260);  // control room
+    p.drawRect(40, 480, 880, 80);   // corridor
+    p.setPen(QPen(QColor(150, 160, 170), 2, Qt::DashLine));
+    for (int x = 80; x < 540; x += 60)
+        p.drawLine(x, 70, x, 420);
+    p.setBrush(QColor(90, 140, 200));
+    p.setPen(Qt::NoPen);
+    p.drawRect(120, 60, 360, 16);  // the wall of screens
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+bool writeSampleMap(const QString& deviceId) {
+    setCurrentDeviceId(deviceId);
+    const QString folder = getDeviceConfigPath();
+    setCurrentDeviceId(QString());
+    const QString file = maps::mapFileName(folder);
+    if (QFileInfo::exists(file))
+        return true;
+    plans::ProjectGroup root;
+    if (plans::loadPlanFile(root, plans::planFilePath(folder)) != plans::PlanFileStatus::Loaded)
+        return false;
+    maps::MapMgr map;
+    map.picture = Picture(Picture::Kind::Png, floorPlan());
+    struct Place {
+        const char16_t* caption;
+        int x, y;
+    };
+    for (const Place& place : {Place{u"演练预案", 220, 220}, Place{u"矩阵复位", 680, 150}}) {
+        for (const auto& groupItem : root.items()) {
+            if (!groupItem->isGroup())
+                continue;
+            for (const auto& item : static_cast<const plans::Project&>(*groupItem).items()) {
+                if (!item->isPlan() || item->caption() != QString::fromUtf16(place.caption))
+                    continue;
+                maps::MapItem& button = map.maps.add();
+                button.project = item->guid();
+                button.x = place.x;
+                button.y = place.y;
+                button.width = 120;
+                button.height = 36;
+            }
+        }
+    }
+    return map.saveToFile(file);
 }
 
 }  // namespace vx::run

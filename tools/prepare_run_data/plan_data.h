@@ -14,4 +14,9 @@ namespace vx::run {
 // scene-list read of a controller that has no scene 9 yet.
 bool writeSamplePlans(const QString& deviceId);
 
+// Writes VXMaps.dat for the controller `deviceId` unless it has one: a drawn floor plan with
+// a button for each plan of the sample plan file ("演练预案" on the hall, "矩阵复位" on the
+// control room).
+bool writeSampleMap(const QString& deviceId);
+
 }  // namespace vx::run

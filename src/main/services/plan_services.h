@@ -3,7 +3,8 @@
 // composed after the window) owns the plan runtime of the current controller, its panel in
 // the navigation group "系统预案", the plan actions and the plan bar; it is not there before
 // it is composed, and editions without plans keep it without a tree. The map object comes
-// with the map feature; until then UnavailableMapService has no map.
+// with the map feature (PictureMapService); editions built without it keep
+// UnavailableMapService, which has no map.
 
 #include <QList>
 #include <QString>
@@ -58,6 +59,8 @@ public:
     virtual void reload() = 0;
     // The picture map editor; true when saved on OK.
     virtual bool setupMap(PlanService* plans, QWidget* parent) = 0;
+    // The picture map in use mode: its buttons run their plans.
+    virtual void showMap(PlanService* plans, QWidget* parent) = 0;
     // The web GIS map setup; true when saved on OK.
     virtual bool showWebGisEngineForm(QWidget* parent) = 0;
 };
@@ -68,6 +71,7 @@ public:
     bool hasMap() const override { return false; }
     void reload() override {}
     bool setupMap(PlanService*, QWidget*) override { return false; }
+    void showMap(PlanService*, QWidget*) override {}
     bool showWebGisEngineForm(QWidget*) override { return false; }
 };
 

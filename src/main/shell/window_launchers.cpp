@@ -67,6 +67,7 @@ WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
     wire("actShowBgDDR3", [] {});
     wire("actWebServer", [this] { webServer(); });
     wire("actSetupMap", [this] { setupMap(); });
+    wire("actMap", [this] { showMap(); });
     wire("actSetupTimeSchedule", [this] { setupTimeSchedule(); });
     wire("actSetupUser", [this] { setupUser(); });
     wire("actDeviceInfo", [this] { deviceInfo(); });
@@ -173,6 +174,15 @@ void WindowLaunchers::setupMap() {
         s.maps->showWebGisEngineForm(&window_);
     else
         s.maps->setupMap(s.plans.get(), &window_);
+}
+
+void WindowLaunchers::showMap() {
+    MainServices& s = window_.context().services();
+    if (!s.maps->available()) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    s.maps->showMap(s.plans.get(), &window_);
 }
 
 void WindowLaunchers::setupTimeSchedule() {

@@ -43,6 +43,8 @@ public:
     void systemSet();
     void webServer();
     void setupMap();
+    // "地图": the picture map in use mode.
+    void showMap();
     void setupTimeSchedule();
     void setupUser();
     void deviceInfo();

@@ -22,6 +22,7 @@
 #include "main/services/main_services.h"
 #include "main/services/meeting_service.h"
 #include "main/services/package_backup.h"
+#include "main/services/picture_map_service.h"
 #include "main/services/plan_service.h"
 #include "main/services/preview_service.h"
 #include "main/services/remote_console.h"
@@ -94,6 +95,7 @@ int runConsole(int argc, char** argv) {
     addPreviewService(services);
     const std::shared_ptr<remote::RemoteControl> remoteControl = addRemoteControl(services);
     addPackageBackup(services);
+    addPictureMapService(services);
     completeWithUnavailable(services);
     BackupService& backup = *services.backup;
 

@@ -7,12 +7,15 @@
 // switch and the current plan come back from the device data without writing the layout,
 // an operator's click writes it, and the scene-cycle timer cycles the plans. "设置" opens the
 // plan list on the runner's tree: a plan made there with its step dialogs is written to the
-// plan file, shown in the panel and runs.
+// plan file, shown in the panel and runs. A picture map button runs its plan through the
+// same runner.
 
 #include "main/services/plan_service.h"
+#include "main/services/picture_map_service.h"
 #include "drivers/matrix/matrix_console.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/modal_driver.h"
+#include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_fixtures.h"
@@ -25,6 +28,8 @@
 #include "main/shell/window_matrices.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
+#include "maps/map_form.h"
+#include "maps/picture_map.h"
 #include "matrix_emulator/front_ends.h"
 #include "plans/matrix_step_dialogs.h"
 #include "plans/plan_file.h"
@@ -404,6 +409,64 @@ TEST_F(MainPlansTest, SettingsMakesAPlanInItsDialogsThatIsWrittenShownAndRun) {
     QTest::mouseClick(panel.setupButton(), Qt::LeftButton);
     ASSERT_TRUE(cancelled.acted());
     EXPECT_EQ(helper.root().count(), 0);
+}
+
+// The picture map runs its plans through the plan runner: a button of the map in use mode
+// recalls its plan's scene on the controller; the design mode lists every plan (a plan made
+// from a scene as "场景" and its number) and hides nothing; the map belongs to the controller.
+TEST_F(MainPlansTest, APictureMapButtonRunsItsPlanThroughTheRunner) {
+    storeScene(5);
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    Project& plan = scenePlan(helper, QStringLiteral("Morning"), 5);
+    Project& scene7 = scenePlan(helper, QStringLiteral("_"), 7);
+    Project& admins = scenePlan(helper, QStringLiteral("Admins"), 5);
+    admins.user = QStringLiteral("{Admin}");
+    ASSERT_TRUE(helper.commitEdits());
+
+    PictureMapService service;
+    EXPECT_FALSE(service.hasMap());
+    for (const Project* p : {&plan, &scene7, &admins}) {
+        maps::MapItem& item = service.map().map().maps.add();
+        item.project = p->guid();
+        item.width = 80;
+        item.height = 30;
+    }
+    EXPECT_TRUE(service.hasMap());
+
+    // Use mode as a normal user: the administrators' plan has no button.
+    userMgr().CurrentUserMode = 2;
+    bool clicked = false;
+    test::ModalDriver<maps::MapForm> use([&](maps::MapForm& form) {
+        EXPECT_FALSE(form.designMode());
+        ASSERT_TRUE(form.buttonOf(0));
+        ASSERT_TRUE(form.buttonOf(1));
+        EXPECT_EQ(form.buttonOf(1)->text(), QStringLiteral("场景7"));
+        EXPECT_FALSE(form.buttonOf(2));
+        QTest::mouseClick(form.buttonOf(0), Qt::LeftButton);
+        clicked = true;
+        form.accept();
+    });
+    service.showMap(c.plans.get(), &c.w);
+    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(magr->waitIdle(10000));
+    EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
+    EXPECT_EQ(helper.currentGuid(), plan.guid());
+    userMgr().CurrentUserMode = 0;
+
+    // Design mode shows all three and saves into the controller's folder on OK.
+    test::ModalDriver<maps::MapForm> design([&](maps::MapForm& form) {
+        EXPECT_TRUE(form.designMode());
+        EXPECT_TRUE(form.buttonOf(2));
+        EXPECT_EQ(form.planTree()->topLevelItemCount(), 3);
+        form.accept();
+    });
+    EXPECT_TRUE(service.setupMap(c.plans.get(), &c.w));
+    EXPECT_TRUE(QFileInfo::exists(maps::mapFileName(getDeviceConfigPath())));
+    service.reload();
+    EXPECT_EQ(service.map().map().maps.count(), 3);
+    EXPECT_TRUE(prompts.summary().filter(QStringLiteral("E:")).isEmpty())
+        << prompts.summary().join(u'|').toStdString();
 }
 
 }  // namespace

@@ -203,13 +203,7 @@ bool PanelArea::chooseLayout(const QString& name) {
 }
 
 void PanelArea::newLayout() {
-    PromptRequest r;
-    r.kind = PromptKind::Question;
-    r.text = mapText("SLayoutNewQuery");
-    r.buttons = int(PromptButton::Yes) | int(PromptButton::No);
-    r.defaultButton = PromptButton::No;
-    r.parent = this;
-    if (prompts().ask(r) != PromptButton::Yes)
+    if (!askYesNo(mapText("SLayoutNewQuery"), false, this))
         return;
     clearPanels();
     unsaved_ = true;
@@ -265,13 +259,7 @@ void PanelArea::addLayout() {
 void PanelArea::leaveUnsavedCheck() {
     if (!unsaved_)
         return;
-    PromptRequest r;
-    r.kind = PromptKind::Question;
-    r.text = mapText("SLayoutUnsavedQuery");
-    r.buttons = int(PromptButton::Yes) | int(PromptButton::No);
-    r.defaultButton = PromptButton::No;
-    r.parent = this;
-    if (prompts().ask(r) == PromptButton::Yes) {
+    if (askYesNo(mapText("SLayoutUnsavedQuery"), false, this)) {
         addLayout();
     } else {
         layouts_->joint().name = jointLayoutName();
@@ -285,13 +273,7 @@ void PanelArea::deleteLayout() {
     const QString name = layoutBox_->currentText();
     if (layoutBox_->currentIndex() < 0 || name.isEmpty())
         return;
-    PromptRequest r;
-    r.kind = PromptKind::Question;
-    r.text = mapText("SLayoutDeleteQuery");
-    r.buttons = int(PromptButton::Yes) | int(PromptButton::No);
-    r.defaultButton = PromptButton::No;
-    r.parent = this;
-    if (prompts().ask(r) != PromptButton::Yes)
+    if (!askYesNo(mapText("SLayoutDeleteQuery"), false, this))
         return;
     layouts_->deleteByName(name);
     writeFile();

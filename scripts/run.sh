@@ -54,10 +54,12 @@ matrix_log="$build_dir/run-matrix-emulator.log"
 codec_log="$build_dir/run-codec-emulator.log"
 
 # Two decoder cards on their own loopback addresses, on the codecs' web port. The controller
-# emulator passes the codec messages for slots 1 and 2 on to them.
+# emulator passes the codec messages for slots 1 and 2 on to them. An encoder card answers on
+# 127.0.0.13 for the encoder output whose channels are 17 to 20.
 codec_cards=(127.0.0.11 127.0.0.12)
-"$codec_emulator" --address "${codec_cards[0]}" --address "${codec_cards[1]}" --port 8088 \
-  >"$codec_log" 2>&1 &
+encoder_card=127.0.0.13
+"$codec_emulator" --address "${codec_cards[0]}" --address "${codec_cards[1]}" \
+  --encoder "$encoder_card" --port 8088 >"$codec_log" 2>&1 &
 codec_pid=$!
 
 # The emulator on loopback, on ports the system chooses; slot 5 holds a network decoder card
@@ -69,12 +71,16 @@ codec_pid=$!
 # right ones), the scene the sample plans recall.
 preview_card=127.0.0.21
 controller_state="$build_dir/run-controller.state"
-printf '%s\r\n' '[Wall1.Scene9]' 'Name=Rehearsal' 'Window1=1,1,0,0,0,1920,2160' \
-  'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
+# VX_CONTROLLER_KIND=2 makes it a controller of the later kind, whose main window offers the
+# encoder inputs form ("编码卡") for the encoder card.
+printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" '[Wall1.Scene9]' 'Name=Rehearsal' \
+  'Window1=1,1,0,0,0,1920,2160' 'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
 "$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --state "$controller_state" \
   --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
   --codec-forward "5=${codec_cards[0]}:8088" --preview-card "13=$preview_card" \
+  --encoder-card 17 --codec-forward "17=$encoder_card:8088" --codec-forward "18=$encoder_card:8088" \
+  --codec-forward "19=$encoder_card:8088" --codec-forward "20=$encoder_card:8088" \
   >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).

@@ -1,8 +1,10 @@
 #include "codecs/decoder_texts.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/date_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -37,12 +39,8 @@ constexpr CodeText kErrorTexts[] = {
     {1801, u"设置帧率不能高于输入帧率"},
 };
 
-constexpr CodeText kDeviceTypes[] = {
-    {100, u"拼接控制器解码卡"},   {101, u"拼控2代解码卡"},  {102, u"拼控2代265解码卡"},
-    {200, u"矩阵解码卡"},         {300, u"解码盒子"},       {1000, u"矩阵编码卡"},
-    {1100, u"编码盒子"},          {1200, u"拼控2代编码卡"}, {1300, u"拼控2代预监卡"},
-    {1400, u"拼控2代CVBS编码卡"},
-};
+// Device types with a name (texts "SCodecDevType<code>" of the box texts).
+constexpr int kDeviceTypes[] = {100, 101, 102, 200, 300, 1000, 1100, 1200, 1300, 1400};
 
 template <std::size_t N>
 const char16_t* find(const CodeText (&table)[N], int code) {
@@ -64,9 +62,9 @@ QString decoderErrorText(int code) {
 }
 
 QString decoderDeviceTypeText(int type) {
-    if (const char16_t* t = find(kDeviceTypes, type))
-        return QString::fromUtf16(t);
-    return QString::number(type);
+    if (std::find(std::begin(kDeviceTypes), std::end(kDeviceTypes), type) == std::end(kDeviceTypes))
+        return QString::number(type);
+    return boxText(QByteArray("SCodecDevType").append(QByteArray::number(type)).constData());
 }
 
 QString decoderProtocolName(int connectType) {

@@ -63,4 +63,11 @@ CodecState CodecState::withDefaults(const QString& address) {
     return s;
 }
 
+void CodecState::becomeEncoder() {
+    devType = 1200;
+    devId = QStringLiteral("ENC-") + ip.section(u'.', 3, 3);
+    for (auto& [key, params] : videoParams)
+        params[QStringLiteral("ImageSize")] = key.second == 0 ? 22 : 4;
+}
+
 }  // namespace vx::codecemu

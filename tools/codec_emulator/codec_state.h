@@ -58,6 +58,9 @@ struct CodecState {
 
     // A state with 45 log records and default stream, OSD and multicast settings.
     static CodecState withDefaults(const QString& ip);
+    // Makes it an encoder card of the wall controller: its device type, an "ENC-" id and
+    // picture sizes an encoder offers (1920*1080 on the main stream, D1 on the sub stream).
+    void becomeEncoder();
     // Starts a restart: silent for rebootSilenceMs from now.
     void restart();
     bool restarting() const;

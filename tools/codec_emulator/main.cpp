@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     parser.addOptions({
         {QStringLiteral("address"), QStringLiteral("Loopback address of one codec (repeatable)."),
          QStringLiteral("address")},
+        {QStringLiteral("encoder"),
+         QStringLiteral("Loopback address of one encoder card (repeatable)."),
+         QStringLiteral("address")},
         {QStringLiteral("port"), QStringLiteral("Web port (default 8088; 0: any free one)."),
          QStringLiteral("port"), QStringLiteral("8088")},
         {QStringLiteral("fault"),
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
     });
     parser.process(app);
     QList<QHostAddress> addresses;
-    for (const QString& a : parser.values(QStringLiteral("address"))) {
+    const QStringList encoders = parser.values(QStringLiteral("encoder"));
+    for (const QString& a : parser.values(QStringLiteral("address")) + encoders) {
         const QHostAddress h(a);
         if (h.isNull() || !h.isLoopback())
             return failWith(QStringLiteral("%1 is not a loopback address").arg(a));
@@ -125,7 +129,11 @@ int main(int argc, char** argv) {
         return failWith(emulator.error());
     emulator.setFaults(QString(), faults);
     for (const QString& a : emulator.addresses())
-        emulator.withState(a, [silence](vx::codecemu::CodecState& s) { s.rebootSilenceMs = silence; });
+        emulator.withState(a, [silence, encoder = encoders.contains(a)](vx::codecemu::CodecState& s) {
+            s.rebootSilenceMs = silence;
+            if (encoder)
+                s.becomeEncoder();
+        });
     vx::codecemu::FirmwareReceiver firmware;
     if (firmwarePort >= 0) {
         if (!firmware.listen(addresses, static_cast<quint16>(firmwarePort)))

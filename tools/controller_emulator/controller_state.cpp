@@ -135,4 +135,17 @@ bool addPreviewCard(ControllerState& state, const QString& item, QString* error)
     return true;
 }
 
+bool addEncoderOutput(ControllerState& state, const QString& item, QString* error) {
+    bool ok = false;
+    const int channel = item.toInt(&ok);
+    if (!ok || channel < 1 || channel > 253 || channel % 4 != 1) {
+        if (error)
+            *error = QStringLiteral("--encoder-card needs a first channel 1, 5, 9, ... 253: %1")
+                         .arg(item);
+        return false;
+    }
+    state.encoderOutputs.insert(channel);
+    return true;
+}
+
 }  // namespace vx::emu

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -126,6 +127,7 @@ struct PreviewCard {
 };
 inline constexpr int kPreviewCardCode = 21;
 inline constexpr int kPreviewCardSecondCode = 20;
+inline constexpr int kEncoderCardCode = 60;
 
 struct NetworkSettings {
     std::array<int, 4> ip = {192, 168, 1, 100};
@@ -164,6 +166,9 @@ struct ControllerState {
 
     std::vector<Card> cards;                  // slot i is cards[i - 1]
     std::map<int, PreviewCard> previewCards;  // by slot (odd numbers)
+    // Encoder card outputs by their first channel (1, 5, 9, ...): code 60 at position
+    // (channel + 1) / 2 of the codec card list; channels channel .. channel + 3 are theirs.
+    std::set<int> encoderOutputs;
     int signalVersion = 1;                    // moves on with every signal change
 
     // Hardware versions: the two main boards (read kinds 1 and 2); input and output cards
@@ -229,5 +234,7 @@ void takeCodecAddress(ControllerState& state, const QString& forward);
 // with that address, mask 255.255.255.0 and the address's .1 as gateway. False with a
 // message for anything else.
 bool addPreviewCard(ControllerState& state, const QString& item, QString* error);
+// An encoder output whose first channel is CHANNEL (1, 5, 9, ... up to 253).
+bool addEncoderOutput(ControllerState& state, const QString& item, QString* error);
 
 }  // namespace vx::emu

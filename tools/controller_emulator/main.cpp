@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
          QStringLiteral("A preview card streaming from ADDRESS in an odd slot of the codec card "
                         "list: SLOT=ADDRESS. May be given more than once."),
          QStringLiteral("card")},
+        {QStringLiteral("encoder-card"),
+         QStringLiteral("An encoder card output in the codec card list, by its first channel "
+                        "(1, 5, 9, ...). May be given more than once."),
+         QStringLiteral("channel")},
         {QStringLiteral("fault"),
          QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS|"
                         "burst:N|flood:N|stranger:MS|huge[/TIMES], WORD * for every word. "
@@ -149,6 +153,10 @@ int main(int argc, char** argv) {
 
     for (const QString& item : parser.values(QStringLiteral("preview-card"))) {
         if (!vx::emu::addPreviewCard(state, item, &error))
+            return failWith(error);
+    }
+    for (const QString& item : parser.values(QStringLiteral("encoder-card"))) {
+        if (!vx::emu::addEncoderOutput(state, item, &error))
             return failWith(error);
     }
 

@@ -41,6 +41,12 @@ std::vector<int> cardCodes(const ControllerState& state, bool decodersOnly) {
             codes[position - 1] = kPreviewCardCode;
             codes[position] = kPreviewCardSecondCode;
         }
+        for (int channel : state.encoderOutputs) {
+            const size_t position = size_t(channel + 1) / 2;
+            if (codes.size() < position)
+                codes.resize(position, 0);
+            codes[position - 1] = kEncoderCardCode;
+        }
     }
     return codes;
 }

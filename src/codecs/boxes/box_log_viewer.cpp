@@ -257,8 +257,7 @@ QDateTime BoxLogViewer::bound(const QCheckBox* on, const QDateTimeEdit* edit) co
 }
 
 void BoxLogViewer::updateLabel() {
-    lblCurrPageNum->setText(boxText("SBoxLogPage") +
-                            QStringLiteral("：%1/%2 (%3)").arg(page_).arg(pageCount_).arg(recordCount_));
+    lblCurrPageNum->setText(boxText("SBoxLogPageOf", {page_, pageCount_, recordCount_}));
 }
 
 void BoxLogViewer::load() {

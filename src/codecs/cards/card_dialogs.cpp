@@ -1,6 +1,7 @@
 #include "codecs/cards/card_dialogs.h"
 
 #include "codecs/boxes/box_settings_dlg.h"
+#include "codecs/boxes/encoder_relation_form.h"
 #include "codecs/boxes/stream_dialogs.h"
 #include "codecs/accounts/box_user_form.h"
 
@@ -42,6 +43,20 @@ std::optional<bool> CodecCardDialogs::encoderUsers(const QString& ip, int) {
     std::tie(options.superUser, options.superPass) = boxAccount();
     BoxUserForm form(options, parent_);
     form.exec();
+    return true;
+}
+
+std::optional<bool> CodecCardDialogs::encoderRelation(bool deviceType3, bool useHttp) {
+    if (!controller || !relationInputs)
+        return std::nullopt;
+    ControllerEncoderLink link(*controller);
+    EncoderRelationOptions options;
+    options.kind3 = deviceType3;
+    options.useHttp = useHttp;
+    options.env = env_;
+    if (boxAccount)
+        options.openUsers = [this](const QString& ip, int channel) { encoderUsers(ip, channel); };
+    showEncoderRelationForm(link, relationInputs(), std::move(options), parent_);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The card dialogs of this build: the preview preference, the card network settings, the codec
-// settings dialog and the encoder's video stream and on-screen text dialogs open; the account
-// and encoder relation dialogs are not part of it yet and answer nothing, so the caller says
-// "not available".
+// settings dialog, the encoder's video stream, on-screen text and account dialogs, and the
+// encoder inputs form ("视频源选择") once the controller and the input list are given.
 
 #include "codecs/boxes/box_worker.h"
+#include "codecs/boxes/encoder_relation.h"
 #include "codecs/cards/decoder_card_actions.h"
 
 #include <functional>
@@ -21,6 +21,10 @@ public:
 
     // The console's account for boxes (user, password).
     std::function<std::pair<QString, QString>()> boxAccount;
+    // The encoder inputs form reads and routes through this controller link, and lists
+    // these inputs.
+    ControllerChannel* controller = nullptr;
+    std::function<QList<RelationInput>()> relationInputs;
 
     bool editChannelPrefer(QStringList& lines) override;
     bool editCardNetwork(QByteArray& record, bool extended) override;
@@ -29,7 +33,7 @@ public:
     std::optional<bool> encoderUsers(const QString& ip, int channel) override;
     std::optional<bool> encoderVideo(const QString& ip, int index) override;
     std::optional<bool> encoderOsd(const QString& ip, int osdChannel, int index) override;
-    std::optional<bool> encoderRelation(bool, bool) override { return std::nullopt; }
+    std::optional<bool> encoderRelation(bool deviceType3, bool useHttp) override;
 
 private:
     QWidget* parent_;

@@ -13,6 +13,7 @@
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/wall_groups.h"
 #include "main/context/main_context.h"
@@ -84,6 +85,21 @@ WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
     dialogs_->boxAccount = [&window] {
         const EncDecAccount a = ensureEncDecAccount(window.context().config());
         return std::make_pair(a.user, a.password);
+    };
+    dialogs_->controller = &magr;
+    dialogs_->relationInputs = [&window] {
+        // The inputs of the controller-input tree, in its order.
+        QList<codecs::RelationInput> inputs;
+        for (const auto& e : window.context().channels().channels()) {
+            if (e->isPlaceholder() || !e->hasNode())
+                continue;
+            codecs::RelationInput in{e->channel, e->subChannel, int(e->signalType),
+                                     e->getDisplayName(), {}};
+            for (const auto& crop : e->subWins)
+                in.crops << crop->caption;
+            inputs << in;
+        }
+        return inputs;
     };
     host_ = std::make_unique<Host>(window, magr, *dialogs_);
     actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *worker, *host_);

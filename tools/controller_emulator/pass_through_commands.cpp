@@ -6,6 +6,7 @@
 #include "controller_emulator/reply_text.h"
 
 #include <QJsonArray>
+#include <iterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -39,7 +40,11 @@ Reply passThrough(ControllerState& state, const Request& r) {
     if (!v || r.fields.size() != 3)
         return refuse();
     const Card* c = state.card((*v)[0]);
-    if (!c || c->type == 0)
+    // The channels of an encoder output answer for its card too.
+    const auto encoder = state.encoderOutputs.upper_bound((*v)[0]);
+    const bool encoderChannel =
+        encoder != state.encoderOutputs.begin() && (*v)[0] - *std::prev(encoder) < 4;
+    if ((!c || c->type == 0) && !encoderChannel)
         return refuse();
     const QJsonDocument message =
         QJsonDocument::fromJson(QByteArray::fromBase64(r.fields[2].toLatin1()));

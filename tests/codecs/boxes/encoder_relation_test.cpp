@@ -236,12 +236,19 @@ TEST_F(EncoderRelationTest, SettingsDialogsOpenForTheCardOrSayItsAddressIsMissin
     EXPECT_TRUE(titles[0].endsWith(QStringLiteral("[127.0.0.21]"))) << titles[0].toStdString();
     EXPECT_TRUE(shown.isEmpty());
 
-    // The card of the second output (channel 9) answers with an error: no address, no dialog.
+    // The second output (channel 9, no input card in that slot) is reached through its own
+    // channel.
+    f->showOutput(1);
+    titles.clear();
+    f->openVideo();
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_TRUE(titles[0].endsWith(QStringLiteral("[127.0.0.29]"))) << titles[0].toStdString();
+
+    // Its card answers with an error: no address, no dialog.
     codecemu::CodecFaults broken;
     broken.errorCode = 1200;
     emu().setFaults(QStringLiteral("127.0.0.29"), broken);
     opened.clear();
-    f->showOutput(1);
     f->openVideo();
     f->openNetwork();
     EXPECT_TRUE(opened.isEmpty());

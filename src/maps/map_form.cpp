@@ -112,13 +112,14 @@ void DesignButton::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void DesignButton::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* del = menu.addAction(mapText("SMapDeleteButton"));
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* del = menu->addAction(mapText("SMapDeleteButton"));
     del->setObjectName(QStringLiteral("mniDeleteButton"));
     const int index = itemIndex_;
     MapForm* form = form_;
     connect(del, &QAction::triggered, form, [form, index] { form->deleteButton(index); });
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 // --- The dialog --------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -218,7 +219,8 @@ void MapForm::buildControls() {
     connect(list_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { showRowButton(list_->indexOfTopLevelItem(item)); });
     bl->addWidget(list_);
-    auto* listButtons = new QHBoxLayout;
+    // Two to a row: the 269-pixel panel leaves longer translations room.
+    auto* listButtons = new QGridLayout;
     deleteButton_ = new QPushButton(buttonGroup_);
     deleteButton_->setObjectName(QStringLiteral("btnDelete"));
     connect(deleteButton_, &QPushButton::clicked, this, &MapForm::deleteSelectedButtons);
@@ -234,9 +236,9 @@ void MapForm::buildControls() {
     clearButton_ = new QPushButton(buttonGroup_);
     clearButton_->setObjectName(QStringLiteral("btnClear"));
     connect(clearButton_, &QPushButton::clicked, this, &MapForm::clearPicture);
-    listButtons->addWidget(deleteButton_);
-    listButtons->addWidget(chooseButton_);
-    listButtons->addWidget(clearButton_);
+    listButtons->addWidget(deleteButton_, 0, 0);
+    listButtons->addWidget(chooseButton_, 0, 1);
+    listButtons->addWidget(clearButton_, 1, 0);
     bl->addLayout(listButtons);
     side->addWidget(buttonGroup_, 1);
 

@@ -98,6 +98,9 @@ SoapServer::SoapServer(QObject* parent) : QObject(parent) {
 }
 
 SoapServer::~SoapServer() {
+    // The server thread stops taking requests while http_ is still there: a request handled
+    // during the reset would find it gone.
+    http_->stop();
     http_.reset();  // the thread ends before the service goes
 }
 
@@ -151,6 +154,7 @@ WebControlServer::WebControlServer(QObject* parent) : QObject(parent) {
 }
 
 WebControlServer::~WebControlServer() {
+    http_->stop();  // no request is handled while http_ is reset
     http_.reset();
 }
 

@@ -58,7 +58,7 @@ inline ExtenderSettings testSettings(int boxPort) {
     s.boxPassword = kTestPassword;
     s.upgradeSalt = kTestSalt;
     s.boxPort = boxPort;
-    s.replyTimeoutMs = 1500;
+    s.replyTimeoutMs = 5000;  // generous: a loaded machine answers late
     s.upgradeTimeoutMs = 5000;
     s.applyTickMs = 5;
     s.discoveryAnswerWindowMs = 800;

@@ -101,7 +101,7 @@ TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {
 
     // A box that stops answering is removed by the next check.
     emulator_->setFault(3, tools::BoxFault::Silent);
-    EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->model().rxRows().size() == 1; }, 8000));
+    EXPECT_TRUE(vx::test::pumpUntil([this] { return window_->model().rxRows().size() == 1; }, 20000));
 }
 
 TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {

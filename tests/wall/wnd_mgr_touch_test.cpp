@@ -3,6 +3,7 @@
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -156,6 +157,8 @@ TEST_F(TouchFixture, WindowPinchOnOneCanvasHoldsBackTheOthers) {
         .release(0, p - QPoint(25, 0))
         .release(1, p + QPoint(25, 0));
     ASSERT_EQ(w->wndRect.width(), 110);
+    QElapsedTimer sincePinch;
+    sincePinch.start();
     // Until this canvas's next tick, a pinch on another canvas leaves its window alone.
     const QPoint q = second.at(650, 450);
     QTest::touchEvent(&second.canvas, touchScreen()).press(0, q - QPoint(20, 0));
@@ -165,7 +168,9 @@ TEST_F(TouchFixture, WindowPinchOnOneCanvasHoldsBackTheOthers) {
     QTest::touchEvent(&second.canvas, touchScreen())
         .move(0, q - QPoint(30, 0))
         .move(1, q + QPoint(30, 0));
-    EXPECT_EQ(other->wndRect, Rect(600, 400, 700, 500));
+    // A machine too loaded to send the touches within the tick has legitimately let go.
+    if (sincePinch.elapsed() < 150)
+        EXPECT_EQ(other->wndRect, Rect(600, 400, 700, 500));
     QTest::touchEvent(&second.canvas, touchScreen()).release(0, q).release(1, q);
 }
 

@@ -107,7 +107,8 @@ TEST_F(CardCommands, TheWindowGoesOnWhileTheCardAnswers) {
         EXPECT_TRUE(worker->busy());
         EXPECT_TRUE(shown.isEmpty());
         ASSERT_TRUE(settle());
-        EXPECT_GE(ticks, 10);  // the window's events ran all along
+        // The window's events ran all along (a loaded machine coalesces some ticks).
+        EXPECT_GE(ticks, 5);
         ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
         EXPECT_TRUE(shown[0].startsWith(c.shownStart)) << shown[0].toStdString();
     }

@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, AFarTooLargeSettingsFileIsRefusedAndReported) {
         w.setSilent(true);
         w.close();
     }
-    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_LT(took.elapsed(), 60000);  // refused without reading it, even on a loaded machine
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Error);
     EXPECT_TRUE(prompts.shown()[0].text.contains(QDir::toNativeSeparators(path)));

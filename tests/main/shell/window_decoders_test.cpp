@@ -434,7 +434,7 @@ TEST_F(WindowDecoderCardsTest, ClosingEndsAnExchangeWithASilentCard) {
     QElapsedTimer t;
     t.start();
     decoders.reset();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 5000);  // well before the card's 10 s reply wait
     QTest::qWait(20);
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -288,7 +288,24 @@ smtp_log="$build_dir/run-smtp-fake.log"
 python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
 smtp_pid=$!
 
+# The console that a console started in its place (after a restore or a sync), by the
+# VX_RESTART_AFTER_PID it was given; none when it did not restart.
+restarted_console() {
+  local found
+  found=$(grep -lzx "VX_RESTART_AFTER_PID=$1" /proc/[0-9]*/environ 2>/dev/null | head -n1 || true)
+  found=${found#/proc/}
+  echo "${found%/environ}"
+}
+
 status=0
 # The controller search broadcasts to the emulator's loopback address only.
-VX_BROADCAST_ADDRESS=127.0.0.1 "$console" --data-root "$data_root" "$@" || status=$?
+VX_BROADCAST_ADDRESS=127.0.0.1 "$console" --data-root "$data_root" "$@" &
+console_pid=$!
+wait "$console_pid" || status=$?
+# A restarted console keeps the emulators until it ends too.
+while next=$(restarted_console "$console_pid") && [ -n "$next" ]; do
+  console_pid=$next
+  while kill -0 "$console_pid" 2>/dev/null; do sleep 1; done
+  status=0
+done
 exit "$status"

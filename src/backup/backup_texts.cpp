@@ -16,6 +16,15 @@ constexpr BackupText kTexts[] = {
     {"SBakCaptionRestore", u"数据恢复", "Restore"},
     {"SBakCaptionBackup", u"数据备份", "Backup"},
     {"SBakFileFilter", u"备份文件(*.daved)", "Backup files (*.daved)"},
+    // The backup and restore commands' messages.
+    {"SBackupOk", u"数据备份成功！", "The backup is done."},
+    {"SBackupFailed", u"数据备份失败！", "The backup failed."},
+    {"SBackupInvalid", u"备份文件无效！", "This is no backup file."},
+    {"SRestoreConfirm", u"恢复数据将导致当前的配置丢失，请注意备份。是否继续恢复？",
+     "Restoring replaces the current configuration; back it up first if it is needed. Restore now?"},
+    {"SRestoreFailed", u"数据恢复失败！", "The restore failed."},
+    {"SRestoreOk", u"数据恢复成功，程序将自动重新启动！",
+     "The data is restored; the program restarts now."},
     // Data sync windows.
     {"SSyncCaption", u"数据同步", "Data sync"},
     {"SSync2Caption", u"高级数据同步", "Advanced data sync"},

@@ -22,7 +22,7 @@ DataSync2Form::DataSync2Form(Sync2Hooks hooks, bool groupMode, const QString& re
     client_ = new HttpSyncClient(this);
     server_->secret = hooks_.secret;
     server_->packagePath = packagePath();
-    server_->onLog = [this](const QString& l) { appendLog(l); };
+    server_->onLog = [this](const QString& l) { appendLog(syncLogLine(l)); };
     client_->secret = hooks_.secret;
     connect(client_, &HttpSyncClient::finished, this, &DataSync2Form::onFetched);
 

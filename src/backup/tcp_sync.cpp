@@ -145,7 +145,7 @@ private:
             state_ = State::Ok;
             return;
         case State::Ok:
-            server_.log(text(line == "-ok" ? "SSyncSent" : "SSyncSendFailed").arg(peer_));
+            server_.log(textf(line == "-ok" ? "SSyncSent" : "SSyncSendFailed", {peer_}));
             return restart();
         }
     }

@@ -1,3 +1,4 @@
+#include "backup/data_sync2_form.h"
 #include "backup/http_sync.h"
 #include "backup/package.h"
 #include "backup/sync_auth.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,19 @@ TEST_F(HttpSyncTest, ServesThePackageOnlyToACallerWithTheSecret) {
     EXPECT_EQ(statusOf(QStringLiteral("/syncfile?file=x"),
                        {{"X-Sync-Time", old}, {"X-Sync-Nonce", n2}, {"X-Sync-Auth", syncMac(QStringLiteral("k"), "get", old, n2)}}),
               403);
+}
+
+TEST_F(HttpSyncTest, WindowLogLinesCarryTheTime) {
+    Sync2Hooks hooks;
+    hooks.secret = QStringLiteral("k");
+    hooks.folders.deviceBackup = tmp_.path();
+    hooks.folders.deviceRestore = tmp_.path();
+    DataSync2Form form(hooks, false, QString());
+    ASSERT_TRUE(form.server().listen(QStringLiteral("127.0.0.1"), 0));
+    const QStringList lines = form.memoLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(u'[')) << line.toStdString();
 }
 
 TEST_F(HttpSyncTest, UnreachableServerFails) {

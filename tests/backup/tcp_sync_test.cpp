@@ -68,7 +68,9 @@ TEST_F(TcpSyncTest, FetchesTheOfferedPackageWithTheSharedSecret) {
     QFile f(target_);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(100000, 'p'));
-    EXPECT_TRUE(test::pumpUntil([&] { return serverLog_.join(u'\n').contains(u"传输数据文件成功"); }));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return serverLog_.join(u'\n').contains(u"127.0.0.1: 传输数据文件成功"); }));
+    EXPECT_FALSE(serverLog_.join(u'\n').contains(u"%s")) << serverLog_.join(u'\n').toStdString();
 }
 
 TEST_F(TcpSyncTest, RefusesWithoutTheSameSecret) {

@@ -301,6 +301,8 @@ status=0
 # The controller search broadcasts to the emulator's loopback address only.
 VX_BROADCAST_ADDRESS=127.0.0.1 "$console" --data-root "$data_root" "$@" &
 console_pid=$!
+# (A console started in the background does not get the terminal's Ctrl-C.)
+trap 'kill "$console_pid" 2>/dev/null || true; exit 130' INT TERM
 wait "$console_pid" || status=$?
 # A restarted console keeps the emulators until it ends too.
 while next=$(restarted_console "$console_pid") && [ -n "$next" ]; do

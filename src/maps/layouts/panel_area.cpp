@@ -163,6 +163,19 @@ void PanelArea::clearPanels() {
     drawState_ = DrawState::Idle;
 }
 
+void PanelArea::removePanel(DesignPanel* panel) {
+    const auto it = std::find(panels_.begin(), panels_.end(), panel);
+    if (it == panels_.end())
+        return;
+    panels_.erase(it);
+    if (drawing_ == panel) {
+        drawing_ = nullptr;
+        drawState_ = DrawState::Idle;
+    }
+    panel->hide();
+    panel->deleteLater();
+}
+
 void PanelArea::showItems(const NamedLayout& layout) {
     for (const PanelLayoutItem& item : layout.items)
         createPanel(item.rect(), false);

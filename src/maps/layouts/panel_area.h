@@ -67,6 +67,8 @@ public:
     void drawTo(QPoint point);
     void endDraw();
 
+    // Takes one panel out of the area and frees it (its live video closed by the caller).
+    void removePanel(DesignPanel* panel);
     // Selects the panel of that ItemIndex (red border), the others green.
     void selectPanel(int itemIndex);
 

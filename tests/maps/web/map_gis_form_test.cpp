@@ -1,0 +1,308 @@
+// The live-view map window: cameras and markers from the placement file, the hooks and the
+// poll, live video through the camera plug-ins into small and arranged panels, and closing.
+#include "maps/web/map_gis_form.h"
+
+#include "foundation/plugins/plugin_interfaces.h"
+#include "maps/layouts/design_panel.h"
+#include "maps/layouts/panel_area.h"
+#include "maps/web/camera_placements.h"
+#include "maps/web/fake_map_page.h"
+#include "maps/web/map_poller.h"
+#include "maps/web/map_status_bar.h"
+#include "maps/web/stub_map_page.h"
+#include "testsupport/event_wait.h"
+#include "testsupport/recording_prompts.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QMenu>
+#include <QRegularExpression>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vx;
+using namespace vx::maps;
+using vx::maps::fakes::FakeMapPage;
+
+// A camera player that records what it was told; login and start answer as set.
+class GisFakePlayer final : public IxDevice {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    std::int32_t ptzUp(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzDown(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzLeft(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzRight(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzUpLeft(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzDownLeft(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzUpRight(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzDownRight(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t ptzStop() override { return 0; }
+    std::int32_t zoomIn(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t zoomOut(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t focusFar(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t focusNear(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t irisOpen(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t irisClose(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t stopLens(std::int32_t) override { return 0; }
+    std::int32_t getMinSpeed() override { return 1; }
+    std::int32_t getMaxSpeed() override { return 7; }
+    const char16_t* getIP() override { return ip.c_str(); }
+    void setIP(const char16_t* a) override { ip = a; }
+    const char16_t* getPort() override { return port.c_str(); }
+    void setPort(const char16_t* p) override { port = p; }
+    void setUserName(const char16_t* u) override { user = u; }
+    void setPassword(const char16_t* p) override { password = p; }
+    std::int32_t getChannel() override { return channel; }
+    void setChannel(std::int32_t c) override { channel = c; }
+    std::int32_t getLoginHandle() override { return handle; }
+    void setLoginHandle(std::int32_t h) override { handle = h; }
+    std::uintptr_t getPlayWindow() override { return window; }
+    void setPlayWindow(std::uintptr_t w) override { window = w; }
+    std::int32_t login() override { return loginAnswer; }
+    std::int32_t startPlay() override { return playing = startAnswer >= 0, startAnswer; }
+    std::int32_t stopPlay() override { playing = false; return 0; }
+    std::int32_t checkPTZ() override { return 0; }
+    void setCaptureMode(std::int32_t) override {}
+    bool capture(const char16_t*) override { return false; }
+
+    std::u16string ip, port, user, password;
+    std::int32_t channel = -1, handle = -1, loginAnswer = 5, startAnswer = 0;
+    std::uintptr_t window = 0;
+    bool playing = false;
+};
+
+class GisFakePlugin final : public IxPlugin {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    bool initialize() override { return initialized = true; }
+    const char16_t* getName() override { return u"HKNetSDK"; }
+    IxDevice* createPlayer() override {
+        players.push_back(std::make_unique<GisFakePlayer>());
+        players.back()->loginAnswer = loginAnswer;
+        players.back()->startAnswer = startAnswer;
+        return players.back().get();
+    }
+    void removePlayer(IxDevice* p) override {
+        std::erase_if(players, [p](const auto& x) { return x.get() == p; });
+    }
+    void deletePlayer(std::int32_t i) override {
+        if (i >= 0 && i < playerCount())
+            players.erase(players.begin() + i);
+    }
+    std::int32_t playerCount() override { return std::int32_t(players.size()); }
+    IxDevice* getPlayer(std::int32_t i) override {
+        return i >= 0 && i < playerCount() ? players[std::size_t(i)].get() : nullptr;
+    }
+    bool isInitialized() override { return initialized; }
+    IxAlarmHost* createAlarmHost() override { return nullptr; }
+    std::int32_t alarmHostCount() override { return 0; }
+    IxAlarmHost* getAlarmHost(std::int32_t) override { return nullptr; }
+
+    bool initialized = false;
+    std::int32_t loginAnswer = 5, startAnswer = 0;
+    std::vector<std::unique_ptr<GisFakePlayer>> players;
+};
+
+class GisFakePlugins final : public IxPluginsSrv {
+public:
+    std::int32_t addRef() override { return 1; }
+    std::int32_t release() override { return 1; }
+    void* queryInterface(const char*) override { return nullptr; }
+    std::int32_t addPlugin(IxPlugin*, void*) override { return -1; }
+    std::int32_t removePlugin(const char16_t*) override { return 0; }
+    std::int32_t releasePlugin(std::int32_t) override { return 0; }
+    IxPlugin* findPlugin(const char16_t* name) override {
+        return std::u16string(name) == u"HKNetSDK" ? &plugin : nullptr;
+    }
+    IxPlugin* getPlugin(std::int32_t i) override { return i == 0 ? &plugin : nullptr; }
+    std::int32_t count() override { return 1; }
+    GisFakePlugin plugin;
+};
+
+
+struct LiveView : ::testing::Test {
+    vx::test::TempDataRoot root;
+    std::shared_ptr<vx::test::RecordingPrompts> prompts = std::make_shared<vx::test::RecordingPrompts>();
+    std::shared_ptr<PromptService> previous;
+    GisFakePlugins plugins;
+    FakeMapPage* page = nullptr;
+    std::unique_ptr<MapGisForm> form;
+
+    void SetUp() override {
+        previous = setPromptService(prompts);
+        root.write(QStringLiteral("WebGIS/baiduMap.dat"), stubMapPageTemplate());
+        ASSERT_TRUE(writeCameraPlacements(
+            {{QStringLiteral("10.0.0.1"), QStringLiteral("东门"), QStringLiteral("116.4"),
+              QStringLiteral("39.9"), QStringLiteral("HKNetSDK"), QStringLiteral("8000"),
+              QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("百度"), QString()},
+             {QStringLiteral("10.0.0.2"), QStringLiteral("东门"), QStringLiteral("116.5"),
+              QStringLiteral("39.8"), QStringLiteral("HKNetSDK"), {}, {}, {}, {}, {}},
+             {QStringLiteral("10.0.0.3"), QStringLiteral("西门"), QStringLiteral("116.6"),
+              QStringLiteral("39.7"), QStringLiteral("DHNetSDK"), {}, {}, {}, {}, {}}}));
+    }
+    void TearDown() override {
+        form.reset();
+        setPromptService(previous);
+    }
+    void open(bool locPlay = true) {
+        MapGisForm::Context c;
+        c.plugins = &plugins;
+        c.supportLocPlay = locPlay;
+        c.pageFactory = fakes::fakeMapPageFactory(&page);
+        form = std::make_unique<MapGisForm>(c);
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return form->hooked(); }, 10000));
+    }
+    GisFakePlayer* player(int i) { return plugins.plugin.players.at(std::size_t(i)).get(); }
+};
+
+
+TEST_F(LiveView, MarkersOfEveryCameraLastFirstAndHooksOnlyWithAllFourElements) {
+    open();
+    ASSERT_EQ(form->cameras().size(), 3);
+    EXPECT_EQ(form->cameras()[0].channel, 1);
+    EXPECT_EQ(form->cameras()[2].channel, 0);
+    const QString page0 = QString::fromUtf8(page->pages.at(0));
+    const qsizetype west = page0.indexOf(QStringLiteral("\"西门\""));
+    const qsizetype east = page0.indexOf(QStringLiteral("addMarker(116.4"));
+    EXPECT_TRUE(west > 0 && east > west);
+    EXPECT_TRUE(page0.contains(QStringLiteral("showSet=false")));
+    EXPECT_NE(form->poller(), nullptr);
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("地图加载完毕！"));
+
+    // A page without "ondragging": loaded, but no hooks and no poll.
+    MapGisForm::Context c;
+    c.pageFactory = [](QWidget* parent) -> MapPageHost* {
+        auto* p = new FakeMapPage(parent);
+        p->hooked = {QStringLiteral("clickedmarkName"), QStringLiteral("ondragstart"), QStringLiteral("ondragend")};
+        return p;
+    };
+    MapGisForm partial(c);
+    vx::test::pumpUntil([&] { return partial.statusBar()->panel(3) == QStringLiteral("地图加载完毕！"); }, 10000);
+    EXPECT_FALSE(partial.hooked());
+    EXPECT_EQ(partial.poller(), nullptr);
+}
+
+TEST_F(LiveView, PollShowsPointerAndMarkerAndStopsWhenHidden) {
+    open();
+    form->showPageValues({{QStringLiteral("jingdutemp"), QStringLiteral("1")},
+                          {QStringLiteral("weidutemp"), QStringLiteral("2")},
+                          {QStringLiteral("clickedmarkName"), QString()},
+                          {QStringLiteral("jingdu"), QStringLiteral("3")},
+                          {QStringLiteral("weidu"), QStringLiteral("4")}});
+    EXPECT_EQ(form->statusBar()->panel(1), QStringLiteral("当前：经度(lng)：1  纬度(lat)：2"));
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("地图加载完毕！"));
+    form->showPageValues({{QStringLiteral("clickedmarkName"), QStringLiteral("东门")},
+                          {QStringLiteral("jingdu"), QStringLiteral("3")},
+                          {QStringLiteral("weidu"), QStringLiteral("4")}});
+    EXPECT_EQ(form->statusBar()->panel(2), QStringLiteral("东门"));
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("点击：经度(lng)：3  纬度(lat)：4"));
+    form->show();
+    EXPECT_TRUE(form->poller()->timerActive());
+    form->hide();
+    EXPECT_FALSE(form->poller()->timerActive());
+
+    // Page errors: every one logged, one box.
+    Q_EMIT page->pageError(QStringLiteral("e1"));
+    Q_EMIT page->pageError(QStringLiteral("e2"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("地图页面出错：e1")});
+    EXPECT_TRUE(form->logText().contains(QStringLiteral("地图页面出错：e2")));
+}
+
+TEST_F(LiveView, MarkerClickOpensASmallPanelAtTheMarkerPlayingTheFirstCameraOfThatName) {
+    open();
+    form->markerClicked(QStringLiteral("东门"), QPoint(10, 20));
+    // The log shows the name and the pointer's position on lines of their own.
+    const QStringList lines = form->logText().split(QRegularExpression(QStringLiteral("[\r\n\x2029]")));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[lines.size() - 3].endsWith(QStringLiteral(" 点击标注：东门")));
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral(" X: 10"));
+    EXPECT_EQ(lines.last(), QStringLiteral(" Y: 20"));
+    EXPECT_EQ(form->markerMenu()->actions().last()->text(), QStringLiteral("查看摆放点“东门”直播图像"));
+    form->markerMenu()->hide();
+    page->pixelText = QStringLiteral("120,250");
+    form->openSmallPanel();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return form->smallPanels().size() == 1; }, 10000));
+    ASSERT_EQ(page->pixelAsked.size(), 1);
+    EXPECT_EQ(page->pixelAsked[0], std::make_pair(116.4, 39.9));
+    DesignPanel* small = form->smallPanels()[0];
+    EXPECT_EQ(small->pos(), page->widget()->mapTo(form.get(), QPoint(120, 250)));
+    EXPECT_EQ(small->size(), QSize(100, 80));
+    ASSERT_EQ(plugins.plugin.players.size(), 1u);
+    EXPECT_EQ(player(0)->ip, u"10.0.0.1");
+    EXPECT_EQ(player(0)->port, u"8000");
+    EXPECT_EQ(player(0)->channel, 1);
+    EXPECT_TRUE(player(0)->playing);
+    EXPECT_EQ(player(0)->window, std::uintptr_t(small->videoSurface()->winId()));
+    EXPECT_EQ(small->placementName, QStringLiteral("东门"));
+    EXPECT_EQ(form->cameras()[0].loginHandle, 5);
+
+    // Dragging the map moves the panel with its marker.
+    page->pixelText = QStringLiteral("200,100");
+    form->followMap(QStringLiteral("OnDragging ::: "));
+    EXPECT_TRUE(vx::test::pumpUntil(
+        [&] { return small->pos() == page->widget()->mapTo(form.get(), QPoint(200, 100)); }, 10000));
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("OnDragging ::: "));
+
+    // "0,250" puts the panel at the pointer instead; a failing login removes panel and player.
+    plugins.plugin.loginAnswer = -1;
+    page->pixelText = QStringLiteral("0,250");
+    form->openSmallPanel();
+    vx::test::pumpUntil([&] { return prompts->requests.size() == 1; }, 10000);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("登录设备失败!")});
+    EXPECT_EQ(form->smallPanels().size(), 1u);
+    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+
+    // "关闭窗口" on the small panel stops its player and frees it.
+    form->closePanel(small);
+    EXPECT_TRUE(form->smallPanels().empty());
+    EXPECT_TRUE(plugins.plugin.players.empty());
+}
+
+TEST_F(LiveView, PanelAreaTakesTheFreePanelOrAsksForTheSelectedOne) {
+    open();
+    const std::vector<DesignPanel*>& panels = form->panelArea()->panels();
+    ASSERT_FALSE(panels.empty());
+    form->openRealPlayInPanel(QStringLiteral("nobody"));
+    EXPECT_TRUE(plugins.plugin.players.empty());
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    EXPECT_EQ(panels[0]->placementName, QStringLiteral("东门"));
+    form->openRealPlayInPanel(QStringLiteral("西门"));
+    // "西门" is a Dahua camera and there is no such plug-in: said in the log, nothing plays.
+    EXPECT_TRUE(form->logText().contains(QStringLiteral("DHNetSDK")));
+    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+
+    form->panelArea()->selectPanel(0);
+    prompts->answers = {PromptButton::Yes};
+    form->openRealPlayInPanel(QStringLiteral("东门"));  // the same placement: nothing changes
+    EXPECT_EQ(prompts->requests.size(), 1u);
+    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+    prompts->answers = {PromptButton::No};
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+
+    form->closePreview(panels[0]);
+    EXPECT_TRUE(panels[0]->placementName.isEmpty());
+    EXPECT_TRUE(plugins.plugin.players.empty());
+}
+
+TEST_F(LiveView, ClosingStopsEveryPlayerAndTheEditionFlagGuardsPlaying) {
+    open();
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    page->pixelText = QStringLiteral("50,60");
+    form->markerClicked(QStringLiteral("东门"), QPoint(1, 1));
+    form->markerMenu()->hide();
+    form->openSmallPanel();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return plugins.plugin.players.size() == 2; }, 10000));
+    form.reset();
+    EXPECT_TRUE(plugins.plugin.players.empty());
+
+    open(false);
+    form->openRealPlayInPanel(QStringLiteral("东门"));
+    EXPECT_TRUE(plugins.plugin.players.empty());
+    EXPECT_TRUE(form->logText().contains(QStringLiteral("当前版本不支持本地直播。")));
+}

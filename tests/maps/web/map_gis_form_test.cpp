@@ -2,7 +2,7 @@
 // poll, live video through the camera plug-ins into small and arranged panels, and closing.
 #include "maps/web/map_gis_form.h"
 
-#include "foundation/plugins/plugin_interfaces.h"
+#include "codecs/localvideo/fake_camera_plugin.h"
 #include "maps/layouts/design_panel.h"
 #include "maps/layouts/panel_area.h"
 #include "maps/web/camera_placements.h"
@@ -25,111 +25,16 @@ using namespace vx;
 using namespace vx::maps;
 using vx::maps::fakes::FakeMapPage;
 
-// A camera player that records what it was told; login and start answer as set.
-class GisFakePlayer final : public IxDevice {
-public:
-    std::int32_t addRef() override { return 1; }
-    std::int32_t release() override { return 1; }
-    void* queryInterface(const char*) override { return nullptr; }
-    std::int32_t ptzUp(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzDown(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzLeft(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzRight(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzUpLeft(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzDownLeft(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzUpRight(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzDownRight(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t ptzStop() override { return 0; }
-    std::int32_t zoomIn(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t zoomOut(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t focusFar(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t focusNear(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t irisOpen(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t irisClose(std::int32_t, std::int32_t) override { return 0; }
-    std::int32_t stopLens(std::int32_t) override { return 0; }
-    std::int32_t getMinSpeed() override { return 1; }
-    std::int32_t getMaxSpeed() override { return 7; }
-    const char16_t* getIP() override { return ip.c_str(); }
-    void setIP(const char16_t* a) override { ip = a; }
-    const char16_t* getPort() override { return port.c_str(); }
-    void setPort(const char16_t* p) override { port = p; }
-    void setUserName(const char16_t* u) override { user = u; }
-    void setPassword(const char16_t* p) override { password = p; }
-    std::int32_t getChannel() override { return channel; }
-    void setChannel(std::int32_t c) override { channel = c; }
-    std::int32_t getLoginHandle() override { return handle; }
-    void setLoginHandle(std::int32_t h) override { handle = h; }
-    std::uintptr_t getPlayWindow() override { return window; }
-    void setPlayWindow(std::uintptr_t w) override { window = w; }
-    std::int32_t login() override { return loginAnswer; }
-    std::int32_t startPlay() override { return playing = startAnswer >= 0, startAnswer; }
-    std::int32_t stopPlay() override { playing = false; return 0; }
-    std::int32_t checkPTZ() override { return 0; }
-    void setCaptureMode(std::int32_t) override {}
-    bool capture(const char16_t*) override { return false; }
-
-    std::u16string ip, port, user, password;
-    std::int32_t channel = -1, handle = -1, loginAnswer = 5, startAnswer = 0;
-    std::uintptr_t window = 0;
-    bool playing = false;
-};
-
-class GisFakePlugin final : public IxPlugin {
-public:
-    std::int32_t addRef() override { return 1; }
-    std::int32_t release() override { return 1; }
-    void* queryInterface(const char*) override { return nullptr; }
-    bool initialize() override { return initialized = true; }
-    const char16_t* getName() override { return u"HKNetSDK"; }
-    IxDevice* createPlayer() override {
-        players.push_back(std::make_unique<GisFakePlayer>());
-        players.back()->loginAnswer = loginAnswer;
-        players.back()->startAnswer = startAnswer;
-        return players.back().get();
-    }
-    void removePlayer(IxDevice* p) override {
-        std::erase_if(players, [p](const auto& x) { return x.get() == p; });
-    }
-    void deletePlayer(std::int32_t i) override {
-        if (i >= 0 && i < playerCount())
-            players.erase(players.begin() + i);
-    }
-    std::int32_t playerCount() override { return std::int32_t(players.size()); }
-    IxDevice* getPlayer(std::int32_t i) override {
-        return i >= 0 && i < playerCount() ? players[std::size_t(i)].get() : nullptr;
-    }
-    bool isInitialized() override { return initialized; }
-    IxAlarmHost* createAlarmHost() override { return nullptr; }
-    std::int32_t alarmHostCount() override { return 0; }
-    IxAlarmHost* getAlarmHost(std::int32_t) override { return nullptr; }
-
-    bool initialized = false;
-    std::int32_t loginAnswer = 5, startAnswer = 0;
-    std::vector<std::unique_ptr<GisFakePlayer>> players;
-};
-
-class GisFakePlugins final : public IxPluginsSrv {
-public:
-    std::int32_t addRef() override { return 1; }
-    std::int32_t release() override { return 1; }
-    void* queryInterface(const char*) override { return nullptr; }
-    std::int32_t addPlugin(IxPlugin*, void*) override { return -1; }
-    std::int32_t removePlugin(const char16_t*) override { return 0; }
-    std::int32_t releasePlugin(std::int32_t) override { return 0; }
-    IxPlugin* findPlugin(const char16_t* name) override {
-        return std::u16string(name) == u"HKNetSDK" ? &plugin : nullptr;
-    }
-    IxPlugin* getPlugin(std::int32_t i) override { return i == 0 ? &plugin : nullptr; }
-    std::int32_t count() override { return 1; }
-    GisFakePlugin plugin;
-};
-
+using vx::codecs::test::FakeCamera;
+using vx::codecs::test::FakeCameraPlugin;
+using vx::codecs::test::FakePluginList;
 
 struct LiveView : ::testing::Test {
     vx::test::TempDataRoot root;
     std::shared_ptr<vx::test::RecordingPrompts> prompts = std::make_shared<vx::test::RecordingPrompts>();
     std::shared_ptr<PromptService> previous;
-    GisFakePlugins plugins;
+    FakePluginList plugins;
+    FakeCameraPlugin* hk = plugins.add(u"HKNetSDK");
     FakeMapPage* page = nullptr;
     std::unique_ptr<MapGisForm> form;
 
@@ -157,7 +62,7 @@ struct LiveView : ::testing::Test {
         form = std::make_unique<MapGisForm>(c);
         ASSERT_TRUE(vx::test::pumpUntil([&] { return form->hooked(); }, 10000));
     }
-    GisFakePlayer* player(int i) { return plugins.plugin.players.at(std::size_t(i)).get(); }
+    FakeCamera* player(int i) { return hk->camera(i); }
 };
 
 
@@ -232,14 +137,14 @@ TEST_F(LiveView, MarkerClickOpensASmallPanelAtTheMarkerPlayingTheFirstCameraOfTh
     DesignPanel* small = form->smallPanels()[0];
     EXPECT_EQ(small->pos(), page->widget()->mapTo(form.get(), QPoint(120, 250)));
     EXPECT_EQ(small->size(), QSize(100, 80));
-    ASSERT_EQ(plugins.plugin.players.size(), 1u);
+    ASSERT_EQ(hk->players.size(), 1u);
     EXPECT_EQ(player(0)->ip, u"10.0.0.1");
     EXPECT_EQ(player(0)->port, u"8000");
     EXPECT_EQ(player(0)->channel, 1);
-    EXPECT_TRUE(player(0)->playing);
+    EXPECT_EQ(player(0)->calls, (QStringList{QStringLiteral("login"), QStringLiteral("startPlay")}));
     EXPECT_EQ(player(0)->window, std::uintptr_t(small->videoSurface()->winId()));
     EXPECT_EQ(small->placementName, QStringLiteral("东门"));
-    EXPECT_EQ(form->cameras()[0].loginHandle, 5);
+    EXPECT_EQ(form->cameras()[0].loginHandle, 7);
 
     // Dragging the map moves the panel with its marker.
     page->pixelText = QStringLiteral("200,100");
@@ -249,18 +154,18 @@ TEST_F(LiveView, MarkerClickOpensASmallPanelAtTheMarkerPlayingTheFirstCameraOfTh
     EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("OnDragging ::: "));
 
     // "0,250" puts the panel at the pointer instead; a failing login removes panel and player.
-    plugins.plugin.loginAnswer = -1;
+    hk->nextFailsLogin = true;
     page->pixelText = QStringLiteral("0,250");
     form->openSmallPanel();
     vx::test::pumpUntil([&] { return prompts->requests.size() == 1; }, 10000);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("登录设备失败!")});
     EXPECT_EQ(form->smallPanels().size(), 1u);
-    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+    EXPECT_EQ(hk->players.size(), 1u);
 
     // "关闭窗口" on the small panel stops its player and frees it.
     form->closePanel(small);
     EXPECT_TRUE(form->smallPanels().empty());
-    EXPECT_TRUE(plugins.plugin.players.empty());
+    EXPECT_TRUE(hk->players.empty());
 }
 
 TEST_F(LiveView, PanelAreaTakesTheFreePanelOrAsksForTheSelectedOne) {
@@ -268,26 +173,26 @@ TEST_F(LiveView, PanelAreaTakesTheFreePanelOrAsksForTheSelectedOne) {
     const std::vector<DesignPanel*>& panels = form->panelArea()->panels();
     ASSERT_FALSE(panels.empty());
     form->openRealPlayInPanel(QStringLiteral("nobody"));
-    EXPECT_TRUE(plugins.plugin.players.empty());
+    EXPECT_TRUE(hk->players.empty());
     form->openRealPlayInPanel(QStringLiteral("东门"));
     EXPECT_EQ(panels[0]->placementName, QStringLiteral("东门"));
     form->openRealPlayInPanel(QStringLiteral("西门"));
     // "西门" is a Dahua camera and there is no such plug-in: said in the log, nothing plays.
     EXPECT_TRUE(form->logText().contains(QStringLiteral("DHNetSDK")));
-    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+    EXPECT_EQ(hk->players.size(), 1u);
 
     form->panelArea()->selectPanel(0);
     prompts->answers = {PromptButton::Yes};
     form->openRealPlayInPanel(QStringLiteral("东门"));  // the same placement: nothing changes
     EXPECT_EQ(prompts->requests.size(), 1u);
-    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+    EXPECT_EQ(hk->players.size(), 1u);
     prompts->answers = {PromptButton::No};
     form->openRealPlayInPanel(QStringLiteral("东门"));
-    EXPECT_EQ(plugins.plugin.players.size(), 1u);
+    EXPECT_EQ(hk->players.size(), 1u);
 
     form->closePreview(panels[0]);
     EXPECT_TRUE(panels[0]->placementName.isEmpty());
-    EXPECT_TRUE(plugins.plugin.players.empty());
+    EXPECT_TRUE(hk->players.empty());
 }
 
 TEST_F(LiveView, ClosingStopsEveryPlayerAndTheEditionFlagGuardsPlaying) {
@@ -297,12 +202,12 @@ TEST_F(LiveView, ClosingStopsEveryPlayerAndTheEditionFlagGuardsPlaying) {
     form->markerClicked(QStringLiteral("东门"), QPoint(1, 1));
     form->markerMenu()->hide();
     form->openSmallPanel();
-    ASSERT_TRUE(vx::test::pumpUntil([&] { return plugins.plugin.players.size() == 2; }, 10000));
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return hk->players.size() == 2; }, 10000));
     form.reset();
-    EXPECT_TRUE(plugins.plugin.players.empty());
+    EXPECT_TRUE(hk->players.empty());
 
     open(false);
     form->openRealPlayInPanel(QStringLiteral("东门"));
-    EXPECT_TRUE(plugins.plugin.players.empty());
+    EXPECT_TRUE(hk->players.empty());
     EXPECT_TRUE(form->logText().contains(QStringLiteral("当前版本不支持本地直播。")));
 }

@@ -39,6 +39,7 @@
 // then ignored), so that the main functions offer the picture map ("地图").
 
 #include "alarm_data.h"
+#include "web_map_data.h"
 #include "codec_data.h"
 #include "extender_data.h"
 #include "platform_data.h"
@@ -321,6 +322,9 @@ int main(int argc, char** argv) {
             return failWith(QStringLiteral("--smtp needs address:port"));
         if (!vx::run::enableLocalPlayback() || !vx::run::writeAlarmData(alarm))
             return failWith(QStringLiteral("cannot write the alarm configuration below ") + root);
+        // The web map places the same camera, so its live view plays the test stream.
+        if (!vx::run::writeWebMapData(alarm.cameraAddress, alarm.cameraPort))
+            return failWith(QStringLiteral("cannot write the web map below ") + root);
     }
     if (parser.isSet(QStringLiteral("relay-port"))) {
         const auto relayPort = portValue(parser, QStringLiteral("relay-port"));

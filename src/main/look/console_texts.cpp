@@ -22,6 +22,7 @@
 #include "main/wallops/window_command_watch.h"
 #include "main/wallops/window_menu.h"
 #include "main/wallops/window_rules.h"
+#include "maps/web/web_map_texts.h"
 #include "maps/map_texts.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
@@ -62,6 +63,7 @@ void registerEveryList() {
     registerTable(remote::remoteTexts());
     registerTable(backup::backupTexts());
     registerTable(codecs::boxAccountTexts());
+    registerTable(maps::webMapTexts());
     registerTable(maps::mapTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();

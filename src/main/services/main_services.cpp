@@ -21,6 +21,7 @@ void completeWithUnavailable(MainServices& s) {
     fill<DecoderClient, UnavailableDecoderClient>(s.decoderClient);
     fill<CodecDialogs, UnavailableCodecDialogs>(s.codecDialogs);
     fill<MapService, UnavailableMapService>(s.maps);
+    fill<WebMapService, UnavailableWebMapService>(s.webMaps);
     fill<RemoteControlService, UnavailableRemoteControlService>(s.remoteControl);
     fill<WebControlServer, UnavailableWebControlServer>(s.webControlServer);
     fill<AlarmConfigService, UnavailableAlarmConfig>(s.alarms);

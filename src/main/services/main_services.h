@@ -12,6 +12,7 @@
 #include "main/services/remote_control_services.h"
 #include "main/services/scene_panel_services.h"
 #include "main/services/source_switching.h"
+#include "main/services/web_map_services.h"
 #include "main/services/window_dialogs.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ struct MainServices {
     // Set when the plan feature is composed (MainPlans); null before.
     std::unique_ptr<PlanService> plans;
     std::unique_ptr<MapService> maps;
+    std::unique_ptr<WebMapService> webMaps;
     std::unique_ptr<RemoteControlService> remoteControl;
     std::unique_ptr<WebControlServer> webControlServer;
     std::unique_ptr<AlarmConfigService> alarms;

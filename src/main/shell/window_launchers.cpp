@@ -166,12 +166,14 @@ void WindowLaunchers::setupMap() {
     if (!checkRight(Right::Admin, &window_))
         return;
     MainServices& s = window_.context().services();
-    if (!s.maps->available()) {
+    // Editions with local live video place cameras on the web map instead.
+    const bool web = getOEMConfig().supportLocPlay;
+    if (web ? !s.webMaps->available() : !s.maps->available()) {
         showFeatureNotAvailable(&window_);
         return;
     }
-    if (getOEMConfig().supportLocPlay)
-        s.maps->showWebGisEngineForm(&window_);
+    if (web)
+        s.webMaps->showSetup(&window_);
     else
         s.maps->setupMap(s.plans.get(), &window_);
 }

@@ -28,6 +28,7 @@
 #include "main/services/remote_console.h"
 #include "main/services/scene_service.h"
 #include "main/services/settings_dialogs.h"
+#include "main/services/web_map_service.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
@@ -48,6 +49,7 @@
 #include "main/startup/startup_sequence.h"
 #include "main/startup/startup_switches.h"
 #include "main/wallops/wall_operations.h"
+#include "maps/web/map_scheme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +85,7 @@ int runConsole(int argc, char** argv) {
     if (switches.dataRoot)
         setDataRoot(QDir(*switches.dataRoot).absolutePath());
 
+    maps::prepareWebEngine();  // the web map's browser, before the application exists
     QApplication app(argc, argv);
     initAppRegKey();
     initLanguages();  // also reads the version text
@@ -122,6 +125,8 @@ int runConsole(int argc, char** argv) {
     MainMeetings* meetings = addMeetingService(services);
     MainAlarms* alarmService =
         addAlarmService(services, pluginHostObject ? &pluginHostObject->pluginsSrv() : nullptr);
+    MainWebMaps* webMaps =
+        addWebMapService(services, pluginHostObject ? &pluginHostObject->pluginsSrv() : nullptr);
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowConnection> connection;      // freed before the window
@@ -215,6 +220,8 @@ int runConsole(int argc, char** argv) {
             alarmService->attach(alarmParts);
             features->uiState().applyAll();
         }
+        webMaps->attach(window.get(), dynamic_cast<CatalogueSources*>(
+                                          window->context().services().decoderSources.get()));
         if (pluginHostObject) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });

@@ -1,0 +1,59 @@
+#include "main/services/web_map_service.h"
+
+#include "codecs/sources/dec_source.h"
+#include "foundation/config/oem_config.h"
+#include "main/rights/rights_checks.h"
+#include "main/services/catalogue_sources.h"
+#include "main/services/main_services.h"
+#include "main/shell/action_set.h"
+#include "main/shell/main_window.h"
+#include "maps/web/map_gis_form.h"
+#include "maps/web/web_gis_engine_form.h"
+
+namespace vx {
+
+QList<maps::CameraCandidate> catalogueCameras(CatalogueSources* catalogue) {
+    QList<maps::CameraCandidate> out;
+    if (!catalogue)
+        return out;
+    const codecs::DecSourceList& list = catalogue->catalogue().activeList();
+    for (int i = 0; i < list.count(); ++i) {
+        const codecs::DecSource* s = list.at(i);
+        if (!s)
+            continue;
+        out.append({i + 1, s->dispName(), s->ip, QString::number(s->effectiveSdkPort()),
+                    s->effectiveUserName(), s->effectivePassword(),
+                    s->factory ? s->factory->sdkName : QString()});
+    }
+    return out;
+}
+
+void MainWebMaps::attach(MainWindow* window, CatalogueSources* catalogue) {
+    catalogue_ = catalogue;
+    if (window) {
+        window->actions().setHandler(QStringLiteral("actAlarmMapGIS"),
+                                     [this, window] { showLiveView(window); });
+    }
+}
+
+bool MainWebMaps::showSetup(QWidget* parent) {
+    if (!checkRight(Right::Admin, parent))
+        return false;
+    return maps::showWebGisEngineForm(catalogueCameras(catalogue_), parent);
+}
+
+void MainWebMaps::showLiveView(QWidget* parent) {
+    maps::MapGisForm::Context context;
+    context.plugins = plugins_;
+    context.supportLocPlay = getOEMConfig().supportLocPlay;
+    maps::showMapGisForm(0, context, parent);
+}
+
+MainWebMaps* addWebMapService(MainServices& services, IxPluginsSrv* plugins) {
+    auto service = std::make_unique<MainWebMaps>(plugins);
+    MainWebMaps* raw = service.get();
+    services.webMaps = std::move(service);
+    return raw;
+}
+
+}  // namespace vx

@@ -10,6 +10,7 @@
 
 #include "foundation/ui/cn_translate_form.h"
 #include "maps/web/camera_placements.h"
+#include "maps/web/map_page.h"
 #include "maps/web/map_page_host.h"
 
 #include <QList>

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the project into build/ (or $VX_BUILD_DIR). Arguments are CMake
 # options (-DNAME=VALUE); on a folder configured before they are applied to it again.
+# VX_BUILD_TARGET builds one target (such as "rehearsal") instead of all; VX_BUILD_JOBS sets the
+# number of parallel jobs (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_BUILD_DIR:-build}
@@ -9,4 +11,5 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S . -B "$build_dir" "$@" >/dev/null
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${VX_BUILD_JOBS:-$(nproc)}" \
+  ${VX_BUILD_TARGET:+--target "$VX_BUILD_TARGET"}

@@ -9,12 +9,32 @@
 # wall speaks: Korvane (the maker's boards, the default) or Hisense over UDP, Konze text
 # lines over TCP, BARCO HTTP power actions; the emulator answers all of them at once, so the
 # wall settings dialog can also switch makes while the console runs. Arguments go to the
-# console.
+# console. Everything is started at once: the emulators listen on fixed ports (27101-27108),
+# so the data root is prepared while they start, and the console starts once they are ready.
+# The preview stream file is made once (delete build/app/1.h264 to make it again).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
-scripts/build.sh
+build_dir=${VX_BUILD_DIR:-build}
+mkdir -p "$build_dir"
+# The packages are looked at again only when the system's package list or the list of
+# packages changed since they were last found complete.
+deps_stamp="$build_dir/.run-deps-complete"
+if [ ! -f "$deps_stamp" ] || [ /var/lib/dpkg/status -nt "$deps_stamp" ] ||
+   [ scripts/deps.sh -nt "$deps_stamp" ]; then
+  scripts/deps.sh
+  touch "$deps_stamp"
+fi
+# Only the programs a rehearsal runs, and only when a source file changed since they were last
+# built (a build with nothing to do still takes a second to look).
+build_stamp="$build_dir/.run-built"
+if [ ! -f "$build_stamp" ] || [ ! -f "$build_dir/build.ninja" ] ||
+   [ -n "$(find . \( -path ./.git -o -path './build*' -o -path "./${build_dir#./}" \) -prune -o \
+      -newer "$build_stamp" -print -quit)" ]; then
+  touch "$build_stamp.next"
+  VX_BUILD_TARGET=rehearsal scripts/build.sh
+  mv -f "$build_stamp.next" "$build_stamp"
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
    [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
@@ -23,7 +43,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] &&
   exit 1
 fi
 
-build_dir=${VX_BUILD_DIR:-build}
 console="$build_dir/app/videowall-console"
 emulator="$build_dir/tools/controller-emulator"
 matrix_emulator="$build_dir/tools/matrix-emulator"
@@ -49,6 +68,16 @@ alarm_host=127.0.0.51:8000
 alarm_camera=127.0.0.52
 media_server=127.0.0.3
 mkdir -p "$data_root"
+# The emulators' ports are fixed (below the range the system chooses ports from), so that the
+# data root is prepared while they start; rehearsals take turns on one machine.
+udp_port=27101
+forward_port=27102
+matrix_port=27103
+matrix_tcp_port=27104
+panel_port=27105
+panel_tcp_port=27106
+panel_http_port=27107
+relay_port=27108
 emulator_log="$build_dir/run-emulator.log"
 matrix_log="$build_dir/run-matrix-emulator.log"
 codec_log="$build_dir/run-codec-emulator.log"
@@ -62,7 +91,7 @@ encoder_card=127.0.0.13
   --encoder "$encoder_card" --port 8088 >"$codec_log" 2>&1 &
 codec_pid=$!
 
-# The emulator on loopback, on ports the system chooses; slot 5 holds a network decoder card
+# The emulator on loopback; slot 5 holds a network decoder card
 # (inputs 9 and 10) whose address is the first codec card's, so the decoder source panel puts
 # its sources on that card, and the last slot a screen-capture input card (VNC2: the card list
 # code of a first-kind VNC card is the decoder card's). Slot 13 holds a preview card that
@@ -75,8 +104,8 @@ controller_state="$build_dir/run-controller.state"
 # encoder inputs form ("编码卡") for the encoder card.
 printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" '[Wall1.Scene9]' 'Name=Rehearsal' \
   'Window1=1,1,0,0,0,1920,2160' 'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
-"$emulator" --bind 127.0.0.1 --udp 0 --forward 0 --state "$controller_state" \
-  --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
+"$emulator" --bind 127.0.0.1 --udp "$udp_port" --forward "$forward_port" \
+  --state "$controller_state" --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
   --codec-forward "5=${codec_cards[0]}:8088" --preview-card "13=$preview_card" \
   --encoder-card 17 --codec-forward "17=$encoder_card:8088" --codec-forward "18=$encoder_card:8088" \
@@ -84,11 +113,13 @@ printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" '[Wall1.Scene9]' 
   >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
-"$matrix_emulator" --bind 127.0.0.1 --udp 0 --tcp 0 --pty >"$matrix_log" 2>&1 &
+"$matrix_emulator" --bind 127.0.0.1 --udp "$matrix_port" --tcp "$matrix_tcp_port" --pty \
+  >"$matrix_log" 2>&1 &
 matrix_pid=$!
 # A 2 x 2 wall on 127.0.0.2 (UDP) and 127.0.0.1 (TCP and HTTP).
 panels_log="$build_dir/run-panels.log"
-"$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 --http-port 0 \
+"$panels" --rows 2 --cols 2 --udp-address 127.0.0.2 --udp-port "$panel_port" \
+  --tcp-port "$panel_tcp_port" --http-port "$panel_http_port" \
   --state-file "$build_dir/run-panels.state" >"$panels_log" 2>&1 &
 panels_pid=$!
 # The outside video platforms and an ONVIF camera on their own loopback address; the
@@ -112,15 +143,9 @@ fi
 relay_log="$build_dir/run-relay.log"
 relay_pid=""
 if [ -x "$relay" ]; then
-  "$relay" --tcp-port 0 --off 2 >"$relay_log" 2>&1 &
+  "$relay" --tcp-port "$relay_port" --off 2 >"$relay_log" 2>&1 &
   relay_pid=$!
 fi
-capture_pid=""
-media_pid=""
-rtsp_pid=""
-extender_pid=""
-camera_pid=""
-smtp_pid=""
 stop_emulator() {
   if [ -n "$extender_pid" ]; then
     kill "$extender_pid" 2>/dev/null || true
@@ -156,65 +181,12 @@ stop_emulator() {
 trap stop_emulator EXIT
 trap 'exit 130' INT TERM
 
-# wait_ready <program> <log> <pid> <title>: prints the program's ready line, waited for at most
-# 10 seconds; ends the script when the program stops or stays silent.
-wait_ready() {
-  local program=$1 log=$2 pid=$3 title=$4 line=""
-  for _ in $(seq 1 100); do
-    line=$(grep -m1 "^$program ready" "$log" || true)
-    [ -n "$line" ] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "The $title stopped:" >&2
-      cat "$log" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-  if [ -z "$line" ]; then
-    echo "The $title did not get ready within 10 seconds." >&2
-    exit 1
-  fi
-  echo "$line"
-}
-
-codec_ready=$(wait_ready codec-emulator "$codec_log" "$codec_pid" "codec emulator")
-echo "$codec_ready"
-ready=$(wait_ready controller-emulator "$emulator_log" "$emulator_pid" "controller emulator")
-echo "$ready"
-udp_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
-matrix_ready=$(wait_ready matrix-emulator "$matrix_log" "$matrix_pid" "matrix emulator")
-echo "$matrix_ready"
-matrix_port=$(sed -n 's/.* udp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$matrix_ready")
-forward_port=$(sed -n 's/.* forward=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$ready")
-panels_ready=$(wait_ready panel-emulator "$panels_log" "$panels_pid" "panel emulator")
-echo "$panels_ready"
-panel_port=$(sed -n 's/.* udp=[^ ,]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
-panel_tcp_port=$(sed -n 's/.* tcp=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
-panel_http_port=$(sed -n 's/.* http=[^ ]*:\([0-9][0-9]*\).*/\1/p' <<<"$panels_ready")
-
-# VX_RUN_PICTURE_MAP=1: an edition without local playback, whose main functions offer the
-# picture map ("地图") with a button for each sample plan.
-edition_args=()
-if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
-  edition_args=(--picture-map-edition)
-fi
-
-relay_args=()
-if [ -n "$relay_pid" ]; then
-  relay_ready=$(wait_ready relay-emulator "$relay_log" "$relay_pid" "relay emulator")
-  echo "$relay_ready"
-  relay_args=(--relay-port "$(sed -n 's/.*127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' <<<"$relay_ready")")
-fi
-
-"$prepare" --data-root "$data_root" --controller-port "$udp_port" "${relay_args[@]}" \
-  "${edition_args[@]}" \
-  --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
-  --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
-  --panel-make "${VX_PANEL_MAKE:-Korvane}" \
-  --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
-  --media-server "$media_server:17378" --extender-hub "$extender_hub" \
-  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif" \
-  --alarm-host "$alarm_host" --alarm-camera "$alarm_camera:8554" --smtp 127.0.0.1:2525
+capture_pid=""
+media_pid=""
+rtsp_pid=""
+extender_pid=""
+camera_pid=""
+smtp_pid=""
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
@@ -229,22 +201,33 @@ fi
 # beside the console as the local test stream that developer simulation (-devmode) plays in
 # the thumbnail tab ("预监模式") of the controller inputs. The same file is served over RTSP
 # as the preview card's stream (rtsp://127.0.0.21:554/stream.h264), which the console finds
-# through the controller's codec card list and the card's preview settings.
+# through the controller's codec card list and the card's preview settings, and as the alarm
+# camera's stream. It is made once, in the background, and the servers start when it is there.
 mosaic="$build_dir/tools/preview-mosaic"
-preview_stream="$(dirname "$console")/1.h264"
-# (made again when the stream maker is newer than the file).
-if [ -x "$mosaic" ] && { [ ! -s "$preview_stream" ] || [ "$mosaic" -nt "$preview_stream" ]; }; then
-  "$mosaic" --out "$preview_stream" --size 640x360 --frames 250 >/dev/null ||
-    echo "No preview stream: the ffmpeg program failed." >&2
-fi
+preview_stream="${console%/*}/1.h264"
 rtsp_serve="$build_dir/tools/rtsp-serve"
 rtsp_log="$build_dir/run-rtsp-serve.log"
-if [ -x "$rtsp_serve" ] && [ -s "$preview_stream" ]; then
-  "$rtsp_serve" "$preview_stream" --address "$preview_card" --port 554 >"$rtsp_log" 2>&1 &
+camera_log="$build_dir/run-alarm-camera.log"
+# serve_stream <address> <port>: waits (at most two minutes) for the stream file, then serves it.
+serve_stream() {
+  local i
+  for ((i = 0; i < 1200; i++)); do
+    [ -s "$preview_stream" ] && exec "$rtsp_serve" "$preview_stream" --address "$1" --port "$2"
+    sleep 0.1
+  done
+  echo "No stream file to serve: $preview_stream" >&2
+  exit 1
+}
+if [ -x "$mosaic" ] && [ ! -s "$preview_stream" ]; then
+  ( "$mosaic" --out "$preview_stream.part" --size 640x360 --frames 250 >/dev/null &&
+      mv -f "$preview_stream.part" "$preview_stream" ) ||
+    echo "No preview stream: the ffmpeg program failed." >&2 &
+fi
+if [ -x "$rtsp_serve" ] && { [ -x "$mosaic" ] || [ -s "$preview_stream" ]; }; then
+  serve_stream "$preview_card" 554 >"$rtsp_log" 2>&1 &
   rtsp_pid=$!
-  if ! (wait_ready rtsp-serve "$rtsp_log" "$rtsp_pid" "preview stream server") >/dev/null 2>&1; then
-    echo "No live previews: the preview card's stream is not served (see $rtsp_log)." >&2
-  fi
+  serve_stream "$alarm_camera" 8554 >"$camera_log" 2>&1 &
+  camera_pid=$!
 fi
 
 # A stream media server with its MCU port on 127.0.0.3 (ports 17378 and 17370). The prepared
@@ -256,11 +239,72 @@ media_log="$build_dir/run-media-server.log"
 if [ -x "$media_emulator" ]; then
   "$media_emulator" --bind "$media_server" >"$media_log" 2>&1 &
   media_pid=$!
-  if ! (wait_ready media-server-emulator "$media_log" "$media_pid" "media server emulator") \
-      >/dev/null 2>&1; then
-    echo "No stream media server: its emulator did not start (see $media_log)." >&2
-  fi
 fi
+# The mail fake of the alarm linkage.
+smtp_log="$build_dir/run-smtp-fake.log"
+python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
+smtp_pid=$!
+
+# The data root, prepared while the emulators start.
+relay_args=()
+if [ -n "$relay_pid" ]; then
+  relay_args=(--relay-port "$relay_port")
+fi
+# VX_RUN_PICTURE_MAP=1: an edition without local playback, whose main functions offer the
+# picture map ("地图") with a button for each sample plan.
+edition_args=()
+if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
+  edition_args=(--picture-map-edition)
+fi
+"$prepare" --data-root "$data_root" --controller-port "$udp_port" "${relay_args[@]}" \
+  "${edition_args[@]}" \
+  --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
+  --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
+  --panel-make "${VX_PANEL_MAKE:-Korvane}" \
+  --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
+  --media-server "$media_server:17378" --extender-hub "$extender_hub" \
+  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif" \
+  --alarm-host "$alarm_host" --alarm-camera "$alarm_camera:8554" --smtp 127.0.0.1:2525
+
+# The waits below start no programs (each costs time on a busy machine): `pause` sleeps by
+# reading from a pipe nobody writes to.
+exec {pause_fd}<> <(:)
+pause() { read -rt "$1" -u "$pause_fd" _ || true; }
+
+# wait_ready <program> <log> <pid> <title>: sets ready_line to the program's ready line, waited
+# for at most 10 seconds, and prints it; ends the script when the program stops or stays silent.
+wait_ready() {
+  local program=$1 log=$2 pid=$3 title=$4 i
+  ready_line=""
+  for ((i = 0; i < 500; i++)); do
+    if [ -f "$log" ]; then
+      while IFS= read -r ready_line; do
+        [[ $ready_line == "$program ready"* ]] && break 2
+      done <"$log"
+      ready_line=""
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "The $title stopped:" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    pause 0.02
+  done
+  if [ -z "$ready_line" ]; then
+    echo "The $title did not get ready within 10 seconds." >&2
+    exit 1
+  fi
+  echo "$ready_line"
+}
+
+wait_ready codec-emulator "$codec_log" "$codec_pid" "codec emulator"
+wait_ready controller-emulator "$emulator_log" "$emulator_pid" "controller emulator"
+wait_ready matrix-emulator "$matrix_log" "$matrix_pid" "matrix emulator"
+wait_ready panel-emulator "$panels_log" "$panels_pid" "panel emulator"
+if [ -n "$relay_pid" ]; then
+  wait_ready relay-emulator "$relay_log" "$relay_pid" "relay emulator"
+fi
+exec {pause_fd}<&-
 
 # Keyboard-mouse extender boxes: three TX boxes on 127.0.0.41-43 and three RX boxes on
 # 127.0.0.44-46 on the box port, with the account and upgrade word the data root holds; they
@@ -273,20 +317,12 @@ if [ -x "$extender_emulator" ]; then
     --data-root "$data_root" --log "$extender_log" >"$build_dir/run-extender-ready.log" 2>&1 &
   extender_pid=$!
 fi
-# The alarm plug-in, the alarm camera's stream and the mail fake.
+# The alarm plug-in.
 plugin="$build_dir/tools/alarm_plugin/plugins/HKNetSDK.vxpl"
 if [ -f "$plugin" ]; then
   mkdir -p "$data_root/plugins"
   cp -f "$plugin" "$data_root/plugins/"
 fi
-if [ -x "$rtsp_serve" ] && [ -s "$preview_stream" ]; then
-  camera_log="$build_dir/run-alarm-camera.log"
-  "$rtsp_serve" "$preview_stream" --address "$alarm_camera" --port 8554 >"$camera_log" 2>&1 &
-  camera_pid=$!
-fi
-smtp_log="$build_dir/run-smtp-fake.log"
-python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
-smtp_pid=$!
 
 # The console that a console started in its place (after a restore or a sync), by the
 # VX_RESTART_AFTER_PID it was given; none when it did not restart.

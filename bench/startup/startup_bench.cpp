@@ -3,6 +3,8 @@
 // started as its own process (offscreen) and its start-up marks are timed from the process
 // start: the first shown main window, and the end of reading the walls back from the
 // controller. Both are reported as a share of one second ("shown_share", "read_back_share").
+// Also: the console's memory under a flood of large datagrams at its controller port, and
+// scripts/run.sh's time to the login form.
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
@@ -13,11 +15,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
+
+#include <csignal>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -51,7 +59,9 @@ bool prepareDataRoot(const QString& root, quint16 udpPort, quint16 forwardPort, 
     return true;
 }
 
-Marks startConsole(const QString& root) {
+// Starts the console, waits for its start-up marks, runs `whileUp` (if any) with the running
+// process, and ends it.
+Marks startConsole(const QString& root, const std::function<void(QProcess&)>& whileUp = {}) {
     Marks marks;
     QProcess console;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -90,6 +100,8 @@ Marks startConsole(const QString& root) {
                   {QStringLiteral("--data-root"), root, QStringLiteral("-NLogin")});
     loop.exec();
     console.disconnect();
+    if (whileUp && marks.shown && marks.readBack)
+        whileUp(console);
     console.kill();
     console.waitForFinished(5000);
     if (marks.shown && marks.readBack)
@@ -97,24 +109,34 @@ Marks startConsole(const QString& root) {
     return marks;
 }
 
-void BM_ConsoleStartUp(benchmark::State& state) {
-    emu::ControllerEmulator emulator(emu::defaultState());
-    emu::EmulatorOptions o;
-    o.udpPort = 0;
-    o.forwardPort = 0;
-    QString error;
-    if (!emulator.start(o, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+// A controller emulator on loopback and a data root prepared for it. The console has been
+// started once: the first start writes the data root's remaining files and fills the system's
+// caches; the measured starts are the ones an operator sees every day.
+struct PreparedConsole {
+    emu::ControllerEmulator emulator{emu::defaultState()};
     QTemporaryDir dir;
-    if (!prepareDataRoot(dir.path(), emulator.udpPort(), emulator.forwardPort(), error)) {
-        state.SkipWithError(qPrintable(error));
+    QString error;
+    bool ready = false;
+
+    PreparedConsole() {
+        emu::EmulatorOptions o;
+        o.udpPort = 0;
+        o.forwardPort = 0;
+        if (!emulator.start(o, &error) ||
+            !prepareDataRoot(dir.path(), emulator.udpPort(), emulator.forwardPort(), error))
+            return;
+        startConsole(dir.path());
+        ready = true;
+    }
+};
+
+void BM_ConsoleStartUp(benchmark::State& state) {
+    PreparedConsole rig;
+    if (!rig.ready) {
+        state.SkipWithError(qPrintable(rig.error));
         return;
     }
-    // The first start writes the data root's remaining files and fills the system's caches;
-    // the measured starts are the ones an operator sees every day.
-    startConsole(dir.path());
+    const QTemporaryDir& dir = rig.dir;
     double shown = 0;
     double readBack = 0;
     for (auto _ : state) {
@@ -131,5 +153,160 @@ void BM_ConsoleStartUp(benchmark::State& state) {
     state.counters["read_back_share"] = readBack / n;
 }
 BENCHMARK(BM_ConsoleStartUp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Resident memory of a process in bytes; -1 when it cannot be read.
+qint64 residentBytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Runs the event loop for a while (the emulator answers the console meanwhile), keeping the
+// largest resident size of the console seen.
+void idleFor(int ms, qint64 pid, qint64& largest) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        largest = std::max(largest, residentBytes(pid));
+    }
+}
+
+// A flood of 3,000 datagrams of 60 KB from the controller's address and port at the console
+// while it runs and polls the controller (all of them reach its socket). Reported: the
+// console's resident memory before ("idle_mb", the floor), the largest during and after the
+// flood, and the growth as a share of the 40 MB allowed ("growth_ratio": goal under 1).
+void BM_ControllerPortFlood(benchmark::State& state) {
+    PreparedConsole rig;
+    if (!rig.ready) {
+        state.SkipWithError(qPrintable(rig.error));
+        return;
+    }
+    emu::ControllerEmulator& emulator = rig.emulator;
+    const QTemporaryDir& dir = rig.dir;
+    const QString big(60 * 1024, QLatin1Char('Q'));
+    double idle = 0, peak = 0;
+    for (auto _ : state) {
+        qint64 idleBytes = -1, largest = -1;
+        const Marks m = startConsole(dir.path(), [&](QProcess& console) {
+            const qint64 pid = console.processId();
+            qint64 settled = -1;
+            idleFor(3000, pid, settled);
+            idleBytes = residentBytes(pid);
+            largest = idleBytes;
+            // With range(0) = 1 the controller stays silent meanwhile, so the console's
+            // commands wait for their answers all the time.
+            if (state.range(0) != 0)
+                emulator.faults().setGlobal(emu::FaultRule::silent());
+            // Paced a little, so that the datagrams reach the console rather than overflow
+            // the system's buffer of its socket.
+            for (int i = 0; i < 3000; ++i) {
+                emulator.sendUnsolicited(big);
+                if (i % 2 == 1)
+                    idleFor(1, pid, largest);
+            }
+            idleFor(3000, pid, largest);
+            emulator.faults().clear();
+        });
+        if (!m.error.isEmpty() || idleBytes <= 0) {
+            state.SkipWithError(m.error.isEmpty() ? "no memory figure" : qPrintable(m.error));
+            return;
+        }
+        idle = double(idleBytes);
+        peak = double(largest);
+    }
+    constexpr double kMB = 1024.0 * 1024.0;
+    state.counters["idle_mb"] = idle / kMB;
+    state.counters["largest_mb"] = peak / kMB;
+    state.counters["growth_mb"] = (peak - idle) / kMB;
+    state.counters["growth_ratio"] = (peak - idle) / (40 * kMB);
+}
+BENCHMARK(BM_ControllerPortFlood)
+    ->ArgName("silent_controller")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Seconds from starting `program` (in a session of its own) until it writes the
+// "first-window" mark; the whole session is ended then. Nothing when it does not come.
+std::optional<double> secondsToFirstWindow(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VX_STARTUP_MARKS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VX_BUILD_DIR"), QStringLiteral(VX_BUILD_DIR));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setChildProcessModifier([] { ::setsid(); });
+    std::optional<double> at;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QByteArray out;
+    QObject::connect(&p, &QProcess::readyRead, &loop, [&] {
+        out += p.readAll();
+        if (!at && out.contains("startup-mark first-window")) {
+            at = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            loop.quit();
+        }
+    });
+    QObject::connect(&p, &QProcess::finished, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(kTimeoutMs * 10, &loop, [&] { loop.quit(); });
+    clock.start();
+    p.start(program, args);
+    loop.exec();
+    p.disconnect();
+    if (p.state() != QProcess::NotRunning) {
+        ::kill(-static_cast<pid_t>(p.processId()), SIGTERM);  // the script stops its emulators
+        if (!p.waitForFinished(20000)) {
+            ::kill(-static_cast<pid_t>(p.processId()), SIGKILL);
+            p.waitForFinished(5000);
+        }
+    }
+    if (!at)
+        std::fprintf(stderr, "%s\n", out.right(2000).constData());
+    return at;
+}
+
+// scripts/run.sh with an up-to-date build, from its start to the login form: as a share of
+// the 3 s goal ("goal_ratio": goal under 1), and the floor, the console alone started to its
+// login form with the same data root ("floor_s"). The first run (which may build and make the
+// stream file) is left out. The script uses fixed loopback ports: nothing else may rehearse
+// meanwhile.
+void BM_RunScriptToLoginForm(benchmark::State& state) {
+    const QString script = QStringLiteral(VX_RUN_SCRIPT);
+    if (!secondsToFirstWindow(QStringLiteral("bash"), {script})) {
+        state.SkipWithError("run.sh did not show the login form");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const auto s = secondsToFirstWindow(QStringLiteral("bash"), {script});
+        if (!s) {
+            state.SkipWithError("run.sh did not show the login form");
+            return;
+        }
+        total += *s;
+    }
+    const double each = total / std::max<double>(1.0, state.iterations());
+    double floor = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto s = secondsToFirstWindow(
+            QStringLiteral(VX_CONSOLE),
+            {QStringLiteral("--data-root"), QStringLiteral(VX_BUILD_DIR "/run-data")});
+        if (s)
+            floor = std::min(floor, *s);
+    }
+    state.counters["seconds"] = each;
+    state.counters["goal_ratio"] = each / 3.0;
+    state.counters["floor_s"] = floor;
+}
+BENCHMARK(BM_RunScriptToLoginForm)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,6 +87,7 @@ int runConsole(int argc, char** argv) {
 
     maps::prepareWebEngine();  // the web map's browser, before the application exists
     QApplication app(argc, argv);
+    reportFirstWindowMark();
     initAppRegKey();
     initLanguages();  // also reads the version text
 

@@ -2,6 +2,7 @@
 
 #include "main/shell/window_connection.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -31,7 +32,30 @@ protected:
     }
 };
 
+// Writes the "first-window" mark when any window first shows, then leaves.
+class FirstWindowMark : public QObject {
+public:
+    FirstWindowMark() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            writeMark("first-window");
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void reportFirstWindowMark() {
+    if (qEnvironmentVariableIsEmpty("VX_STARTUP_MARKS"))
+        return;
+    new FirstWindowMark();
+}
 
 void reportStartupMarks(QWidget& window, WindowConnection& connection) {
     if (qEnvironmentVariableIsEmpty("VX_STARTUP_MARKS"))

@@ -5,6 +5,7 @@
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/device/wall_layout_commands.h"
 #include "foundation/settings/ini_setting.h"
+#include "settings/resolution_controls.h"
 #include "settings/resolution_edit.h"
 
 #include <algorithm>
@@ -92,6 +93,14 @@ bool edit(std::vector<CardRun>& runs, int type, int& first, int& count, int slot
 
 }  // namespace card_runs
 
+std::optional<int> layerModeShown(int reported) {
+    if (reported == 4 || reported == 8)
+        return reported;
+    if (reported <= 0)
+        return std::nullopt;
+    return 0;
+}
+
 CombSetup::CombSetup(IniSetting& settings, int controllerKind, int availableChannels)
     : settings_(settings), kind_(controllerKind), channels_(availableChannels) {}
 
@@ -110,7 +119,7 @@ void CombSetup::loadFromSettings() {
         c.subColumn = settings_.scrSubColumn[i];
         const QString name =
             QStringLiteral("%1*%2").arg(settings_.scrWidth[i]).arg(settings_.scrHeight[i]);
-        c.timing = findTiming(g, name, QStringLiteral("60")).value_or(Resulation{});
+        c.timing = findTiming(resolutions(), g, name, QStringLiteral("60")).value_or(Resulation{});
         c.timing.deLength = settings_.scrWidth[i];
         c.timing.deHeight = settings_.scrHeight[i];
         c.timing.edgeX = settings_.scrEdgeX[i];
@@ -143,11 +152,7 @@ void CombSetup::readGroup(ControllerChannel& ch, int group, int number) {
     c.subLine = comb.scrSubLine;
     c.subColumn = comb.scrSubColumn;
     c.ledFlag = comb.mode;
-    ResolutionFiles& files = resolutions();
-    if (files.isRBResolution(group, c.timing))
-        c.timing.vsync += QStringLiteral("RB");
-    if (!files.addResolution(group, c.timing))
-        files.updateResolution(group, c.timing);
+    storeReadTiming(resolutions(), group, c.timing);
 }
 
 void CombSetup::readController(ControllerChannel& ch) {
@@ -170,13 +175,8 @@ void CombSetup::readController(ControllerChannel& ch) {
     else
         rotation = value >= 0 && value < kRotationCount ? value : 0;
     for (int g = 0; g < pageCount(); ++g) {
-        const int layers = WallLayoutCommands(ch).readLayerMode(groupSupport ? g + 1 : 0);
-        if (layers == 4 || layers == 8)
-            groups[size_t(g)].layerMode = layers;
-        else if (layers <= 0)
-            groups[size_t(g)].layerMode.reset();
-        else
-            groups[size_t(g)].layerMode = 0;
+        groups[size_t(g)].layerMode =
+            layerModeShown(WallLayoutCommands(ch).readLayerMode(groupSupport ? g + 1 : 0));
     }
     if (!inputPage)
         return;
@@ -253,29 +253,6 @@ bool CombSetup::apply(ControllerChannel& ch) {
         queued = WallAppearanceCommands(ch).writeRotation(*rotation) >= 0 && queued;
     settings_.save();
     return queued;
-}
-
-QStringList CombSetup::resolutionNames(int group) const {
-    std::vector<ResolutionListEntry> list;
-    settings_.resolutions().getResolutionList(group, list, false);
-    QStringList names;
-    for (const ResolutionListEntry& e : list)
-        names << e.name;
-    return names;
-}
-
-QStringList CombSetup::refreshRates(int group, const QString& name) const {
-    QStringList rates;
-    settings_.resolutions().getRefreshRates(group, name, rates);
-    return rates;
-}
-
-std::optional<Resulation> CombSetup::findTiming(int group, const QString& name,
-                                                const QString& vsync) const {
-    Resulation r;
-    if (!settings_.resolutions().findResolution(group, name, vsync, false, false, r))
-        return std::nullopt;
-    return r;
 }
 
 bool CombSetup::readLastRuns(ControllerChannel& ch) {

@@ -68,6 +68,10 @@ bool edit(std::vector<CardRun>& runs, int type, int& first, int& count, int slot
 
 }  // namespace card_runs
 
+// The layer mode shown for what the controller reports: 4 or 8 selects that button, 0 or a
+// failed read (nothing) hides both, other values select neither (0).
+std::optional<int> layerModeShown(int reported);
+
 // Rotation as the controller and the settings keep it: 0 none, 1 90°, 2 -90°.
 inline constexpr int kRotationCount = 3;
 
@@ -89,12 +93,6 @@ public:
     // Stores every page in the settings (and the timings in the resolution lists) and queues
     // the frames. False when a frame could not be queued.
     bool apply(ControllerChannel& ch);
-    // The group's resolution names and the refresh rates of one name.
-    QStringList resolutionNames(int group) const;
-    QStringList refreshRates(int group, const QString& name) const;
-    // The stored timing of a name and refresh text, nothing when none.
-    std::optional<Resulation> findTiming(int group, const QString& name,
-                                         const QString& vsync) const;
     ResolutionFiles& resolutions();
 
     // The card runs read last or detected (older controllers).

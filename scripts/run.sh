@@ -101,9 +101,18 @@ codec_pid=$!
 preview_card=127.0.0.21
 controller_state="$build_dir/run-controller.state"
 # VX_CONTROLLER_KIND=2 makes it a controller of the later kind, whose main window offers the
-# encoder inputs form ("编码卡") for the encoder card.
-printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" '[Wall1.Scene9]' 'Name=Rehearsal' \
+# encoder inputs form ("编码卡") for the encoder card. VX_CONTROLLER_LED=1: the first wall is
+# an LED wall (one LED screen per screen of its grid) of a controller with wall groups.
+led_groups=()
+if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
+  led_groups=('Groups=1')
+fi
+printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" "${led_groups[@]}" \
+  '[Wall1.Scene9]' 'Name=Rehearsal' \
   'Window1=1,1,0,0,0,1920,2160' 'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
+if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
+  printf '%s\r\n' '[Wall1]' 'Led=1' >>"$controller_state"
+fi
 "$emulator" --bind 127.0.0.1 --udp "$udp_port" --forward "$forward_port" \
   --state "$controller_state" --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \

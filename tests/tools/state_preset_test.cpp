@@ -37,7 +37,7 @@ TEST_F(StateFile, ReadsEverySection) {
     QString error;
     ASSERT_TRUE(loadStateFile(write("[Controller]\r\nId=9-8-7-6\r\nVersion=3\r\nWalls=2\r\n"
                                     "MaxScene=10\r\n"
-                                    "[Wall2]\r\nRows=3\r\nCols=4\r\nWidth=1280\r\nMode=8\r\n"
+                                    "[Wall2]\r\nRows=3\r\nCols=4\r\nWidth=1280\r\nMode=8\r\nLed=1\r\n"
                                     "[Cards]\r\nSlots=VGA,,decoder2,31\r\n"
                                     "[Signals]\r\n1=1,0\r\n"
                                     "[Network]\r\nIP=10.0.0.5\r\nMAC=00-11-22-33-44-AA\r\n"
@@ -55,6 +55,15 @@ TEST_F(StateFile, ReadsEverySection) {
     EXPECT_EQ(s.walls[1].combination.scrLine, 4);
     EXPECT_EQ(s.walls[1].combination.timing[1], 1280);
     EXPECT_EQ(s.walls[1].combination.mode, 8);
+    // An LED wall of one screen-sized LED screen per screen, row by row.
+    EXPECT_FALSE(s.walls[0].irregular);
+    ASSERT_TRUE(s.walls[1].irregular);
+    EXPECT_EQ(s.walls[1].irregular->v3, 12);
+    EXPECT_EQ(s.walls[1].irregular->timing[1], 1280);
+    ASSERT_EQ(s.walls[1].ledScreens.size(), 12u);
+    EXPECT_EQ(s.walls[1].ledScreens[11].number, 12);
+    EXPECT_EQ(s.walls[1].ledScreens[11].x, 3 * 1280);
+    EXPECT_EQ(s.walls[1].ledScreens[11].y, 2 * 1080);
     ASSERT_EQ(s.cards.size(), 4u);
     EXPECT_EQ(s.cards[1].type, 0);
     EXPECT_EQ(s.cards[2].type, 10);

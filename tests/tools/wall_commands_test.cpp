@@ -36,6 +36,9 @@ TEST_F(WallCommands, IrregularWallOnlyAfterItWasWritten) {
     EXPECT_EQ(ask("<ryx1>"), lines({"RYX1,1,2,3,4,5,6,7,8,9,10,60,3,4,5,0", "RYX1,OK"}));
     EXPECT_EQ(ask("<ryx2>"),
               lines({"RYX2,0,1,800,600,0,0,0,0", "RYX2,0,2,640,480,1,1,640,0", "RYX2,OK"}));
+    // A combination of fewer screens drops those beyond its count; the list is by number.
+    EXPECT_EQ(ask("<syx1,1,2,3,4,5,6,7,8,9,10,60,3,4,1,0>"), lines({"SYX1,OK"}));
+    EXPECT_EQ(ask("<ryx2>"), lines({"RYX2,0,1,800,600,0,0,0,0", "RYX2,OK"}));
 }
 
 TEST_F(WallCommands, AppearanceSettings) {

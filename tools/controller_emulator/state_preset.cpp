@@ -149,6 +149,25 @@ static bool loadScenes(const IniFile& ini, ControllerState& state, QString* erro
     return true;
 }
 
+void makeLedWall(Wall& w) {
+    const Combination& k = w.combination;
+    IrregularCombination c;
+    c.timing = k.timing;
+    c.vsync = k.vsync;
+    c.v1 = k.scrSubLine;
+    c.v2 = k.scrSubColumn;
+    w.ledScreens.clear();
+    const int width = k.timing[1];
+    const int height = k.timing[6];
+    for (int row = 0; row < k.scrColumn; ++row) {
+        for (int col = 0; col < k.scrLine; ++col)
+            w.ledScreens.push_back({int(w.ledScreens.size()) + 1, width, height, 0, 0,
+                                    col * width, row * height});
+    }
+    c.v3 = int(w.ledScreens.size());
+    w.irregular = c;
+}
+
 bool loadStateFile(const QString& path, ControllerState& state, QString* error) {
     IniFile ini;
     if (!QFileInfo(path).isFile() || !ini.load(path))
@@ -185,6 +204,8 @@ bool loadStateFile(const QString& path, ControllerState& state, QString* error) 
         w.valid = ini.readBool(s, QStringLiteral("Valid"), w.valid);
         if (k.scrLine < 1 || k.scrColumn < 1)
             return fail(error, QStringLiteral("[%1] needs at least one row and column").arg(s));
+        if (ini.readBool(s, QStringLiteral("Led"), false))
+            makeLedWall(w);
     }
 
     if (ini.valueExists(QStringLiteral("Cards"), QStringLiteral("Slots"))) {

@@ -7,7 +7,8 @@
 //                than one wall), MaxScene, LoopOutBaud (hundreds of baud)
 //   [Wall1]..[Wall4] Rows (screens down), Cols (screens across), SubRows, SubCols, Width,
 //                Height (pixels of one screen), EdgeX, EdgeY, Mode (windows per output),
-//                Valid
+//                Valid, Led (1: an LED wall of one screen-sized LED screen per screen of
+//                the grid)
 //   [Cards] Slots=VGA,DVI,,HDMI (type names or numbers, an empty item is an empty slot)
 //   [Signals] <slot>=1,0 (one value per port: 1 signal present)
 //   [Network] IP, Mask, Gateway, MAC (00-1A-2B-3C-4D-5E)
@@ -50,6 +51,10 @@ bool isValidControllerId(const QString& id);
 
 // Sets the cards, one per slot, with their default ports and signal states.
 void setCards(ControllerState& state, const QList<int>& types);
+
+// The wall becomes an LED wall (irregular combination): its timing and sub-screens, and one
+// LED screen of the screen size per screen of its grid, row by row.
+void makeLedWall(Wall& wall);
 
 // Fills what follows from the rest: the output map (one output per screen) when none was
 // given.

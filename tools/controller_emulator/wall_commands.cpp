@@ -74,7 +74,10 @@ Reply writeIrregular(ControllerState& state, const Request& r) {
     c.v1 = (*v)[11];
     c.v2 = (*v)[12];
     c.v3 = (*v)[13];
-    state.walls[size_t(*wall)].irregular = c;
+    Wall& w = state.walls[size_t(*wall)];
+    w.irregular = c;
+    // The screens follow this frame, numbered 1..count: those beyond the count are gone.
+    std::erase_if(w.ledScreens, [&c](const LedScreen& s) { return s.number > c.v3; });
     return done(r);
 }
 
@@ -116,8 +119,11 @@ Reply readLedScreens(ControllerState& state, const Request& r) {
     if (!wall || !state.walls[size_t(*wall)].irregular)
         return refuse();
     const int wallNumber = r.fields.isEmpty() ? 0 : *numberAt(r.fields, 0);
+    std::vector<LedScreen> screens = state.walls[size_t(*wall)].ledScreens;
+    std::stable_sort(screens.begin(), screens.end(),
+                     [](const LedScreen& a, const LedScreen& b) { return a.number < b.number; });
     QStringList lines;
-    for (const LedScreen& s : state.walls[size_t(*wall)].ledScreens)
+    for (const LedScreen& s : screens)
         lines << dataLine(r.key, std::vector<int>{wallNumber, s.number, s.width, s.height, s.owner1,
                                                   s.owner2, s.x, s.y});
     return withData(r, lines);

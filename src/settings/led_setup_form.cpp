@@ -1,0 +1,428 @@
+#include "settings/led_setup_form.h"
+
+#include "foundation/delphi/format_text.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
+#include "settings/ctrl_link.h"
+#include "settings/ctrlset_texts.h"
+#include "settings/resolution_controls.h"
+#include "wall/wnd_mgr.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kRowNames[led::kRowCount] = {
+    "SLedRowId", "SLedRowHStart", "SLedRowVStart", "SLedRowWidth",
+    "SLedRowHeight", "SLedRowX", "SLedRowY"};
+
+QSpinBox* ledNumberBox(const QString& name, int min, int max, int value, QWidget* parent) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+// "1920*1080" as width and height; nothing for another text.
+std::optional<QSize> sizeOfName(const QString& name) {
+    const QStringList parts = name.split(u'*');
+    bool okW = false;
+    bool okH = false;
+    const int w = parts.value(0).toInt(&okW);
+    const int h = parts.value(1).toInt(&okH);
+    if (parts.size() != 2 || !okW || !okH || w <= 0 || h <= 0)
+        return std::nullopt;
+    return QSize(w, h);
+}
+
+}  // namespace
+
+FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
+    : CnTranslateForm(parent), setup_(setup), link_(link) {
+    setObjectName(QStringLiteral("frmYxCombSet"));
+    setWindowTitle(ctrlset::text("SCombCaption"));
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pcPages"));
+    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
+    lblBusy->setObjectName(QStringLiteral("lblBusy"));
+    btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(ctrlset::text("SCtrlCancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblBusy);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
+    resize(1200, 760);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { setBusy(b || waiting_); });
+    connect(&link_, &CtrlLink::settled, this, &FrmYxCombSet::onSettled);
+    setBusy(true);
+    setup_.loadFromSettings();
+    link_.later([this] {
+        setup_.readController(link_);
+        build();
+    });
+    formCreated();
+}
+
+FrmYxCombSet::~FrmYxCombSet() = default;
+
+void FrmYxCombSet::setBusy(bool busy) {
+    lblBusy->setVisible(busy);
+    btnOK->setEnabled(!busy && ready_);
+}
+
+void FrmYxCombSet::build() {
+    for (int g = 0; g < setup_.pageCount(); ++g)
+        buildPage(g);
+    ready_ = true;
+    setBusy(link_.busy());
+}
+
+void FrmYxCombSet::buildPage(int g) {
+    const LedGroup& c = setup_.groups[size_t(g)];
+    const bool groups = setup_.groupSupport;
+    LedPage p;
+    p.page = new QWidget(pages);
+    p.page->setObjectName(QStringLiteral("tsOutput%1").arg(g + 1));
+    auto name = [g](const char* base) -> QString { return QString::fromLatin1(base) + QString::number(g + 1); };
+
+    auto* res = new QGroupBox(ctrlset::text("SCombResolution"), p.page);
+    p.resolution = new ResolutionControls(setup_.resolutions(), g, res);
+    ResolutionControls& rc = *p.resolution;
+    auto* rg = new QGridLayout(res);
+    rg->addWidget(rc.tbResolution, 0, 0, 1, 3);
+    rg->addWidget(rc.lblResolution, 0, 3);
+    rg->addWidget(new QLabel(ctrlset::text("SCombRefresh"), res), 1, 0);
+    rg->addWidget(rc.cbRefresh, 1, 1, 1, 3);
+    rg->addWidget(new QLabel(ctrlset::text("SCombLastMode"), res), 2, 0);
+    rg->addWidget(rc.lblLastMode, 2, 1, 1, 3);
+    rg->addWidget(rc.btnAdd, 3, 1);
+    rg->addWidget(rc.btnDelete, 3, 2);
+    rg->addWidget(rc.btnAdvanced, 3, 3);
+
+    auto* comb = new QGroupBox(ctrlset::text("SCombLayout"), p.page);
+    p.lblName = new QLabel(ctrlset::text("SCombName"), comb);
+    p.edName = new QLineEdit(c.name, comb);
+    p.edName->setObjectName(name("edName"));
+    p.seSubRows = ledNumberBox(name("seSubRows"), 1, 20, c.subRows, comb);
+    p.seSubColumns = ledNumberBox(name("seSubColumns"), 1, 20, c.subColumns, comb);
+    p.chkHideGroup = new QCheckBox(ctrlset::text("SCombHideGroup"), comb);
+    p.chkHideGroup->setObjectName(name("chkHideGroup"));
+    p.chkHideGroup->setChecked(groups && c.hideSubGroup);
+    p.rbLayer4 = new QRadioButton(ctrlset::text("SCombLayer4"), comb);
+    p.rbLayer4->setObjectName(name("rbLayer4"));
+    p.rbLayer8 = new QRadioButton(ctrlset::text("SCombLayer8"), comb);
+    p.rbLayer8->setObjectName(name("rbLayer8"));
+    p.rbLayer4->setVisible(c.layerMode.has_value());
+    p.rbLayer8->setVisible(c.layerMode.has_value());
+    p.rbLayer4->setChecked(c.layerMode == 4);
+    p.rbLayer8->setChecked(c.layerMode == 8);
+    auto* cg = new QGridLayout(comb);
+    cg->addWidget(p.lblName, 0, 0);
+    cg->addWidget(p.edName, 0, 1, 1, 3);
+    cg->addWidget(new QLabel(ctrlset::text("SCombLogical"), comb), 1, 0);
+    cg->addWidget(p.seSubRows, 1, 1);
+    cg->addWidget(new QLabel(QStringLiteral("×"), comb), 1, 2);
+    cg->addWidget(p.seSubColumns, 1, 3);
+    cg->addWidget(p.chkHideGroup, 2, 0);
+    cg->addWidget(p.rbLayer4, 2, 1);
+    cg->addWidget(p.rbLayer8, 2, 3);
+
+    p.propertyGroup = new QGroupBox(ctrlset::text("SLedPropertyGroup"), p.page);
+    p.properties = new QTableWidget(led::kRowCount, 2, p.propertyGroup);
+    p.properties->setObjectName(name("vleProperties"));
+    p.properties->setHorizontalHeaderLabels(
+        {ctrlset::text("SLedProperty"), ctrlset::text("SLedValue")});
+    p.properties->verticalHeader()->hide();
+    p.properties->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int r = 0; r < led::kRowCount; ++r) {
+        auto* caption = new QTableWidgetItem(ctrlset::text(kRowNames[r]));
+        caption->setFlags(Qt::ItemIsEnabled);
+        p.properties->setItem(r, 0, caption);
+        auto* value = new QTableWidgetItem;
+        value->setFlags(Qt::ItemIsEnabled);
+        p.properties->setItem(r, 1, value);
+    }
+    (new QVBoxLayout(p.propertyGroup))->addWidget(p.properties);
+    // Without groups the page has no name and no property list.
+    p.propertyGroup->setVisible(groups);
+    p.lblName->setVisible(groups);
+    p.edName->setVisible(groups);
+    p.chkHideGroup->setVisible(groups);
+
+    auto* box = new QGroupBox(ctrlset::text("SLedBox"), p.page);
+    p.canvas = new WndMgr(box);
+    p.canvas->setObjectName(name("wmLed"));
+    p.canvas->setMinimumSize(480, 320);
+    p.canvas->setLEDDesignMode(true);
+    p.seBlockRows = ledNumberBox(name("seBlockRows"), 1, led::kMaxBlockSide, 1, box);
+    p.seBlockColumns = ledNumberBox(name("seBlockColumns"), 1, led::kMaxBlockSide, 1, box);
+    p.btnAddBlock = new QPushButton(ctrlset::text("SLedAddBlock"), box);
+    p.btnAddBlock->setObjectName(name("btnAddBlock"));
+    p.btnDeleteLed = new QPushButton(ctrlset::text("SLedDelete"), box);
+    p.btnDeleteLed->setObjectName(name("btnDeleteLed"));
+    p.btnDeleteLed->setEnabled(false);
+    p.btnClear = new QPushButton(ctrlset::text("SLedClear"), box);
+    p.btnClear->setObjectName(name("btnClear"));
+    auto* unread = new QLabel(ctrlset::text("SLedListUnread"), box);
+    unread->setObjectName(name("lblUnread"));
+    unread->setStyleSheet(QStringLiteral("color: #c00000"));
+    unread->setVisible(!c.screens.has_value());
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(ctrlset::text("SLedBlockSize"), box));
+    row->addWidget(p.seBlockRows);
+    row->addWidget(new QLabel(QStringLiteral("×"), box));
+    row->addWidget(p.seBlockColumns);
+    row->addWidget(p.btnAddBlock);
+    row->addStretch();
+    row->addWidget(p.btnDeleteLed);
+    row->addWidget(p.btnClear);
+    auto* bv = new QVBoxLayout(box);
+    bv->addWidget(unread);
+    bv->addWidget(p.canvas, 1);
+    bv->addLayout(row);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(res);
+    left->addWidget(comb);
+    left->addWidget(p.propertyGroup, 1);
+    if (!groups)
+        left->addStretch();
+    auto* h = new QHBoxLayout(p.page);
+    h->addLayout(left, 0);
+    h->addWidget(box, 1);
+    pages->addTab(p.page, groups ? ctrlset::text("SCombGroupPageFmt")
+                                       .replace(QStringLiteral("%d"), QString::number(g + 1))
+                                 : ctrlset::text("SCombOutputPage"));
+    pages_.append(p);
+
+    // The canvas: the screens read, the sub-screen grid, sorted and centred.
+    WndMgr* canvas = p.canvas;
+    if (c.screens) {
+        led::fill(canvas->model(), *c.screens);
+        canvas->setupLEDWall(c.subRows, c.subColumns);
+        canvas->sortLEDScreens();
+    }
+    rc.fill(c.timing);
+
+    connect(p.seSubRows, &QSpinBox::valueChanged, this, [this, g] { afterLedChange(g); });
+    connect(p.seSubColumns, &QSpinBox::valueChanged, this, [this, g] { afterLedChange(g); });
+    connect(p.btnAddBlock, &QPushButton::clicked, this, [this, g] { addBlock(g); });
+    connect(p.btnDeleteLed, &QPushButton::clicked, this, [this, g] { deleteSelected(g); });
+    connect(p.btnClear, &QPushButton::clicked, this, [this, g] { clearScreens(g); });
+    connect(canvas, &WndMgr::selectionChange, this, [this, g] {
+        pages_[g].btnDeleteLed->setEnabled(!selection(g).empty());
+        showProperties(g);
+    });
+    connect(canvas, &WndMgr::ledScreenMove, this, [this, g] { showProperties(g); });
+    connect(p.properties, &QTableWidget::itemChanged, this, [this, g](QTableWidgetItem* item) {
+        if (!showing_ && item->column() == 1)
+            commitProperty(g, item->row(), item->text());
+    });
+    afterLedChange(g);
+}
+
+std::vector<LEDScreen*> FrmYxCombSet::selection(int g) const {
+    std::vector<LEDScreen*> out;
+    const WndMgr* canvas = pages_[g].canvas;
+    for (VXObj* obj : canvas->multiSelection()) {
+        if (auto* s = dynamic_cast<LEDScreen*>(obj))
+            out.push_back(s);
+    }
+    if (out.empty()) {
+        if (auto* s = dynamic_cast<LEDScreen*>(canvas->selected()))
+            out.push_back(s);
+    }
+    return out;
+}
+
+void FrmYxCombSet::showProperties(int g) {
+    LedPage& p = pages_[g];
+    const std::vector<LEDScreen*> chosen = selection(g);
+    const auto shown = led::shownValues(chosen);
+    showing_ = true;
+    for (int r = 0; r < led::kRowCount; ++r) {
+        QTableWidgetItem* item = p.properties->item(r, 1);
+        item->setText(shown[size_t(r)] ? QString::number(*shown[size_t(r)]) : QString());
+        const bool editable = !chosen.empty() && (r != 0 || chosen.size() == 1);
+        item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable
+                                : Qt::ItemIsEnabled);
+    }
+    showing_ = false;
+}
+
+// After any change of the screens or the sub-screens: the grid, sorted, centred, redrawn.
+void FrmYxCombSet::afterLedChange(int g) {
+    LedPage& p = pages_[g];
+    WndMgr* canvas = p.canvas;
+    if (canvas->getLEDCount() > 0 || canvas->ledWallMode()) {
+        // The sub-screen grid is set again (setupLEDWall keeps the screens).
+        canvas->setupLEDWall(p.seSubRows->value(), p.seSubColumns->value());
+        canvas->sortLEDScreens();
+    }
+    canvas->fitAll();
+    canvas->redraw();
+    p.btnDeleteLed->setEnabled(!selection(g).empty());
+    showProperties(g);
+}
+
+void FrmYxCombSet::addBlock(int g) {
+    LedPage& p = pages_[g];
+    const std::optional<QSize> size = sizeOfName(p.resolution->lblResolution->text());
+    if (!size)
+        return;
+    WndMgr* canvas = p.canvas;
+    canvas->setSelected(nullptr);
+    canvas->model().multiSelection.clear();
+    if (!led::addBlock(canvas->model(), p.seBlockRows->value(), p.seBlockColumns->value(),
+                       size->width(), size->height())) {
+        showWarning(ctrlset::text("SLedTooManyFmt")
+                        .replace(QStringLiteral("%d"), QString::number(led::kMaxScreens)),
+                    this);
+        return;
+    }
+    afterLedChange(g);
+}
+
+void FrmYxCombSet::deleteSelected(int g) {
+    const std::vector<LEDScreen*> chosen = selection(g);
+    if (chosen.empty() || !askYesNo(ctrlset::text("SCtrlDeleteQuery"), true, this))
+        return;
+    WndMgr* canvas = pages_[g].canvas;
+    canvas->setSelected(nullptr);
+    canvas->model().multiSelection.clear();
+    for (LEDScreen* s : chosen)
+        canvas->deleteLEDScreen(canvas->model().indexOfLED(s));
+    afterLedChange(g);
+}
+
+void FrmYxCombSet::clearScreens(int g) {
+    if (!askYesNo(ctrlset::text("SCtrlDeleteQuery"), true, this))
+        return;
+    WndMgr* canvas = pages_[g].canvas;
+    canvas->setSelected(nullptr);
+    canvas->model().multiSelection.clear();
+    canvas->clearLEDScreens();
+    afterLedChange(g);
+}
+
+void FrmYxCombSet::commitProperty(int g, int row, const QString& text) {
+    if (row < 0 || row >= led::kRowCount)
+        return;
+    WndMgr* canvas = pages_[g].canvas;
+    const led::Row which = led::Row(row);
+    switch (led::commit(canvas->model(), selection(g), which, text)) {
+        case led::Edit::NotNumber:
+            showError(ctrlset::text("SCtrlNotNumberFmt").replace(QStringLiteral("%s"), text), this);
+            break;
+        case led::Edit::TooSmall:
+            showWarning(ctrlset::text("SLedTooSmall"), this);
+            break;
+        case led::Edit::DuplicateId:
+            showWarning(ctrlset::text("SLedDuplicateId"), this);
+            break;
+        case led::Edit::TooLarge: {
+            const bool id = which == led::Row::Id;
+            showWarning(delphiFormat(ctrlset::text("SLedRangeFmt"),
+                                     {id ? 1 : 0, id ? led::kMaxScreens : led::kMaxValue}),
+                        this);
+            break;
+        }
+        case led::Edit::Done:
+        case led::Edit::Unchanged:
+            break;
+    }
+    canvas->redraw();
+    showProperties(g);
+}
+
+bool FrmYxCombSet::confirm() {
+    if (!ready_ || waiting_)
+        return false;
+    std::array<QList<LedScreenValues>, 4> screens;
+    for (int g = 0; g < pages_.size(); ++g) {
+        const LedPage& p = pages_[g];
+        LedGroup& c = setup_.groups[size_t(g)];
+        c.name = p.edName->text();
+        const int edgeX = c.timing.edgeX;
+        const int edgeY = c.timing.edgeY;
+        c.timing = p.resolution->chosen();
+        c.timing.edgeX = edgeX;
+        c.timing.edgeY = edgeY;
+        c.hideSubGroup = setup_.groupSupport && p.chkHideGroup->isChecked();
+        c.subRows = p.seSubRows->value();
+        c.subColumns = p.seSubColumns->value();
+        if (p.rbLayer4->isChecked())
+            c.layerMode = 4;
+        else if (p.rbLayer8->isChecked())
+            c.layerMode = 8;
+        screens[size_t(g)] = led::screensOf(p.canvas->model());
+    }
+    waiting_ = true;
+    setBusy(true);
+    if (!setup_.apply(link_, screens)) {
+        waiting_ = false;
+        setBusy(link_.busy());
+        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
+                                                               QStringLiteral("syx1")),
+                  this);
+        return true;
+    }
+    if (link_.pendingWrites() == 0)
+        onSettled({});
+    return true;
+}
+
+void FrmYxCombSet::onSettled(const QByteArrayList& failed) {
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    setBusy(link_.busy());
+    if (!failed.isEmpty()) {
+        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
+                                                               frameWords(failed)),
+                  this);
+        return;
+    }
+    for (int g = 0; g < pages_.size(); ++g)
+        pages_[g].resolution->fill(setup_.groups[size_t(g)].timing);
+    accept();
+}
+
+bool showYxCombSet(QWidget* parent) {
+    LedSetup setup(getIniSetting());
+    DeviceMagr& magr = getDeviceMagr();
+    CtrlLink link(magr, &magr);
+    FrmYxCombSet form(setup, link, parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+}  // namespace vx

@@ -1,0 +1,96 @@
+#pragma once
+// The controller settings dialog of LED walls ("控制器设置", opened maximised): per wall group
+// the output resolution and refresh rate, the logical sub-screens, the display name, "隐藏分组",
+// the layer mode and the LED screens, laid out on a wall canvas in LED design mode with a
+// property list. It opens at once; the controller is read from the event loop while the
+// dialog shows its busy line. OK stores the settings, queues the frames and waits for the
+// controller's answers: a refused or lost frame is shown and the dialog stays open.
+
+#include "foundation/ui/cn_translate_form.h"
+#include "settings/led_setup.h"
+
+#include <QList>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+
+namespace vx {
+
+class CtrlLink;
+class ResolutionControls;
+class WndMgr;
+
+struct LedPage {
+    QWidget* page = nullptr;
+    ResolutionControls* resolution = nullptr;
+    QLabel* lblName = nullptr;
+    QLineEdit* edName = nullptr;
+    QSpinBox* seSubRows = nullptr;
+    QSpinBox* seSubColumns = nullptr;
+    QCheckBox* chkHideGroup = nullptr;
+    QRadioButton* rbLayer4 = nullptr;
+    QRadioButton* rbLayer8 = nullptr;
+    QGroupBox* propertyGroup = nullptr;
+    QTableWidget* properties = nullptr;  // "属性" / "数值", seven rows
+    WndMgr* canvas = nullptr;
+    QSpinBox* seBlockRows = nullptr;
+    QSpinBox* seBlockColumns = nullptr;
+    QPushButton* btnAddBlock = nullptr;
+    QPushButton* btnDeleteLed = nullptr;
+    QPushButton* btnClear = nullptr;
+};
+
+class FrmYxCombSet : public CnTranslateForm {
+    Q_OBJECT
+public:
+    FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent = nullptr);
+    ~FrmYxCombSet() override;
+
+    QTabWidget* pages = nullptr;
+    QLabel* lblBusy = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    LedPage& page(int index) { return pages_[index]; }
+    int pageCount() const { return int(pages_.size()); }
+    bool ready() const { return ready_; }
+
+    // The LED screens selected on a page's canvas.
+    std::vector<LEDScreen*> selection(int pageIndex) const;
+    // "添加拼接模式(&A)": a block of the spin edits' rows x columns of the resolution's size.
+    void addBlock(int pageIndex);
+    // "删除(&L)" and "清空(&N)", after the question.
+    void deleteSelected(int pageIndex);
+    void clearScreens(int pageIndex);
+    // A value typed into a property row of a page (what Enter in the list commits).
+    void commitProperty(int pageIndex, int row, const QString& text);
+    // OK: stores, queues and closes once the controller accepted every frame.
+    bool confirm();
+
+private:
+    void build();
+    void buildPage(int g);
+    void showProperties(int g);
+    void afterLedChange(int g);
+    void setBusy(bool busy);
+    void onSettled(const QByteArrayList& failed);
+
+    LedSetup& setup_;
+    CtrlLink& link_;
+    QList<LedPage> pages_;
+    bool ready_ = false;
+    bool waiting_ = false;
+    bool showing_ = false;  // the property list is being filled
+};
+
+// Shows the dialog; true when it closed with OK.
+bool showYxCombSet(QWidget* parent = nullptr);
+
+}  // namespace vx

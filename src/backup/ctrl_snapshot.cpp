@@ -93,6 +93,33 @@ void CtrlSnapshot::loadFrom(const IniFile& ini) {
     }
 }
 
+bool storeSnapshotGroups(bool singleGroup, const QList<Combination>& groups) {
+    IniFile ini;
+    ini.load(CtrlSnapshot::fileName());
+    CtrlSnapshot s;
+    s.singleGroup = singleGroup;
+    s.groups = int(qMin<qsizetype>(groups.size(), kSnapshotGroups));
+    for (int i = 0; i < s.groups; ++i) {
+        const Combination& c = groups[i];
+        s.timing[size_t(i)] = c.timing;
+        s.line[size_t(i)] = c.scrLine;
+        s.column[size_t(i)] = c.scrColumn;
+        s.subLine[size_t(i)] = c.scrSubLine;
+        s.subColumn[size_t(i)] = c.scrSubColumn;
+    }
+    s.saveGroups(ini);
+    return ini.save(CtrlSnapshot::fileName());
+}
+
+bool storeSnapshotOutMap(const OutputMap& map) {
+    IniFile ini;
+    ini.load(CtrlSnapshot::fileName());
+    CtrlSnapshot s;
+    s.outMap = map;
+    s.saveOutMap(ini);
+    return ini.save(CtrlSnapshot::fileName());
+}
+
 bool readGroupsFromDevice(ControllerChannel& channel, CtrlSnapshot& s, bool ctrlCapsRead) {
     WallLayoutCommands commands(channel);
     int read = 0;

@@ -8,8 +8,10 @@
 //   [OutMap]  wCount, wMaps0 .. wMaps1023 (always all written)
 
 #include "foundation/device/wall_appearance_commands.h"
+#include "foundation/device/wall_layout_commands.h"
 #include "foundation/settings/resolution.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -45,6 +47,12 @@ struct CtrlSnapshot {
 bool readGroupsFromDevice(ControllerChannel& channel, CtrlSnapshot& snapshot, bool ctrlCapsRead);
 // Reads the output map; false when the controller gave none.
 bool readOutMapFromDevice(ControllerChannel& channel, CtrlSnapshot& snapshot);
+
+// The combinations a settings dialog wrote become the snapshot's groups; the output map
+// the dialog wrote becomes its map. The rest of the file stays. False when the file cannot
+// be written.
+bool storeSnapshotGroups(bool singleGroup, const QList<Combination>& groups);
+bool storeSnapshotOutMap(const OutputMap& map);
 
 // Sends the snapshot to the controller: each group's combination, then the output map.
 // Every command is checked; the first that is refused or not taken ends the send with its

@@ -7,6 +7,7 @@
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
 #include "settings/ctrlset_texts.h"
+#include "settings/resolution_controls.h"
 #include "settings/resolution_edit.h"
 
 #include <QCheckBox>
@@ -35,16 +36,6 @@ QSpinBox* numberBox(const QString& name, int min, int max, QWidget* parent) {
     s->setObjectName(name);
     s->setRange(min, max);
     return s;
-}
-
-QString sizeName(const Resulation& r) {
-    return QStringLiteral("%1*%2").arg(r.deLength).arg(r.deHeight);
-}
-
-QString lastModeText(const QString& name, const QString& vsync) {
-    QString rate = vsync;
-    rate.remove(QStringLiteral("RB"), Qt::CaseInsensitive);
-    return name + QStringLiteral("  ") + rate + QStringLiteral("Hz");
 }
 
 }  // namespace
@@ -194,12 +185,14 @@ void FrmCombSet::buildPage(int g) {
     p.page->setObjectName(QStringLiteral("tsOutput%1").arg(g + 1));
     auto name = [g](const char* base) -> QString { return QString::fromLatin1(base) + QString::number(g + 1); };
     auto* res = new QGroupBox(ctrlset::text("SCombResolution"), p.page);
-    p.tbResolution = new QSlider(Qt::Horizontal, res);
-    p.tbResolution->setObjectName(name("tbResolution"));
-    p.lblResolution = new QLabel(res);
-    p.lblResolution->setObjectName(name("lblResolution"));
-    p.cbRefresh = new QComboBox(res);
-    p.cbRefresh->setObjectName(name("cbRefresh"));
+    p.resolution = new ResolutionControls(setup_.resolutions(), g, res);
+    p.tbResolution = p.resolution->tbResolution;
+    p.lblResolution = p.resolution->lblResolution;
+    p.cbRefresh = p.resolution->cbRefresh;
+    p.lblLastMode = p.resolution->lblLastMode;
+    p.btnAddRes = p.resolution->btnAdd;
+    p.btnDelRes = p.resolution->btnDelete;
+    p.btnAdvRes = p.resolution->btnAdvanced;
     p.edName = new QLineEdit(c.name, res);
     p.edName->setObjectName(name("edName"));
     auto* rg = new QGridLayout(res);
@@ -257,14 +250,9 @@ void FrmCombSet::buildPage(int g) {
     cg->addWidget(p.rbLayer8, 3, 3);
 
     auto* mode = new QGroupBox(ctrlset::text("SCombModeGroup"), p.page);
-    p.lblLastMode = new QLabel(mode);
-    p.lblLastMode->setObjectName(name("lblLastMode"));
-    p.btnAddRes = new QPushButton(ctrlset::text("SCombAddRes"), mode);
-    p.btnAddRes->setObjectName(name("btnAddRes"));
-    p.btnDelRes = new QPushButton(ctrlset::text("SCombDelRes"), mode);
-    p.btnDelRes->setObjectName(name("btnDelRes"));
-    p.btnAdvRes = new QPushButton(ctrlset::text("SCombAdvRes"), mode);
-    p.btnAdvRes->setObjectName(name("btnAdvRes"));
+    for (QWidget* w : std::initializer_list<QWidget*>{p.lblLastMode, p.btnAddRes, p.btnDelRes,
+                                                      p.btnAdvRes})
+        w->setParent(mode);
     auto* mg = new QHBoxLayout(mode);
     mg->addWidget(new QLabel(ctrlset::text("SCombLastMode"), mode));
     mg->addWidget(p.lblLastMode);
@@ -294,12 +282,6 @@ void FrmCombSet::buildPage(int g) {
                               : ctrlset::text("SCombOutputPage"));
     pages_.append(p);
 
-    connect(p.tbResolution, &QSlider::valueChanged, this,
-            [this, g](int pos) { moveTrackBar(g, pos); });
-    connect(p.cbRefresh, &QComboBox::currentTextChanged, this, [this, g] { updateDeleteButton(g); });
-    connect(p.btnAddRes, &QPushButton::clicked, this, [this, g] { addResolution(g); });
-    connect(p.btnAdvRes, &QPushButton::clicked, this, [this, g] { advancedTiming(g); });
-    connect(p.btnDelRes, &QPushButton::clicked, this, [this, g] { deleteResolution(g); });
     connect(p.chkLed, &QCheckBox::toggled, this, [this, g](bool on) {
         // Keep what the other presentation showed, then switch.
         CombPage& pg = pages_[g];
@@ -317,102 +299,23 @@ void FrmCombSet::buildPage(int g) {
 }
 
 void FrmCombSet::fillResolution(int g) {
-    CombPage& p = pages_[g];
-    const Resulation& t = setup_.groups[size_t(g)].timing;
-    const QString current = sizeName(t);
-    p.names = setup_.resolutionNames(g);
-    if (!p.names.contains(current))
-        p.names << current;
-    p.tbResolution->blockSignals(true);
-    p.tbResolution->setRange(0, int(p.names.size()) - 1);
-    p.tbResolution->setValue(int(p.names.indexOf(current)));
-    p.tbResolution->blockSignals(false);
-    p.lblResolution->setText(current);
-    p.cbRefresh->blockSignals(true);
-    p.cbRefresh->clear();
-    p.cbRefresh->addItems(setup_.refreshRates(g, current));
-    if (p.cbRefresh->findText(t.vsync) < 0)
-        p.cbRefresh->addItem(t.vsync);
-    p.cbRefresh->setCurrentIndex(p.cbRefresh->findText(t.vsync));
-    p.cbRefresh->blockSignals(false);
-    p.lblLastMode->setText(lastModeText(current, t.vsync));
-    updateDeleteButton(g);
+    pages_[g].resolution->fill(setup_.groups[size_t(g)].timing);
 }
 
 void FrmCombSet::moveTrackBar(int g, int position) {
-    CombPage& p = pages_[g];
-    if (position < 0 || position >= p.names.size())
-        return;
-    p.tbResolution->blockSignals(true);
-    p.tbResolution->setValue(position);
-    p.tbResolution->blockSignals(false);
-    const QString name = p.names[position];
-    p.lblResolution->setText(name);
-    p.cbRefresh->blockSignals(true);
-    p.cbRefresh->clear();
-    const QStringList rates = setup_.refreshRates(g, name);
-    p.cbRefresh->addItems(rates.isEmpty() ? QStringList{QStringLiteral("60")} : rates);
-    p.cbRefresh->setCurrentIndex(0);
-    p.cbRefresh->blockSignals(false);
-    updateDeleteButton(g);
-}
-
-void FrmCombSet::updateDeleteButton(int g) {
-    CombPage& p = pages_[g];
-    const std::optional<Resulation> r =
-        setup_.findTiming(g, p.lblResolution->text(), p.cbRefresh->currentText());
-    p.btnDelRes->setEnabled(r && r->userOnly);
-}
-
-// The timing the page's track bar and refresh list name, or the group's current one.
-static Resulation pageTiming(CombSetup& setup, int g, const CombPage& p) {
-    return setup.findTiming(g, p.lblResolution->text(), p.cbRefresh->currentText())
-        .value_or(setup.groups[size_t(g)].timing);
+    pages_[g].resolution->moveTrackBar(position);
 }
 
 void FrmCombSet::addResolution(int g) {
-    CombPage& p = pages_[g];
-    Resulation r = pageTiming(setup_, g, p);
-    const int position = p.tbResolution->value();
-    if (!editResolution(g, r, true, &setup_.resolutions(), this))
-        return;
-    if (setup_.resolutions().addResolution(g, r)) {
-        const QString label = p.lblResolution->text();
-        const QString rate = p.cbRefresh->currentText();
-        p.names = setup_.resolutionNames(g);
-        p.tbResolution->setRange(0, int(p.names.size()) - 1);
-        const qsizetype at = p.names.indexOf(label);
-        moveTrackBar(g, at >= 0 ? int(at) : std::min(position, int(p.names.size()) - 1));
-        if (p.cbRefresh->findText(rate) >= 0)
-            p.cbRefresh->setCurrentIndex(p.cbRefresh->findText(rate));
-    }
+    pages_[g].resolution->addResolution();
 }
 
 void FrmCombSet::advancedTiming(int g) {
-    CombPage& p = pages_[g];
-    Resulation r = pageTiming(setup_, g, p);
-    if (!editResolution(g, r, false, &setup_.resolutions(), this))
-        return;
-    setup_.resolutions().updateResolution(g, r);
-    const QString rate = p.cbRefresh->currentText();
-    moveTrackBar(g, p.tbResolution->value());
-    if (p.cbRefresh->findText(rate) >= 0)
-        p.cbRefresh->setCurrentIndex(p.cbRefresh->findText(rate));
-    updateDeleteButton(g);
+    pages_[g].resolution->advancedTiming();
 }
 
 void FrmCombSet::deleteResolution(int g) {
-    CombPage& p = pages_[g];
-    const std::optional<double> rate = timing::refreshOf(p.cbRefresh->currentText());
-    const int whole = rate ? std::clamp(int(*rate), 0, 255) : 60;
-    if (!setup_.resolutions().deleteResolution(g, p.lblResolution->text(), quint8(whole)))
-        return;
-    const int position = p.tbResolution->value();
-    p.names = setup_.resolutionNames(g);
-    if (!p.names.contains(sizeName(setup_.groups[size_t(g)].timing)))
-        p.names << sizeName(setup_.groups[size_t(g)].timing);
-    p.tbResolution->setRange(0, int(p.names.size()) - 1);
-    moveTrackBar(g, std::min(position, int(p.names.size()) - 1));
+    pages_[g].resolution->deleteResolution();
 }
 
 void FrmCombSet::applyLedMode(int g) {
@@ -452,7 +355,7 @@ void FrmCombSet::gather() {
         c.name = p.edName->text();
         const int edgeX = c.timing.edgeX;
         const int edgeY = c.timing.edgeY;
-        c.timing = pageTiming(setup_, g, p);
+        c.timing = p.resolution->chosen();
         c.timing.edgeX = edgeX;
         c.timing.edgeY = edgeY;
         c.scrLine = p.seScrLine->value();
@@ -521,6 +424,22 @@ void FrmCombSet::onSettled(const QByteArrayList& failed) {
     applied_ = true;
     for (int g = 0; g < pages_.size(); ++g)
         fillResolution(g);
+    if (hooks_.combinations && !link_.offlineMode()) {
+        QList<Combination> written;
+        for (int g = 0; g < setup_.pageCount(); ++g) {
+            const CombGroup& c = setup_.groups[size_t(g)];
+            Combination w;
+            w.timing = c.timing;
+            w.scrLine = c.scrLine;
+            w.scrColumn = c.scrColumn;
+            w.scrSubLine = c.subLine;
+            w.scrSubColumn = c.subColumn;
+            w.mode = c.ledFlag;
+            written << w;
+        }
+        if (!hooks_.combinations(!setup_.groupSupport, written))
+            showWarning(ctrlset::text("SCtrlSnapshotFailed"), this);
+    }
     if (closeWhenSettled_)
         accept();
 }
@@ -604,11 +523,13 @@ void FrmCombSet::sendRuns() {
     setBusy(waiting_ || link_.busy());
 }
 
-bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) {
+bool showCombSet(int controllerKind, int availableChannels, QWidget* parent,
+                 SnapshotHooks hooks) {
     CombSetup setup(getIniSetting(), controllerKind, availableChannels);
     DeviceMagr& magr = getDeviceMagr();
     CtrlLink link(magr, &magr);
     FrmCombSet form(setup, link, parent);
+    form.setSnapshotHooks(std::move(hooks));
     const bool ok = form.exec() == QDialog::Accepted;
     return ok || form.applied();
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/comb_setup.h"
+#include "settings/snapshot_hooks.h"
 
 #include <QList>
 #include <memory>
@@ -27,8 +28,12 @@ namespace vx {
 class CtrlLink;
 class IniSetting;
 
+class ResolutionControls;
+
 struct CombPage {
     QWidget* page = nullptr;
+    ResolutionControls* resolution = nullptr;
+    // The resolution controls' widgets.
     QSlider* tbResolution = nullptr;
     QLabel* lblResolution = nullptr;
     QComboBox* cbRefresh = nullptr;
@@ -51,7 +56,6 @@ struct CombPage {
     QRadioButton* rbLayer4 = nullptr;
     QRadioButton* rbLayer8 = nullptr;
     QCheckBox* chkHideGroup = nullptr;
-    QStringList names;  // the resolution list of the track bar
 };
 
 class FrmCombSet : public CnTranslateForm {
@@ -87,6 +91,8 @@ public:
     // True after an OK or an "应用(&A)" whose writes the controller accepted.
     bool applied() const { return applied_; }
 
+    // Called after the controller accepted an OK or "应用(&A)".
+    void setSnapshotHooks(SnapshotHooks hooks) { hooks_ = std::move(hooks); }
     // OK and "应用(&A)": false when the output channel check fails (nothing stored or sent).
     bool confirm(bool close);
     void moveTrackBar(int pageIndex, int position);
@@ -103,7 +109,6 @@ private:
     void build();
     void buildPage(int g);
     void fillResolution(int g);
-    void updateDeleteButton(int g);
     void applyLedMode(int g);
     void gather();
     void showRuns();
@@ -118,10 +123,12 @@ private:
     bool closeWhenSettled_ = false;
     bool waiting_ = false;
     bool editingRuns_ = false;
+    SnapshotHooks hooks_;
 };
 
 // Shows the dialog; true when it closed with OK, or after an accepted "应用(&A)".
-bool showCombSet(int controllerKind, int availableChannels, QWidget* parent = nullptr);
+bool showCombSet(int controllerKind, int availableChannels, QWidget* parent = nullptr,
+                 SnapshotHooks hooks = {});
 
 // "拼接设置" of the edition without controller: the screens across and down of the first wall,
 // stored in the settings on OK; nothing goes to a controller.

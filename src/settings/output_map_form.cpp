@@ -126,6 +126,8 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
                       this);
             return;
         }
+        if (hooks_.outputMap && !link_.offlineMode() && !hooks_.outputMap(written_))
+            showWarning(ctrlset::text("SCtrlSnapshotFailed"), this);
         accept();
     });
     setBusy(true);
@@ -231,6 +233,7 @@ bool OutChlCfgForm::confirm() {
         map.values.append(v);
     waiting_ = true;
     setBusy(true);
+    written_ = map;
     if (WallAppearanceCommands(link_).writeOutputMap(map) < 0) {
         waiting_ = false;
         setBusy(link_.busy());
@@ -242,10 +245,12 @@ bool OutChlCfgForm::confirm() {
     return true;
 }
 
-bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent) {
+bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent,
+                        SnapshotHooks hooks) {
     DeviceMagr& magr = getDeviceMagr();
     CtrlLink link(magr, &magr);
     OutChlCfgForm form(walls, link, parent);
+    form.setSnapshotHooks(std::move(hooks));
     return form.exec() == QDialog::Accepted;
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/output_map.h"
+#include "settings/snapshot_hooks.h"
 
 #include <QList>
 #include <QTableWidget>
@@ -60,6 +61,8 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
+    // Called with the map after the controller accepted it.
+    void setSnapshotHooks(SnapshotHooks hooks) { hooks_ = std::move(hooks); }
     bool ready() const { return model_ != nullptr; }
     OutputMapModel* model() { return model_.get(); }
     OutputGrid* grid(int group) { return grids_.value(group); }
@@ -78,9 +81,12 @@ private:
     std::unique_ptr<OutputMapModel> model_;
     QList<OutputGrid*> grids_;
     bool waiting_ = false;
+    SnapshotHooks hooks_;
+    OutputMap written_;
 };
 
 // Reads the map, shows the dialog; "该设备不支持此功能！" when the controller has none.
-bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent = nullptr);
+bool editOutputChannels(const OutChlCfgForm::Walls& walls, QWidget* parent = nullptr,
+                        SnapshotHooks hooks = {});
 
 }  // namespace vx

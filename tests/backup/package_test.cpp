@@ -1,4 +1,5 @@
 #include "backup/backup_utils.h"
+#include "backup/ctrl_snapshot.h"
 #include "backup/package.h"
 #include "backup/settings_export.h"
 #include "backup/staged_files.h"
@@ -330,6 +331,43 @@ TEST_F(RestoreFixture, BackupOfTheSnapshotAsksTheControllerOnlyWhenEmpty) {
     ASSERT_TRUE(p.package);
     ASSERT_EQ(p.package->records.size(), 1);
     EXPECT_EQ(p.package->records[0].data, "[Option]\r\nGroups=2\r\n");
+}
+
+TEST_F(RestoreFixture, SettingsDialogsUpdateTheSnapshotAndKeepTheRest) {
+    QFile f(dev(QStringLiteral("SysRomInit.dat")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[OutMap]\r\nwCount=2\r\nwMaps0=2\r\nwMaps1=1\r\n[Group3]\r\nLine=9\r\n");
+    f.close();
+    Combination a;
+    a.timing.deLength = 1280;
+    a.timing.vsync = QStringLiteral("59.94");
+    a.scrLine = 3;
+    a.scrColumn = 2;
+    Combination b;
+    b.scrSubLine = 4;
+    ASSERT_TRUE(storeSnapshotGroups(false, {a, b}));
+    IniFile ini;
+    ASSERT_TRUE(ini.load(CtrlSnapshot::fileName()));
+    CtrlSnapshot s;
+    s.loadFrom(ini);
+    EXPECT_FALSE(s.singleGroup);
+    EXPECT_EQ(s.groups, 2);
+    EXPECT_EQ(s.timing[0].deLength, 1280);
+    EXPECT_EQ(s.timing[0].vsync, QStringLiteral("59.94"));
+    EXPECT_EQ(s.line[0], 3);
+    EXPECT_EQ(s.column[0], 2);
+    EXPECT_EQ(s.subLine[1], 4);
+    EXPECT_EQ(s.outMap.values, (QList<int>{2, 1}));  // the map stays
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Group3"), QStringLiteral("Line"), 0), 9);
+
+    OutputMap map;
+    map.values = {3, 255, 1};
+    ASSERT_TRUE(storeSnapshotOutMap(map));
+    ASSERT_TRUE(ini.load(CtrlSnapshot::fileName()));
+    CtrlSnapshot again;
+    again.loadFrom(ini);
+    EXPECT_EQ(again.outMap.values, map.values);
+    EXPECT_EQ(again.groups, 2);  // the groups stay
 }
 
 TEST_F(RestoreFixture, ScenesAreRebuiltFromIndexedLayoutsPastBadNames) {

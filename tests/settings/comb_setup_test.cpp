@@ -186,6 +186,7 @@ protected:
 };
 
 TEST_F(CombDialog, ReadsWritesAndReadsBackAfterReconnect) {
+    QList<std::pair<bool, QList<Combination>>> snapshots;
     emu::Combination& c = state().walls[0].combination;
     c.scrLine = 3;
     c.scrColumn = 2;
@@ -204,9 +205,21 @@ TEST_F(CombDialog, ReadsWritesAndReadsBackAfterReconnect) {
         EXPECT_EQ(form.cbRotation->currentIndex(), 0);  // unrotated stays unrotated
         form.page(0).seScrLine->setValue(4);
         form.page(0).seEdgeX->setValue(8);
+        SnapshotHooks hooks;
+        hooks.combinations = [&](bool single, const QList<Combination>& groups) {
+            snapshots << std::pair{single, groups};
+            return true;
+        };
+        form.setSnapshotHooks(hooks);
         ASSERT_TRUE(form.confirm(true));
         ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }));
     }
+    // The snapshot follows what the controller took: one group, numbered from 0.
+    ASSERT_EQ(snapshots.size(), 1);
+    EXPECT_TRUE(snapshots[0].first);
+    ASSERT_EQ(snapshots[0].second.size(), 1);
+    EXPECT_EQ(snapshots[0].second[0].scrLine, 4);
+    EXPECT_EQ(snapshots[0].second[0].timing.edgeX, 8);
     EXPECT_EQ(c.scrLine, 4);
     EXPECT_EQ(c.edgeX, 8);
     EXPECT_EQ(state().rotation, 0);
@@ -227,9 +240,14 @@ TEST_F(CombDialog, RefusedWriteIsShownAndTheDialogStaysOpen) {
     emulator->faults().setFor(QStringLiteral("scn2"), emu::FaultRule::refused());
     CombSetup setup(getIniSetting(), 2, 64);
     FrmCombSet form(setup, link());
+    int snapshots = 0;
+    SnapshotHooks hooks;
+    hooks.combinations = [&](bool, const QList<Combination>&) { return ++snapshots > 0; };
+    form.setSnapshotHooks(hooks);
     waitReady(form);
     ASSERT_TRUE(form.confirm(true));
     ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 15000));
+    EXPECT_EQ(snapshots, 0);  // nothing the controller refused goes into the snapshot
     EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("E:")));
     EXPECT_TRUE(prompts.shown.front().contains(QStringLiteral("scn2")));
     EXPECT_NE(form.result(), QDialog::Accepted);

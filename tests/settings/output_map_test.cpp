@@ -70,9 +70,20 @@ TEST_F(OutputMapDialog, EditsSendsAndRefusesDuplicates) {
     EXPECT_FALSE(form.confirm());
     EXPECT_EQ(prompts.shown.value(0), QStringLiteral("E:输出通道 1 被重复关联，请重新设置！"));
     ASSERT_TRUE(form.model()->assign(0, 1, 1, 7));
+    // The snapshot hook gets the map once the controller took it; a hook that could not
+    // store it is said.
+    QList<QList<int>> stored;
+    SnapshotHooks hooks;
+    hooks.outputMap = [&](const OutputMap& m) {
+        stored << m.values;
+        return false;
+    };
+    form.setSnapshotHooks(hooks);
     ASSERT_TRUE(form.confirm());
     ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }));
     EXPECT_EQ(state().outputMap, (std::vector<int>{255, 255, 1, 7}));
+    EXPECT_EQ(stored, (QList<QList<int>>{{255, 255, 1, 7}}));
+    EXPECT_TRUE(prompts.shown.last().startsWith(QStringLiteral("W:")));
 }
 
 TEST_F(OutputMapDialog, ControllerWithoutMapSaysSo) {

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace vx {
 
+class WndMgr;
+
 // What the main window reads of the sequential power controller's settings.
 // How the input previews are shown, as the preview settings dialog edits them.
 struct PreviewShowChoices {
@@ -76,6 +78,10 @@ public:
     virtual bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) {
         return false;
     }
+    // The controller settings of LED walls; true when the controller accepted what OK wrote.
+    virtual bool showYxCombSet(QWidget* parent) { return false; }
+    // The monitor groups beside a wall canvas; true on OK (the canvas then holds them).
+    virtual bool showSmallScrForm(WndMgr& wall, QWidget* parent) { return false; }
     // The wall layout of the edition without controller (screens across and down of the first
     // wall); true on OK.
     virtual bool showCombSet2(QWidget* parent) { return false; }

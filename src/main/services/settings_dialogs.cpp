@@ -1,5 +1,6 @@
 #include "main/services/settings_dialogs.h"
 
+#include "backup/ctrl_snapshot.h"
 #include "backup/hot_standby_forms.h"
 #include "backup/time_schedule_form.h"
 #include "backup/user_mgr_form.h"
@@ -14,6 +15,8 @@
 #include "settings/comb_setup_form.h"
 #include "settings/controller_status_forms.h"
 #include "settings/input_adjust_forms.h"
+#include "settings/led_setup_form.h"
+#include "settings/monitor_setup_form.h"
 #include "settings/output_map_form.h"
 #include "settings/screen_test.h"
 #include "settings/veltrix_form.h"
@@ -23,6 +26,18 @@
 #include "settings/window_dialog_forms.h"
 
 namespace vx {
+
+namespace {
+
+// The controller snapshot beside the device data follows what the dialogs wrote.
+SnapshotHooks snapshotHooks() {
+    SnapshotHooks hooks;
+    hooks.combinations = backup::storeSnapshotGroups;
+    hooks.outputMap = backup::storeSnapshotOutMap;
+    return hooks;
+}
+
+}  // namespace
 
 SettingsControllerDialogs::SettingsControllerDialogs(std::function<bool()> isAdmin)
     : isAdmin_(std::move(isAdmin)) {
@@ -108,11 +123,19 @@ bool SettingsControllerDialogs::selectEDIDFile(QString& fileName, QWidget* paren
 
 bool SettingsControllerDialogs::showCombSet(int controllerKind, int availableChannels,
                                             QWidget* parent) {
-    return vx::showCombSet(controllerKind, availableChannels, parent);
+    return vx::showCombSet(controllerKind, availableChannels, parent, snapshotHooks());
 }
 
 bool SettingsControllerDialogs::showCombSet2(QWidget* parent) {
     return vx::showCombSet2(parent);
+}
+
+bool SettingsControllerDialogs::showYxCombSet(QWidget* parent) {
+    return vx::showYxCombSet(parent);
+}
+
+bool SettingsControllerDialogs::showSmallScrForm(WndMgr& wall, QWidget* parent) {
+    return vx::showSmallScrForm(wall, parent);
 }
 
 bool SettingsControllerDialogs::editOutputChannels(bool hasGroups,
@@ -126,7 +149,7 @@ bool SettingsControllerDialogs::editOutputChannels(bool hasGroups,
     walls.rows = rows;
     walls.columns = columns;
     walls.showScreenIds = showScreenIds;
-    return vx::editOutputChannels(walls, parent);
+    return vx::editOutputChannels(walls, parent, snapshotHooks());
 }
 
 bool SettingsControllerDialogs::editInputProperties(int signalType, int channel, int subChannel,

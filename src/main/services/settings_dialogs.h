@@ -40,6 +40,8 @@ public:
                              PreviewShowChoices& choices, QWidget* parent) override;
     bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) override;
     bool showCombSet2(QWidget* parent) override;
+    bool showYxCombSet(QWidget* parent) override;
+    bool showSmallScrForm(WndMgr& wall, QWidget* parent) override;
     bool editOutputChannels(bool hasGroups, const std::array<bool, 4>& valid,
                             const std::array<int, 4>& rows, const std::array<int, 4>& columns,
                             bool showScreenIds, QWidget* parent) override;

@@ -9,6 +9,8 @@
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/wallops/monitor_matrix_inputs.h"
+#include "wall/wnd_mgr.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -38,6 +40,7 @@ WindowCtrlSetup::WindowCtrlSetup(MainWindow& window, const ControllerInfo& info,
     wire("actSetupComb", [this] { setupComb(); });
     wire("actSetupOutChl", [this] { setupOutputChannels(); });
     wire("actVeltrix", [this] { displayControl(); });
+    wire("actSetupSmallScr", [this] { setupMonitors(); });
 }
 
 WindowCtrlSetup::~WindowCtrlSetup() {
@@ -57,13 +60,17 @@ void WindowCtrlSetup::setupComb() {
             hooks_.applyDeviceConfig();
         return;
     }
-    if (!dialogs->available() || info_.yxMode) {
+    if (!dialogs->available()) {
         showFeatureNotAvailable(&window_);
         return;
     }
     window_.beginBusy();
-    const bool changed = dialogs->showCombSet(
-        info_.deviceKind, availableWallChannels(info_, window_.context().offlineMode()), &window_);
+    const bool changed =
+        info_.yxMode
+            ? dialogs->showYxCombSet(&window_)
+            : dialogs->showCombSet(info_.deviceKind,
+                                   availableWallChannels(info_, window_.context().offlineMode()),
+                                   &window_);
     window_.endBusy();
     if (!changed)
         return;
@@ -102,6 +109,23 @@ void WindowCtrlSetup::setupOutputChannels() {
         }
     }
     dialogs->editOutputChannels(info_.hasGroups, valid, rows, columns, info_.yxMode, &window_);
+}
+
+void WindowCtrlSetup::setupMonitors() {
+    if (window_.isBusy() || !checkRight(Right::Admin, &window_))
+        return;
+    ControllerDialogs* dialogs = window_.context().services().controllerDialogs.get();
+    WndMgr* canvas = window_.canvas(0);
+    if (!dialogs->available() || !canvas) {
+        showFeatureNotAvailable(&window_);
+        return;
+    }
+    if (!dialogs->showSmallScrForm(*canvas, &window_))
+        return;
+    if (EncryptIniFile* data = window_.context().deviceData())
+        saveMonitors(*canvas, *data);
+    canvas->updateSmallScrRects();
+    canvas->redraw();
 }
 
 void WindowCtrlSetup::displayControl() {

@@ -1,6 +1,7 @@
 #pragma once
-// Binds the wall setup launchers of the main window: the controller settings ("拼接") and
-// the output map ("输出") and the display control grid ("屏幕控制"). Each checks the window's busy state and the user's rights, opens
+// Binds the wall setup launchers of the main window: the controller settings ("拼接"), the
+// output map ("输出"), the monitors beside the wall ("监视器") and the display control grid
+// ("屏幕控制"). Each checks the window's busy state and the user's rights, opens
 // its dialog through the controller dialog service and, after a combination change, empties
 // the walls and reconnects so that they are rebuilt from what the controller now holds.
 
@@ -29,6 +30,8 @@ public:
 
     void setupComb();
     void setupOutputChannels();
+    // The monitors beside the first wall ("监视器"); stored in the device data after OK.
+    void setupMonitors();
     // The display control grid of the current group ("屏幕控制").
     void displayControl();
 

@@ -74,8 +74,10 @@ void WindowCtrlSetup::setupComb() {
     window_.endBusy();
     if (!changed)
         return;
+    // Only the groups the controller drives: the others would refuse and be read back.
     for (int g = 0; g < kWallGroupCount; ++g) {
-        if (hooks_.closeAllWindows)
+        const bool present = g == 0 || (info_.hasGroups && info_.deviceGroupValid[size_t(g)]);
+        if (present && hooks_.closeAllWindows)
             hooks_.closeAllWindows(g);
     }
     // The controller rebuilds its outputs first; then the walls are read back.

@@ -211,9 +211,12 @@ void LedSetup::readController(ControllerChannel& ch) {
     } else {
         groupSupport = false;
     }
-    for (int g = 0; g < pageCount(); ++g)
+    for (int g = 0; g < pageCount(); ++g) {
         groups[size_t(g)].layerMode =
-            layerModeShown(WallLayoutCommands(ch).readLayerMode(wallNumber(g)));
+            groupValid[size_t(g)]
+                ? layerModeShown(WallLayoutCommands(ch).readLayerMode(wallNumber(g)))
+                : std::nullopt;  // a group the controller lacks has no layer mode
+    }
 }
 
 bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValues>, 4>& screens) {

@@ -126,7 +126,7 @@ LocalPlayers::PlayResult LocalPlayers::play(int pane, const CameraLogin& login, 
             this,
             [this, pane, address, why] {
                 dropStream(pane);
-                Q_EMIT paneFailed(pane, QStringLiteral("%1: %2").arg(address, why));
+                Q_EMIT paneFailed(pane, address, why);
             },
             Qt::QueuedConnection);
     });

@@ -106,7 +106,7 @@ public:
 Q_SIGNALS:
     void paneStarted(int pane);
     // A stream player's start failed; the player is gone and the pane idle again.
-    void paneFailed(int pane, const QString& message);
+    void paneFailed(int pane, const QString& address, const QString& why);
 
 private:
     struct StreamEntry {

@@ -4,6 +4,7 @@
 #include "backup/backup_texts.h"
 #include "codecs/accounts/box_user_form.h"
 #include "codecs/boxes/box_texts.h"
+#include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
 #include "drivers/matrix/script_runner.h"
@@ -65,6 +66,7 @@ void registerEveryList() {
     registerTable(codecs::boxAccountTexts());
     registerTable(maps::webMapTexts());
     registerTable(maps::mapTexts());
+    registerTable(codecs::localVideoTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();

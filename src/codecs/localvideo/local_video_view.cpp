@@ -3,6 +3,7 @@
 #include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/localvideo/ptz_control.h"
 #include "codecs/localvideo/snapshot_names.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/plugins/plugin_interfaces.h"
 #include "foundation/ui/prompt.h"
 
@@ -26,19 +27,6 @@ constexpr SplitItem kSplitItems[] = {
     {49, "MenuItemSplit49", "SLvSplit49"},
 };
 
-// The text with its "%s" places filled in order.
-QString fillIn(QString text, std::initializer_list<QString> values) {
-    qsizetype from = 0;
-    for (const QString& v : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, v);
-        from = at + v.size();
-    }
-    return text;
-}
-
 }  // namespace
 
 LocalVideoView::LocalVideoView(IxPluginsSrv* plugins, LocalVideoPanes panes, QObject* parent)
@@ -46,7 +34,7 @@ LocalVideoView::LocalVideoView(IxPluginsSrv* plugins, LocalVideoPanes panes, QOb
     players_ = std::make_unique<LocalPlayers>(plugins, panes_.paneAt);
     connect(players_.get(), &LocalPlayers::paneFailed, this,
             [this](int pane, const QString& address, const QString& why) {
-                const QString text = fillIn(localVideoText("SLvStartFailed"), {address, why});
+                const QString text = delphiFormat(localVideoText("SLvStartFailed"), {address, why});
                 Q_EMIT statusText(text);
                 showInformation(text, dialogParent);
                 if (panes_.activeIndex && panes_.activeIndex() == pane)
@@ -97,8 +85,7 @@ void LocalVideoView::buildMenu() {
 
 void LocalVideoView::retranslate() {
     const int active = panes_.activeIndex ? panes_.activeIndex() : 0;
-    caption_->setText(localVideoText("SLvPaneCaption").replace(QLatin1String("%d"),
-                                                               QString::number(active + 1)));
+    caption_->setText(delphiFormat(localVideoText("SLvPaneCaption"), {active + 1}));
     splitMenu_->setTitle(localVideoText("SLvSplitMenu"));
     for (int i = 0; i < splitItems_.size(); ++i)
         splitItems_[i]->setText(localVideoText(kSplitItems[i].text));
@@ -130,7 +117,7 @@ void LocalVideoView::dropCamera(int pane, const std::optional<CameraLogin>& came
             showInformation(localVideoText("SLvUnsupported"), dialogParent);
             return;
         case LocalPlayers::PlayResult::Failed: {
-            const QString text = fillIn(localVideoText("SLvStartFailed"),
+            const QString text = delphiFormat(localVideoText("SLvStartFailed"),
                                         {camera->address, localVideoText("SLvPlayFailed")});
             Q_EMIT statusText(text);
             showInformation(text, dialogParent);
@@ -146,8 +133,7 @@ void LocalVideoView::dropCamera(int pane, const std::optional<CameraLogin>& came
 }
 
 void LocalVideoView::paneSelected(int index) {
-    caption_->setText(localVideoText("SLvPaneCaption").replace(QLatin1String("%d"),
-                                                               QString::number(index + 1)));
+    caption_->setText(delphiFormat(localVideoText("SLvPaneCaption"), {index + 1}));
     showPtzState(index);
 }
 
@@ -220,10 +206,10 @@ void LocalVideoView::captureSilent() {
 
 void LocalVideoView::afterCapture(const std::optional<QString>& file, const QString& error) {
     if (file) {
-        Q_EMIT statusText(fillIn(localVideoText("SLvCaptureSaved"), {QDir::toNativeSeparators(*file)}));
+        Q_EMIT statusText(delphiFormat(localVideoText("SLvCaptureSaved"), {QDir::toNativeSeparators(*file)}));
         return;
     }
-    const QString text = fillIn(localVideoText("SLvCaptureFailed"), {error});
+    const QString text = delphiFormat(localVideoText("SLvCaptureFailed"), {error});
     Q_EMIT statusText(text);
     showInformation(text, dialogParent);
 }

@@ -54,7 +54,7 @@ const PlaybackDef kPlaybackButtons[8] = {
 }  // namespace
 
 PtzPanel::PtzPanel(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("pnlPTZ"));
+    setObjectName(QStringLiteral("PtzPanel"));
     auto* grid = new QGridLayout;
     grid->setSpacing(3);
     for (const ButtonDef& d : kPtzButtons) {
@@ -140,7 +140,7 @@ QAbstractButton* PtzPanel::button(int tag) const {
 }
 
 PlaybackPanel::PlaybackPanel(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("pnlDVR"));
+    setObjectName(QStringLiteral("PlaybackPanel"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(3);

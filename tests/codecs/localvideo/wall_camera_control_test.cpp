@@ -1,0 +1,101 @@
+// Camera control of a wall window fed by a stream media server: PTZ frames reach the server
+// emulator in the order pressed, playback answers become the operator's texts, and an
+// unreachable server is reported rather than ignored.
+
+#include "codecs/localvideo/wall_camera_control.h"
+#include "codecs/media/media_server_fixture.h"
+#include "codecs/media/strm_media_server.h"
+#include "codecs/preview/mosaic_fixture.h"
+#include "codecs/sources/dec_source.h"
+
+#include <gtest/gtest.h>
+#include <QTcpServer>
+
+namespace vx::codecs::test {
+namespace {
+
+TEST(WallCameraTarget, ServerOutputAndSubWindowGiveChannelAndWindow) {
+    StrmMediaSrvMgr servers;
+    StrmMediaSrvItem& s = servers.add();
+    s.serverIp = QStringLiteral("127.0.0.3");
+    s.serverPort = 17378;
+    struct Case {
+        int index, output, sub;
+        std::optional<std::pair<int, int>> expected;  // channel, window
+    };
+    const Case cases[] = {
+        {0, 1, 0, std::make_pair(0, 0)}, {0, 3, 2, std::make_pair(2, 1)},
+        {0, 12, 4, std::make_pair(7, 3)}, {0, 0, 1, std::make_pair(0, 0)},
+        {1, 1, 1, std::nullopt},          {-1, 1, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto t = strmCameraTarget(servers, c.index, c.output, c.sub);
+        ASSERT_EQ(t.has_value(), c.expected.has_value()) << c.index << " " << c.output;
+        if (t) {
+            EXPECT_EQ(t->host, QStringLiteral("127.0.0.3"));
+            EXPECT_EQ(t->port, 17378);
+            EXPECT_EQ(std::make_pair(t->channel, t->window), *c.expected) << c.output;
+        }
+    }
+}
+
+TEST(WallCameraControl, PtzAndPlaybackReachTheServerInOrder) {
+    MediaServerOnThread server;
+    WallCameraControl control(3000);
+    const StrmCameraTarget target{QStringLiteral("127.0.0.1"), server.emu().commandPort(), 2, 1};
+    QStringList errors;
+    auto note = [&](const QString& e) { errors << e; };
+    control.sendPtz(target, 2, true, 5, note);
+    control.sendPtz(target, 2, false, 5, note);
+    control.sendPtz(target, 13, true, 99, note);  // kept within the server's range
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 3; }, 10000));
+    EXPECT_EQ(errors, QStringList({QString(), QString(), QString()}));
+    const QStringList expected{
+        QStringLiteral("<- ") + QString::fromLatin1(ptzFrame(2, 1, 2, 5).toHex(' ')),
+        QStringLiteral("<- ") + QString::fromLatin1(ptzFrame(2, 1, 130, 5).toHex(' ')),
+        QStringLiteral("<- ") + QString::fromLatin1(ptzFrame(2, 1, 13, 8).toHex(' ')),
+    };
+    ASSERT_TRUE(waitUntil([&] { return server.emu().log().filter(QStringLiteral("<- ")).size() >= 3; },
+                          5000));
+    EXPECT_EQ(server.emu().log().filter(QStringLiteral("<- ")), expected);
+
+    struct Case {
+        int statusByte;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, QString()},
+        {0xFB, QStringLiteral("录像播放未启动")},
+        {0x9C, QStringLiteral("此设备暂时不支持录像播放")},
+        {0xF0, QStringLiteral("occurred error, code:-16")},
+    };
+    for (const Case& c : cases) {
+        mediaemu::MediaServerState s = server.emu().state();
+        s.status = c.statusByte;
+        server.emu().setState(s);
+        std::optional<QString> text;
+        control.playback(target, 3, [&](const QString& t) { text = t; });
+        ASSERT_TRUE(waitUntil([&] { return text.has_value(); }, 10000));
+        EXPECT_EQ(*text, c.text) << c.statusByte;
+    }
+}
+
+TEST(WallCameraControl, AnUnreachableServerIsReported) {
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    WallCameraControl control(2000);
+    const StrmCameraTarget target{QStringLiteral("127.0.0.1"), port, 0, 0};
+    std::optional<QString> ptzError, playbackText;
+    control.sendPtz(target, 4, true, 1, [&](const QString& e) { ptzError = e; });
+    control.playback(target, 1, [&](const QString& t) { playbackText = t; });
+    ASSERT_TRUE(waitUntil([&] { return ptzError && playbackText; }, 10000));
+    EXPECT_FALSE(ptzError->isEmpty());
+    EXPECT_FALSE(playbackText->isEmpty());
+}
+
+}  // namespace
+}  // namespace vx::codecs::test

@@ -5,6 +5,8 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 
+#include <QDir>
+
 namespace vx::run {
 
 bool enableLocalPlayback() {
@@ -55,6 +57,9 @@ bool writeAlarmData(const AlarmRun& run) {
     item.sceneId = 9;
     item.sendEmail = run.smtpPort > 0 ? 1 : 0;
     config.items.push_back(item);
+    // Silent snapshots (alarm pictures, the local view's "静默抓图") go into the data root.
+    config.localSavePath = appFile(QStringLiteral("Snapshots"));
+    QDir().mkpath(config.localSavePath);
     if (run.smtpPort > 0) {
         config.smtp = run.smtpAddress;
         config.port = run.smtpPort;

@@ -27,7 +27,9 @@ bool writeCodecData(const QString& dataRoot, const QString& controllerId,
         for (int i = 1; i <= 4; ++i) {
             auto s = std::make_unique<codecs::DecSource>(
                 QStringLiteral("{00000000-0000-4000-8000-00000000000%1}").arg(i));
-            s->ip = QStringLiteral("rtsp://127.0.0.1:8554/camera%1").arg(i);
+            // The rehearsal's camera stream (scripts/run.sh serves it), so that the local
+            // view's panes play these cameras.
+            s->ip = QStringLiteral("rtsp://127.0.0.52:8554/stream.h264");
             s->setDispName(QStringLiteral("Camera %1").arg(i));
             sources.add(std::move(s));
         }

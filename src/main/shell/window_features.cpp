@@ -3,6 +3,7 @@
 #include "codecs/media/media_server_dlg.h"
 #include "codecs/media/network_server.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "main/connection/controller_connection.h"
 #include "main/layout/layout_tools.h"
@@ -14,6 +15,7 @@
 #include "main/shell/window_decoder_cards.h"
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_launchers.h"
+#include "main/shell/window_local_video.h"
 #include "main/shell/window_layout_tools.h"
 #include "main/shell/window_look.h"
 #include "main/shell/window_periphery.h"
@@ -115,10 +117,14 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     video_ = new MZVideoWindow(&window);
     video_->setObjectName(QStringLiteral("MZVideoWindow"));
     video_->hide();
+    if (getOEMConfig().supportLocPlay)
+        localVideo_ = std::make_unique<WindowLocalVideo>(window, magr, *video_, wallOps.operations(),
+                                                         *decoders_, *periphery_);
 }
 
 WindowFeatures::~WindowFeatures() {
     window_->actions().setHandler(QStringLiteral("btnNetworkServer"), {});
+    localVideo_.reset();
     decoderCards_.reset();
     decoders_.reset();  // wraps what the periphery installed
     periphery_.reset();

@@ -24,6 +24,7 @@ class WindowCtrlSetup;
 class WindowDecoderCards;
 class WindowDecoders;
 class WindowLaunchers;
+class WindowLocalVideo;
 class WindowLayoutTools;
 class WindowLook;
 class WindowPeriphery;
@@ -55,6 +56,8 @@ public:
         serversPicked_ = std::move(picked);
     }
     MZVideoWindow* videoWindow() const { return video_; }
+    // The local live view and camera control; null in editions without local playback.
+    WindowLocalVideo* localVideo() const { return localVideo_.get(); }
 
 private:
     std::unique_ptr<ZoomBar> zoom_;
@@ -73,6 +76,7 @@ private:
     MainWindow* window_ = nullptr;
     std::unique_ptr<WindowDecoderCards> decoderCards_;
     MZVideoWindow* video_ = nullptr;  // child of the window
+    std::unique_ptr<WindowLocalVideo> localVideo_;
 };
 
 }  // namespace vx

@@ -1,0 +1,187 @@
+// The local live view in the main window: the two work modes swap the wall tabs and the split
+// video window; the PTZ panel steers the camera of a wall window whose input a stream media
+// server feeds (the emulator sees the frames) and leaves other inputs alone; the joystick
+// reaches wall windows without changing the operator's selection; a camera that cannot play
+// says so and leaves its pane idle.
+
+#include "main/shell/window_local_video.h"
+
+#include "codecs/localvideo/local_video_view.h"
+#include "codecs/localvideo/ptz_control.h"
+#include "codecs/localvideo/ptz_panel.h"
+#include "codecs/media/media_server_fixture.h"
+#include "codecs/media/strm_media_server.h"
+#include "codecs/panel/decoder_source_panel.h"
+#include "codecs/sources/dec_source.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/users/user_mgr.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/services/catalogue_sources.h"
+#include "main/services/main_services.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_decoders.h"
+#include "main/shell/window_periphery.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/video/mz_video_window.h"
+#include "main/wallops/wall_operations.h"
+#include "wall/wall_items.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace vx {
+namespace {
+
+const QString kNowhereId = QStringLiteral("{0B000000-0000-4000-8000-000000000001}");
+
+class WindowLocalVideoTest : public test::UnlinkedWindowFixture {
+protected:
+    void SetUp() override {
+        UnlinkedWindowFixture::SetUp();
+        edition([](OEMConfig& e) {
+            e.supportDecoder = true;
+            e.supportLocPlay = true;
+        });
+        userMgr().CurrentUserMode = 0;
+        MainServices s;
+        addDecoderCatalogue(s);
+        w = std::make_unique<MainWindow>(std::move(s));
+        connection = std::make_unique<WindowConnection>(*w, *magr, ConnectionOptions{});
+        wallOps = std::make_unique<WindowWallOps>(*w, *magr, connection->connection().info());
+        sources = std::make_unique<WindowSourcePanels>(*w, *magr, *connection, *wallOps);
+        w->context().openDeviceData();
+        periphery = std::make_unique<WindowPeriphery>(*w, *magr, sources.get());
+
+        codecs::DecSourceMgr& m = decoderCatalogue(w->context().services())->catalogue();
+        auto nowhere = std::make_unique<codecs::DecSource>(kNowhereId);
+        nowhere->ip = QStringLiteral("rtsp://127.0.0.1:1/none");
+        nowhere->setDispName(QStringLiteral("Nowhere"));
+        m.localNode.sources = {m.localSources.add(std::move(nowhere))};
+        decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
+        video = new MZVideoWindow(w.get());
+        local = std::make_unique<WindowLocalVideo>(*w, *magr, *video, wallOps->operations(),
+                                                   *decoders, *periphery);
+    }
+    void TearDown() override {
+        local.reset();
+        decoders.reset();
+        periphery.reset();
+        sources.reset();
+        wallOps.reset();
+        connection.reset();
+        w.reset();
+        UnlinkedWindowFixture::TearDown();
+    }
+    // A wall window of input 7 on the current canvas.
+    WndObj* wallWindow(int id, int channel) {
+        WndMgr* canvas = w->currentCanvas();
+        WndObj* wnd = canvas->addWnd();
+        wnd->wndId = id;
+        wnd->channel = std::uint8_t(channel);
+        wnd->activeSub = 2;
+        return wnd;
+    }
+
+    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<WindowConnection> connection;
+    std::unique_ptr<WindowWallOps> wallOps;
+    std::unique_ptr<WindowSourcePanels> sources;
+    std::unique_ptr<WindowPeriphery> periphery;
+    std::unique_ptr<WindowDecoders> decoders;
+    MZVideoWindow* video = nullptr;
+    std::unique_ptr<WindowLocalVideo> local;
+};
+
+TEST_F(WindowLocalVideoTest, TheWorkModesSwapTheWallTabsAndTheVideoWindow) {
+    QAction* wall = w->action(QStringLiteral("actMSCControl"));
+    QAction* loc = w->action(QStringLiteral("actLocPlay"));
+    ASSERT_TRUE(wall && loc);
+    w->show();
+    loc->trigger();
+    EXPECT_EQ(local->mainWorkMode(), 1);
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_FALSE(w->wallTabs()->isVisible());
+    EXPECT_TRUE(loc->isChecked());
+    EXPECT_FALSE(wall->isChecked());
+    wall->trigger();
+    EXPECT_EQ(local->mainWorkMode(), 0);
+    EXPECT_FALSE(video->isVisible());
+    EXPECT_TRUE(w->wallTabs()->isVisible());
+    EXPECT_TRUE(wall->isChecked());
+    EXPECT_FALSE(loc->isChecked());
+    ASSERT_NE(local->ptzPanel(), nullptr);
+    ASSERT_NE(local->playbackPanel(), nullptr);
+}
+
+TEST_F(WindowLocalVideoTest, ACameraThatCannotPlaySaysSoAndThePaneStaysIdle) {
+    codecs::DecoderSourcePanel* panel = decoders->panel();
+    ASSERT_NE(panel, nullptr);
+    QTreeWidget* tree = panel->DecTreeList;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    local->setMainWorkMode(1);
+    ASSERT_TRUE(video->onVWDragDrop);
+    ASSERT_TRUE(video->onGetDropSrc(video->getPanel(0), tree->viewport()));
+    EXPECT_FALSE(video->onGetDropSrc(video->getPanel(0), w.get()));
+    video->onVWDragDrop(video->getPanel(0), 0);
+    EXPECT_FALSE(local->view().players().playerName(0).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown().empty(); }, 20000));
+    EXPECT_TRUE(prompts.shown().back().text.contains(QLatin1String("rtsp://127.0.0.1:1/none")));
+    EXPECT_TRUE(local->view().players().playerName(0).isEmpty());
+}
+
+TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLeftAlone) {
+    codecs::test::MediaServerOnThread server;
+    StrmServerSources* servers = streamServerList(w->context().services());
+    ASSERT_NE(servers, nullptr);
+    codecs::StrmMediaSrvItem& item = servers->servers().add();
+    item.serverIp = QStringLiteral("127.0.0.1");
+    item.serverPort = server.emu().commandPort();
+
+    ChannelList& list = w->context().channels();
+    ChannelData& fed = test::addEntry(list, {7, 0, SignalType::SDI, 1});
+    fed.inMapDev = 2;
+    fed.inMapStrmMediaServer = 0;
+    fed.inMapPort = 3;
+    test::addEntry(list, {8, 0, SignalType::HDMI, 1});
+    list.rebuildValidChannels();
+
+    WndObj* other = wallWindow(2, 8);
+    w->currentCanvas()->setSelected(other);
+    local->ptzButton(2, true);
+    local->ptzButton(2, false);
+
+    WndObj* wnd = wallWindow(1, 7);
+    w->currentCanvas()->setSelected(wnd);
+    local->ptzPanel()->setSpeed(5);
+    local->ptzButton(4, true);
+    local->ptzButton(4, false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.emu().log().filter(QStringLiteral("<- ")).size() >= 2; }, 10000));
+    QTest::qWait(200);  // nothing else arrives
+    EXPECT_EQ(server.emu().log().filter(QStringLiteral("<- ")),
+              QStringList({QStringLiteral("<- ") +
+                               QString::fromLatin1(codecs::ptzFrame(2, 1, 4, 5).toHex(' ')),
+                           QStringLiteral("<- ") +
+                               QString::fromLatin1(codecs::ptzFrame(2, 1, 132, 5).toHex(' '))}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->statusText(1).isEmpty(); }, 5000));
+
+    // The joystick names a window that shows no catalogue camera: said in the status bar,
+    // and the operator's selection stays where it was.
+    w->setStatusText(1, QString());
+    local->runJoystick({2, 8, 10, false});
+    EXPECT_EQ(w->statusText(1), QStringLiteral("窗口未配置IP源!"));
+    EXPECT_EQ(w->currentCanvas()->selected(), wnd);
+    w->setStatusText(1, QString());
+    local->runJoystick({99, 8, 10, false});
+    EXPECT_EQ(w->statusText(1), QStringLiteral("窗口未配置IP源!"));
+}
+
+}  // namespace
+}  // namespace vx

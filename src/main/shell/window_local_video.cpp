@@ -328,9 +328,6 @@ void WindowLocalVideo::joystickFrame(const JoystickFrame& frame) {
 }
 
 void WindowLocalVideo::runJoystick(const codecs::JoystickAction& action) {
-    FrameService* host = pluginHost();
-    if (!host)
-        return;
     // The window is looked up without selecting it: the operator's selection stays.
     WndMgr* canvas = window_.currentCanvas();
     WndObj* wnd = canvas ? canvas->findWnd(action.windowId) : nullptr;
@@ -346,8 +343,11 @@ void WindowLocalVideo::runJoystick(const codecs::JoystickAction& action) {
         setStatus(codecs::localVideoText("SLvNoSource"));
         return;
     }
+    FrameService* host = pluginHost();
     const QString error =
-        codecs::runJoystickOnCamera(host->pluginsSrv(), codecs::cameraLoginOf(*source), action);
+        host ? codecs::runJoystickOnCamera(host->pluginsSrv(), codecs::cameraLoginOf(*source),
+                                           action)
+             : QStringLiteral("no camera plug-ins");
     if (!error.isEmpty())
         setStatus(delphiFormat(codecs::localVideoText("SLvPtzFailed"), {error}));
 }

@@ -8,6 +8,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/show_info_dlg.h"
 #include "foundation/users/user_mgr.h"
@@ -117,6 +118,8 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     progress_->setValue(0);
     discoveryLamp_ = new QLabel(QStringLiteral("●"), this);
     queryLamp_ = new QLabel(QStringLiteral("●"), this);
+    keepOwnText(discoveryLamp_);
+    keepOwnText(queryLamp_);
     auto* bar = new QHBoxLayout;
     bar->addWidget(message_, 1);
     bar->addWidget(progress_);

@@ -2,6 +2,7 @@
 
 #include "foundation/delphi/format_text.h"
 #include "foundation/ui/dialog_buttons.h"
+#include "foundation/ui/form_translation.h"
 #include "remote/remote_servers.h"
 #include "remote/remote_texts.h"
 
@@ -101,6 +102,7 @@ WebServerForm::WebServerForm(WebControlServer& server, const SoapServer* service
     g->addWidget(openButton_, 0, Qt::AlignLeft);
     status_ = new QLabel(group_);
     status_->setObjectName(QStringLiteral("lblStatus"));
+    keepOwnText(status_);
     status_->setWordWrap(true);
     status_->setTextFormat(Qt::PlainText);
     g->addWidget(status_);

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "scenes/scene_files.h"
 #include "wall/wnd_mgr.h"
@@ -270,7 +271,7 @@ SceneMgrForm::SceneMgrForm(SceneManagerModel& model, const QStringList& userName
     const std::function<QIcon(int)>& iconOf = sceneIconProvider();
     for (int index : iconChoices()) {
         if (index < 0)
-            icon_->addItem(QStringLiteral("(无)"), index);
+            icon_->addItem(textInLanguage(QStringLiteral("(无)")), index);
         else if (const QIcon icon = iconOf ? iconOf(index) : QIcon(); !icon.isNull())
             icon_->addItem(icon, QString(), index);
         else

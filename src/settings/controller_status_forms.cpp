@@ -256,14 +256,17 @@ FrmNetBackground::FrmNetBackground(const NetBackgroundValues& v, QWidget* parent
     seH = spinBox("seH", 0, kMaxCoord, this);
     auto* place = new QGridLayout;
     place->addWidget(chkUse, 0, 0, 1, 4);
-    place->addWidget(new QLabel(QStringLiteral("&X:"), this), 1, 0);
-    place->addWidget(seX, 1, 1);
-    place->addWidget(new QLabel(QStringLiteral("&Y:"), this), 1, 2);
-    place->addWidget(seY, 1, 3);
-    place->addWidget(new QLabel(QStringLiteral("&W:"), this), 2, 0);
-    place->addWidget(seW, 2, 1);
-    place->addWidget(new QLabel(QStringLiteral("&H:"), this), 2, 2);
-    place->addWidget(seH, 2, 3);
+    // Each label's shortcut goes to its editor.
+    const auto labelled = [this, place](const char* text, QSpinBox* editor, int row, int column) {
+        auto* label = new QLabel(QString::fromLatin1(text), this);
+        label->setBuddy(editor);
+        place->addWidget(label, row, column);
+        place->addWidget(editor, row, column + 1);
+    };
+    labelled("&X:", seX, 1, 0);
+    labelled("&Y:", seY, 1, 2);
+    labelled("&W:", seW, 2, 0);
+    labelled("&H:", seH, 2, 2);
 
     auto* source = new QGroupBox(QStringLiteral("底图来源"), this);
     source->setObjectName(QStringLiteral("grpSource"));

@@ -1,5 +1,6 @@
 #include "settings/input_adjust_forms.h"
 
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/input_adjust.h"
@@ -26,7 +27,8 @@ AdjustForm::AdjustForm(ControllerChannel& channel, const char* name, const QStri
                        QWidget* parent)
     : CnTranslateForm(parent), cmds_(channel) {
     setObjectName(QString::fromLatin1(name));
-    setWindowTitle(caption);
+    setWindowTitle(caption);  // in the language, with the input's number
+    keepOwnTitle(this);
 }
 
 QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, const char* name,
@@ -379,6 +381,7 @@ FrmMonitorV3::FrmMonitorV3(ControllerChannel& channel, int input, int sub,
         tbWindow[size_t(i)] = addSlider(g, 2 + i, captions[i], names[i], 0, 0, 0);
     lblStandard = new QLabel(this);
     lblStandard->setObjectName(QStringLiteral("lblStandard"));
+    keepOwnText(lblStandard);
     layout->addWidget(lblStandard);
     adjust_ = new LiveAdjust([this] { send(); }, this);
     for (QSlider* s : {tbBrightness, tbContrast, tbWindow[0], tbWindow[1], tbWindow[2],

@@ -33,13 +33,8 @@ void hitWindow(const WallModel& model, const WallGeometry& geo, WndObj& wnd, int
     const Rect r = geo.getWndClientRect(wnd);
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     if (resizable) {
-        for (int i = 0; i < 4; ++i) {
-            if (geo.getCaptionButtonRect(wnd, i).contains(x, y)) {
-                info.hitType = WndHitType::htButton;
-                info.button = static_cast<std::uint8_t>(i);
-                return;
-            }
-        }
+        // The 4-pixel edge comes before the caption buttons, so a window stays resizable from
+        // every side however small the zoom draws it; a button answers only where it is drawn.
         info.hitType = WndHitType::htResize;
         const Zone zones[] = {
             {L, T, 4, 14, 1},      {L, T, 14, 4, 1},          {R - 4, T, 4, 14, 3},
@@ -50,6 +45,14 @@ void hitWindow(const WallModel& model, const WallGeometry& geo, WndObj& wnd, int
         for (const Zone& z : zones) {
             if (inBounds(x, y, z.left, z.top, z.width, z.height)) {
                 info.edge = z.edge;
+                return;
+            }
+        }
+        const Rect caption = geo.getCaptionRect(wnd);
+        for (int i = 0; i < 4; ++i) {
+            if (geo.getCaptionButtonRect(wnd, i).intersected(caption).contains(x, y)) {
+                info.hitType = WndHitType::htButton;
+                info.button = static_cast<std::uint8_t>(i);
                 return;
             }
         }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -302,6 +304,63 @@ TEST_F(LanguageFixture, OpenFormsFollowTheLanguageSwitch) {
     EXPECT_EQ(form.label->text(), QStringLiteral("Benutzer:"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sample"));  // no key: keeps its text
     EXPECT_EQ(form.action->text(), QStringLiteral("Export page"));
+}
+
+// Controls without a name key: unnamed ones, a named one its language has no key for.
+class FrmPlain : public CnTranslateForm {
+public:
+    FrmPlain() {
+        setWindowTitle(QStringLiteral("样例"));
+        auto* layout = new QVBoxLayout(this);
+        caption = new QLabel(QStringLiteral("名称:"), this);
+        status = new QLabel(QStringLiteral("未连接"), this);
+        user = new QLabel(QStringLiteral("用户名:"), this);
+        user->setObjectName(QStringLiteral("Label1"));
+        kinds = new QComboBox(this);
+        kinds->addItems({QStringLiteral("全部"), QStringLiteral("窗口")});
+        list = new QTreeWidget(this);
+        list->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("ID")});
+        remove = new QAction(QStringLiteral("删除"), this);
+        for (QWidget* w : std::initializer_list<QWidget*>{caption, status, user, kinds, list})
+            layout->addWidget(w);
+        formCreated();
+    }
+    QString translationName() const override { return QStringLiteral("TFrmPlain"); }
+    QLabel* caption;
+    QLabel* status;
+    QLabel* user;
+    QComboBox* kinds;
+    QTreeWidget* list;
+    QAction* remove;
+};
+
+TEST_F(LanguageFixture, ControlsWithoutANameKeyFollowTheLanguageByTheirOwnText) {
+    const QStringList texts = {"名称:", "全部", "窗口", "名称", "删除", "用户名:", "已连接"};
+    const QStringList english = {"Name:", "All", "Window", "Name", "Delete", "User:", "Connected"};
+    QStringList en{"TFrmPlain.Caption=Sample"}, zh{"TFrmPlain.Caption=样例"};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        en << texts[i] + u'=' + english[i];
+        zh << texts[i] + u'=' + texts[i];
+    }
+    addLanguage(QStringLiteral("en"), 1033, en);
+    addLanguage(QStringLiteral("zh"), 2052, zh);
+    listLanguages();
+    manager().selectStartLanguage(1033);
+    FrmPlain form;
+    const auto shown = [&form] {
+        return QStringList{form.windowTitle(),        form.caption->text(),
+                           form.kinds->itemText(0),   form.kinds->itemText(1),
+                           form.list->headerItem()->text(0), form.remove->text(),
+                           form.user->text(),         form.status->text()};
+    };
+    EXPECT_EQ(shown(), (QStringList{"Sample", "Name:", "All", "Window", "Name", "Delete", "User:", "未连接"}));
+    // A text the form's code shows later is looked up by itself from then on.
+    form.status->setText(QStringLiteral("已连接"));
+    ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(2052)));
+    EXPECT_EQ(shown(), (QStringList{"样例", "名称:", "全部", "窗口", "名称", "删除", "用户名:", "已连接"}));
+    ASSERT_TRUE(manager().setCurrentIndex(manager().indexOfLanguage(1033)));
+    EXPECT_EQ(form.status->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(form.caption->text(), QStringLiteral("Name:"));
 }
 
 TEST_F(LanguageFixture, WithoutLanguagesFormsKeepBuiltInTexts) {

@@ -104,6 +104,7 @@ TEST(TextInventory, FormEntriesUseTheKeysTheFormIsTranslatedBy) {
     const std::vector<std::pair<QString, QString>> expected{
         {QStringLiteral("TFrmTest.Caption"), QStringLiteral("窗口")},
         {QStringLiteral("TFrmTest.lblName.Caption"), QStringLiteral("名称:")},
+        {QStringLiteral("无名"), QStringLiteral("无名")},  // by its own text
         {QStringLiteral("TFrmTest.gbBox.Caption"), QStringLiteral("分组")},
         {QStringLiteral("TFrmTest.tsPage.Caption"), QStringLiteral("页")},
         {QStringLiteral("TFrmTest.tvList.Columns"), QStringLiteral("名称,ID")},

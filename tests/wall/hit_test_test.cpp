@@ -58,6 +58,34 @@ TEST_F(HitFixture, ResizableWindowZones) {
     }
 }
 
+TEST_F(HitFixture, EveryEdgeResizesAtAnyZoomAndButtonsAnswerWhereTheyAreDrawn) {
+    // At one tenth the window is (10, 10, 51, 41): narrower than its four caption buttons,
+    // which are drawn clipped to the caption (button 0 not at all, button 1 from x 11).
+    const struct {
+        double zoom;
+        int x, y;
+        WndHitType type;
+        int button, edge;
+    } cases[] = {
+        {1.0, 498, 108, WndHitType::htResize, 0, 3},  // beside button 3, within 4 pixels
+        {1.0, 496, 108, WndHitType::htButton, 3, 0},
+        {0.1, 12, 15, WndHitType::htResize, 0, 1},  // the left edge under button 1
+        {0.1, 30, 12, WndHitType::htResize, 0, 2},  // the top edge over button 2
+        {0.1, 48, 15, WndHitType::htResize, 0, 3},
+        {0.1, 16, 15, WndHitType::htButton, 1, 0},
+        {0.1, 30, 20, WndHitType::htButton, 2, 0},
+        {0.1, 12, 25, WndHitType::htResize, 0, 0},
+        {0.1, 30, 38, WndHitType::htResize, 0, 6},
+    };
+    for (const auto& c : cases) {
+        m.view.dispRate = c.zoom;
+        const WndHitInfo h = at(c.x, c.y);
+        EXPECT_EQ(h.hitType, c.type) << c.zoom << ": " << c.x << "," << c.y;
+        EXPECT_EQ(h.button, c.button) << c.zoom << ": " << c.x << "," << c.y;
+        EXPECT_EQ(h.edge, c.edge) << c.zoom << ": " << c.x << "," << c.y;
+    }
+}
+
 TEST_F(HitFixture, PaneOfASplitWindow) {
     wnd->mode = WndMode::wmSub4;
     EXPECT_EQ(at(350, 300).subWnd, 4);

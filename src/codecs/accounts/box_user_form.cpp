@@ -2,6 +2,7 @@
 
 #include "codecs/decoder_helper.h"
 #include "codecs/job_thread.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 
 #include <QFormLayout>
@@ -115,6 +116,7 @@ BoxUserForm::BoxUserForm(BoxAccountOptions options, QWidget* parent)
     if (!caption.endsWith(suffix))
         caption += QStringLiteral(" - ") + suffix;
     setWindowTitle(caption);
+    keepOwnTitle(this);  // with the box's address
     updateHints();
     setMode(Mode::Browse);
     formCreated();

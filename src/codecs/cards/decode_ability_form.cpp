@@ -1,5 +1,8 @@
 #include "codecs/cards/decode_ability_form.h"
 
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/ui/form_translation.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,6 +69,8 @@ DecordAblityConfigForm::DecordAblityConfigForm(const QStringList& summary, const
     layout->addLayout(buttons);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, 400);
+    // In the chosen language, by the texts' own keys.
+    translateForm(this, translationClassName(this), getLangManager());
 }
 
 void showDecordAblityConfigForm(const QStringList& summary, const QStringList& rows,

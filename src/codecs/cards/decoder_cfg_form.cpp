@@ -1,6 +1,8 @@
 #include "codecs/cards/decoder_cfg_form.h"
 
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/link/ip_address.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 
 #include <QFormLayout>
@@ -130,6 +132,8 @@ DecoderCfgForm::DecoderCfgForm(const QByteArray& record, bool withServer, QWidge
     edtConvServer->setText(t.server);
     connect(btnOk, &QPushButton::clicked, this, [this] { onOk(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // In the chosen language, by the texts' own keys.
+    translateForm(this, translationClassName(this), getLangManager());
 }
 
 CardNetworkTexts DecoderCfgForm::texts() const {

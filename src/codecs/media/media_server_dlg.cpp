@@ -3,7 +3,9 @@
 #include "codecs/job_thread.h"
 #include "codecs/media/network_server.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/link/ip_address.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 
 #include <QApplication>
@@ -153,6 +155,8 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
                 cxcbbLocalIPList->setCurrentIndex(ipAt);
         }
     }
+    // In the chosen language, by the texts' own keys.
+    translateForm(this, translationClassName(this), getLangManager());
 }
 
 MediaServerDlg::~MediaServerDlg() {

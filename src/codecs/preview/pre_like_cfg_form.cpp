@@ -1,5 +1,8 @@
 #include "codecs/preview/pre_like_cfg_form.h"
 
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/ui/form_translation.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -82,6 +85,8 @@ PreLikeCfgForm::PreLikeCfgForm(const QStringList& lines, QWidget* parent)
     connect(btnHighFluency, &QRadioButton::clicked, this, [this] { onChoice(); });
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // In the chosen language, by the texts' own keys.
+    translateForm(this, translationClassName(this), getLangManager());
 }
 
 void PreLikeCfgForm::showRows() {

@@ -106,6 +106,17 @@ QDialogButtonBox* okCancel(QDialog* dialog, const std::function<void()>& ok) {
     return box;
 }
 
+// A matrix kind as its group's captions name it (the language files translate each whole
+// caption).
+QString matrixGroupName(ComType kind) {
+    return kind == ComType::ctMatrixVga     ? QStringLiteral("VGA 矩阵")
+           : kind == ComType::ctMatrixVideo ? QStringLiteral("视频矩阵")
+           : kind == ComType::ctMatrixDVI   ? QStringLiteral("DVI 矩阵")
+           : kind == ComType::ctMatrixAudio ? QStringLiteral("音频矩阵")
+           : kind == ComType::ctMatrixHDMI  ? QStringLiteral("HDMI 矩阵")
+                                            : QStringLiteral("SDI 矩阵");
+}
+
 QComboBox* comboOf(QWidget* parent, const QStringList& items) {
     auto* c = new QComboBox(parent);
     c->addItems(items);
@@ -376,12 +387,7 @@ MatrixCfgDialog::MatrixCfgDialog(IniSetting& settings, QWidget* parent)
     for (ComType kind : kKinds) {
         Group g;
         g.kind = kind;
-        const QString name = kind == ComType::ctMatrixVga     ? QStringLiteral("VGA 矩阵")
-                             : kind == ComType::ctMatrixVideo ? QStringLiteral("视频矩阵")
-                             : kind == ComType::ctMatrixDVI   ? QStringLiteral("DVI 矩阵")
-                             : kind == ComType::ctMatrixAudio ? QStringLiteral("音频矩阵")
-                             : kind == ComType::ctMatrixHDMI  ? QStringLiteral("HDMI 矩阵")
-                                                              : QStringLiteral("SDI 矩阵");
+        const QString name = matrixGroupName(kind);
         g.box = new QGroupBox(name + QStringLiteral("配置"), this);
         g.enabled = new QCheckBox(name + QStringLiteral("已连接"), g.box);
         g.protocol = comboOf(g.box, items);
@@ -546,7 +552,7 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
       edtLink_(new QLineEdit(this)),
       memRelations_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("MatrixCfg2Form"));
-    const QString name = comTypeToStr(frontKind);
+    const QString name = matrixGroupName(frontKind);
     setWindowTitle(name + QStringLiteral("设置"));
     chkEnabled_->setText(name + QStringLiteral("已连接"));
     auto* group = new QGroupBox(name + QStringLiteral("配置"), this);

@@ -2,6 +2,7 @@
 
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/monitor/monitor_text.h"
+#include "foundation/ui/form_translation.h"
 
 namespace vx {
 
@@ -49,8 +50,9 @@ QVariant MonitorTableModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
     static const char16_t* kTitles[] = {u"时间", u"类型", u"端口", u"数据"};
-    return section >= 0 && section < ColumnCount ? QString::fromUtf16(kTitles[section])
-                                                 : QVariant();
+    return section >= 0 && section < ColumnCount
+               ? textInLanguage(QString::fromUtf16(kTitles[section]))
+               : QVariant();
 }
 
 void MonitorTableModel::setAsciiData(bool ascii) {

@@ -87,11 +87,18 @@ void CnTranslateForm::updateHints() {
         if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) &&
             !qobject_cast<QLineEdit*>(w))
             continue;
+        // A hint this check gave earlier goes with the text it showed.
+        const QVariant given = w->property("vxFitHint");
+        if (given.isValid() && w->toolTip() == given.toString())
+            w->setToolTip(QString());
+        w->setProperty("vxFitHint", QVariant());
         const QString text = shownText(w);
-        if (text.isEmpty())
+        if (text.isEmpty() || !w->toolTip().isEmpty())
             continue;
-        if (w->fontMetrics().horizontalAdvance(text) > w->contentsRect().width() + 4)
+        if (w->fontMetrics().horizontalAdvance(text) > w->contentsRect().width() + 4) {
             w->setToolTip(text);
+            w->setProperty("vxFitHint", text);
+        }
     }
 }
 

@@ -8,17 +8,50 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 namespace vx {
 namespace {
 
+constexpr const char* kOwnText = "vxOwnText";
+constexpr const char* kOwnTitle = "vxOwnTitle";
+
 // The tab widget whose page `w` is; null for other widgets.
 QTabWidget* tabsOfPage(QWidget* w) {
     QWidget* stack = w->parentWidget();
     auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
     return tabs && tabs->indexOf(w) >= 0 ? tabs : nullptr;
+}
+
+// One translated text of an object (`slot` tells which: its caption, hint, an item...): the
+// text in the language, looked up by its name key, else by the built-in text itself, else
+// left as shown. The built-in text is remembered on the object so that a later switch looks
+// it up again; a text the form's code has set since is the new built-in one.
+QString followLanguage(QObject* o, const QString& slot, const QString& shown, const QString& byName,
+                       const LangMgr& manager) {
+    const QByteArray originalName = ("vxBuiltIn:" + slot).toUtf8();
+    const QByteArray shownName = ("vxShown:" + slot).toUtf8();
+    const QVariant remembered = o->property(originalName.constData());
+    const QString original = remembered.isValid() && o->property(shownName.constData()).toString() == shown
+                                 ? remembered.toString()
+                                 : shown;
+    QString out = byName;
+    if (out.isEmpty() && needsTranslation(original)) {
+        if (const QString key = textKey(original); !key.isEmpty())
+            out = manager.translate(key);
+    }
+    if (out.isEmpty())
+        out = shown;
+    else if (!original.contains(u'\r'))
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    o->setProperty(originalName.constData(), original);
+    o->setProperty(shownName.constData(), out);
+    return out;
 }
 
 }  // namespace
@@ -31,71 +64,122 @@ QString translationClassName(const QWidget* form) {
     return u'T' + name;
 }
 
+void keepOwnText(QWidget* control) {
+    control->setProperty(kOwnText, true);
+}
+
+void keepOwnTitle(QWidget* form) {
+    form->setProperty(kOwnTitle, true);
+}
+
+QString textKey(const QString& text) {
+    QString key = text.trimmed();
+    key.replace(u'=', QStringLiteral("<EQ>"));
+    key.replace(QStringLiteral("\r\n"), QStringLiteral("<BR>"));
+    key.replace(u'\n', QStringLiteral("<BR>"));
+    return key;
+}
+
+QString textInLanguage(const QString& builtIn) {
+    if (!needsTranslation(builtIn))
+        return builtIn;
+    const QString out = getLangManager().translate(textKey(builtIn));
+    return out.isEmpty() ? builtIn : out;
+}
+
 void translateForm(QWidget* form, const QString& className, const LangMgr& manager) {
     const auto lookup = [&](const QString& key) { return manager.translate(key); };
-    if (const QString t = lookup(className + QStringLiteral(".Caption")); !t.isEmpty())
-        form->setWindowTitle(t);
+    const auto follow = [&manager](QObject* o, const QString& slot, const QString& shown,
+                                   const QString& byName) {
+        return followLanguage(o, slot, shown, byName, manager);
+    };
+    if (!form->property(kOwnTitle).toBool())
+        form->setWindowTitle(follow(form, QStringLiteral("title"), form->windowTitle(),
+                                    lookup(className + QStringLiteral(".Caption"))));
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty())
+        if (w->property(kOwnText).toBool())
             continue;
+        const QString name = w->objectName();
+        const bool named = !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
         const QString base = className + u'.' + name + u'.';
-        const QString caption = lookup(base + QStringLiteral("Caption"));
-        if (!caption.isEmpty()) {
-            if (auto* label = qobject_cast<QLabel*>(w))
-                label->setText(caption);
-            else if (auto* button = qobject_cast<QAbstractButton*>(w))
-                button->setText(caption);
-            else if (auto* group = qobject_cast<QGroupBox*>(w))
-                group->setTitle(caption);
-            else if (QTabWidget* tabs = tabsOfPage(w))
-                tabs->setTabText(tabs->indexOf(w), caption);
+        const QString caption = named ? lookup(base + QStringLiteral("Caption")) : QString();
+        const QString text = QStringLiteral("text");
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setText(follow(w, text, label->text(), caption));
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            button->setText(follow(w, text, button->text(), caption));
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            group->setTitle(follow(w, text, group->title(), caption));
+        else if (QTabWidget* tabs = tabsOfPage(w))
+            tabs->setTabText(tabs->indexOf(w), follow(w, text, tabs->tabText(tabs->indexOf(w)), caption));
+        if (!w->toolTip().isEmpty() || named) {
+            const QString hint = named ? lookup(base + QStringLiteral("Hint")) : QString();
+            if (!w->toolTip().isEmpty() || !hint.isEmpty())
+                w->setToolTip(follow(w, QStringLiteral("hint"), w->toolTip(), hint));
         }
-        if (const QString hint = lookup(base + QStringLiteral("Hint")); !hint.isEmpty())
-            w->setToolTip(hint);
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->placeholderText().isEmpty())
+            edit->setPlaceholderText(follow(w, QStringLiteral("placeholder"), edit->placeholderText(), {}));
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(w); edit && !edit->placeholderText().isEmpty())
+            edit->setPlaceholderText(follow(w, QStringLiteral("placeholder"), edit->placeholderText(), {}));
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            spin->setSuffix(follow(w, QStringLiteral("suffix"), spin->suffix(), {}));
+            spin->setSpecialValueText(follow(w, QStringLiteral("special"), spin->specialValueText(), {}));
+        }
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            const QString items = lookup(base + QStringLiteral("Items"));
-            if (!items.isEmpty()) {
-                const QStringList list = splitCommaText(items);
-                for (int i = 0; i < combo->count() && i < list.size(); ++i)
-                    combo->setItemText(i, list[i]);
-            }
+            const QStringList list =
+                named ? splitCommaText(lookup(base + QStringLiteral("Items"))) : QStringList();
+            for (int i = 0; i < combo->count(); ++i)
+                combo->setItemText(i, follow(w, QStringLiteral("item%1").arg(i), combo->itemText(i),
+                                             list.value(i)));
         }
         if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
-            const QString columns = lookup(base + QStringLiteral("Columns"));
-            if (!columns.isEmpty()) {
-                const QStringList list = splitCommaText(columns);
-                QTreeWidgetItem* header = tree->headerItem();
-                for (int i = 0; i < header->columnCount() && i < list.size(); ++i)
-                    header->setText(i, list[i]);
+            const QStringList list =
+                named ? splitCommaText(lookup(base + QStringLiteral("Columns"))) : QStringList();
+            QTreeWidgetItem* header = tree->headerItem();
+            for (int i = 0; i < header->columnCount(); ++i)
+                header->setText(i, follow(w, QStringLiteral("column%1").arg(i), header->text(i), list.value(i)));
+        }
+        if (auto* table = qobject_cast<QTableWidget*>(w)) {
+            for (int i = 0; i < table->columnCount(); ++i) {
+                if (QTableWidgetItem* item = table->horizontalHeaderItem(i))
+                    item->setText(follow(w, QStringLiteral("column%1").arg(i), item->text(), {}));
             }
         }
     }
     // Menu items and actions the form owns.
     for (QAction* action : form->findChildren<QAction*>()) {
         const QString name = action->objectName();
-        if (name.isEmpty())
-            continue;
         const QString base = className + u'.' + name + u'.';
-        if (const QString caption = lookup(base + QStringLiteral("Caption")); !caption.isEmpty())
-            action->setText(caption);
-        if (const QString hint = lookup(base + QStringLiteral("Hint")); !hint.isEmpty())
-            action->setToolTip(hint);
+        const bool named = !name.isEmpty();
+        // A hint of its own; without one an action shows its caption as its hint.
+        const bool ownHint = action->toolTip() != QString(action->text()).remove(u'&');
+        action->setText(follow(action, QStringLiteral("text"), action->text(),
+                               named ? lookup(base + QStringLiteral("Caption")) : QString()));
+        const QString hint = named ? lookup(base + QStringLiteral("Hint")) : QString();
+        if (ownHint || !hint.isEmpty())
+            action->setToolTip(follow(action, QStringLiteral("hint"), action->toolTip(), hint));
     }
 }
 
 std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) {
     std::vector<TextEntry> out;
+    // A named control's text by its name key, any other by the text's own key.
     const auto add = [&](const QString& key, const QString& text) {
-        if (needsTranslation(text))
-            out.push_back({key, text});
+        if (!needsTranslation(text))
+            return;
+        const QString own = textKey(text);
+        if (!key.isEmpty() || !own.isEmpty())
+            out.push_back({key.isEmpty() ? own : key, text});
     };
-    add(className + QStringLiteral(".Caption"), form->windowTitle());
+    if (!form->property(kOwnTitle).toBool())
+        add(className + QStringLiteral(".Caption"), form->windowTitle());
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")))
+        if (w->property(kOwnText).toBool())
             continue;
-        const QString key = className + u'.' + name + QStringLiteral(".Caption");
+        const QString name = w->objectName();
+        const bool named = !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
+        const QString base = named ? className + u'.' + name + u'.' : QString();
+        const QString key = named ? base + QStringLiteral("Caption") : QString();
         if (auto* label = qobject_cast<QLabel*>(w))
             add(key, label->text());
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -104,7 +188,18 @@ std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) 
             add(key, group->title());
         else if (QTabWidget* tabs = tabsOfPage(w))
             add(key, tabs->tabText(tabs->indexOf(w)));
-        // A fixed list of choices (every item a text to translate, none a name from data).
+        if (!w->toolTip().isEmpty())
+            add(named ? base + QStringLiteral("Hint") : QString(), w->toolTip());
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            add({}, edit->placeholderText());
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+            add({}, edit->placeholderText());
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            add({}, spin->suffix());
+            add({}, spin->specialValueText());
+        }
+        // A fixed list of choices (every item a text to translate, none a name from data);
+        // a list with names from data is left to its code.
         if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0) {
             QStringList items;
             bool fixed = true;
@@ -112,21 +207,57 @@ std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) 
                 items << combo->itemText(i);
                 fixed = fixed && needsTranslation(items.back());
             }
-            if (fixed)
-                add(className + u'.' + name + QStringLiteral(".Items"), joinCommaText(items));
+            if (fixed && named)
+                add(base + QStringLiteral("Items"), joinCommaText(items));
+            else if (fixed) {
+                for (const QString& item : items)
+                    add({}, item);
+            }
         }
+        QStringList columns;
         if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
-            QStringList columns;
             const QTreeWidgetItem* header = tree->headerItem();
             for (int i = 0; i < header->columnCount(); ++i)
                 columns << header->text(i);
-            add(className + u'.' + name + QStringLiteral(".Columns"), joinCommaText(columns));
+        }
+        if (named && !columns.isEmpty())
+            add(base + QStringLiteral("Columns"), joinCommaText(columns));
+        if (auto* table = qobject_cast<QTableWidget*>(w)) {
+            for (int i = 0; i < table->columnCount(); ++i) {
+                if (const QTableWidgetItem* item = table->horizontalHeaderItem(i))
+                    columns << item->text();
+            }
+        }
+        if (!named || qobject_cast<QTableWidget*>(w)) {
+            for (const QString& column : columns)
+                add({}, column);
         }
     }
     for (QAction* action : form->findChildren<QAction*>()) {
-        if (!action->objectName().isEmpty())
-            add(className + u'.' + action->objectName() + QStringLiteral(".Caption"),
-                action->text());
+        const QString name = action->objectName();
+        add(name.isEmpty() ? QString() : className + u'.' + name + QStringLiteral(".Caption"),
+            action->text());
+        if (action->toolTip() != QString(action->text()).remove(u'&'))
+            add(name.isEmpty() ? QString() : className + u'.' + name + QStringLiteral(".Hint"),
+                action->toolTip());
+    }
+    return out;
+}
+
+QStringList missingFormTexts(std::span<const TextEntry> entries, const LanguageFile& file) {
+    QStringList out;
+    for (const TextEntry& e : entries) {
+        if (file.contains(e.key) && !file.value(e.key).isEmpty())
+            continue;
+        // A name key the file lacks is made good by the texts' own keys.
+        const bool list = e.key.endsWith(QStringLiteral(".Items")) || e.key.endsWith(QStringLiteral(".Columns"));
+        const QStringList texts = list ? splitCommaText(e.chinese) : QStringList{e.chinese};
+        for (const QString& text : texts) {
+            const QString own = textKey(text);
+            if (needsTranslation(text) && (own.isEmpty() || file.value(own).isEmpty()) &&
+                !out.contains(own + QStringLiteral("=") + text))
+                out << own + QStringLiteral("=") + text;
+        }
     }
     return out;
 }

@@ -5,11 +5,16 @@
 // Hint (tool tips), Items (combo box items, comma text), Columns (tree headers, comma text).
 // Menu items and other actions of the form take Caption and Hint the same way, and a tab
 // page's Caption is its tab's text.
-// A key the language lacks leaves the text as it is.
+// A control without a name key in the language (an unnamed one, or a key the language lacks)
+// is translated by its text's own key: the built-in text itself ("确定(&O)=&OK"), line
+// breaks written "<BR>". The built-in text is remembered, so a later switch looks it up
+// again. A text the language has no key for is left as it is.
 
+#include "foundation/lang/language_file.h"
 #include "foundation/lang/text_inventory.h"
 
 #include <QString>
+#include <span>
 #include <vector>
 
 class QWidget;
@@ -29,6 +34,25 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
 // pages, the items of named combo boxes whose every item needs a translation (a fixed list,
 // comma text), header columns of named trees (comma text), captions of named actions. Only
 // texts that need a translation are listed.
+// A control whose texts its form's code sets in the language (a status that changes, a text
+// with a number in it, a sign that is no word): left alone by translateForm and not listed.
+void keepOwnText(QWidget* control);
+// The same for the form's title.
+void keepOwnTitle(QWidget* form);
+
+// Unnamed controls' texts are listed by their own keys, and so are place-holders, suffixes,
+// table headers and the items of unnamed fixed lists.
 std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className);
+
+// The key of a text by itself: trimmed, line breaks as "<BR>", "=" as "<EQ>".
+QString textKey(const QString& text);
+
+// A built-in text in the current language by its own key; itself when the language has none
+// (for texts a widget draws or a model gives: headers, items).
+QString textInLanguage(const QString& builtIn);
+
+// "<own key>=<text>" for each text of `entries` the file holds neither by the entry's key nor
+// by the text's own key (each item of a comma-text list by its own).
+QStringList missingFormTexts(std::span<const TextEntry> entries, const LanguageFile& file);
 
 }  // namespace vx

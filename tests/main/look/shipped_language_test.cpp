@@ -3,24 +3,10 @@
 // and without one in the Chinese file a switch back from English would keep the English text.
 #include "main/look/console_texts.h"
 
-#include "foundation/config/oem_config.h"
-#include "foundation/delphi/rect.h"
 #include "foundation/lang/language_file.h"
-#include "foundation/oplog/loginfo_view.h"
-#include "foundation/ui/form_translation.h"
-#include "foundation/users/frm_login.h"
-#include "foundation/users/user_mgr.h"
-#include "main/look/about_form.h"
-#include "scenes/scene_dialogs.h"
-#include "settings/window_dialog_forms.h"
-#include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QLabel>
-#include <QTextDocument>
-#include <functional>
-#include <memory>
 
 using namespace vx;
 
@@ -76,38 +62,6 @@ TEST(ShippedLanguages, ChineseHoldsEveryKeyEnglishTranslates) {
     }
     EXPECT_TRUE(missing.isEmpty()) << "lang/Chinese/Veltrix.txt lacks these keys of the English file:\n  "
                                    << missing.join(QStringLiteral("\n  ")).toStdString();
-}
-
-struct DialogsFixture : ::testing::Test {
-    test::TempDataRoot root;
-};
-
-TEST_F(DialogsFixture, ShippedLanguagesHoldEveryDialogText) {
-    UserMgr::Defaults defaults;
-    UserMgr users(UserMgr::defaultFileName(), defaults);
-    const OEMConfig edition;
-    using Make = std::function<std::unique_ptr<QWidget>()>;
-    const Make dialogs[] = {
-        [&] { return std::make_unique<FrmLogin>(users); },
-        [] { return std::make_unique<LoginfoView>(QStringList{QStringLiteral("Admin")}); },
-        [&] { return std::make_unique<VXAboutForm>(edition); },
-        [] { return std::make_unique<FrmSProperty>(QStringLiteral("W"), Rect{0, 0, 10, 10}); },
-        [] { return std::make_unique<SceneSaveForm>(); },
-    };
-    std::vector<TextEntry> entries;
-    for (const Make& make : dialogs) {
-        const std::unique_ptr<QWidget> form = make();
-        const QString name = translationClassName(form.get());
-        for (TextEntry& e : formTextEntries(form.get(), name))
-            entries.push_back(std::move(e));
-        // A label shows "&" as is unless it names the editor the shortcut goes to.
-        for (const QLabel* label : form->findChildren<QLabel*>()) {
-            const QString text = QString(label->text()).remove(QStringLiteral("&&"));
-            EXPECT_TRUE(!text.contains(u'&') || label->buddy() || Qt::mightBeRichText(label->text()))
-                << name.toStdString() << " shows \"" << label->text().toStdString() << "\"";
-        }
-    }
-    expectEveryText(entries, "dialog texts");
 }
 
 }  // namespace

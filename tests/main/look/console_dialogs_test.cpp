@@ -1,0 +1,597 @@
+// Every dialog and tool window the console opens, built once each with small stand-ins for
+// what it works on: the shipped language files must hold each text it shows, and with English
+// chosen none of them may show Chinese.
+#include "alarms/alarm_config_dialog.h"
+#include "alarms/alarm_video_popup.h"
+#include "backup/backup_cfg_form.h"
+#include "backup/data_sync2_form.h"
+#include "backup/data_sync_form.h"
+#include "backup/hot_standby_forms.h"
+#include "backup/time_schedule_form.h"
+#include "backup/user_mgr_form.h"
+#include "codecs/accounts/box_user_form.h"
+#include "codecs/boxes/box_log_viewer.h"
+#include "codecs/boxes/box_settings_dlg.h"
+#include "codecs/boxes/extra_address_dlg.h"
+#include "codecs/boxes/stream_dialogs.h"
+#include "codecs/boxes/syn_cycle_editor.h"
+#include "codecs/cards/decode_ability_form.h"
+#include "codecs/cards/decoder_cfg_form.h"
+#include "codecs/cards/system_set_form.h"
+#include "codecs/media/media_server_dlg.h"
+#include "codecs/media/network_server.h"
+#include "codecs/preview/pre_like_cfg_form.h"
+#include "codecs/source_editor/decoder_source_form.h"
+#include "codecs/source_editor/source_dialogs.h"
+#include "codecs/sources/dec_source.h"
+#include "drivers/matrix/clearone_names_dialog.h"
+#include "drivers/matrix/matrix_dialogs.h"
+#include "drivers/panels/wall_link_dialog.h"
+#include "drivers/panels/wall_panel_settings_dialog.h"
+#include "drivers/panels/wall_value_list_dialog.h"
+#include "extender/box_accounts.h"
+#include "extender/box_dialogs.h"
+#include "extender/box_jobs.h"
+#include "extender/extender_fixture.h"
+#include "extender/extender_window.h"
+#include "foundation/config/hot_standby_config.h"
+#include "foundation/config/oem_config.h"
+#include "foundation/config/time_schedule_config.h"
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/delphi/rect.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/language_file.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/monitor/com_monitor_form.h"
+#include "foundation/oplog/loginfo_view.h"
+#include "foundation/settings/large_config.h"
+#include "foundation/ui/cn_translate_form.h"
+#include "foundation/ui/form_translation.h"
+#include "foundation/ui/show_info_dlg.h"
+#include "foundation/users/frm_login.h"
+#include "foundation/users/user_mgr.h"
+#include "main/capture/vnc_client.h"
+#include "main/capture/vnc_clients_form.h"
+#include "main/cells/chl_flag_form.h"
+#include "main/cells/chl_flags.h"
+#include "main/joystick/joystick_cfg_form.h"
+#include "main/launch/ext_tools_form.h"
+#include "main/launch/ip_mgr_form.h"
+#include "main/look/about_form.h"
+#include "main/sources/base_map_cfg_form.h"
+#include "main/sources/import_names_form.h"
+#include "main/sources/input_map_form.h"
+#include "main/sources/input_src_form.h"
+#include "main/sources/input_src_sel_form.h"
+#include "main/sources/input_src_tree.h"
+#include "plans/plan_edit_fake.h"
+#include "plans/plan_items.h"
+#include "plans/plan_list_dialog.h"
+#include "plans/matrix_step_dialogs.h"
+#include "plans/plan_steps_dialog.h"
+#include "plans/step_rows_dialog.h"
+#include "remote/remote_servers.h"
+#include "remote/web_server_form.h"
+#include "scenes/scene_dialogs.h"
+#include "settings/comb_setup.h"
+#include "settings/ctrl_link.h"
+#include "settings/comb_setup_form.h"
+#include "settings/controller_status_forms.h"
+#include "settings/device_info.h"
+#include "settings/device_info_form.h"
+#include "settings/input_adjust_forms.h"
+#include "settings/io_setting_form.h"
+#include "settings/output_map_form.h"
+#include "settings/preview_settings_form.h"
+#include "settings/resolution_edit.h"
+#include "settings/screen_test.h"
+#include "settings/settings_fixture.h"
+#include "settings/veltrix_form.h"
+#include "settings/window_dialog_forms.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+using namespace vx;
+using namespace vx::codecs;
+using namespace vx::matrix;
+
+namespace {
+
+struct ConsoleDialog {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+// A Chinese character or Chinese punctuation.
+bool showsChinese(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+// Every text a form shows or may show: its title, captions, hints, list items and headers,
+// place-holders.
+QStringList formShownTexts(QWidget* form, bool chineseOnly = true) {
+    QStringList out;
+    const auto add = [&out, chineseOnly](const QObject* o, const QString& text) {
+        if (chineseOnly ? showsChinese(text) : !text.isEmpty())
+            out << (o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className())
+                                              : o->objectName()) +
+                       QStringLiteral(": ") + text;
+    };
+    const auto headers = [&add](const QObject* o, const QAbstractItemModel* model) {
+        for (const Qt::Orientation side : {Qt::Horizontal, Qt::Vertical}) {
+            const int n = side == Qt::Horizontal ? model->columnCount() : model->rowCount();
+            for (int i = 0; i < n && i < 64; ++i)
+                add(o, model->headerData(i, side).toString());
+        }
+    };
+    add(form, form->windowTitle());
+    QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    widgets.prepend(form);
+    for (QWidget* w : widgets) {
+        add(w, w->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(w))
+            add(w, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(w, button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            add(w, group->title());
+        else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < bar->count(); ++i)
+                add(w, bar->tabText(i));
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                add(w, combo->itemText(i));
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            add(w, edit->placeholderText());  // its text is data
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            add(w, spin->specialValueText());
+            if (auto* s = qobject_cast<QSpinBox*>(w)) {
+                add(w, s->prefix());
+                add(w, s->suffix());
+            }
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            add(w, plain->placeholderText());
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            const QTreeWidgetItem* header = tree->headerItem();
+            for (int i = 0; i < header->columnCount(); ++i)
+                add(w, header->text(i));
+            for (int i = 0; i < tree->topLevelItemCount() && i < 64; ++i)
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    add(w, tree->topLevelItem(i)->text(c));
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            for (int i = 0; i < list->count() && i < 64; ++i)
+                add(w, list->item(i)->text());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model() &&
+                                                                      !qobject_cast<QHeaderView*>(w)) {
+            headers(w, view->model());
+        }
+    }
+    for (const QAction* action : form->findChildren<QAction*>()) {
+        add(action, action->text());
+        add(action, action->toolTip() == action->text() ? QString() : action->toolTip());
+    }
+    return out;
+}
+
+// A device information source that reads nothing.
+class SilentDeviceInfo final : public DeviceInfoSource {
+public:
+    int readHardwareVersions(int, int, QStringList&) override { return -2; }
+    QString readDeviceId() override { return {}; }
+    int readInputCards(QList<int>&, bool& valid) override { return valid = false, 0; }
+    int readOutputCards(QList<int>&, bool& valid) override { return valid = false, 0; }
+};
+
+// A network helper without adapters.
+class NoAdapters final : public NetworkServerHelper {
+public:
+    bool getAdapters() override { return true; }
+    int getAdapterAddresses(const QString&) override { return 0; }
+    int discoverServers(const QString&, int) override { return 0; }
+};
+
+class ConsoleDialogs : public test::SettingsTest {
+protected:
+    void TearDown() override {
+        getLangManager().setLanguagePath(root.file(QStringLiteral("NoLang")));
+        resourceTexts().reset();
+        test::SettingsTest::TearDown();
+    }
+
+    // Each dialog and tool window of the console.
+    std::vector<ConsoleDialog> dialogs() {
+        const QString box = QStringLiteral("127.0.0.1");
+        codecs::BoxEnv env;
+        env.httpPort = 1;
+        env.connectTimeoutMs = env.readTimeoutMs = 200;
+        codecs::BoxTarget target;
+        target.ip = box;
+        const auto some = [](auto make) {
+            return [make]() -> std::unique_ptr<QWidget> { return make(); };
+        };
+        std::vector<ConsoleDialog> out = {
+            // Start, accounts, log, about.
+            {"FrmLogin", some([this] { return std::make_unique<FrmLogin>(*users); })},
+            {"LoginfoView", some([] {
+                 return std::make_unique<LoginfoView>(QStringList{QStringLiteral("Admin")});
+             })},
+            {"VXAboutForm", some([this] { return std::make_unique<VXAboutForm>(edition); })},
+            {"ShowInfoDlg", some([] { return std::make_unique<ShowInfoDlg>(); })},
+            {"UserMgrForm",
+             some([this] { return std::make_unique<backup::UserMgrForm>(*users, backup::UserMgrOptions{}); })},
+            {"ComMonitorForm", some([] { return std::make_unique<ComMonitorForm>(MonitorSendRoute{}, nullptr); })},
+            // Windows on the wall.
+            {"FrmSProperty", some([] {
+                 return std::make_unique<FrmSProperty>(QStringLiteral("W"), Rect{0, 0, 10, 10});
+             })},
+            {"VXSubWinForm", some([] { return std::make_unique<VXSubWinForm>(SourceCrop{}, std::nullopt); })},
+            {"VXSelectInputChlForm", some([] {
+                 return std::make_unique<VXSelectInputChlForm>(
+                     QStringLiteral("DVI"), QList<InputPortChoice>{{QStringLiteral("In 1"), 1, 0}});
+             })},
+            {"VXScrOpenDelayForm", some([] { return std::make_unique<VXScrOpenDelayForm>(true, 5, nullptr); })},
+            {"VXChlFlagForm", some([] { return std::make_unique<VXChlFlagForm>(ChlFlagItem(), true); })},
+            // Scenes and plans.
+            {"SceneSaveForm", some([] { return std::make_unique<SceneSaveForm>(); })},
+            {"SceneSaveToDeviceForm", some([this] {
+                 SceneSaveToDeviceForm::Options o;
+                 o.maxId = 64;
+                 o.supportProject = true;
+                 return std::make_unique<SceneSaveToDeviceForm>(o, 3, true, &sceneNames);
+             })},
+            {"SceneMgrForm", some([this] {
+                 return std::make_unique<SceneMgrForm>(*sceneModel, QStringList{QStringLiteral("op")}, true);
+             })},
+            {"ScenePreviewForm", some([] { return std::make_unique<ScenePreviewForm>(); })},
+            {"ProjectCfgForm", some([this] {
+                 return std::make_unique<plans::ProjectCfgForm>(planRoot, true, true, planContext);
+             })},
+            {"ProjectItemForm", some([this] {
+                 return std::make_unique<plans::ProjectItemForm>(plan, planContext);
+             })},
+            {"SysSceneExtraCmdsForm", some([] {
+                 return std::make_unique<plans::SysSceneExtraCmdsForm>(QStringList{QStringLiteral("A1 B2")});
+             })},
+            {"StepRowsForm", some([this] {
+                 return std::make_unique<plans::StepRowsForm>(plans::StepTable::DecoderMode,
+                                                              QStringList{}, planContext);
+             })},
+            {"MatrixCycleCfgForm", some([this] {
+                 return std::make_unique<plans::MatrixCycleCfgForm>(plans::ProjectMatrixCycleItem(),
+                                                                    planContext);
+             })},
+            {"MatrixSceneAdvEditForm", some([this] {
+                 return std::make_unique<plans::MatrixSceneAdvEditForm>(ComType::ctMatrixVga,
+                                                                        QStringList{}, planContext);
+             })},
+            // Controller settings.
+            {"FrmCombSet", some([this] { return std::make_unique<FrmCombSet>(*comb, *link); })},
+            {"FrmCombSet2", some([] { return std::make_unique<FrmCombSet2>(getIniSetting()); })},
+            {"FrmResolution", some([] { return std::make_unique<FrmResolution>(0, Resulation{}, true, nullptr); })},
+            {"FrmSTest", some([this] {
+                 return std::make_unique<FrmSTest>(*magr, 1, 1920, 1080, QStringLiteral("60"), 0,
+                                                   &getIniSetting().resolutions());
+             })},
+            {"FrmIOSet", some([this] {
+                 IOSettingOptions o;
+                 o.isAdmin = [] { return true; };
+                 o.serialPorts = [] { return QStringList{QStringLiteral("ttyS0")}; };
+                 return std::make_unique<FrmIOSet>(*magr, getIniSetting(), o);
+             })},
+            {"OutComCfgForm", some([] { return std::make_unique<OutComCfgForm>(1, QStringLiteral("9600")); })},
+            {"OutChlCfgForm", some([this] {
+                 OutChlCfgForm::Walls walls;
+                 walls.rows = {2, 0, 0, 0};
+                 walls.columns = {2, 0, 0, 0};
+                 return std::make_unique<OutChlCfgForm>(walls, *link);
+             })},
+            {"VXDeviceInfoForm", some([this] {
+                 return std::make_unique<VXDeviceInfoForm>(deviceInfo, DeviceInfoNames());
+             })},
+            {"FrmReadDDR3Status", some([this] { return std::make_unique<FrmReadDDR3Status>(*magr); })},
+            {"FrmSetupBackground", some([this] { return std::make_unique<FrmSetupBackground>(*magr, 1); })},
+            {"FrmNetBackground", some([] { return std::make_unique<FrmNetBackground>(NetBackgroundValues{}); })},
+            {"FrmEDIDModify", some([] { return std::make_unique<FrmEDIDModify>(); })},
+            {"VXPreviewCfgForm2", some([] {
+                 return std::make_unique<VXPreviewCfgForm2>(QList<PreviewRecord>{}, true, 3,
+                                                            PreviewDisplayValues{}, PreviewCodecDialogs{});
+             })},
+            {"FrmVeltrix", some([] {
+                 return std::make_unique<FrmVeltrix>(VeltrixSet{}, 2, 2, [](const QByteArray&, int*) { return 0; });
+             })},
+            {"FrmVideoP", some([this] { return std::make_unique<FrmVideoP>(*magr, 1, VideoParams{}); })},
+            {"FrmMonitorV", some([this] {
+                 return std::make_unique<FrmMonitorV>(*magr, 1, 0, ParamValues(8, 0));
+             })},
+            {"FrmMVideoQuad", some([this] {
+                 return std::make_unique<FrmMVideoQuad>(*magr, 1, 0, ParamValues(8, 0), ParamValues(8, 0));
+             })},
+            {"FrmMonitorV3", some([this] {
+                 return std::make_unique<FrmMonitorV3>(*magr, 1, 0, MonitorVideo3Params{});
+             })},
+            {"FrmVgaP", some([this] {
+                 return std::make_unique<FrmVgaP>(*magr, 1, ParamValues(8, 0), VgaColour{}, true);
+             })},
+            {"FrmVga2P", some([this] {
+                 return std::make_unique<FrmVga2P>(*magr, 1, ParamValues(8, 0), VgaColour{}, ParamValues(8, 0));
+             })},
+            // Sources and their lists.
+            {"VXInputMapForm", some([] {
+                 return std::make_unique<VXInputMapForm>(QList<ChannelData*>{}, InputMapChoices{});
+             })},
+            {"VXInputSrcSelForm", some([] {
+                 return std::make_unique<VXInputSrcSelForm>(QStringLiteral("DVI"), QList<InputSrcWindow>{});
+             })},
+            {"InputSrcForm", some([this] {
+                 return std::make_unique<InputSrcForm>(inputs, available, PanelListHooks{});
+             })},
+            {"VXBaseMapCfgForm", some([] {
+                 return std::make_unique<VXBaseMapCfgForm>(QStringList{}, QStringList{},
+                                                           std::array<QString, 4>{});
+             })},
+            {"VXImportNamesForm", some([this] {
+                 return std::make_unique<VXImportNamesForm>(importNames, QStringList{QStringLiteral("In 1")});
+             })},
+            {"VNCClientsForm", some([this] { return std::make_unique<VNCClientsForm>(vncClients); })},
+            {"ExtToolsCfgForm", some([] { return std::make_unique<ExtToolsCfgForm>(QStringList{}); })},
+            {"IPMgrForm", some([] { return std::make_unique<IPMgrForm>(std::vector<ControllerIp>{}); })},
+            {"JoystickCfgForm", some([] {
+                 return std::make_unique<JoystickCfgForm>(MatrixSet{}, [](MatrixComSet&, QWidget*) { return false; });
+             })},
+            // Matrices and display walls.
+            {"MatrixCfgDialog", some([] { return std::make_unique<MatrixCfgDialog>(getIniSetting()); })},
+            {"MatrixCfg2Dialog", some([] {
+                 return std::make_unique<MatrixCfg2Dialog>(getIniSetting(), ComType::ctMatrixVga,
+                                                           ComType::ctMatrixVga);
+             })},
+            {"MatrixComCfgDialog", some([] {
+                 return std::make_unique<MatrixComCfgDialog>(ComType::ctMatrixVga, QString(), 1, 16,
+                                                             MatrixComSet{});
+             })},
+            {"MatrixSceneEditDialog", some([] {
+                 return std::make_unique<MatrixSceneEditDialog>(QStringList{QStringLiteral("1=2")});
+             })},
+            {"ClearOneNamesDialog", some([] { return std::make_unique<ClearOneNamesDialog>(1, 8); })},
+            {"WallPanelSettingsDialog", some([this] {
+                 return std::make_unique<WallPanelSettingsDialog>(large, 2, 3, QString());
+             })},
+            {"WallLinkDialog", some([this] { return std::make_unique<WallLinkDialog>(large, 2, 3); })},
+            {"WallValueListDialog", some([] {
+                 return std::make_unique<WallValueListDialog>(WallValueListDialog::Kind::Addresses,
+                                                              QStringList{QStringLiteral("1")});
+             })},
+            // Network codecs and their sources.
+            {"DecoderSourceForm", some([this] {
+                 return std::make_unique<codecs::DecoderSourceForm>(catalogue, &profiles, servers,
+                                                                    ini.get(), root.path());
+             })},
+            {"BatchAddDialog", some([this] { return std::make_unique<codecs::BatchAddDialog>(&profiles); })},
+            {"SourceChoiceDialog", some([] { return std::make_unique<codecs::SourceChoiceDialog>(); })},
+            {"ImportMappingDialog", some([this] {
+                 return std::make_unique<codecs::ImportMappingDialog>(
+                     QStringList{QStringLiteral("name"), QStringLiteral("ip")}, &profiles);
+             })},
+            {"MediaServerDlg", some([this] { return std::make_unique<MediaServerDlg>(ini.get(), adapters); })},
+            {"SystemSetForm", some([] { return std::make_unique<codecs::SystemSetForm>(false, false, true); })},
+            {"DecoderCfgForm", some([] { return std::make_unique<codecs::DecoderCfgForm>(QByteArray(), true); })},
+            {"DecordAblityConfigForm", some([] {
+                 return std::make_unique<codecs::DecordAblityConfigForm>(QStringList{}, QStringList{});
+             })},
+            {"IpAddEditDlg", some([box] {
+                 return std::make_unique<codecs::IpAddEditDlg>(box, QStringLiteral("255.0.0.0"));
+             })},
+            {"ExtraAddressDlg", some([target, env] {
+                 return std::make_unique<codecs::ExtraAddressDlg>(target, env, codecs::BoxDialogHooks{});
+             })},
+            {"BoxSettingsDlg", some([target, env] {
+                 codecs::BoxSettingsArgs args;
+                 args.target = target;
+                 return std::make_unique<codecs::BoxSettingsDlg>(args, env);
+             })},
+            {"VideoParamDlg", some([box, env] { return std::make_unique<codecs::VideoParamDlg>(box, 1, 2, 0, env); })},
+            {"OsdParamDlg", some([box, env] { return std::make_unique<codecs::OsdParamDlg>(box, 1, env); })},
+            {"MultiCastDlg", some([target, env] { return std::make_unique<codecs::MultiCastDlg>(target, 1, env); })},
+            {"BoxLogViewer", some([box, env] {
+                 return std::make_unique<codecs::BoxLogViewer>(box, env, codecs::BoxDialogHooks{});
+             })},
+            {"SynCycleEditor", some([] { return std::make_unique<codecs::SynCycleEditor>(codecs::SynCycleArgs{}); })},
+            {"BoxUserForm", some([box] {
+                 codecs::BoxAccountOptions o;
+                 o.boxIP = box;
+                 o.port = 1;
+                 return std::make_unique<codecs::BoxUserForm>(o);
+             })},
+            {"PreLikeCfgForm", some([] { return std::make_unique<codecs::PreLikeCfgForm>(QStringList{}); })},
+            // Alarms.
+            {"AlarmConfigDialog", some([] {
+                 return std::make_unique<alarms::AlarmConfigDialog>(alarms::AlarmConfig{},
+                                                                    alarms::AlarmDialogContext{});
+             })},
+            {"AlarmVideoPopup", some([] { return std::make_unique<alarms::AlarmVideoPopup>(nullptr); })},
+            // Keyboard-mouse extenders.
+            {"ExtenderWindow", some([] {
+                 extender::ExtenderWindowOptions o;
+                 o.settings = extender::test::testSettings(1);
+                 o.settings.broadcastAddresses = {QStringLiteral("127.0.0.139")};
+                 o.settings.tftpPort = 0;
+                 return std::make_unique<extender::ExtenderWindow>(o);
+             })},
+            {"GeneralConfigDialog", some([this] {
+                 return std::make_unique<extender::GeneralConfigDialog>(*boxJobs, QStringLiteral("127.0.0.101"),
+                                                                        QStringLiteral("d1"));
+             })},
+            {"IpEditDialog", some([] { return std::make_unique<extender::IpEditDialog>(extender::NetParam{}); })},
+            {"NetParamDialog", some([this] {
+                 return std::make_unique<extender::NetParamDialog>(*boxJobs, extender::NetParam{});
+             })},
+            {"BoxUserDialog", some([this] {
+                 return std::make_unique<extender::BoxUserDialog>(*boxJobs, QStringLiteral("127.0.0.101"),
+                                                                  boxUsers);
+             })},
+            {"BusinessLinkDialog", some([this] {
+                 return std::make_unique<extender::BusinessLinkDialog>(
+                     *boxJobs, extender::BoxRecord{}, QStringLiteral("127.0.0.102"), QString(), QString());
+             })},
+            {"AccountDialog", some([] { return std::make_unique<extender::AccountDialog>(QString(), QString()); })},
+            // Remote control, backup, standby.
+            {"WebServerForm", some([this] {
+                 return std::make_unique<remote::WebServerForm>(webServer, nullptr, remote::WebFormSettings{}, true);
+             })},
+            {"BackupCfgForm", some([] { return std::make_unique<backup::BackupCfgForm>(0, true, false); })},
+            {"BackupCfgForm.restore", some([] { return std::make_unique<backup::BackupCfgForm>(0, true, true); })},
+            {"TimeScheduleForm", some([this] {
+                 return std::make_unique<backup::TimeScheduleForm>(schedule, [] { return true; });
+             })},
+            {"HotStandbyConfigForm", some([this] {
+                 return std::make_unique<backup::HotStandbyConfigForm>(standby, [] { return true; });
+             })},
+            {"HotStandbySwitchForm", some([this] {
+                 return std::make_unique<backup::HotStandbySwitchForm>(standby,
+                                                                       [](const QString&) { return true; });
+             })},
+            {"DataSyncForm", some([] { return std::make_unique<backup::DataSyncForm>(backup::SyncHooks{}); })},
+            {"DataSync2Form", some([] {
+                 return std::make_unique<backup::DataSync2Form>(backup::Sync2Hooks{}, false, QString());
+             })},
+        };
+        return out;
+    }
+
+    void SetUp() override {
+        test::SettingsTest::SetUp();
+        users = std::make_unique<UserMgr>(UserMgr::defaultFileName(), UserMgr::Defaults{});
+        link = std::make_unique<CtrlLink>(*magr, magr.get());
+        comb = std::make_unique<CombSetup>(getIniSetting(), 2, 64);
+        ini = std::make_unique<EncryptIniFile>(root.file(QStringLiteral("Config.ini")), false);
+        sceneModel = std::make_unique<SceneManagerModel>(1, sceneNames, *ini);
+        boxJobs = std::make_unique<extender::BoxJobs>(extender::test::testSettings(1));
+        for (const ConsoleDialog& d : dialogs())
+            builtInTexts.insert(QString::fromLatin1(d.name), formShownTexts(d.make().get(), false));
+    }
+
+    const OEMConfig edition;
+    // Makers' names of the matrix protocols: names, not texts to translate.
+    const QStringList matrixMakers = protocolChoiceItems();
+    // Each dialog's texts without a language.
+    QHash<QString, QStringList> builtInTexts;
+    std::unique_ptr<UserMgr> users;
+    std::unique_ptr<CtrlLink> link;
+    std::unique_ptr<CombSetup> comb;
+    std::unique_ptr<EncryptIniFile> ini;
+    SceneNameList sceneNames;
+    std::unique_ptr<SceneManagerModel> sceneModel;
+    plantest::FakePlanContext planContext;
+    plans::ProjectGroup planRoot;
+    plans::Project plan;
+    SilentDeviceInfo deviceInfo;
+    InputRoot inputs;
+    InputRoot available;
+    QStringList importNames{QStringLiteral("In 1")};
+    VNCClientMgr vncClients;
+    LargeConfig large;
+    codecs::DecSourceMgr catalogue;
+    codecs::DecSrcFactoryMgr profiles;
+    codecs::StrmMediaSrvMgr servers;
+    NoAdapters adapters;
+    std::unique_ptr<extender::BoxJobs> boxJobs;
+    extender::BoxUserStore boxUsers;
+    remote::WebControlServer webServer;
+    TimeSheduleConfig schedule;
+    HotStandbyConfig standby;
+};
+
+struct ShippedFile {
+    const char* folder;
+    LanguageFile file;
+};
+
+std::vector<ShippedFile> shippedLanguageFiles() {
+    std::vector<ShippedFile> out;
+    for (const char* folder : {"English", "Chinese"}) {
+        QFile f(QStringLiteral(VX_SHIPPED_LANG_DIR "/%1/Veltrix.txt").arg(QLatin1String(folder)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        if (const std::optional<LanguageFile> parsed = LanguageFile::parse(f.readAll()))
+            out.push_back({folder, *parsed});
+    }
+    return out;
+}
+
+TEST_F(ConsoleDialogs, ShippedLanguagesHoldEveryDialogText) {
+    std::vector<TextEntry> entries;
+    for (const ConsoleDialog& d : dialogs()) {
+        const std::unique_ptr<QWidget> form = d.make();
+        // Translatable forms look their texts up whenever the language changes; the others
+        // are made in the language chosen.
+        if (auto* translatable = qobject_cast<CnTranslateForm*>(form.get())) {
+            for (TextEntry& e : formTextEntries(form.get(), translatable->translationName()))
+                entries.push_back(std::move(e));
+        }
+        // A label shows "&" as is unless it names the editor the shortcut goes to.
+        for (const QLabel* label : form->findChildren<QLabel*>()) {
+            const QString text = QString(label->text()).remove(QStringLiteral("&&"));
+            EXPECT_TRUE(!text.contains(u'&') || label->buddy() || Qt::mightBeRichText(label->text()))
+                << d.name << " shows \"" << label->text().toStdString() << "\"";
+        }
+    }
+    for (const ShippedFile& s : shippedLanguageFiles()) {
+        const QStringList missing = missingFormTexts(entries, s.file);
+        EXPECT_TRUE(missing.isEmpty())
+            << "lang/" << s.folder << "/Veltrix.txt lacks " << missing.size()
+            << " of the dialog texts; add a line \"<text>=<" << s.folder << " text>\" for each:\n"
+            << missing.join(QStringLiteral("\n")).toStdString();
+    }
+}
+
+TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitchBack) {
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    const int english = manager.indexOfLanguage(1033);
+    const int chinese = manager.indexOfLanguage(2052);
+    ASSERT_GE(english, 0);
+    ASSERT_GE(chinese, 0);
+    for (const ConsoleDialog& d : dialogs()) {
+        ASSERT_TRUE(manager.setCurrentIndex(english));
+        {
+            const std::unique_ptr<QWidget> form = d.make();
+            QStringList shown = formShownTexts(form.get());
+            shown.removeIf([this](const QString& t) {
+                return matrixMakers.contains(t.section(QStringLiteral(": "), 1));
+            });
+            EXPECT_TRUE(shown.isEmpty()) << d.name << " shows Chinese in English:\n  "
+                                         << shown.join(QStringLiteral("\n  ")).toStdString();
+        }
+        // A form open while the language changes follows it there and back.
+        ASSERT_TRUE(manager.setCurrentIndex(chinese));
+        const std::unique_ptr<QWidget> form = d.make();
+        if (qobject_cast<CnTranslateForm*>(form.get())) {
+            ASSERT_TRUE(manager.setCurrentIndex(english));
+            ASSERT_TRUE(manager.setCurrentIndex(chinese));
+            EXPECT_EQ(formShownTexts(form.get(), false), builtInTexts.value(QString::fromLatin1(d.name)))
+                << d.name;
+        }
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "codecs/decoder_texts.h"
 #include "codecs/sources/catalogue_files.h"
+#include "codecs/sources/source_texts.h"
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -152,7 +153,7 @@ void importOwnLayout(const std::vector<CsvRow>& rows, int columns, DecSourceMgr&
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const CsvRow& row = rows[r];
         if (row.fields.size() != columns) {
-            report.skippedLines << QStringLiteral("line %1: %2 columns, the header has %3")
+            report.skippedLines << srcText("SDecSrcImportLineColumns")
                                        .arg(row.line)
                                        .arg(row.fields.size())
                                        .arg(columns);
@@ -204,7 +205,7 @@ void importMapped(const std::vector<CsvRow>& rows, const QStringList& header,
             return true;
         }();
         if (row.fields.size() < header.size() || !extrasEmpty) {
-            report.skippedLines << QStringLiteral("line %1: %2 columns, the header has %3")
+            report.skippedLines << srcText("SDecSrcImportLineColumns")
                                        .arg(row.line)
                                        .arg(row.fields.size())
                                        .arg(header.size());

@@ -53,7 +53,7 @@ struct ExportOptions {
 struct ImportReport {
     bool ok = false;
     QString error;             // why nothing was imported
-    QStringList skippedLines;  // "line N: reason"
+    QStringList skippedLines;  // "第 N 行：..." in the language: the line and its columns
 };
 
 // By extension: ".dsdat" (any case) the INI form, anything else CSV. False on any error.

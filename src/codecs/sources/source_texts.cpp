@@ -23,6 +23,8 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcExportFail", u"导出数据失败！", "Exporting the data failed!"},
     {"SDecSrcImportRowsSkipped", u"以下行的列数与标题行不符，未导入：%s",
      "These lines do not have the header's columns and were not imported: %s"},
+    {"SDecSrcImportLineColumns", u"第 %1 行：%2 列，标题行有 %3 列",
+     "line %1: %2 columns, the header has %3"},
     {"SDecSrcExportPasswords", u"导出的文件将以明文保存密码，任何能读取该文件的人都能看到。确定要导出密码吗？",
      "The exported file will hold the passwords in plain text, readable by anyone who can read "
      "the file. Export the passwords?"},

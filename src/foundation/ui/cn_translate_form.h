@@ -29,9 +29,6 @@ public:
     // Font size for a screen: designed × dpi ÷ 96, halves to even.
     static int scaledFontSize(int designed, int dpi);
 
-    // The class name of the language-file keys ("TFrmLogin").
-    virtual QString translationName() const;
-
 protected:
     // Call at the end of the derived constructor.
     void formCreated();
@@ -44,6 +41,8 @@ protected:
     virtual bool savePosition() const { return false; }
     virtual void doTranslate();
 
+    // The class name of the language-file keys ("TFrmLogin").
+    virtual QString translationName() const;
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

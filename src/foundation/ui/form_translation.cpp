@@ -122,15 +122,22 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
         if (auto* edit = qobject_cast<QPlainTextEdit*>(w); edit && !edit->placeholderText().isEmpty())
             edit->setPlaceholderText(follow(w, QStringLiteral("placeholder"), edit->placeholderText(), {}));
         if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-            spin->setSuffix(follow(w, QStringLiteral("suffix"), spin->suffix(), {}));
-            spin->setSpecialValueText(follow(w, QStringLiteral("special"), spin->specialValueText(), {}));
+            if (const QString t = follow(w, QStringLiteral("suffix"), spin->suffix(), {}); t != spin->suffix())
+                spin->setSuffix(t);
+            if (const QString t = follow(w, QStringLiteral("special"), spin->specialValueText(), {});
+                t != spin->specialValueText())
+                spin->setSpecialValueText(t);
         }
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             const QStringList list =
                 named ? splitCommaText(lookup(base + QStringLiteral("Items"))) : QStringList();
-            for (int i = 0; i < combo->count(); ++i)
-                combo->setItemText(i, follow(w, QStringLiteral("item%1").arg(i), combo->itemText(i),
-                                             list.value(i)));
+            for (int i = 0; i < combo->count(); ++i) {
+                // Only a changed item is set: a combo box tells its listeners of every set.
+                const QString item = follow(w, QStringLiteral("item%1").arg(i), combo->itemText(i),
+                                            list.value(i));
+                if (item != combo->itemText(i))
+                    combo->setItemText(i, item);
+            }
         }
         if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             const QStringList list =

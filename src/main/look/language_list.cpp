@@ -1,6 +1,7 @@
 #include "main/look/language_list.h"
 
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/ui/form_translation.h"
 #include "main/rights/ui_rules.h"
 #include "main/shell/action_catalogue.h"
 #include "main/shell/action_set.h"
@@ -137,6 +138,9 @@ void translateMainWindow(MainWindow& window, const LangMgr& manager) {
             g->caption = caption;
         if (QToolButton* header = window.navBar() ? window.navBar()->header(def.name) : nullptr)
             header->setText(caption);
+        // The group's lists and buttons, by their texts' own keys.
+        if (QWidget* content = window.navBar() ? window.navBar()->content(def.name) : nullptr)
+            translateForm(content, QStringLiteral("TFrmMain"), manager);
     }
 }
 

@@ -28,6 +28,28 @@ QPalette paletteOf(QColor window, QColor base, QColor text, QColor button, QColo
     return p;
 }
 
+QString sheetOf(const QPalette& p, const QColor& statusBar) {
+    const QColor frame = p.color(QPalette::Button);
+    const QColor accent = p.color(QPalette::Highlight);
+    QString sheet =
+        QStringLiteral("QToolButton[navHeader=\"true\"] { background: %1; color: %3;"
+                       " border: 1px solid %2; padding: 3px; font-weight: bold; }"
+                       "QToolButton[navHeader=\"true\"]:checked { border-left: 3px solid %2; }"
+                       "QDockWidget::title { background: %1; padding: 3px; }")
+            .arg(frame.name(), accent.name(), p.color(QPalette::ButtonText).name());
+    if (statusBar.isValid())
+        sheet += QStringLiteral("QStatusBar { background: %1; color: white; }"
+                                "QStatusBar QLabel { color: white; }")
+                     .arg(statusBar.name());
+    return sheet;
+}
+
+std::vector<Skin> withSheets(std::vector<Skin> list) {
+    for (Skin& s : list)
+        s.styleSheet = sheetOf(s.palette, s.statusBar);
+    return list;
+}
+
 std::vector<Skin> buildSkins() {
     const QString fusion = QStringLiteral("Fusion");
     return {
@@ -52,7 +74,7 @@ std::vector<Skin> buildSkins() {
 }
 
 const std::vector<Skin>& skins() {
-    static const std::vector<Skin> list = buildSkins();
+    static const std::vector<Skin> list = withSheets(buildSkins());
     return list;
 }
 
@@ -83,6 +105,8 @@ QString applySkinToApplication(const QString& name) {
                 QApplication::setStyle(style);
         }
         QApplication::setPalette(skin->palette);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            app->setStyleSheet(skin->styleSheet);
     }
     gCurrent = skin->name;
     return gCurrent;

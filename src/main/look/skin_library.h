@@ -22,6 +22,9 @@ struct Skin {
     // The status bar's own background (its texts are white under the black skins); invalid:
     // the palette's.
     QColor statusBar;
+    // The application's style sheet: the frame parts a palette does not reach (navigation
+    // group headers, dock titles, the status bar) in the skin's colours.
+    QString styleSheet;
 };
 
 class SkinLibrary {
@@ -31,7 +34,7 @@ public:
     static std::optional<Skin> find(const QString& name);
 };
 
-// Applies a skin to the application; the name of the skin now in force (the previous one
+// Applies a skin to the application (style, palette and style sheet); the name of the skin now in force (the previous one
 // when the name is unknown).
 QString applySkinToApplication(const QString& name);
 // The skin in force ("" before any was applied).

@@ -57,6 +57,7 @@ NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
         v->setSpacing(0);
         p.header = new QToolButton(p.frame);
         p.header->setObjectName(g.name + QStringLiteral("Header"));
+        p.header->setProperty("navHeader", true);  // the skins' style sheets draw it
         p.header->setText(g.caption);
         p.header->setCheckable(true);
         p.header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -69,8 +69,9 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
         const auto g = static_cast<size_t>(group);
         DisplayWalls::Geometry geometry;
         if (kind == 0) {
-            geometry.rows = s.scrLine[g];
-            geometry.cols = s.scrColumn[g];
+            // The settings count the screens across (ScrLine) and down (ScrColumn).
+            geometry.rows = s.scrColumn[g];
+            geometry.cols = s.scrLine[g];
             geometry.cellWidth = s.scrWidth[g];
             geometry.cellHeight = s.scrHeight[g];
             return geometry;

@@ -352,7 +352,8 @@ void WindowMatrices::buildCustomButtons() {
         *wallPort_, [magr](int ms) { magr->delay(ms); });
     NavGroupModel& groups = window_.navGroups();
     NavGroup* g = groups.find(nav_group::kCustom);
-    if (g)
+    // A caption of the operator's file names the group; the built-in one stays translated.
+    if (g && custom_->caption != matrix::CustomPanelConfig().caption)
         g->caption = custom_->caption;
     if (!custom_->visible || custom_->commands.empty()) {
         groups.hideForGood(nav_group::kCustom);

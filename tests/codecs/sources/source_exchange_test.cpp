@@ -63,7 +63,7 @@ TEST_F(SourceExchange, OwnCsvLayoutImportsAndReportsLinesThatDoNotFit) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_EQ(imported.localSources.count(), 2);
     EXPECT_EQ(r.skippedLines.size(), 1);
-    EXPECT_TRUE(r.skippedLines.value(0).startsWith(QLatin1String("line 4:")));
+    EXPECT_TRUE(r.skippedLines.value(0).startsWith(QStringLiteral("第 4 行："))) << r.skippedLines.value(0).toStdString();
     const DecSource& a = *imported.localSources.at(0);
     EXPECT_EQ(a.storedName(), QStringLiteral("Gate 1"));
     EXPECT_EQ(a.type, 4);

@@ -6,7 +6,10 @@
 #include "foundation/lang/lang_mgr.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QToolButton>
 
 using namespace vx;
 
@@ -86,6 +89,28 @@ TEST(Skins, UnknownNamesKeepTheSkinInForce) {
     EXPECT_EQ(applySkinToApplication(QStringLiteral("NoSuchSkin")), first);
     EXPECT_EQ(currentSkinName(), first);
     EXPECT_TRUE(SkinLibrary::find(QStringLiteral("office2007black")).has_value());
+}
+
+TEST(Skins, EachRestylesTheApplicationWithItsPaletteAndStyleSheet) {
+    QWidget frame;
+    auto* header = new QToolButton(&frame);
+    header->setProperty("navHeader", true);
+    QColor seen;
+    for (const QString& name : SkinLibrary::names()) {
+        const std::optional<Skin> skin = SkinLibrary::find(name);
+        ASSERT_TRUE(skin.has_value());
+        ASSERT_EQ(applySkinToApplication(name), name);
+        EXPECT_EQ(qApp->styleSheet(), skin->styleSheet) << name.toStdString();
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), skin->palette.color(QPalette::Window));
+        // The header is drawn in the skin's frame colour.
+        header->ensurePolished();
+        const QImage shot = header->grab().toImage();
+        const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() - 3);
+        EXPECT_EQ(middle, skin->palette.color(QPalette::Button)) << name.toStdString();
+        EXPECT_NE(middle, seen) << name.toStdString() << " looks like the skin before";
+        seen = middle;
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(LanguageItems, NameAndNativeNameWithTheTerritoryNamedInFull) {

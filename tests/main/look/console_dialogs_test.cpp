@@ -58,6 +58,7 @@
 #include "main/launch/ext_tools_form.h"
 #include "main/launch/ip_mgr_form.h"
 #include "main/look/about_form.h"
+#include "main/look/shipped_files.h"
 #include "main/sources/base_map_cfg_form.h"
 #include "main/sources/import_names_form.h"
 #include "main/sources/input_map_form.h"
@@ -210,6 +211,13 @@ public:
     bool getAdapters() override { return true; }
     int getAdapterAddresses(const QString&) override { return 0; }
     int discoverServers(const QString&, int) override { return 0; }
+};
+
+// The key prefix a translatable form uses (its translationName()).
+struct TranslationNameOf : CnTranslateForm {
+    static QString of(const CnTranslateForm& form) {
+        return (form.*(&TranslationNameOf::translationName))();
+    }
 };
 
 class ConsoleDialogs : public test::SettingsTest {
@@ -481,6 +489,7 @@ protected:
 
     void SetUp() override {
         test::SettingsTest::SetUp();
+        getLangManager().setLanguagePath(root.file(QStringLiteral("NoLang")));
         users = std::make_unique<UserMgr>(UserMgr::defaultFileName(), UserMgr::Defaults{});
         link = std::make_unique<CtrlLink>(*magr, magr.get());
         comb = std::make_unique<CombSetup>(getIniSetting(), 2, 64);
@@ -522,22 +531,6 @@ protected:
     HotStandbyConfig standby;
 };
 
-struct ShippedFile {
-    const char* folder;
-    LanguageFile file;
-};
-
-std::vector<ShippedFile> shippedLanguageFiles() {
-    std::vector<ShippedFile> out;
-    for (const char* folder : {"English", "Chinese"}) {
-        QFile f(QStringLiteral(VX_SHIPPED_LANG_DIR "/%1/Veltrix.txt").arg(QLatin1String(folder)));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        if (const std::optional<LanguageFile> parsed = LanguageFile::parse(f.readAll()))
-            out.push_back({folder, *parsed});
-    }
-    return out;
-}
-
 TEST_F(ConsoleDialogs, ShippedLanguagesHoldEveryDialogText) {
     std::vector<TextEntry> entries;
     for (const ConsoleDialog& d : dialogs()) {
@@ -545,7 +538,7 @@ TEST_F(ConsoleDialogs, ShippedLanguagesHoldEveryDialogText) {
         // Translatable forms look their texts up whenever the language changes; the others
         // are made in the language chosen.
         if (auto* translatable = qobject_cast<CnTranslateForm*>(form.get())) {
-            for (TextEntry& e : formTextEntries(form.get(), translatable->translationName()))
+            for (TextEntry& e : formTextEntries(form.get(), TranslationNameOf::of(*translatable)))
                 entries.push_back(std::move(e));
         }
         // A label shows "&" as is unless it names the editor the shortcut goes to.
@@ -555,7 +548,7 @@ TEST_F(ConsoleDialogs, ShippedLanguagesHoldEveryDialogText) {
                 << d.name << " shows \"" << label->text().toStdString() << "\"";
         }
     }
-    for (const ShippedFile& s : shippedLanguageFiles()) {
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
         const QStringList missing = missingFormTexts(entries, s.file);
         EXPECT_TRUE(missing.isEmpty())
             << "lang/" << s.folder << "/Veltrix.txt lacks " << missing.size()

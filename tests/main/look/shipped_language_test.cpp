@@ -4,6 +4,7 @@
 #include "main/look/console_texts.h"
 
 #include "foundation/lang/language_file.h"
+#include "main/look/shipped_files.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -12,27 +13,9 @@ using namespace vx;
 
 namespace {
 
-struct Shipped {
-    const char* folder;
-    LanguageFile file;
-};
-
-std::vector<Shipped> shippedFiles() {
-    std::vector<Shipped> out;
-    for (const char* folder : {"English", "Chinese"}) {
-        QFile f(QStringLiteral(VX_SHIPPED_LANG_DIR "/%1/Veltrix.txt").arg(QLatin1String(folder)));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        const std::optional<LanguageFile> parsed = LanguageFile::parse(f.readAll());
-        EXPECT_TRUE(parsed) << f.fileName().toStdString() << " is no language file";
-        if (parsed)
-            out.push_back({folder, *parsed});
-    }
-    return out;
-}
-
 // Fails naming every text a shipped file lacks, so whoever added it knows what to write.
 void expectEveryText(const std::vector<TextEntry>& entries, const char* what) {
-    for (const Shipped& s : shippedFiles()) {
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
         const QStringList missing = missingTexts(entries, s.file);
         EXPECT_TRUE(missing.isEmpty())
             << "lang/" << s.folder << "/Veltrix.txt lacks " << missing.size() << " of the " << what
@@ -49,7 +32,7 @@ TEST(ShippedLanguages, HoldEveryRegisteredTextAndMainWindowCaption) {
 
 TEST(ShippedLanguages, ChineseHoldsEveryKeyEnglishTranslates) {
     // A key only English has keeps its English text after a switch back to Chinese.
-    const std::vector<Shipped> files = shippedFiles();
+    const std::vector<test::ShippedLanguage> files = test::shippedLanguages();
     ASSERT_EQ(files.size(), 2u);
     QFile f(QStringLiteral(VX_SHIPPED_LANG_DIR "/English/Veltrix.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 // monitors of a side wall show their panel numbers and are renamed and stored.
 
 #include "main/shell/window_display_walls.h"
+#include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "drivers/panels/large_scr_registry.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTableWidget>
 
 namespace vx {
 namespace {
@@ -102,6 +104,24 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
     w.action(QStringLiteral("actModeWindow"))->trigger();
     EXPECT_FALSE(canvas.channelMode());
     EXPECT_FALSE(walls.openCellMenu(0, false));
+}
+
+TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {
+    IniSetting& s = getIniSetting();
+    s.scrLine[0] = 3;    // across
+    s.scrColumn[0] = 2;  // down
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps ops(w, *magr, wired.connection().info());
+    WindowDisplayWalls walls(w, wired, ops.operations());
+    const LargeControl* c = walls.walls().control(0, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->rows(), 2);
+    EXPECT_EQ(c->cols(), 3);
+    const auto* cells = walls.panel()->findChild<QTableWidget*>();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), 2);
+    EXPECT_EQ(cells->columnCount(), 3);
 }
 
 TEST_F(WindowDisplayWallsTest, MonitorsAreNumberedByTheirWallAndRenamed) {

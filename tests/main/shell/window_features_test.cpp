@@ -143,6 +143,27 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
     resourceTexts().reset();
 }
 
+TEST_F(WindowFeaturesTest, NavigationGroupsContentsFollowTheLanguage) {
+    setUser(0);
+    MainWindow w;
+    QWidget* content = w.navBar()->content(navGroupTable().front().name);
+    ASSERT_NE(content, nullptr);
+    auto* change = new QPushButton(QStringLiteral("切换"), content);
+    auto* remove = new QPushButton(QStringLiteral("删除"), content);
+    remove->setObjectName(QStringLiteral("btnSceneDel"));
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    translateMainWindow(w, manager);
+    EXPECT_EQ(change->text(), QStringLiteral("Switch"));
+    EXPECT_EQ(remove->text(), QStringLiteral("Delete"));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+    translateMainWindow(w, manager);
+    EXPECT_EQ(change->text(), QStringLiteral("切换"));
+    manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
+    resourceTexts().reset();
+}
+
 TEST_F(WindowFeaturesTest, RibbonKeepsItsWidthWhenTheSelectionChangesACaption) {
     setUser(0);
     MainWindow w;

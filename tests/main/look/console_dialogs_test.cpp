@@ -59,6 +59,7 @@
 #include "main/launch/ip_mgr_form.h"
 #include "main/look/about_form.h"
 #include "main/look/shipped_files.h"
+#include "main/startup/app_title.h"
 #include "main/sources/base_map_cfg_form.h"
 #include "main/sources/import_names_form.h"
 #include "main/sources/input_map_form.h"
@@ -569,8 +570,10 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
         {
             const std::unique_ptr<QWidget> form = d.make();
             QStringList shown = formShownTexts(form.get());
+            // Names, not texts: the matrix makers and the product's title the edition gives.
             shown.removeIf([this](const QString& t) {
-                return matrixMakers.contains(t.section(QStringLiteral(": "), 1));
+                const QString text = t.section(QStringLiteral(": "), 1);
+                return matrixMakers.contains(text) || text == applicationTitle();
             });
             EXPECT_TRUE(shown.isEmpty()) << d.name << " shows Chinese in English:\n  "
                                          << shown.join(QStringLiteral("\n  ")).toStdString();

@@ -17,6 +17,7 @@
 #include "foundation/ui/prompt.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
+#include "main/channels/free_input_search.h"
 #include "main/channels/source_captions.h"
 #include "main/joystick/joystick_reader.h"
 #include "main/services/alarm_service.h"

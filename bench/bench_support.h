@@ -1,10 +1,11 @@
-// Small pieces the benchmark programs share: the wire time of serial bytes and a bounded
-// wait on the Qt event loop.
+// Small pieces the benchmark programs share: the wire time of serial bytes, a bounded wait on
+// the Qt event loop and the CPU time this process used.
 #pragma once
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QtGlobal>
+#include <ctime>
 #include <functional>
 
 namespace vx::bench {
@@ -24,6 +25,13 @@ inline bool spinUntil(const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
+}
+
+// CPU seconds this process has used, all its threads together.
+inline double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 }  // namespace vx::bench

@@ -3,6 +3,7 @@
 // a shown window) as a ratio to the cores four ffmpeg programs use decoding the same streams
 // alone at the same rate, measured in the same run.
 
+#include "bench_support.h"
 #include "codecs/localvideo/stream_player.h"
 #include "codecs/localvideo/video_pane.h"
 #include "preview_server/mosaic_stream.h"
@@ -45,12 +46,6 @@ QString cameraFile() {
             path = p;
     }
     return path;
-}
-
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 double childrenCpuSeconds() {
@@ -120,11 +115,11 @@ void BM_FourLocalPanes1080p(benchmark::State& state) {
         int before = 0;
         for (codecs::VideoPane* p : panes)
             before += p->pictureCount();
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = bench::processCpuSeconds();
         QElapsedTimer t;
         t.start();
         spin(kMeasureMs);
-        cores = (processCpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
+        cores = (bench::processCpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
         pictures = -before;
         for (codecs::VideoPane* p : panes)
             pictures += p->pictureCount();

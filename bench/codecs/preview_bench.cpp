@@ -4,6 +4,7 @@
 // the same run; and the cores used while a mosaic manager decodes and cuts 16 tiles from a
 // stream at its own 25 pictures a second (goal: under one core).
 
+#include "bench_support.h"
 #include "codecs/preview/input_preview_mgr.h"
 #include "preview_server/mosaic_stream.h"
 
@@ -38,12 +39,6 @@ QString mosaic() {
             path = p;
     }
     return path;
-}
-
-double processCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 // Pictures a second the ffmpeg program decodes the file at, on one thread.
@@ -118,11 +113,11 @@ void BM_MosaicTilingCores(benchmark::State& state) {
                          });
         mgr.setActive(true);
         waitFor([&] { return pictures > 0; }, 10000);
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = bench::processCpuSeconds();
         QElapsedTimer t;
         t.start();
         waitFor([] { return false; }, 3000);  // three seconds of a 25-picture stream
-        cores = (processCpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
+        cores = (bench::processCpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);
         mgr.setActive(false);
     }
     state.counters["cores_used"] = cores;

@@ -7,7 +7,8 @@
 # when the console exits; the panel emulator logs every frame to build/run-panels.log and
 # keeps the panels' state in build/run-panels.state. VX_PANEL_MAKE chooses the make the
 # wall speaks: Korvane (the maker's boards, the default) or Hisense over UDP, Konze text
-# lines over TCP, BARCO HTTP power actions; the emulator answers all of them at once, so the
+# lines over TCP, BARCO HTTP power actions, Samsung, WP, WP2, WP3 over UDP, NEC and LUMENS
+# over TCP; the emulator answers all of them at once, so the
 # wall settings dialog can also switch makes while the console runs. Arguments go to the
 # console. Everything is started at once: the emulators listen on fixed ports (27101-27108),
 # so the data root is prepared while they start, and the console starts once they are ready.

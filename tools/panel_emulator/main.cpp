@@ -1,8 +1,10 @@
-// panel-emulator: an emulated display wall of the maker's LCD driver boards on loopback.
+// panel-emulator: an emulated display wall on loopback (the maker's LCD driver boards and
+// the other makes the console drives).
 //
 //   panel-emulator [--rows N] [--cols N] [--udp-address A[,A...]] [--udp-port P]
 //                  [--tcp-port P] [--pty] [--silent] [--error-replies] [--drop-every N]
-//                  [--reply-delay MS] [--state-file FILE] [--http-port P]
+//                  [--reply-delay MS] [--bad-check-replies] [--state-file FILE]
+//                  [--http-port P]
 //
 // Prints its ready line, then one line per frame received or answered. With --state-file
 // the panels' state is read from there at start (when the file exists) and written there
@@ -32,11 +34,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption errors("error-replies", "Answer ERR to status reads.");
     const QCommandLineOption dropEvery("drop-every", "Ignore every n-th frame.", "n", "0");
     const QCommandLineOption delay("reply-delay", "Hold answers this many ms.", "ms", "0");
+    const QCommandLineOption badCheck("bad-check-replies",
+                                      "Answers carry a wrong check byte.");
     const QCommandLineOption stateFile("state-file", "Write the panel state here.", "file");
     const QCommandLineOption httpPort(
         "http-port", "Serve a BARCO wall's HTTP actions on 127.0.0.1 (0: any).", "port");
     parser.addOptions({rows, cols, udpAddress, udpPort, tcpPort, pty, silent, errors, dropEvery,
-                       delay, stateFile, httpPort});
+                       delay, badCheck, stateFile, httpPort});
     parser.process(app);
 
     vx::emu::PanelEmulator::Options options;
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
     faults.errorReplies = parser.isSet(errors);
     faults.dropEvery = parser.value(dropEvery).toInt();
     faults.replyDelayMs = parser.value(delay).toInt();
+    faults.badCheckReplies = parser.isSet(badCheck);
 
     const QString statePath = parser.value(stateFile);
     if (!statePath.isEmpty()) {

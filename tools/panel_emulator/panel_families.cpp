@@ -3,39 +3,12 @@
 #include "foundation/commands/check_bytes.h"
 
 #include <QRegularExpression>
-#include <functional>
 
 namespace vx::emu {
 namespace {
 
 quint8 at(const QByteArray& f, int i) {
     return static_cast<quint8>(f[i]);
-}
-
-// Runs `apply` on the panel with this id, or on every panel for the wall's id; the panels
-// it reached.
-int forPanels(PanelWall& wall, int id, bool wholeWall,
-              const std::function<void(PanelCell&)>& apply) {
-    int reached = 0;
-    for (int r = 1; r <= wall.rows(); ++r)
-        for (int c = 1; c <= wall.cols(); ++c)
-            if (wholeWall || wall.idOf(r, c) == id) {
-                PanelCell& cell = wall.cell(r, c);
-                ++cell.frames;
-                apply(cell);
-                ++reached;
-            }
-    return reached;
-}
-
-void setNote(QString* note, int id, bool wholeWall, int reached, const QString& what) {
-    if (!note)
-        return;
-    if (reached == 0)
-        *note = QStringLiteral("no panel %1").arg(id);
-    else
-        *note = QStringLiteral("panel %1: %2")
-                    .arg(wholeWall ? QStringLiteral("all") : QString::number(id), what);
 }
 
 }  // namespace
@@ -54,7 +27,7 @@ void handleHisense(PanelWall& wall, const QByteArray& f, QString* note) {
     const int cmd = at(f, 4);
     const int value = at(f, 5);
     QString what;
-    const int reached = forPanels(wall, id, id == 0, [&](PanelCell& c) {
+    const int reached = wall.forPanels(id, id == 0, [&](PanelCell& c) {
         switch (cmd) {
             case 0x15:
                 c.power = value == 0xAA;
@@ -86,7 +59,8 @@ void handleHisense(PanelWall& wall, const QByteArray& f, QString* note) {
                 what = QStringLiteral("command %1 ignored").arg(cmd);
         }
     });
-    setNote(note, id, id == 0, reached, QStringLiteral("hisense ") + what);
+    if (note)
+        *note = panelNote(id, id == 0, reached, QStringLiteral("hisense ") + what);
 }
 
 bool isKonzeLine(const QByteArray& line) {
@@ -100,7 +74,7 @@ void handleKonze(PanelWall& wall, const QByteArray& raw, QString* note) {
     const int value = line.right(4).toInt();
     const int id = line.mid(4, line.size() - 8).toInt();
     QString what;
-    const int reached = forPanels(wall, id, id == 0, [&](PanelCell& c) {
+    const int reached = wall.forPanels(id, id == 0, [&](PanelCell& c) {
         if (word == "POWR") {
             c.power = value == 1;
             what = c.power ? QStringLiteral("power on") : QStringLiteral("power off");
@@ -112,7 +86,8 @@ void handleKonze(PanelWall& wall, const QByteArray& raw, QString* note) {
             what = QStringLiteral("input %1").arg(value);
         }
     });
-    setNote(note, id, id == 0, reached, QStringLiteral("konze ") + what);
+    if (note)
+        *note = panelNote(id, id == 0, reached, QStringLiteral("konze ") + what);
 }
 
 std::optional<QByteArray> handleBarcoAction(PanelWall& wall, const QByteArray& body,
@@ -126,7 +101,7 @@ std::optional<QByteArray> handleBarcoAction(PanelWall& wall, const QByteArray& b
             *note = QStringLiteral("barco: unknown action %1").arg(QString::fromLatin1(text));
         return std::nullopt;
     }
-    forPanels(wall, 0, true, [on](PanelCell& c) { c.power = on; });
+    wall.forPanels(0, true, [on](PanelCell& c) { c.power = on; });
     if (note)
         *note = QStringLiteral("barco: wall %1").arg(on ? "on" : "idle");
     return QByteArray(on ? "{\"state\":\"on\"}" : "{\"state\":\"idle\"}");

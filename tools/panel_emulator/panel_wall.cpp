@@ -1,6 +1,7 @@
 #include "panel_emulator/panel_wall.h"
 
 #include "foundation/commands/check_bytes.h"
+#include "panel_emulator/display_families.h"
 #include "panel_emulator/panel_families.h"
 
 #include <QRegularExpression>
@@ -15,6 +16,13 @@ quint8 at(const QByteArray& f, int i) {
 }
 
 }  // namespace
+
+QString panelNote(int id, bool wholeWall, int reached, const QString& what) {
+    if (reached == 0)
+        return QStringLiteral("no panel %1").arg(id);
+    return QStringLiteral("panel %1: %2")
+        .arg(wholeWall ? QStringLiteral("all") : QString::number(id), what);
+}
 
 PanelWall::PanelWall(int rows, int cols)
     : rows_(std::clamp(rows, 1, 64)), cols_(std::clamp(cols, 1, 64)) {
@@ -32,6 +40,54 @@ std::vector<PanelCell*> PanelWall::addressed(int id) {
     return out;
 }
 
+int PanelWall::forPanels(int id, bool wholeWall, const std::function<void(PanelCell&)>& apply) {
+    int reached = 0;
+    for (int r = 1; r <= rows_; ++r)
+        for (int c = 1; c <= cols_; ++c)
+            if (wholeWall || idOf(r, c) == id) {
+                PanelCell& cell = this->cell(r, c);
+                ++cell.frames;
+                apply(cell);
+                ++reached;
+            }
+    return reached;
+}
+
+int PanelWall::forPanelsIn(int top, int left, int bottom, int right,
+                           const std::function<void(PanelCell&)>& apply) {
+    int reached = 0;
+    for (int r = std::max(1, top); r <= std::min(rows_, bottom); ++r)
+        for (int c = std::max(1, left); c <= std::min(cols_, right); ++c) {
+            PanelCell& cell = this->cell(r, c);
+            ++cell.frames;
+            apply(cell);
+            ++reached;
+        }
+    return reached;
+}
+
+void PanelWall::saveScene(int n) {
+    scenes_[n] = cells_;
+}
+
+bool PanelWall::loadScene(int n) {
+    const auto scene = scenes_.find(n);
+    if (scene == scenes_.end())
+        return false;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        const PanelCell& kept = scene->second[i];
+        PanelCell& c = cells_[i];
+        c.power = kept.power;
+        c.source = kept.source;
+        c.tileW = kept.tileW;
+        c.tileH = kept.tileH;
+        c.tileX = kept.tileX;
+        c.tileY = kept.tileY;
+        ++c.frames;
+    }
+    return true;
+}
+
 std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* note) {
     ++frameCount_;
     if (faults_.dropEvery > 0 && frameCount_ % faults_.dropEvery == 0) {
@@ -40,12 +96,27 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
         return std::nullopt;
     }
     std::optional<QByteArray> answer;
+    qsizetype checkFromEnd = 0;  // where the answer carries its check byte, from its end
     if (frame.size() == 11 && at(frame, 0) == 0xEC && at(frame, 1) == 0xB1)
         answer = handleMaker(frame, note);
     else if (isHisenseFrame(frame))
         handleHisense(*this, frame, note);
+    else if (isSamsungFrame(frame)) {
+        answer = handleSamsung(*this, frame, note);
+        checkFromEnd = 1;
+    } else if (isNecFrame(frame)) {
+        answer = handleNec(*this, frame, note);
+        checkFromEnd = 2;
+    } else if (isWpKeyFrame(frame))
+        handleWpKey(*this, frame, note);
+    else if (isChangRuiFrame(frame))
+        handleChangRui(*this, frame, note);
+    else if (isWp2Frame(frame))
+        handleWp2(*this, frame, note);
     else if (isKonzeLine(frame))
         handleKonze(*this, frame, note);
+    else if (isLumensLine(frame))
+        handleLumens(*this, frame, note);
     else if (frame.size() >= 8 && at(frame, 0) == 0x02 && at(frame, frame.size() - 1) == 0x03)
         answer = handleStatus(frame, note);
     else {
@@ -66,6 +137,8 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
         return std::nullopt;
     if (answer && faults_.errorReplies)
         return QByteArray("ERR");
+    if (answer && faults_.badCheckReplies && checkFromEnd > 0 && answer->size() >= checkFromEnd)
+        (*answer)[answer->size() - checkFromEnd] ^= char(0x5A);
     return answer;
 }
 
@@ -159,7 +232,13 @@ std::vector<QByteArray> PanelWall::splitStream(QByteArray& buffer) {
     // Bounded by the buffer: every turn removes at least one byte.
     while (!buffer.isEmpty()) {
         const quint8 first = static_cast<quint8>(buffer[0]);
-        if (first == 0xEC) {
+        const int display = displayFrameLength(buffer);
+        if (display == 0)
+            break;
+        if (display > 0) {
+            out.push_back(buffer.left(display));
+            buffer.remove(0, display);
+        } else if (first == 0xEC) {
             if (buffer.size() < 11)
                 break;
             out.push_back(buffer.left(11));
@@ -203,15 +282,16 @@ QStringList PanelWall::describe() const {
         for (int c = 1; c <= cols_; ++c) {
             const PanelCell& p = cell(r, c);
             lines << QStringLiteral("%1.%2 power=%3 lamp=%4 source=%5 tile=%6x%7@%8,%9")
-                         .arg(r)
-                         .arg(c)
-                         .arg(p.power ? 1 : 0)
-                         .arg(p.lamp)
-                         .arg(p.source, 2, 16, QLatin1Char('0'))
-                         .arg(p.tileW)
-                         .arg(p.tileH)
-                         .arg(p.tileX)
-                         .arg(p.tileY);
+                             .arg(r)
+                             .arg(c)
+                             .arg(p.power ? 1 : 0)
+                             .arg(p.lamp)
+                             .arg(p.source, 2, 16, QLatin1Char('0'))
+                             .arg(p.tileW)
+                             .arg(p.tileH)
+                             .arg(p.tileX)
+                             .arg(p.tileY) +
+                         QStringLiteral(" volume=%1").arg(p.volume);
         }
     return lines;
 }
@@ -219,7 +299,7 @@ QStringList PanelWall::describe() const {
 int PanelWall::restore(const QStringList& lines) {
     static const QRegularExpression line(
         QStringLiteral(R"(^(\d+)\.(\d+) power=([01]) lamp=(\d+) source=([0-9a-fA-F]{1,2}) )"
-                       R"(tile=(\d+)x(\d+)@(\d+),(\d+)$)"));
+                       R"(tile=(\d+)x(\d+)@(\d+),(\d+)( volume=(\d+))?$)"));
     int restored = 0;
     for (const QString& text : lines) {
         const QRegularExpressionMatch m = line.match(text.trimmed());
@@ -237,6 +317,7 @@ int PanelWall::restore(const QStringList& lines) {
         c.tileH = std::clamp(m.captured(7).toInt(), 1, 64);
         c.tileX = std::clamp(m.captured(8).toInt(), 1, 64);
         c.tileY = std::clamp(m.captured(9).toInt(), 1, 64);
+        c.volume = std::clamp(m.captured(11).toInt(), 0, 255);  // older files have none
         ++restored;
     }
     return restored;

@@ -2,12 +2,15 @@
 // The panels of one emulated display wall and the interpreter of the frames they accept:
 // the maker's LCD driver board frames (EC B1 ...), the status queries (02 ID 51 ... 03 and
 // 02 ID 53 ... 03), plain text lines typed for custom walls ("WALL ON", "WALL OFF") and the
-// other makes of panel_families.h (Hisense frames, Konze lines).
+// other makes of panel_families.h (Hisense frames, Konze lines) and display_families.h
+// (Samsung, NEC, WP, ChangRui, Lumens).
 // Transport-free: front ends hand it whole frames and send back what it answers.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,7 +22,12 @@ struct PanelCell {
     int source = 0x40;  // source byte of the last input switch (DVI at start)
     int tileW = 1, tileH = 1, tileX = 1, tileY = 1;
     int autoAdjusts = 0;
+    int autoColours = 0;
+    int volume = 0;
     int frames = 0;  // frames addressed to this panel
+    // Numbered settings a panel keeps as sent (the Lumens engines' picture values, the NEC
+    // op codes other than input and volume).
+    std::map<int, int> settings;
 };
 
 // Fault switches of the emulator.
@@ -28,7 +36,12 @@ struct PanelFaults {
     bool errorReplies = false;  // answer "ERR" instead of a status
     int dropEvery = 0;          // ignore every n-th frame (0: none)
     int replyDelayMs = 0;       // front ends hold answers this long
+    bool badCheckReplies = false;  // answers that carry a check byte carry a wrong one
 };
+
+// What a frame did, for the log: "panel 3: what", "panel all: what", or "no panel 3" when
+// it reached none.
+QString panelNote(int id, bool wholeWall, int reached, const QString& what);
 
 class PanelWall {
 public:
@@ -42,13 +55,26 @@ public:
     PanelCell& cell(int row, int col) { return cells_[index(row, col)]; }
     PanelFaults& faults() { return faults_; }
 
+    // Runs `apply` on the panel with this id, or on every panel when `wholeWall`, counting
+    // the frame for each; the number of panels reached.
+    int forPanels(int id, bool wholeWall, const std::function<void(PanelCell&)>& apply);
+    // The same for the panels of rows top..bottom and columns left..right (clipped to the
+    // wall).
+    int forPanelsIn(int top, int left, int bottom, int right,
+                    const std::function<void(PanelCell&)>& apply);
+
     // Handles one frame; the answer to send back, if any. `note` says what the frame did.
     std::optional<QByteArray> handle(const QByteArray& frame, QString* note);
 
     // Cuts whole frames from a byte stream (TCP, serial); keeps the rest in `buffer`.
     static std::vector<QByteArray> splitStream(QByteArray& buffer);
 
-    // One line per cell: "r.c power=1 lamp=0 source=40 tile=1x1@1,1".
+    // The panels' power, input and tiling kept as scene n (the ChangRui boards store scenes)
+    // and put back; false when no scene n was saved.
+    void saveScene(int n);
+    bool loadScene(int n);
+
+    // One line per cell: "r.c power=1 lamp=0 source=40 tile=1x1@1,1 volume=0".
     QStringList describe() const;
     // Takes back the state of lines written by describe(); lines that do not parse and
     // cells outside this wall are skipped. The number of cells restored.
@@ -67,6 +93,7 @@ private:
     std::vector<PanelCell> cells_;
     PanelFaults faults_;
     int frameCount_ = 0;
+    std::map<int, std::vector<PanelCell>> scenes_;
 };
 
 }  // namespace vx::emu

@@ -22,8 +22,9 @@
 // of panel n of the wall is wired to VGA matrix output 4 + n.
 // With --panel-port the main display wall of the controller ID (the emulator's by default) is
 // configured on the panel emulator: MAKE "Korvane" (the maker's LCD boards, the default) or
-// "Hisense" over UDP at ADDR:P, "Konze" text lines over TCP to 127.0.0.1:T, or "BARCO" HTTP
-// power actions to 127.0.0.1:H.
+// "Hisense" over UDP at ADDR:P, "Konze" text lines over TCP to 127.0.0.1:T, "BARCO" HTTP
+// power actions to 127.0.0.1:H, "Samsung", "WP", "WP2" or "WP3" over UDP, "NEC" or "LUMENS"
+// over TCP.
 // It writes a few decoder sources (Config/DecoderSource.dat) when there are none, and with
 // --codec-cards two decoder-card scenes of the controller ID over those cards (the codec
 // emulator's addresses). With --media-server a stream media server at ADDR:PORT (the media
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("panel-http-port"), QStringLiteral("The panel emulator's HTTP port."),
          QStringLiteral("port"), QStringLiteral("0")},
         {QStringLiteral("panel-make"),
-         QStringLiteral("The wall's make: Korvane, Hisense, Konze or BARCO."),
+         QStringLiteral("The wall's make: Korvane, Hisense, Konze, BARCO, Samsung, NEC, WP, "
+                        "WP2, WP3 or LUMENS."),
          QStringLiteral("make"), QStringLiteral("Korvane")},
         {QStringLiteral("extender-hub"),
          QStringLiteral("The extender emulator's discovery address (box port 64999, TFTP 6969)."),

@@ -403,6 +403,276 @@ TEST_F(PanelLinkTest, BarcoWallOverHttpAndAFailedActionIsReported) {
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
 }
 
+// Commercial displays and projection engines on the emulated wall, each driven by its own
+// protocol: the whole wall (or every cell where the make has no whole-wall form) switched on,
+// one panel switched off, one panel's input switched. Makes alternate between UDP and TCP, so
+// the emulator's stream cutting meets every frame shape too.
+TEST_F(PanelLinkTest, DisplayMakesPoweredAndSwitchedByTheirOwnFrames) {
+    struct Make {
+        const char* factory;
+        bool tcp;
+        LargeChannel channel;  // lcNone: the make switches no inputs
+        int source;            // what the panel keeps for that input
+        const char* family;    // as the emulator logs the frames
+    };
+    const Make makes[] = {
+        {"Samsung", false, LargeChannel::lcHDMI, 0x21, "samsung"},
+        {"NEC", true, LargeChannel::lcHDMI, 0x04, "nec"},
+        {"WP", false, LargeChannel::lcVGA, 0x24, "wp "},
+        {"WP2", true, LargeChannel::lcHDMI, 0x11, "wp2"},
+        {"ChangRui", false, LargeChannel::lcHDMI, 0x05, "changrui"},
+        {"WP3", true, LargeChannel::lcYPBPR, 0x06, "changrui"},
+        {"LUMENS", true, LargeChannel::lcVGA, 2, "lumens"},
+        {"LUMENS102", false, LargeChannel::lcDVI, 4, "lumens"},
+        {"LUMENS403", false, LargeChannel::lcHDMI, 5, "lumens"},
+        {"LUMENS003", true, LargeChannel::lcNone, 0, "lumens"},
+    };
+    for (const Make& m : makes) {
+        SCOPED_TRACE(m.factory);
+        ASSERT_TRUE(startEmulator({}));
+        cfg->factory = QString::fromLatin1(m.factory);
+        if (m.tcp) {
+            cfg->connMode = ConnMode::cmTCP;
+            cfg->remoteIP = QStringLiteral("127.0.0.1");
+            cfg->remotePort = emulator->tcpPort();
+        } else {
+            useUdp();
+        }
+        cfg->channels = {};
+        if (m.channel != LargeChannel::lcNone)
+            cfg->channels = {m.channel, LargeChannel::lcDVI};
+        cfg->channelMerges = {};
+        auto rt = makeRuntime(2, 2);
+        emu::PanelWall& wall = emulator->wall();
+        const bool wallOnly = QByteArray(m.factory) == "LUMENS003";
+
+        ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                        return rt->openScreen(Rect(1, 1, 2, 2), true, d);
+                    }).ok);
+        ASSERT_TRUE(pumpUntil([&] {
+            return wall.cell(1, 1).power && wall.cell(1, 2).power && wall.cell(2, 1).power &&
+                   wall.cell(2, 2).power;
+        })) << emulator->log().join(u'\n').toStdString();
+
+        const Rect off = wallOnly ? Rect(1, 1, 2, 2) : Rect(1, 2, 1, 2);
+        ASSERT_TRUE(
+            runToEnd([&](CellCommandDone d) { return rt->closeScreen(off, wallOnly, d); }).ok);
+        ASSERT_TRUE(pumpUntil([&] { return !wall.cell(2, 1).power; }))
+            << emulator->log().join(u'\n').toStdString();
+        EXPECT_EQ(wall.cell(1, 1).power, !wallOnly);
+        EXPECT_EQ(wall.cell(2, 2).power, !wallOnly);
+
+        if (m.channel != LargeChannel::lcNone) {
+            ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                            return rt->switchChannel(Rect(2, 1, 2, 1),
+                                                     static_cast<int>(m.channel), false, d);
+                        }).ok);
+            ASSERT_TRUE(pumpUntil([&] { return wall.cell(1, 2).source == m.source; }))
+                << emulator->log().join(u'\n').toStdString();
+            EXPECT_EQ(wall.cell(1, 1).source, emu::PanelCell().source);
+        }
+        // Every frame was one the panels understood, and reached a panel.
+        for (const QString& line : emulator->log()) {
+            if (!line.startsWith(QStringLiteral("rx")))
+                continue;
+            EXPECT_TRUE(line.contains(QLatin1String(m.family))) << line.toStdString();
+            for (const char* fault : {"bad check", "not known", "ignored", "no panel"})
+                EXPECT_FALSE(line.contains(QLatin1String(fault))) << line.toStdString();
+        }
+        rt.reset();
+    }
+}
+
+// The Lumens engines that tile inside: each panel is told its part of the picture spread over
+// the region, in pixels (M1) or in panels (CU102 M1), before its input.
+TEST_F(PanelLinkTest, LumensEnginesTileTheirPartOfARegion) {
+    struct Case {
+        const char* factory;
+        std::map<int, int> lowerRight;  // the settings of panel 4 over the 2 x 2 region
+    };
+    const Case cases[] = {
+        {"LUMENSM1", {{65, 0}, {40, 2 * 1920}, {41, 2 * 1080}, {42, -1920}, {43, -1080}}},
+        {"LUMENS102M1", {{40, 2}, {41, 2}, {42, 1}, {43, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factory);
+        ASSERT_TRUE(startEmulator({}));
+        cfg->factory = QString::fromLatin1(c.factory);
+        useUdp();
+        cfg->channels = {LargeChannel::lcDVI, LargeChannel::lcVGA};
+        cfg->channelMerges = {LargeChannel::lcVGA};
+        auto rt = makeRuntime(2, 2);
+        rt->setCellWidth(1920);
+        rt->setCellHeight(1080);
+        ASSERT_TRUE(runToEnd([&](CellCommandDone d) {
+                        return rt->switchChannel(Rect(1, 1, 2, 2),
+                                                 static_cast<int>(LargeChannel::lcVGA), true, d);
+                    }).ok);
+        emu::PanelWall& wall = emulator->wall();
+        ASSERT_TRUE(pumpUntil([&] { return wall.cell(2, 2).source != emu::PanelCell().source; }))
+            << emulator->log().join(u'\n').toStdString();
+        EXPECT_EQ(wall.cell(2, 2).settings, c.lowerRight);
+        EXPECT_EQ(wall.cell(1, 1).settings.at(42), 0);
+        EXPECT_EQ(framesLogged(QStringLiteral("bad check")), 0);
+        rt.reset();
+    }
+}
+
+// Samsung and NEC panels answer what they were told and what is asked of them; the answers
+// come back to the runtime as the displays send them, also with the emulator's faults.
+TEST_F(PanelLinkTest, SamsungAndNecPanelsAnswer) {
+    ASSERT_TRUE(startEmulator({}));
+    useUdp();
+    auto rt = makeRuntime(2, 2);
+    emu::PanelWall& wall = emulator->wall();
+    auto necFrame = [](int dest, char type, const QByteArray& message) -> QByteArray {
+        QByteArray f = QByteArray("\x01") + '0' + char(dest) + '0' + type +
+                       QByteArray::number(message.size() + 2, 16).toUpper().rightJustified(2, '0') +
+                       '\x02' + message + '\x03';
+        char bcc = 0;
+        for (qsizetype i = 1; i < f.size(); ++i)
+            bcc = char(bcc ^ f[i]);
+        return f + bcc + '\r';
+    };
+    auto samsungFrame = [](int command, int id, std::optional<int> data) -> QByteArray {
+        QByteArray f = QByteArray::fromHex("AA") + char(command) + char(id) +
+                       char(data ? 1 : 0) + (data ? QByteArray(1, char(*data)) : QByteArray());
+        quint8 sum = 0;
+        for (qsizetype i = 1; i < f.size(); ++i)
+            sum = quint8(sum + quint8(f[i]));
+        return f + char(sum);
+    };
+    const Rect cell2(2, 1, 2, 1);
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"samsung volume set", samsungFrame(0x12, 2, 30), QByteArray::fromHex("AAFF020341121E75")},
+        {"samsung power read", samsungFrame(0x11, 2, std::nullopt),
+         QByteArray::fromHex("AAFF020341110056")},
+        {"samsung unknown command", samsungFrame(0x77, 2, 1),
+         QByteArray::fromHex("AAFF02034E7701CA")},
+        {"samsung whole wall: no answer", samsungFrame(0x11, 0xFE, 1), {}},
+        {"nec input set", necFrame(0x42, 'E', "00600011"),
+         necFrame('0', 'F', "00006000FFFF0011")},
+        {"nec volume read", necFrame(0x42, 'C', "0062"),
+         necFrame('0', 'D', "000062000064001E")},
+        {"nec power read", necFrame(0x42, 'A', "01D6"),
+         necFrame('0', 'B', "0200D60000040001")},
+        {"nec whole wall: no answer", necFrame(0x2A, 'A', "C203D60004"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray expected = c.answer;
+        if (!expected.isEmpty() && expected[0] == '\x01') {
+            // Answers name the controller as destination and the panel as source.
+            expected[2] = '0';
+            expected[3] = 'B';
+            char bcc = 0;
+            for (qsizetype i = 1; i < expected.size() - 2; ++i)
+                bcc = char(bcc ^ expected[i]);
+            expected[expected.size() - 2] = bcc;
+        }
+        EXPECT_EQ(hex(exchange(*rt, cell2, c.sent).reply), hex(expected));
+    }
+    EXPECT_EQ(wall.cell(1, 2).volume, 30);
+    EXPECT_EQ(wall.cell(1, 2).source, 0x11);
+    EXPECT_FALSE(wall.cell(2, 2).power);
+
+    // Faults: a wrong check byte in the answer, an error text, silence.
+    wall.faults().badCheckReplies = true;
+    const QByteArray bad = exchange(*rt, cell2, samsungFrame(0x11, 2, std::nullopt)).reply;
+    ASSERT_EQ(bad.size(), 8);
+    EXPECT_NE(quint8(bad[7]), quint8(0x56));
+    const QByteArray necBad = exchange(*rt, cell2, necFrame(0x42, 'A', "01D6")).reply;
+    ASSERT_GT(necBad.size(), 3);
+    char bcc = 0;
+    for (qsizetype i = 1; i < necBad.size() - 2; ++i)
+        bcc = char(bcc ^ necBad[i]);
+    EXPECT_NE(bcc, necBad[necBad.size() - 2]);
+    wall.faults().badCheckReplies = false;
+    wall.faults().errorReplies = true;
+    EXPECT_EQ(exchange(*rt, cell2, samsungFrame(0x11, 2, std::nullopt)).reply, QByteArray("ERR"));
+    wall.faults().errorReplies = false;
+    wall.faults().silent = true;
+    EXPECT_TRUE(exchange(*rt, cell2, samsungFrame(0x11, 2, 1)).reply.isEmpty());
+    EXPECT_TRUE(wall.cell(1, 2).power);  // a silent panel still obeys
+}
+
+// Frames a display rejects leave every panel as it was; scenes of the ChangRui boards come
+// back as saved; the WP remote key toggles.
+TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {
+    struct Case {
+        const char* name;
+        QByteArray frame;
+        const char* note;
+    };
+    const Case rejected[] = {
+        {"samsung check", QByteArray::fromHex("AA11FE010112"), "samsung: bad check byte"},
+        {"nec check", QByteArray::fromHex("0130413041304302433230334436303030310300") + '\r',
+         "nec: bad check byte"},
+        {"wp2 check", QByteArray::fromHex("B200002901FF0000"), "wp2: bad check byte"},
+        {"lumens check", QByteArray("Y 1 0 43690 43690 43690 1\r"), "lumens: bad check number"},
+        {"lumens wall, one off", QByteArray("Y 4000 0 43690 43690 43690 61536\r"),
+         "lumens: bad check number"},
+        {"samsung length", QByteArray::fromHex("AA11FE03010112"), "unknown frame"},
+    };
+    for (const Case& c : rejected) {
+        SCOPED_TRACE(c.name);
+        emu::PanelWall wall(2, 2);
+        const QStringList before = wall.describe();
+        QString note;
+        EXPECT_FALSE(wall.handle(c.frame, &note));
+        EXPECT_EQ(note, QLatin1String(c.note));
+        EXPECT_EQ(wall.describe(), before);
+    }
+
+    emu::PanelWall wall(2, 2);
+    QString note;
+    // A negative sum gives a check number above 65535.
+    wall.handle("Y 2 2 0 42 -3840 69329\r", &note);
+    EXPECT_EQ(note, QStringLiteral("panel 2: lumens setting 42 = -3840"));
+    // ChangRui: the right column on, input 05, kept as scene 3; then all off; scene 3 back.
+    wall.handle(QByteArray::fromHex("D5212210" "01AA"), &note);
+    wall.handle(QByteArray::fromHex("D521222005AA"), &note);
+    wall.handle(QByteArray::fromHex("D511FFA003AA"), &note);
+    wall.handle(QByteArray::fromHex("D511FF1000AA"), &note);
+    EXPECT_FALSE(wall.cell(2, 2).power);
+    wall.handle(QByteArray::fromHex("D511FFA103AA"), &note);
+    EXPECT_EQ(note, QStringLiteral("panels all: changrui scene 3 loaded"));
+    EXPECT_TRUE(wall.cell(1, 2).power);
+    EXPECT_TRUE(wall.cell(2, 2).power);
+    EXPECT_FALSE(wall.cell(1, 1).power);
+    EXPECT_EQ(wall.cell(2, 2).source, 0x05);
+    wall.handle(QByteArray::fromHex("D511FFA109AA"), &note);
+    EXPECT_EQ(note, QStringLiteral("panels all: changrui scene 9 not saved"));
+    // WP: the power key twice is on, then off.
+    wall.handle(QByteArray::fromHex("D5EE011001A8"), &note);
+    EXPECT_TRUE(wall.cell(1, 1).power);
+    wall.handle(QByteArray::fromHex("D5EE011001A8"), &note);
+    EXPECT_FALSE(wall.cell(1, 1).power);
+
+    // Cut from a byte stream in pieces: Samsung, NEC, WP2, a Lumens line.
+    QByteArray stream = QByteArray::fromHex("AA11FE010111") +
+                        QByteArray::fromHex("01302A30413043024332303344363030303103") + '\x18' +
+                        '\r' + QByteArray::fromHex("B200002901FF00D7") + "J 1 2 65532\r";
+    QByteArray buffer;
+    std::vector<QByteArray> frames;
+    for (qsizetype i = 0; i < stream.size(); i += 5) {
+        buffer += stream.mid(i, 5);
+        for (QByteArray& f : emu::PanelWall::splitStream(buffer))
+            frames.push_back(f);
+    }
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].size(), 6);
+    EXPECT_EQ(frames[1].size(), 21);
+    EXPECT_EQ(frames[2].size(), 8);
+    EXPECT_EQ(frames[3], QByteArray("J 1 2 65532"));
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
 TEST_F(PanelLinkTest, EmulatorStateWrittenIsTakenBackAfterARestart) {
     ASSERT_TRUE(startEmulator({}));
     useUdp();

@@ -226,6 +226,8 @@ constexpr CtrlText kTexts[] = {
      "Select displays with the mouse; right-click for commands."},
     {"SVeltrixNotHexFmt", u"命令“%s”的数据“%s”不是十六进制数，没有发送任何内容。",
      "Command \"%s\": its data \"%s\" is no hexadecimal number; nothing was sent."},
+    {"SVeltrixNotNumberFmt", u"命令“%s”的数据“%s”不是十进制数，没有发送任何内容。",
+     "Command \"%s\": its data \"%s\" is no decimal number; nothing was sent."},
     {"SVeltrixCellRange", u"所选屏幕超出了命令能表示的范围（最多 15 行 15 列），没有发送。",
      "The selection lies beyond what the command can address (15 rows, 15 columns); nothing was "
      "sent."},

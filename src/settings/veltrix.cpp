@@ -107,6 +107,11 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
         if (!isHexText(c.data2, true))
             return notHex(c.data2);
     }
+    // A Lumens line carries its value as a decimal number that its check number covers.
+    bool lumensValueOk = false;
+    const qint64 lumensValue = lumens ? c.data1.trimmed().toLongLong(&lumensValueOk) : 0;
+    if (lumens && !lumensValueOk)
+        return refuse(delphiFormat(ctrlset::text("SVeltrixNotNumberFmt"), {c.text, c.data1}));
     QList<VeltrixFrame> frames;
     if (!samsung && !nec && !wp && !lumens) {
         // One frame for the selection; a cell code holds row and column as one digit each.
@@ -151,9 +156,15 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
                                      u' ' + c.data1.trimmed() + QStringLiteral(" A8");
                 frames.append({bytesOf(text), true});
             } else {
-                const int check = -1 - ((k + 104) % 65536);
-                const QString text = QStringLiteral("Y %1 2 2 100 ").arg(k) + c.data1 + u' ' +
-                                     QString::number(check);
+                // The engines are addressed by their ids as the displays of the other makes
+                // (the first is 1); the check number makes the sum of all numbers of the line
+                // 65535 modulo 65536, and the line ends with CR as every engine line does.
+                const int id = k + 1;
+                const qint64 check = -1 - ((id + 104 + lumensValue) % 65536);
+                const QString text = QStringLiteral("Y %1 2 2 100 %2 %3\r")
+                                         .arg(id)
+                                         .arg(lumensValue)
+                                         .arg(check);
                 frames.append({text.toLatin1(), false});
             }
         }

@@ -1,7 +1,10 @@
 // Display serial control: the command set file, the frames per display maker and the order
 // and pacing of sending.
 
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
 #include "foundation/text/hex_digits.h"
+#include "panel_emulator/panel_emulator.h"
 #include "settings/settings_fixture.h"
 #include "settings/veltrix.h"
 #include "settings/veltrix_form.h"
@@ -54,7 +57,8 @@ TEST(VeltrixFrames, PerMaker) {
         buildVeltrixFrames(QStringLiteral("LUMENS"), {"On", "", "1", ""}, {1, 0, 1, 0}, 4, &error);
     ASSERT_TRUE(lumens);
     EXPECT_FALSE(lumens->first().hex);
-    EXPECT_EQ(lumens->first().bytes, QByteArray("Y 1 2 2 100 1 -106"));
+    // Display 2; the check number covers every number of the line: 2 + 104 + 1 - 108 - 1 = 0.
+    EXPECT_EQ(lumens->first().bytes, QByteArray("Y 2 2 2 100 1 -108\r"));
 }
 
 TEST(VeltrixFrames, RefusalsSendNothing) {
@@ -70,6 +74,7 @@ TEST(VeltrixFrames, RefusalsSendNothing) {
         {"", {"Bad", "", "", "01"}, {0, 0, 0, 0}, 4},          // generic needs its first field
         {"", {"Far", "", "01", "02"}, {0, 0, 15, 0}, 16},      // column 16: no cell code
         {"samsung", {"Far", "11", "11", "01"}, {0, 16, 0, 16}, 16},  // id 257
+        {"LUMENS", {"Src", "", "2a", ""}, {0, 0, 0, 0}, 4},          // not a decimal number
     };
     for (const Case& c : cases) {
         QString error;
@@ -126,6 +131,74 @@ TEST_F(VeltrixDialog, FileMenusAndPacedSending) {
     EXPECT_EQ(calls, 1);  // the first failure stops the rest, and says so
     EXPECT_EQ(failing.pendingFrames(), 0);
     EXPECT_EQ(prompts.shown.size(), 2);
+}
+
+// The frames of each maker reach a wall of emulated displays on the console's serial link,
+// sent by the device manager as the dialog sends them, and the displays act on them.
+TEST_F(VeltrixDialog, MakersDisplaysOnTheSerialLinkActOnTheFrames) {
+    emu::PanelEmulator::Options o;
+    o.rows = 2;
+    o.cols = 2;
+    o.pty = true;
+    o.tcp = false;
+    o.udpAddresses.clear();
+    emu::PanelEmulator emulator(o);
+    QString error;
+    ASSERT_TRUE(emulator.start(&error)) << error.toStdString();
+    auto links = std::make_shared<StaticLinkSettings>();
+    links->editionFlags.supportLargeScr = true;
+    WallLinkSettings& wall = links->walls[toIndex(ComType::ctLargeScr)];
+    wall.exists = true;
+    wall.connMode = ConnMode::cmCOM;
+    wall.comPorts = {emulator.ptyPath()};
+    wall.baundRate = 115200;
+    DeviceMagr::Options mo;
+    mo.settings = links;
+    mo.deviceSocketBasePort = 0;
+    DeviceMagr& magr = resetDeviceMagr(std::move(mo));
+    magr.setActive(true);
+    ASSERT_TRUE(magr.openComPorts(&error)) << error.toStdString();
+
+    struct Case {
+        const char* product;
+        VeltrixCommand command;
+        std::function<bool(const emu::PanelWall&)> done;  // on the lower right display
+    };
+    const Case cases[] = {
+        {"samsung", {"On", "11", "11", "01"},
+         [](const emu::PanelWall& w) { return w.cell(2, 2).power; }},
+        {"samsung", {"HDMI", "14", "14", "21"},
+         [](const emu::PanelWall& w) { return w.cell(2, 2).source == 0x21; }},
+        // NEC: set the input (op code 0060) to 0011.
+        {"NEC", {"HDMI", "45", "30 30 36 30", "30 30 31 31"},
+         [](const emu::PanelWall& w) { return w.cell(2, 2).source == 0x11; }},
+        {"WP", {"VGA", "24", "01", ""},
+         [](const emu::PanelWall& w) { return w.cell(2, 2).source == 0x24; }},
+        {"LUMENS", {"VGA4", "Y", "3", ""},
+         [](const emu::PanelWall& w) { return w.cell(2, 2).source == 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.command.text.toStdString());
+        VeltrixSet set;
+        set.product = QString::fromLatin1(c.product);
+        set.commands = {c.command};
+        const qsizetype logged = emulator.log().size();
+        FrmVeltrix form(set, 2, 2, [](const QByteArray& b, int* pause) {
+            return getDeviceMagr().sendToDeviceNoWait(b, ComType::ctLargeScr, pause);
+        });
+        form.grid->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);
+        ASSERT_TRUE(form.runCommand(0));
+        ASSERT_TRUE(test::eventually([&] { return c.done(emulator.wall()); }))
+            << emulator.log().mid(logged).join(u'\n').toStdString();
+        for (const QString& line : emulator.log().mid(logged)) {
+            EXPECT_FALSE(line.contains(QLatin1String("bad check"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1String("no panel"))) << line.toStdString();
+        }
+        EXPECT_FALSE(emulator.wall().cell(1, 1).power);  // only the selected display
+    }
+    DeviceMagr::Options fresh;
+    fresh.deviceSocketBasePort = 0;
+    resetDeviceMagr(std::move(fresh));
 }
 
 }  // namespace

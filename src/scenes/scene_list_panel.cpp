@@ -28,10 +28,13 @@ SceneListPanel::SceneListPanel(SceneOperations& operations, GlobalHotKey* hotKey
     delete_->setObjectName(QStringLiteral("btnSceneDel"));
     rename_ = new QPushButton(QStringLiteral("..."), this);
     rename_->setObjectName(QStringLiteral("btnSceneRename"));
+    // The buttons share the width the navigation bar gives: none is cut off by a narrow bar.
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(change_);
-    buttons->addWidget(delete_);
-    buttons->addWidget(rename_);
+    for (QPushButton* b : {change_, delete_, rename_}) {
+        b->setSizePolicy(QSizePolicy::Ignored, b->sizePolicy().verticalPolicy());
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 8);
+        buttons->addWidget(b);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(list_);

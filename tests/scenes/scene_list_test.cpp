@@ -5,6 +5,7 @@
 #include "scenes/scene_fixture.h"
 #include "scenes/scene_list_panel.h"
 
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -59,6 +60,20 @@ protected:
     std::unique_ptr<GlobalHotKey> hotKeys;
     std::unique_ptr<SceneListPanel> panel;
 };
+
+// The navigation bar is narrow (250 pixels less its scroll bar): the three buttons share that
+// width, each still as wide as its caption, and none reaches past the panel's right edge.
+TEST_F(SceneListTest, ButtonsShareANarrowBarWithoutBeingCutOff) {
+    panel->resize(220, 300);
+    panel->show();
+    panel->layout()->activate();
+    EXPECT_LE(panel->minimumSizeHint().width(), 220);
+    for (QPushButton* b : {panel->changeButton(), panel->deleteButton(), panel->renameButton()}) {
+        EXPECT_TRUE(panel->rect().contains(b->geometry())) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
+            << b->text().toStdString();
+    }
+}
 
 TEST_F(SceneListTest, RowsFollowTheNamesAndTheUserPermitScheme) {
     host.ini->writeString(QStringLiteral("Scene\\3"), QStringLiteral("UserPower"),

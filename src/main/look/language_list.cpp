@@ -138,7 +138,13 @@ void translateMainWindow(MainWindow& window, const LangMgr& manager) {
             g->caption = caption;
         if (QToolButton* header = window.navBar() ? window.navBar()->header(def.name) : nullptr)
             header->setText(caption);
-        // The group's lists and buttons, by their texts' own keys.
+    }
+    translateNavigationContents(window, manager);
+}
+
+void translateNavigationContents(MainWindow& window, const LangMgr& manager) {
+    // The groups' lists and buttons, by their texts' own keys.
+    for (const NavGroupDef& def : navGroupTable()) {
         if (QWidget* content = window.navBar() ? window.navBar()->content(def.name) : nullptr)
             translateForm(content, QStringLiteral("TFrmMain"), manager);
     }

@@ -29,5 +29,8 @@ QString mainWindowCaption(const QString& name, const QString& designed);
 
 // Translates the main window's actions, ribbon tabs and bars into the current language.
 void translateMainWindow(MainWindow& window, const LangMgr& manager);
+// Translates what the features put into the navigation groups (lists, buttons, check boxes);
+// the window does it again when it first shows, after every feature has put its panel there.
+void translateNavigationContents(MainWindow& window, const LangMgr& manager);
 
 }  // namespace vx

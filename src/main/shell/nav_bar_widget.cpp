@@ -77,7 +77,8 @@ NavBarWidget::NavBarWidget(NavGroupModel& model, QWidget* parent)
                 [this, name](bool on) { onHeaderToggled(name, on); });
         panels_.insert(g.name.toLower(), p);
     }
-    layout_->addStretch();
+    // Takes the height no expanded list group takes.
+    layout_->addStretch(1);
     setWidget(inner_);
     setMinimumWidth(250);
     setMaximumWidth(600);
@@ -96,6 +97,7 @@ QToolButton* NavBarWidget::header(const QString& group) const {
 
 void NavBarWidget::sync() {
     syncing_ = true;
+    bool stretching = false;
     for (int i = 0; i < model_.count(); ++i) {
         const NavGroup& g = model_.at(i);
         const auto it = panels_.find(g.name.toLower());
@@ -112,10 +114,24 @@ void NavBarWidget::sync() {
         p.content->setVisible(g.expanded);
         if (p.grip)
             p.grip->setVisible(g.expanded);
-        p.content->setFixedHeight(std::max(kMinContentHeight, g.height));
+        const int height = std::max(kMinContentHeight, g.height);
+        // An expanded list group (a resizable one) stretches into the height the bar has
+        // left, its own height the least it gets and its share of what is left; a panel of
+        // fixed controls keeps its height.
+        const bool stretches = g.resizable && g.expanded && g.visible;
+        if (stretches) {
+            p.content->setMinimumHeight(height);
+            p.content->setMaximumHeight(QWIDGETSIZE_MAX);
+            stretching = true;
+        } else {
+            p.content->setFixedHeight(height);
+        }
+        layout_->setStretchFactor(p.frame, stretches ? height : 0);
         // A group that is not shown is hidden rather than laid out.
         p.frame->setVisible(g.visible);
     }
+    // The closing stretch takes the rest only while no list group does.
+    layout_->setStretch(layout_->count() - 1, stretching ? 0 : 1);
     syncing_ = false;
 }
 

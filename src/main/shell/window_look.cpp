@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -102,6 +103,17 @@ WindowLook::WindowLook(MainWindow& window, Hooks hooks)
     if (!getLangManager().languages().empty())
         translateMainWindow(window_, getLangManager());
     applyLanguage();
+    // The navigation groups' panels come from features made after this one.
+    window.installEventFilter(this);
+}
+
+bool WindowLook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Show && !shown_) {
+        shown_ = true;
+        if (!getLangManager().languages().empty())
+            translateNavigationContents(window_, getLangManager());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 WindowLook::~WindowLook() {

@@ -46,6 +46,9 @@ public:
     bool hiddenToTray() const { return hidden_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applyLanguage();
 
@@ -56,6 +59,7 @@ private:
     bool hidden_ = false;
     bool wasMaximized_ = false;
     bool filling_ = false;
+    bool shown_ = false;
 };
 
 }  // namespace vx

@@ -1,7 +1,9 @@
 #include "main/shell/nav_group_model.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "main/shell/nav_bar_widget.h"
 
 #include <gtest/gtest.h>
+#include <QVBoxLayout>
 
 namespace vx {
 namespace {
@@ -121,6 +123,52 @@ TEST_F(NavGroupModelTest, GroupLayoutReadsSizeOnlyForVisibleResizableGroups) {
     EXPECT_EQ(model.find(QStringLiteral("C"))->height, 70);  // not visible
     EXPECT_FALSE(model.find(QStringLiteral("C"))->expanded);
     EXPECT_EQ(model.find(QStringLiteral("D"))->height, 30);  // nothing stored
+}
+
+// The bar as the operator sees it: expanded list groups take the height the bar has left (in
+// proportion to their own heights), a panel of fixed controls keeps its height, and with no
+// list group expanded every group keeps its own height.
+TEST_F(NavGroupModelTest, ExpandedListGroupsStretchIntoTheBarsFreeHeight) {
+    model.find(QStringLiteral("C"))->visible = false;
+    NavBarWidget bar(model);
+    for (const char* name : {"A", "B", "D"}) {
+        auto* list = new QWidget(bar.content(QString::fromLatin1(name)));
+        list->setObjectName(QStringLiteral("list"));
+        bar.content(QString::fromLatin1(name))->layout()->addWidget(list);
+    }
+    bar.resize(260, 900);
+    bar.show();
+    const auto contentHeight = [&bar](const char* name) {
+        QWidget* content = bar.content(QString::fromLatin1(name));
+        content->parentWidget()->parentWidget()->layout()->activate();
+        content->parentWidget()->layout()->activate();
+        return content->height();
+    };
+    const auto bottomOfLastGroup = [&bar] {
+        return bar.content(QStringLiteral("D"))->parentWidget()->geometry().bottom();
+    };
+
+    // A (100) and D (30) stretch, B (50) stays.
+    EXPECT_GT(contentHeight("A"), 100);
+    EXPECT_GT(contentHeight("D"), 30);
+    EXPECT_GT(contentHeight("A"), contentHeight("D"));
+    EXPECT_EQ(contentHeight("B"), 50);
+    EXPECT_GE(bottomOfLastGroup(), bar.viewport()->height() - 10);
+    EXPECT_EQ(bar.content(QStringLiteral("A"))->findChild<QWidget*>(QStringLiteral("list"))->height(),
+              contentHeight("A"));
+
+    // Only the fixed panel expanded: nothing stretches, the rest of the bar stays empty.
+    model.find(QStringLiteral("A"))->expanded = false;
+    model.find(QStringLiteral("D"))->expanded = false;
+    bar.sync();
+    EXPECT_EQ(contentHeight("B"), 50);
+    EXPECT_LT(bottomOfLastGroup(), bar.viewport()->height() / 2);
+
+    // A bar too short for its groups scrolls rather than squeezing a list below its height.
+    model.find(QStringLiteral("A"))->expanded = true;
+    bar.sync();
+    bar.resize(260, 120);
+    EXPECT_EQ(contentHeight("A"), 100);
 }
 
 TEST(NavGroupTable, HasTheThirteenGroupsInIndexOrder) {

@@ -160,6 +160,17 @@ TEST_F(WindowFeaturesTest, NavigationGroupsContentsFollowTheLanguage) {
     ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
     translateMainWindow(w, manager);
     EXPECT_EQ(change->text(), QStringLiteral("切换"));
+
+    // A console started in English: the features that come after the look put their panels
+    // into the groups in Chinese; they are English when the window shows.
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    MainWindow started;
+    WindowLook look(started, {});
+    auto* later = new QPushButton(QStringLiteral("切换"),
+                                  started.navBar()->content(navGroupTable().back().name));
+    started.show();
+    EXPECT_EQ(later->text(), QStringLiteral("Switch"));
+    started.hide();
     manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
     resourceTexts().reset();
 }

@@ -70,10 +70,35 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(1);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    items_ = new QHBoxLayout();
+    itemsHost_ = new QWidget(this);
+    items_ = new QHBoxLayout(itemsHost_);
+    items_->setContentsMargins(0, 0, 0, 0);
     items_->setSpacing(1);
     items_->setSizeConstraint(QLayout::SetMinimumSize);
-    outer->addLayout(items_, 1);
+    outer->addWidget(itemsHost_, 1);
+    // The bar folded into one button whose menu holds its items, when the tab is too narrow.
+    collapsedButton_ = new QToolButton(this);
+    collapsedButton_->setObjectName(def.name + QStringLiteral("Collapsed"));
+    collapsedButton_->setAutoRaise(true);
+    collapsedButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    collapsedButton_->setIconSize(QSize(kLargeIcon, kLargeIcon));
+    collapsedButton_->setPopupMode(QToolButton::InstantPopup);
+    collapsedButton_->setMenu(new QMenu(collapsedButton_));
+    connect(collapsedButton_->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu* menu = collapsedButton_->menu();
+        menu->clear();
+        for (QAction* a : collapsedActions()) {
+            menu->addAction(a);
+            // A button's drop-down follows its action as a sub-menu.
+            if (QToolButton* b = buttons_.value(a); b && b->menu() && !b->menu()->isEmpty()) {
+                if (b->menu()->title().isEmpty())
+                    b->menu()->setTitle(a->text());
+                menu->addMenu(b->menu());
+            }
+        }
+    });
+    collapsedButton_->hide();
+    outer->addWidget(collapsedButton_, 1);
     captionLabel_ = new QLabel(def.caption, this);
     captionLabel_->setAlignment(Qt::AlignCenter);
     outer->addWidget(captionLabel_);
@@ -146,6 +171,38 @@ QString RibbonBarWidget::caption() const {
 
 void RibbonBarWidget::setCaption(const QString& caption) {
     captionLabel_->setText(caption);
+    collapsedButton_->setText(caption);
+    collapsedButton_->setToolTip(caption);
+}
+
+bool RibbonBarWidget::collapsible() const {
+    // Boxes and track bars cannot go into a menu.
+    return widgets_.isEmpty() && !actions_.isEmpty();
+}
+
+void RibbonBarWidget::setCollapsed(bool collapsed) {
+    collapsed = collapsed && collapsible();
+    if (collapsed == collapsed_)
+        return;
+    collapsed_ = collapsed;
+    if (collapsed) {
+        const QList<QAction*> shown = collapsedActions();
+        collapsedButton_->setIcon(shown.isEmpty() ? QIcon() : shown.front()->icon());
+        collapsedButton_->setText(captionLabel_->text());
+        collapsedButton_->setToolTip(captionLabel_->text());
+    }
+    itemsHost_->setVisible(!collapsed);
+    captionLabel_->setVisible(!collapsed);
+    collapsedButton_->setVisible(collapsed);
+}
+
+QList<QAction*> RibbonBarWidget::collapsedActions() const {
+    QList<QAction*> out;
+    for (QAction* a : actions_) {
+        if (a->isVisible())
+            out.append(a);
+    }
+    return out;
 }
 
 QToolButton* RibbonBarWidget::makeButton(QAction* action, bool small) {
@@ -364,6 +421,7 @@ RibbonWidget::~RibbonWidget() = default;
 RibbonBarWidget* RibbonWidget::makeBar(const RibbonBarDef& def, QWidget* parent) {
     auto* b = new RibbonBarWidget(def, actions_, parent);
     connect(b, &RibbonBarWidget::contentChanged, this, &RibbonWidget::updateTabs);
+    connect(b, &RibbonBarWidget::contentChanged, this, &RibbonWidget::fitBarsLater);
     return b;
 }
 
@@ -601,8 +659,10 @@ QRect RibbonWidget::logoRect() const {
 }
 
 bool RibbonWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == stack_ && event->type() == QEvent::Resize)
+    if (watched == stack_ && event->type() == QEvent::Resize) {
         placeLogo();
+        fitBarsLater();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -611,6 +671,47 @@ void RibbonWidget::placeLogo() {
         return;
     logo_->setGeometry(logoRect());
     logo_->raise();
+}
+
+void RibbonWidget::fitBarsLater() {
+    if (fitPending_)
+        return;
+    fitPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fitPending_ = false;
+            fitBars();
+        },
+        Qt::QueuedConnection);
+}
+
+void RibbonWidget::fitBars() {
+    const int available = stack_->width();
+    for (Page& p : pages_) {
+        for (RibbonBarWidget* b : p.bars)
+            b->setCollapsed(false);
+        // Folds the bar that gains the most width, until the tab fits (ties: the rightmost).
+        while (p.page->sizeHint().width() > available) {
+            RibbonBarWidget* best = nullptr;
+            int bestGain = 0;
+            for (RibbonBarWidget* b : p.bars) {
+                if (b->isCollapsed() || !b->collapsible() || !b->hasVisibleItems())
+                    continue;
+                const int before = b->sizeHint().width();
+                b->setCollapsed(true);
+                const int gain = before - b->sizeHint().width();
+                b->setCollapsed(false);
+                if (gain > 0 && gain >= bestGain) {
+                    best = b;
+                    bestGain = gain;
+                }
+            }
+            if (!best)
+                break;
+            best->setCollapsed(true);
+        }
+    }
 }
 
 void RibbonWidget::updateTabs() {

@@ -85,6 +85,11 @@ public:
     void setQuickAccessVisible(bool visible);
     bool quickAccessVisible() const;
 
+    // A tab wider than the bar area folds bars into one button each (the bar that gains the
+    // most first) until it fits; bars unfold when there is room again. Done after every
+    // resize and change of a bar's items.
+    void fitBars();
+
     // The edition's logo drawn over the bar area (a null image removes it).
     void setLogo(const QImage& logo, const RibbonLogoPlacement& placement);
     QRect logoRect() const;
@@ -106,6 +111,7 @@ private:
     RibbonBarWidget* makeBar(const RibbonBarDef& def, QWidget* parent);
     void updateTabs();
     void placeLogo();
+    void fitBarsLater();
 
     ActionSet& actions_;
     QToolButton* appButton_ = nullptr;
@@ -118,6 +124,7 @@ private:
     std::vector<Page> pages_;
     bool tabHeaders_ = true;
     bool tabGroups_ = true;
+    bool fitPending_ = false;
 };
 
 // One bar ("group") of the ribbon: its buttons over its caption.
@@ -140,6 +147,14 @@ public:
     void setItemWidgetVisible(const QString& name, bool visible);
     // The button of an item's action; null when none.
     QToolButton* button(QAction* action) const { return buttons_.value(action); }
+    // Folded into one button whose menu holds the visible actions (only bars without boxes
+    // and track bars fold).
+    bool collapsible() const;
+    bool isCollapsed() const { return collapsed_; }
+    void setCollapsed(bool collapsed);
+    QToolButton* collapsedButton() const { return collapsedButton_; }
+    // What the folded bar's menu offers: its visible actions.
+    QList<QAction*> collapsedActions() const;
     void refresh();
 
 Q_SIGNALS:
@@ -151,6 +166,9 @@ private:
     void addSeparator();
 
     QLabel* captionLabel_ = nullptr;
+    QWidget* itemsHost_ = nullptr;
+    QToolButton* collapsedButton_ = nullptr;
+    bool collapsed_ = false;
     QHBoxLayout* items_ = nullptr;
     QVBoxLayout* column_ = nullptr;  // the column small buttons go into
     QList<QAction*> actions_;

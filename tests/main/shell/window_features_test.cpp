@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -96,6 +97,11 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
         e.supportLargeScr = true;
         e.supportSmallScr = true;
         e.supportTimeSchedule = true;
+        e.supportLocPlay = true;
+        e.supportMap = true;
+        e.supportDecoder = true;
+        e.supportVNC = true;
+        e.supportPreview = true;
     });
     setUser(0);
     MainWindow w;
@@ -111,7 +117,8 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
         }
     }
     // The fullest ribbon an administrator gets: a controller whose walls and monitor groups
-    // can do everything, the power controller, logos and base maps.
+    // can do everything, the power controller, logos and base maps, local video with alarm
+    // hosts and maps, decoder, capture and preview cards, hot standby.
     WindowUiState ui(w, info);
     ui.setFactsHook([](UiFacts& f) {
         for (WallControlFacts& wall : f.walls)
@@ -123,22 +130,72 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
         f.monitorGroups = {true, true, true, true};
         f.outputChannelMode = 1;
         f.windowSelected = true;
+        f.pluginHost = f.alarmItems = f.mapHasContent = true;
+        f.decoderInputs = f.vncInputs = f.previewCards = true;
+        f.hotStandby = true;
     });
     ui.applyAll();
-    w.resize(1366, 768);
-    // In Chinese and in the shipped English, at the window's first size.
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    RibbonWidget& ribbon = *w.ribbon();
+    const auto bars = [&ribbon](const char* tab) {
+        QList<RibbonBarWidget*> out;
+        for (const QString& name : ribbon.barsOf(QString::fromLatin1(tab))) {
+            if (RibbonBarWidget* b = ribbon.bar(QString::fromLatin1(tab), name); b->hasVisibleItems())
+                out.append(b);
+        }
+        return out;
+    };
+    const auto fitAt = [&](int width) {
+        w.resize(width, MainWindow::kDefaultHeight);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ribbon.fitBars();
+    };
+    // In Chinese and in the shipped English, at the window's first size: every tab fits
+    // without scrolling, and every visible action stays at hand, on its button or in the menu
+    // of its folded bar.
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
     for (const int language : {2052, 1033}) {
         ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(language)));
         translateMainWindow(w, manager);
         ui.applyAll();
+        fitAt(MainWindow::kDefaultWidth);
+        const int room = ribbon.findChild<QStackedWidget*>()->width();
+        EXPECT_GE(room, MainWindow::kDefaultWidth - 20);
         for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {
-            QWidget* page = w.ribbon()->findChild<QWidget*>(QString::fromLatin1(tab));
+            QWidget* page = ribbon.findChild<QWidget*>(QString::fromLatin1(tab));
             ASSERT_NE(page, nullptr);
-            EXPECT_LE(page->sizeHint().width(), MainWindow::kDefaultWidth) << tab << language;
+            EXPECT_LE(page->sizeHint().width(), room) << tab << language;
+            for (RibbonBarWidget* b : bars(tab)) {
+                for (QAction* a : b->itemActions()) {
+                    if (!a->isVisible())
+                        continue;
+                    if (b->isCollapsed())
+                        EXPECT_TRUE(b->collapsedActions().contains(a)) << a->objectName().toStdString();
+                    else
+                        EXPECT_TRUE(b->button(a)->isVisibleTo(page)) << a->objectName().toStdString();
+                }
+            }
         }
+        // A folded bar's button names the bar.
+        bool folded = false;
+        for (RibbonBarWidget* b : bars("RibbonTab1")) {
+            if (b->isCollapsed()) {
+                folded = true;
+                EXPECT_EQ(b->collapsedButton()->text(), b->caption());
+                EXPECT_TRUE(b->collapsedButton()->isVisibleTo(b));
+            }
+        }
+        EXPECT_TRUE(folded) << "the fullest main tab is wider than 1366 pixels";
     }
+    // Room enough: everything unfolds again.
+    fitAt(2600);
+    for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {
+        for (RibbonBarWidget* b : bars(tab))
+            EXPECT_FALSE(b->isCollapsed()) << b->name().toStdString();
+    }
+    w.hide();
     manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
     resourceTexts().reset();
 }

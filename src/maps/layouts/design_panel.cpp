@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace vx::maps {
 
@@ -77,6 +78,20 @@ void DesignPanel::moveEvent(QMoveEvent* event) {
         restore_.moveTopLeft(pos());
 }
 
+std::uintptr_t DesignPanel::playWindow() {
+    const auto id = std::uintptr_t(surface_->winId());
+    bringToFront();
+    return id;
+}
+
+void DesignPanel::bringToFront() {
+    raise();
+    // raise() leaves the native window where it is when the panel is last among its
+    // siblings already, although native siblings made later lie above it.
+    if (QWindow* window = windowHandle())
+        window->raise();
+}
+
 void DesignPanel::toggleMaximize() {
     if (maximized_) {
         maximized_ = false;
@@ -89,7 +104,7 @@ void DesignPanel::toggleMaximize() {
         setGeometry(borderWidth_, borderWidth_, p->width() - 2 * borderWidth_,
                     p->height() - 2 * borderWidth_);
     }
-    raise();
+    bringToFront();
 }
 
 void DesignPanel::showPopup() {

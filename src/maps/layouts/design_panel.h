@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 class QMenu;
 
@@ -38,6 +39,12 @@ public:
 
     // The inner surface live video is drawn into.
     QWidget* videoSurface() const { return surface_; }
+    // The surface's native window, for a player that draws into it. Making it native makes
+    // the panel's siblings native windows too, created above the panel's (over a web map the
+    // map's window would cover the picture): the panel's window goes back on top.
+    std::uintptr_t playWindow();
+    // Raises the panel over its siblings, native windows included.
+    void bringToFront();
     // The camera shown, as the live view names it (empty when none).
     QString cameraSdkId;
     QString placementName;

@@ -316,7 +316,7 @@ void MapGisForm::placeSmallPanel(GisCamera camera, const QString& name, QPoint w
     panel->setTranslucent(true);
     panel->setItemIndex(int(smallPanels_.size()));
     panel->show();
-    panel->raise();
+    panel->bringToFront();
     smallPanels_.push_back(panel);
     if (GisCamera* c = findCamera(name))
         openLiveVideo(*c, panel, name, panelMenu_, true);
@@ -401,7 +401,7 @@ bool MapGisForm::openLiveVideo(GisCamera& camera, DesignPanel* panel, const QStr
     player->setLoginHandle(camera.loginHandle);
     if (camera.loginHandle < 0)
         return fail("SWebMapLoginFailed");
-    player->setPlayWindow(std::uintptr_t(panel->videoSurface()->winId()));
+    player->setPlayWindow(panel->playWindow());
     if (player->startPlay() < 0)
         return fail("SWebMapPlayFailed");
     if (panel->isHidden())
@@ -489,7 +489,7 @@ void MapGisForm::closePanel(DesignPanel* panel) {
 
 void MapGisForm::bringToFront(DesignPanel* panel) {
     if (panel)
-        panel->raise();
+        panel->bringToFront();
 }
 
 void MapGisForm::removeSmallPanel(DesignPanel* panel) {

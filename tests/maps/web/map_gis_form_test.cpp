@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <QMenu>
+#include <QWindow>
 #include <QRegularExpression>
 #include <memory>
 #include <string>
@@ -166,6 +167,47 @@ TEST_F(LiveView, MarkerClickOpensASmallPanelAtTheMarkerPlayingTheFirstCameraOfTh
     form->closePanel(small);
     EXPECT_TRUE(form->smallPanels().empty());
     EXPECT_TRUE(hk->players.empty());
+}
+
+// A plug-in player draws into the small panel's native window. Making that window native
+// makes the form's other children (the map's splitter among them) native windows too, created
+// after the panel's and so above it: the panel's window must go back on top, or the map covers
+// the picture.
+TEST_F(LiveView, TheSmallPanelAPlayerDrawsIntoLiesAboveTheMapsNativeWindows) {
+    open();
+    form->show();
+    form->markerClicked(QStringLiteral("东门"), QPoint(10, 20));
+    form->markerMenu()->hide();
+    page->pixelText = QStringLiteral("120,250");
+    form->openSmallPanel();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return form->smallPanels().size() == 1; }, 10000));
+    DesignPanel* small = form->smallPanels()[0];
+    QWidget* surface = small->videoSurface();
+    ASSERT_EQ(hk->players.size(), 1u);
+    EXPECT_NE(surface->internalWinId(), WId(0));
+    EXPECT_EQ(player(0)->window, std::uintptr_t(surface->internalWinId()));
+    EXPECT_TRUE(surface->isVisible());
+    EXPECT_FALSE(surface->size().isEmpty());
+    EXPECT_TRUE(form->rect().contains(small->geometry()));
+
+    const auto topChildWindow = [&]() -> QWindow* {
+        QWindow* top = nullptr;
+        for (QObject* o : form->windowHandle()->children()) {
+            if (auto* w = qobject_cast<QWindow*>(o))
+                top = w;
+        }
+        return top;
+    };
+    ASSERT_NE(small->windowHandle(), nullptr);
+    EXPECT_EQ(topChildWindow(), small->windowHandle());
+
+    // A second panel goes on top; "窗口置前" brings the first back.
+    page->pixelText = QStringLiteral("300,250");
+    form->openSmallPanel();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return form->smallPanels().size() == 2; }, 10000));
+    EXPECT_EQ(topChildWindow(), form->smallPanels()[1]->windowHandle());
+    form->bringToFront(small);
+    EXPECT_EQ(topChildWindow(), small->windowHandle());
 }
 
 TEST_F(LiveView, PanelAreaTakesTheFreePanelOrAsksForTheSelectedOne) {

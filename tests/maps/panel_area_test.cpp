@@ -91,6 +91,39 @@ TEST_F(PanelAreaTest, StartsWithADesignGridAndAppliesPresets) {
     EXPECT_TRUE(prompts->requests.empty());
 }
 
+TEST_F(PanelAreaTest, TheStartingGridFillsTheAreaOnceShownUntilTheOperatorChangesIt) {
+    // Made before the window has its size (as the live view makes it), then shown.
+    PanelArea area(file);
+    show(area);
+    QCoreApplication::processEvents();
+    const auto expected = [&] { return gridCells(area.canvas()->size(), 3, 3); };
+    ASSERT_GT(area.canvas()->width(), 900);
+    EXPECT_EQ(bounds(area), expected());
+    area.resize(1200, 700);
+    QCoreApplication::processEvents();
+    ASSERT_GT(area.canvas()->width(), 1100);
+    EXPECT_EQ(bounds(area), expected());
+
+    // Pressed (and so perhaps moved): the panels stay where they are.
+    QTest::mousePress(area.panels()[4], Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(area.panels()[4], Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(area.followsSize());
+    const std::vector<QRect> kept = bounds(area);
+    area.resize(900, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bounds(area), kept);
+
+    // A saved joint layout is shown as stored, whatever the size.
+    PanelLayout stored(file);
+    stored.joint().name = jointLayoutName();
+    stored.joint().items = {{200, 100, 5, 7, 0}};
+    ASSERT_TRUE(stored.save());
+    PanelArea joint(file);
+    EXPECT_FALSE(joint.followsSize());
+    show(joint);
+    EXPECT_EQ(bounds(joint), std::vector<QRect>{QRect(7, 5, 200, 100)});
+}
+
 TEST_F(PanelAreaTest, ADrawnLayoutSavedUnderANameIsOfferedAgain) {
     std::vector<QRect> drawn;
     {

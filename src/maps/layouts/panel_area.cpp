@@ -23,6 +23,10 @@ public:
     PanelCanvas(PanelArea* area, QWidget* parent) : QWidget(parent), area_(area) {}
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        area_->canvasResized();
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton)
             area_->beginDraw(e->position().toPoint());
@@ -48,6 +52,7 @@ PanelArea::PanelArea(const QString& layoutFile, QWidget* parent)
     if (layouts_->joint().items.empty()) {
         for (const QRect& cell : gridCells(canvas_->size(), 3, 3))
             createPanel(cell, true);
+        startGrid_ = true;
     } else {
         showItems(layouts_->joint());
     }
@@ -131,6 +136,16 @@ void PanelArea::translate() {
     newButton_->setText(mapText("SLayoutNew"));
 }
 
+void PanelArea::canvasResized() {
+    if (!startGrid_)
+        return;
+    const std::vector<QRect> cells = gridCells(canvas_->size(), 3, 3);
+    if (cells.size() != panels_.size())
+        return;
+    for (size_t i = 0; i < cells.size(); ++i)
+        panels_[i]->setGeometry(cells[i]);
+}
+
 DesignPanel* PanelArea::createPanel(const QRect& bounds, bool design) {
     auto* panel = new DesignPanel(canvas_);
     panel->setObjectName(QStringLiteral("LayoutPanel%1").arg(panels_.size()));
@@ -140,6 +155,7 @@ DesignPanel* PanelArea::createPanel(const QRect& bounds, bool design) {
     panel->setItemIndex(int(panels_.size()));
     connect(panel, &DesignPanel::selected, this,
             [this](DesignPanel* p, int index) {
+                keepPanels();  // pressed: the operator may move or resize it
                 selectPanel(index);
                 Q_EMIT panelSelected(p, index);
             });
@@ -150,6 +166,7 @@ DesignPanel* PanelArea::createPanel(const QRect& bounds, bool design) {
 }
 
 void PanelArea::clearPanels() {
+    keepPanels();
     if (closeLive_) {
         for (DesignPanel* p : panels_)
             closeLive_(p);
@@ -168,6 +185,7 @@ void PanelArea::removePanel(DesignPanel* panel) {
     if (it == panels_.end())
         return;
     panels_.erase(it);
+    keepPanels();
     if (drawing_ == panel) {
         drawing_ = nullptr;
         drawState_ = DrawState::Idle;
@@ -295,6 +313,7 @@ void PanelArea::deleteLayout() {
 }
 
 void PanelArea::beginDraw(QPoint point) {
+    keepPanels();
     drawStart_ = point;
     drawState_ = DrawState::Pressed;
     drawing_ = nullptr;

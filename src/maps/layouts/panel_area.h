@@ -31,6 +31,9 @@ public:
     static constexpr int kPresets[] = {1, 2, 3, 4, 5, 6, 7};
 
     // Reads the layout file; starts with the joint layout, or a 3 × 3 design grid without one.
+    // The starting grid follows the panel area's size until the operator changes the panels
+    // (a preset, a layout, drawing, or pressing a panel), so that it fills the area once the
+    // window has laid it out.
     explicit PanelArea(const QString& layoutFile, QWidget* parent = nullptr);
     // Runs the leave-unsaved check when finish() did not.
     ~PanelArea() override;
@@ -40,6 +43,8 @@ public:
     // The panel the operator selected last; none when none is.
     DesignPanel* selectedPanel() const;
     bool unsaved() const { return unsaved_; }
+    // The starting grid still follows the area's size.
+    bool followsSize() const { return startGrid_; }
     QComboBox* layoutBox() const { return layoutBox_; }
     QWidget* canvas() const;
 
@@ -76,7 +81,10 @@ Q_SIGNALS:
     void panelSelected(vx::maps::DesignPanel* panel, int itemIndex);
 
 private:
+    friend class PanelCanvas;
     void buildControls();
+    void canvasResized();
+    void keepPanels() { startGrid_ = false; }
     void translate();
     DesignPanel* createPanel(const QRect& bounds, bool design);
     void clearPanels();
@@ -89,6 +97,7 @@ private:
     std::function<void(DesignPanel*)> closeLive_;
     bool unsaved_ = false;
     bool finished_ = false;
+    bool startGrid_ = false;
     enum class DrawState { Idle, Pressed, Drawing } drawState_ = DrawState::Idle;
     QPoint drawStart_;
     DesignPanel* drawing_ = nullptr;

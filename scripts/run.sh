@@ -10,7 +10,7 @@
 # lines over TCP, BARCO HTTP power actions, Samsung, WP, WP2, WP3 over UDP, NEC and LUMENS
 # over TCP; the emulator answers all of them at once, so the
 # wall settings dialog can also switch makes while the console runs. Arguments go to the
-# console. Everything is started at once: the emulators listen on fixed ports (27101-27108),
+# console. Everything is started at once: the emulators listen on fixed ports (27101-27109),
 # so the data root is prepared while they start, and the console starts once they are ready.
 # The preview stream file is made once (delete build/app/1.h264 to make it again).
 set -euo pipefail
@@ -161,7 +161,7 @@ stop_emulator() {
     kill "$extender_pid" 2>/dev/null || true
     wait "$extender_pid" 2>/dev/null || true
   fi
-  for pid in $camera_pid $smtp_pid; do
+  for pid in $camera_pid $smtp_pid $geocoder_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -197,6 +197,7 @@ rtsp_pid=""
 extender_pid=""
 camera_pid=""
 smtp_pid=""
+geocoder_pid=""
 
 # A screen-capture client on loopback that ticks to the console's messenger (port 15520)
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
@@ -254,6 +255,17 @@ fi
 smtp_log="$build_dir/run-smtp-fake.log"
 python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
 smtp_pid=$!
+# The web map's city lookup: the rehearsal camera's city ("上海") is looked up there, so the map
+# starts at it (build/run-geocoder-fake.log).
+geocoder_fake="$build_dir/tools/geocoder-fake"
+geocoder_address=127.0.0.1:27109
+geocoder_args=()
+if [ -x "$geocoder_fake" ]; then
+  "$geocoder_fake" --address "${geocoder_address%:*}" --port "${geocoder_address#*:}" \
+    >"$build_dir/run-geocoder-fake.log" 2>&1 &
+  geocoder_pid=$!
+  geocoder_args=(--geocoder "http://$geocoder_address")
+fi
 
 # The data root, prepared while the emulators start.
 relay_args=()
@@ -267,7 +279,7 @@ if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
   edition_args=(--picture-map-edition)
 fi
 "$prepare" --data-root "$data_root" --controller-port "$udp_port" "${relay_args[@]}" \
-  "${edition_args[@]}" \
+  "${edition_args[@]}" "${geocoder_args[@]}" \
   --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
   --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
   --panel-make "${VX_PANEL_MAKE:-Korvane}" \

@@ -36,6 +36,8 @@
 // With --alarm-host ADDR:PORT the edition gets local playback and the alarm database one
 // network alarm host there whose input 1 pops up the camera --alarm-camera ADDR:PORT (an RTSP
 // server), mails the SMTP server --smtp ADDR:PORT and recalls scene 9: see alarm_data.h.
+// The same camera is placed on the web map; --geocoder URL is the city lookup the web map
+// asks for the camera's city (see web_map_data.h).
 // With --picture-map-edition the edition has no local playback (the alarm host options are
 // then ignored), so that the main functions offer the picture map ("地图").
 
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
          QStringLiteral("The alarm camera's RTSP address and port."), QStringLiteral("address:port")},
         {QStringLiteral("smtp"), QStringLiteral("The SMTP fake's address and port."),
          QStringLiteral("address:port")},
+        {QStringLiteral("geocoder"), QStringLiteral("The web map's city lookup (the geocoder fake)."),
+         QStringLiteral("url")},
         {QStringLiteral("data-root"), QStringLiteral("The data root to prepare."),
          QStringLiteral("dir")},
         {QStringLiteral("controller-port"), QStringLiteral("The controller's UDP port."),
@@ -325,7 +329,8 @@ int main(int argc, char** argv) {
         if (!vx::run::enableLocalPlayback() || !vx::run::writeAlarmData(alarm))
             return failWith(QStringLiteral("cannot write the alarm configuration below ") + root);
         // The web map places the same camera, so its live view plays the test stream.
-        if (!vx::run::writeWebMapData(alarm.cameraAddress, alarm.cameraPort))
+        if (!vx::run::writeWebMapData(alarm.cameraAddress, alarm.cameraPort,
+                                      parser.value(QStringLiteral("geocoder"))))
             return failWith(QStringLiteral("cannot write the web map below ") + root);
     }
     if (parser.isSet(QStringLiteral("relay-port"))) {

@@ -1,54 +1,16 @@
 // City lookups: the request the provider gets, the replies it gives, and a fake on loopback.
 #include "maps/web/geocoder.h"
 
+#include "geocoder_fake/geocoder_fake.h"
+
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace vx;
 using namespace vx::maps;
 
-namespace {
-
-// Answers each HTTP request on loopback with one canned reply and keeps the request lines.
-class FakeGeocoderPeer : public QObject {
-public:
-    explicit FakeGeocoderPeer(QByteArray reply) : reply_(std::move(reply)) {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    buffer_ += s->readAll();
-                    if (!buffer_.contains("\r\n\r\n"))
-                        return;
-                    requests_ << buffer_.left(buffer_.indexOf("\r\n"));
-                    buffer_.clear();
-                    s->write(reply_);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-    const QList<QByteArray>& requests() const { return requests_; }
-
-private:
-    QTcpServer server_;
-    QByteArray reply_;
-    QByteArray buffer_;
-    QList<QByteArray> requests_;
-};
-
-QByteArray httpReply(const QByteArray& status, const QByteArray& body) {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-}  // namespace
 
 TEST(GeocoderRequest, CityInGbkPercentEncodedAndKeyNeverOnPlainHttp) {
     EXPECT_EQ(encodeCityForQuery(QStringLiteral("北京")), QByteArray("%b1%b1%be%a9"));
@@ -115,34 +77,38 @@ TEST(GeocoderReply, StatusAndLocation) {
 }
 
 TEST(GeocoderLookup, AsksTheLoopbackFakeAndReportsFailures) {
-    FakeGeocoderPeer peer(httpReply(
-        "200 OK", "<r><status>0</status><location><lng>104.06</lng><lat>30.67</lat></location></r>"));
+    geofake::GeocoderFake peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    peer.setCity(QStringLiteral("成都"), {QStringLiteral("104.06"), QStringLiteral("30.67")});
     WebMapSettings s;
     s.geocoderUrl = peer.url();
     s.mapKey = QStringLiteral("K2");
-    Geocoder geocoder(s);
     std::optional<GeocodeResult> result;
-    geocoder.lookup(QStringLiteral("成都"), [&](const GeocodeResult& r) { result = r; });
-    ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+    const auto lookUp = [&](const WebMapSettings& settings, const QString& city) {
+        Geocoder geocoder(settings);
+        result.reset();
+        geocoder.lookup(city, [&](const GeocodeResult& r) { result = r; });
+        return test::pumpUntil([&] { return result.has_value(); }, 30000);
+    };
+    ASSERT_TRUE(lookUp(s, QStringLiteral("成都")));
     EXPECT_TRUE(result->ok);
     EXPECT_EQ(result->position, (LngLat{QStringLiteral("104.06"), QStringLiteral("30.67")}));
     ASSERT_EQ(peer.requests().size(), 1);
     EXPECT_EQ(peer.requests()[0].toLower(),
               QByteArray("get /geocoder/v2/?address=%b3%c9%b6%bc&output=xml&ak=k2&callback=showlocation http/1.1"));
+    // A city the provider does not know: an answer, but no location (the default centre).
+    ASSERT_TRUE(lookUp(s, QStringLiteral("无名镇")));
+    EXPECT_TRUE(result->ok);
+    EXPECT_EQ(result->position, defaultMapCentre());
+    EXPECT_EQ(peer.log().last(), QStringLiteral("无名镇 -> status 1"));
 
-    FakeGeocoderPeer failing(httpReply("500 Internal Server Error", ""));
-    s.geocoderUrl = failing.url();
-    Geocoder second(s);
-    result.reset();
-    second.lookup(QStringLiteral("x"), [&](const GeocodeResult& r) { result = r; });
-    ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+    peer.setHttpStatus(500);
+    ASSERT_TRUE(lookUp(s, QStringLiteral("成都")));
     EXPECT_FALSE(result->ok);
     EXPECT_EQ(result->position, defaultMapCentre());
 
     s.geocoderUrl = QStringLiteral("http://map.example");
-    Geocoder refused(s);
-    result.reset();
-    refused.lookup(QStringLiteral("x"), [&](const GeocodeResult& r) { result = r; });
-    ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+    ASSERT_TRUE(lookUp(s, QStringLiteral("x")));
     EXPECT_FALSE(result->ok);
+    EXPECT_EQ(peer.requests().size(), 3);  // nothing went to the refused address
 }

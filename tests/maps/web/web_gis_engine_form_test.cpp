@@ -2,6 +2,8 @@
 // makers, the file on OK, the page's values, page errors and city lookups.
 #include "maps/web/web_gis_engine_form.h"
 
+#include "geocoder_fake/geocoder_fake.h"
+
 #include "maps/web/camera_placements.h"
 #include "maps/web/geocoder.h"
 #include "maps/web/map_poller.h"
@@ -16,8 +18,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace vx;
 using namespace vx::maps;
@@ -225,19 +225,11 @@ TEST_F(SetupForm, PollRunsOnlyWhileShownAndPointedAt) {
 }
 
 TEST_F(SetupForm, CityLookupGoesToTheGeocoderOnlyForTheFirstEngine) {
-    QTcpServer peer;
+    geofake::GeocoderFake peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
-        QTcpSocket* s = peer.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-            const QByteArray body = "<r><status>0</status><location><lng>121.5</lng><lat>31.2</lat></location></r>";
-            s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body);
-            s->disconnectFromHost();
-        });
-    });
+    peer.setCity(QStringLiteral("上海"), {QStringLiteral("121.5"), QStringLiteral("31.2")});
     root.write(QStringLiteral("Config/Setting.ini"),
-               QStringLiteral("[WebMap]\r\nGeocoderUrl=http://127.0.0.1:%1\r\n").arg(peer.serverPort()).toUtf8());
+               QStringLiteral("[WebMap]\r\nGeocoderUrl=%1\r\n").arg(peer.url()).toUtf8());
     open();
     form->cityBox()->setEditText(QStringLiteral(" "));
     form->loadCity();
@@ -251,7 +243,7 @@ TEST_F(SetupForm, CityLookupGoesToTheGeocoderOnlyForTheFirstEngine) {
     ASSERT_TRUE(vx::test::pumpUntil([&] { return page->pages.size() == 2; }, 30000));
     EXPECT_TRUE(page->pages[1].contains("cLng=121.5, cLat=31.2"));
 
-    peer.close();
+    peer.setHttpStatus(503);
     form->loadCity();
     ASSERT_TRUE(vx::test::pumpUntil([&] { return prompts->requests.size() == 2; }, 30000));
     EXPECT_EQ(prompts->texts().last(), QStringLiteral("获取城市经纬度失败!"));

@@ -4,7 +4,6 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/ui/prompt.h"
 #include "main/services/main_services.h"
-#include "main/services/not_available.h"
 #include "maps/map_form.h"
 #include "maps/map_texts.h"
 #include "maps/picture_map.h"
@@ -98,14 +97,6 @@ void PictureMapService::showMap(PlanService* plans, QWidget* parent) {
     shown.maps = map_->map().maps;
     shown.picture = map_->map().picture;
     maps::showMapForm(shown, runnerPlans, false, parent);
-}
-
-bool PictureMapService::showWebGisEngineForm(QWidget* parent) {
-    if (!webSetup_) {
-        showFeatureNotAvailable(parent);
-        return false;
-    }
-    return webSetup_(parent);
 }
 
 PictureMapService* addPictureMapService(MainServices& services) {

@@ -61,8 +61,6 @@ public:
     virtual bool setupMap(PlanService* plans, QWidget* parent) = 0;
     // The picture map in use mode: its buttons run their plans.
     virtual void showMap(PlanService* plans, QWidget* parent) = 0;
-    // The web GIS map setup; true when saved on OK.
-    virtual bool showWebGisEngineForm(QWidget* parent) = 0;
 };
 
 class UnavailableMapService final : public MapService {
@@ -72,7 +70,6 @@ public:
     void reload() override {}
     bool setupMap(PlanService*, QWidget*) override { return false; }
     void showMap(PlanService*, QWidget*) override {}
-    bool showWebGisEngineForm(QWidget*) override { return false; }
 };
 
 }  // namespace vx

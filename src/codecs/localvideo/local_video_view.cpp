@@ -102,6 +102,9 @@ void LocalVideoView::updateMenu() {
     captureSilent_->setEnabled(playing);
     closePane_->setEnabled(playing);
     closeAll_->setEnabled(playing || players_->anyPlaying(kMaxPanes));
+    // The window's split may have been set elsewhere (the alarm configuration sets it).
+    if (panes_.paneCount)
+        tickSplit(panes_.paneCount());
 }
 
 void LocalVideoView::popupMenu(const QPoint& globalPos) {
@@ -150,17 +153,21 @@ void LocalVideoView::showPtzState(int pane) {
     Q_EMIT ptzStateChanged(true, s->minSpeed, s->maxSpeed);
 }
 
-void LocalVideoView::chooseSplit(int panes) {
+bool LocalVideoView::tickSplit(int panes) {
     for (int i = 0; i < splitItems_.size(); ++i) {
         if (kSplitItems[i].panes != panes)
             continue;
         split_ = panes;
         for (QAction* a : splitItems_)
             a->setChecked(a == splitItems_[i]);
-        if (panes_.setSplit)
-            panes_.setSplit(panes);
-        return;
+        return true;
     }
+    return false;
+}
+
+void LocalVideoView::chooseSplit(int panes) {
+    if (tickSplit(panes) && panes_.setSplit)
+        panes_.setSplit(panes);
 }
 
 bool LocalVideoView::ptzButton(int tag, bool press, int speed) {

@@ -44,7 +44,8 @@ public:
     // The pane menu; the caller may add its own entries. Shown with popupMenu.
     QMenu* menu() const { return menu_; }
     void popupMenu(const QPoint& globalPos);
-    // Enables the entries for the active pane (done before every pop-up).
+    // Enables the entries for the active pane and ticks the split the window uses (done
+    // before every pop-up).
     void updateMenu();
     void retranslate();
 
@@ -81,6 +82,8 @@ Q_SIGNALS:
 private:
     void buildMenu();
     void showPtzState(int pane);
+    // Ticks the entry of that pane count; false when it is no split.
+    bool tickSplit(int panes);
     void afterCapture(const std::optional<QString>& file, const QString& error);
 
     std::unique_ptr<LocalPlayers> players_;

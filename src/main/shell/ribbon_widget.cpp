@@ -266,6 +266,13 @@ bool RibbonBarWidget::hasVisibleItems() const {
     return false;
 }
 
+void RibbonBarWidget::setHeldHidden(bool held) {
+    if (held == heldHidden_)
+        return;
+    heldHidden_ = held;
+    refresh();
+}
+
 QWidget* RibbonBarWidget::itemWidget(const QString& name) const {
     for (QWidget* w : widgets_) {
         if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
@@ -324,7 +331,7 @@ void RibbonBarWidget::refresh() {
     // A button follows its action's visibility (a tool button does not by itself).
     for (auto it = buttons_.constBegin(); it != buttons_.constEnd(); ++it)
         it.value()->setVisible(it.key()->isVisible());
-    setVisible(hasVisibleItems());
+    setVisible(isShown());
     Q_EMIT contentChanged();
 }
 
@@ -507,7 +514,16 @@ RibbonBarWidget* RibbonWidget::bar(const QString& tab, const QString& barName) c
 
 bool RibbonWidget::isBarVisible(const QString& tab, const QString& barName) const {
     const RibbonBarWidget* b = bar(tab, barName);
-    return b && b->hasVisibleItems();
+    return b && b->isShown();
+}
+
+void RibbonWidget::setHiddenBars(const QStringList& barNames) {
+    hiddenBars_ = barNames;
+    for (Page& p : pages_) {
+        for (RibbonBarWidget* b : p.bars)
+            b->setHeldHidden(barNames.contains(b->name(), Qt::CaseInsensitive));
+    }
+    updateTabs();
 }
 
 void RibbonWidget::removeBar(const QString& barName) {
@@ -696,7 +712,7 @@ void RibbonWidget::fitBars() {
             RibbonBarWidget* best = nullptr;
             int bestGain = 0;
             for (RibbonBarWidget* b : p.bars) {
-                if (b->isCollapsed() || !b->collapsible() || !b->hasVisibleItems())
+                if (b->isCollapsed() || !b->collapsible() || !b->isShown())
                     continue;
                 const int before = b->sizeHint().width();
                 b->setCollapsed(true);
@@ -718,7 +734,7 @@ void RibbonWidget::updateTabs() {
     for (size_t i = 0; i < pages_.size(); ++i) {
         bool anyBar = false;
         for (const RibbonBarWidget* b : pages_[i].bars)
-            anyBar = anyBar || b->hasVisibleItems();
+            anyBar = anyBar || b->isShown();
         tabBar_->setTabVisible(int(i), pages_[i].shown && anyBar);
     }
 }

@@ -58,6 +58,10 @@ public:
     bool isBarVisible(const QString& tab, const QString& barName) const;
     // Removes the bar from every tab.
     void removeBar(const QString& barName);
+    // Bars kept hidden on every tab whatever their items show (the local view hides the
+    // wall's bars); an empty list shows them again.
+    void setHiddenBars(const QStringList& barNames);
+    QStringList hiddenBars() const { return hiddenBars_; }
     // Moves the bar (taking it from the tab that holds it) to a position of a tab.
     void moveBar(const QString& barName, const QString& fromTab, const QString& toTab, int index);
     // Removes every bar of the tab.
@@ -125,6 +129,7 @@ private:
     bool tabHeaders_ = true;
     bool tabGroups_ = true;
     bool fitPending_ = false;
+    QStringList hiddenBars_;
 };
 
 // One bar ("group") of the ribbon: its buttons over its caption.
@@ -138,6 +143,11 @@ public:
     void setCaption(const QString& caption);
     // At least one item shows.
     bool hasVisibleItems() const;
+    // Kept hidden whatever its items show.
+    void setHeldHidden(bool held);
+    bool isHeldHidden() const { return heldHidden_; }
+    // Shown: not held hidden and at least one item shows.
+    bool isShown() const { return !heldHidden_ && hasVisibleItems(); }
     QList<QAction*> itemActions() const { return actions_; }
     QWidget* itemWidget(const QString& name) const;
     // A large button at run time; `beginGroup` puts a separator before it.
@@ -178,6 +188,7 @@ private:
     QHash<QAction*, QToolButton*> runtimeButtons_;
     QHash<QAction*, QWidget*> runtimeLines_;
     bool built_ = false;
+    bool heldHidden_ = false;
 };
 
 }  // namespace vx

@@ -27,6 +27,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_table.h"
+#include "main/shell/ribbon_widget.h"
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_periphery.h"
 #include "main/video/mz_video_window.h"
@@ -222,6 +223,13 @@ void WindowLocalVideo::setMainWorkMode(int mode) {
             if (bars[i])
                 bars[i]->setVisible(wallBarsShown_[i]);
         }
+    }
+    // So are the wall's ribbon bars.
+    if (RibbonWidget* ribbon = window_.ribbon()) {
+        static const QStringList wallBars{QStringLiteral("barWindow"), QStringLiteral("barWndOp"),
+                                          QStringLiteral("barScreen"), QStringLiteral("barSmallScr"),
+                                          QStringLiteral("barScene")};
+        ribbon->setHiddenBars(mode_ == 1 ? wallBars : QStringList());
     }
     QTabWidget* tabs = window_.wallTabs();
     if (mode_ == 1 && tabs) {

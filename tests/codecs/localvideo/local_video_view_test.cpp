@@ -117,6 +117,14 @@ TEST_F(LocalVideoViewTest, SplitEntriesCheckOneAndSetTheWindow) {
     item("MenuItemSplit49")->trigger();
     EXPECT_EQ(split_, 49);
     EXPECT_FALSE(item("MenuItemSplit16")->isChecked());
+
+    // The window's split set elsewhere (the alarm configuration's split style): the menu
+    // ticks the split the window uses when it opens.
+    split_ = 9;
+    Q_EMIT view_->menu()->aboutToShow();
+    EXPECT_TRUE(item("MenuItemSplit9")->isChecked());
+    EXPECT_FALSE(item("MenuItemSplit49")->isChecked());
+    EXPECT_EQ(view_->split(), 9);
 }
 
 TEST_F(LocalVideoViewTest, SnapshotsIntoAChosenFileOrTheConfiguredFolder) {

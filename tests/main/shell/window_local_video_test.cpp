@@ -20,6 +20,7 @@
 #include "main/services/main_services.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/ribbon_widget.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_periphery.h"
@@ -102,14 +103,40 @@ TEST_F(WindowLocalVideoTest, TheWorkModesSwapTheWallTabsAndTheVideoWindow) {
     QAction* wall = w->action(QStringLiteral("actMSCControl"));
     QAction* loc = w->action(QStringLiteral("actLocPlay"));
     ASSERT_TRUE(wall && loc);
+    // The wall's ribbon bars go in the local view and come back after it.
+    RibbonWidget* ribbon = w->ribbon();
+    const QString tab = QStringLiteral("RibbonTab1");
+    const QStringList wallBars{QStringLiteral("barWindow"), QStringLiteral("barWndOp"),
+                               QStringLiteral("barScreen"), QStringLiteral("barSmallScr"),
+                               QStringLiteral("barScene")};
+    const auto shownBars = [&] {
+        QStringList out;
+        for (const QString& b : ribbon->barsOf(tab)) {
+            if (ribbon->isBarVisible(tab, b))
+                out << b;
+        }
+        return out;
+    };
+    const QStringList before = shownBars();
+    ASSERT_TRUE(before.contains(QStringLiteral("barWindow")));
+    ASSERT_TRUE(before.contains(QStringLiteral("barControls")));
     loc->trigger();
     EXPECT_EQ(local->mainWorkMode(), 1);
+    QStringList expected = before;
+    for (const QString& b : wallBars)
+        expected.removeAll(b);
+    EXPECT_EQ(shownBars(), expected);
+    RibbonBarWidget* windowBar = ribbon->bar(tab, QStringLiteral("barWindow"));
+    ASSERT_NE(windowBar, nullptr);
+    windowBar->refresh();  // an action of the bar changing does not bring it back
+    EXPECT_FALSE(windowBar->isVisibleTo(ribbon));
     EXPECT_TRUE(video->isVisibleTo(w.get()));
     EXPECT_FALSE(w->wallTabs()->isVisibleTo(w.get()));
     EXPECT_TRUE(loc->isChecked());
     EXPECT_FALSE(wall->isChecked());
     wall->trigger();
     EXPECT_EQ(local->mainWorkMode(), 0);
+    EXPECT_EQ(shownBars(), before);
     EXPECT_FALSE(video->isVisibleTo(w.get()));
     EXPECT_TRUE(w->wallTabs()->isVisibleTo(w.get()));
     EXPECT_TRUE(wall->isChecked());

@@ -83,7 +83,7 @@ constexpr TranslatedText kWebMapTexts[] = {
     {"SWebGisPlaceTaken", u"该经纬度处已经摆放设备!", "A camera is already placed at these coordinates!"},
     {"SWebGisIpTaken", u"同一个IPC设备，不可以放在两个摆放点!\rIP：%s", "One camera cannot be placed twice!\rIP: %s"},
     {"SWebGisGeocodeFailed", u"获取城市经纬度失败!", "Looking up the city's coordinates failed!"},
-    {"SWebGisEngineUnsupported", u"Selected Engine not supported.", "Selected Engine not supported."},
+    {"SWebGisEngineUnsupported", u"不支持所选的地图引擎。", "Selected Engine not supported."},
     {"SWebGisRepeatedIp", u"以下摆放点的设备IP地址重复，同一个IPC设备只能放在一个摆放点，请修改后再保存：\r%s",
      "These placements repeat a camera IP address; a camera can be placed only once. Change them before saving:\r%s"},
     {"SWebGisRepeatedRow", u"第%d行与第%d行：%s", "Rows %d and %d: %s"},

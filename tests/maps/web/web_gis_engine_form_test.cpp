@@ -237,7 +237,7 @@ TEST_F(SetupForm, CityLookupGoesToTheGeocoderOnlyForTheFirstEngine) {
     form->cityBox()->setEditText(QStringLiteral("上海"));
     form->engineBox()->setCurrentIndex(2);
     form->loadCity();
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Selected Engine not supported.")});
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("不支持所选的地图引擎。")});
     form->engineBox()->setCurrentIndex(0);
     form->loadCity();
     ASSERT_TRUE(vx::test::pumpUntil([&] { return page->pages.size() == 2; }, 30000));

@@ -589,12 +589,15 @@ void SynCycleEditor::callScene(int row) {
     }
     memoResult->setPlainText(boxText("SSynCalling", {scene->sceneName}));
     const int waitMs = setup_.delayTime + 15000;
+    // The common start waits for the slowest card's pre-connection and its delay too.
+    const int readyMs = SendBatch::kGateReadyMs + (setup_.delayExecute ? std::max(0, setup_.delayTime) : 0);
     JobThread* thread = worker_.get();
     thread->run(
-        [jobs, waitMs, thread] {
+        [jobs, waitMs, readyMs, thread] {
             SendBatch batch;
-            for (const SendJob& j : jobs)
-                batch.start(j);
+            // The cards take their sources together: every card's last request (the switch, or
+            // the apply after pre-connecting) is ready on an open connection before any is sent.
+            batch.startTogether(jobs, readyMs, [thread] { return thread->stopping(); });
             // The editor going away stops the wait and the cards' exchanges.
             for (int waited = 0; waited < waitMs && !thread->stopping(); waited += 50) {
                 if (batch.waitAll(50))

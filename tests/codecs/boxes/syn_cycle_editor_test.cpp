@@ -70,6 +70,32 @@ protected:
         return rows.value(i);
     }
 
+    // The setup: pre-connect, then apply 300 ms later.
+    void applyAfterPreConnecting() {
+        IniFile ini;
+        ini.writeInteger(QStringLiteral("Setup"), QStringLiteral("DelayTime"), 300);
+        ini.writeInteger(QStringLiteral("Setup"), QStringLiteral("DelayExecute"), 1);
+        ASSERT_TRUE(ini.save(dir.filePath(QStringLiteral("IPSceneCFG.ini"))));
+    }
+
+    // Calls the first scene and waits for each card's outcome.
+    static std::vector<SynCallOutcome> callFirstScene(SynCycleEditor& e) {
+        QSignalSpy called(&e, &SynCycleEditor::called);
+        e.callScene(0);
+        if (!called.wait(20000))
+            return {};
+        return called.first().at(0).value<std::vector<SynCallOutcome>>();
+    }
+
+    // When the card's message of this type reached its socket; -1 when none came.
+    qint64 arrivalOf(const QString& card, int msgType) {
+        for (const auto& r : emu().requests()) {
+            if (r.address == card && r.msgType == msgType)
+                return r.arrivalNs;
+        }
+        return -1;
+    }
+
     QTemporaryDir dir;
     DecSourceNode root;
     std::vector<std::unique_ptr<DecSource>> owned;
@@ -135,10 +161,7 @@ TEST_F(SynCycleTest, NewSceneSavesEditsAndCalls) {
     ASSERT_EQ(again.scenes().scenes[0].items.size(), 2u);
 
     // "立即调用": every card output at once; each card's outcome shows.
-    QSignalSpy called(&again, &SynCycleEditor::called);
-    again.callScene(0);
-    ASSERT_TRUE(called.wait(5000));
-    const auto out = called.first().at(0).value<std::vector<SynCallOutcome>>();
+    const auto out = callFirstScene(again);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].result, 0);
     EXPECT_EQ(out[1].result, 0);
@@ -146,38 +169,43 @@ TEST_F(SynCycleTest, NewSceneSavesEditsAndCalls) {
     EXPECT_TRUE(again.memoResult->toPlainText().contains(kCodecB));
 }
 
+// With pre-connecting, every card applies after the delay, and the cards take their sources
+// together: the apply waits for the slowest card's pre-connection and delay too.
 TEST_F(SynCycleTest, CallWithPreConnectAppliesOnEveryCardAfterTheDelay) {
-    {
-        IniFile ini;
-        ini.writeInteger(QStringLiteral("Setup"), QStringLiteral("DelayTime"), 300);
-        ini.writeInteger(QStringLiteral("Setup"), QStringLiteral("DelayExecute"), 1);
-        ASSERT_TRUE(ini.save(dir.filePath(QStringLiteral("IPSceneCFG.ini"))));
-    }
+    applyAfterPreConnecting();
     SynCycleEditor e(args());
     e.show();
     e.newScene();
     e.assignAll();
     e.save();
+    struct Case {
+        const char* what;
+        codecemu::CodecFaults secondCard;
+        int secondResult;
+    };
     codecemu::CodecFaults refuse;
     refuse.errorCode = 1001;
-    emu().setFaults(kCodecB, refuse);
-    QSignalSpy called(&e, &SynCycleEditor::called);
-    e.callScene(0);
-    ASSERT_TRUE(called.wait(5000));
-    const auto out = called.first().at(0).value<std::vector<SynCallOutcome>>();
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].result, 0);
-    EXPECT_EQ(out[1].result, 1001);
-    EXPECT_EQ(emu().requestCount(132), 2);
-    EXPECT_EQ(emu().requestCount(134), 2);
-    qint64 pre = -1, apply = -1;
-    for (const auto& r : emu().requests()) {
-        if (r.address == kCodecA && r.msgType == 132)
-            pre = r.arrivalNs;
-        if (r.address == kCodecA && r.msgType == 134)
-            apply = r.arrivalNs;
+    codecemu::CodecFaults slow;
+    slow.delayMs = 700;
+    for (const Case& c : {Case{"refusing", refuse, 1001}, Case{"slow", slow, 0}}) {
+        SCOPED_TRACE(c.what);
+        emu().clearRequests();
+        emu().setFaults(kCodecB, c.secondCard);
+        const auto out = callFirstScene(e);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].result, 0);
+        EXPECT_EQ(out[1].result, c.secondResult);
+        EXPECT_EQ(emu().requestCount(132), 2);
+        EXPECT_EQ(emu().requestCount(134), 2);
+        const qint64 firstPre = arrivalOf(kCodecA, 132);
+        const qint64 firstApply = arrivalOf(kCodecA, 134);
+        const qint64 secondPre = arrivalOf(kCodecB, 132);
+        ASSERT_TRUE(firstPre >= 0 && firstApply >= 0 && secondPre >= 0);
+        EXPECT_GE(firstApply - firstPre, 250'000'000);
+        // The second card answers its pre-connection after its delay and waits the 300 ms
+        // before its apply is ready; the first card's apply is not sent before then.
+        EXPECT_GE(firstApply - secondPre, (c.secondCard.delayMs + 250) * 1'000'000LL);
     }
-    EXPECT_GE(apply - pre, 250'000'000);
     // Editing refuses a call.
     e.lst1->setCurrentItem(e.lst1->topLevelItem(0));
     e.editScene();

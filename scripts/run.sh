@@ -12,12 +12,19 @@
 # wall settings dialog can also switch makes while the console runs. Arguments go to the
 # console. Everything is started at once: the emulators listen on fixed ports (27101-27109),
 # so the data root is prepared while they start, and the console starts once they are ready.
-# The preview stream file is made once (delete build/app/1.h264 to make it again).
+# The data root is prepared again only when it, the programs or the options changed since it
+# was last prepared. The preview stream file is made once (delete build/app/1.h264 to make it
+# again).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# (Small programs such as dirname and mkdir are avoided where a shell test does: each start
+# costs time on a busy machine.)
+case $0 in
+  */*) cd "${0%/*}/.." ;;
+  *) cd .. ;;
+esac
 
 build_dir=${VX_BUILD_DIR:-build}
-mkdir -p "$build_dir"
+[ -d "$build_dir" ] || mkdir -p "$build_dir"
 # The packages are looked at again only when the system's package list or the list of
 # packages changed since they were last found complete.
 deps_stamp="$build_dir/.run-deps-complete"
@@ -68,7 +75,7 @@ extender_hub=127.0.0.40
 alarm_host=127.0.0.51:8000
 alarm_camera=127.0.0.52
 media_server=127.0.0.3
-mkdir -p "$data_root"
+[ -d "$data_root" ] || mkdir -p "$data_root"
 # The emulators' ports are fixed (below the range the system chooses ports from), so that the
 # data root is prepared while they start; rehearsals take turns on one machine.
 udp_port=27101
@@ -88,6 +95,67 @@ codec_log="$build_dir/run-codec-emulator.log"
 # 127.0.0.13 for the encoder output whose channels are 17 to 20.
 codec_cards=(127.0.0.11 127.0.0.12)
 encoder_card=127.0.0.13
+# The outside video platforms and an ONVIF camera on their own loopback address (started below).
+platform_address=127.0.0.31
+platform_pellan=10600
+platform_dornel=17370
+platform_http=8088
+platform_onvif=3702
+
+# The data root, prepared in the background while the emulators start. It is prepared again
+# only when the options, the programs (any build) or a file below it (the console writes there
+# once an operator works) changed since it was last prepared; the stamp keeps the options.
+# The alarm plug-in is copied beside it.
+codec_emulator_cards="${codec_cards[0]},${codec_cards[1]}"
+prepare_args=(--data-root "$data_root" --controller-port "$udp_port")
+if [ -x "$relay" ]; then
+  prepare_args+=(--relay-port "$relay_port")
+fi
+# VX_RUN_PICTURE_MAP=1: an edition without local playback, whose main functions offer the
+# picture map ("地图") with a button for each sample plan.
+if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
+  prepare_args+=(--picture-map-edition)
+fi
+# The web map's city lookup: the rehearsal camera's city ("上海") is looked up at the geocoder
+# fake, so the map starts at it (build/run-geocoder-fake.log).
+geocoder_fake="$build_dir/tools/geocoder-fake"
+geocoder_address=127.0.0.1:27109
+if [ -x "$geocoder_fake" ]; then
+  prepare_args+=(--geocoder "http://$geocoder_address")
+fi
+prepare_args+=(--forward-port "$forward_port" --matrix-port "$matrix_port"
+  --panel-port "$panel_port" --panel-tcp-port "$panel_tcp_port"
+  --panel-http-port "$panel_http_port" --panel-make "${VX_PANEL_MAKE:-Korvane}"
+  --codec-cards "$codec_emulator_cards"
+  --media-server "$media_server:17378" --extender-hub "$extender_hub"
+  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif"
+  --alarm-host "$alarm_host" --alarm-camera "$alarm_camera:8554" --smtp 127.0.0.1:2525)
+plugin="$build_dir/tools/alarm_plugin/plugins/HKNetSDK.vxpl"
+prepared_stamp="$build_dir/.run-data-prepared"
+printf -v prepared_options '%q ' "${prepare_args[@]}"
+prepared_before=""
+if [ -f "$prepared_stamp" ]; then
+  IFS= read -r prepared_before <"$prepared_stamp" || true
+fi
+prepare_pid=""
+if [ "$prepared_before" != "$prepared_options" ] || [ "$prepare" -nt "$prepared_stamp" ] ||
+   [ "$build_stamp" -nt "$prepared_stamp" ] || { [ -f "$plugin" ] &&
+   [ "$plugin" -nt "$prepared_stamp" ]; } ||
+   [ -n "$(find "$data_root" -newer "$prepared_stamp" -print -quit)" ]; then
+  (
+    rm -f "$prepared_stamp"
+    "$prepare" "${prepare_args[@]}"
+    if [ -f "$plugin" ]; then
+      [ -d "$data_root/plugins" ] || mkdir -p "$data_root/plugins"
+      cp -f "$plugin" "$data_root/plugins/"
+    fi
+    printf '%s\n' "$prepared_options" >"$prepared_stamp"
+  ) &
+  prepare_pid=$!
+else
+  echo "prepare-run-data: $data_root unchanged since it was prepared"
+fi
+
 "$codec_emulator" --address "${codec_cards[0]}" --address "${codec_cards[1]}" \
   --encoder "$encoder_card" --port 8088 >"$codec_log" 2>&1 &
 codec_pid=$!
@@ -136,11 +204,6 @@ panels_pid=$!
 # decoder source editor fetches from them (the prepared data root lists them in
 # Platforms.txt) and its ONVIF search probes the camera there.
 platforms="$build_dir/tools/platform-emulator"
-platform_address=127.0.0.31
-platform_pellan=10600
-platform_dornel=17370
-platform_http=8088
-platform_onvif=3702
 platforms_log="$build_dir/run-platforms.log"
 platforms_pid=""
 if [ -x "$platforms" ]; then
@@ -255,43 +318,24 @@ fi
 smtp_log="$build_dir/run-smtp-fake.log"
 python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
 smtp_pid=$!
-# The web map's city lookup: the rehearsal camera's city ("上海") is looked up there, so the map
-# starts at it (build/run-geocoder-fake.log).
-geocoder_fake="$build_dir/tools/geocoder-fake"
-geocoder_address=127.0.0.1:27109
-geocoder_args=()
+# The web map's city lookup (the fake's address is in the prepared data root).
 if [ -x "$geocoder_fake" ]; then
   "$geocoder_fake" --address "${geocoder_address%:*}" --port "${geocoder_address#*:}" \
     >"$build_dir/run-geocoder-fake.log" 2>&1 &
   geocoder_pid=$!
-  geocoder_args=(--geocoder "http://$geocoder_address")
 fi
 
-# The data root, prepared while the emulators start.
-relay_args=()
-if [ -n "$relay_pid" ]; then
-  relay_args=(--relay-port "$relay_port")
+if [ -n "$prepare_pid" ]; then
+  wait "$prepare_pid"
 fi
-# VX_RUN_PICTURE_MAP=1: an edition without local playback, whose main functions offer the
-# picture map ("地图") with a button for each sample plan.
-edition_args=()
-if [ "${VX_RUN_PICTURE_MAP:-0}" = 1 ]; then
-  edition_args=(--picture-map-edition)
-fi
-"$prepare" --data-root "$data_root" --controller-port "$udp_port" "${relay_args[@]}" \
-  "${edition_args[@]}" "${geocoder_args[@]}" \
-  --forward-port "$forward_port" --matrix-port "$matrix_port" --panel-port "$panel_port" \
-  --panel-tcp-port "$panel_tcp_port" --panel-http-port "$panel_http_port" \
-  --panel-make "${VX_PANEL_MAKE:-Korvane}" \
-  --codec-cards "$(IFS=,; echo "${codec_cards[*]}")" \
-  --media-server "$media_server:17378" --extender-hub "$extender_hub" \
-  --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif" \
-  --alarm-host "$alarm_host" --alarm-camera "$alarm_camera:8554" --smtp 127.0.0.1:2525
 
 # The waits below start no programs (each costs time on a busy machine): `pause` sleeps by
-# reading from a pipe nobody writes to.
-exec {pause_fd}<> <(:)
-pause() { read -rt "$1" -u "$pause_fd" _ || true; }
+# reading from a pipe nobody writes to, made when a wait first needs it.
+pause_fd=""
+pause() {
+  [ -n "$pause_fd" ] || exec {pause_fd}<> <(:)
+  read -rt "$1" -u "$pause_fd" _ || true
+}
 
 # wait_ready <program> <log> <pid> <title>: sets ready_line to the program's ready line, waited
 # for at most 10 seconds, and prints it; ends the script when the program stops or stays silent.
@@ -326,7 +370,9 @@ wait_ready panel-emulator "$panels_log" "$panels_pid" "panel emulator"
 if [ -n "$relay_pid" ]; then
   wait_ready relay-emulator "$relay_log" "$relay_pid" "relay emulator"
 fi
-exec {pause_fd}<&-
+if [ -n "$pause_fd" ]; then
+  exec {pause_fd}<&-
+fi
 
 # Keyboard-mouse extender boxes: three TX boxes on 127.0.0.41-43 and three RX boxes on
 # 127.0.0.44-46 on the box port, with the account and upgrade word the data root holds; they
@@ -338,12 +384,6 @@ if [ -x "$extender_emulator" ]; then
   "$extender_emulator" --first 127.0.0.41 --tx 3 --rx 3 --port 64999 --hub "$extender_hub" \
     --data-root "$data_root" --log "$extender_log" >"$build_dir/run-extender-ready.log" 2>&1 &
   extender_pid=$!
-fi
-# The alarm plug-in.
-plugin="$build_dir/tools/alarm_plugin/plugins/HKNetSDK.vxpl"
-if [ -f "$plugin" ]; then
-  mkdir -p "$data_root/plugins"
-  cp -f "$plugin" "$data_root/plugins/"
 fi
 
 # The console that a console started in its place (after a restore or a sync), by the

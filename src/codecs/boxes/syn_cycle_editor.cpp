@@ -590,7 +590,8 @@ void SynCycleEditor::callScene(int row) {
     memoResult->setPlainText(boxText("SSynCalling", {scene->sceneName}));
     const int waitMs = setup_.delayTime + 15000;
     // The common start waits for the slowest card's pre-connection and its delay too.
-    const int readyMs = SendBatch::kGateReadyMs + (setup_.delayExecute ? std::max(0, setup_.delayTime) : 0);
+    const int readyMs =
+        SendBatch::kGateReadyMs + (setup_.delayExecute ? std::max(0, setup_.delayTime) : 0);
     JobThread* thread = worker_.get();
     thread->run(
         [jobs, waitMs, readyMs, thread] {

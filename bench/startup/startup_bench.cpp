@@ -25,6 +25,8 @@
 #include <memory>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
 
@@ -277,8 +279,9 @@ std::optional<double> secondsToFirstWindow(const QString& program, const QString
 // scripts/run.sh with an up-to-date build, from its start to the login form: as a share of
 // the 3 s goal ("goal_ratio": goal under 1), and the floor, the console alone started to its
 // login form with the same data root ("floor_s"). The first run (which may build and make the
-// stream file) is left out. The script uses fixed loopback ports: nothing else may rehearse
-// meanwhile.
+// stream file) is left out. With range(0) = 1 the data root has changed before each run (as
+// after an operator's session), so the script prepares it again. The script uses fixed
+// loopback ports: nothing else may rehearse meanwhile.
 void BM_RunScriptToLoginForm(benchmark::State& state) {
     const QString script = QStringLiteral(VX_RUN_SCRIPT);
     if (!secondsToFirstWindow(QStringLiteral("bash"), {script})) {
@@ -287,6 +290,11 @@ void BM_RunScriptToLoginForm(benchmark::State& state) {
     }
     double total = 0;
     for (auto _ : state) {
+        if (state.range(0) != 0 &&
+            ::utimensat(AT_FDCWD, VX_BUILD_DIR "/run-data", nullptr, 0) != 0) {
+            state.SkipWithError("the data root cannot be touched");
+            return;
+        }
         const auto s = secondsToFirstWindow(QStringLiteral("bash"), {script});
         if (!s) {
             state.SkipWithError("run.sh did not show the login form");
@@ -307,6 +315,12 @@ void BM_RunScriptToLoginForm(benchmark::State& state) {
     state.counters["goal_ratio"] = each / 3.0;
     state.counters["floor_s"] = floor;
 }
-BENCHMARK(BM_RunScriptToLoginForm)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunScriptToLoginForm)
+    ->ArgName("data_changed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

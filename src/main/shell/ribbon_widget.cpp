@@ -194,6 +194,9 @@ void RibbonBarWidget::setCollapsed(bool collapsed) {
     itemsHost_->setVisible(!collapsed);
     captionLabel_->setVisible(!collapsed);
     collapsedButton_->setVisible(collapsed);
+    // The tab measures the bar again at once, not after the next layout pass.
+    layout()->invalidate();
+    updateGeometry();
 }
 
 QList<QAction*> RibbonBarWidget::collapsedActions() const {
@@ -702,11 +705,27 @@ void RibbonWidget::fitBarsLater() {
         Qt::QueuedConnection);
 }
 
+namespace {
+// Size hints of the widgets below `w` computed afresh: captions that changed a moment ago (a
+// language switch, the selection) reach the tab's width only after a chain of layout passes
+// otherwise.
+void refreshSizeHints(QWidget* w) {
+    for (QObject* child : w->children()) {
+        if (auto* c = qobject_cast<QWidget*>(child); c && !c->isWindow())
+            refreshSizeHints(c);
+    }
+    if (w->layout())
+        w->layout()->invalidate();
+    w->updateGeometry();
+}
+}  // namespace
+
 void RibbonWidget::fitBars() {
     const int available = stack_->width();
     for (Page& p : pages_) {
         for (RibbonBarWidget* b : p.bars)
             b->setCollapsed(false);
+        refreshSizeHints(p.page);
         // Folds the bar that gains the most width, until the tab fits (ties: the rightmost).
         while (p.page->sizeHint().width() > available) {
             RibbonBarWidget* best = nullptr;

@@ -153,14 +153,25 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
     };
     // In Chinese and in the shipped English, at the window's first size: every tab fits
     // without scrolling, and every visible action stays at hand, on its button or in the menu
-    // of its folded bar.
+    // of its folded bar. The language is switched from the settings tab, and the bars are
+    // fitted right after the switch, before the layouts took the new captions.
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
-    for (const int language : {2052, 1033}) {
+    fitAt(MainWindow::kDefaultWidth);
+    const auto settle = [] {
+        for (int pass = 0; pass < 10; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    for (const int language : {1033, 2052, 1033}) {
+        ribbon.setCurrentTab(QStringLiteral("RibbonTab2"));
+        settle();
         ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(language)));
         translateMainWindow(w, manager);
         ui.applyAll();
-        fitAt(MainWindow::kDefaultWidth);
+        ribbon.fitBars();
+        settle();
+        ribbon.setCurrentTab(QStringLiteral("RibbonTab1"));
+        settle();
         const int room = ribbon.findChild<QStackedWidget*>()->width();
         EXPECT_GE(room, MainWindow::kDefaultWidth - 20);
         for (const char* tab : {"RibbonTab1", "RibbonTab2", "RibbonTab3"}) {

@@ -56,6 +56,10 @@ QString buttonCaption(const QString& name) {
 
 }  // namespace
 
+QString displayWallPanelText(const QString& name) {
+    return wallPanelText(name);
+}
+
 std::span<const RegisteredText> displayWallPanelTexts() {
     return kWallPanelTexts;
 }

@@ -21,6 +21,9 @@ namespace vx {
 
 // The registered texts of the display-wall panel (for the language files).
 std::span<const RegisteredText> displayWallPanelTexts();
+// One of them in the current language ("SWallPanel_actScrOpenCell", "SWallPanelLamp0" ...);
+// the canvas's screen menu shares the panel's texts.
+QString displayWallPanelText(const QString& name);
 
 class DisplayWallPanel : public QWidget {
     Q_OBJECT

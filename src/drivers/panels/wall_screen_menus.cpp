@@ -1,5 +1,7 @@
 #include "drivers/panels/wall_screen_menus.h"
 
+#include "drivers/panels/display_wall_panel.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -10,14 +12,14 @@ namespace {
 constexpr const char* kSideMenuNames[DisplayWalls::kKinds] = {
     nullptr, "pmLargeLeft", "pmLargeRight", "pmLargeTop", "pmLargeBottom"};
 
-struct LampItem {
-    const char* name;
-    const char16_t* caption;
-};
-constexpr LampItem kLampItems[] = {{"actLampBothCell", u"双灯"},
-                                   {"actLamp1Cell", u"单灯"},
-                                   {"actLampACell", u"A灯"},
-                                   {"actLampBCell", u"B灯"}};
+// The lamp items, in the order of the panel's lamp texts ("SWallPanelLamp0" ...).
+constexpr const char* kLampItems[] = {"actLampBothCell", "actLamp1Cell", "actLampACell",
+                                      "actLampBCell"};
+
+// The display-wall panel's text of a cell command.
+QString cellText(const char* key) {
+    return displayWallPanelText(QStringLiteral("SWallPanel_") + QLatin1String(key));
+}
 
 }  // namespace
 
@@ -91,24 +93,24 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         });
         return a;
     };
-    add("actScrOpenCell", QStringLiteral("开屏"), offers.openClose,
+    add("actScrOpenCell", cellText("actScrOpenCell"), offers.openClose,
         [this](LargeControl& w) { walls_.openCloseCells(w, selection_, true); });
-    add("actScrCloseCell", QStringLiteral("关屏"), offers.openClose,
+    add("actScrCloseCell", cellText("actScrCloseCell"), offers.openClose,
         [this](LargeControl& w) { walls_.openCloseCells(w, selection_, false); });
-    add("actScreenDebugCell", QStringLiteral("读实时状态"), offers.readouts,
+    add("actScreenDebugCell", cellText("actScreenDebugCell"), offers.readouts,
         [this](LargeControl& w) { w.debugCells(selection_); });
-    add("actScreenLogCell", QStringLiteral("读日志"), offers.readouts,
+    add("actScreenLogCell", cellText("actScreenLogCell"), offers.readouts,
         [this](LargeControl& w) { w.logCells(selection_); });
-    add("actScreenAdjustCell", QStringLiteral("自动调整"), offers.autoAdjust,
+    add("actScreenAdjustCell", cellText("actScreenAdjustCell"), offers.autoAdjust,
         [this](LargeControl& w) { walls_.autoAdjustCells(w, selection_, false); });
-    add("actScreenAutoColorCell", QStringLiteral("自动颜色"), offers.autoColor,
+    add("actScreenAutoColorCell", cellText("actScreenColorCell"), offers.autoColor,
         [this](LargeControl& w) { walls_.autoAdjustCells(w, selection_, true); });
 
-    auto* lamps = new QMenu(QStringLiteral("切换灯泡"), m);
+    auto* lamps = new QMenu(cellText("btnChangeLampCell"), m);
     lamps->setObjectName(QStringLiteral("btnChangeLampCell"));
     for (int lamp = 0; lamp < 4; ++lamp) {
-        QAction* a = lamps->addAction(QString::fromUtf16(kLampItems[lamp].caption));
-        a->setObjectName(QString::fromLatin1(kLampItems[lamp].name));
+        QAction* a = lamps->addAction(displayWallPanelText(QStringLiteral("SWallPanelLamp%1").arg(lamp)));
+        a->setObjectName(QString::fromLatin1(kLampItems[lamp]));
         a->setCheckable(true);
         a->setChecked(offers.tickedLamp == lamp);
         a->setVisible((offers.lampModes & (1 << lamp)) != 0);

@@ -1,6 +1,8 @@
 #include "drivers/panels/wall_screen_menus.h"
+#include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include "recording_wall_fixture.h"
@@ -67,6 +69,31 @@ TEST_F(WallScreenMenusTest, MenuOffersFollowTheWallAndTheSelection) {
         EXPECT_EQ(shown(*m), c.expected);
     }
     EXPECT_EQ(menus.menu(0, 2)->objectName(), QStringLiteral("pmChannelMode3"));
+}
+
+// The screen menu of the canvas speaks the language the display-wall panel speaks: every
+// command and lamp item, the lamp sub-menu too, takes the panel's registered text.
+TEST_F(WallScreenMenusTest, MenuTakesThePanelsTextsInTheChosenLanguage) {
+    resourceTexts().registerTexts(displayWallPanelTexts());
+    resourceTexts().translate([](const QString& name) {
+        return name.startsWith(QStringLiteral("SWallPanel")) ? QStringLiteral("T:") + name
+                                                             : QString();
+    });
+    DisplayWalls walls(env);
+    walls.createAll();
+    WallScreenMenus menus(walls, &window);
+    QMenu* m = menus.prepare(0, 0, Rect(1, 1, 1, 1));
+    ASSERT_NE(m, nullptr);
+    int commands = 0;
+    for (QAction* a : m->findChildren<QAction*>()) {
+        if (a->objectName().isEmpty() || a->objectName().startsWith(QStringLiteral("channel")))
+            continue;
+        ++commands;
+        EXPECT_TRUE(a->text().startsWith(QStringLiteral("T:SWallPanel")))
+            << a->objectName().toStdString() << " " << a->text().toStdString();
+    }
+    EXPECT_GE(commands, 11);  // six commands, the lamp menu's entry and its four lamps
+    resourceTexts().reset();
 }
 
 TEST_F(WallScreenMenusTest, MenuCommandsReachTheSelectedCells) {

@@ -108,8 +108,8 @@ ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, i
 void DecoderSourceSwitching::record(const QString& sourceId, int channel, int subChannel) {
     for (int i = 0; i < channels_.count(); ++i) {
         ChannelData* d = channels_.at(i);
-        if (d && d->listed && d->isDecoder() && d->channel == channel &&
-            d->subChannel == subChannel) {
+        if (d && d->listed && (d->isDecoder() || d->isStrmMediaMapped()) &&
+            d->channel == channel && d->subChannel == subChannel) {
             d->setInMapIDStr(sourceId);
             if (steps_.recorded)
                 steps_.recorded(*d);
@@ -131,6 +131,21 @@ void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int c
                                                   bool showErrors, int subChannel,
                                                   std::function<void(bool)> done) {
     const codecs::DecSource* source = catalogue_.catalogue().activeList().findByIdStr(sourceId);
+    const ChannelData* main = channels_.findChannel(channel, 0);
+    if (main && !main->isPlaceholder() && !main->isDecoder() && main->isStrmMediaMapped()) {
+        // A stream media server feeds the input: the server shows the source in the pane.
+        if (!source || !steps_.switchStream) {
+            done(false);
+            return;
+        }
+        steps_.switchStream(*source, *main, subChannel, showErrors,
+                            [this, id = source->idStr(), channel, done = std::move(done)](bool ok) {
+                                if (ok)
+                                    record(id, channel, 0);
+                                done(ok);
+                            });
+        return;
+    }
     ChannelData* e = inputFor(source, channel, showErrors, subChannel);
     if (!e) {
         done(false);

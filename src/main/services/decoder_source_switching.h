@@ -35,6 +35,13 @@ public:
         std::function<void(const ChannelData&)> recorded;
         // Boxes for the operator.
         std::function<void(const QString&)> showError;
+        // An input a stream media server feeds takes the source from that server: the
+        // server is asked to show it in the input's window `pane` (the switch's sub-channel,
+        // 0 for the first), then `done` tells whether it did; the input's main entry records
+        // the source. Unset: such an input takes no source.
+        std::function<void(const codecs::DecSource&, const ChannelData& input, int pane,
+                           bool showErrors, std::function<void(bool)> done)>
+            switchStream;
     };
 
     DecoderSourceSwitching(std::unique_ptr<SourceSwitching> inner, CatalogueSources& catalogue,

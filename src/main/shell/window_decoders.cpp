@@ -157,6 +157,18 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
         ops_.updateAllWndCaptions();
         refreshInUse();
     };
+    steps.switchStream = [this](const codecs::DecSource& source, const ChannelData& input,
+                                int pane, bool showErrors, std::function<void(bool)> done) {
+        const ChannelData* main = ops_.channels().findChannel(input.channel, 0);
+        if (!strm_ || !worker_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped()) {
+            done(false);
+            return;
+        }
+        const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
+        strm_->switchSourceLater(worker_->thread(), source,
+                                 {main->inMapStrmMediaServer, main->inMapPort, mode},
+                                 codecs::strmWindowIndex(mode, pane), showErrors, std::move(done));
+    };
     auto decorator = std::make_unique<DecoderSourceSwitching>(
         std::move(s.sourceSwitching), *catalogue, *switcher_, window.context().channels(),
         std::move(steps));
@@ -268,40 +280,25 @@ void WindowDecoders::activateSelectedSource() {
     if (!getOEMConfig().supportDecoder || !canvas || canvas->channelMode() || !wnd || !source)
         return;
     const ChannelData* e = ops_.channels().getWndChannel(wnd, true);
-    if (e && !e->isPlaceholder() && e->isDecoder()) {
+    const ChannelData* main = ops_.channels().findChannel(wnd->channel, 0);
+    const bool stream = main && !main->isPlaceholder() && main->isStrmMediaMapped();
+    if (e && !e->isPlaceholder() && (e->isDecoder() || stream)) {
+        // A stream media server's input takes the source from the server.
         SourceSwitching& switching = *window_.context().services().sourceSwitching;
         // The card answers later; the window's caption follows once it took the source.
         switching.switchDecSourceLater(
-            source->idStr(), e->channel, true, e->subChannel,
+            source->idStr(), e->channel, true, stream ? wnd->activeSub : e->subChannel,
             [this, guard = QPointer<WndMgr>(canvas), wnd](bool ok) {
                 if (!ok || !guard || guard->model().indexOf(wnd) < 0)
                     return;
                 ops_.updateWndCaption(*wnd);
                 guard->redraw();
             });
+        if (stream)
+            applyCameraGroups(false, stream);
         return;
     }
-    const ChannelData* main = ops_.channels().findChannel(wnd->channel, 0);
-    const bool stream = main && !main->isPlaceholder() && main->isStrmMediaMapped();
-    if (stream)
-        switchStrmServerSourceForWnd(*source, *wnd, true, [](bool) {});
     applyCameraGroups(false, stream);
-}
-
-void WindowDecoders::switchStrmServerSourceForWnd(const codecs::DecSource& source,
-                                                  const WndObj& wnd, bool showErrors,
-                                                  std::function<void(bool)> done) {
-    const ChannelData* main = ops_.channels().findChannel(wnd.channel, 0);
-    if (!strm_ || !worker_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped()) {
-        done(false);
-        return;
-    }
-    const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
-    const codecs::StrmServerInput input{main->inMapStrmMediaServer, main->inMapPort, mode};
-    // The server answers on the worker; the window keeps painting with the wait cursor up.
-    strm_->switchSourceLater(worker_->thread(), source, input,
-                             codecs::strmWindowIndex(mode, wnd.activeSub), showErrors,
-                             std::move(done));
 }
 
 bool WindowDecoders::switchStrmServerSource(const QString& sourceId, int channel, int window,

@@ -60,11 +60,6 @@ public:
     // it, a stream media server opens it on the input it feeds (the camera groups show);
     // other windows take nothing.
     void activateSelectedSource();
-    // Opens the source on the stream media server feeding the window's input, in the pane
-    // last clicked for four or nine panes; `done` gets whether the server took it (false at
-    // once when the input has no server).
-    void switchStrmServerSourceForWnd(const codecs::DecSource& source, const WndObj& wnd,
-                                      bool showErrors, std::function<void(bool)> done);
     // A source of the catalogue's active list onto window `window` (0-based) of the stream
     // media server output feeding the input, sent from the card worker; false (nothing sent)
     // when the input has no server or the source is unknown.

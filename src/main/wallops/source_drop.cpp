@@ -70,6 +70,11 @@ bool SourceDrop::isNewWnd(Drop& d) const {
     return isNewWndDrop(ops_.options().alwaysCreateNewWndOnDrop, d.ctrlHeld, d.window() != nullptr);
 }
 
+bool SourceDrop::streamFed(const WndObj* wnd) const {
+    const ChannelData* main = wnd ? ops_.channels().findChannel(wnd->channel, 0) : nullptr;
+    return main && !main->isPlaceholder() && main->isStrmMediaMapped();
+}
+
 ChannelData* SourceDrop::inputOf(const WndObj* wnd, bool usePane) const {
     if (!wnd)
         return nullptr;
@@ -220,7 +225,7 @@ void SourceDrop::dropDecSource(Drop& d) {
     const int position = d.source.channel;
     retryWithFreedInput([&]() -> std::optional<InputPickList> {
         WndObj* w = d.window();
-        if (!isNewWnd(d) && isDecoderType(w->wndType)) {
+        if (!isNewWnd(d) && (isDecoderType(w->wndType) || streamFed(w))) {
             const int sub =
                 isSplitMode(w->mode) && w->subChannel == 0 ? w->activeSub : w->subChannel;
             postCommLog(QStringLiteral("OnWndDragDrop"), kCom,

@@ -76,6 +76,9 @@ private:
     bool finishCreateOrSwitch(int group, WndMgr& canvas, WndObj* wnd, bool created,
                               bool switchSelected, bool handled);
     // The input shown by a window; none for no window or a placeholder.
+    // The window's input is fed by a stream media server (a decoder source dropped on it
+    // opens there).
+    bool streamFed(const WndObj* wnd) const;
     ChannelData* inputOf(const WndObj* wnd, bool usePane) const;
     bool createOrMoveChannelWnd(Drop& d, const QString& caption, int channel, int subChannel,
                                 SignalType type);

@@ -8,6 +8,7 @@
 #include "main/services/catalogue_sources.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -108,6 +109,52 @@ TEST_F(DecoderSourceSwitchingTest, UnknownSourcesAndNonDecoderInputsSwitchNothin
     EXPECT_FALSE(switching->switchDecSourceByIndex(1, 9, true, 0));
     EXPECT_EQ(host.sent, 0);
     EXPECT_TRUE(recorded.isEmpty());
+}
+
+// An input a stream media server feeds takes the source from the server: the server is asked
+// for the pane, and the input records the source only when the server took it; nothing goes to
+// the controller. Without a way to the server the switch fails.
+TEST_F(DecoderSourceSwitchingTest, AStreamFedInputTakesTheSourceFromItsServer) {
+    ChannelData& sdi = addEntry(channels, {8, 0, SignalType::SDI, 1});
+    sdi.inMapDev = 2;
+    sdi.inMapStrmMediaServer = 0;
+    sdi.inMapPort = 1;
+    std::optional<bool> done;
+    switching->switchDecSourceLater(QStringLiteral("{S2}"), 8, true, 0,
+                                    [&done](bool ok) { done = ok; });
+    EXPECT_EQ(done, false);
+
+    struct Asked {
+        QString source;
+        int channel;
+        int pane;
+    };
+    std::vector<Asked> asked;
+    bool serverTakes = false;
+    DecoderSourceSwitching::Steps steps;
+    steps.recorded = [this](const ChannelData& e) { recorded << &e; };
+    steps.switchStream = [&](const codecs::DecSource& source, const ChannelData& input, int pane,
+                             bool, std::function<void(bool)> answer) {
+        asked.push_back({source.idStr(), input.channel, pane});
+        answer(serverTakes);
+    };
+    DecoderSourceSwitching streamed(nullptr, catalogue, switcher, channels, std::move(steps));
+    streamed.switchDecSourceLater(QStringLiteral("{S2}"), 8, true, 3,
+                                  [&done](bool ok) { done = ok; });
+    EXPECT_EQ(done, false);
+    EXPECT_TRUE(sdi.getInMapIDStr().isEmpty());
+    serverTakes = true;
+    streamed.switchDecSourceLater(QStringLiteral("{S1}"), 8, true, 0,
+                                  [&done](bool ok) { done = ok; });
+    EXPECT_EQ(done, true);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].source, QStringLiteral("{S2}"));
+    EXPECT_EQ(asked[0].channel, 8);
+    EXPECT_EQ(asked[0].pane, 3);
+    EXPECT_EQ(asked[1].pane, 0);
+    EXPECT_EQ(sdi.getInMapIDStr(), QStringLiteral("{S1}"));
+    EXPECT_EQ(recorded, QList<const ChannelData*>{&sdi});
+    EXPECT_EQ(host.sent, 0);
 }
 
 TEST_F(DecoderSourceSwitchingTest, TheCatalogueAnswersIdsExactly) {

@@ -177,6 +177,29 @@ TEST_F(SourceDispatch, DecoderSourceDropsFollowTheCardsLaterAnswer) {
     EXPECT_TRUE(frames.isEmpty());
 }
 
+// An SDI input fed by a stream media server shows a decoder source dropped on its window: the
+// source is switched there (the server opens it) and the window keeps its input.
+TEST_F(SourceDispatch, DecoderSourceDroppedOnAStreamFedWindowOpensThere) {
+    ChannelData& sdi = addEntry(channels(), {9, 0, SignalType::SDI, 1});
+    sdi.defaultName = QStringLiteral("SDI-1");
+    sdi.inMapDev = 2;
+    sdi.inMapStrmMediaServer = 0;
+    sdi.inMapPort = 1;
+    ops->openWindow(3, 9, 0, 0, 0, 1920, 1080);
+    settle();
+    frames.clear();
+    log->entries.clear();
+    switching->decSources = {{QStringLiteral("cam-1"), 0, QStringLiteral("大门"), -1}};
+    dragSource(DropSourceType::stDecSource, 1, 0, SignalType::DECODER, QStringLiteral("大门"));
+    dropAt(0, QPoint(300, 300));
+    settle();
+    EXPECT_EQ(switching->calls, QStringList{"dec cam-1 on 9.0"});
+    ASSERT_EQ(wallWindows().size(), 1u);
+    EXPECT_EQ(wallWindows()[0].channel, 9);
+    EXPECT_TRUE(frames.isEmpty());
+    EXPECT_TRUE(log->entries.isEmpty());
+}
+
 TEST_F(SourceDispatch, NoRightToMakeWindowsSwitchesNothing) {
     switching->decSources = {{QStringLiteral("cam-1"), 0, QStringLiteral("大门"), -1}};
     rights.permitNormalUser = true;

@@ -13,8 +13,11 @@
 # console. Everything is started at once: the emulators listen on fixed ports (27101-27109),
 # so the data root is prepared while they start, and the console starts once they are ready.
 # The data root is prepared again only when it, the programs or the options changed since it
-# was last prepared. The preview stream file is made once (delete build/app/1.h264 to make it
-# again).
+# was last prepared. The programs the login form does not need (the platform, media server,
+# capture, stream, mail, geocoder and extender fakes, and the making of the preview stream)
+# run at a lower priority (nice 10), so that on a busy machine the emulators the console waits
+# for and the console come first. The preview stream file is made once (delete
+# build/app/1.h264 to make it again).
 set -euo pipefail
 # (Small programs such as dirname and mkdir are avoided where a shell test does: each start
 # costs time on a busy machine.)
@@ -207,7 +210,7 @@ platforms="$build_dir/tools/platform-emulator"
 platforms_log="$build_dir/run-platforms.log"
 platforms_pid=""
 if [ -x "$platforms" ]; then
-  "$platforms" --bind "$platform_address" --pellan-port "$platform_pellan" \
+  nice -n 10 "$platforms" --bind "$platform_address" --pellan-port "$platform_pellan" \
     --dornel-port "$platform_dornel" --http-port "$platform_http" --onvif-port "$platform_onvif" \
     --cameras 24 >"$platforms_log" 2>&1 &
   platforms_pid=$!
@@ -266,8 +269,9 @@ geocoder_pid=""
 # until the console ends; it shows in "网络抓屏输入" and goes offline when it is stopped.
 capture="$build_dir/tools/capture-client"
 if [ -x "$capture" ]; then
-  "$capture" --console 127.0.0.1:15520 --id "{5C1E7A20-0000-4000-8000-00000000C001}" \
-    --name "Rehearsal PC" >"$build_dir/run-capture-client.log" 2>&1 &
+  nice -n 10 "$capture" --console 127.0.0.1:15520 \
+    --id "{5C1E7A20-0000-4000-8000-00000000C001}" --name "Rehearsal PC" \
+    >"$build_dir/run-capture-client.log" 2>&1 &
   capture_pid=$!
 fi
 
@@ -286,14 +290,15 @@ camera_log="$build_dir/run-alarm-camera.log"
 serve_stream() {
   local i
   for ((i = 0; i < 1200; i++)); do
-    [ -s "$preview_stream" ] && exec "$rtsp_serve" "$preview_stream" --address "$1" --port "$2"
+    [ -s "$preview_stream" ] &&
+      exec nice -n 10 "$rtsp_serve" "$preview_stream" --address "$1" --port "$2"
     sleep 0.1
   done
   echo "No stream file to serve: $preview_stream" >&2
   exit 1
 }
 if [ -x "$mosaic" ] && [ ! -s "$preview_stream" ]; then
-  ( "$mosaic" --out "$preview_stream.part" --size 640x360 --frames 250 >/dev/null &&
+  ( nice -n 10 "$mosaic" --out "$preview_stream.part" --size 640x360 --frames 250 >/dev/null &&
       mv -f "$preview_stream.part" "$preview_stream" ) ||
     echo "No preview stream: the ffmpeg program failed." >&2 &
 fi
@@ -311,16 +316,17 @@ fi
 media_emulator="$build_dir/tools/media-server-emulator"
 media_log="$build_dir/run-media-server.log"
 if [ -x "$media_emulator" ]; then
-  "$media_emulator" --bind "$media_server" >"$media_log" 2>&1 &
+  nice -n 10 "$media_emulator" --bind "$media_server" >"$media_log" 2>&1 &
   media_pid=$!
 fi
 # The mail fake of the alarm linkage.
 smtp_log="$build_dir/run-smtp-fake.log"
-python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 >"$smtp_log" 2>&1 &
+nice -n 10 python3 tools/alarm_plugin/smtp_fake.py --address 127.0.0.1 --port 2525 \
+  >"$smtp_log" 2>&1 &
 smtp_pid=$!
 # The web map's city lookup (the fake's address is in the prepared data root).
 if [ -x "$geocoder_fake" ]; then
-  "$geocoder_fake" --address "${geocoder_address%:*}" --port "${geocoder_address#*:}" \
+  nice -n 10 "$geocoder_fake" --address "${geocoder_address%:*}" --port "${geocoder_address#*:}" \
     >"$build_dir/run-geocoder-fake.log" 2>&1 &
   geocoder_pid=$!
 fi
@@ -381,8 +387,9 @@ fi
 extender_emulator="$build_dir/tools/extender-emulator"
 extender_log="$build_dir/run-extender-emulator.log"
 if [ -x "$extender_emulator" ]; then
-  "$extender_emulator" --first 127.0.0.41 --tx 3 --rx 3 --port 64999 --hub "$extender_hub" \
-    --data-root "$data_root" --log "$extender_log" >"$build_dir/run-extender-ready.log" 2>&1 &
+  nice -n 10 "$extender_emulator" --first 127.0.0.41 --tx 3 --rx 3 --port 64999 \
+    --hub "$extender_hub" --data-root "$data_root" --log "$extender_log" \
+    >"$build_dir/run-extender-ready.log" 2>&1 &
   extender_pid=$!
 fi
 

@@ -113,7 +113,9 @@ protected:
         tools::HttpCall call;
         call.port = server.port();
         call.body = encodeRequest(operationSpec(Op::RecallScene), {SoapValue::ofInt(3)});
-        call.timeoutMs = 5000;
+        // Each call checks the key against its salted hash, which takes long under a sanitizer
+        // on a busy machine; the test is about who gets in, not how fast.
+        call.timeoutMs = 30000;
         if (!key.isEmpty())
             call.headers.append(qMakePair(QByteArray("X-Access-Key"), QByteArray(key)));
         call.headers.append(headers);

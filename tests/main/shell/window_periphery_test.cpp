@@ -108,20 +108,29 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
         {QStringLiteral("IDStr"), QStringLiteral("DispName"), QStringLiteral("Type")},
         {QStringLiteral("{PC-1}"), QStringLiteral("Hall PC"), QStringLiteral("VNC")}));
     QTreeWidget* tvVNC = periphery.clientPanel()->tvVNC;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tvVNC->topLevelItemCount() == 1; }, kWaitMs));
-    EXPECT_EQ(tvVNC->topLevelItem(0)->text(0), QStringLiteral("Hall PC"));
+    // The messenger's port is the protocol's fixed one, so a rehearsal's capture client on this
+    // machine may tick to it too: find ours by name.
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < tvVNC->topLevelItemCount(); ++i)
+                if (tvVNC->topLevelItem(i)->text(0) == QStringLiteral("Hall PC"))
+                    row = i;
+            return row >= 0;
+        },
+        kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kWaitMs));
     EXPECT_EQ(replies.first(), QStringLiteral("ControllerTick"));
 
-    // Dragged onto the wall it is a screen-capture source at position 1.
-    tvVNC->setCurrentItem(tvVNC->topLevelItem(0));
+    // Dragged onto the wall it is a screen-capture source at its position.
+    tvVNC->setCurrentItem(tvVNC->topLevelItem(row));
     DropSourceInfo info;
     wallOps.operations().getDropSource(nullptr, {tvVNC, QStringLiteral("tvVNC")}, info);
     EXPECT_EQ(info.srcType, DropSourceType::stVNC);
-    EXPECT_EQ(info.channel, 1);
+    EXPECT_EQ(info.channel, row + 1);
     EXPECT_EQ(info.caption, QStringLiteral("Hall PC"));
     // The wall operations find it by position and id.
-    const auto found = w.context().services().sourceSwitching->vncClientAt(1);
+    const auto found = w.context().services().sourceSwitching->vncClientAt(row + 1);
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->online);
 
@@ -129,7 +138,7 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
     ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientExit"), {QStringLiteral("IDStr")},
                                    {QStringLiteral("{PC-1}")}));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !periphery.clients().clients().item(0)->online; }, kWaitMs));
+        QTest::qWaitFor([&] { return !periphery.clients().clients().item(row)->online; }, kWaitMs));
     EXPECT_FALSE(periphery.clientPanel()->describeDrag(tvVNC));
 }
 

@@ -94,10 +94,12 @@ matrix_log="$build_dir/run-matrix-emulator.log"
 codec_log="$build_dir/run-codec-emulator.log"
 
 # Two decoder cards on their own loopback addresses, on the codecs' web port. The controller
-# emulator passes the codec messages for slots 1 and 2 on to them. An encoder card answers on
-# 127.0.0.13 for the encoder output whose channels are 17 to 20.
+# emulator passes the codec messages for the cards in slots 1 and 2 (channels 1 and 3) on to
+# them. An encoder card answers on 127.0.0.13 for the encoder output whose channels are 17 to
+# 20, and one on 127.0.0.14 for the IPCVBS encoder input card of a later-kind controller.
 codec_cards=(127.0.0.11 127.0.0.12)
 encoder_card=127.0.0.13
+ipcvbs_card=127.0.0.14
 # The outside video platforms and an ONVIF camera on their own loopback address (started below).
 platform_address=127.0.0.31
 platform_pellan=10600
@@ -160,12 +162,12 @@ else
 fi
 
 "$codec_emulator" --address "${codec_cards[0]}" --address "${codec_cards[1]}" \
-  --encoder "$encoder_card" --port 8088 >"$codec_log" 2>&1 &
+  --encoder "$encoder_card" --encoder "$ipcvbs_card" --port 8088 >"$codec_log" 2>&1 &
 codec_pid=$!
 
 # The emulator on loopback; slot 5 holds a network decoder card
 # (inputs 9 and 10) whose address is the first codec card's, so the decoder source panel puts
-# its sources on that card, and the last slot a screen-capture input card (VNC2: the card list
+# its sources on that card, and slot 6 a screen-capture input card (VNC2: the card list
 # code of a first-kind VNC card is the decoder card's). Slot 13 holds a preview card that
 # streams the input mosaic from 127.0.0.21 (served below).
 # The wall holds scene 9 from the start (VGA input 1 on the left screens, HDMI input 1 on the
@@ -175,7 +177,14 @@ controller_state="$build_dir/run-controller.state"
 # VX_CONTROLLER_KIND=2 makes it a controller of the later kind, whose main window offers the
 # encoder inputs form ("编码卡") for the encoder card. VX_CONTROLLER_LED=1: the first wall is
 # an LED wall (one LED screen per screen of its grid) of a controller with wall groups.
+# It also has an IPCVBS encoder input card in slot 7 (inputs 13 and 14), answered by 127.0.0.14.
 led_groups=()
+input_cards=VGA,DVI,HDMI,SDI,DECODER2,VNC2
+ipcvbs_forward=()
+if [ "${VX_CONTROLLER_KIND:-1}" = 2 ]; then
+  input_cards="$input_cards,IPCVBS"
+  ipcvbs_forward=(--codec-forward "13=$ipcvbs_card:8088" --codec-forward "14=$ipcvbs_card:8088")
+fi
 if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
   led_groups=('Groups=1')
 fi
@@ -186,12 +195,13 @@ if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
   printf '%s\r\n' '[Wall1]' 'Led=1' >>"$controller_state"
 fi
 "$emulator" --bind 127.0.0.1 --udp "$udp_port" --forward "$forward_port" \
-  --state "$controller_state" --cards VGA,DVI,HDMI,SDI,DECODER2,VNC2 \
-  --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "2=${codec_cards[1]}:8088" \
-  --codec-forward "5=${codec_cards[0]}:8088" --preview-card "13=$preview_card" \
+  --state "$controller_state" --cards "$input_cards" \
+  --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "3=${codec_cards[1]}:8088" \
+  --codec-forward "9=${codec_cards[0]}:8088" --codec-forward "10=${codec_cards[0]}:8088" \
+  --preview-card "13=$preview_card" \
   --encoder-card 17 --codec-forward "17=$encoder_card:8088" --codec-forward "18=$encoder_card:8088" \
   --codec-forward "19=$encoder_card:8088" --codec-forward "20=$encoder_card:8088" \
-  >"$emulator_log" 2>&1 &
+  "${ipcvbs_forward[@]}" >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
 "$matrix_emulator" --bind 127.0.0.1 --udp "$matrix_port" --tcp "$matrix_tcp_port" --pty \

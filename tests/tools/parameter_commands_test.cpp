@@ -144,9 +144,10 @@ TEST_F(ParameterCommands, CardRecordComesInPages) {
 }
 
 TEST_F(ParameterCommands, ACodecForwardGivesTheCardTheCodecsAddress) {
-    takeCodecAddress(state(), QStringLiteral("2=127.0.0.11:8088"));
-    takeCodecAddress(state(), QStringLiteral("3=codec.example:8088"));  // no address: kept
-    takeCodecAddress(state(), QStringLiteral("*=127.0.0.12:8088"));     // no slot: nothing
+    // Channel 3 is the first input of the card in slot 2.
+    takeCodecAddress(state(), QStringLiteral("3=127.0.0.11:8088"));
+    takeCodecAddress(state(), QStringLiteral("5=codec.example:8088"));  // no address: kept
+    takeCodecAddress(state(), QStringLiteral("*=127.0.0.12:8088"));     // no channel: nothing
     const Card* card = state().card(2);
     ASSERT_TRUE(card);
     EXPECT_EQ(std::vector<int>(card->address.begin(), card->address.begin() + 4),

@@ -1,4 +1,5 @@
-// Codec pass-through: JSON in Base64 for a card slot, answered from the table.
+// Codec pass-through: JSON in Base64 for the card at a controller channel, answered from the
+// table, the card's address or the codec the messages are passed on to.
 
 #include "emulator_fixture.h"
 
@@ -29,12 +30,63 @@ protected:
     }
 };
 
-TEST_F(PassThrough, AddressQueryAnsweredFromTheCard) {
-    const QStringList reply = ask(frame(3, 1, R"({"MsgType":116,"Param":{"EthId":[0]}})"));
-    const QJsonObject o = QJsonDocument::fromJson(answer(reply, 3, 1)).object();
-    EXPECT_EQ(o.value("MsgType").toInt(), 117);
-    EXPECT_EQ(o.value("Param").toArray().at(0).toObject().value("IP").toString(),
-              QStringLiteral("192.168.1.103"));
+// The first number names the channel the card sits at: an input card holds the two channels
+// of its slot, an encoder output the four from its first; the address query is answered with
+// the address of the input card holding the channel.
+TEST_F(PassThrough, TheChannelNamesTheCardThatAnswers) {
+    state().cards.resize(7);
+    state().cards[6] = Card::ofType(34, 7);  // an IPCVBS encoder input card: channels 13, 14
+    takeCodecAddress(state(), QStringLiteral("14=127.0.0.14:8088"));
+    QString error;
+    ASSERT_TRUE(addEncoderOutput(state(), QStringLiteral("17"), &error));
+    ASSERT_TRUE(addEncoderOutput(state(), QStringLiteral("5"), &error));  // over slots 3 and 4
+    const QByteArray query = R"({"MsgType":116,"Param":{"EthId":[0]}})";
+    struct Case {
+        int channel;
+        int port;
+        const char* ip;  // nullptr: refused; "": the card stays silent
+    };
+    const Case cases[] = {
+        {3, 1, "192.168.1.102"},  // slot 2, first input
+        {4, 1, "192.168.1.102"},  // slot 2, second input
+        {13, 1, "127.0.0.14"},    // the IPCVBS card
+        {14, 1, "127.0.0.14"},
+        {5, 1, "192.168.1.103"},  // an input card where an encoder output also sits
+        {5, 2, ""},               // port 2: the encoder card, which has no address here
+        {18, 2, ""},
+        {18, 1, ""},              // no input card there: still the encoder card
+        {11, 1, nullptr},         // slot 6 is empty
+        {21, 2, nullptr},         // past the encoder output
+        {0, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel * 10 + c.port);
+        const QStringList reply =
+            link->exchange(frame(c.channel, c.port, query), c.ip && !*c.ip ? 300 : 2000);
+        if (!c.ip) {
+            EXPECT_EQ(reply, lines({"ERR"}));
+            continue;
+        }
+        if (!*c.ip) {
+            EXPECT_TRUE(reply.isEmpty()) << reply.join(u'|').toStdString();
+            continue;
+        }
+        const QJsonObject o = QJsonDocument::fromJson(answer(reply, c.channel, c.port)).object();
+        EXPECT_EQ(o.value("MsgType").toInt(), 117);
+        EXPECT_EQ(o.value("Param").toArray().at(0).toObject().value("IP").toString(),
+                  QString::fromLatin1(c.ip));
+    }
+
+    // A codec forward takes the channel as the frame names it.
+    QList<std::pair<int, int>> forwarded;
+    state().codecForward = [&](int channel, int port, const QByteArray&) {
+        forwarded.append({channel, port});
+        return std::optional<QByteArray>(R"({"MsgType":117,"Param":[]})");
+    };
+    ask(frame(13, 1, query));
+    ask(frame(19, 2, query));
+    ask(frame(11, 1, query));  // refused before it reaches a codec
+    EXPECT_EQ(forwarded, (QList<std::pair<int, int>>{{13, 1}, {19, 2}}));
 }
 
 TEST_F(PassThrough, TableAnswersBySlotThenForEverySlot) {

@@ -11,7 +11,7 @@ bool CodecForwardTargets::add(const QString& item, QString* error) {
     bool portOk = false;
     const int port = colon > eq ? item.mid(colon + 1).toInt(&portOk) : 0;
     if (eq <= 0 || colon <= eq + 1 || !portOk || port <= 0 || port > 65535) {
-        *error = QStringLiteral("codec forward needs SLOT=HOST:PORT, got %1").arg(item);
+        *error = QStringLiteral("codec forward needs CHANNEL=HOST:PORT, got %1").arg(item);
         return false;
     }
     const std::pair<QString, quint16> target{item.mid(eq + 1, colon - eq - 1),
@@ -24,7 +24,7 @@ bool CodecForwardTargets::add(const QString& item, QString* error) {
     bool ok = false;
     const int n = slot.toInt(&ok);
     if (!ok || n < 0 || n > 255) {
-        *error = QStringLiteral("codec forward slot must be 0..255 or *, got %1").arg(slot);
+        *error = QStringLiteral("codec forward channel must be 0..255 or *, got %1").arg(slot);
         return false;
     }
     bySlot[n] = target;

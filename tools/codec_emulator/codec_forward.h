@@ -1,7 +1,8 @@
 #pragma once
 // Pass-through forwarding for the controller emulator: the JSON a controller frame carries for
-// the card in a slot is posted to the codec emulator serving that card, and its answer comes
-// back. "SLOT=HOST:PORT" names one slot's codec, "*=HOST:PORT" every other slot's.
+// the card at a controller channel is posted to the codec emulator serving that card, and its
+// answer comes back. "CHANNEL=HOST:PORT" names one channel's codec, "*=HOST:PORT" every other
+// channel's.
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +15,7 @@ namespace vx::codecemu {
 struct CodecForwardTargets {
     std::map<int, std::pair<QString, quint16>> bySlot;
     std::optional<std::pair<QString, quint16>> others;
-    // Adds one "SLOT=HOST:PORT" item; false with error on a bad item.
+    // Adds one "CHANNEL=HOST:PORT" item; false with error on a bad item.
     bool add(const QString& item, QString* error);
 };
 

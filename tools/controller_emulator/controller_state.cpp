@@ -103,9 +103,9 @@ QByteArray ControllerState::cardRecordFor(int channel) const {
 
 void takeCodecAddress(ControllerState& state, const QString& forward) {
     bool ok = false;
-    const int slot = forward.section(u'=', 0, 0).toInt(&ok);
+    const int channel = forward.section(u'=', 0, 0).toInt(&ok);
     const QHostAddress host(forward.section(u'=', 1).section(u':', 0, 0));
-    Card* c = ok ? state.card(slot) : nullptr;
+    Card* c = ok && channel >= 1 ? state.card((channel + 1) / 2) : nullptr;
     if (!c || c->type == 0 || host.protocol() != QAbstractSocket::IPv4Protocol)
         return;
     const quint32 v = host.toIPv4Address();

@@ -141,8 +141,8 @@ struct ChannelLogo {
     bool shown = false;
 };
 
-// A pass-through answer: the JSON a codec card gives for a message type. Slot -1 matches
-// every slot.
+// A pass-through answer: the JSON a codec card gives for a message type. `slot` is the
+// controller channel the message names; -1 matches every channel.
 struct PassThroughRule {
     int slot = -1;
     int msgType = 0;
@@ -204,7 +204,7 @@ struct ControllerState {
     std::map<int, std::array<int, 5>> encoderInputs;  // per decoder output
 
     std::vector<PassThroughRule> passThrough;
-    // When set, pass-through messages go on to this codec peer (slot, port, JSON) and its
+    // When set, pass-through messages go on to this codec peer (channel, port, JSON) and its
     // answer comes back; nullopt: the card stays silent. Rules above are not consulted then.
     std::function<std::optional<QByteArray>(int, int, const QByteArray&)> codecForward;
 
@@ -225,9 +225,9 @@ struct ControllerState {
     QByteArray cardRecordFor(int channel) const;
 };
 
-// "SLOT=HOST:PORT" of a codec forward: the card in that slot takes HOST as its address
-// (when the slot holds a card and HOST is an IPv4 address), so that the card record and the
-// preview configuration name the codec that answers for it.
+// "CHANNEL=HOST:PORT" of a codec forward: the input card holding that channel takes HOST as
+// its address (when there is one and HOST is an IPv4 address), so that the card record, the
+// address query and the preview configuration name the codec that answers for it.
 void takeCodecAddress(ControllerState& state, const QString& forward);
 
 // "SLOT=ADDRESS" of a preview card (an odd slot up to 253, an IPv4 address): adds the card

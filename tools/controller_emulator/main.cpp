@@ -87,8 +87,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("id"), QStringLiteral("Controller id, four numbers: 12-34-56-78."),
          QStringLiteral("id")},
         {QStringLiteral("codec-forward"),
-         QStringLiteral("Pass codec messages for a card slot on to a codec emulator: "
-                        "SLOT=HOST:PORT, * for every other slot. May be given more than once."),
+         QStringLiteral("Pass codec messages for the card at a controller channel on to a "
+                        "codec emulator: CHANNEL=HOST:PORT, * for every other channel. May be "
+                        "given more than once."),
          QStringLiteral("target")},
         {QStringLiteral("preview-card"),
          QStringLiteral("A preview card streaming from ADDRESS in an odd slot of the codec card "

@@ -12,7 +12,8 @@
 //   [Cards] Slots=VGA,DVI,,HDMI (type names or numbers, an empty item is an empty slot)
 //   [Signals] <slot>=1,0 (one value per port: 1 signal present)
 //   [Network] IP, Mask, Gateway, MAC (00-1A-2B-3C-4D-5E)
-//   [PassThrough] <msgtype>=<JSON answer> for every slot, <slot>.<msgtype>=... for one
+//   [PassThrough] <msgtype>=<JSON answer> for every channel, <channel>.<msgtype>=... for
+//                the card at one controller channel
 //   [BaseMaps] Names=comma list
 //   [Wall1.Scene9] Name=text, Window1..WindowN=id,channel,subchannel,left,top,right,bottom
 //                (a scene the wall holds from the start, numbered 1..MaxScene)

@@ -3,7 +3,9 @@
 #include "codecs/media/media_server_fixture.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/switching/codecs_emulator_host.h"
+#include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_records.h"
+#include "foundation/device/codec_pass_through.h"
 
 #include <QtEndian>
 
@@ -367,6 +369,61 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
     ASSERT_TRUE(settle());
     EXPECT_TRUE(host.fakeDialogs.opened.isEmpty());
     EXPECT_EQ(cards.passThroughLookups, 4);
+}
+
+// Through a controller: the card at the input's channel tells its address, whether the
+// controller passes the query on to the card's codec or answers it from the card it holds.
+TEST_F(CardActions, EncoderAndDecoderInputsGetTheirAddressThroughTheController) {
+    bridge = std::make_unique<ControllerBridge>(emu());
+    ASSERT_TRUE(bridge->started);
+    emu::ControllerState& controller = bridge->emulator->state();
+    controller.cards.resize(6);
+    controller.cards[4] = emu::Card::ofType(34, 5);  // IPCVBS encoder inputs: channels 9, 10
+    controller.cards[5] = emu::Card::ofType(10, 6);  // a network decoder: channels 11, 12
+    controller.codecForward = [this](int channel, int, const QByteArray& json) {
+        const QString codec = channel == 9 || channel == 10 ? kCodecB
+                              : channel == 11             ? kCodecA
+                                                          : QString();
+        return codec.isEmpty() ? std::nullopt : emu().answer(codec, json);
+    };
+    QStringList frames;
+    bridge->emulator->setFrameLog([&frames](const QString& line) {
+        if (line.startsWith(QStringLiteral("rx")))
+            frames << line.section(u' ', 3).left(11);
+    });
+    cards.passThroughAddress = [this](int channel, int port) {
+        return CodecPassThrough(*bridge->magr).getDecoderCardIP(channel, port);
+    };
+    cards.type = 3;
+    cards.network = false;
+
+    DecoderInput encoder = input(10, 1, kSigIpCvbs16);
+    encoder.keyName = QStringLiteral("InCard_5.1");
+    actions->openEncoderDialog(encoder, DecoderCardActions::EncoderDialog::Users);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(host.fakeDialogs.opened, QStringList{QStringLiteral("users %1 10").arg(kCodecB)});
+    EXPECT_EQ(frames, QStringList{QStringLiteral("<TMSG,10,1,")});
+
+    // A decoder input in network mode asks its card's address the same way, then goes by HTTP.
+    cards.network = true;
+    frames.clear();
+    DecSource camera(QStringLiteral("{0A0A0A0A-0000-4000-8000-000000000001}"));
+    camera.ip = QStringLiteral("rtsp://127.0.0.1:8554/camera1");
+    ASSERT_TRUE(switcher.switchSource(camera, input(11), true));
+    EXPECT_EQ(frames, QStringList{QStringLiteral("<TMSG,11,1,")});
+    EXPECT_EQ(emu().requests().back().via, QStringLiteral("http"));
+    EXPECT_TRUE(cards.boxes.isEmpty());
+
+    // Without a codec to pass it on to, the controller answers with the address it knows the
+    // card by; an empty slot has no card to ask.
+    controller.codecForward = nullptr;
+    emu::takeCodecAddress(controller, QStringLiteral("9=127.0.0.14:8088"));
+    host.fakeDialogs.opened.clear();
+    actions->openEncoderDialog(encoder, DecoderCardActions::EncoderDialog::Users);
+    actions->openEncoderDialog(input(13, 1, kSigIpCvbs16), DecoderCardActions::EncoderDialog::Users);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(host.fakeDialogs.opened, QStringList{QStringLiteral("users 127.0.0.14 10")});
+    EXPECT_EQ(cards.boxes, QStringList{QStringLiteral("info:获取IP失败!")});
 }
 
 TEST_F(CardActions, DialogsNotInThisBuildSayNotAvailable) {

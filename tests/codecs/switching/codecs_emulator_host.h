@@ -25,6 +25,8 @@ public:
     int type = 2;
     bool network = false;
     std::function<QString(int channel)> cardAddress;
+    // When set, the address query through the controller (channel, card port) goes here.
+    std::function<QString(int channel, int port)> passThroughAddress;
     QByteArray block;
     bool useBlock = false;
     int blockResult = 0;
@@ -63,8 +65,10 @@ public:
             out[2 + i] = char(parts[i].toInt());
         return 0;
     }
-    QString cardAddressByPassThrough(int slot, int) override {
+    QString cardAddressByPassThrough(int slot, int port) override {
         ++passThroughLookups;
+        if (passThroughAddress)
+            return passThroughAddress(slot, port);
         return cardAddress ? cardAddress(slot) : QString();
     }
     int switchDecoderSource(int channel, int subChannel, const QByteArray& record) override {

@@ -97,6 +97,7 @@ codec_log="$build_dir/run-codec-emulator.log"
 # emulator passes the codec messages for the cards in slots 1 and 2 (channels 1 and 3) on to
 # them. An encoder card answers on 127.0.0.13 for the encoder output whose channels are 17 to
 # 20, and one on 127.0.0.14 for the IPCVBS encoder input card of a later-kind controller.
+# The console signs in to them with their super account (--box-account below).
 codec_cards=(127.0.0.11 127.0.0.12)
 encoder_card=127.0.0.13
 ipcvbs_card=127.0.0.14
@@ -131,7 +132,7 @@ fi
 prepare_args+=(--forward-port "$forward_port" --matrix-port "$matrix_port"
   --panel-port "$panel_port" --panel-tcp-port "$panel_tcp_port"
   --panel-http-port "$panel_http_port" --panel-make "${VX_PANEL_MAKE:-Korvane}"
-  --codec-cards "$codec_emulator_cards"
+  --codec-cards "$codec_emulator_cards" --box-account admin:admin
   --media-server "$media_server:17378" --extender-hub "$extender_hub"
   --platforms "$platform_address,$platform_pellan,$platform_dornel,$platform_http,$platform_onvif"
   --alarm-host "$alarm_host" --alarm-camera "$alarm_camera:8554" --smtp 127.0.0.1:2525)

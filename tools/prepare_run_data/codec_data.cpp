@@ -19,6 +19,16 @@ const QString kStreamCamera = QStringLiteral("{00000000-0000-4000-8000-000000000
 
 }  // namespace
 
+bool writeBoxAccount(const QString& dataRoot, const QString& user, const QString& password) {
+    EncryptIniFile settings(QDir(dataRoot).filePath(QStringLiteral("Config/Config.ini")), false);
+    settings.writeString(QStringLiteral("ENCDECUSER"), QStringLiteral("USER"), user);
+    settings.writeString(QStringLiteral("ENCDECUSER"), QStringLiteral("PASSWORD"), password);
+    bool written = false;
+    QObject::connect(&settings, &EncryptIniFile::fileUpdated, [&written](bool ok) { written = ok; });
+    settings.updateFile();
+    return written;
+}
+
 bool writeCodecData(const QString& dataRoot, const QString& controllerId,
                     const QStringList& cards) {
     const QString config = QDir(dataRoot).filePath(QStringLiteral("Config"));

@@ -12,6 +12,10 @@ namespace vx::run {
 // when a file cannot be written.
 bool writeCodecData(const QString& dataRoot, const QString& controllerId, const QStringList& cards);
 
+// The account the console signs in to codec boxes with ([ENCDECUSER] of Config/Config.ini),
+// so that the rehearsal's boxes take it; false when the file cannot be written.
+bool writeBoxAccount(const QString& dataRoot, const QString& user, const QString& password);
+
 // Where the media server emulator listens, and the controller input it feeds.
 struct StreamServerRun {
     QString address;

@@ -5,7 +5,8 @@
 //                    [--controller-ip ADDR] [--serial-port NAME]
 //                    [--panel-port P [--panel-address ADDR] [--panel-tcp-port T]
 //                     [--panel-http-port H] [--panel-make MAKE] [--device-id ID]]
-//                    [--codec-cards A,B,...] [--media-server ADDR:PORT [--media-input KEY]]
+//                    [--codec-cards A,B,...] [--box-account USER:PASSWORD]
+//                    [--media-server ADDR:PORT [--media-input KEY]]
 //
 // Writes a valid edition file Config/Version.edt when the folder has none (or an invalid
 // one), with the scene list shown (also switched on in an edition already there), and
@@ -27,7 +28,8 @@
 // over TCP.
 // It writes a few decoder sources (Config/DecoderSource.dat) when there are none, and with
 // --codec-cards two decoder-card scenes of the controller ID over those cards (the codec
-// emulator's addresses). With --media-server a stream media server at ADDR:PORT (the media
+// emulator's addresses); --box-account is the account the console signs in to codec boxes
+// with (the codec emulator's). With --media-server a stream media server at ADDR:PORT (the media
 // server emulator), a vendor profile its cameras open with and one such camera among the
 // decoder sources, and the controller input KEY ("InCard_4.1", the first SDI input, unless
 // told) fed by the server's first output. The controller ID's device folder gets sample plans
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
          QStringLiteral(
              "Loopback addresses of the codec emulator's decoder cards, comma separated."),
          QStringLiteral("list")},
+        {QStringLiteral("box-account"),
+         QStringLiteral("The account the console signs in to codec boxes with."),
+         QStringLiteral("user:password")},
         {QStringLiteral("media-server"),
          QStringLiteral("The media server emulator's command address and port."),
          QStringLiteral("address:port")},
@@ -277,6 +282,14 @@ int main(int argc, char** argv) {
         return failWith(QStringLiteral("--device-id needs four numbers: 12-34-56-78"));
     if (!vx::run::writeCodecData(root, controllerId, cards))
         return failWith(QStringLiteral("cannot write the decoder sources or scenes below ") + root);
+    if (parser.isSet(QStringLiteral("box-account"))) {
+        const QString account = parser.value(QStringLiteral("box-account"));
+        const qsizetype colon = account.indexOf(u':');
+        if (colon <= 0 || colon == account.size() - 1)
+            return failWith(QStringLiteral("--box-account needs USER:PASSWORD"));
+        if (!vx::run::writeBoxAccount(root, account.left(colon), account.mid(colon + 1)))
+            return failWith(QStringLiteral("cannot write the box account below ") + root);
+    }
     if (!vx::run::writeSamplePlans(controllerId))
         return failWith(QStringLiteral("cannot write the sample plans below ") + root);
     if (!vx::run::writeSampleMap(controllerId))

@@ -2,12 +2,12 @@
 // and pacing of sending.
 
 #include "foundation/device/device_magr.h"
-#include "foundation/device/link_settings.h"
 #include "foundation/text/hex_digits.h"
 #include "panel_emulator/panel_emulator.h"
 #include "settings/settings_fixture.h"
 #include "settings/veltrix.h"
 #include "settings/veltrix_form.h"
+#include "testsupport/wall_serial_link.h"
 
 #include <QFile>
 #include <QTableWidget>
@@ -145,19 +145,7 @@ TEST_F(VeltrixDialog, MakersDisplaysOnTheSerialLinkActOnTheFrames) {
     emu::PanelEmulator emulator(o);
     QString error;
     ASSERT_TRUE(emulator.start(&error)) << error.toStdString();
-    auto links = std::make_shared<StaticLinkSettings>();
-    links->editionFlags.supportLargeScr = true;
-    WallLinkSettings& wall = links->walls[toIndex(ComType::ctLargeScr)];
-    wall.exists = true;
-    wall.connMode = ConnMode::cmCOM;
-    wall.comPorts = {emulator.ptyPath()};
-    wall.baundRate = 115200;
-    DeviceMagr::Options mo;
-    mo.settings = links;
-    mo.deviceSocketBasePort = 0;
-    DeviceMagr& magr = resetDeviceMagr(std::move(mo));
-    magr.setActive(true);
-    ASSERT_TRUE(magr.openComPorts(&error)) << error.toStdString();
+    ASSERT_TRUE(test::openWallOnSerial(emulator.ptyPath(), &error)) << error.toStdString();
 
     struct Case {
         const char* product;
@@ -196,9 +184,7 @@ TEST_F(VeltrixDialog, MakersDisplaysOnTheSerialLinkActOnTheFrames) {
         }
         EXPECT_FALSE(emulator.wall().cell(1, 1).power);  // only the selected display
     }
-    DeviceMagr::Options fresh;
-    fresh.deviceSocketBasePort = 0;
-    resetDeviceMagr(std::move(fresh));
+    test::closeWallOnSerial();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "panel_emulator/display_families.h"
 
 #include "foundation/commands/check_bytes.h"
+#include "foundation/delphi/number_text.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -8,12 +9,12 @@
 namespace vx::emu {
 namespace {
 
-quint8 byteOf(const QByteArray& f, qsizetype i) {
-    return static_cast<quint8>(f[i]);
+QByteArray hex4(int value) {
+    return intToHex(value & 0xFFFF, 4).toLatin1();
 }
 
 QString hex2(int value) {
-    return QString::number(value, 16).toUpper().rightJustified(2, u'0');
+    return intToHex(value, 2);
 }
 
 // --- Samsung -------------------------------------------------------------------------------
@@ -63,10 +64,6 @@ std::optional<int> hexField(const QByteArray& text) {
     return v;
 }
 
-QByteArray hex4(int value) {
-    return QString::number(value & 0xFFFF, 16).toUpper().rightJustified(4, u'0').toLatin1();
-}
-
 // The value of an op code as a panel keeps it.
 int necValue(const PanelCell& c, int op) {
     if (op == kNecInput)
@@ -108,21 +105,21 @@ std::optional<QList<qint64>> lumensNumbers(const QByteArray& line) {
 // --- Samsung -------------------------------------------------------------------------------
 
 bool isSamsungFrame(const QByteArray& f) {
-    return f.size() >= 5 && byteOf(f, 0) == 0xAA && byteOf(f, 1) != 0xBB &&
-           byteOf(f, 1) != 0xFF && f.size() == 5 + byteOf(f, 3);
+    return f.size() >= 5 && frameByte(f, 0) == 0xAA && frameByte(f, 1) != 0xBB &&
+           frameByte(f, 1) != 0xFF && f.size() == 5 + frameByte(f, 3);
 }
 
 std::optional<QByteArray> handleSamsung(PanelWall& wall, const QByteArray& f, QString* note) {
-    if (check::sum8(f, 1, f.size() - 2) != byteOf(f, f.size() - 1)) {
+    if (check::sum8(f, 1, f.size() - 2) != frameByte(f, f.size() - 1)) {
         if (note)
             *note = QStringLiteral("samsung: bad check byte");
         return std::nullopt;
     }
-    const int command = byteOf(f, 1);
-    const int id = byteOf(f, 2);
+    const int command = frameByte(f, 1);
+    const int id = frameByte(f, 2);
     const bool all = id == kSamsungWall;
-    const bool read = byteOf(f, 3) == 0;
-    const int data = read ? 0 : byteOf(f, 4);
+    const bool read = frameByte(f, 3) == 0;
+    const int data = read ? 0 : frameByte(f, 4);
     bool known = true;
     int value = 0;
     QString what;
@@ -168,7 +165,7 @@ std::optional<QByteArray> handleSamsung(PanelWall& wall, const QByteArray& f, QS
 // --- NEC -----------------------------------------------------------------------------------
 
 bool isNecFrame(const QByteArray& f) {
-    if (f.size() < 12 || byteOf(f, 0) != 0x01 || f[1] != '0' || f[3] != '0' || f[7] != '\x02')
+    if (f.size() < 12 || frameByte(f, 0) != 0x01 || f[1] != '0' || f[3] != '0' || f[7] != '\x02')
         return false;
     const std::optional<int> length = hexField(f.mid(5, 2));
     return length && f.size() == 7 + *length + 2 && f[f.size() - 1] == '\r' &&
@@ -176,12 +173,12 @@ bool isNecFrame(const QByteArray& f) {
 }
 
 std::optional<QByteArray> handleNec(PanelWall& wall, const QByteArray& f, QString* note) {
-    if (check::xor8(f, 1, f.size() - 3) != byteOf(f, f.size() - 2)) {
+    if (check::xor8(f, 1, f.size() - 3) != frameByte(f, f.size() - 2)) {
         if (note)
             *note = QStringLiteral("nec: bad check byte");
         return std::nullopt;
     }
-    const int dest = byteOf(f, 2);
+    const int dest = frameByte(f, 2);
     const bool all = dest == kNecWall;
     const int id = all ? 0 : dest - 0x40;
     const char type = f[4];
@@ -238,12 +235,12 @@ std::optional<QByteArray> handleNec(PanelWall& wall, const QByteArray& f, QStrin
 // --- WP ------------------------------------------------------------------------------------
 
 bool isWpKeyFrame(const QByteArray& f) {
-    return f.size() == 6 && byteOf(f, 0) == 0xD5 && byteOf(f, 1) == 0xEE && byteOf(f, 5) == 0xA8;
+    return f.size() == 6 && frameByte(f, 0) == 0xD5 && frameByte(f, 1) == 0xEE && frameByte(f, 5) == 0xA8;
 }
 
 void handleWpKey(PanelWall& wall, const QByteArray& f, QString* note) {
-    const int id = byteOf(f, 2);
-    const int key = byteOf(f, 3);
+    const int id = frameByte(f, 2);
+    const int key = frameByte(f, 3);
     const bool all = id == 0xFF;
     QString what;
     const int reached = wall.forPanels(id, all, [&](PanelCell& c) {
@@ -268,19 +265,19 @@ void handleWpKey(PanelWall& wall, const QByteArray& f, QString* note) {
 }
 
 bool isWp2Frame(const QByteArray& f) {
-    return f.size() == 8 && byteOf(f, 0) == 0xB2 && byteOf(f, 1) == 0 && byteOf(f, 2) == 0;
+    return f.size() == 8 && frameByte(f, 0) == 0xB2 && frameByte(f, 1) == 0 && frameByte(f, 2) == 0;
 }
 
 void handleWp2(PanelWall& wall, const QByteArray& f, QString* note) {
-    if (check::xor8(f, 1, 6) != byteOf(f, 7)) {
+    if (check::xor8(f, 1, 6) != frameByte(f, 7)) {
         if (note)
             *note = QStringLiteral("wp2: bad check byte");
         return;
     }
-    const int command = byteOf(f, 3);
-    const int first = byteOf(f, 4);
-    const int last = byteOf(f, 5);
-    const int value = byteOf(f, 6);
+    const int command = frameByte(f, 3);
+    const int first = frameByte(f, 4);
+    const int last = frameByte(f, 5);
+    const int value = frameByte(f, 6);
     const bool all = first == 0x01 && last == 0xFF;
     QString what;
     int reached = 0;
@@ -304,14 +301,14 @@ void handleWp2(PanelWall& wall, const QByteArray& f, QString* note) {
 }
 
 bool isChangRuiFrame(const QByteArray& f) {
-    return f.size() == 6 && byteOf(f, 0) == 0xD5 && byteOf(f, 5) == 0xAA;
+    return f.size() == 6 && frameByte(f, 0) == 0xD5 && frameByte(f, 5) == 0xAA;
 }
 
 void handleChangRui(PanelWall& wall, const QByteArray& f, QString* note) {
-    const int a = byteOf(f, 1);
-    const int b = byteOf(f, 2);
-    const int command = byteOf(f, 3);
-    const int value = byteOf(f, 4);
+    const int a = frameByte(f, 1);
+    const int b = frameByte(f, 2);
+    const int command = frameByte(f, 3);
+    const int value = frameByte(f, 4);
     const bool all = a == 0x11 && b == 0xFF;
     const int left = a >> 4, top = a & 0x0F, right = b >> 4, bottom = b & 0x0F;
     QString what;
@@ -413,13 +410,13 @@ void handleLumens(PanelWall& wall, const QByteArray& line, QString* note) {
 int displayFrameLength(const QByteArray& b) {
     if (b.isEmpty())
         return -1;
-    switch (byteOf(b, 0)) {
+    switch (frameByte(b, 0)) {
         case 0xAA:
             if (b.size() < 4)
                 return 0;
-            if (byteOf(b, 1) == 0xBB)
+            if (frameByte(b, 1) == 0xBB)
                 return -1;  // Hisense
-            return b.size() < 5 + byteOf(b, 3) ? 0 : 5 + byteOf(b, 3);
+            return b.size() < 5 + frameByte(b, 3) ? 0 : 5 + frameByte(b, 3);
         case 0x01: {
             if (b.size() < 7)
                 return 0;

@@ -5,27 +5,19 @@
 #include <QRegularExpression>
 
 namespace vx::emu {
-namespace {
-
-quint8 at(const QByteArray& f, int i) {
-    return static_cast<quint8>(f[i]);
-}
-
-}  // namespace
-
 bool isHisenseFrame(const QByteArray& f) {
-    return f.size() == 12 && at(f, 0) == 0xAA && at(f, 1) == 0xBB && at(f, 2) == 0x02;
+    return f.size() == 12 && frameByte(f, 0) == 0xAA && frameByte(f, 1) == 0xBB && frameByte(f, 2) == 0x02;
 }
 
 void handleHisense(PanelWall& wall, const QByteArray& f, QString* note) {
-    if (check::sum8(f, 2, 10) != at(f, 11)) {
+    if (check::sum8(f, 2, 10) != frameByte(f, 11)) {
         if (note)
             *note = QStringLiteral("hisense: bad check byte");
         return;
     }
-    const int id = at(f, 3);
-    const int cmd = at(f, 4);
-    const int value = at(f, 5);
+    const int id = frameByte(f, 3);
+    const int cmd = frameByte(f, 4);
+    const int value = frameByte(f, 5);
     QString what;
     const int reached = wall.forPanels(id, id == 0, [&](PanelCell& c) {
         switch (cmd) {
@@ -43,9 +35,9 @@ void handleHisense(PanelWall& wall, const QByteArray& f, QString* note) {
                 break;
             case 0x0A: {
                 const int w = std::max(1, value);
-                const int n = std::max(1, static_cast<int>(at(f, 7)));
+                const int n = std::max(1, static_cast<int>(frameByte(f, 7)));
                 c.tileW = w;
-                c.tileH = std::max(1, static_cast<int>(at(f, 6)));
+                c.tileH = std::max(1, static_cast<int>(frameByte(f, 6)));
                 c.tileX = (n - 1) % w + 1;
                 c.tileY = (n - 1) / w + 1;
                 what = QStringLiteral("tile %1x%2@%3,%4")

@@ -9,14 +9,6 @@
 #include <algorithm>
 
 namespace vx::emu {
-namespace {
-
-quint8 at(const QByteArray& f, int i) {
-    return static_cast<quint8>(f[i]);
-}
-
-}  // namespace
-
 QString panelNote(int id, bool wholeWall, int reached, const QString& what) {
     if (reached == 0)
         return QStringLiteral("no panel %1").arg(id);
@@ -97,7 +89,7 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
     }
     std::optional<QByteArray> answer;
     qsizetype checkFromEnd = 0;  // where the answer carries its check byte, from its end
-    if (frame.size() == 11 && at(frame, 0) == 0xEC && at(frame, 1) == 0xB1)
+    if (frame.size() == 11 && frameByte(frame, 0) == 0xEC && frameByte(frame, 1) == 0xB1)
         answer = handleMaker(frame, note);
     else if (isHisenseFrame(frame))
         handleHisense(*this, frame, note);
@@ -117,7 +109,7 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
         handleKonze(*this, frame, note);
     else if (isLumensLine(frame))
         handleLumens(*this, frame, note);
-    else if (frame.size() >= 8 && at(frame, 0) == 0x02 && at(frame, frame.size() - 1) == 0x03)
+    else if (frame.size() >= 8 && frameByte(frame, 0) == 0x02 && frameByte(frame, frame.size() - 1) == 0x03)
         answer = handleStatus(frame, note);
     else {
         const QString text = QString::fromLatin1(frame).trimmed().toUpper();
@@ -143,13 +135,13 @@ std::optional<QByteArray> PanelWall::handle(const QByteArray& frame, QString* no
 }
 
 std::optional<QByteArray> PanelWall::handleMaker(const QByteArray& f, QString* note) {
-    if (check::sum8(f, 1, 9) != at(f, 10)) {
+    if (check::sum8(f, 1, 9) != frameByte(f, 10)) {
         if (note)
             *note = QStringLiteral("bad check byte");
         return std::nullopt;
     }
-    const int id = at(f, 2);
-    const int cmd = at(f, 3);
+    const int id = frameByte(f, 2);
+    const int cmd = frameByte(f, 3);
     const auto cells = addressed(id);
     if (cells.empty()) {
         if (note)
@@ -161,25 +153,25 @@ std::optional<QByteArray> PanelWall::handleMaker(const QByteArray& f, QString* n
         ++c->frames;
         switch (cmd) {
             case 0x01:
-                c->power = at(f, 5) == 0x01;
+                c->power = frameByte(f, 5) == 0x01;
                 what = c->power ? QStringLiteral("power on") : QStringLiteral("power off");
                 break;
             case 0x03:
-                c->source = at(f, 5);
+                c->source = frameByte(f, 5);
                 what = QStringLiteral("source %1").arg(c->source, 2, 16, QLatin1Char('0'));
                 break;
             case 0x04:
-                if (at(f, 5) == 0x02) {
-                    c->tileW = at(f, 6);
-                    c->tileH = at(f, 7);
-                    c->tileX = at(f, 8);
-                    c->tileY = at(f, 9);
+                if (frameByte(f, 5) == 0x02) {
+                    c->tileW = frameByte(f, 6);
+                    c->tileH = frameByte(f, 7);
+                    c->tileX = frameByte(f, 8);
+                    c->tileY = frameByte(f, 9);
                     what = QStringLiteral("tile %1x%2@%3,%4")
                                .arg(c->tileW)
                                .arg(c->tileH)
                                .arg(c->tileX)
                                .arg(c->tileY);
-                } else if (at(f, 5) == 0x01 && at(f, 6) == 0x00) {
+                } else if (frameByte(f, 5) == 0x01 && frameByte(f, 6) == 0x00) {
                     c->tileW = c->tileH = c->tileX = c->tileY = 1;
                     what = QStringLiteral("single picture");
                 } else {
@@ -201,8 +193,8 @@ std::optional<QByteArray> PanelWall::handleMaker(const QByteArray& f, QString* n
 }
 
 std::optional<QByteArray> PanelWall::handleStatus(const QByteArray& f, QString* note) {
-    const int id = at(f, 1);
-    const int kind = at(f, 2);
+    const int id = frameByte(f, 1);
+    const int kind = frameByte(f, 2);
     if (id < 1 || id > rows_ * cols_ || (kind != 0x51 && kind != 0x53)) {
         if (note)
             *note = QStringLiteral("status query for no panel");

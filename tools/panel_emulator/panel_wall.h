@@ -39,6 +39,11 @@ struct PanelFaults {
     bool badCheckReplies = false;  // answers that carry a check byte carry a wrong one
 };
 
+// The byte at position i of a frame, as an unsigned number.
+inline quint8 frameByte(const QByteArray& frame, qsizetype i) {
+    return static_cast<quint8>(frame[i]);
+}
+
 // What a frame did, for the log: "panel 3: what", "panel all: what", or "no panel 3" when
 // it reached none.
 QString panelNote(int id, bool wholeWall, int reached, const QString& what);

@@ -6,6 +6,7 @@
 #include "panel_emulator/panel_emulator.h"
 
 #include "panel_fixture.h"
+#include "testsupport/wall_serial_link.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -279,20 +280,8 @@ TEST_F(PanelLinkTest, ASerialWallThroughTheDeviceManagerIsNeverWaitedFor) {
     PanelEmulator::Options o;
     o.pty = true;
     ASSERT_TRUE(startEmulator(o));
-    auto links = std::make_shared<StaticLinkSettings>();
-    links->editionFlags.supportLargeScr = true;
-    WallLinkSettings& wall = links->walls[toIndex(ComType::ctLargeScr)];
-    wall.exists = true;
-    wall.connMode = ConnMode::cmCOM;
-    wall.comPorts = {emulator->ptyPath()};
-    wall.baundRate = 115200;
-    DeviceMagr::Options mo;
-    mo.settings = links;
-    mo.deviceSocketBasePort = 0;
-    DeviceMagr& magr = resetDeviceMagr(std::move(mo));
-    magr.setActive(true);
     QString message;
-    ASSERT_TRUE(magr.openComPorts(&message)) << message.toStdString();
+    ASSERT_TRUE(test::openWallOnSerial(emulator->ptyPath(), &message)) << message.toStdString();
     cfg->connMode = ConnMode::cmCOM;
     auto rt = makeRuntime(2, 2);
 
@@ -311,9 +300,7 @@ TEST_F(PanelLinkTest, ASerialWallThroughTheDeviceManagerIsNeverWaitedFor) {
     EXPECT_EQ(status.readAll(), QByteArray("S[1](1-1): 02 01 51 01 40 00 03\r\n"
                                            "S[2](1-2): 02 02 51 01 40 00 03\r\n"));
     rt.reset();
-    DeviceMagr::Options fresh;
-    fresh.deviceSocketBasePort = 0;
-    resetDeviceMagr(std::move(fresh));
+    test::closeWallOnSerial();
 }
 
 // Other makes on the same emulated wall: Hisense frames over UDP, Konze lines over TCP.

@@ -84,6 +84,8 @@ RibbonBarWidget::RibbonBarWidget(const RibbonBarDef& def, ActionSet& actions, QW
     collapsedButton_->setIconSize(QSize(kLargeIcon, kLargeIcon));
     collapsedButton_->setPopupMode(QToolButton::InstantPopup);
     collapsedButton_->setMenu(new QMenu(collapsedButton_));
+    // The buttons' tool tips (what "锁定" locks ...) show in the menu as well.
+    collapsedButton_->menu()->setToolTipsVisible(true);
     connect(collapsedButton_->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu* menu = collapsedButton_->menu();
         menu->clear();

@@ -196,6 +196,7 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
                 folded = true;
                 EXPECT_EQ(b->collapsedButton()->text(), b->caption());
                 EXPECT_TRUE(b->collapsedButton()->isVisibleTo(b));
+                EXPECT_TRUE(b->collapsedButton()->menu()->toolTipsVisible());
             }
         }
         EXPECT_TRUE(folded) << "the fullest main tab is wider than 1366 pixels";

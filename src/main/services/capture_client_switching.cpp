@@ -38,9 +38,9 @@ bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int chan
     // The input records the client only when the controller took it, so captions and the
     // in-use marks never show a client the input does not show.
     return steps_.sendVNCParams(
-        p, [record = steps_.recordMappedClient, channel, name = c->name](bool accepted) {
+        p, [record = steps_.recordMappedClient, channel, id = c->idStr](bool accepted) {
             if (accepted && record)
-                record(channel, name);
+                record(channel, id);
         });
 }
 

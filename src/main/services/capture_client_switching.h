@@ -21,9 +21,10 @@ public:
         // be queued. Otherwise `accepted` runs once, later, with whether the controller took
         // them.
         std::function<bool(const VncParams&, std::function<void(bool accepted)>)> sendVNCParams;
-        // The inputs of that channel now show the client (name): recorded, saved, and the
-        // captions follow.
-        std::function<void(int channel, const QString& clientName)> recordMappedClient;
+        // The inputs of that channel now show the client (its id, which window captions, the
+        // free-input search and the in-use marks look clients up by): recorded, saved, and
+        // the captions follow.
+        std::function<void(int channel, const QString& clientId)> recordMappedClient;
     };
 
     CaptureClientSwitching(std::unique_ptr<SourceSwitching> inner, const VNCClientMgr& clients,

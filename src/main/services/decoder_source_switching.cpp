@@ -81,7 +81,7 @@ bool DecoderSourceSwitching::doSwitchVNCSource(const QString& clientId, int chan
     for (int i = 0; i < channels_.count(); ++i) {
         ChannelData* d = channels_.at(i);
         if (d && d->listed && d->channel == channel && d->isDecoderOrVNC()) {
-            d->setInMapIDStr(c->name);
+            d->setInMapIDStr(c->idStr);
             if (steps_.recorded)
                 steps_.recorded(*d);
         }

@@ -26,7 +26,7 @@ struct ScreenCaptureClient {
     QString displayName;
     bool online = false;
     QString address;  // dotted IPv4 address
-    QString name;     // as the client announced it; inputs record it
+    QString name;     // as the client announced it
 };
 
 class SourceSwitching {

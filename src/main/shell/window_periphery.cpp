@@ -128,12 +128,12 @@ void WindowPeriphery::wireClients() {
     };
     ChannelList* channels = &context.channels();
     InputSourcePanels* panels = panels_;
-    steps.recordMappedClient = [channels, panels](int channel, const QString& name) {
+    steps.recordMappedClient = [channels, panels](int channel, const QString& id) {
         bool any = false;
         for (int i = 0; i < channels->count(); ++i) {
             ChannelData* e = channels->at(i);
             if (e && e->listed && e->channel == channel && e->isDecoderOrVNC()) {
-                e->setInMapIDStr(name);
+                e->setInMapIDStr(id);
                 any = true;
             }
         }

@@ -64,7 +64,11 @@ TEST_F(CaptureClientSwitchingTest, APlainClientGoesToTheInputWithItsAddressAndPo
     ASSERT_EQ(answers.size(), 1u);
     answers[0](true);
     ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0], (std::pair<int, QString>{5, QStringLiteral("Hall PC")}));
+    // The input records the client's id, which the window caption looks the client up by.
+    EXPECT_EQ(recorded[0], (std::pair<int, QString>{5, QStringLiteral("{VNC}")}));
+    ASSERT_TRUE(switching->findVNCClient(recorded[0].second));
+    EXPECT_EQ(switching->findVNCClient(recorded[0].second)->displayName,
+              switching->vncClientAt(1)->displayName);
 }
 
 TEST_F(CaptureClientSwitchingTest, AClientTheControllerDidNotTakeIsNotRecorded) {

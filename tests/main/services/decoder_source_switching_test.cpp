@@ -213,9 +213,10 @@ TEST_F(CaptureOnDecoderTest, AStreamingClientOpensAsACaptureStreamOfItsAddress) 
     EXPECT_EQ(quint8(host.lastRecord.at(0)), 11);  // a capture stream
     EXPECT_EQ(host.lastRecord.mid(1, 10), QByteArray("10.0.0.50\0", 10));
     EXPECT_EQ(vncWrites, 0);
-    // The input and its panes show the client's announced name.
-    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("control-room"));
-    EXPECT_EQ(pane->getInMapIDStr(), QStringLiteral("control-room"));
+    // The input and its panes record the client's id, which captions look it up by.
+    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("{STREAM}"));
+    EXPECT_EQ(pane->getInMapIDStr(), QStringLiteral("{STREAM}"));
+    ASSERT_TRUE(switching->findVNCClient(main->getInMapIDStr()));
     EXPECT_EQ(recorded, (QList<const ChannelData*>{main, pane}));
 }
 
@@ -233,7 +234,7 @@ TEST_F(CaptureOnDecoderTest, ARefusedOrImpossibleStreamRecordsNothing) {
     EXPECT_TRUE(recorded.isEmpty());
     // By position, once the card takes it.
     EXPECT_TRUE(switching->switchVNCSourceByIndex(2, 5, 0));
-    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("control-room"));
+    EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("{STREAM}"));
 }
 
 TEST_F(CaptureOnDecoderTest, APlainClientStaysWithTheCaptureInput) {

@@ -9,6 +9,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <cmath>
 #include <QEvent>
 #include <QSlider>
 #include <QTabWidget>
@@ -71,7 +72,8 @@ ZoomBar::ZoomBar(MainWindow& window) : QObject(&window), window_(window) {
 
     for (int g = 0; g < MainContext::kGroupCount; ++g) {
         if (WndMgr* c = window.canvas(g)) {
-            connect(c, &WndMgr::dispRateChange, this, [this, c] {
+            connect(c, &WndMgr::dispRateChange, this, [this, c, g] {
+                canvasRateChanged(g);
                 if (c == window_.currentCanvas())
                     dispRateChanged();
             });
@@ -148,8 +150,33 @@ void ZoomBar::restoreZoom(int group) {
     if (!ok || rate <= 0.0)
         return;
     fits_[size_t(group)] = Fit::None;
+    handRates_[size_t(group)] = rate;
     if (WndMgr* c = window_.canvas(group))
         c->setDispRate(rate);
+}
+
+void ZoomBar::canvasRateChanged(int group) {
+    WndMgr* c = window_.canvas(group);
+    const auto g = size_t(group);
+    if (!c)
+        return;
+    if (byHand_[g]) {
+        byHand_[g] = false;
+        handRates_[g] = c->dispRate();
+        return;
+    }
+    if (fits_[g] != Fit::None || !handRates_[g] || std::abs(c->dispRate() - *handRates_[g]) < 1e-6)
+        return;
+    // After the canvas's own step (it may centre its view after the fit).
+    QMetaObject::invokeMethod(
+        this,
+        [this, group] {
+            const auto g = size_t(group);
+            WndMgr* c = window_.canvas(group);
+            if (c && fits_[g] == Fit::None && handRates_[g] && !byHand_[g])
+                c->setDispRate(*handRates_[g]);
+        },
+        Qt::QueuedConnection);
 }
 
 void ZoomBar::storeZoom(int group) {
@@ -200,6 +227,8 @@ void ZoomBar::fitCurrent(Fit fit) {
             break;
     }
     fits_[size_t(currentGroup())] = fit;
+    if (fit != Fit::None)
+        handRates_[size_t(currentGroup())].reset();
     dispRateChanged();
 }
 
@@ -209,16 +238,17 @@ void ZoomBar::zoomedByHand(int group) {
 
 void ZoomBar::setRate(double rate) {
     zoomedByHand(currentGroup());
-    if (WndMgr* c = window_.currentCanvas())
+    if (WndMgr* c = window_.currentCanvas()) {
+        handRates_[size_t(currentGroup())] = rate;
         c->setDispRate(rate);
+        handRates_[size_t(currentGroup())] = c->dispRate();
+    }
     storeZoom(currentGroup());
 }
 
 void ZoomBar::scaleBy(double factor) {
-    zoomedByHand(currentGroup());
     if (WndMgr* c = window_.currentCanvas())
-        c->setDispRate(c->dispRate() * factor);
-    storeZoom(currentGroup());
+        setRate(c->dispRate() * factor);
 }
 
 void ZoomBar::sliderMoved() {
@@ -248,8 +278,10 @@ bool ZoomBar::eventFilter(QObject* watched, QEvent* event) {
     // The wheel and a pinch zoom the canvas by hand.
     if (event->type() == QEvent::Wheel || event->type() == QEvent::TouchBegin) {
         for (int g = 0; g < MainContext::kGroupCount; ++g) {
-            if (watched == window_.canvas(g))
+            if (watched == window_.canvas(g)) {
                 zoomedByHand(g);
+                byHand_[size_t(g)] = true;
+            }
         }
     }
     if (event->type() == QEvent::Resize && watched == window_.currentCanvas() &&

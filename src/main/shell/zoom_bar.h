@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <optional>
 
 class QAction;
 class QSlider;
@@ -59,6 +60,10 @@ private:
     void storeZoom(int group);
     // A zoom of the operator's (buttons, track bar, wheel, pinch) ends the group's fit.
     void zoomedByHand(int group);
+    // A group's canvas changed its zoom: by the operator's wheel or pinch it is the group's
+    // zoom from now on; by the canvas itself (a fit after the walls were read, the first
+    // show) while the group keeps a zoom of the operator's, that zoom is set again.
+    void canvasRateChanged(int group);
 
     MainWindow& window_;
     QSlider* slider_ = nullptr;
@@ -66,6 +71,10 @@ private:
     QAction* caption_ = nullptr;
     // Every group fits its wall until its zoom is set otherwise.
     std::array<Fit, 4> fits_{Fit::All, Fit::All, Fit::All, Fit::All};
+    // The operator's zoom of a group that is not fitted (stored, or set by hand).
+    std::array<std::optional<double>, 4> handRates_{};
+    // The next change of the group's canvas comes from the wheel or a pinch.
+    std::array<bool, 4> byHand_{};
     bool updating_ = false;  // the bar moves the track bar itself
     bool shown_ = false;
 };

@@ -41,6 +41,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace vx {
 namespace {
@@ -330,14 +331,32 @@ TEST_F(WindowFeaturesTest, EachGroupOpensFittedAndKeepsItsZoomForTheNextStart) {
               QStringLiteral("0.5000"));
     EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group1")),
               QStringLiteral("All"));
+    w.action(QStringLiteral("actRate30"))->trigger();  // the second group zoomed by hand
+    EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group1")),
+              QStringLiteral("0.3000"));
 
-    // The next start takes the stored zooms.
+    // The next start takes the stored zooms, also after the canvases fitted themselves to the
+    // walls the controller reported (the second one while it is not shown).
     zoom.reset();
     w.canvas(0)->setDispRate(0.9);
     w.wallTabs()->setCurrentIndex(0);
     ZoomBar again(w);
     EXPECT_DOUBLE_EQ(w.canvas(0)->dispRate(), 0.5);
     EXPECT_EQ(again.fit(), ZoomBar::Fit::None);
+    w.canvas(0)->fitAll();
+    w.canvas(1)->fitAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(0)->dispRate() == 0.5; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(1)->dispRate() == 0.3; }, 2000));
+    // The wheel's zoom is the operator's from then on.
+    QWheelEvent wheel(QPointF(50, 50), w.canvas(0)->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.canvas(0), &wheel);
+    const double wheeled = w.canvas(0)->dispRate();
+    EXPECT_NEAR(wheeled, 0.55, 1e-9);
+    w.canvas(0)->fitAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(0)->dispRate() == wheeled; }, 2000));
+    EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group0")),
+              QStringLiteral("0.5500"));
 }
 
 TEST_F(WindowFeaturesTest, LanguageSwitchReachesActionsTabsAndBack) {

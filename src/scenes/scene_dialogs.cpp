@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "scenes/scene_files.h"
@@ -381,7 +382,7 @@ void SceneMgrForm::deleteSelected() {
     std::vector<int> rows;
     for (QTreeWidgetItem* item : list_->selectedItems())
         rows.push_back(list_->indexOfTopLevelItem(item));
-    if (rows.empty() || !askYesNo(QStringLiteral("确定要删除吗？"), true, this))
+    if (rows.empty() || !askYesNo(resText("SDeleteQuery"), true, this))
         return;
     model_.removeRows(rows);
     showRows();

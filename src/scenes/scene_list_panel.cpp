@@ -2,6 +2,7 @@
 
 #include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "scenes/global_hot_key.h"
@@ -142,7 +143,7 @@ bool SceneListPanel::deleteSelected() {
         showError(rightsErrorText(), this);
         return false;
     }
-    if (!askYesNo(QStringLiteral("确定要删除吗？"), true, this))
+    if (!askYesNo(resText("SDeleteQuery"), true, this))
         return false;
     const int group = ops_.host().currentGroup();
     ops_.deleteSceneData(group, *id);
@@ -160,8 +161,8 @@ bool SceneListPanel::renameSelected() {
     }
     const int group = ops_.host().currentGroup();
     TextPromptRequest request;
-    request.caption = QStringLiteral("重命名");
-    request.label = QStringLiteral("请输入新的名称:");
+    request.caption = resText("SRenameCap");
+    request.label = resText("SRenamePrompt");
     request.text = ops_.sceneName(group, *id);
     request.parent = this;
     const std::optional<QString> typed = askText(request);
@@ -175,7 +176,7 @@ bool SceneListPanel::renameSelected() {
     if (ops_.host().controllerGeneration() == 3 &&
         SceneCommands(ops_.channel()).renameScene(*id, ops_.host().deviceGroupNo(group), name) !=
             0) {
-        showError(QStringLiteral("保存%1失败，请检查通讯设置与连接！").arg(name), this);
+        showError(sceneSaveFailedText(name), this);
         return false;
     }
     scene::setEntry(ops_.names(group), *id, name);

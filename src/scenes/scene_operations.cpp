@@ -23,7 +23,17 @@ namespace {
 
 constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneNotHeld", u"控制器中没有场景 %d，没有调用。"},
+    {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
 };
+
+QString sceneOperationText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kSceneOperationTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
 
 }  // namespace
 
@@ -32,14 +42,12 @@ std::span<const RegisteredText> sceneOperationTexts() {
 }
 
 QString sceneNotHeldText(int id) {
-    static const bool registered = [] {
-        registerLanguageTexts(kSceneOperationTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText("SSceneNotHeld"), {id});
+    return delphiFormat(sceneOperationText("SSceneNotHeld"), {id});
 }
 
+QString sceneSaveFailedText(const QString& name) {
+    return delphiFormat(sceneOperationText("SSceneSaveFailed"), {name});
+}
 
 namespace {
 
@@ -188,10 +196,9 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
         // A refused or unanswered store leaves the names as they were: the controller may
         // still hold the scene under its old name.
         const SceneEntry* old = scene::findEntry(names(group), id);
-        const QString failed =
-            QStringLiteral("保存%1失败，请检查通讯设置与连接！").arg(old ? old->name : QString());
+        const QString failed = sceneSaveFailedText(old ? old->name : QString());
         if (stored == -2) {
-            showError(QStringLiteral("编号为%1的场景溢出，保存失败！").arg(id));
+            showError(resText("SOverFlowScene").arg(id));
             return false;
         }
         if (stored < 0) {
@@ -361,7 +368,7 @@ bool SceneOperations::saveSceneFile(int id, const QString& name, int group) {
     for (const QString& existing : local_.files(group)) {
         if (LocalSceneFiles::idOf(existing) != QString::number(id))
             continue;
-        if (!askYesNo(QStringLiteral("场景 %1 已存在，是否覆盖？").arg(id)))
+        if (!askYesNo(resText("SOverwriteScene").arg(id)))
             return false;
         replaced << existing;
     }
@@ -399,7 +406,7 @@ bool SceneOperations::loadSceneFile(const QString& fileName, int group) {
     const QString idText = LocalSceneFiles::idOf(fileName);
     const std::optional<int> id = scene::parseSceneId(idText);
     if (!id) {
-        showError(idText + QStringLiteral("不是一个场景号！"));
+        showError(resText("SInvalidIDStr").arg(idText));
         return false;
     }
     const int deviceGroup = host_.deviceGroupNo(group);

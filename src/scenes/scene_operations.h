@@ -85,6 +85,8 @@ enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld };
 std::span<const RegisteredText> sceneOperationTexts();
 // "The controller does not hold scene %d" in the current language.
 QString sceneNotHeldText(int id);
+// "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
+QString sceneSaveFailedText(const QString& name);
 
 class SceneOperations {
 public:

@@ -30,7 +30,7 @@ QString ownText(const char* name) {
 }  // namespace
 
 QString invalidIP() {
-    return resText("SInvalidIP", QStringLiteral("IP 地址格式不正确！"));
+    return resText("SInvalidIP");
 }
 
 QString invalidMac() {
@@ -38,7 +38,7 @@ QString invalidMac() {
 }
 
 QString comNameEmpty() {
-    return resText("SComNameIsEmpty", QStringLiteral("控制器使用的 COM 口为空，请重新设置！"));
+    return resText("SComNameIsEmpty");
 }
 
 QString setNetworkDone() {
@@ -58,7 +58,7 @@ QString resetQuery() {
 }
 
 QString notSupported() {
-    return resText("SDevNotSupport", QStringLiteral("该设备不支持此功能！"));
+    return resText("SDevNotSupport");
 }
 
 QString readFailed() {
@@ -74,7 +74,7 @@ QString actionDone() {
 }
 
 QString actionFailed() {
-    return resText("SActFail", QStringLiteral("操作失败！"));
+    return resText("SActFail");
 }
 
 QString needAdmin() {

@@ -5,6 +5,7 @@
 #include "wall/wall_colors.h"
 #include "wall/wall_geometry.h"
 #include "wall/wall_owner.h"
+#include "wall/wall_texts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -921,17 +922,15 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
         if (m_.options.showWndInfo) {
             const Rect info{r.left + 2, cap.bottom + 4, r.right - 2, r.bottom - 2};
             if (!info.isEmpty()) {
-                const Rect& w = wnd.wndRect;
-                const QString text = QString::asprintf(
-                    "窗口标识: %d\r\n叠放序号: %d\r\n窗口位置: (%d, %d)\r\n窗口大小: (%d x %d)",
-                    wnd.wndId, m_.indexOf(&wnd) + 1, w.left, w.top, w.width(), w.height());
+                const QStringList lines =
+                    windowInfoLines(wnd.wndId, m_.indexOf(&wnd) + 1, wnd.wndRect);
                 p.save();
                 p.setClipRect(info.toQRect(), Qt::IntersectClip);
                 p.setPen(Qt::black);
                 // Line by line from the top left; lines below the area are not drawn.
                 const int step = QFontMetrics(font_).lineSpacing();
                 int y = info.top;
-                for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+                for (const QString& line : lines) {
                     if (y >= info.bottom)
                         break;
                     drawLine(p, info.left, y, line, font_);

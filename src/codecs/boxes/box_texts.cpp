@@ -246,6 +246,27 @@ constexpr BoxText kBoxTexts[] = {
     {"SCodecDevType1200", u"拼控2代编码卡", "Second-generation encoder card"},
     {"SCodecDevType1300", u"拼控2代预监卡", "Second-generation preview card"},
     {"SCodecDevType1400", u"拼控2代CVBS编码卡", "Second-generation CVBS encoder card"},
+    // Network servers, decoder cards and stream server channels.
+    {"SCodecUnknownError", u"未知错误码:%d", "Unknown error code: %d"},
+    {"SMediaSrvNotConfirmed", u"服务器未确认新的网络参数",
+     "The server did not confirm the new network settings"},
+    {"SMediaSrvChangeQuery", u"确定要修改服务器 %s 的网络参数吗？", "Change the network settings of server %s?"},
+    {"SCardNoAddress", u"获取IP失败!", "The card's IP address could not be read!"},
+    {"SCardClearFailed", u"清除视频源失败!", "The video sources could not be cleared!"},
+    {"SCardClearPreFailed", u"清除预连接视频失败!", "The pre-connected video could not be cleared!"},
+    {"SCardChlDisconnected", u"%s: 已断开.", "%s: disconnected."},
+    {"SCardChlConnected", u"%s: 已连接.", "%s: connected."},
+    {"SCardNoFactory", u"未设置厂家信息或选择厂家不支持！",
+     "No maker is set for the source, or its maker is not supported!"},
+    {"SStrmChannelServer", u"流媒体服务器IP: %s:%d 输出端口: %d", "Stream server: %s:%d, output port: %d"},
+    {"SStrmChannelWindow", u"%d. 窗口索引：%d", "%d. Window %d"},
+    {"SStrmChannelSource", u"  IP：%s:%d通道: %d 子通道：%d", "  IP: %s:%d, channel: %d, sub-channel: %d"},
+    {"SStrmMode1", u"窗口模式：单路输入（高清） ", "Window mode: one input (HD) "},
+    {"SStrmMode2", u"窗口模式：四路输入（D1） ", "Window mode: four inputs (D1) "},
+    {"SStrmMode3", u"窗口模式：九路输入（CIF） ", "Window mode: nine inputs (CIF) "},
+    {"SStrmMode4", u"窗口模式：水平2分割", "Window mode: split in 2 across"},
+    {"SStrmMode5", u"窗口模式：垂直2分割", "Window mode: split in 2 down"},
+    {"SStrmModeUnknown", u"未知模式 ", "Unknown mode "},
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "codecs/cards/decoder_card_actions.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/media/strm_media_server.h"
-#include "codecs/switching/decoder_records.h"
 #include "codecs/switching/card_worker.h"
+#include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,11 +21,11 @@ constexpr int kCaptureAddressBytes = 13;
 constexpr int kCardRecordBytes = 20;
 
 QString ipFailed() {
-    return QStringLiteral("获取IP失败!");
+    return boxText("SCardNoAddress");
 }
 
 QString commandFailed() {
-    return QStringLiteral("指令发送失败.");
+    return resText("sCmdSendErr");
 }
 
 // The channel preferences a card reported.
@@ -49,20 +51,26 @@ struct CardAddress {
     QString ip;
 };
 
+// "流媒体服务器IP: <ip>:<port> 输出端口: <input>" and a line break.
+QString strmServerLine(const QString& serverIp, int serverPort, int serverInput) {
+    return boxText("SStrmChannelServer", {serverIp, serverPort, serverInput}) +
+           QStringLiteral("\r\n");
+}
+
 QString strmModeText(int mode) {
     switch (mode) {
         case 1:
-            return QStringLiteral("窗口模式：单路输入（高清） ");
+            return boxText("SStrmMode1");
         case 2:
-            return QStringLiteral("窗口模式：四路输入（D1） ");
+            return boxText("SStrmMode2");
         case 3:
-            return QStringLiteral("窗口模式：九路输入（CIF） ");
+            return boxText("SStrmMode3");
         case 4:
-            return QStringLiteral("窗口模式：水平2分割");
+            return boxText("SStrmMode4");
         case 5:
-            return QStringLiteral("窗口模式：垂直2分割");
+            return boxText("SStrmMode5");
         default:
-            return QStringLiteral("未知模式 ");
+            return boxText("SStrmModeUnknown");
     }
 }
 
@@ -70,10 +78,7 @@ QString strmModeText(int mode) {
 
 QString strmChannelInfoText(const QString& serverIp, int serverPort, int serverInput,
                             const StrmChannelInfo& info) {
-    QString text = QStringLiteral("流媒体服务器IP: %1:%2 输出端口: %3\r\n")
-                       .arg(serverIp)
-                       .arg(serverPort)
-                       .arg(serverInput);
+    QString text = strmServerLine(serverIp, serverPort, serverInput);
     text += strmModeText(info.mode) + QStringLiteral("%1x%2\r\n").arg(info.width).arg(info.height);
     int listed = 0;
     for (int i = 0; i < int(info.windows.size()); ++i) {
@@ -81,12 +86,9 @@ QString strmChannelInfoText(const QString& serverIp, int serverPort, int serverI
         if (!w.inUse)
             continue;
         ++listed;
-        text += QStringLiteral("%1. 窗口索引：%2\r\n").arg(listed).arg(i + 1);
-        text += QStringLiteral("  IP：%1:%2通道: %3 子通道：%4\r\n")
-                    .arg(w.sourceIp)
-                    .arg(w.port)
-                    .arg(w.channel)
-                    .arg(w.subChannel);
+        text += boxText("SStrmChannelWindow", {listed, i + 1}) + QStringLiteral("\r\n");
+        text += boxText("SStrmChannelSource", {w.sourceIp, w.port, w.channel, w.subChannel}) +
+                QStringLiteral("\r\n");
     }
     return text;
 }
@@ -323,11 +325,7 @@ void DecoderCardActions::showStreamServerInfo(const QString& serverIp, int serve
             if (!a.ok) {
                 // The server line and why nothing more is known.
                 cards.commLog(QStringLiteral("<-Net"), QStringLiteral("QueryChannelInfo"), a.error);
-                cards.showError(QStringLiteral("流媒体服务器IP: %1:%2 输出端口: %3\r\n")
-                                    .arg(serverIp)
-                                    .arg(serverPort)
-                                    .arg(serverInput) +
-                                a.error);
+                cards.showError(strmServerLine(serverIp, serverPort, serverInput) + a.error);
                 return;
             }
             cards.showInformation(strmChannelInfoText(serverIp, serverPort, serverInput,

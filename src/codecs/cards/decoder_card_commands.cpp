@@ -1,16 +1,18 @@
 #include "codecs/cards/decoder_card_commands.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
+#include "foundation/lang/resource_texts.h"
 
 namespace vx::codecs {
 
 namespace {
 
 QString noAddressText() {
-    return QStringLiteral("获取IP失败!");
+    return boxText("SCardNoAddress");
 }
 
 // What the card answered to a connection state question.
@@ -68,11 +70,11 @@ void DecoderCardCommands::clearVideoSource(const DecoderInput& in) {
                 case ClearOutcome::CurrentFailed:
                     // Only the channel list says so; the clear message's failure is silent.
                     if (!plan.useClearMessage() && w.showInformation)
-                        w.showInformation(QStringLiteral("清除视频源失败!"));
+                        w.showInformation(boxText("SCardClearFailed"));
                     return;
                 case ClearOutcome::PreConnectFailed:
                     if (w.showInformation)
-                        w.showInformation(QStringLiteral("清除预连接视频失败!"));
+                        w.showInformation(boxText("SCardClearPreFailed"));
                     return;
             }
         });
@@ -107,9 +109,9 @@ void DecoderCardCommands::showConnectionState(const DecoderInput& in) {
             }
             const QString name = QStringLiteral("Channel%1").arg(in.subChannel);
             if (a.state == 0)
-                w.showInformation(QStringLiteral("%1: 已断开.").arg(name));
+                w.showInformation(boxText("SCardChlDisconnected", {name}));
             else if (a.state == 1)
-                w.showInformation(QStringLiteral("%1: 已连接.").arg(name));
+                w.showInformation(boxText("SCardChlConnected", {name}));
             else
                 w.showError(decoderErrorText(a.state));
         });
@@ -172,7 +174,7 @@ void DecoderCardCommands::showDecodingCapability(const DecoderInput& in,
             if (!a.asked)
                 return;
             if (!a.report) {
-                w.showError(QStringLiteral("指令发送失败."));
+                w.showError(resText("sCmdSendErr"));
                 return;
             }
             w.showCapability(*a.report);

@@ -1,6 +1,7 @@
 #include "codecs/cards/decoder_cfg_form.h"
 
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
@@ -144,7 +145,7 @@ CardNetworkTexts DecoderCfgForm::texts() const {
 void DecoderCfgForm::onOk() {
     const CardNetworkTexts t = texts();
     if (const std::optional<int> bad = firstInvalidField(t, withServer_)) {
-        showError(QStringLiteral("IP 地址格式不正确！"), this);
+        showError(resText("SInvalidIP"), this);
         QLineEdit* edits[] = {edtIP, edtMask, edtGate, edtConvServer};
         edits[*bad]->setFocus();
         return;

@@ -1,9 +1,11 @@
 #include "codecs/media/media_server_dlg.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/job_thread.h"
 #include "codecs/media/network_server.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
@@ -34,7 +36,6 @@ QTreeWidget* grid(QWidget* parent, const char* name, const QStringList& headers)
 void info(const QString& text, QWidget* parent) {
     PromptRequest r;
     r.kind = PromptKind::Information;
-    r.caption = QStringLiteral("提示");
     r.text = text;
     r.parent = parent;
     prompts().ask(r);
@@ -139,7 +140,7 @@ MediaServerDlg::MediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper,
         cxcbbAdapterList->setEnabled(true);
     } else {
         const QString why = helper_.lastError();
-        info(why.isEmpty() ? QStringLiteral("获取网络适配器失败！") : why, this);
+        info(why.isEmpty() ? resText("sGetAdapterFail") : why, this);
     }
     if (ini_) {
         const QString name = ini_->readString(kSection, QStringLiteral("AdapterName"));
@@ -206,15 +207,15 @@ void MediaServerDlg::search() {
         i >= 0 && i < helper_.adapterNames.size() ? helper_.adapterNames[i] : QString();
     discover(name, [this](int found) {
         if (found == 0) {
-            info(QStringLiteral("未查找到内容!"), this);
+            info(resText("sSrvIPNotFound"), this);
         } else {
             filling_ = true;
             cxTreeListIP->clear();
             cxTreeListTerm->clear();
             for (int k = 0; k < int(helper_.servers().size()); ++k) {
                 const NetworkServer& s = helper_.servers()[size_t(k)];
-                auto* row = new QTreeWidgetItem(
-                    cxTreeListIP, {s.ip, s.subMask, s.gateway, QStringLiteral("修改")});
+                auto* row = new QTreeWidgetItem(cxTreeListIP,
+                                                {s.ip, s.subMask, s.gateway, resText("sModify")});
                 row->setData(0, kServerRole, k);
                 row->setFlags(row->flags() | Qt::ItemIsEditable);
             }
@@ -289,9 +290,8 @@ void MediaServerDlg::checkEditedCell(QTreeWidgetItem* row, int column) {
     if (isValidIP(row->text(column)))
         return;
     const NetworkServer& s = helper_.servers()[size_t(k)];
-    static const char16_t* const texts[] = {u"IP设置不合法", u"子网掩码设置不合法",
-                                            u"网关设置不合法"};
-    info(QString::fromUtf16(texts[column]), this);
+    static const char* const texts[] = {"sIPInvalid", "sSubMaskInvalid", "sGatwayInvalid"};
+    info(resText(texts[column]), this);
     filling_ = true;
     row->setText(column, column == 0 ? s.ip : column == 1 ? s.subMask : s.gateway);
     filling_ = false;
@@ -304,12 +304,12 @@ void MediaServerDlg::applyServerRow(QTreeWidgetItem* row) {
     NetworkServer& s = helper_.servers()[size_t(k)];
     const QString ip = row->text(0), mask = row->text(1), gateway = row->text(2);
     if (ip == s.ip && mask == s.subMask && gateway == s.gateway) {
-        info(QStringLiteral("没有修改项！"), this);
+        info(resText("sNoModifyItem"), this);
         return;
     }
     // The server takes new address settings without answering; ask first, and keep the new
     // values only once the server reports them.
-    if (!askYesNo(QStringLiteral("确定要修改服务器 %1 的网络参数吗？").arg(s.ip), false, this))
+    if (!askYesNo(boxText("SMediaSrvChangeQuery", {s.ip}), false, this))
         return;
     const int i = cxcbbAdapterList->currentIndex();
     const QString adapter =
@@ -320,7 +320,7 @@ void MediaServerDlg::applyServerRow(QTreeWidgetItem* row) {
         info(helper_.lastError(), this);
         return;
     }
-    info(QStringLiteral("参数发送成功！"), this);
+    info(resText("sPacketSendOk"), this);
     // Search again: the server's own reply confirms what it now uses.
     std::vector<NetworkServer> before = helper_.servers();
     helper_.servers().clear();
@@ -343,7 +343,7 @@ void MediaServerDlg::applyServerRow(QTreeWidgetItem* row) {
             shown->setText(1, before[size_t(k)].subMask);
             shown->setText(2, before[size_t(k)].gateway);
             filling_ = false;
-            info(QStringLiteral("服务器未确认新的网络参数"), this);
+            info(boxText("SMediaSrvNotConfirmed"), this);
         }
         helper_.servers() = std::move(before);
     });
@@ -351,12 +351,12 @@ void MediaServerDlg::applyServerRow(QTreeWidgetItem* row) {
 
 void MediaServerDlg::refreshMcuList() {
     if (cxTreeListIP->topLevelItemCount() == 0) {
-        info(QStringLiteral("无可连接服务器！"), this);
+        info(resText("sNoConnectServer"), this);
         return;
     }
     const int k = serverIndexOf(cxTreeListIP->currentItem());
     if (k < 0) {
-        info(QStringLiteral("请先选择连接服务器！"), this);
+        info(resText("sConnectServerNull"), this);
         return;
     }
     cxTreeListMCU->clear();
@@ -366,21 +366,21 @@ void MediaServerDlg::refreshMcuList() {
         auto* row = new QTreeWidgetItem(
             cxTreeListMCU, {QString::fromLatin1(entry.left(
                                 entry.indexOf('\0') < 0 ? entry.size() : entry.indexOf('\0'))),
-                            QStringLiteral("删除")});
+                            resText("sDelete")});
         row->setData(0, kServerRole, entry);
     }
 }
 
 void MediaServerDlg::addMcu() {
     TextPromptRequest r;
-    r.caption = QStringLiteral("增加MCU");
-    r.label = QStringLiteral("请输入MCU IP：");
+    r.caption = resText("sAddMCU");
+    r.label = resText("sInputMCUIP");
     r.parent = this;
     const std::optional<QString> text = askText(r);
     if (!text || text->isEmpty())
         return;
     if (!isValidIP(*text)) {
-        info(QStringLiteral("输入MCU地址不合法!"), this);
+        info(resText("sMCUIPInvalid"), this);
         return;
     }
     const int k = serverIndexOf(cxTreeListIP->currentItem());
@@ -394,7 +394,7 @@ void MediaServerDlg::deleteMcu(QTreeWidgetItem* mcuRow) {
     const int k = serverIndexOf(cxTreeListIP->currentItem());
     if (!mcuRow || k < 0)
         return;
-    if (!askYesNo(QStringLiteral("确定要删除吗？"), true, this))
+    if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
     if (helper_.deleteMCU(helper_.servers()[size_t(k)].ip,
                           mcuRow->data(0, kServerRole).toByteArray()))

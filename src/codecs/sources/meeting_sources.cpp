@@ -1,5 +1,6 @@
 #include "codecs/sources/meeting_sources.h"
 
+#include "codecs/sources/source_texts.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 
@@ -102,8 +103,7 @@ MeetingSwitchCheck checkMeetingSwitch(int subChannel, bool inputIsDecoderII,
 }
 
 QString meetingSubInputError() {
-    return resText("SRDVSubInputUnsupported",
-                   QStringLiteral("该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。"));
+    return srcText("SRDVSubInputUnsupported");
 }
 
 }  // namespace vx::codecs

@@ -111,6 +111,10 @@ constexpr SourceText kSourceTexts[] = {
     {"SDecSrcMapAutoChannel", u"自动生成通道号", "Number channels per address"},
     {"SDecSrcMapColumn", u"对应列", "Column"},
     {"SDecSrcMapValue", u"固定值", "Fixed value"},
+    {"SRDVSubInputUnsupported",
+     u"该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。",
+     "This input does not take video of that resolution. To show HD video, switch to single "
+     "mode and try again."},
 };
 
 }  // namespace

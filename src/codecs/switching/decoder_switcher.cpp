@@ -1,9 +1,11 @@
 #include "codecs/switching/decoder_switcher.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_records.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +17,7 @@ namespace {
 const QString kToNet = QStringLiteral("->Net");
 const QString kFromNet = QStringLiteral("<-Net");
 const QString kFromCom = QStringLiteral("<-Com");
-const QString kSendFailed = QStringLiteral("指令发送失败.");
+
 // The card port the pass-through names for a decoder card.
 constexpr int kCardPort = 1;
 
@@ -24,7 +26,11 @@ QString channelText(int channel, int subChannel) {
 }
 
 QString ipFailedText() {
-    return QStringLiteral("获取IP失败!");
+    return boxText("SCardNoAddress");
+}
+
+QString sendFailedText() {
+    return resText("sCmdSendErr");
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ bool DecoderSwitcher::prepare(const DecoderInput& input, bool http, bool noCache
 std::optional<QString> DecoderSwitcher::channelInfoText(const DecoderInput& in) {
     const bool http = httpMode();
     if (!prepare(in, http)) {
-        host_.showInformation(QStringLiteral("获取IP失败!"));
+        host_.showInformation(ipFailedText());
         return std::nullopt;
     }
     const QStringList queries =
@@ -122,7 +128,7 @@ bool DecoderSwitcher::sendChannelConfig(const DecoderInput& in, const QString& j
     if (r == 0)
         return true;
     host_.commLog(kFromNet, QStringLiteral("SetCurrChnSrc"),
-                  r == -1 ? kSendFailed : decoderErrorText(r));
+                  r == -1 ? sendFailedText() : decoderErrorText(r));
     return false;
 }
 
@@ -139,7 +145,7 @@ bool DecoderSwitcher::setChannelVideoSrc(const DecoderInput& in, int hdmiId, con
     host_.commLog(
         kFromNet,
         preConnect ? QStringLiteral("SetPrvChnVideoSrc") : QStringLiteral("SetCurrChnVideoSrc"),
-        r == -1 ? kSendFailed : decoderErrorText(r));
+        r == -1 ? sendFailedText() : decoderErrorText(r));
     return false;
 }
 
@@ -218,7 +224,7 @@ void DecoderSwitcher::sendPreviewMode(const DecoderInput& in, bool useHttp) {
     const int r = helper_.setPreviewMode({{previewHdmiIdOf(in), previewModeOf(in.mode)}});
     if (r != 0)
         host_.commLog(useHttp ? kFromNet : kFromCom, op,
-                      r == -1 ? kSendFailed : decoderErrorText(r));
+                      r == -1 ? sendFailedText() : decoderErrorText(r));
 }
 
 std::optional<DecMode> DecoderSwitcher::readWorkMode(const DecoderInput& in, bool useHttp) {

@@ -1,5 +1,6 @@
 #include "codecs/switching/strm_server_switching.h"
 
+#include "codecs/boxes/box_texts.h"
 #include "codecs/job_thread.h"
 #include "codecs/media/strm_media_server.h"
 #include "codecs/sources/dec_source.h"
@@ -56,7 +57,7 @@ std::optional<StrmServerSwitcher::Open> StrmServerSwitcher::openOf(const DecSour
                                                                    int window, bool showErrors) {
     if (!source.factory || source.factory->factoryId < 0) {
         if (showErrors && show_)
-            show_(QStringLiteral("未设置厂家信息或选择厂家不支持！"));
+            show_(boxText("SCardNoFactory"));
         return std::nullopt;
     }
     const StrmMediaSrvItem* server = serverOf(in);

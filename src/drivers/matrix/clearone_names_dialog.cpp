@@ -1,7 +1,9 @@
 #include "drivers/matrix/clearone_names_dialog.h"
 
 #include "drivers/matrix/clearone_matrix.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QAction>
@@ -162,7 +164,7 @@ void ClearOneNamesDialog::deleteOutput() {
     QTreeWidgetItem* focused = lstListOut_->currentItem();
     if (!focused)
         return;
-    if (!askYesNo(QStringLiteral("确定要删除吗？"), true, this))
+    if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
     const int row = lstListOut_->indexOfTopLevelItem(focused);
     takeEdits();
@@ -177,7 +179,7 @@ bool ClearOneNamesDialog::applyOk() {
     ini.load(path);  // other keys of the file stay
     model_.save(ini);
     if (!ini.save(path)) {
-        showError(QStringLiteral("无法写入文件 %1").arg(path), this);
+        showError(fileNotWrittenText(path), this);
         return false;
     }
     accept();

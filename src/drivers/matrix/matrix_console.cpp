@@ -4,6 +4,7 @@
 #include "foundation/commands/cmd_list.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QScopeGuard>
 
@@ -63,7 +64,7 @@ void MatrixConsole::reload() {
 bool MatrixConsole::reloadDrivers() {
     const bool all = loadMatrixDrivers(env_.settings);
     if (!all && env_.showError)
-        env_.showError(QStringLiteral("矩阵信息配置错误，请与技术支持联系！"));
+        env_.showError(resText("SMatrixCfgWrong"));
     Q_EMIT changed();
     return all;
 }

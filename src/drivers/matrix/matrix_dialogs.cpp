@@ -2,9 +2,11 @@
 
 #include "drivers/matrix/matrix_protocols.h"
 #include "drivers/matrix/matrix_registry.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/lang/edition_texts.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
@@ -155,17 +157,17 @@ void runLookup(QWidget* parent, bool refuseBlank) {
     if (factoryListDisabled())
         return;
     TextPromptRequest r;
-    r.caption = QStringLiteral("矩阵厂家查找");
-    r.label = QStringLiteral("输入地址为1的矩阵将输入1切到输出2的命令:");
+    r.caption = resText("SFindMatrixCap");
+    r.label = resText("SFindMatrixPrompt");
     r.parent = parent;
     const std::optional<QString> typed = askText(r);
     if (!typed)
         return;
     const QString names = lookupNames(*typed, refuseBlank);
     if (names.isEmpty())
-        showInformation(QStringLiteral("没有找到匹配的矩阵厂家！"), parent);
+        showInformation(resText("SFindMatrixFail"), parent);
     else
-        showInformation(QStringLiteral("匹配的矩阵厂家为:\n") + names, parent);
+        showInformation(resText("SFindMatrixSucc") + u'\n' + names, parent);
 }
 
 void addShortcuts(QWidget* w, std::initializer_list<QKeySequence> keys,
@@ -321,13 +323,11 @@ bool MatrixComCfgDialog::applyOk() {
     const int k = selectedLinkKind();
     switch (checkComSet(k, cbbCom_->currentText(), edtIP_->text())) {
         case ComSetProblem::EmptyComName:
-            showError(
-                QStringLiteral("%1 矩阵使用的 COM 口为空，请重新设置！").arg(comTypeToStr(kind_)),
-                this);
+            showError(resText("SMatrixComIsEmpty").arg(comTypeToStr(kind_)), this);
             cbbCom_->setFocus();
             return false;
         case ComSetProblem::BadIp:
-            showError(QStringLiteral("IP 地址格式不正确！"), this);
+            showError(resText("SInvalidIP"), this);
             edtIP_->setFocus();
             return false;
         case ComSetProblem::None:
@@ -502,7 +502,7 @@ void MatrixCfgDialog::exportProtocols() {
                              ? file
                              : file + QStringLiteral(".csv");
     if (!matrixRegistry().exportToFile(path))
-        showError(QStringLiteral("无法写入文件 %1").arg(path), this);
+        showError(fileNotWrittenText(path), this);
 }
 
 void MatrixCfgDialog::editLink(ComType kind) {

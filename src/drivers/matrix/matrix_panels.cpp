@@ -1,6 +1,7 @@
 #include "drivers/matrix/matrix_panels.h"
 
 #include "foundation/delphi/rounding.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QCheckBox>
@@ -43,8 +44,8 @@ void fillKeepingIndex(QComboBox* box, const QStringList& items) {
 
 std::optional<QString> askName(const QString& current, QWidget* parent) {
     TextPromptRequest r;
-    r.caption = QStringLiteral("重命名");
-    r.label = QStringLiteral("请输入新的名称:");
+    r.caption = resText("SRenameCap");
+    r.label = resText("SRenamePrompt");
     r.text = current;
     r.parent = parent;
     return askText(r);

@@ -39,6 +39,9 @@ constexpr RegisteredText kWallPanelTexts[] = {
     {"SWallPanelLamp3", u"B灯"},
     {"SWallPanelTitleFmt", u"大屏幕 %d — %s"},
     {"SWallPanelNoProtocolFmt", u"大屏幕 %d — 未配置"},
+    // The custom panel numbering of the display-wall settings.
+    {"SWallIdCustomCaption", u"屏幕 ID 定制"},
+    {"SWallIdCustomInvalid", u"屏幕 ID 必须为整数且不能重复！"},
 };
 
 QString wallPanelText(const QString& name) {

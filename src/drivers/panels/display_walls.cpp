@@ -196,7 +196,7 @@ bool DisplayWalls::switchLamps(LargeControl& c, const Rect& cells, int lamp,
                                bool wholeWallAllowed) {
     if (c.isBusy() || !c.canChangeLamp())
         return false;
-    if (!ask(QStringLiteral("频繁开关灯泡影响灯泡寿命，请不要频繁切换灯泡，是否切换？"), false))
+    if (!ask(resText("SChangeLamp"), false))
         return false;
     return c.switchLamp(cells, lamp, wholeWallAllowed, reportEnd(c.group(), true, true));
 }

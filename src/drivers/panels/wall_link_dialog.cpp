@@ -4,9 +4,11 @@
 #include "drivers/panels/wall_panel_settings_dialog.h"
 #include "drivers/panels/wall_settings_rules.h"
 #include "drivers/panels/wall_value_list_dialog.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QCheckBox>
@@ -159,7 +161,7 @@ WallLinkDialog::WallLinkDialog(LargeConfig& config, int rows, int cols, QWidget*
             if (!file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
                 file += QStringLiteral(".csv");
             if (!exportLargeScrProtocols(file, brief))
-                showError(QStringLiteral("无法写入文件 %1").arg(file), this);
+                showError(fileNotWrittenText(file), this);
         });
     }
     buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
@@ -237,8 +239,8 @@ void WallLinkDialog::openAdvanced(bool ctrlHeld) {
     bool allowed = true;
     if (!password.isEmpty()) {
         TextPromptRequest request;
-        request.caption = QStringLiteral("提示");
-        request.label = QStringLiteral("请输入工程密码:");
+        request.caption = promptCaption(PromptKind::Information);
+        request.label = resText("SLargePassword");
         request.masked = true;
         request.parent = this;
         const std::optional<QString> typed = askText(request);
@@ -251,9 +253,7 @@ void WallLinkDialog::openAdvanced(bool ctrlHeld) {
 
 bool WallLinkDialog::store() {
     if (rbCom->isChecked() && cbbCom[0]->currentText().trimmed().isEmpty()) {
-        showError(
-            QStringLiteral("%1 使用的 COM 口为空，请重新设置！").arg(QStringLiteral("大屏幕")),
-            this);
+        showError(resText("SMyComIsEmpty"), this);
         cbbCom[0]->setFocus();
         return false;
     }

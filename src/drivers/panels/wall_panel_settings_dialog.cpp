@@ -1,10 +1,12 @@
 #include "drivers/panels/wall_panel_settings_dialog.h"
 
+#include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/large_scr_registry.h"
 #include "drivers/panels/wall_settings_rules.h"
 #include "drivers/panels/wall_value_list_dialog.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 
 #include <QButtonGroup>
@@ -39,7 +41,7 @@ QTableWidgetItem* checkItem(bool checked) {
 // The panel-number grid of the custom numbering ("屏幕 ID 定制").
 bool editIdCustom(QWidget* parent, QStringList& idCustom, int rows, int cols) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("屏幕 ID 定制"));
+    dialog.setWindowTitle(displayWallPanelText("SWallIdCustomCaption"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* grid = new QTableWidget(rows, cols, &dialog);
     grid->setObjectName(QStringLiteral("grdID"));
@@ -58,7 +60,7 @@ bool editIdCustom(QWidget* parent, QStringList& idCustom, int rows, int cols) {
                 typed[static_cast<size_t>(r)].push_back(grid->item(r, c)->text());
         result = wallcfg::idCustomLines(typed);
         if (!result) {
-            showError(QStringLiteral("屏幕 ID 必须为整数且不能重复！"), &dialog);
+            showError(displayWallPanelText("SWallIdCustomInvalid"), &dialog);
             return;
         }
         dialog.accept();
@@ -387,7 +389,7 @@ bool WallPanelSettingsDialog::store() {
     for (int row = 0; row < lstInput->rowCount(); ++row)
         if (isChecked(lstInput, row, ColMatrix) &&
             lstInput->item(row, ColPorts)->text().trimmed().isEmpty()) {
-            showError(QStringLiteral("连接矩阵的通道必须配置矩阵端口连接！"), this);
+            showError(resText("SChannelMustLink"), this);
             return false;
         }
     config_.useCmdDelay = chkUseCmdDelay->isChecked();

@@ -14,11 +14,12 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 2> kRefusedFileTexts{{
+constexpr std::array<RegisteredText, 3> kRefusedFileTexts{{
     {"SSettingsFileRefused",
      u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取。原文件已另存为“%s”。"},
     {"SSettingsFileRefusedInPlace",
      u"文件“%s”不是有效的设置文件（已损坏或超过 %d MB），没有读取，也不会被改写。"},
+    {"SFileNotWritten", u"无法写入文件 %s"},
 }};
 
 QString refusedText(const char* name) {
@@ -34,6 +35,10 @@ QString refusedText(const char* name) {
 
 std::span<const RegisteredText> refusedFileTexts() {
     return kRefusedFileTexts;
+}
+
+QString fileNotWrittenText(const QString& path) {
+    return delphiFormat(refusedText("SFileNotWritten"), {path});
 }
 
 RefusedFileNotices::RefusedFileNotices(QObject* parent) : QObject(parent) {

@@ -47,7 +47,10 @@ RefusedFileNotices& refusedFileNotices();
 // moved aside) or "SSettingsFileRefusedInPlace" (it could not be moved).
 QString refusedFilesText(const QList<RefusedFile>& files);
 
-// The registered texts of these notices (for the language files).
+// "无法写入文件 %s": a settings or list file the operator saved could not be written.
+QString fileNotWrittenText(const QString& path);
+
+// The registered texts of these notices and of fileNotWrittenText (for the language files).
 std::span<const RegisteredText> refusedFileTexts();
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/resource_texts.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -24,13 +25,19 @@ int pauseForBaud(int baud) {
     return 100;
 }
 
-QString unusablePortText(const QString& owner, const QString& portName) {
-    return QStringLiteral("%1使用的 COM 口 %2 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！")
-        .arg(owner, portName);
+// Why a port of the controller (an empty `matrix`) or of a matrix (its kind) did not open: it
+// is not set, or it cannot be used.
+QString portText(const QString& matrix, const QString& portName) {
+    if (matrix.isEmpty())
+        return portName.isEmpty() ? resText("SComNameIsEmpty")
+                                  : resText("SComInvalid").arg(portName);
+    return portName.isEmpty() ? resText("SMatrixComIsEmpty").arg(matrix)
+                              : resText("SMatrixComInvalid").arg(matrix, portName);
 }
 
-QString emptyPortText(const QString& owner) {
-    return QStringLiteral("%1使用的 COM 口为空，请重新设置！").arg(owner);
+// The same for a port of the display walls.
+QString wallPortText(const QString& portName) {
+    return portName.isEmpty() ? resText("SMyComIsEmpty") : resText("SMyComInvalid").arg(portName);
 }
 
 }  // namespace
@@ -57,9 +64,7 @@ bool DeviceMagr::openComPorts(QString* message) {
     const CtlSet ctl = settings_->controller();
     if (!edition.channelVersion && ctl.comSelect) {
         if (!open(kCtrlDevice, SerialLineSettings{ctl.comName, ctl.comBaund, 3, 0, 0})) {
-            return fail(ctl.comName.isEmpty()
-                            ? emptyPortText(QStringLiteral("控制器"))
-                            : unusablePortText(QStringLiteral("控制器"), ctl.comName));
+            return fail(portText(QString(), ctl.comName));
         }
     }
 
@@ -74,25 +79,22 @@ bool DeviceMagr::openComPorts(QString* message) {
         if (!dev.valid || dev.comSet.comType != link_kind::kSerial)
             continue;
         const MatrixComSet& com = dev.comSet;
-        const QString owner = QString::fromLatin1(m.caption) + QStringLiteral(" 矩阵");
         if (!open(m.device, SerialLineSettings{com.comName, com.comBaund, com.dataBits,
                                                com.stopBits, com.parityBits})) {
-            return fail(com.comName.isEmpty() ? emptyPortText(owner)
-                                              : unusablePortText(owner, com.comName));
+            return fail(portText(QString::fromLatin1(m.caption), com.comName));
         }
     }
 
     if (edition.supportLargeScr) {
         static const int kWalls[] = {12, 13, 14, 15, 16, 18, 19, 20};
-        const QString owner = QStringLiteral("大屏幕 ");
+
         for (int device : kWalls) {
             const WallLinkSettings wall = settings_->wall(device);
             if (!wall.exists || wall.connMode != ConnMode::cmCOM)
                 continue;
             for (const QString& name : wall.comPorts) {
                 if (!open(device, SerialLineSettings{name, wall.baundRate, 3, 0, 0})) {
-                    return fail(name.isEmpty() ? emptyPortText(owner)
-                                               : unusablePortText(owner, name));
+                    return fail(wallPortText(name));
                 }
             }
         }

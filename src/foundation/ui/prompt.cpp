@@ -1,5 +1,6 @@
 #include "foundation/ui/prompt.h"
 
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/message_box_prompt.h"
 
 #include <QMutex>
@@ -29,12 +30,12 @@ std::shared_ptr<PromptService> setPromptService(std::shared_ptr<PromptService> s
 QString promptCaption(PromptKind kind) {
     switch (kind) {
         case PromptKind::Error:
-            return QStringLiteral("错误");
+            return resText("SCnError");
         case PromptKind::Warning:
-            return QStringLiteral("警告");
+            return resText("SCnWarning");
         case PromptKind::Information:
         case PromptKind::Question:
-            return QStringLiteral("提示");
+            return resText("SCnInformation");
     }
     return {};
 }

@@ -59,7 +59,7 @@ PromptService& prompts();
 // Installs a service (nullptr: back to message boxes). Returns the previous one.
 std::shared_ptr<PromptService> setPromptService(std::shared_ptr<PromptService> service);
 
-// The caption of a kind: "错误", "警告" or "提示".
+// The caption of a kind in the current language: "错误", "警告" or "提示" built in.
 QString promptCaption(PromptKind kind);
 
 // The four kinds of box the console uses.

@@ -180,7 +180,7 @@ void VNCClientsForm::deleteRow() {
     const int row = selectedRow();
     if (row < 0)
         return;
-    if (!askYesNo(resText("SDeleteConfirm", QStringLiteral("确定要删除吗？")), true, this))
+    if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
     delete lstList->takeTopLevelItem(row);
     renumber();
@@ -204,7 +204,7 @@ bool VNCClientsForm::tryAccept() {
     if (bad < 0)
         return true;
     selectRow(bad);
-    showError(resText("SIPFormatError", QStringLiteral("IP 地址格式不正确！")), this);
+    showError(resText("SInvalidIP"), this);
     return false;
 }
 

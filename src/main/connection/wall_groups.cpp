@@ -5,6 +5,7 @@
 #include "main/connection/connection_options.h"
 #include "main/connection/connection_texts.h"
 #include "main/connection/controller_info.h"
+#include "main/look/shell_texts.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ GroupTabs planGroupTabs(const std::array<bool, kWallGroupCount>& valid,
     for (int g = 0; g < kWallGroupCount; ++g) {
         const size_t i = size_t(g);
         tabs.visible[i] = valid[i];
-        tabs.captions[i] = names[i].isEmpty() ? QStringLiteral("大屏幕%1").arg(g + 1) : names[i];
+        tabs.captions[i] = names[i].isEmpty() ? shellText("SWallNameFmt").arg(g + 1) : names[i];
         if (valid[i]) {
             ++shown;
             if (first < 0)

@@ -106,7 +106,7 @@ void ExtToolsCfgForm::addFiles() {
 void ExtToolsCfgForm::deleteSelected() {
     if (lvList->selectedItems().isEmpty())
         return;
-    if (!askYesNo(resText("SDeleteConfirm", QStringLiteral("确定要删除吗？")), true, this))
+    if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
     qDeleteAll(lvList->selectedItems());
 }

@@ -96,7 +96,7 @@ void IPMgrForm::deleteRow() {
     QTreeWidgetItem* item = lstIPList->currentItem();
     if (!item || !item->isSelected())
         return;
-    if (!askYesNo(resText("SDeleteConfirm", QStringLiteral("确定要删除吗？")), true, this))
+    if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
     delete item;
     renumber();

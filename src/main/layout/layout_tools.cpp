@@ -14,6 +14,7 @@
 #include "main/connection/controller_info.h"
 #include "main/context/main_context.h"
 #include "main/layout/split_layout.h"
+#include "main/look/shell_texts.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/not_available.h"
 #include "main/wallops/wall_operations.h"
@@ -30,8 +31,7 @@ namespace vx {
 namespace {
 
 QString duplicateCropText(const QString& name) {
-    return resText("SCropExists", QStringLiteral("尺寸重复 “%s” 已存在！"))
-        .replace(QStringLiteral("%s"), name);
+    return shellText("SCropExists").replace(QStringLiteral("%s"), name);
 }
 
 bool sameRect(const SubWinData& crop, int l, int t, int r, int b) {
@@ -169,8 +169,7 @@ bool LayoutTools::deleteCrop() {
     ChannelData* input = selectedInput();
     if (!index || !input || *index >= int(input->subWins.size()))
         return false;
-    if (!askYesNo(resText("SDeleteConfirm", QStringLiteral("确定要删除吗？")), true,
-                  hooks_.dialogParent))
+    if (!askYesNo(resText("SDeleteQuery"), true, hooks_.dialogParent))
         return false;
     input->subWins.erase(input->subWins.begin() + *index);
     saveInput(*input);
@@ -255,8 +254,7 @@ bool LayoutTools::splitLayout(int tag) {
         source.subWinIdx = sel->cropPos;
     }
     if (source.srcType == DropSourceType::stNone) {
-        showInformation(resText("SSelectSourceFirst", QStringLiteral("请先选择一个信号源！")),
-                        hooks_.dialogParent);
+        showInformation(shellText("SSelectSourceFirst"), hooks_.dialogParent);
         return false;
     }
 
@@ -461,8 +459,7 @@ bool LayoutTools::vgaAuto(bool ofWindow) {
         commands.writeVGAAuto(input->channel, false, true);
         return true;
     }
-    showError(resText("SCardNotSupport", QStringLiteral("该输入卡不支持此功能！")),
-              hooks_.dialogParent);
+    showError(resText("SInputCardNotSupport"), hooks_.dialogParent);
     return false;
 }
 

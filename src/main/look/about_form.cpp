@@ -4,6 +4,7 @@
 #include "foundation/lang/app_version.h"
 #include "foundation/lang/edition_texts.h"
 #include "foundation/lang/resource_texts.h"
+#include "main/look/shell_texts.h"
 #include "main/startup/app_title.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ void VXAboutForm::webClicked() {
 }
 
 void VXAboutForm::emailClicked() {
-    const QString subject = resText("SAboutSubject", QStringLiteral("关于拼接控制器"));
+    const QString subject = shellText("SAboutSubject");
     if (const std::optional<QUrl> url = aboutMailLink(lblEmail->text(), subject))
         openUrl_(*url);
 }

@@ -15,6 +15,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
+#include "main/look/shell_texts.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_catalogue.h"
 #include "main/shell/nav_group_table.h"
@@ -23,14 +24,15 @@
 #include "main/wallops/window_command_watch.h"
 #include "main/wallops/window_menu.h"
 #include "main/wallops/window_rules.h"
-#include "maps/web/web_map_texts.h"
 #include "maps/map_texts.h"
+#include "maps/web/web_map_texts.h"
 #include "plans/plan_dialog_texts.h"
 #include "plans/plan_texts.h"
 #include "remote/remote_texts.h"
 #include "scenes/scene_operations.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/settings_texts.h"
+#include "wall/wall_texts.h"
 #include "wall/wnd_mgr.h"
 
 namespace vx {
@@ -67,6 +69,8 @@ void registerEveryList() {
     registerTable(maps::webMapTexts());
     registerTable(maps::mapTexts());
     registerTable(codecs::localVideoTexts());
+    registerTable(shellTexts());
+    registerTable(wallTexts());
     // Lists kept inside their features: a first use registers them.
     (void)settings_text::readFailed();
     (void)DisplayWalls::noPanelControlText();

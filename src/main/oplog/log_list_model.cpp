@@ -1,7 +1,9 @@
 #include "main/oplog/log_list_model.h"
 
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/text/gbk_codec.h"
+#include "main/look/shell_texts.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -15,13 +17,22 @@
 namespace vx {
 
 const QList<LogListColumn>& logListColumns() {
-    static const QList<LogListColumn> columns{
-        {u"时间", 150}, {u"来源", 160}, {u"类型", 130}, {u"内容", 400}};
+    static const QList<LogListColumn> columns{{"SLogColTime", 150},
+                                              {"SLogColSource", 160},
+                                              {"SLogColType", 130},
+                                              {"SLogColContent", 400}};
     return columns;
 }
 
+QString logListFileFilter() {
+    return shellText("SLogListFilter");
+}
+
 LogListModel::LogListModel(QObject* parent)
-    : QAbstractTableModel(parent), now_([] { return QDateTime::currentDateTime(); }) {}
+    : QAbstractTableModel(parent), now_([] { return QDateTime::currentDateTime(); }) {
+    connect(&getLangManager(), &LangMgr::languageChanged, this,
+            [this] { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); });
+}
 
 void LogListModel::addLogListItem(const QString& source, const QString& type, const QDateTime& time,
                                   const QString& content) {
@@ -92,7 +103,7 @@ QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= logListColumns().size())
         return {};
-    return QString::fromUtf16(logListColumns().at(section).header);
+    return shellText(logListColumns().at(section).header);
 }
 
 QString logListFileName(const QString& chosen) {

@@ -25,12 +25,12 @@ struct LogListItem {
     QString content;
 };
 
-// One column of the list: its header and width in pixels.
+// One column of the list: the name of its header's text and its width in pixels.
 struct LogListColumn {
-    const char16_t* header;
+    const char* header;
     int width;
 };
-// "时间" 150, "来源" 160, "类型" 130, "内容" 400.
+// "时间" 150, "来源" 160, "类型" 130, "内容" 400; the headers follow the language.
 const QList<LogListColumn>& logListColumns();
 
 class LogListModel : public QAbstractTableModel {
@@ -69,8 +69,9 @@ private:
     std::function<QDateTime()> now_;
 };
 
-// The save dialog's filter "日志文件(*.log)|*.log", written in Qt's form.
-inline constexpr char16_t kLogListFileFilter[] = u"日志文件(*.log)";
+// The save dialog's filter "日志文件(*.log)|*.log", written in Qt's form, in the current
+// language.
+QString logListFileFilter();
 // The file name "日志保存为..." writes: the chosen name with its extension replaced by ".log".
 QString logListFileName(const QString& chosen);
 // "日志保存为...": asks for a file name (kLogListFileFilter); for a non-empty

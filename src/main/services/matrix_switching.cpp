@@ -3,10 +3,12 @@
 #include "drivers/matrix/matrix_console.h"
 #include "drivers/panels/display_walls.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
 #include "main/context/main_context.h"
+#include "main/look/shell_texts.h"
 #include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/source_drop.h"
 #include "main/wallops/wall_operations.h"
@@ -26,7 +28,7 @@ bool MatrixSwitching::routeMatrixInput(ComType kind, int input, int outputPort) 
 
 void MatrixSwitching::doSwitchMatrixInput(ComType kind, int input) {
     if (matrix::isFrontMatrixKind(kind)) {
-        showError(QStringLiteral("前置矩阵不支持通道切换！"));
+        showError(shellText("SFrontMatrixNoSwitch"));
         return;
     }
     WndMgr* canvas = ops_.currentCanvas();
@@ -70,17 +72,17 @@ void MatrixSwitching::switchSelectedInput(ComType kind, int input) {
                                    ? ops_.channels().findChannel(sel->channel, sel->subChannel)
                                    : nullptr;
     if (!entry) {
-        showError(QStringLiteral("目的窗口不明确，请先选择再切换！"));
+        showError(resText("SDstWndUnknown"));
         return;
     }
     const FreeInputSearch search = ops_.search();
     if (!search.isMatrixChannel(kind, entry)) {
-        showError(QStringLiteral("窗口选择的输入类型与矩阵类型不符。"));
+        showError(resText("SDstWindowTypeError"));
         return;
     }
     const int port = search.matrixOutputPort(*entry);
     if (port <= 0) {
-        showError(QStringLiteral("窗口信号源的输入端口配置不正确，请与系统管理员联系！"));
+        showError(resText("SDstWindowPortError"));
         return;
     }
     console_.route(kind, input, port);

@@ -18,9 +18,10 @@
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
 #include "main/connection/controller_connection.h"
+#include "main/look/shell_texts.h"
 #include "main/services/main_services.h"
-#include "main/services/plan_service.h"
 #include "main/services/not_available.h"
+#include "main/services/plan_service.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
@@ -415,9 +416,7 @@ void MainScenes::readPanelScene(int group) {
     o.maxId = sceneDialogMaxId(readSceneNumberFile(), true, getOEMConfig().useSoftScene);
     SceneSaveToDeviceForm form(o, 1, false, &ops_->channelModeNames(group), &window_);
     if (form.exec() == QDialog::Accepted && !recallLargeScreenScene(form.sceneId(), group))
-        showError(
-            QStringLiteral("调取场景") + QString::number(form.sceneId()) + QStringLiteral("失败！"),
-            &window_);
+        showError(shellText("SPanelSceneRecallFailed").arg(form.sceneId()), &window_);
 }
 
 void MainScenes::refreshScene() {

@@ -12,7 +12,7 @@ bool mayCloseMainWindow(bool silent, bool restrictedUser, UserMgr& users, QWidge
     if (restrictedUser) {
         TextPromptRequest r;
         r.caption = promptCaption(PromptKind::Information);
-        r.label = resText("SInputPassword", QStringLiteral("请输入密码:"));
+        r.label = resText("SInputPassword");
         r.masked = true;
         r.parent = parent;
         const std::optional<QString> password = askText(r);

@@ -11,6 +11,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/cn_translate_form.h"
 #include "foundation/users/user_mgr.h"
+#include "main/look/shell_texts.h"
 #include "main/services/main_services.h"
 #include "main/shell/action_set.h"
 #include "main/shell/close_query.h"
@@ -119,7 +120,8 @@ void MainWindow::buildClassicBars() {
     }
     classicToolBar_ = new QToolBar(this);
     classicToolBar_->setObjectName(QStringLiteral("barToolBar"));
-    classicToolBar_->setWindowTitle(QStringLiteral("工具栏"));
+    followLanguage(classicToolBar_,
+                   [this] { classicToolBar_->setWindowTitle(shellText("SToolBarCaption")); });
     for (const RibbonItemDef& item : classicToolBarItems()) {
         if (item.beginGroup && !classicToolBar_->actions().isEmpty())
             classicToolBar_->addSeparator();
@@ -140,12 +142,11 @@ void MainWindow::buildCentralArea() {
     splAlarm_->setChildrenCollapsible(false);
     wallTabs_ = new QTabWidget(splAlarm_);
     wallTabs_->setObjectName(QStringLiteral("tcMain"));
-    const char16_t* captions[] = {u"大屏一", u"大屏二", u"大屏三", u"大屏四"};
     for (int g = 0; g < MainContext::kGroupCount; ++g) {
         auto* canvas = new WndMgr(wallTabs_);
         canvas->setObjectName(QStringLiteral("WndMgr%1").arg(g));
         canvas->setGroup(g);
-        wallTabs_->addTab(canvas, QString::fromUtf16(captions[g]));
+        wallTabs_->addTab(canvas, shellText("SWallNameFmt").arg(g + 1));
         context_.setCanvas(g, canvas);
     }
     logPanel_ = new QWidget(splAlarm_);
@@ -374,7 +375,7 @@ void MainWindow::openNameListener() {
     });
     if (!choice.port) {
         reportListenerFailure(
-            resText("SNameListenerFailed", QStringLiteral("通道名称接收端口无法打开")),
+            shellText("SNameListenerFailed"),
             describeTriedPorts(choice.tried) + QStringLiteral(": ") + nameListener_->errorString());
     }
 }
@@ -386,14 +387,14 @@ void MainWindow::openMessenger() {
         [this](quint16 port) { return messenger_->bind(QHostAddress::AnyIPv4, port); });
     if (!choice.port) {
         reportListenerFailure(
-            resText("SMessengerFailed", QStringLiteral("网络抓屏消息端口无法打开")),
+            shellText("SMessengerFailed"),
             describeTriedPorts(choice.tried) + QStringLiteral(": ") + messenger_->errorString());
     }
 }
 
 void MainWindow::startWebServices() {
     MainServices& s = context_.services();
-    const QString failed = resText("SWebServiceFailed", QStringLiteral("远程控制服务无法启动"));
+    const QString failed = shellText("SWebServiceFailed");
     const ServiceStart web = s.remoteControl->startWebService(kWebServicePort);
     if (web.isFailure())
         reportListenerFailure(failed,

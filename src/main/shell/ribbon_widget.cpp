@@ -1,5 +1,6 @@
 #include "main/shell/ribbon_widget.h"
 
+#include "main/look/shell_texts.h"
 #include "main/shell/action_set.h"
 
 #include <QAction>
@@ -368,7 +369,8 @@ RibbonWidget::RibbonWidget(ActionSet& actions, QWidget* parent)
 
     quickAccess_ = new QToolBar(this);
     quickAccess_->setObjectName(QStringLiteral("barQuickAccess"));
-    quickAccess_->setWindowTitle(QStringLiteral("快速访问"));
+    followLanguage(quickAccess_,
+                   [this] { quickAccess_->setWindowTitle(shellText("SQuickAccessCaption")); });
     for (const RibbonItemDef& item : quickAccessItems()) {
         if (QAction* a = actions.get(item.name))
             quickAccess_->addAction(a);

@@ -15,14 +15,15 @@
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_info.h"
 #include "main/launch/edid_file.h"
+#include "main/look/shell_texts.h"
 #include "main/rights/rights_checks.h"
 #include "main/rights/ui_rules.h"
 #include "main/services/not_available.h"
-#include "settings/edid_data.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/sources/base_map_cfg_form.h"
 #include "main/wallops/wall_operations.h"
+#include "settings/edid_data.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -40,7 +41,7 @@ namespace vx {
 namespace {
 
 QString notSupportedText() {
-    return resText("SDeviceNotSupport", QStringLiteral("该设备不支持此功能！"));
+    return resText("SDevNotSupport");
 }
 
 QString readFailedText() {
@@ -62,7 +63,7 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         hooks_.askTitle = [this](const QString& current) {
             TextPromptRequest r;
             r.caption = applicationTitleCaption();
-            r.label = resText("SCellTitlePrompt", QStringLiteral("请输入子屏幕标题:"));
+            r.label = resText("SInputCellTitle");
             r.text = current;
             r.parent = &window_;
             return askText(r);
@@ -106,7 +107,9 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         auto* holder = new QWidget(cellMenu_);
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(8, 2, 8, 2);
-        row->addWidget(new QLabel(QStringLiteral("透明度"), holder));
+        auto* alphaLabel = new QLabel(holder);
+        followLanguage(alphaLabel, [alphaLabel] { alphaLabel->setText(shellText("SCellAlpha")); });
+        row->addWidget(alphaLabel);
         alphaBox_ = new QSpinBox(holder);
         alphaBox_->setObjectName(QStringLiteral("seAlpha"));
         alphaBox_->setRange(1, 100);
@@ -299,9 +302,7 @@ bool WindowCells::editChannelLogo() {
     values.useBackColor = item->useBackColor;
     logos.writeChannelLogo(values);
     if (logos.uploadChannelLogo(getMaskBytes(item->mask)) != 0) {
-        showError(
-            resText("SSendFailed", QStringLiteral("台标发送失败，请检查设备状态和通讯设置！")),
-            &window_);
+        showError(shellText("SLogoSendFailed"), &window_);
         return false;
     }
     logos.showChannelLogo(item->chlIdx, item->subChlIdx, shown);
@@ -360,7 +361,7 @@ bool WindowCells::sendEdid() {
         return false;
     }
     if (!text || InputParamCommands(magr_).writeEDID(input->channel, hex) < 0) {
-        showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
+        showError(resText("SActFail"), &window_);
         return false;
     }
     return true;
@@ -396,7 +397,7 @@ bool WindowCells::editInputProperties() {
     if (!dialogs->editNetBackground(record, &window_))
         return false;
     if (commands.writeHrgs(input->channel, record.on, record.rect, record.bytes) < 0) {
-        showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
+        showError(resText("SActFail"), &window_);
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "main/connection/wall_groups.h"
 #include "main/connection/window_readback.h"
 #include "main/context/operation_log_writer.h"
+#include "main/look/shell_texts.h"
 #include "main/oplog/log_list_model.h"
 #include "main/oplog/log_viewer_action.h"
 #include "main/oplog/operation_log.h"
@@ -111,15 +112,17 @@ void WindowConnection::wireLogList() {
 
     auto* menu = new QMenu(view);
     menu->setObjectName(QStringLiteral("LogInfoPM"));
-    QAction* clear = menu->addAction(QStringLiteral("清除日志"));
+    QAction* clear = menu->addAction(QString());
     clear->setObjectName(QStringLiteral("MenuItem1"));
+    followLanguage(clear, [] { return shellText("SLogListClear"); });
     connect(clear, &QAction::triggered, logList_, &LogListModel::clearList);
-    QAction* save = menu->addAction(QStringLiteral("日志保存为..."));
+    QAction* save = menu->addAction(QString());
     save->setObjectName(QStringLiteral("MenuItem3"));
+    followLanguage(save, [] { return shellText("SLogListSaveAs"); });
     connect(save, &QAction::triggered, this, [this] {
         saveLogListAs(*logList_, [this] {
             return QFileDialog::getSaveFileName(&window_, QString(), QString(),
-                                                QString::fromUtf16(kLogListFileFilter));
+                                                logListFileFilter());
         });
     });
     view->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -24,6 +24,7 @@
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/show_info_dlg.h"
@@ -734,9 +735,7 @@ void WindowDecoders::loadCodecCards(ControllerInfo& info) {
     info.ipEncoderCards = codecCards_.encoderCard;
     info.previewCards = codecCards_.previewCard;
     if (info.deviceKind == 3 && codecCards_.wrongSlotOrder) {
-        showError(QStringLiteral("检测到编码(IP)卡插入槽位异常，请确认所有编码(IP)卡的槽位大于其它"
-                                 "输出卡的槽位"),
-                  &window_);
+        showError(resText("SEncoderSlotErrHints"), &window_);
     }
     if (sources_)
         sources_->loadPreviewCardIPs(codecCards_.previewCard, codecCards_.previewSlots,

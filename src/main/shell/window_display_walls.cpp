@@ -16,6 +16,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
+#include "main/look/shell_texts.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
 #include "main/services/matrix_panel_services.h"
@@ -118,8 +119,9 @@ WindowDisplayWalls::WindowDisplayWalls(MainWindow& window, WindowConnection& con
     window_.addDockWidget(Qt::RightDockWidgetArea, dock_);
 
     menus_ = new WallScreenMenus(*walls_, &window_);
-    auto* rename = new QAction(QStringLiteral("重命名"), this);
+    auto* rename = new QAction(this);
     rename->setObjectName(QStringLiteral("btnSmallScrRename"));
+    followLanguage(rename, [] { return resText("SRenameCap"); });
     connect(rename, &QAction::triggered, this, [this] { renameMonitor(); });
     menus_->setRenameAction(rename);
     connect(menus_, &WallScreenMenus::cellsChanged, this, [this](int group) { repaint(group); });
@@ -303,8 +305,8 @@ bool WindowDisplayWalls::renameMonitor() {
     if (!screen)
         return false;
     TextPromptRequest request;
-    request.caption = QStringLiteral("重命名");
-    request.label = QStringLiteral("请输入新的名称:");
+    request.caption = resText("SRenameCap");
+    request.label = resText("SRenamePrompt");
     request.text = screen->title;
     request.parent = &window_;
     const std::optional<QString> name = askText(request);
@@ -419,7 +421,7 @@ void WindowDisplayWalls::wireActions() {
             schedule.loadConfig();
             const SequencerSend sent = sendSequencerCommand(tag, schedule, getDeviceMagr());
             if (sent == SequencerSend::Failed)
-                showError(resText("SActFail", QStringLiteral("操作失败！")), &window_);
+                showError(resText("SActFail"), &window_);
             else if (sent == SequencerSend::NothingConfigured)
                 showInformation(backup::text("STsNoCommand"), &window_);
         });

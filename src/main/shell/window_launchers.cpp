@@ -310,11 +310,9 @@ void WindowLaunchers::backup() {
     if (file.isEmpty())
         return;
     if (backup->backupToFile(flags, file))
-        showInformation(resText("SBackupOk", QStringLiteral("数据备份成功！")), &window_);
+        showInformation(resText("SBackupSucc"), &window_);
     else
-        showError(withReason(resText("SBackupFailed", QStringLiteral("数据备份失败！")),
-                             backup->lastError()),
-                  &window_);
+        showError(withReason(resText("SBackupFail"), backup->lastError()), &window_);
 }
 
 void WindowLaunchers::restore() {
@@ -323,17 +321,14 @@ void WindowLaunchers::restore() {
     BackupService* backup = backupService();
     if (!backup)
         return;
-    if (!askYesNo(
-            resText("SRestoreConfirm",
-                    QStringLiteral("恢复数据将导致当前的配置丢失，请注意备份。是否继续恢复？")),
-            false, &window_))
+    if (!askYesNo(resText("SRestoreQuery"), false, &window_))
         return;
     const QString file = hooks_.chooseRestoreFile();
     if (file.isEmpty())
         return;
     std::optional<int> flags = backup->readBackupFlags(file);
     if (!flags) {
-        showError(resText("SBackupInvalid", QStringLiteral("备份文件无效！")), &window_);
+        showError(resText("SInvalidBackupFile"), &window_);
         return;
     }
     int chosen = *flags;
@@ -346,13 +341,10 @@ void WindowLaunchers::restore() {
     QApplication::restoreOverrideCursor();
     window_.setEnabled(true);
     if (!ok) {
-        showError(withReason(resText("SRestoreFailed", QStringLiteral("数据恢复失败！")),
-                             backup->lastError()),
-                  &window_);
+        showError(withReason(resText("SRestoreFail"), backup->lastError()), &window_);
         return;
     }
-    showInformation(resText("SRestoreOk", QStringLiteral("数据恢复成功，程序将自动重新启动！")),
-                    &window_);
+    showInformation(resText("SRestoreSucc"), &window_);
     hooks_.restart(restartSteps());
 }
 

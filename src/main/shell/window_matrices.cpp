@@ -11,6 +11,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/frame_text.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/ini_setting.h"
@@ -21,6 +22,7 @@
 #include "main/channels/free_input_search.h"
 #include "main/channels/matrix_kinds.h"
 #include "main/connection/controller_connection.h"
+#include "main/look/shell_texts.h"
 #include "main/services/matrix_switching.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -295,8 +297,9 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         auto* menu = new QMenu(tree);
         menu->setObjectName(QStringLiteral("pmMatrixInput"));
-        QAction* rename = menu->addAction(QStringLiteral("改名"));
+        QAction* rename = menu->addAction(QString());
         rename->setObjectName(QStringLiteral("actRename"));
+        followLanguage(rename, [] { return shellText("SRenameMenu"); });
         connect(rename, &QAction::triggered, this, [this] {
             if (sourcePanels_)
                 sourcePanels_->renameIn(input_->tree());
@@ -398,7 +401,7 @@ void WindowMatrices::updatePanels() {
 
 void WindowMatrices::setupMatrix() {
     if (!userMgr().isAdmin()) {
-        showError(QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"), &window_);
+        showError(resText("SOpNeedMgr"), &window_);
         return;
     }
     if (!matrix::showMatrixCfg(getIniSetting(), &window_))

@@ -21,6 +21,7 @@
 #include "main/channels/matrix_kinds.h"
 #include "main/joystick/joystick_cfg_form.h"
 #include "main/joystick/joystick_reader.h"
+#include "main/look/shell_texts.h"
 #include "main/names/channel_name_listener.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/capture_client_switching.h"
@@ -253,10 +254,12 @@ QMenu* WindowPeriphery::clientMenu() const {
 void WindowPeriphery::buildClientMenu() {
     pmVNC_ = new QMenu(&window_);
     pmVNC_->setObjectName(QStringLiteral("pmVNC"));
-    QAction* rename = pmVNC_->addAction(QStringLiteral("改名"));
+    QAction* rename = pmVNC_->addAction(QString());
     rename->setObjectName(QStringLiteral("actRename"));
-    properties_ = pmVNC_->addAction(QStringLiteral("属性"));
+    followLanguage(rename, [] { return shellText("SRenameMenu"); });
+    properties_ = pmVNC_->addAction(QString());
     properties_->setObjectName(QStringLiteral("btnVNCProp"));
+    followLanguage(properties_, [] { return shellText("SPropertyMenu"); });
     QObject::connect(rename, &QAction::triggered, pmVNC_, [this] { renameMenuClient(); });
     QObject::connect(properties_, &QAction::triggered, pmVNC_, [this] { showClientProperties(); });
 }
@@ -283,7 +286,8 @@ void WindowPeriphery::renameMenuClient() {
     if (!c)
         return;
     TextPromptRequest ask;
-    ask.caption = QStringLiteral("改名");
+    ask.caption = shellText("SRenameMenu");
+    ask.label = resText("SRenamePrompt");
     ask.text = c->displayName();
     ask.parent = &window_;
     if (const std::optional<QString> text = askText(ask))
@@ -362,14 +366,12 @@ void WindowPeriphery::activateClient(int position) {
     if (!e)
         return;
     if (!e->canShowVNCClient(c->vncType)) {
-        showError(resText("SWndTypeMismatch", QStringLiteral("窗口选择的输入类型与矩阵类型不符。")),
-                  &window_);
+        showError(resText("SDstWindowTypeError"), &window_);
         return;
     }
     SourceSwitching& switching = *window_.context().services().sourceSwitching;
     if (!switching.switchVNCSourceByIndex(position + 1, e->channel, e->subChannel))
-        showInformation(resText("SDecSrcSwitchFailed", QStringLiteral("视频源切换失败!")),
-                        &window_);
+        showInformation(resText("sDecSourceSwitchFail"), &window_);
 }
 
 // --- Custom source list --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
@@ -243,7 +244,7 @@ void WindowSourcePanels::readPreviewCardIPs() {
 
 void WindowSourcePanels::setupPreview() {
     if (!userMgr().isAdmin()) {
-        showError(QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！"), &window_);
+        showError(resText("SOpNeedMgr"), &window_);
         return;
     }
     if (setupRunning_ || !previewCards_.enabled)

@@ -2,15 +2,16 @@
 
 #include "foundation/delphi/number_text.h"
 #include "foundation/lang/resource_texts.h"
+#include "main/look/shell_texts.h"
 
 namespace vx {
 
 QString baseMapOnText() {
-    return resText("SBaseMapOn", QStringLiteral("开启"));
+    return shellText("SBaseMapOn");
 }
 
 QString baseMapOffText() {
-    return resText("SBaseMapOff", QStringLiteral("关闭"));
+    return shellText("SBaseMapOff");
 }
 
 std::vector<BaseMapRow> baseMapRows(const QStringList& settings,
@@ -24,7 +25,7 @@ std::vector<BaseMapRow> baseMapRows(const QStringList& settings,
         row.wall = wall;
         row.wallName = wallNames[size_t(wall - 1)];
         if (row.wallName.isEmpty())
-            row.wallName = resText("SWallNameFmt", QStringLiteral("大屏幕%1")).arg(wall);
+            row.wallName = shellText("SWallNameFmt").arg(wall);
         row.shown = settings.at(i + 1) == QLatin1String("1");
         row.baseMap = settings.at(i);
         rows.push_back(row);

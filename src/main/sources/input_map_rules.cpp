@@ -5,15 +5,16 @@
 #include "main/channels/channel_list.h"
 #include "main/channels/matrix_kinds.h"
 #include "main/channels/signal_sets.h"
+#include "main/look/shell_texts.h"
 
 namespace vx {
 
 QString noLinkText() {
-    return resText("SInMapNone", QStringLiteral("无"));
+    return shellText("SInMapNone");
 }
 
 QString defaultMatrixText() {
-    return resText("SInMapDefaultMatrix", QStringLiteral("默认矩阵"));
+    return shellText("SInMapDefaultMatrix");
 }
 
 QList<ChannelData*> linkableInputs(const ChannelList& list) {

@@ -1,5 +1,6 @@
 #include "main/sources/input_source_panels.h"
 
+#include "main/look/shell_texts.h"
 #include "main/rights/rights_checks.h"
 
 #include "foundation/config/oem_config.h"
@@ -90,8 +91,8 @@ void addToHost(QWidget* host, QWidget* panel) {
 
 std::optional<QString> askNewName(const QString& current, QWidget* parent) {
     TextPromptRequest request;
-    request.caption = resText("SRenameCaption", QStringLiteral("重命名"));
-    request.label = resText("SRenamePrompt", QStringLiteral("请输入新的名称:"));
+    request.caption = resText("SRenameCap");
+    request.label = resText("SRenamePrompt");
     request.text = current;
     request.parent = parent;
     return askText(request);
@@ -385,8 +386,9 @@ void InputSourcePanels::buildMenus() {
 
     pmRename_ = new QMenu(control_);
     pmRename_->setObjectName(QStringLiteral("pmRename"));
-    QAction* rename = pmRename_->addAction(QStringLiteral("改名"));
+    QAction* rename = pmRename_->addAction(QString());
     rename->setObjectName(QStringLiteral("actRename"));
+    followLanguage(rename, [] { return shellText("SRenameMenu"); });
     connect(rename, &QAction::triggered, this, [this] { renameIn(menuList_); });
 
     setMenuHandler(QStringLiteral("actRename"), [this] { renameIn(menuList_); });

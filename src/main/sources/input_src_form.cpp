@@ -342,7 +342,7 @@ void InputSrcForm::deleteSelected(bool ask) {
     const std::vector<InputSrc*> selected = selectedSources(tvUser);
     if (selected.empty())
         return;
-    if (ask && !askYesNo(resText("SDeleteConfirm", QStringLiteral("确定要删除吗？")), true, this))
+    if (ask && !askYesNo(resText("SDeleteQuery"), true, this))
         return;
     userView_->clear();
     orgView_->clear();
@@ -446,8 +446,7 @@ void InputSrcForm::movePanel(int delta) {
 }
 
 void InputSrcForm::restorePanelDefaults() {
-    if (!askYesNo(resText("SRestoreDefaultConfirm", QStringLiteral("确定要恢复默认设置吗？")), true,
-                  this))
+    if (!askYesNo(resText("SResetQuery"), true, this))
         return;
     if (panels_.restoreDefaults)
         panels_.restoreDefaults();

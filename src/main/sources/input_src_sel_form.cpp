@@ -4,6 +4,7 @@
 #include "foundation/lang/resource_texts.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/input_pickers.h"
+#include "main/look/shell_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,7 @@ VXInputSrcSelForm::VXInputSrcSelForm(const QString& kindName, QList<InputSrcWind
 QString VXInputSrcSelForm::listText(const InputSrcWindow& window) {
     if (!window.caption.trimmed().isEmpty())
         return window.caption;
-    return resText("SWindowNoCaption", QStringLiteral("窗口 %1")).arg(window.wndId);
+    return shellText("SWindowNoCaption").arg(window.wndId);
 }
 
 void VXInputSrcSelForm::closeSelected() {

@@ -4,7 +4,9 @@
 #include "foundation/delphi/number_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "main/channels/matrix_kinds.h"
+#include "main/look/shell_texts.h"
 #include "wall/small_screen_store.h"
 #include "wall/wnd_mgr.h"
 
@@ -103,7 +105,7 @@ MonitorSwitchResult switchMonitorRange(WndMgr& canvas, ComType kind, int input,
             }
             if (isMatrixInputBarred(*scr, input)) {
                 if (hooks.showError)
-                    hooks.showError(QStringLiteral("该监视器设置了不允许使用该输入通道！"));
+                    hooks.showError(resText("SChannelNotAllow"));
                 return MonitorSwitchResult::Barred;
             }
             if (scr->outPort <= 0) {
@@ -128,8 +130,7 @@ MonitorSwitchResult switchMonitorRange(WndMgr& canvas, ComType kind, int input,
         }
     }
     if (incomplete && hooks.showError)
-        hooks.showError(
-            QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
+        hooks.showError(shellText("SMatrixLinkIncomplete"));
     return result;
 }
 

@@ -6,10 +6,12 @@
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/delphi/rect.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 #include "main/channels/matrix_kinds.h"
+#include "main/look/shell_texts.h"
 #include "main/wallops/wall_operations.h"
 #include "wall/wnd_mgr.h"
 
@@ -48,8 +50,7 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
     };
     const std::optional<LargeChannel> code = panelInputForMatrix(kind, config.channels);
     if (!code) {
-        tell(hooks.showError,
-             QStringLiteral("没有找到与矩阵对应的通道，请联系工程人员配置矩阵连接参数！"));
+        tell(hooks.showError, resText("SChannelNotFound"));
         return PanelSwitchResult::NoPanelInput;
     }
     struct Wired {
@@ -90,8 +91,7 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
         }
     }
     if (incomplete)
-        tell(hooks.showError,
-             QStringLiteral("部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！"));
+        tell(hooks.showError, shellText("SMatrixLinkIncomplete"));
     // The panels switch after this returns; cells that could not switch are told then.
     wall.switchChannel(cells, static_cast<int>(*code), true,
                        [tell, warn = hooks.showWarning](const CellCommandResult& switched) {

@@ -45,7 +45,7 @@ namespace {
 const QString kCom = QStringLiteral("Com");
 
 QString switchFailedText() {
-    return resText("SDecSrcSwitchFailed", QStringLiteral("视频源切换失败!"));
+    return resText("sDecSourceSwitchFail");
 }
 
 QString decIndexText(int index, int channel, int subChannel) {
@@ -650,7 +650,7 @@ bool SourceDrop::activateCustomSource() {
         }
         // A group only opens or closes in the list.
         if (leaf->kind != CustomSourceLeaf::Kind::Other)
-            showError(resText("SOnlyMatrixInput", QStringLiteral("目标屏幕只支持矩阵输入！")));
+            showError(resText("SDstChannelNeedMatrix"));
         return false;
     }
     return doWndCreateOrSwitch(ops_.currentGroup(), nullptr, true);

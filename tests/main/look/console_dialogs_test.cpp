@@ -12,6 +12,7 @@
 #include "codecs/accounts/box_user_form.h"
 #include "codecs/boxes/box_log_viewer.h"
 #include "codecs/boxes/box_settings_dlg.h"
+#include "codecs/boxes/encoder_relation_form.h"
 #include "codecs/boxes/extra_address_dlg.h"
 #include "codecs/boxes/stream_dialogs.h"
 #include "codecs/boxes/syn_cycle_editor.h"
@@ -24,6 +25,7 @@
 #include "codecs/source_editor/decoder_source_form.h"
 #include "codecs/source_editor/source_dialogs.h"
 #include "codecs/sources/dec_source.h"
+#include "codecs/switching/decoder_records.h"
 #include "drivers/matrix/clearone_names_dialog.h"
 #include "drivers/matrix/matrix_dialogs.h"
 #include "drivers/panels/wall_link_dialog.h"
@@ -37,8 +39,8 @@
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/time_schedule_config.h"
-#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/delphi/rect.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
@@ -59,26 +61,26 @@
 #include "main/launch/ip_mgr_form.h"
 #include "main/look/about_form.h"
 #include "main/look/shipped_files.h"
-#include "main/startup/app_title.h"
 #include "main/sources/base_map_cfg_form.h"
 #include "main/sources/import_names_form.h"
 #include "main/sources/input_map_form.h"
 #include "main/sources/input_src_form.h"
 #include "main/sources/input_src_sel_form.h"
 #include "main/sources/input_src_tree.h"
+#include "main/startup/app_title.h"
+#include "plans/matrix_step_dialogs.h"
 #include "plans/plan_edit_fake.h"
 #include "plans/plan_items.h"
 #include "plans/plan_list_dialog.h"
-#include "plans/matrix_step_dialogs.h"
 #include "plans/plan_steps_dialog.h"
 #include "plans/step_rows_dialog.h"
 #include "remote/remote_servers.h"
 #include "remote/web_server_form.h"
 #include "scenes/scene_dialogs.h"
 #include "settings/comb_setup.h"
-#include "settings/ctrl_link.h"
 #include "settings/comb_setup_form.h"
 #include "settings/controller_status_forms.h"
+#include "settings/ctrl_link.h"
 #include "settings/device_info.h"
 #include "settings/device_info_form.h"
 #include "settings/input_adjust_forms.h"
@@ -214,6 +216,18 @@ public:
     int discoverServers(const QString&, int) override { return 0; }
 };
 
+// A controller with one encoder card whose channels carry the first input.
+class OneEncoderCard final : public codecs::EncoderRelationLink {
+public:
+    std::optional<QList<int>> readCodecCards() override {
+        return QList<int>{codecs::kCodeEncoderCard, 0};
+    }
+    std::optional<int> readEncoderInput(int) override { return 1; }
+    int writeEncoderInput(int, int) override { return 0; }
+    int clearEncoderOutput(int) override { return 0; }
+    QString cardAddress(int) override { return {}; }
+};
+
 // The key prefix a translatable form uses (its translationName()).
 struct TranslationNameOf : CnTranslateForm {
     static QString of(const CnTranslateForm& form) {
@@ -248,20 +262,25 @@ protected:
              })},
             {"VXAboutForm", some([this] { return std::make_unique<VXAboutForm>(edition); })},
             {"ShowInfoDlg", some([] { return std::make_unique<ShowInfoDlg>(); })},
-            {"UserMgrForm",
-             some([this] { return std::make_unique<backup::UserMgrForm>(*users, backup::UserMgrOptions{}); })},
-            {"ComMonitorForm", some([] { return std::make_unique<ComMonitorForm>(MonitorSendRoute{}, nullptr); })},
+            {"UserMgrForm", some([this] {
+                 return std::make_unique<backup::UserMgrForm>(*users, backup::UserMgrOptions{});
+             })},
+            {"ComMonitorForm",
+             some([] { return std::make_unique<ComMonitorForm>(MonitorSendRoute{}, nullptr); })},
             // Windows on the wall.
             {"FrmSProperty", some([] {
                  return std::make_unique<FrmSProperty>(QStringLiteral("W"), Rect{0, 0, 10, 10});
              })},
-            {"VXSubWinForm", some([] { return std::make_unique<VXSubWinForm>(SourceCrop{}, std::nullopt); })},
+            {"VXSubWinForm",
+             some([] { return std::make_unique<VXSubWinForm>(SourceCrop{}, std::nullopt); })},
             {"VXSelectInputChlForm", some([] {
                  return std::make_unique<VXSelectInputChlForm>(
                      QStringLiteral("DVI"), QList<InputPortChoice>{{QStringLiteral("In 1"), 1, 0}});
              })},
-            {"VXScrOpenDelayForm", some([] { return std::make_unique<VXScrOpenDelayForm>(true, 5, nullptr); })},
-            {"VXChlFlagForm", some([] { return std::make_unique<VXChlFlagForm>(ChlFlagItem(), true); })},
+            {"VXScrOpenDelayForm",
+             some([] { return std::make_unique<VXScrOpenDelayForm>(true, 5, nullptr); })},
+            {"VXChlFlagForm",
+             some([] { return std::make_unique<VXChlFlagForm>(ChlFlagItem(), true); })},
             // Scenes and plans.
             {"SceneSaveForm", some([] { return std::make_unique<SceneSaveForm>(); })},
             {"SceneSaveToDeviceForm", some([this] {
@@ -277,9 +296,8 @@ protected:
             {"ProjectCfgForm", some([this] {
                  return std::make_unique<plans::ProjectCfgForm>(planRoot, true, true, planContext);
              })},
-            {"ProjectItemForm", some([this] {
-                 return std::make_unique<plans::ProjectItemForm>(plan, planContext);
-             })},
+            {"ProjectItemForm",
+             some([this] { return std::make_unique<plans::ProjectItemForm>(plan, planContext); })},
             {"SysSceneExtraCmdsForm", some([] {
                  return std::make_unique<plans::SysSceneExtraCmdsForm>(QStringList{QStringLiteral("A1 B2")});
              })},
@@ -298,7 +316,8 @@ protected:
             // Controller settings.
             {"FrmCombSet", some([this] { return std::make_unique<FrmCombSet>(*comb, *link); })},
             {"FrmCombSet2", some([] { return std::make_unique<FrmCombSet2>(getIniSetting()); })},
-            {"FrmResolution", some([] { return std::make_unique<FrmResolution>(0, Resulation{}, true, nullptr); })},
+            {"FrmResolution",
+             some([] { return std::make_unique<FrmResolution>(0, Resulation{}, true, nullptr); })},
             {"FrmSTest", some([this] {
                  return std::make_unique<FrmSTest>(*magr, 1, 1920, 1080, QStringLiteral("60"), 0,
                                                    &getIniSetting().resolutions());
@@ -309,7 +328,8 @@ protected:
                  o.serialPorts = [] { return QStringList{QStringLiteral("ttyS0")}; };
                  return std::make_unique<FrmIOSet>(*magr, getIniSetting(), o);
              })},
-            {"OutComCfgForm", some([] { return std::make_unique<OutComCfgForm>(1, QStringLiteral("9600")); })},
+            {"OutComCfgForm",
+             some([] { return std::make_unique<OutComCfgForm>(1, QStringLiteral("9600")); })},
             {"OutChlCfgForm", some([this] {
                  OutChlCfgForm::Walls walls;
                  walls.rows = {2, 0, 0, 0};
@@ -319,9 +339,12 @@ protected:
             {"VXDeviceInfoForm", some([this] {
                  return std::make_unique<VXDeviceInfoForm>(deviceInfo, DeviceInfoNames());
              })},
-            {"FrmReadDDR3Status", some([this] { return std::make_unique<FrmReadDDR3Status>(*magr); })},
-            {"FrmSetupBackground", some([this] { return std::make_unique<FrmSetupBackground>(*magr, 1); })},
-            {"FrmNetBackground", some([] { return std::make_unique<FrmNetBackground>(NetBackgroundValues{}); })},
+            {"FrmReadDDR3Status",
+             some([this] { return std::make_unique<FrmReadDDR3Status>(*magr); })},
+            {"FrmSetupBackground",
+             some([this] { return std::make_unique<FrmSetupBackground>(*magr, 1); })},
+            {"FrmNetBackground",
+             some([] { return std::make_unique<FrmNetBackground>(NetBackgroundValues{}); })},
             {"FrmEDIDModify", some([] { return std::make_unique<FrmEDIDModify>(); })},
             {"VXPreviewCfgForm2", some([] {
                  return std::make_unique<VXPreviewCfgForm2>(QList<PreviewRecord>{}, true, 3,
@@ -330,7 +353,8 @@ protected:
             {"FrmVeltrix", some([] {
                  return std::make_unique<FrmVeltrix>(VeltrixSet{}, 2, 2, [](const QByteArray&, int*) { return 0; });
              })},
-            {"FrmVideoP", some([this] { return std::make_unique<FrmVideoP>(*magr, 1, VideoParams{}); })},
+            {"FrmVideoP",
+             some([this] { return std::make_unique<FrmVideoP>(*magr, 1, VideoParams{}); })},
             {"FrmMonitorV", some([this] {
                  return std::make_unique<FrmMonitorV>(*magr, 1, 0, ParamValues(8, 0));
              })},
@@ -363,14 +387,18 @@ protected:
             {"VXImportNamesForm", some([this] {
                  return std::make_unique<VXImportNamesForm>(importNames, QStringList{QStringLiteral("In 1")});
              })},
-            {"VNCClientsForm", some([this] { return std::make_unique<VNCClientsForm>(vncClients); })},
-            {"ExtToolsCfgForm", some([] { return std::make_unique<ExtToolsCfgForm>(QStringList{}); })},
-            {"IPMgrForm", some([] { return std::make_unique<IPMgrForm>(std::vector<ControllerIp>{}); })},
+            {"VNCClientsForm",
+             some([this] { return std::make_unique<VNCClientsForm>(vncClients); })},
+            {"ExtToolsCfgForm",
+             some([] { return std::make_unique<ExtToolsCfgForm>(QStringList{}); })},
+            {"IPMgrForm",
+             some([] { return std::make_unique<IPMgrForm>(std::vector<ControllerIp>{}); })},
             {"JoystickCfgForm", some([] {
                  return std::make_unique<JoystickCfgForm>(MatrixSet{}, [](MatrixComSet&, QWidget*) { return false; });
              })},
             // Matrices and display walls.
-            {"MatrixCfgDialog", some([] { return std::make_unique<MatrixCfgDialog>(getIniSetting()); })},
+            {"MatrixCfgDialog",
+             some([] { return std::make_unique<MatrixCfgDialog>(getIniSetting()); })},
             {"MatrixCfg2Dialog", some([] {
                  return std::make_unique<MatrixCfg2Dialog>(getIniSetting(), ComType::ctMatrixVga,
                                                            ComType::ctMatrixVga);
@@ -382,11 +410,13 @@ protected:
             {"MatrixSceneEditDialog", some([] {
                  return std::make_unique<MatrixSceneEditDialog>(QStringList{QStringLiteral("1=2")});
              })},
-            {"ClearOneNamesDialog", some([] { return std::make_unique<ClearOneNamesDialog>(1, 8); })},
+            {"ClearOneNamesDialog",
+             some([] { return std::make_unique<ClearOneNamesDialog>(1, 8); })},
             {"WallPanelSettingsDialog", some([this] {
                  return std::make_unique<WallPanelSettingsDialog>(large, 2, 3, QString());
              })},
-            {"WallLinkDialog", some([this] { return std::make_unique<WallLinkDialog>(large, 2, 3); })},
+            {"WallLinkDialog",
+             some([this] { return std::make_unique<WallLinkDialog>(large, 2, 3); })},
             {"WallValueListDialog", some([] {
                  return std::make_unique<WallValueListDialog>(WallValueListDialog::Kind::Addresses,
                                                               QStringList{QStringLiteral("1")});
@@ -396,15 +426,20 @@ protected:
                  return std::make_unique<codecs::DecoderSourceForm>(catalogue, &profiles, servers,
                                                                     ini.get(), root.path());
              })},
-            {"BatchAddDialog", some([this] { return std::make_unique<codecs::BatchAddDialog>(&profiles); })},
-            {"SourceChoiceDialog", some([] { return std::make_unique<codecs::SourceChoiceDialog>(); })},
+            {"BatchAddDialog",
+             some([this] { return std::make_unique<codecs::BatchAddDialog>(&profiles); })},
+            {"SourceChoiceDialog",
+             some([] { return std::make_unique<codecs::SourceChoiceDialog>(); })},
             {"ImportMappingDialog", some([this] {
                  return std::make_unique<codecs::ImportMappingDialog>(
                      QStringList{QStringLiteral("name"), QStringLiteral("ip")}, &profiles);
              })},
-            {"MediaServerDlg", some([this] { return std::make_unique<MediaServerDlg>(ini.get(), adapters); })},
-            {"SystemSetForm", some([] { return std::make_unique<codecs::SystemSetForm>(false, false, true); })},
-            {"DecoderCfgForm", some([] { return std::make_unique<codecs::DecoderCfgForm>(QByteArray(), true); })},
+            {"MediaServerDlg",
+             some([this] { return std::make_unique<MediaServerDlg>(ini.get(), adapters); })},
+            {"SystemSetForm",
+             some([] { return std::make_unique<codecs::SystemSetForm>(false, false, true); })},
+            {"DecoderCfgForm",
+             some([] { return std::make_unique<codecs::DecoderCfgForm>(QByteArray(), true); })},
             {"DecordAblityConfigForm", some([] {
                  return std::make_unique<codecs::DecordAblityConfigForm>(QStringList{}, QStringList{});
              })},
@@ -419,26 +454,42 @@ protected:
                  args.target = target;
                  return std::make_unique<codecs::BoxSettingsDlg>(args, env);
              })},
-            {"VideoParamDlg", some([box, env] { return std::make_unique<codecs::VideoParamDlg>(box, 1, 2, 0, env); })},
-            {"OsdParamDlg", some([box, env] { return std::make_unique<codecs::OsdParamDlg>(box, 1, env); })},
-            {"MultiCastDlg", some([target, env] { return std::make_unique<codecs::MultiCastDlg>(target, 1, env); })},
+            {"VideoParamDlg", some([box, env] {
+                 return std::make_unique<codecs::VideoParamDlg>(box, 1, 2, 0, env);
+             })},
+            {"OsdParamDlg",
+             some([box, env] { return std::make_unique<codecs::OsdParamDlg>(box, 1, env); })},
+            {"MultiCastDlg", some([target, env] {
+                 return std::make_unique<codecs::MultiCastDlg>(target, 1, env);
+             })},
             {"BoxLogViewer", some([box, env] {
                  return std::make_unique<codecs::BoxLogViewer>(box, env, codecs::BoxDialogHooks{});
              })},
-            {"SynCycleEditor", some([] { return std::make_unique<codecs::SynCycleEditor>(codecs::SynCycleArgs{}); })},
+            {"SynCycleEditor",
+             some([] { return std::make_unique<codecs::SynCycleEditor>(codecs::SynCycleArgs{}); })},
             {"BoxUserForm", some([box] {
                  codecs::BoxAccountOptions o;
                  o.boxIP = box;
                  o.port = 1;
                  return std::make_unique<codecs::BoxUserForm>(o);
              })},
-            {"PreLikeCfgForm", some([] { return std::make_unique<codecs::PreLikeCfgForm>(QStringList{}); })},
+            {"PreLikeCfgForm",
+             some([] { return std::make_unique<codecs::PreLikeCfgForm>(QStringList{}); })},
+            {"EncoderRelationForm", some([this] {
+                 auto form = std::make_unique<codecs::EncoderRelationForm>(
+                     encoderCard,
+                     QList<codecs::RelationInput>{{1, 0, 1, QStringLiteral("VGA-1"), {}}},
+                     codecs::EncoderRelationOptions{});
+                 form->loadOutputs();
+                 return form;
+             })},
             // Alarms.
             {"AlarmConfigDialog", some([] {
                  return std::make_unique<alarms::AlarmConfigDialog>(alarms::AlarmConfig{},
                                                                     alarms::AlarmDialogContext{});
              })},
-            {"AlarmVideoPopup", some([] { return std::make_unique<alarms::AlarmVideoPopup>(nullptr); })},
+            {"AlarmVideoPopup",
+             some([] { return std::make_unique<alarms::AlarmVideoPopup>(nullptr); })},
             // Keyboard-mouse extenders.
             {"ExtenderWindow", some([] {
                  extender::ExtenderWindowOptions o;
@@ -451,7 +502,8 @@ protected:
                  return std::make_unique<extender::GeneralConfigDialog>(*boxJobs, QStringLiteral("127.0.0.101"),
                                                                         QStringLiteral("d1"));
              })},
-            {"IpEditDialog", some([] { return std::make_unique<extender::IpEditDialog>(extender::NetParam{}); })},
+            {"IpEditDialog",
+             some([] { return std::make_unique<extender::IpEditDialog>(extender::NetParam{}); })},
             {"NetParamDialog", some([this] {
                  return std::make_unique<extender::NetParamDialog>(*boxJobs, extender::NetParam{});
              })},
@@ -463,13 +515,16 @@ protected:
                  return std::make_unique<extender::BusinessLinkDialog>(
                      *boxJobs, extender::BoxRecord{}, QStringLiteral("127.0.0.102"), QString(), QString());
              })},
-            {"AccountDialog", some([] { return std::make_unique<extender::AccountDialog>(QString(), QString()); })},
+            {"AccountDialog",
+             some([] { return std::make_unique<extender::AccountDialog>(QString(), QString()); })},
             // Remote control, backup, standby.
             {"WebServerForm", some([this] {
                  return std::make_unique<remote::WebServerForm>(webServer, nullptr, remote::WebFormSettings{}, true);
              })},
-            {"BackupCfgForm", some([] { return std::make_unique<backup::BackupCfgForm>(0, true, false); })},
-            {"BackupCfgForm.restore", some([] { return std::make_unique<backup::BackupCfgForm>(0, true, true); })},
+            {"BackupCfgForm",
+             some([] { return std::make_unique<backup::BackupCfgForm>(0, true, false); })},
+            {"BackupCfgForm.restore",
+             some([] { return std::make_unique<backup::BackupCfgForm>(0, true, true); })},
             {"TimeScheduleForm", some([this] {
                  return std::make_unique<backup::TimeScheduleForm>(schedule, [] { return true; });
              })},
@@ -480,7 +535,8 @@ protected:
                  return std::make_unique<backup::HotStandbySwitchForm>(standby,
                                                                        [](const QString&) { return true; });
              })},
-            {"DataSyncForm", some([] { return std::make_unique<backup::DataSyncForm>(backup::SyncHooks{}); })},
+            {"DataSyncForm",
+             some([] { return std::make_unique<backup::DataSyncForm>(backup::SyncHooks{}); })},
             {"DataSync2Form", some([] {
                  return std::make_unique<backup::DataSync2Form>(backup::Sync2Hooks{}, false, QString());
              })},
@@ -525,6 +581,7 @@ protected:
     codecs::DecSrcFactoryMgr profiles;
     codecs::StrmMediaSrvMgr servers;
     NoAdapters adapters;
+    OneEncoderCard encoderCard;
     std::unique_ptr<extender::BoxJobs> boxJobs;
     extender::BoxUserStore boxUsers;
     remote::WebControlServer webServer;

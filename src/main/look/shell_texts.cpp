@@ -1,0 +1,68 @@
+#include "main/look/shell_texts.h"
+
+#include "foundation/lang/lang_mgr.h"
+
+#include <QAction>
+#include <mutex>
+
+namespace vx {
+namespace {
+
+constexpr TranslatedText kShellTexts[] = {
+    {"SWallNameFmt", u"大屏幕%1", "Wall %1"},
+    {"SLogListClear", u"清除日志", "Clear the log"},
+    {"SLogListSaveAs", u"日志保存为...", "Save the log as..."},
+    {"SLogListFilter", u"日志文件(*.log)", "Log files (*.log)"},
+    {"SLogColTime", u"时间", "Time"},
+    {"SLogColSource", u"来源", "Source"},
+    {"SLogColType", u"类型", "Type"},
+    {"SLogColContent", u"内容", "Content"},
+    {"SRenameMenu", u"改名", "Rename"},
+    {"SPropertyMenu", u"属性", "Properties"},
+    {"SCellAlpha", u"透明度", "Transparency"},
+    {"SLogoSendFailed", u"台标发送失败，请检查设备状态和通讯设置！",
+     "The logo could not be sent; check the device and the communication settings!"},
+    {"SFrontMatrixNoSwitch", u"前置矩阵不支持通道切换！", "A front matrix cannot switch inputs!"},
+    {"SPanelSceneRecallFailed", u"调取场景%1失败！", "Scene %1 could not be recalled!"},
+    {"SMatrixLinkIncomplete", u"部分屏幕的矩阵连接参数未正确配置，请联系工程人员配置矩阵连接参数！",
+     "The matrix links of some screens are not set up; ask the installer to set them up."},
+    {"SSelectSourceFirst", u"请先选择一个信号源！", "Choose a source first!"},
+    {"SCropExists", u"尺寸重复 “%s” 已存在！", "The size \"%s\" exists already!"},
+    {"SNameListenerFailed", u"通道名称接收端口无法打开",
+     "The port for input names cannot be opened"},
+    {"SMessengerFailed", u"网络抓屏消息端口无法打开",
+     "The port for capture client messages cannot be opened"},
+    {"SWebServiceFailed", u"远程控制服务无法启动", "The remote control service cannot start"},
+    {"SAboutSubject", u"关于拼接控制器", "About the video wall console"},
+    {"SWindowNoCaption", u"窗口 %1", "Window %1"},
+    {"SBaseMapOn", u"开启", "On"},
+    {"SBaseMapOff", u"关闭", "Off"},
+    {"SInMapNone", u"无", "None"},
+    {"SInMapDefaultMatrix", u"默认矩阵", "Default matrix"},
+    {"SToolBarCaption", u"工具栏", "Toolbar"},
+    {"SQuickAccessCaption", u"快速访问", "Quick access"},
+    {"SSourceListTab", u"列表", "List"},
+};
+
+std::once_flag gShellTextsRegistered;
+
+}  // namespace
+
+std::span<const TranslatedText> shellTexts() {
+    return kShellTexts;
+}
+
+QString shellText(const char* name) {
+    return tableText(kShellTexts, gShellTextsRegistered, name);
+}
+
+void followLanguage(QObject* owner, std::function<void()> apply) {
+    apply();
+    QObject::connect(&getLangManager(), &LangMgr::languageChanged, owner, std::move(apply));
+}
+
+void followLanguage(QAction* action, std::function<QString()> text) {
+    followLanguage(action, [action, text = std::move(text)] { action->setText(text()); });
+}
+
+}  // namespace vx

@@ -1,0 +1,166 @@
+// Texts the console shows outside its dialogs: the captions of message boxes, the window
+// information the canvas draws, the log list's headers, the codec cards' answers and the
+// scene failures. With English chosen none of them may show Chinese; back in Chinese each
+// shows its Chinese text again.
+#include "codecs/cards/decoder_card_actions.h"
+#include "codecs/decoder_texts.h"
+#include "codecs/media/strm_media_server.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/delphi/rect.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/ui/prompt.h"
+#include "foundation/users/user_mgr.h"
+#include "main/look/shell_texts.h"
+#include "main/oplog/log_list_model.h"
+#include "main/shell/close_query.h"
+#include "scenes/scene_operations.h"
+#include "wall/wall_texts.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <functional>
+
+using namespace vx;
+
+namespace {
+
+// A Chinese character or Chinese punctuation.
+bool hasChinese(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+struct ShownTexts {
+    const char* what;
+    std::function<QStringList()> texts;
+};
+
+QStringList headersOf(const LogListModel& model) {
+    QStringList out;
+    for (int c = 0; c < model.columnCount(); ++c)
+        out << model.headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+std::vector<ShownTexts> shownTexts() {
+    return {
+        {"message box captions",
+         [] {
+             return QStringList{
+                 promptCaption(PromptKind::Error), promptCaption(PromptKind::Warning),
+                 promptCaption(PromptKind::Information), promptCaption(PromptKind::Question)};
+         }},
+        {"window information on the canvas",
+         [] {
+             return windowInfoLines(3, 2, Rect{10, 20, 110, 70});
+         }},
+        {"log list headers and file filter",
+         [] {
+             LogListModel model;
+             return headersOf(model) << logListFileFilter();
+         }},
+        {"codec answers",
+         [] {
+             codecs::StrmChannelInfo info;
+             info.mode = 2;
+             info.windows[0] = {QStringLiteral("10.0.0.5"), 1, 0, 8000, true};
+             return QStringList{
+                 codecs::decoderErrorText(1202), codecs::decoderErrorText(1799),
+                 codecs::strmChannelInfoText(QStringLiteral("10.0.0.2"), 17378, 2, info)};
+         }},
+        {"scene and file failures",
+         [] {
+             return QStringList{sceneSaveFailedText(QStringLiteral("S1")), sceneNotHeldText(4),
+                                fileNotWrittenText(QStringLiteral("/tmp/x.ini"))};
+         }},
+        {"the password question on closing",
+         [] {
+             QStringList asked;
+             auto previous = setPromptService(std::make_shared<FunctionPromptService>(
+                 [](const PromptRequest&) { return PromptButton::Cancel; },
+                 [&asked](const TextPromptRequest& r) -> std::optional<QString> {
+                     asked << r.caption << r.label;
+                     return std::nullopt;
+                 }));
+             QTemporaryDir dir;
+             UserMgr users(dir.filePath(QStringLiteral("Users.dat")), UserMgr::Defaults{});
+             mayCloseMainWindow(false, true, users, nullptr);
+             setPromptService(previous);
+             return asked;
+         }},
+        {"rename prompts and menus",
+         [] {
+             return QStringList{resText("SRenameCap"), resText("SRenamePrompt"),
+                                shellText("SRenameMenu"), shellText("SPropertyMenu"),
+                                shellText("SWallNameFmt").arg(1)};
+         }},
+    };
+}
+
+class ConsolePrompts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LangMgr& manager = getLangManager();
+        manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+        english = manager.indexOfLanguage(1033);
+        chinese = manager.indexOfLanguage(2052);
+        ASSERT_GE(english, 0);
+        ASSERT_GE(chinese, 0);
+    }
+    void TearDown() override {
+        getLangManager().setLanguagePath(empty.path());
+        resourceTexts().reset();
+    }
+
+    QTemporaryDir empty;
+    int english = -1;
+    int chinese = -1;
+};
+
+TEST_F(ConsolePrompts, ShowEnglishWithEnglishChosenAndChineseAfterASwitchBack) {
+    LangMgr& manager = getLangManager();
+    for (const ShownTexts& s : shownTexts()) {
+        ASSERT_TRUE(manager.setCurrentIndex(english));
+        const QStringList inEnglish = s.texts();
+        ASSERT_FALSE(inEnglish.isEmpty()) << s.what;
+        for (const QString& t : inEnglish)
+            EXPECT_TRUE(!t.isEmpty() && !hasChinese(t))
+                << s.what << ": \"" << t.toStdString() << "\"";
+        ASSERT_TRUE(manager.setCurrentIndex(chinese));
+        const QStringList inChinese = s.texts();
+        ASSERT_EQ(inChinese.size(), inEnglish.size()) << s.what;
+        for (const QString& t : inChinese)
+            EXPECT_TRUE(hasChinese(t)) << s.what << ": \"" << t.toStdString() << "\"";
+    }
+}
+
+TEST_F(ConsolePrompts, ListHeadersAndMenuItemsFollowASwitchWhileShown) {
+    LangMgr& manager = getLangManager();
+    ASSERT_TRUE(manager.setCurrentIndex(chinese));
+    LogListModel model;
+    QAction clear;
+    followLanguage(&clear, [] { return shellText("SLogListClear"); });
+    const QStringList chineseHeaders = headersOf(model);
+    const QString chineseClear = clear.text();
+    QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+
+    ASSERT_TRUE(manager.setCurrentIndex(english));
+    EXPECT_EQ(headers.count(), 1);
+    EXPECT_EQ(headersOf(model), (QStringList{QStringLiteral("Time"), QStringLiteral("Source"),
+                                             QStringLiteral("Type"), QStringLiteral("Content")}));
+    EXPECT_EQ(clear.text(), QStringLiteral("Clear the log"));
+
+    ASSERT_TRUE(manager.setCurrentIndex(chinese));
+    EXPECT_EQ(headersOf(model), chineseHeaders);
+    EXPECT_EQ(clear.text(), chineseClear);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "drivers/panels/wall_link_dialog.h"
 #include "foundation/delphi/color.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/monitor_setup.h"
@@ -166,6 +167,7 @@ FrmSmallScrCustom::FrmSmallScrCustom(IniFile& ini, const WndMgr& wall, QWidget* 
     auto* props = new QGroupBox(ctrlset::text("SMonProperties"), this);
     lblSelected = new QLabel(props);
     lblSelected->setObjectName(QStringLiteral("lblSelected"));
+    keepOwnText(lblSelected);  // the count of chosen monitors, in the language
     edTitle = new QLineEdit(props);
     edTitle->setObjectName(QStringLiteral("edTitle"));
     seOutPort = monitorBox(QStringLiteral("seOutPort"), kMaxPort, props);

@@ -34,7 +34,7 @@ QString invalidIP() {
 }
 
 QString invalidMac() {
-    return resText("SInvalidMac", QStringLiteral("Mac 地址不正确，请先选择或读取设备参数！"));
+    return resText("SInvalidMac");
 }
 
 QString comNameEmpty() {
@@ -42,19 +42,15 @@ QString comNameEmpty() {
 }
 
 QString setNetworkDone() {
-    return resText("SSetIPSucc", QStringLiteral("修改控制器网络设置完成！"));
+    return resText("SSetIPSucc");
 }
 
 QString tcpToUdpQuery() {
-    return resText("sNetUseTcpConfirm",
-                   QStringLiteral("您原来的连接方式为TCP通信模式，\r换成UDP通信方式后将不能正常操作"
-                                  "已连接拼接器！\r点击“否”将恢复TCP通信模式！"));
+    return resText("sNetUseTcpConfirm");
 }
 
 QString resetQuery() {
-    return resText("SConnResetQuery",
-                   QStringLiteral("确定要恢复默认设置吗？\r\n恢复默认后矩阵和大屏幕可能需要重新配置"
-                                  "通讯方式。"));
+    return resText("SConnResetQuery");
 }
 
 QString notSupported() {
@@ -82,26 +78,23 @@ QString needAdmin() {
 }
 
 QString advanced() {
-    return resText("SAdvanceBtn", QStringLiteral("高级"));
+    return resText("SAdvanceBtn");
 }
 
 QString unknownType() {
-    return resText("SUnknownType", QStringLiteral("未知类型"));
+    return resText("SUnknownType");
 }
 
 QString allPortsBusyFormat() {
-    return resText(
-        "SNoFreeCtrlInputFmt",
-        QStringLiteral("所有的控制器 %s 输入端口都已开窗使用，您需要从下面的列表中选择一个"
-                       "端口才能继续："));
+    return resText("SNoFreeCtrlInputFmt");
 }
 
 QString openDelayFormat() {
-    return resText("SScrOpenDelayFmt", QStringLiteral("开机倒计时 %d 秒"));
+    return resText("SScrOpenDelayFmt");
 }
 
 QString closeDelayFormat() {
-    return resText("SScrCloseDelayFmt", QStringLiteral("关机倒计时 %d 秒"));
+    return resText("SScrCloseDelayFmt");
 }
 
 }  // namespace vx::settings_text

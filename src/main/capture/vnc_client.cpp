@@ -1,6 +1,7 @@
 #include "main/capture/vnc_client.h"
 
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 
 namespace vx {
 namespace {
@@ -31,8 +32,7 @@ void VNCClient::setDisplayName(const QString& text) {
 }
 
 QString clientPropertiesText(const VNCClient& client) {
-    return QStringLiteral("客户端: %1\r\nIP地址: %2\r\n显示名: %3")
-        .arg(client.name, client.ip, client.displayName());
+    return resText("SVNCInfo").arg(client.name, client.ip, client.displayName());
 }
 
 void VNCClientMgr::removeAt(int index) {

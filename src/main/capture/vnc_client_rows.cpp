@@ -1,13 +1,14 @@
 #include "main/capture/vnc_client_rows.h"
 
 #include "foundation/delphi/number_text.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/util/guid_text.h"
 
 namespace vx {
 
 QString vncKindText(bool fixed) {
-    return fixed ? QStringLiteral("固定") : QStringLiteral("自动");
+    return resText(fixed ? "SVNCFixed" : "SVNCAuto");
 }
 
 std::vector<VNCClientRow> vncClientRows(const VNCClientMgr& clients) {

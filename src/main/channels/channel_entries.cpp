@@ -18,7 +18,7 @@ constexpr int kNoCode = 0;
 const QString kSuffixMark = QStringLiteral("99999");
 
 QString nameFormat() {
-    return resText("SSignalInputFmt", QStringLiteral("%s输入%d"));
+    return resText("SSignalInputFmt");
 }
 
 SignalType typeOf(int code) {
@@ -201,15 +201,13 @@ private:
             d.slot = slot;
             d.port = 1;
             d.signalType = cfgType;
-            d.name = resText("SExtendPos", QStringLiteral("预留扩展"));
+            d.name = resText("SExtendPos");
             add(std::move(d));
             return;
         }
         if (!hasCfg) {
             // A card the controller has not been configured for.
-            const QString name =
-                delphiFormat(resText("SCardNeedConfig", QStringLiteral("检测到 %s 卡需配置")),
-                             {cardTypeName(card)});
+            const QString name = delphiFormat(resText("SCardNeedConfig"), {cardTypeName(card)});
             for (int j = 1; j <= 2; ++j) {
                 ChannelEntryDesc d;
                 d.slot = slot;
@@ -259,9 +257,7 @@ private:
     int& counter(SignalType t) { return counters_[static_cast<std::size_t>(t)]; }
 
     QString conflict(const Card& c, const QString& name) const {
-        return c.cardType != c.cfgType
-                   ? resText("SConfigConflict", QStringLiteral("检测与配置冲突"))
-                   : name;
+        return c.cardType != c.cfgType ? resText("SConfigConflict") : name;
     }
 
     ChannelEntryDesc entry(Card& c, int channel, int subChannel, int typeIndex,

@@ -69,7 +69,7 @@ bool canHaveSubWins(const ChannelData& e) {
 
 void readSubWins(const EncryptIniFile& ini, ChannelData& e) {
     const int count = std::min(ini.readInteger(kSubWin, key(e, ".SubWinCnt"), 0), kMaxSubWins);
-    const QString defCaption = resText("SDefSubWinCaption", QStringLiteral("信号源裁剪"));
+    const QString defCaption = resText("SDefSubWinCaption");
     for (int j = 0; j < count; ++j) {
         const QString p = cropPrefix(e, j);
         const QString caption =

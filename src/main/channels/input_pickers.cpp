@@ -12,14 +12,11 @@ namespace vx {
 namespace {
 
 QString noDecoderMessage() {
-    return resText("SNoDecoderCard",
-                   QStringLiteral("没有检测到解码器输入卡，请与系统管理员联系！"));
+    return resText("SNoDecoderCard");
 }
 
 QString notConfiguredMessage(const QString& title) {
-    return delphiFormat(resText("SCtrlInputNotCfgFmt",
-                                QStringLiteral("没有配置 %s 使用的输入端口，请与系统管理员联系！")),
-                        {title});
+    return delphiFormat(resText("SCtrlInputNotCfgFmt"), {title});
 }
 
 template <typename Accept>

@@ -1,17 +1,30 @@
 #pragma once
-// The texts the controller connection shows.
+// The texts the controller connection shows, in the current language.
+
+#include "main/look/shell_texts.h"
+#include "settings/settings_texts.h"
+
+#include <QString>
 
 namespace vx::connection_text {
 
-inline constexpr char16_t kUnsupportedDevice[] =
-    u"不支持的设备类型，请升级您的软件或联系厂家处理！\r\n软件进入演示模式。";
-inline constexpr char16_t kReadFailed[] = u"从设备中读取信息失败，请检查设备状态和通讯设置！";
-inline constexpr char16_t kReadFailedOfferDemo[] =
-    u"从设备中读取信息失败，请检查设备状态和通讯设置！\r\n\r\n点击“确定”打开通讯设置。\r\n点击“取消"
-    u"”进入演示模式。";
-inline constexpr char16_t kNotSupported[] = u"该设备不支持此功能！";
-// The controller's local network port could not be opened (%1 the first port tried).
-inline constexpr char16_t kLocalPortUnusable[] =
-    u"控制器使用的本地端口 %1 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！";
+// "不支持的设备类型 ...": the console goes on in demo mode.
+inline QString unsupportedDevice() {
+    return shellText("SConnUnsupportedDevice");
+}
+inline QString readFailed() {
+    return settings_text::readFailed();
+}
+// The read failed; OK opens the communication settings, Cancel enters demo mode.
+inline QString readFailedOfferDemo() {
+    return settings_text::readFailedOffer();
+}
+inline QString notSupported() {
+    return settings_text::notSupported();
+}
+// The controller's local network port could not be opened (`port` the first port tried).
+inline QString localPortUnusable(int port) {
+    return shellText("SConnLocalPortUnusable").arg(port);
+}
 
 }  // namespace vx::connection_text

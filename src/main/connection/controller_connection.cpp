@@ -42,8 +42,7 @@ bool ControllerConnection::openControllerLink() {
                          QStringLiteral("no local UDP port from %1 could be bound for the "
                                         "controller link")
                              .arg(ctl.localPort));
-                showWarning(
-                    QString::fromUtf16(connection_text::kLocalPortUnusable).arg(ctl.localPort));
+                showWarning(connection_text::localPortUnusable(ctl.localPort));
             }
         }
         magr_.setConnected(ok);
@@ -129,7 +128,7 @@ void ControllerConnection::connectDevice(bool showSettings) {
             magr_.setDemoChosen(false);
             result = readCardLists();
             if (result < 0) {
-                showError(QString::fromUtf16(connection_text::kUnsupportedDevice));
+                showError(connection_text::unsupportedDevice());
                 magr_.setOfflineMode(true);
                 result = 0;
                 break;
@@ -151,7 +150,7 @@ void ControllerConnection::connectDevice(bool showSettings) {
                     break;
                 PromptRequest question;
                 question.kind = PromptKind::Question;
-                question.text = QString::fromUtf16(connection_text::kReadFailedOfferDemo);
+                question.text = connection_text::readFailedOfferDemo();
                 question.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
                 question.defaultButton = PromptButton::Ok;
                 if (prompts().ask(question) != PromptButton::Ok || !host_.showIOSetting()) {
@@ -161,7 +160,7 @@ void ControllerConnection::connectDevice(bool showSettings) {
                 continue;
             }
             if (result == 0) {
-                showError(QString::fromUtf16(connection_text::kReadFailed));
+                showError(connection_text::readFailed());
                 if (host_.showIOSetting())
                     continue;
                 host_.terminateProcess(2);

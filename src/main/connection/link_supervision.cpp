@@ -51,7 +51,7 @@ void LinkSupervision::tick() {
 
     PromptRequest question;
     question.kind = PromptKind::Question;
-    question.text = QString::fromUtf16(connection_text::kReadFailedOfferDemo);
+    question.text = connection_text::readFailedOfferDemo();
     question.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
     question.defaultButton = PromptButton::Ok;
     if (prompts().ask(question) == PromptButton::Ok && host.showIOSetting()) {

@@ -64,8 +64,7 @@ bool checkDeviceResult(int code, bool show) {
     if (code >= 0)
         return true;
     if (show) {
-        showError(QString::fromUtf16(code == -2 ? connection_text::kNotSupported
-                                                : connection_text::kReadFailed));
+        showError(code == -2 ? connection_text::notSupported() : connection_text::readFailed());
     }
     return false;
 }

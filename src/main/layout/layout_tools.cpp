@@ -70,7 +70,7 @@ int LayoutTools::deviceGroup() const {
 // --- Crops -----------------------------------------------------------------------------------
 
 QString LayoutTools::defaultCropName(int number) {
-    return QStringLiteral("信号源裁剪") + QString::number(number);
+    return resText("SDefSubWinCaption") + QString::number(number);
 }
 
 const SubWinData* LayoutTools::findDuplicateCrop(const ChannelData& input, int l, int t, int r,

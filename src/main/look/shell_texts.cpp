@@ -33,7 +33,7 @@ constexpr TranslatedText kShellTexts[] = {
     {"SMessengerFailed", u"网络抓屏消息端口无法打开",
      "The port for capture client messages cannot be opened"},
     {"SWebServiceFailed", u"远程控制服务无法启动", "The remote control service cannot start"},
-    {"SAboutSubject", u"关于拼接控制器", "About the video wall console"},
+    {"SAboutSubject", u"关于拼接控制器", "About the Video Wall Controller"},
     {"SWindowNoCaption", u"窗口 %1", "Window %1"},
     {"SBaseMapOn", u"开启", "On"},
     {"SBaseMapOff", u"关闭", "Off"},
@@ -41,7 +41,24 @@ constexpr TranslatedText kShellTexts[] = {
     {"SInMapDefaultMatrix", u"默认矩阵", "Default matrix"},
     {"SToolBarCaption", u"工具栏", "Toolbar"},
     {"SQuickAccessCaption", u"快速访问", "Quick access"},
-    {"SSourceListTab", u"列表", "List"},
+    {"SWallCommandNotSent", u"大屏幕命令未发送", "The display wall command was not sent"},
+    {"SDecoderModeMenu", u"工作模式", "Work mode"},
+    {"SAvailCtrlInputs", u"控制器输入", "Controller inputs"},
+    {"SAvailVncInputs", u"网络抓屏输入", "Capture client inputs"},
+    {"SAvailDecInputs", u"解码器输入", "Decoder inputs"},
+    {"SAllInputsInUse",
+     u"所有的控制器 %s 输入端口都已开窗使用，您需要从下面的列表中关闭一个或更多窗口才能继续：",
+     "Every %s input of the controller has a window open; close one or more windows from the "
+     "list below to go on:"},
+    // The controller connection.
+    {"SConnUnsupportedDevice",
+     u"不支持的设备类型，请升级您的软件或联系厂家处理！\r\n软件进入演示模式。",
+     "The device type is not supported; update the console or ask the maker.\r\nThe console runs "
+     "in demo mode."},
+    {"SConnLocalPortUnusable",
+     u"控制器使用的本地端口 %1 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！",
+     "The controller's local port %1 cannot be used!\r\nChoose the right port under \"Interface "
+     "settings\"."},
 };
 
 std::once_flag gShellTextsRegistered;

@@ -8,6 +8,7 @@
 #include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
@@ -55,8 +56,6 @@
 namespace vx {
 
 namespace {
-
-const QString kNoRights = QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
 
 // The main window's view of the current wall's attributes (written by the wall operations
 // after lock, group, ratio and close-all changes).
@@ -329,7 +328,7 @@ void MainScenes::importSyncTextFiles() {
 bool MainScenes::normalUserRefused() {
     if (!userMgr().isNormalUser())
         return false;
-    showError(kNoRights, &window_);
+    showError(resText("SOpNeedMgr"), &window_);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "main/sources/base_map_cfg_form.h"
 #include "main/wallops/wall_operations.h"
 #include "settings/edid_data.h"
+#include "settings/settings_texts.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -45,8 +46,7 @@ QString notSupportedText() {
 }
 
 QString readFailedText() {
-    return resText("SReadDeviceFailed",
-                   QStringLiteral("从设备中读取信息失败，请检查设备状态和通讯设置！"));
+    return settings_text::readFailed();
 }
 
 }  // namespace

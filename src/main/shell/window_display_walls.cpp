@@ -342,7 +342,7 @@ void WindowDisplayWalls::rebuildProtocolActions(int group) {
         a->setData(group * 100 + i);
         connect(a, &QAction::triggered, this, [this, group, i] {
             if (!walls_->runProtocolAction(group, i))
-                window_.setStatusText(0, QStringLiteral("大屏幕命令未发送"));
+                window_.setStatusText(0, shellText("SWallCommandNotSent"));
         });
         protocolActions_.push_back(a);
         if (ribbon)

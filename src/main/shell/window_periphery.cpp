@@ -425,6 +425,9 @@ void WindowPeriphery::setupInputSources() {
     const OEMConfig& edition = getOEMConfig();
     const IniSetting& settings = getIniSetting();
     AvailableSources spec;
+    spec.controllerCaption = shellText("SAvailCtrlInputs");
+    spec.vncCaption = shellText("SAvailVncInputs");
+    spec.decCaption = shellText("SAvailDecInputs");
     for (int k = 1; k <= 10; ++k) {
         const auto kind = ComType(k);
         const MatrixSet& m = settings.matrix(kind);

@@ -377,7 +377,9 @@ void InputSourcePanels::buildMenus() {
         if (QLatin1String(d.name) == QLatin1String("actShowFlagChl"))
             a->setCheckable(true);
     }
-    bsiDecoderMode_ = pmProperty_->addMenu(QStringLiteral("工作模式"));
+    bsiDecoderMode_ = pmProperty_->addMenu(QString());
+    followLanguage(bsiDecoderMode_,
+                   [m = bsiDecoderMode_] { m->setTitle(shellText("SDecoderModeMenu")); });
     bsiDecoderMode_->setObjectName(QStringLiteral("bsiDecoderMode"));
     bsiDecoderMode_->menuAction()->setObjectName(QStringLiteral("bsiDecoderMode"));
     actions_.insert(QStringLiteral("bsidecodermode"), bsiDecoderMode_->menuAction());

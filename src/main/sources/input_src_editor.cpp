@@ -1,11 +1,11 @@
 #include "main/sources/input_src_editor.h"
 
+#include "foundation/lang/resource_texts.h"
+
 #include <algorithm>
 
 namespace vx {
 namespace {
-
-const QString kNewGroupCaption = QStringLiteral("新分组");
 
 // Removes from `group`'s subtree every leaf that `exclusion` holds.
 void removeContained(InputGroup& group, const InputGroup& exclusion) {
@@ -81,12 +81,12 @@ void InputSrcEditor::rebuildOrg() {
 InputGroup& InputSrcEditor::insertGroup(InputSrc* selected) {
     if (!selected || !selected->parent()) {
         auto& g = user_.add<InputGroup>();
-        g.setCaption(kNewGroupCaption);
+        g.setCaption(resText("SNewGroup"));
         return g;
     }
     InputGroup& parent = *selected->parent();
     auto& g = parent.add<InputGroup>();
-    g.setCaption(kNewGroupCaption);
+    g.setCaption(resText("SNewGroup"));
     parent.move(g.index(), selected->index() + 1);
     return g;
 }
@@ -96,7 +96,7 @@ InputGroup* InputSrcEditor::insertChildGroup(InputSrc* selected) {
         return nullptr;
     auto& parent = static_cast<InputGroup&>(*selected);
     auto& g = parent.add<InputGroup>();
-    g.setCaption(kNewGroupCaption);
+    g.setCaption(resText("SNewGroup"));
     parent.expanded = true;
     return &g;
 }

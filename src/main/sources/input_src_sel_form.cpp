@@ -19,10 +19,7 @@ VXInputSrcSelForm::VXInputSrcSelForm(const QString& kindName, QList<InputSrcWind
     : CnTranslateForm(parent), windows_(std::move(windows)) {
     setObjectName(QStringLiteral("VXInputSrcSelForm"));
     setWindowTitle(QStringLiteral("输入端口信号源管理"));
-    const QString format = resText(
-        "SAllInputsInUse",
-        QStringLiteral("所有的控制器 %s 输入端口都已开窗使用，您需要从下面的列表中关闭一个或更多"
-                       "窗口才能继续："));
+    const QString format = shellText("SAllInputsInUse");
     lblInfo = new QLabel(delphiFormat(format, {kindName}), this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setWordWrap(true);

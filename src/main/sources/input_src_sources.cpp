@@ -28,7 +28,7 @@ int matrixImage(ComType kind, int port, const InputSrcSources& s) {
 }  // namespace
 
 QString invalidSourceCaption() {
-    return resText("SInvalidInput", QStringLiteral("无效输入"));
+    return resText("SInvalidInput");
 }
 
 QString inputSrcCaption(const InputSrc& leaf, const InputSrcSources& s) {

@@ -10,19 +10,19 @@
 namespace vx {
 
 QString autoRunOkText() {
-    return QStringLiteral("自动启动设置成功.");
+    return resText("sAutoRunCMDSucc");
 }
 QString autoRunFailText() {
-    return QStringLiteral("自动启动设置失败.");
+    return resText("sAutoRunCMDFail");
 }
 QString noAutoRunOkText() {
-    return QStringLiteral("自动设置取消成功.");
+    return resText("sNAutoRunCMDSucc");
 }
 QString noAutoRunFailText() {
-    return QStringLiteral("自动设置取消失败.");
+    return resText("sNAutoRunCMDFail");
 }
 QString editionInvalidText() {
-    return resText("SDataFileLost", QStringLiteral("数据文件错误，请重新安装软件！"));
+    return resText("SDataFileLost");
 }
 
 StartupResult runStartupChecks(const StartupSwitches& switches, const OEMConfig& edition,

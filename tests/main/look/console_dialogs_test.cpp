@@ -41,6 +41,7 @@
 #include "foundation/config/time_schedule_config.h"
 #include "foundation/delphi/rect.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/ini/ini_file.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
@@ -85,6 +86,9 @@
 #include "settings/device_info_form.h"
 #include "settings/input_adjust_forms.h"
 #include "settings/io_setting_form.h"
+#include "settings/led_setup.h"
+#include "settings/led_setup_form.h"
+#include "settings/monitor_setup_form.h"
 #include "settings/output_map_form.h"
 #include "settings/preview_settings_form.h"
 #include "settings/resolution_edit.h"
@@ -92,6 +96,8 @@
 #include "settings/settings_fixture.h"
 #include "settings/veltrix_form.h"
 #include "settings/window_dialog_forms.h"
+#include "wall/wall_layout.h"
+#include "wall/wnd_mgr.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -336,6 +342,13 @@ protected:
                  walls.columns = {2, 0, 0, 0};
                  return std::make_unique<OutChlCfgForm>(walls, *link);
              })},
+            {"FrmSmallScr", some([this] {
+                 return std::make_unique<FrmSmallScr>(*monitorWall, [](int, int, int, QWidget*) {});
+             })},
+            {"FrmSmallScrCustom", some([this] {
+                 return std::make_unique<FrmSmallScrCustom>(monitorIni, *monitorWall);
+             })},
+            {"FrmYxCombSet", some([this] { return std::make_unique<FrmYxCombSet>(*led, *link); })},
             {"VXDeviceInfoForm", some([this] {
                  return std::make_unique<VXDeviceInfoForm>(deviceInfo, DeviceInfoNames());
              })},
@@ -550,6 +563,12 @@ protected:
         users = std::make_unique<UserMgr>(UserMgr::defaultFileName(), UserMgr::Defaults{});
         link = std::make_unique<CtrlLink>(*magr, magr.get());
         comb = std::make_unique<CombSetup>(getIniSetting(), 2, 64);
+        led = std::make_unique<LedSetup>(getIniSetting());
+        monitorWall = std::make_unique<WndMgr>();
+        WallSetup wallSetup;
+        wallSetup.combWidth = 1920;
+        wallSetup.combHeight = 1080;
+        monitorWall->setupWall(wallSetup);
         ini = std::make_unique<EncryptIniFile>(root.file(QStringLiteral("Config.ini")), false);
         sceneModel = std::make_unique<SceneManagerModel>(1, sceneNames, *ini);
         boxJobs = std::make_unique<extender::BoxJobs>(extender::test::testSettings(1));
@@ -565,6 +584,9 @@ protected:
     std::unique_ptr<UserMgr> users;
     std::unique_ptr<CtrlLink> link;
     std::unique_ptr<CombSetup> comb;
+    std::unique_ptr<LedSetup> led;
+    std::unique_ptr<WndMgr> monitorWall;  // the canvas whose monitors the monitor dialogs set up
+    IniFile monitorIni;
     std::unique_ptr<EncryptIniFile> ini;
     SceneNameList sceneNames;
     std::unique_ptr<SceneManagerModel> sceneModel;

@@ -16,10 +16,13 @@
 #include "drivers/panels/large_runtime.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
+#include "main/look/language_list.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/nav_bar_widget.h"
@@ -36,6 +39,7 @@
 #include "matrix_emulator/front_ends.h"
 #include "wall/wnd_mgr.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -521,6 +525,30 @@ TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {
     group->height = needed + 100;
     keypad->rebuild();
     EXPECT_EQ(group->height, needed + 100);
+    w.cleanUp();
+}
+
+// The matrix switching group's own controls follow the language (the matrices' input and
+// output names are the installer's data).
+TEST_F(WindowMatricesTest, TheSwitchingGroupsControlsFollowTheLanguage) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    configureVga(QStringLiteral("Merrowick"), 16);
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    translateNavigationContents(w, manager);
+    int buttons = 0;
+    for (QAbstractButton* b : matrices.ctrlPanel()->findChildren<QAbstractButton*>()) {
+        ++buttons;
+        for (const QChar c : b->text())
+            EXPECT_LT(c.unicode(), 0x2E80) << b->objectName().toStdString();
+    }
+    EXPECT_GE(buttons, 2);
+    manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
+    resourceTexts().reset();
     w.cleanUp();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/delphi/format_text.h"
+#include "foundation/delphi/number_text.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/text/hex_digits.h"
 #include "settings/ctrlset_texts.h"
@@ -53,10 +54,6 @@ bool isHexText(const QString& text, bool allowEmpty) {
             return false;
     }
     return true;
-}
-
-QString hex2(int value) {
-    return QString::number(value, 16).toUpper().rightJustified(2, u'0');
 }
 
 // The bytes of a hex text (blanks removed, two characters per byte).
@@ -119,8 +116,8 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
             return refuse(ctrlset::text("SVeltrixCellRange"));
         const int first = 0x11 + s.top * 16 + s.left;
         const int last = 0x11 + s.bottom * 16 + s.right;
-        const QString text = c.data1.trimmed() + u' ' + hex2(first) + u' ' + hex2(last) + u' ' +
-                             c.data2.trimmed();
+        const QString text = c.data1.trimmed() + u' ' + intToHex(first, 2) + u' ' +
+                             intToHex(last, 2) + u' ' + c.data2.trimmed();
         frames.append({bytesOf(text), true});
         return frames;
     }
@@ -132,17 +129,18 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
                 if (id > 255)
                     return refuse(ctrlset::text("SVeltrixCellRange"));
                 const int sum = (*hexNumber(c.data1) + id + 1 + *hexNumber(c.data2)) % 256;
-                const QString text = QStringLiteral("AA ") + c.data1.trimmed() + u' ' + hex2(id) +
-                                     QStringLiteral(" 01 ") + c.data2.trimmed() + u' ' + hex2(sum);
+                const QString text = QStringLiteral("AA ") + c.data1.trimmed() + u' ' +
+                                     intToHex(id, 2) + QStringLiteral(" 01 ") + c.data2.trimmed() +
+                                     u' ' + intToHex(sum, 2);
                 frames.append({bytesOf(text), true});
             } else if (nec) {
                 const int id = k + 65;
                 if (id > 255)
                     return refuse(ctrlset::text("SVeltrixCellRange"));
-                const QString body = QStringLiteral("01 30 ") + hex2(id) + QStringLiteral(" 30 ") +
-                                     c.cmd.trimmed() + QStringLiteral(" 30 41 02 ") +
-                                     c.data1.trimmed() + u' ' + c.data2.trimmed() +
-                                     QStringLiteral(" 03");
+                const QString body = QStringLiteral("01 30 ") + intToHex(id, 2) +
+                                     QStringLiteral(" 30 ") + c.cmd.trimmed() +
+                                     QStringLiteral(" 30 41 02 ") + c.data1.trimmed() + u' ' +
+                                     c.data2.trimmed() + QStringLiteral(" 03");
                 const QByteArray bytes = bytesOf(body);
                 quint8 check = 0;
                 for (qsizetype i = 1; i < bytes.size(); ++i)
@@ -152,8 +150,9 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
                 const int id = k + 1;
                 if (id > 255)
                     return refuse(ctrlset::text("SVeltrixCellRange"));
-                const QString text = QStringLiteral("D5 EE ") + hex2(id) + u' ' + c.cmd.trimmed() +
-                                     u' ' + c.data1.trimmed() + QStringLiteral(" A8");
+                const QString text = QStringLiteral("D5 EE ") + intToHex(id, 2) + u' ' +
+                                     c.cmd.trimmed() + u' ' + c.data1.trimmed() +
+                                     QStringLiteral(" A8");
                 frames.append({bytesOf(text), true});
             } else {
                 // The engines are addressed by their ids as the displays of the other makes
@@ -161,10 +160,8 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
                 // 65535 modulo 65536, and the line ends with CR as every engine line does.
                 const int id = k + 1;
                 const qint64 check = -1 - ((id + 104 + lumensValue) % 65536);
-                const QString text = QStringLiteral("Y %1 2 2 100 %2 %3\r")
-                                         .arg(id)
-                                         .arg(lumensValue)
-                                         .arg(check);
+                const QString text =
+                    QStringLiteral("Y %1 2 2 100 %2 %3\r").arg(id).arg(lumensValue).arg(check);
                 frames.append({text.toLatin1(), false});
             }
         }

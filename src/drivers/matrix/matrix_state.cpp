@@ -3,8 +3,10 @@
 #include "drivers/matrix/matrix_common.h"
 #include "drivers/matrix/matrix_protocols.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/services/matrix_driver.h"
 
 namespace vx::matrix {
@@ -103,11 +105,11 @@ void freeMatrixDrivers() {
 // --- Port names ------------------------------------------------------------------------------
 
 QString MatrixPortNames::defaultInputName(ComType kind, int input) {
-    return comTypeToStr(kind) + QStringLiteral("输入") + QString::number(input);
+    return delphiFormat(resText("SMatrixInputName"), {comTypeToStr(kind), input});
 }
 
 QString MatrixPortNames::defaultOutputName(int output) {
-    return QStringLiteral("输出") + QString::number(output);
+    return delphiFormat(resText("SOutputChl"), {output});
 }
 
 void MatrixPortNames::load(const MatrixSettingsOf& settings, const EncryptIniFile* file) {

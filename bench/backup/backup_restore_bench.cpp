@@ -1,10 +1,12 @@
 // Backup and restore of a data root with 1,000 scene layout files and 100 MB of scene
 // pictures (1,000 pictures of 100 KB). One iteration writes the package of the user data and
 // restores it. "floor_ratio" compares that with copying the same files to another folder and
-// back, measured in the same run.
+// back and letting them reach the disk (as the backup and the restore do with what they
+// write), measured in the same run.
 
 #include "backup/backup_utils.h"
 #include "foundation/app/data_root.h"
+#include "foundation/app/file_io.h"
 #include "foundation/settings/device_paths.h"
 
 #include <benchmark/benchmark.h>
@@ -51,7 +53,8 @@ QStringList makeDataRoot(const QString& root) {
     return files;
 }
 
-// The floor: each file read whole and written to another folder, then back.
+// The floor: each file read whole and written to another folder, then back; then what was
+// written reaches the disk.
 bool copyThereAndBack(const QStringList& files, const QString& elsewhere) {
     for (const QString& f : files) {
         QFile in(f);
@@ -67,7 +70,7 @@ bool copyThereAndBack(const QStringList& files, const QString& elsewhere) {
         if (!in.open(QIODevice::ReadOnly) || !writeFile(f, in.readAll()))
             return false;
     }
-    return true;
+    return syncFileSystemOf(elsewhere);
 }
 
 void BM_BackupAndRestore(benchmark::State& state) {

@@ -190,7 +190,7 @@ bool BackupUtils::backupToFile(int flags, const QString& fileName) {
         out.cancelWriting();
         return false;
     }
-    if (!out.commit()) {
+    if (!commitDurably(out)) {
         lastError_ = QStringLiteral("cannot write ") + fileName;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "backup/staged_files.h"
 
+#include "foundation/app/file_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +68,7 @@ bool StagedFiles::commit(QString* error) {
             *error = why;
         return false;
     };
-    if (!QDir().mkpath(stagingParent_))
+    if (!makeFolderDurably(stagingParent_))
         return fail(QStringLiteral("cannot create ") + stagingParent_);
     QTemporaryDir stage(QDir(stagingParent_).filePath(QStringLiteral("stage-XXXXXX")));
     if (!stage.isValid())
@@ -76,6 +78,11 @@ bool StagedFiles::commit(QString* error) {
     for (qsizetype i = 0; i < files_.size(); ++i)
         if (!writeStaged(files_[i], stage.filePath(QString::number(i)), buffer))
             return fail(QStringLiteral("cannot write ") + files_[i].target);
+    // Their bytes reach the disk before any of them takes a real name, so that a power cut
+    // after a rename cannot leave an empty or partial file in place. One sync of the file
+    // system costs far less than one per file for the thousands of files a restore writes.
+    if (!files_.isEmpty() && !syncFileSystemOf(stage.path()))
+        return fail(QStringLiteral("cannot write the restored files to the disk"));
     // 2. Each file into place; the one it replaces is kept until all are in place.
     struct Done {
         qsizetype index;
@@ -95,7 +102,7 @@ bool StagedFiles::commit(QString* error) {
         const QString& target = files_[i].target;
         const QString folder = QFileInfo(target).absolutePath();
         if (!folders.contains(folder)) {
-            if (!QDir().mkpath(folder)) {
+            if (!makeFolderDurably(folder)) {
                 rollBack();
                 return fail(QStringLiteral("cannot create the folder of ") + target);
             }
@@ -113,6 +120,15 @@ bool StagedFiles::commit(QString* error) {
             return fail(QStringLiteral("cannot write ") + target);
         }
         done.append({i, had});
+    }
+    // 3. The renames reach the disk; until they do, a power cut could bring back the
+    // previous names.
+    for (const QString& folder : std::as_const(folders)) {
+        if (!syncFolder(folder)) {
+            rollBack();
+            return fail(QStringLiteral("cannot write the folder ") + folder +
+                        QStringLiteral(" to the disk"));
+        }
     }
     return true;
 }

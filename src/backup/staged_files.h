@@ -2,7 +2,8 @@
 // Writes a set of files as one change: every file is first written into a temporary folder
 // below the data root, and only when all of them are written are they moved into place. A
 // failure on the way puts back the files that were there before, so a failed restore leaves
-// the previous files.
+// the previous files. The written files reach the disk before they are moved into place and
+// the moves reach it before the commit reports success, so a power cut leaves whole files.
 
 #include <QByteArray>
 #include <QHash>

@@ -3,12 +3,12 @@
 #include "extender/extender_texts.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
+#include "foundation/app/file_io.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <zlib.h>
 
@@ -94,8 +94,7 @@ PublishedFirmware publishFirmware(const QString& file, const QString& folder, co
     }
     const QByteArray data = in.readAll();
     const QString target = QDir(folder).filePath(out.name);
-    QSaveFile save(target);
-    if (!save.open(QIODevice::WriteOnly) || save.write(data) != data.size() || !save.commit()) {
+    if (!writeFileAtomic(target, data)) {
         out.error = kmText("sFileCopyErr");
         return out;
     }

@@ -6,6 +6,7 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/temp_data_root.h"
 
 #include <QDir>
@@ -296,6 +297,36 @@ TEST_F(RestoreFixture, SourceThatShrankLeavesThePreviousFiles) {
     ASSERT_TRUE(staged.commit(&why)) << why.toStdString();
     EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "in memory");
     EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "89");
+}
+
+// A disk that fills up part-way through the staged files keeps every previous file; neither a
+// failed nor a successful commit leaves its temporary folder behind.
+TEST_F(RestoreFixture, StagedFilesArriveWholeOrNotAtAll) {
+    root_.write(QStringLiteral("Config/Config.ini"), "before");
+    root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
+    const QString temp = root_.file(QStringLiteral("temp"));
+    const QByteArray big(256 * 1024, 's');
+    StagedFiles staged(temp);
+    staged.add(root_.file(QStringLiteral("Config/Config.ini")), "after");
+    staged.add(root_.file(QStringLiteral("Config/SysScene.ini")), big);
+    staged.add(root_.file(QStringLiteral("Scene/New/a.scd")), "new folder");
+    bool committed = true;
+    {
+        test::FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.active());
+        committed = staged.commit();
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
+    EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
+    EXPECT_FALSE(QFile::exists(root_.file(QStringLiteral("Scene/New/a.scd"))));
+    EXPECT_TRUE(QDir(temp).isEmpty());
+    QString why;
+    ASSERT_TRUE(staged.commit(&why)) << why.toStdString();
+    EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "after");
+    EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), big);
+    EXPECT_EQ(root_.read(QStringLiteral("Scene/New/a.scd")), "new folder");
+    EXPECT_TRUE(QDir(temp).isEmpty());
 }
 
 TEST_F(RestoreFixture, SnapshotFailureIsReported) {

@@ -1,6 +1,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
 
+#include "testsupport/file_size_limit.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,44 @@ TEST(FileIo, OwnerOnlyFilesAreNeverReadableByOthers) {
     ASSERT_TRUE(writeFileAtomic(older, "pw2", FileAccess::OwnerOnly));
     EXPECT_EQ(test::fileMode(older), ownerOnly);
     EXPECT_EQ(readWholeFile(older), QByteArray("pw2"));
+}
+
+// A save that fails part-way (a full disk) keeps the previous file whole and leaves no
+// temporary file beside it; a save into folders that do not exist yet makes them.
+TEST(FileIo, FailedSaveKeepsThePreviousFileWhole) {
+    test::TempDataRoot root;
+    const QString p = root.file("Config/Setting.ini");
+    ASSERT_TRUE(writeFileAtomic(p, "previous"));
+    const QStringList before = QDir(root.file("Config")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QByteArray big(256 * 1024, 'n');
+    bool saved = true;
+    {
+        test::FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.active());
+        saved = writeFileAtomic(p, big);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readWholeFile(p), QByteArray("previous"));
+    EXPECT_EQ(QDir(root.file("Config")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    ASSERT_TRUE(writeFileAtomic(p, big));
+    EXPECT_EQ(readWholeFile(p), big);
+    const QString deep = root.file("Scene/Sights/1/1.dat");
+    ASSERT_TRUE(writeFileAtomic(deep, "layout"));
+    EXPECT_EQ(readWholeFile(deep), QByteArray("layout"));
+    EXPECT_FALSE(writeFileAtomic(QString(), "no name"));
+}
+
+// Bytes held in a buffer that cannot reach the disk are a failure, not a success.
+TEST(FileIo, FlushToDiskReportsWhatCannotBeWritten) {
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    ASSERT_EQ(full.write("buffered"), 8);  // only into the buffer so far
+    EXPECT_FALSE(flushToDisk(full));
+    test::TempDataRoot root;
+    QFile ok(root.file("a.dat"));
+    ASSERT_TRUE(ok.open(QIODevice::WriteOnly));
+    ASSERT_EQ(ok.write("whole"), 5);
+    EXPECT_TRUE(flushToDisk(ok));
+    EXPECT_TRUE(syncFolder(root.path()));
+    EXPECT_FALSE(syncFolder(root.file("missing")));
 }

@@ -9,12 +9,84 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vx {
 
+bool flushToDisk(QFileDevice& file) {
+    if (!file.flush())
+        return false;
+    const int fd = file.handle();
+    return fd >= 0 && ::fdatasync(fd) == 0;
+}
+
+namespace {
+
+// Opens `path` with `flags` and runs `sync` on it (fsync, syncfs).
+bool syncOpened(const QString& path, int flags, int (*sync)(int)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = sync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool syncFolder(const QString& folder) {
+    return syncOpened(folder, O_DIRECTORY, ::fsync);
+}
+
+bool syncFileSystemOf(const QString& path) {
+    return syncOpened(path, 0, ::syncfs);
+}
+
+bool makeFolderDurably(const QString& folder) {
+    // The outermost folder that has to be made; each made folder's entry is in its parent.
+    if (folder.isEmpty())
+        return false;
+    const QString wanted = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString outer;
+    for (QString f = wanted; !f.isEmpty() && !QFileInfo::exists(f);) {
+        outer = f;
+        const QString parent = QFileInfo(f).absolutePath();
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    if (!QDir().mkpath(wanted))
+        return false;
+    for (QString f = wanted; !outer.isEmpty();) {
+        const QString parent = QFileInfo(f).absolutePath();
+        if (!syncFolder(parent))
+            return false;
+        if (f == outer || parent == f)
+            break;
+        f = parent;
+    }
+    return true;
+}
+
+bool commitDurably(QSaveFile& file) {
+    if (!flushToDisk(file)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    if (!syncFolder(QFileInfo(file.fileName()).absolutePath())) {
+        debugLog(QStringLiteral("File"),
+                 QStringLiteral("%1 is in place but its folder did not reach the disk")
+                     .arg(file.fileName()));
+        return false;
+    }
+    return true;
+}
+
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess access) {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!makeFolderDurably(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -30,7 +102,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess acc
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitDurably(file);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {

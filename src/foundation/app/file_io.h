@@ -1,10 +1,16 @@
 #pragma once
 // Whole-file reads and writes. Writes go through a temporary file and a rename, so a failed
-// save never loses the previous file.
+// save never loses the previous file, and are durable: the bytes reach the disk before the
+// rename and the rename reaches it before the save reports success, so a power cut right
+// after a save leaves either the previous file or the whole new one, never an empty or
+// partial file under the real name.
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
+
+class QFileDevice;
+class QSaveFile;
 
 namespace vx {
 
@@ -16,6 +22,22 @@ enum class FileAccess { Default, OwnerOnly };
 // Creates the file's folder with all missing parents, then writes `data` atomically.
 bool writeFileAtomic(const QString& path, const QByteArray& data,
                      FileAccess access = FileAccess::Default);
+
+// The durable steps, for writers that cannot hand over the whole file at once (a package
+// streamed into a QSaveFile, a set of files staged and renamed together).
+// Flushes what was written to `file` (its buffer, then the system's cache) to the disk. False
+// when either step fails (a full disk, an I/O error).
+bool flushToDisk(QFileDevice& file);
+// Makes the entries of `folder` (files created, renamed or removed in it) reach the disk.
+bool syncFolder(const QString& folder);
+// Makes everything written to the file system that holds `path` reach the disk: for many
+// files written in one go, where one call costs far less than one per file.
+bool syncFileSystemOf(const QString& path);
+// Makes `folder` with any missing parents; the entries of the folders made reach the disk.
+bool makeFolderDurably(const QString& folder);
+// Flushes an open QSaveFile to the disk, puts it in place and syncs its folder. On a failure
+// before the rename the previous file stays as it was.
+bool commitDurably(QSaveFile& file);
 
 // The whole file, or nullopt when it cannot be opened. Files larger than `maxBytes` are
 // refused (nullopt) so a damaged or hostile file cannot exhaust memory. The buffer holds

@@ -4,13 +4,11 @@
 #include "foundation/app/file_io.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/text/gbk_codec.h"
-#include "foundation/util/file_helpers.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QUrl>
 
@@ -105,13 +103,10 @@ QStringList loadExtToolsFile() {
 
 bool saveExtToolsFile(const QStringList& lines) {
     const QString path = configFile(QStringLiteral("ExtTools.dat"));
-    forceDirectoriesEx(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& l : lines)
-        f.write(gbk::encode(QString(l + QStringLiteral("\r\n"))));
-    return f.commit();
+        bytes += gbk::encode(QString(l + QStringLiteral("\r\n")));
+    return writeFileAtomic(path, bytes);
 }
 
 }  // namespace vx

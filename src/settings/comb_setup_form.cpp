@@ -6,6 +6,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/resolution_controls.h"
 #include "settings/resolution_edit.h"
@@ -89,8 +90,8 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
         else
             reject();
     });
-    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { setBusy(b || waiting_); });
-    connect(&link_, &CtrlLink::settled, this, &FrmCombSet::onSettled);
+    writes_ = new CtrlWriteWait(
+        link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
     setBusy(true);
     setup_.loadFromSettings();
     link_.later([this] {
@@ -386,41 +387,19 @@ void FrmCombSet::gather() {
 }
 
 bool FrmCombSet::confirm(bool close) {
-    if (!ready_ || waiting_)
+    if (!ready_ || writes_->waiting())
         return false;
     gather();
     if (!setup_.enoughChannels()) {
         showError(ctrlset::text("SCombNoChannels"), this);
         return false;
     }
-    waiting_ = true;
     closeWhenSettled_ = close;
-    setBusy(true);
-    if (!setup_.apply(link_)) {
-        // A frame was refused before it left (no link): say so; queued ones still settle.
-        waiting_ = false;
-        setBusy(link_.busy());
-        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
-                                                               QStringLiteral("scn2")),
-                  this);
-        return true;
-    }
-    if (link_.pendingWrites() == 0)
-        onSettled({});
+    writes_->write([this] { return setup_.apply(link_); }, QStringLiteral("scn2"));
     return true;
 }
 
-void FrmCombSet::onSettled(const QByteArrayList& failed) {
-    if (!waiting_)
-        return;
-    waiting_ = false;
-    setBusy(link_.busy());
-    if (!failed.isEmpty()) {
-        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
-                                                               frameWords(failed)),
-                  this);
-        return;
-    }
+void FrmCombSet::onWritten() {
     applied_ = true;
     for (int g = 0; g < pages_.size(); ++g)
         fillResolution(g);
@@ -514,13 +493,10 @@ void FrmCombSet::editRun() {
 }
 
 void FrmCombSet::sendRuns() {
-    if (waiting_)
+    if (writes_->waiting())
         return;
-    waiting_ = true;
     closeWhenSettled_ = false;
-    if (!setup_.sendRuns(link_) && link_.pendingWrites() == 0)
-        waiting_ = false;
-    setBusy(waiting_ || link_.busy());
+    writes_->writeQuietly([this] { return setup_.sendRuns(link_); });
 }
 
 bool showCombSet(int controllerKind, int availableChannels, QWidget* parent,

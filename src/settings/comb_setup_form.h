@@ -26,6 +26,7 @@ class QTabWidget;
 namespace vx {
 
 class CtrlLink;
+class CtrlWriteWait;
 class IniSetting;
 
 class ResolutionControls;
@@ -113,15 +114,15 @@ private:
     void gather();
     void showRuns();
     void setBusy(bool busy);
-    void onSettled(const QByteArrayList& failed);
+    void onWritten();
 
     CombSetup& setup_;
     CtrlLink& link_;
+    CtrlWriteWait* writes_ = nullptr;
     QList<CombPage> pages_;
     bool ready_ = false;
     bool applied_ = false;
     bool closeWhenSettled_ = false;
-    bool waiting_ = false;
     bool editingRuns_ = false;
     SnapshotHooks hooks_;
 };

@@ -5,6 +5,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/resolution_controls.h"
 #include "wall/wnd_mgr.h"
@@ -81,8 +82,8 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
 
     connect(btnOK, &QPushButton::clicked, this, [this] { confirm(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&link_, &CtrlLink::busyChanged, this, [this](bool b) { setBusy(b || waiting_); });
-    connect(&link_, &CtrlLink::settled, this, &FrmYxCombSet::onSettled);
+    writes_ = new CtrlWriteWait(
+        link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
     setBusy(true);
     setup_.loadFromSettings();
     link_.later([this] {
@@ -365,7 +366,7 @@ void FrmYxCombSet::commitProperty(int g, int row, const QString& text) {
 }
 
 bool FrmYxCombSet::confirm() {
-    if (!ready_ || waiting_)
+    if (!ready_ || writes_->waiting())
         return false;
     std::array<QList<LedScreenValues>, 4> screens;
     for (int g = 0; g < pages_.size(); ++g) {
@@ -386,32 +387,11 @@ bool FrmYxCombSet::confirm() {
             c.layerMode = 8;
         screens[size_t(g)] = led::screensOf(p.canvas->model());
     }
-    waiting_ = true;
-    setBusy(true);
-    if (!setup_.apply(link_, screens)) {
-        waiting_ = false;
-        setBusy(link_.busy());
-        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
-                                                               QStringLiteral("syx1")),
-                  this);
-        return true;
-    }
-    if (link_.pendingWrites() == 0)
-        onSettled({});
+    writes_->write([&] { return setup_.apply(link_, screens); }, QStringLiteral("syx1"));
     return true;
 }
 
-void FrmYxCombSet::onSettled(const QByteArrayList& failed) {
-    if (!waiting_)
-        return;
-    waiting_ = false;
-    setBusy(link_.busy());
-    if (!failed.isEmpty()) {
-        showError(ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"),
-                                                               frameWords(failed)),
-                  this);
-        return;
-    }
+void FrmYxCombSet::onWritten() {
     for (int g = 0; g < pages_.size(); ++g)
         pages_[g].resolution->fill(setup_.groups[size_t(g)].timing);
     accept();

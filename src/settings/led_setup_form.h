@@ -24,6 +24,7 @@ class QTabWidget;
 namespace vx {
 
 class CtrlLink;
+class CtrlWriteWait;
 class ResolutionControls;
 class WndMgr;
 
@@ -80,13 +81,13 @@ private:
     void showProperties(int g);
     void afterLedChange(int g);
     void setBusy(bool busy);
-    void onSettled(const QByteArrayList& failed);
+    void onWritten();
 
     LedSetup& setup_;
     CtrlLink& link_;
+    CtrlWriteWait* writes_ = nullptr;
     QList<LedPage> pages_;
     bool ready_ = false;
-    bool waiting_ = false;
     bool showing_ = false;  // the property list is being filled
 };
 

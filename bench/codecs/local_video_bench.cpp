@@ -4,9 +4,9 @@
 // alone at the same rate, measured in the same run.
 
 #include "bench_support.h"
+#include "codecs/camera_stream.h"
 #include "codecs/localvideo/stream_player.h"
 #include "codecs/localvideo/video_pane.h"
-#include "preview_server/mosaic_stream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <sys/resource.h>
@@ -31,21 +30,7 @@ constexpr int kFrames = 100;  // four seconds at 25 pictures a second
 constexpr int kMeasureMs = 4000;
 
 QString cameraFile() {
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        vx::tools::MosaicSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.frames = kFrames;
-        spec.fps = 25;
-        for (int i = 1; i <= 16; ++i)
-            spec.inputs << i;
-        const QString p = dir.filePath(QStringLiteral("camera.h264"));
-        if (vx::tools::makeMosaicFile(p, spec))
-            path = p;
-    }
-    return path;
+    return bench::cameraStreamFile(QStringLiteral("camera.h264"), 1920, 1080, kFrames, 25);
 }
 
 double childrenCpuSeconds() {
@@ -70,17 +55,10 @@ double ffmpegCores(const QString& file) {
     QElapsedTimer t;
     t.start();
     std::vector<std::unique_ptr<QProcess>> runs;
-    for (int i = 0; i < kPanes; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->start(vx::tools::ffmpegProgram(),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                  QStringLiteral("error"), QStringLiteral("-threads"), QStringLiteral("1"),
-                  QStringLiteral("-re"), QStringLiteral("-i"), file, QStringLiteral("-f"),
-                  QStringLiteral("null"), QStringLiteral("-")});
-        runs.push_back(std::move(p));
-    }
+    for (int i = 0; i < kPanes; ++i)
+        runs.push_back(bench::startFfmpegDecode(file, true));
     for (auto& p : runs) {
-        if (!p->waitForFinished(60000) || p->exitCode() != 0)
+        if (!bench::ffmpegDecodeSucceeded(*p))
             return 0;
     }
     return (childrenCpuSeconds() - cpu0) / (double(t.nsecsElapsed()) / 1e9);

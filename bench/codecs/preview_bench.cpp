@@ -5,15 +5,13 @@
 // stream at its own 25 pictures a second (goal: under one core).
 
 #include "bench_support.h"
+#include "codecs/camera_stream.h"
 #include "codecs/preview/input_preview_mgr.h"
-#include "preview_server/mosaic_stream.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <ctime>
 
@@ -25,32 +23,16 @@ constexpr int kFrames = 100;
 
 // The 1080p mosaic, made once.
 QString mosaic() {
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        vx::tools::MosaicSpec spec;
-        spec.width = 1920;
-        spec.height = 1088;
-        spec.frames = kFrames;
-        for (int i = 1; i <= 16; ++i)
-            spec.inputs << i;
-        const QString p = dir.filePath(QStringLiteral("mosaic.h264"));
-        if (vx::tools::makeMosaicFile(p, spec))
-            path = p;
-    }
-    return path;
+    return bench::cameraStreamFile(QStringLiteral("mosaic.h264"), 1920, 1088, kFrames,
+                                   vx::tools::MosaicSpec{}.fps);
 }
 
 // Pictures a second the ffmpeg program decodes the file at, on one thread.
 double ffmpegRate(const QString& file) {
     QElapsedTimer t;
     t.start();
-    QProcess p;
-    p.start(vx::tools::ffmpegProgram(),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-             QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-i"), file,
-             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    const auto p = bench::startFfmpegDecode(file, false);
+    if (!bench::ffmpegDecodeSucceeded(*p))
         return 0;
     return kFrames / (double(t.nsecsElapsed()) / 1e9);
 }

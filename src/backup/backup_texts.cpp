@@ -83,6 +83,13 @@ constexpr BackupText kTexts[] = {
     {"SHsNoRelay", u"电源继电器连接失败：%s", "The power relay cannot be reached: %s"},
     {"SHsRelayFailed", u"电源继电器没有确认：%s", "The power relay did not confirm: %s"},
     {"SHsBusy", u"正在等待电源继电器...", "Waiting for the power relay..."},
+    // The hot-standby state in the status bar, as the power relay reports it.
+    {"SHsStatusReading", u"双机热备模式：主控设备[设备%d]； 工作状态：正在读取电源继电器",
+     "Hot standby: controller in service [device %d]; state: reading the power relay"},
+    {"SHsStatusNoRelay", u"双机热备模式：主控设备[设备%d]； 工作状态：电源继电器无法读取（%s）",
+     "Hot standby: controller in service [device %d]; state: the power relay cannot be read (%s)"},
+    {"SHsRelayNoReply", u"没有应答", "no answer"},
+    {"SHsRelayBadReply", u"应答无效", "an answer without OK"},
     // Power sequencer.
     {"STsCaption", u"时序电源控制器", "Power sequencer"},
     {"STsShow", u"显示按钮", "Show the buttons"},

@@ -1,10 +1,13 @@
 #include "main/connection/controller_connection.h"
 
+#include "backup/hot_standby_watch.h"
+
 #include "foundation/app/debug_log.h"
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/logo_commands.h"
+#include "foundation/device/monotonic_clock.h"
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/device/wall_layout_commands.h"
 #include "foundation/settings/device_paths.h"
@@ -22,7 +25,14 @@ namespace vx {
 
 ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& host,
                                            ConnectionOptions options, QObject* parent)
-    : QObject(parent), magr_(magr), host_(host), options_(options) {}
+    : QObject(parent),
+      magr_(magr),
+      host_(host),
+      options_(options),
+      standbyWatch_(new backup::HotStandbyWatch(steadyClock(), this)) {
+    connect(standbyWatch_, &backup::HotStandbyWatch::changed, this,
+            &ControllerConnection::showStandbyStatus);
+}
 
 bool ControllerConnection::openControllerLink() {
     const auto ctl = magr_.settings().controller();
@@ -259,7 +269,18 @@ void ControllerConnection::updateEncoderCardButton() {
 }
 
 void ControllerConnection::statusTick() {
-    host_.setStatusText(StatusPanel::HotStandby, hotStandbyStatusText(getHotStandbyConfig()));
+    standbyWatch_->refresh(getHotStandbyConfig());
+    showStandbyStatus();
+}
+
+void ControllerConnection::readStandbyNow() {
+    standbyWatch_->readNow(getHotStandbyConfig());
+    showStandbyStatus();
+}
+
+void ControllerConnection::showStandbyStatus() {
+    host_.setStatusText(StatusPanel::HotStandby,
+                        standbyWatch_->statusText(getHotStandbyConfig()));
 }
 
 bool ControllerConnection::isGroupValid(int group) const {

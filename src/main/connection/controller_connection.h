@@ -17,6 +17,10 @@ namespace vx {
 class ConnectionHost;
 class DeviceMagr;
 
+namespace backup {
+class HotStandbyWatch;
+}
+
 class ControllerConnection : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +41,13 @@ public:
     void readLogoState();
     // The encoder-card button: shown for device kind 3 with IP encoder cards.
     void updateEncoderCardButton();
-    // The status timer's tick: the hot-standby state in status panel 3.
+    // The status timer's tick: the hot-standby state in status panel 3, as the power relay
+    // last reported it (read again now and then, without blocking).
     void statusTick();
+    // The hot-standby state read from the relay at once (after the hot-standby dialogs).
+    void readStandbyNow();
+    // Reads of the relay for the status wait while a dialog talks to it.
+    backup::HotStandbyWatch& standbyWatch() { return *standbyWatch_; }
 
     bool isGroupValid(int group) const;
     int getDeviceGroupNo(int group) const;
@@ -61,11 +70,13 @@ private:
     // The operator chose demo mode.
     void enterDemoMode();
     void applySourceGroupWishes();
+    void showStandbyStatus();
 
     DeviceMagr& magr_;
     ConnectionHost& host_;
     ConnectionOptions options_;
     ControllerInfo info_;
+    backup::HotStandbyWatch* standbyWatch_ = nullptr;
 };
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "main/connection/hot_standby_actions.h"
 
+#include "backup/hot_standby_watch.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "main/connection/connection_host.h"
@@ -15,6 +16,7 @@ bool hotStandbyConfig(ControllerConnection& connection) {
         return false;
     }
     host.showHotStandbyConfig();
+    connection.readStandbyNow();  // the relay the settings name now
     return true;
 }
 
@@ -29,8 +31,12 @@ bool hotStandbySwitch(ControllerConnection& connection, LinkSupervision& supervi
             showError(resText("SOpNeedMgr"));
             return false;
         }
+        // The dialog has the relay to itself; what it left is read when it closes.
+        connection.standbyWatch().setPaused(true);
         switched = host.showHotStandbySwitch();
+        connection.standbyWatch().setPaused(false);
     }
+    connection.readStandbyNow();
     if (switched) {
         connection.reconnectDevice();
         supervision.startIfTcp();

@@ -1,23 +1,11 @@
 #include "main/oplog/status_bar_texts.h"
 
-#include "foundation/config/hot_standby_config.h"
-#include "foundation/delphi/format_text.h"
-#include "foundation/lang/resource_texts.h"
-
 #include <QPainter>
 
 namespace vx {
 
 QString deviceIdStatusText(const QString& id) {
     return id.isEmpty() ? QString() : QStringLiteral("ID: ") + id;
-}
-
-QString hotStandbyStatusText(const HotStandbyConfig& config) {
-    if (!config.enabled)
-        return resText("SSingleWorkMode");
-    const auto state = [](bool on) { return resText(on ? "SStatOn" : "SStatOff"); };
-    return delphiFormat(resText("SDuleWorkMode"),
-                        {config.runDeviceNo, state(config.masterState), state(config.slaveState)});
 }
 
 bool statusTextIsWhite(const QString& skinName) {

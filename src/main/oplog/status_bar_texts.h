@@ -12,16 +12,11 @@ class QRect;
 
 namespace vx {
 
-class HotStandbyConfig;
-
 enum class StatusPanel : int { DeviceId = 0, Ptz = 1, Plan = 2, HotStandby = 3, SceneKey = 4 };
 inline constexpr int kStatusTextPanelCount = 5;
 
 // "ID: " + id; empty when there is no id.
 QString deviceIdStatusText(const QString& id);
-// "双机热备模式：主控设备[设备%d]； 工作状态：设备1[%s]、设备2[%s]" with the device in service and
-// "开启"/"关闭" for the master and the slave while hot standby is enabled, else "单机模式".
-QString hotStandbyStatusText(const HotStandbyConfig& config);
 
 // The colour of a panel's text: white when the active skin's name contains "Black", else
 // the status bar's own text colour.

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -76,6 +77,8 @@ public:
     bool showHotStandbySwitch() override {
         steps << QStringLiteral("showHotStandbySwitch");
         busyDuringSwitch = isBusy();
+        if (duringSwitch)
+            duringSwitch();
         return switchSucceeds;
     }
     void terminateProcess(int exitCode) override { exitCodes.push_back(exitCode); }
@@ -123,6 +126,7 @@ public:
     std::deque<bool> ioSettingAnswers;
     bool switchSucceeds = true;
     bool busyDuringSwitch = false;
+    std::function<void()> duringSwitch;  // runs while the switch dialog would show
     std::vector<int> exitCodes;
     QStringList steps;
     // The first group's screen rows and columns at each refresh of the exported link.

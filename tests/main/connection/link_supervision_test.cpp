@@ -2,8 +2,13 @@
 
 #include "connection_fixture.h"
 
+#include "backup/hot_standby_watch.h"
 #include "main/connection/hot_standby_actions.h"
 #include "main/connection/link_supervision.h"
+#include "relay_emulator/relay_emulator.h"
+#include "testsupport/event_wait.h"
+
+#include <QTcpServer>
 
 using namespace vx;
 using namespace vx::test;
@@ -122,15 +127,66 @@ INSTANTIATE_TEST_SUITE_P(
         LostLinkCase{"QuietEditionStops", true, {}, {}, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConnectionTest, HotStandbyStateInTheStatusBar) {
+// The status bar shows the controllers' power as the relay reports it, not as the settings
+// remember it; the switch dialog has the relay to itself and the relay is read again after
+// it; a relay that cannot be reached is said to be so.
+TEST_F(ConnectionTest, HotStandbyStateInTheStatusBarIsTheRelays) {
     startEmulator(emu::defaultState());
+    emu::RelayEmulator relay;
+    QString error;
+    ASSERT_TRUE(relay.start(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
+    relay.state().on[1] = false;  // device 2's port
     HotStandbyConfig& standby = getHotStandbyConfig();
     standby.enabled = true;
+    standby.relayIP = QStringLiteral("127.0.0.1");
+    standby.relayPort = relay.port();
+    standby.masterLinkNo = 1;
+    standby.slaveLinkNo = 2;
     standby.runDeviceNo = 2;
-    standby.masterState = false;
+    standby.masterState = true;
+    standby.slaveState = true;
     connection->statusTick();
     EXPECT_EQ(host->status[StatusPanel::HotStandby],
-              QStringLiteral("双机热备模式：主控设备[设备2]； 工作状态：设备1[关闭]、设备2[开启]"));
+              QStringLiteral("双机热备模式：主控设备[设备2]； 工作状态：正在读取电源继电器"));
+    const QString device2Off =
+        QStringLiteral("双机热备模式：主控设备[设备2]； 工作状态：设备1[开启]、设备2[关闭]");
+    EXPECT_TRUE(pumpUntil([&] { return host->status[StatusPanel::HotStandby] == device2Off; }, 8000))
+        << host->status[StatusPanel::HotStandby].toStdString();
+
+    LinkSupervision supervision(*connection);
+    host->switchSucceeds = false;
+    bool readDuringSwitch = true;
+    host->duringSwitch = [&] {
+        relay.state().on[1] = true;  // what the dialog switched
+        connection->readStandbyNow();
+        readDuringSwitch = connection->standbyWatch().reading();
+    };
+    hotStandbySwitch(*connection, supervision);
+    EXPECT_FALSE(readDuringSwitch);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return host->status[StatusPanel::HotStandby] ==
+                   QStringLiteral("双机热备模式：主控设备[设备2]； 工作状态：设备1[开启]、设备2[开启]");
+        },
+        8000))
+        << host->status[StatusPanel::HotStandby].toStdString();
+
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    standby.relayPort = gone.serverPort();
+    gone.close();
+    connection->statusTick();
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return host->status[StatusPanel::HotStandby].startsWith(
+                QStringLiteral("双机热备模式：主控设备[设备2]； 工作状态：电源继电器无法读取（"));
+        },
+        8000))
+        << host->status[StatusPanel::HotStandby].toStdString();
+
+    standby.enabled = false;
+    connection->statusTick();
+    EXPECT_EQ(host->status[StatusPanel::HotStandby], QStringLiteral("单机模式"));
 }
 
 TEST_F(ConnectionTest, HotStandbyActionsAreForAdministrators) {

@@ -1,6 +1,5 @@
 // Status bar texts and the rights check of the log viewer.
 
-#include "foundation/config/hot_standby_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
@@ -19,32 +18,9 @@ using namespace vx;
 
 namespace {
 
-TEST(StatusBarTexts, DeviceIdAndHotStandbyTexts) {
+TEST(StatusBarTexts, DeviceIdText) {
     EXPECT_EQ(deviceIdStatusText(QStringLiteral("12-34-56-78")), QStringLiteral("ID: 12-34-56-78"));
     EXPECT_EQ(deviceIdStatusText(QString()), QString());
-
-    struct Case {
-        bool enabled;
-        int runDevice;
-        bool master;
-        bool slave;
-        const char* text;
-    };
-    const std::vector<Case> cases{
-        {false, 1, true, true, "单机模式"},
-        {true, 1, true, false,
-         "双机热备模式：主控设备[设备1]； 工作状态：设备1[开启]、设备2[关闭]"},
-        {true, 2, false, true,
-         "双机热备模式：主控设备[设备2]； 工作状态：设备1[关闭]、设备2[开启]"},
-    };
-    for (const Case& c : cases) {
-        HotStandbyConfig config;
-        config.enabled = c.enabled;
-        config.runDeviceNo = c.runDevice;
-        config.masterState = c.master;
-        config.slaveState = c.slave;
-        EXPECT_EQ(hotStandbyStatusText(config), QString::fromUtf8(c.text));
-    }
 }
 
 TEST(StatusBarTexts, SkinDecidesTheTextColour) {

@@ -189,6 +189,11 @@ fi
 if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
   led_groups=('Groups=1')
 fi
+# VX_CONTROLLER_FAULTS: faults the controller injects, space-separated (its --fault forms),
+# e.g. 'move=unanswered mov2=unanswered': window moves carried out but never acknowledged.
+controller_faults=()
+read -r -a fault_items <<<"${VX_CONTROLLER_FAULTS:-}"
+for item in "${fault_items[@]}"; do controller_faults+=(--fault "$item"); done
 printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" "${led_groups[@]}" \
   '[Wall1.Scene9]' 'Name=Rehearsal' \
   'Window1=1,1,0,0,0,1920,2160' 'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
@@ -202,7 +207,7 @@ fi
   --preview-card "13=$preview_card" \
   --encoder-card 17 --codec-forward "17=$encoder_card:8088" --codec-forward "18=$encoder_card:8088" \
   --codec-forward "19=$encoder_card:8088" --codec-forward "20=$encoder_card:8088" \
-  "${ipcvbs_forward[@]}" >"$emulator_log" 2>&1 &
+  "${ipcvbs_forward[@]}" "${controller_faults[@]}" >"$emulator_log" 2>&1 &
 emulator_pid=$!
 # The matrix switcher emulator beside it (UDP, TCP and a pseudo-terminal).
 "$matrix_emulator" --bind 127.0.0.1 --udp "$matrix_port" --tcp "$matrix_tcp_port" --pty \

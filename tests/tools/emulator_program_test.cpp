@@ -56,7 +56,8 @@ TEST_F(EmulatorProgram, PrintsOneReadyLineAndServes) {
 
 TEST_F(EmulatorProgram, InjectsTheFaultsItIsGiven) {
     process.start(programPath(),
-                  {"--udp", "0", "--fault", "REID=refused/1", "--fault", "rdvs=silent"});
+                  {"--udp", "0", "--fault", "REID=refused/1", "--fault", "rdvs=silent", "--fault",
+                   "open=unanswered"});
     ASSERT_TRUE(process.waitForStarted(kWaitMs)) << programPath().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return process.canReadLine(); }, kWaitMs));
     const QString ready = QString::fromUtf8(process.readLine()).trimmed();
@@ -67,6 +68,9 @@ TEST_F(EmulatorProgram, InjectsTheFaultsItIsGiven) {
     EXPECT_EQ(udp.exchange("<REID>"), (QStringList{"ERR"}));
     EXPECT_EQ(udp.exchange("<REID>"), (QStringList{"REID,12,34,56,78", "REID,OK"}));
     EXPECT_TRUE(udp.exchange("<rdvs>", 300).isEmpty());
+    // The unanswered window command still opened its window.
+    EXPECT_TRUE(udp.exchange("<open,1,1,0,0,0,10,10>", 300).isEmpty());
+    EXPECT_EQ(udp.exchange("<CAL2,0>"), (QStringList{"CAL2,1,1,0,0,10,10,0,0,0,0,0", "CAL2,OK"}));
 
     // Every frame received and sent is a line of its output, a dropped one too.
     const QString peer = QStringLiteral("127.0.0.1:%1").arg(udp.localPort());

@@ -29,6 +29,22 @@ TEST_F(FaultInjection, SilenceDropsTheFrameButCountsIt) {
     EXPECT_EQ(ask("<rdvs>"), lines({"RDVS,1", "RDVS,OK"}));
 }
 
+TEST_F(FaultInjection, AnswerLostCommandIsCarriedOutEverySendWithoutAReply) {
+    emu().faults().setFor(QStringLiteral("move"), FaultRule::answerLost());
+    ASSERT_EQ(ask("<open,1,1,0,0,0,10,10>"), lines({"OPEN,OK"}));
+    // Every send moves the window on the wall, none is acknowledged.
+    for (int send = 1; send <= 3; ++send) {
+        link->send(QStringLiteral("<move,1,1,0,%1,0,%2,10>").arg(send).arg(send + 10).toLatin1());
+        Link::idle(150);
+        EXPECT_TRUE(link->takeFrames().isEmpty()) << send;
+        ASSERT_EQ(state().walls[0].windows.size(), 1u);
+        EXPECT_EQ(state().walls[0].windows.front().rect.left, send) << send;
+    }
+    EXPECT_EQ(emu().frameCount("MOVE"), 3);
+    // Reading the windows back is answered and shows the last move.
+    EXPECT_EQ(ask("<CAL2,0>"), lines({"CAL2,1,1,3,0,13,10,0,0,0,0,0", "CAL2,OK"}));
+}
+
 TEST_F(FaultInjection, RefusedFrameIsNotCarriedOut) {
     emu().faults().setFor(QStringLiteral("save"), FaultRule::refused());
     EXPECT_EQ(ask("<save,3>"), lines({"ERR"}));
@@ -253,6 +269,8 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
     const Case cases[] = {
         {"open=silent", "open", FaultRule::silent()},
         {"rcn5=refused/2", "rcn5", FaultRule::refused(2)},
+        {"move=unanswered", "move", FaultRule::answerLost()},
+        {"shut=unanswered/3", "shut", FaultRule::answerLost(3)},
         {"*=delay:300", "", FaultRule::delayed(300)},
         {"TMSG=split", "TMSG", FaultRule::splitReply()},
         {"REID=merge/1", "REID", FaultRule::mergeReplies(1)},
@@ -284,6 +302,7 @@ TEST(FaultPlan, FaultsFromTheirTextForm) {
         EXPECT_EQ(f->word, QString::fromLatin1(c.word)) << c.text;
         EXPECT_EQ(f->rule.silence, c.rule.silence) << c.text;
         EXPECT_EQ(f->rule.refuse, c.rule.refuse) << c.text;
+        EXPECT_EQ(f->rule.unanswered, c.rule.unanswered) << c.text;
         EXPECT_EQ(f->rule.split, c.rule.split) << c.text;
         EXPECT_EQ(f->rule.merge, c.rule.merge) << c.text;
         EXPECT_EQ(f->rule.partial, c.rule.partial) << c.text;

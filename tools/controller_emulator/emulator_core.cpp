@@ -69,6 +69,8 @@ ReplyPlan EmulatorCore::handleFrame(const QByteArray& body, Transport transport)
         reply.lines = QStringList{QStringLiteral("ERR")};
     else
         reply = table_.dispatch(state_, *request);
+    if (fault && fault->unanswered)
+        return {};
     if (fault && fault->partial && !reply.lines.isEmpty())
         reply.lines.removeLast();
     if (reply.lines.isEmpty())

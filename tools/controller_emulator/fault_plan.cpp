@@ -9,8 +9,8 @@ constexpr int kMaxBurstFrames = 100000;
 std::optional<NamedFault> badFault(const QString& text, QString* error) {
     if (error)
         *error = QStringLiteral(
-                     "bad fault \"%1\" (WORD=silent|refused|split|merge|partial|delay:MS|"
-                     "burst:N|flood:N|stranger:MS|huge[/TIMES])")
+                     "bad fault \"%1\" (WORD=silent|refused|unanswered|split|merge|partial|"
+                     "delay:MS|burst:N|flood:N|stranger:MS|huge[/TIMES])")
                      .arg(text);
     return std::nullopt;
 }
@@ -51,6 +51,8 @@ std::optional<NamedFault> parseFault(const QString& text, QString* error) {
         f.rule.silence = true;
     } else if (kind == u"refused") {
         f.rule.refuse = true;
+    } else if (kind == u"unanswered") {
+        f.rule.unanswered = true;
     } else if (kind == u"split") {
         f.rule.split = true;
     } else if (kind == u"merge") {

@@ -1,6 +1,6 @@
 #pragma once
 // Faults the emulator injects on request, for one command word or for every word: no
-// answer, a late answer, "ERR" instead of the answer, an answer split over two writes,
+// answer, a command carried out whose answer is lost, a late answer, "ERR" instead of the answer, an answer split over two writes,
 // answers merged into one write (split and merge on TCP and serial only: on UDP a datagram
 // is always one whole answer frame), an answer without its last frame, a burst of unrelated
 // frames before the answer (as many datagrams or writes, or all in one), the answer sent by
@@ -16,6 +16,7 @@ namespace vx::emu {
 struct FaultRule {
     bool silence = false;      // the frame is dropped: not carried out, not answered
     bool refuse = false;       // answered "ERR" and not carried out
+    bool unanswered = false;   // carried out, but its answer is lost
     bool split = false;        // every reply frame goes out in two writes
     bool merge = false;        // the reply frames go out in one write (a single frame waits
                                // for the next reply to the same peer)
@@ -34,6 +35,7 @@ struct FaultRule {
 
     static FaultRule silent(int times = -1) { return {.silence = true, .times = times}; }
     static FaultRule refused(int times = -1) { return {.refuse = true, .times = times}; }
+    static FaultRule answerLost(int times = -1) { return {.unanswered = true, .times = times}; }
     static FaultRule splitReply(int times = -1) { return {.split = true, .times = times}; }
     static FaultRule mergeReplies(int times = -1) { return {.merge = true, .times = times}; }
     static FaultRule partialReply(int times = -1) { return {.partial = true, .times = times}; }
@@ -56,7 +58,8 @@ struct NamedFault {
     FaultRule rule;
 };
 
-// A fault in the program's text form "WORD=KIND[/TIMES]": KIND is silent, refused, split,
+// A fault in the program's text form "WORD=KIND[/TIMES]": KIND is silent, refused,
+// unanswered, split,
 // merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge; WORD "*" means every
 // word; TIMES limits it to that many frames.
 // Nothing (with a message) for any other text.

@@ -11,7 +11,7 @@
 // (only the parts that were asked for), then serves until it is stopped, writing one line
 // for every frame it receives and sends ("rx udp 127.0.0.1:40000 <open,...>", "tx udp ...").
 // Each --fault makes the controller misbehave for one command word ("*" for every word):
-// silent, refused, split, merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge,
+// silent, refused, unanswered, split, merge, partial, delay:MS, burst:N, flood:N, stranger:MS or huge,
 // optionally only for the next TIMES frames.
 
 #include "codec_emulator/codec_forward.h"
@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
                         "(1, 5, 9, ...). May be given more than once."),
          QStringLiteral("channel")},
         {QStringLiteral("fault"),
-         QStringLiteral("Inject a fault: WORD=silent|refused|split|merge|partial|delay:MS|"
-                        "burst:N|flood:N|stranger:MS|huge[/TIMES], WORD * for every word. "
+         QStringLiteral("Inject a fault: WORD=silent|refused|unanswered|split|merge|partial|"
+                        "delay:MS|burst:N|flood:N|stranger:MS|huge[/TIMES], WORD * for every "
+                        "word. "
                         "May be given more than once."),
          QStringLiteral("fault")},
     });

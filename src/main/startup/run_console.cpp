@@ -8,6 +8,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/lang/current_language.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/users/frm_login.h"
@@ -15,6 +16,7 @@
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
 #include "main/launch/restart.h"
+#include "main/look/language_list.h"
 #include "main/rights/ui_rules.h"
 #include "main/services/alarm_service.h"
 #include "main/services/catalogue_sources.h"
@@ -227,6 +229,9 @@ int runConsole(int argc, char** argv) {
             MainWindow* w = window.get();
             pluginHostObject->setMainWindowHandle([w] { return std::uintptr_t(w->winId()); });
         }
+        // The panels the later parts placed in the navigation groups take the language too.
+        if (!getLangManager().languages().empty())
+            translateMainWindow(*window, getLangManager());
         window->setStartMinimized(switches.minRun);
         window->setSilent(switches.silent);
         reportStartupMarks(*window, *connection);

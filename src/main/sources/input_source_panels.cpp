@@ -47,39 +47,39 @@ namespace {
 
 struct MenuItemDef {
     const char* name;
-    const char16_t* caption;
+    const char* text;  // the name of its shell text
 };
 
 // The property menu in its order; the mode items go into the "工作模式" sub-menu.
 constexpr MenuItemDef kPropertyItems[] = {
-    {"actRename", u"改名"},
-    {"actAddSubWin", u"增加信号源裁剪"},
-    {"actDelSubWin", u"删除信号源裁剪"},
-    {"actEditSubWin", u"修改信号源裁剪"},
-    {"actVGAAuto", u"VGA 自动调整"},
-    {"actEncoderNetSet", u"网络设置"},
-    {"actEncoderUserSet", u"用户管理"},
-    {"actEncoderVideoSet", u"视频设置"},
-    {"actEncoderOsdSet", u"视频OSD"},
-    {"actShowFlagChl", u"显示台标"},
-    {"actChlFlag", u"台标设置"},
-    {"actInputPropCfg", u"输入卡配置"},
-    {"actInputInfo", u"信号源信息"},
-    {"btnClearVideoSource", u"清除视频源"},
-    {"btnDecodingCapability", u"解码能力"},
-    {"btnConnStatus", u"连接状态"},
-    {"btnPreLike", u"预览偏好"},
-    {"btnDecoderSetup", u"解码卡设置"},
-    {"btnReadDDR3Status", u"DDR3状态"},
-    {"btnSetupInBackground", u"设置无信号背景颜色"},
-    {"btnEDIDModify", u"EDID"},
+    {"actRename", "SInMenuRename"},
+    {"actAddSubWin", "SInMenuAddCrop"},
+    {"actDelSubWin", "SInMenuDelCrop"},
+    {"actEditSubWin", "SInMenuEditCrop"},
+    {"actVGAAuto", "SInMenuVgaAuto"},
+    {"actEncoderNetSet", "SInMenuNetSet"},
+    {"actEncoderUserSet", "SInMenuUserSet"},
+    {"actEncoderVideoSet", "SInMenuVideoSet"},
+    {"actEncoderOsdSet", "SInMenuOsdSet"},
+    {"actShowFlagChl", "SInMenuShowLogo"},
+    {"actChlFlag", "SInMenuLogoSet"},
+    {"actInputPropCfg", "SInMenuCardCfg"},
+    {"actInputInfo", "SInMenuSourceInfo"},
+    {"btnClearVideoSource", "SInMenuClearSource"},
+    {"btnDecodingCapability", "SInMenuDecodeCap"},
+    {"btnConnStatus", "SInMenuConnStatus"},
+    {"btnPreLike", "SInMenuPreview"},
+    {"btnDecoderSetup", "SInMenuDecoderSetup"},
+    {"btnReadDDR3Status", "SInMenuDdr3"},
+    {"btnSetupInBackground", "SInMenuNoSignalColor"},
+    {"btnEDIDModify", "SInMenuEdid"},
 };
 
 constexpr MenuItemDef kModeItems[] = {
-    {"btnDecoderModeSingle", u"单路输入（高清）"},
-    {"btnDecoderModeDOne", u"四路输入"},
-    {"btnVGADVIModeCIF", u"九路输入"},
-    {"btnDecorderIIMode16", u"十六路输入"},
+    {"btnDecoderModeSingle", "SInModeSingle"},
+    {"btnDecoderModeDOne", "SInModeFour"},
+    {"btnVGADVIModeCIF", "SInModeNine"},
+    {"btnDecorderIIMode16", "SInModeSixteen"},
 };
 
 void addToHost(QWidget* host, QWidget* panel) {
@@ -366,8 +366,9 @@ void InputSourcePanels::buildMenus() {
     pmProperty_->setObjectName(QStringLiteral("pmProperty"));
     auto addItem = [this](QMenu* menu, const MenuItemDef& d) {
         const QString name = QString::fromLatin1(d.name);
-        QAction* a = menu->addAction(QString::fromUtf16(d.caption));
+        QAction* a = menu->addAction(QString());
         a->setObjectName(name);
+        followLanguage(a, [text = d.text] { return shellText(text); });
         actions_.insert(name.toLower(), a);
         connect(a, &QAction::triggered, this, [this, name] { runMenuAction(name); });
         return a;

@@ -3,6 +3,8 @@
 
 #include "main/shell/window_source_panels.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/device/link_settings.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
@@ -22,6 +24,8 @@
 #include "main/wallops/wall_operations.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
 
 namespace vx {
 namespace {
@@ -70,6 +74,47 @@ TEST_F(WindowSourcePanelsTest, PanelsSitInTheirGroupsAndAnswerTheirNeighbours) {
     sources.reset();
     EXPECT_NE(&wallOps.operations().panels(), asPanels);
     EXPECT_FALSE(w.actions().hasHandler(QStringLiteral("actInMapDev")));
+}
+
+// The input list's property menu and its work-mode sub-menu read in the chosen language and
+// follow a switch while the menu stays built.
+TEST_F(WindowSourcePanelsTest, InputPropertyMenuFollowsTheLanguage) {
+    MainWindow w;
+    WindowConnection connection(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, connection.connection().info());
+    WindowSourcePanels sources(w, *magr, connection, wallOps);
+    QMenu* menu = sources.panels().propertyMenu();
+    ASSERT_NE(menu, nullptr);
+    auto texts = [menu] {
+        QStringList out;
+        for (QAction* a : menu->actions()) {
+            out << a->text();
+            if (a->menu())
+                for (QAction* sub : a->menu()->actions())
+                    out << sub->text();
+        }
+        return out;
+    };
+    auto chineseIn = [](const QString& t) {
+        for (const QChar c : t)
+            if (c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF)
+                return true;
+        return false;
+    };
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+    const QStringList english = texts();
+    EXPECT_GE(english.size(), 25);
+    for (const QString& t : english)
+        EXPECT_TRUE(!t.isEmpty() && !chineseIn(t)) << t.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Add a source crop")));
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+    EXPECT_TRUE(texts().contains(QStringLiteral("增加信号源裁剪")));
+    EXPECT_TRUE(texts().contains(QStringLiteral("十六路输入")));
+    QTemporaryDir none;
+    manager.setLanguagePath(none.path());
+    resourceTexts().reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The operation-log viewer, opened on the offscreen platform and driven through its controls.
 
 #include "foundation/oplog/loginfo_view.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/oplog/log_localize.h"
@@ -109,6 +110,45 @@ TEST_F(LoginfoViewFixture, OpensOnTheLatestRecords) {
     ASSERT_EQ(view.lstSrvList->topLevelItemCount(), 6);
     EXPECT_EQ(view.lstSrvList->topLevelItem(5)->text(0), QStringLiteral("User"));
     view.reject();
+}
+
+// The language files hold the label's empty caption; showing the viewer or switching the
+// language translates the form again, and the label must still name the page shown.
+TEST_F(LoginfoViewFixture, PageLabelKeepsThePageThroughShowAndLanguageChange) {
+    for (int i = 1; i <= 21; ++i)
+        add(QStringLiteral("Admin"), QStringLiteral("10.0.0.1"), QStringLiteral("Login"),
+            QStringLiteral("2026-05-01"));
+    const auto language = [&](const char* folder, int id, const QString& page,
+                              const QString& caption) {
+        root.write(QStringLiteral("Lang/%1/Veltrix.txt").arg(QLatin1String(folder)),
+                   QStringLiteral("!LanguageID=%1\r\nSLog_Page=%2\r\n"
+                                  "TLoginfoView.lblCurrPageNum.Caption=%3\r\n")
+                       .arg(id)
+                       .arg(page, caption)
+                       .toUtf8());
+    };
+    language("English", 1033, QStringLiteral("Page"), QStringLiteral("Page: 0/0"));
+    language("Chinese", 2052, QStringLiteral("页码"), QStringLiteral("页码：0/0"));
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(root.file(QStringLiteral("Lang")));
+    manager.selectStartLanguage(1033);
+    {
+        LoginfoView view({QStringLiteral("Admin")});
+        view.showLatest();
+        view.show();
+        EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
+        EXPECT_EQ(view.lblCurrPageNum->text(), logPageLabel(2, 2));
+        EXPECT_TRUE(view.lblCurrPageNum->text().startsWith(QStringLiteral("Page")));
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+        EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
+        view.showPage(0);
+        view.hide();
+        view.show();
+        EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：1/2"));
+        view.reject();
+    }
+    manager.setLanguagePath(QString());
+    resourceTexts().reset();
 }
 
 TEST_F(LoginfoViewFixture, ModalViewerOpensOverTheConsoleAccounts) {

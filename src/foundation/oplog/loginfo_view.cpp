@@ -192,6 +192,11 @@ LogFilter LoginfoView::currentFilter() const {
     return f;
 }
 
+void LoginfoView::updateHints() {
+    CnTranslateForm::updateHints();
+    updatePageLabel();
+}
+
 void LoginfoView::updatePageLabel() {
     lblCurrPageNum->setText(logPageLabel(currentPage_, pageCount_));
 }

@@ -71,6 +71,11 @@ public:
     bool exportAll();
     bool exportPage();
 
+protected:
+    // The page label's language-file caption is its empty state; after every translation
+    // (each show, each language change) it shows the page it stands on again.
+    void updateHints() override;
+
 private:
     void addRow(const OptActTbl& row);
     void updatePageLabel();

@@ -197,8 +197,17 @@ for item in "${fault_items[@]}"; do controller_faults+=(--fault "$item"); done
 printf '%s\r\n' '[Controller]' "Kind=${VX_CONTROLLER_KIND:-1}" "${led_groups[@]}" \
   '[Wall1.Scene9]' 'Name=Rehearsal' \
   'Window1=1,1,0,0,0,1920,2160' 'Window2=2,5,0,1920,0,3840,2160' >"$controller_state"
+# VX_CONTROLLER_MODE=1|4|8: windows per output of the first wall (4 unless set; 1 makes "新建"
+# the new-window command of output-channel mode).
+wall1=()
 if [ "${VX_CONTROLLER_LED:-0}" = 1 ]; then
-  printf '%s\r\n' '[Wall1]' 'Led=1' >>"$controller_state"
+  wall1+=('Led=1')
+fi
+if [ -n "${VX_CONTROLLER_MODE:-}" ]; then
+  wall1+=("Mode=$VX_CONTROLLER_MODE")
+fi
+if [ "${#wall1[@]}" -gt 0 ]; then
+  printf '%s\r\n' '[Wall1]' "${wall1[@]}" >>"$controller_state"
 fi
 "$emulator" --bind 127.0.0.1 --udp "$udp_port" --forward "$forward_port" \
   --state "$controller_state" --cards "$input_cards" \

@@ -121,14 +121,14 @@ TEST_F(LoginfoViewFixture, PageLabelKeepsThePageThroughShowAndLanguageChange) {
     const auto language = [&](const char* folder, int id, const QString& page,
                               const QString& caption) {
         root.write(QStringLiteral("Lang/%1/Veltrix.txt").arg(QLatin1String(folder)),
-                   QStringLiteral("!LanguageID=%1\r\nSLog_Page=%2\r\n"
+                   QStringLiteral("!LanguageID=%1\r\nSLog_PageOf=%2\r\n"
                                   "TLoginfoView.lblCurrPageNum.Caption=%3\r\n")
                        .arg(id)
                        .arg(page, caption)
                        .toUtf8());
     };
-    language("English", 1033, QStringLiteral("Page"), QStringLiteral("Page: 0/0"));
-    language("Chinese", 2052, QStringLiteral("页码"), QStringLiteral("页码：0/0"));
+    language("English", 1033, QStringLiteral("Page: %d/%d"), QStringLiteral("Page: 0/0"));
+    language("Chinese", 2052, QStringLiteral("页码：%d/%d"), QStringLiteral("页码：0/0"));
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(root.file(QStringLiteral("Lang")));
     manager.selectStartLanguage(1033);
@@ -137,8 +137,7 @@ TEST_F(LoginfoViewFixture, PageLabelKeepsThePageThroughShowAndLanguageChange) {
         view.showLatest();
         view.show();
         EXPECT_EQ(view.lstSrvList->topLevelItemCount(), 1);
-        EXPECT_EQ(view.lblCurrPageNum->text(), logPageLabel(2, 2));
-        EXPECT_TRUE(view.lblCurrPageNum->text().startsWith(QStringLiteral("Page")));
+        EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("Page: 2/2"));
         ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
         EXPECT_EQ(view.lblCurrPageNum->text(), QStringLiteral("页码：2/2"));
         view.showPage(0);

@@ -1,6 +1,8 @@
 #include "foundation/oplog/loginfo_view.h"
 
 #include "foundation/app/file_io.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/oplog/log_localize.h"
 #include "foundation/oplog/log_retention.h"
@@ -54,10 +56,23 @@ std::optional<std::pair<QString, int>> askExportFile(QWidget* parent) {
     return std::make_pair(file, index);
 }
 
+constexpr RegisteredText kLoginfoViewTexts[] = {
+    {"SLog_PageOf", u"页码：%d/%d"},
+};
+
 }  // namespace
 
+std::span<const RegisteredText> loginfoViewTexts() {
+    return kLoginfoViewTexts;
+}
+
 QString logPageLabel(int current, int count) {
-    return resText("SLog_Page") + QStringLiteral("：%1/%2").arg(current).arg(count);
+    static const bool registered = [] {
+        registerLanguageTexts(kLoginfoViewTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText("SLog_PageOf"), {current, count});
 }
 
 LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QString& databasePath)

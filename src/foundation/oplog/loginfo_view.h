@@ -4,10 +4,12 @@
 // and chooses how long new rows stay. Opening the viewer purges the expired rows.
 
 #include "foundation/oplog/log_filter.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/ui/cn_translate_form.h"
 
 #include <QStringList>
+#include <span>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,8 +90,9 @@ private:
     std::function<void(int)> retention_;
 };
 
-// "页码" followed by "：current/count".
+// "页码：current/count" in the current language.
 QString logPageLabel(int current, int count);
+std::span<const RegisteredText> loginfoViewTexts();
 
 // Shows the viewer modally over the console's accounts with the retention index selected;
 // "应用" calls `callback`. Always true.

@@ -13,6 +13,7 @@
 #include "extender/extender_texts.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/oplog/loginfo_view.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
 #include "main/look/shell_texts.h"
@@ -53,7 +54,7 @@ void registerEveryList() {
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), windowCommandWatchTexts(),
-                            displayWallPanelTexts(), wndButtonTexts()})
+                            displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts()})
         registerLanguageTexts(list);
     registerTable(plans::planTexts());
     registerTable(plans::planDialogTexts());

@@ -128,23 +128,12 @@ struct ConsoleDialog {
     std::function<std::unique_ptr<QWidget>()> make;
 };
 
-// A Chinese character or Chinese punctuation.
-bool showsChinese(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
-            (u >= 0xFF00 && u <= 0xFFEF))
-            return true;
-    }
-    return false;
-}
-
 // Every text a form shows or may show: its title, captions, hints, list items and headers,
 // place-holders.
 QStringList formShownTexts(QWidget* form, bool chineseOnly = true) {
     QStringList out;
     const auto add = [&out, chineseOnly](const QObject* o, const QString& text) {
-        if (chineseOnly ? showsChinese(text) : !text.isEmpty())
+        if (chineseOnly ? test::showsChinese(text) : !text.isEmpty())
             out << (o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className())
                                               : o->objectName()) +
                        QStringLiteral(": ") + text;

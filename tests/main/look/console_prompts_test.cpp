@@ -12,6 +12,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/look/shell_texts.h"
+#include "main/look/shipped_files.h"
 #include "main/oplog/log_list_model.h"
 #include "main/shell/close_query.h"
 #include "scenes/scene_operations.h"
@@ -26,17 +27,6 @@
 using namespace vx;
 
 namespace {
-
-// A Chinese character or Chinese punctuation.
-bool hasChinese(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
-            (u >= 0xFF00 && u <= 0xFFEF))
-            return true;
-    }
-    return false;
-}
 
 struct ShownTexts {
     const char* what;
@@ -132,13 +122,13 @@ TEST_F(ConsolePrompts, ShowEnglishWithEnglishChosenAndChineseAfterASwitchBack) {
         const QStringList inEnglish = s.texts();
         ASSERT_FALSE(inEnglish.isEmpty()) << s.what;
         for (const QString& t : inEnglish)
-            EXPECT_TRUE(!t.isEmpty() && !hasChinese(t))
+            EXPECT_TRUE(!t.isEmpty() && !test::showsChinese(t))
                 << s.what << ": \"" << t.toStdString() << "\"";
         ASSERT_TRUE(manager.setCurrentIndex(chinese));
         const QStringList inChinese = s.texts();
         ASSERT_EQ(inChinese.size(), inEnglish.size()) << s.what;
         for (const QString& t : inChinese)
-            EXPECT_TRUE(hasChinese(t)) << s.what << ": \"" << t.toStdString() << "\"";
+            EXPECT_TRUE(test::showsChinese(t)) << s.what << ": \"" << t.toStdString() << "\"";
     }
 }
 

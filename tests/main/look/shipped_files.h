@@ -1,5 +1,6 @@
 #pragma once
-// The language files shipped in the source tree, English and Chinese.
+// The language files shipped in the source tree, English and Chinese, and what a text in
+// English must not show.
 
 #include "foundation/lang/language_file.h"
 
@@ -13,6 +14,17 @@ struct ShippedLanguage {
     const char* folder;
     LanguageFile file;
 };
+
+// A Chinese character or Chinese punctuation: what no text may show with English chosen.
+inline bool showsChinese(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
 
 inline std::vector<ShippedLanguage> shippedLanguages() {
     std::vector<ShippedLanguage> out;

@@ -3,12 +3,13 @@
 
 #include "main/shell/window_source_panels.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
-#include "foundation/device/link_settings.h"
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
+#include "main/look/shipped_files.h"
 #include "main/shell/action_set.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -95,19 +96,13 @@ TEST_F(WindowSourcePanelsTest, InputPropertyMenuFollowsTheLanguage) {
         }
         return out;
     };
-    auto chineseIn = [](const QString& t) {
-        for (const QChar c : t)
-            if (c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF)
-                return true;
-        return false;
-    };
     LangMgr& manager = getLangManager();
     manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
     ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
     const QStringList english = texts();
     EXPECT_GE(english.size(), 25);
     for (const QString& t : english)
-        EXPECT_TRUE(!t.isEmpty() && !chineseIn(t)) << t.toStdString();
+        EXPECT_TRUE(!t.isEmpty() && !test::showsChinese(t)) << t.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("Add a source crop")));
     ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
     EXPECT_TRUE(texts().contains(QStringLiteral("增加信号源裁剪")));

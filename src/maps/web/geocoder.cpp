@@ -1,32 +1,28 @@
 #include "maps/web/geocoder.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/formats/bounded_xml.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/text/gbk_codec.h"
 
-#include <QDomDocument>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <cstring>
 
 namespace vx::maps {
 namespace {
 
-// Depth first below the root: a node's children in order, each before its own children.
-QDomElement firstElementNamed(const QDomElement& parent, const QString& name) {
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.tagName() == name)
-            return e;
-        const QDomElement below = firstElementNamed(e, name);
-        if (!below.isNull())
-            return below;
-    }
-    return {};
-}
+// A reply is a handful of elements; bounds beside the reader. Replies up to
+// kGeocodeInlineBytes are read at once, larger ones on a pool thread.
+constexpr qint64 kGeocodeReplyBytes = 1024 * 1024;
+constexpr qint64 kGeocodeReplyElements = 4096;
+constexpr qint64 kGeocodeInlineBytes = 64 * 1024;
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -96,31 +92,33 @@ std::optional<QUrl> geocodeRequestUrl(const WebMapSettings& settings, const QStr
 GeocodeResult parseGeocodeReply(const QByteArray& body) {
     GeocodeResult r;
     r.position = defaultMapCentre();
-    QDomDocument doc;
-    QString message;
-    int line = 0, column = 0;
-    if (!doc.setContent(body, &message, &line, &column)) {
-        r.error = QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column);
+    XmlBounds bounds;
+    bounds.maxElements = kGeocodeReplyElements;
+    bounds.maxBytes = kGeocodeReplyBytes;
+    XmlTree doc;
+    const XmlReadResult read = readBoundedXmlTree(body, bounds, doc);
+    if (!read.ok()) {
+        r.error = describeXmlRefusal(read);
         return r;
     }
-    const QDomElement root = doc.documentElement();
-    const QDomElement status = firstElementNamed(root, QStringLiteral("status"));
-    if (!status.isNull()) {
+    // The first of each name below the root, in document order.
+    const int status = doc.firstBelow(doc.root(), u"status");
+    if (status >= 0) {
         bool isNumber = false;
-        const int code = status.text().trimmed().toInt(&isNumber);
+        const int code = doc.text(status).trimmed().toInt(&isNumber);
         if (!isNumber) {
-            r.error = QStringLiteral("status %1").arg(status.text());
+            r.error = QStringLiteral("status %1").arg(doc.text(status));
             return r;
         }
         if (code == 0) {
-            const QDomElement location = firstElementNamed(root, QStringLiteral("location"));
-            if (!location.isNull()) {
-                const QDomElement lng = location.firstChildElement(QStringLiteral("lng"));
-                const QDomElement lat = location.firstChildElement(QStringLiteral("lat"));
-                if (!lng.isNull())
-                    r.position.lng = lng.text().trimmed();
-                if (!lat.isNull())
-                    r.position.lat = lat.text().trimmed();
+            const int location = doc.firstBelow(doc.root(), u"location");
+            if (location >= 0) {
+                const int lng = doc.firstChild(location, u"lng");
+                const int lat = doc.firstChild(location, u"lat");
+                if (lng >= 0)
+                    r.position.lng = doc.text(lng).trimmed();
+                if (lat >= 0)
+                    r.position.lat = doc.text(lat).trimmed();
             }
         }
     }
@@ -145,6 +143,7 @@ void Geocoder::lookup(const QString& city, std::function<void(const GeocodeResul
         reply_->deleteLater();
         reply_.clear();
     }
+    ++lookups_;
     done_ = std::move(done);
     const std::optional<QUrl> url = geocodeRequestUrl(settings_, city);
     if (!url) {
@@ -181,7 +180,27 @@ void Geocoder::finish(QNetworkReply* reply) {
     } else if (status != 200) {
         r.error = QStringLiteral("HTTP %1").arg(status);
     } else {
-        r = parseGeocodeReply(reply->read(1024 * 1024));
+        const QByteArray body = reply->read(kGeocodeReplyBytes);
+        if (body.size() > kGeocodeInlineBytes) {
+            // A large reply is read on a pool thread; the result comes back through the event
+            // loop, and only to the lookup it belongs to.
+            const quint64 lookup = lookups_;
+            QPointer<Geocoder> self(this);
+            QThreadPool::globalInstance()->start([self, lookup, body] {
+                GeocodeResult parsed = parseGeocodeReply(body);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, lookup, parsed = std::move(parsed)] {
+                        if (!self || self->lookups_ != lookup)
+                            return;
+                        if (auto cb = std::exchange(self->done_, {}))
+                            cb(parsed);
+                    },
+                    Qt::QueuedConnection);
+            });
+            return;
+        }
+        r = parseGeocodeReply(body);
     }
     if (auto cb = std::exchange(done_, {}))
         cb(r);

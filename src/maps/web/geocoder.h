@@ -46,10 +46,11 @@ struct GeocodeResult {
     QString error;    // why it failed (for the log)
 };
 
-// The result of a reply body.
+// The result of a reply body (at most 1 MB, 4096 elements, 64 levels; read without recursion).
 GeocodeResult parseGeocodeReply(const QByteArray& body);
 
-// Runs lookups one at a time on the window's thread; the callback comes from the event loop.
+// Runs lookups one at a time from the window's thread; the callback comes from the event loop.
+// A large reply is read on a pool thread.
 class Geocoder : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +69,7 @@ private:
     QNetworkAccessManager* network_;
     QPointer<QNetworkReply> reply_;
     std::function<void(const GeocodeResult&)> done_;
+    quint64 lookups_ = 0;  // lookups started; a late result of an earlier one is dropped
 };
 
 }  // namespace vx::maps

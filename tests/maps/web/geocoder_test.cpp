@@ -6,7 +6,10 @@
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vx;
 using namespace vx::maps;
@@ -112,3 +115,108 @@ TEST(GeocoderLookup, AsksTheLoopbackFakeAndReportsFailures) {
     EXPECT_FALSE(result->ok);
     EXPECT_EQ(peer.requests().size(), 3);  // nothing went to the refused address
 }
+
+namespace vx::maps {
+namespace {
+
+QByteArray deepReply(int levels) {
+    return QByteArray("<a>").repeated(levels) + "<status>0</status>" +
+           QByteArray("</a>").repeated(levels);
+}
+
+// A reply larger than what is read at once: the location behind 100 KB of text.
+QByteArray largeReply() {
+    return "<r><status>0</status><note>" + QByteArray(100 * 1024, 'x') +
+           "</note><location><lng>1.5</lng><lat>2.5</lat></location></r>";
+}
+
+TEST(GeocoderReply, DeepLargeAndDeclaredRepliesRefusedWithoutRecursion) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"60,000 levels", deepReply(60000), false, "deeper than 64"},
+        {"63 levels pass", deepReply(63), true, ""},
+        {"a document type", "<!DOCTYPE r [<!ENTITY e \"0\">]><r><status>&e;</status></r>", false,
+         "document type"},
+        {"more than 1 MB", "<r>" + QByteArray(1024 * 1024, ' ') + "</r>", false, "bytes"},
+        {"more than 4096 elements", "<r>" + QByteArray("<i/>").repeated(5000) + "</r>", false,
+         "elements"},
+        {"large but sound", largeReply(), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeocodeResult r = parseGeocodeReply(c.body);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.error))) << r.error.toStdString();
+    }
+}
+
+// Answers every request with one body, from this thread's event loop.
+class CannedGeocoder : public QObject {
+public:
+    explicit CannedGeocoder(QByteArray body) : body_(std::move(body)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n"))
+                        return;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                             QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
+                             body_);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+private:
+    QTcpServer server_;
+    QByteArray body_;
+};
+
+TEST(GeocoderLookup, DeepAndLargeRepliesFromAPeerEndInAResult) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool ok;
+        LngLat position;
+    };
+    const Case cases[] = {
+        {"60,000 levels (420 KB)", deepReply(60000), false, defaultMapCentre()},
+        {"large but sound", largeReply(), true, {QStringLiteral("1.5"), QStringLiteral("2.5")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedGeocoder peer(c.body);
+        WebMapSettings s;
+        s.geocoderUrl = peer.url();
+        Geocoder geocoder(s);
+        std::optional<GeocodeResult> result;
+        geocoder.lookup(QStringLiteral("x"), [&](const GeocodeResult& r) { result = r; });
+        ASSERT_TRUE(test::pumpUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_EQ(result->ok, c.ok) << result->error.toStdString();
+        EXPECT_EQ(result->position, c.position);
+    }
+    // A lookup abandoned while its large reply is read elsewhere never reports.
+    CannedGeocoder peer(largeReply());
+    WebMapSettings s;
+    s.geocoderUrl = peer.url();
+    int reports = 0;
+    {
+        Geocoder geocoder(s);
+        geocoder.lookup(QStringLiteral("x"), [&](const GeocodeResult&) { ++reports; });
+        ASSERT_TRUE(test::pumpUntil([&] { return !geocoder.busy(); }, 30000));
+    }
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(reports, 0);
+}
+
+}  // namespace
+}  // namespace vx::maps

@@ -1,0 +1,37 @@
+#pragma once
+// Where an installed console keeps its data. A console started from its build folder keeps
+// its data beside the executable (dataRoot()'s default). An installed one (its executable in
+// a "bin" folder whose sibling "share/videowall-console" holds the first-start files) keeps it
+// in the operator's data folder, $XDG_DATA_HOME/videowall-console (by default
+// ~/.local/share/videowall-console), unless /etc/videowall-console/data-root names a folder
+// that several operator accounts share. The option --data-root and VX_DATA_ROOT come first in
+// every case.
+
+#include <QString>
+#include <optional>
+
+namespace vx {
+
+inline constexpr char kProgramName[] = "videowall-console";
+
+// The installed program's shared files ("<prefix>/share/videowall-console"), or nullopt when
+// the executable in `exeFolder` was not installed (a build folder).
+std::optional<QString> installedShareFolder(const QString& exeFolder);
+
+// The data root an installed console uses: the folder named by the first line of
+// `siteFile` (when the file exists and names an absolute path), otherwise the operator's data
+// folder below $XDG_DATA_HOME (or ~/.local/share when that is unset or relative).
+QString installedDataRoot(const QString& siteFile = QStringLiteral("/etc/videowall-console/data-root"));
+
+struct DataRootSetUp {
+    QString root;   // the folder chosen
+    bool created = false;  // its first-start files were copied now
+    QString error;  // why it cannot be used (empty when it can)
+};
+
+// Makes `root` ready for a first start: when it holds no "Config" folder yet, the folder is
+// created (mode 0700 when new) and the first-start files below `firstStartFolder` are copied
+// into it; files already there are never replaced.
+DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder);
+
+}  // namespace vx

@@ -8,11 +8,11 @@
 #include "foundation/text/gbk_codec.h"
 #include "foundation/text/hex_digits.h"
 
-#include <QIODevice>
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <memory>
 
 namespace vx::matrix {
 
@@ -191,59 +191,91 @@ std::optional<ScriptHostReply> decodeHostReply(QByteArrayView json) {
 
 // --- A run -----------------------------------------------------------------------------------
 
-ScriptHostReply runInEngine(const ScriptHostRequest& r, const std::function<void()>& starting) {
-    auto* object = new ScriptMatrixObject;  // owned by the engine's object
-    object->factory_ = r.factory;
-    object->mode_ = r.request.mode;
-    object->cmd_ = r.request.cmd;
-    object->devAddr_ = r.request.devAddr;
-    object->sceneId_ = r.request.sceneId;
-    object->inputs_ = r.request.inputs;
-    object->outputs_ = r.request.outputs;
-    object->enabled_ = r.request.enabled;
-    object->resultLimit_ = r.resultLimit;
+namespace {
 
-    QJSEngine engine;
-    engine.globalObject().setProperty(QStringLiteral("Matrix"), engine.newQObject(object));
-    QStringList trace;
-    if (starting)
-        starting();
-    const QJSValue value = engine.evaluate(r.script, QStringLiteral("matrix-script"), 1, &trace);
-    ScriptHostReply reply;
-    if (object->tooLong_) {
-        reply.failure = ScriptHostReply::Failure::ResultTooLong;
-    } else if (value.isError() || !trace.isEmpty()) {
-        reply.failure = ScriptHostReply::Failure::Script;
-        // A thrown value that is no Error has its line in the trace: "%entry:line:column:...".
-        reply.line = value.isError() ? value.property(QStringLiteral("lineNumber")).toInt()
-                                     : trace.first().section(u':', 1, 1).toInt();
-        reply.text = value.toString().left(kMaxErrorText);
-    } else {
-        reply.bytes = object->result_;
+// An engine set up for one run, its "Matrix" object in place: the request fills the object in.
+class PreparedEngine {
+public:
+    PreparedEngine() : object_(new ScriptMatrixObject) {  // owned by the engine's object
+        engine_.globalObject().setProperty(QStringLiteral("Matrix"), engine_.newQObject(object_));
     }
-    return reply;
+
+    ScriptHostReply run(const ScriptHostRequest& r) {
+        ScriptMatrixObject* object = object_;
+        object->factory_ = r.factory;
+        object->mode_ = r.request.mode;
+        object->cmd_ = r.request.cmd;
+        object->devAddr_ = r.request.devAddr;
+        object->sceneId_ = r.request.sceneId;
+        object->inputs_ = r.request.inputs;
+        object->outputs_ = r.request.outputs;
+        object->enabled_ = r.request.enabled;
+        object->resultLimit_ = r.resultLimit;
+
+        QStringList trace;
+        const QJSValue value =
+            engine_.evaluate(r.script, QStringLiteral("matrix-script"), 1, &trace);
+        ScriptHostReply reply;
+        if (object->tooLong_) {
+            reply.failure = ScriptHostReply::Failure::ResultTooLong;
+        } else if (value.isError() || !trace.isEmpty()) {
+            reply.failure = ScriptHostReply::Failure::Script;
+            // A thrown value that is no Error has its line in the trace: "%entry:line:column:...".
+            reply.line = value.isError() ? value.property(QStringLiteral("lineNumber")).toInt()
+                                         : trace.first().section(u':', 1, 1).toInt();
+            reply.text = value.toString().left(kMaxErrorText);
+        } else {
+            reply.bytes = object->result_;
+        }
+        return reply;
+    }
+
+private:
+    QJSEngine engine_;
+    ScriptMatrixObject* object_;
+};
+
+}  // namespace
+
+ScriptHostReply runInEngine(const ScriptHostRequest& r) {
+    return PreparedEngine().run(r);
 }
 
-int serveMatrixScriptRun(QIODevice& in, QIODevice& out) {
-    // `in` blocks until bytes come; it ends when the console closes it.
-    QByteArray json;
+int serveMatrixScriptRuns(const std::function<qint64(char*, qint64)>& readSome,
+                          const std::function<bool(QByteArrayView)>& write,
+                          const std::function<void()>& beforeRun) {
+    QByteArray input;  // what came after the last request read
+    std::vector<char> chunk(64 * 1024);
     for (;;) {
-        const QByteArray chunk = in.read(64 * 1024);
-        if (chunk.isEmpty())
-            break;
-        json += chunk;
-        if (json.size() > kMaxRequestBytes)
+        // The next run's engine is ready before the console hears "R": the run's time limit
+        // counts from the request, and the set-up of the engine is not in it.
+        auto engine = std::make_unique<PreparedEngine>();
+        if (!write("R\n"))
+            return 3;
+        qsizetype end = input.indexOf('\n');
+        while (end < 0) {
+            if (input.size() > kMaxRequestBytes)
+                return 2;
+            const qint64 n = readSome(chunk.data(), qint64(chunk.size()));
+            if (n <= 0)
+                return n == 0 && input.isEmpty() ? 0 : 2;
+            const qsizetype searchFrom = input.size();
+            input.append(chunk.data(), qsizetype(n));
+            end = input.indexOf('\n', searchFrom);
+        }
+        if (end > kMaxRequestBytes)
             return 2;
+        const std::optional<ScriptHostRequest> request =
+            decodeHostRequest(QByteArrayView(input).first(end));
+        input.remove(0, end + 1);
+        if (!request)
+            return 2;
+        if (beforeRun)
+            beforeRun();
+        const QByteArray reply = encodeHostReply(engine->run(*request)) + '\n';
+        if (!write(reply))
+            return 3;
     }
-    const std::optional<ScriptHostRequest> request = decodeHostRequest(json);
-    if (!request)
-        return 2;
-    // The time limit counts from "R": the engine is ready by then.
-    bool told = false;
-    const ScriptHostReply result =
-        runInEngine(*request, [&out, &told] { told = out.write("R") == 1; });
-    const QByteArray reply = encodeHostReply(result);
-    return told && out.write(reply) == reply.size() ? 0 : 3;
 }
 
 }  // namespace vx::matrix

@@ -4,10 +4,12 @@
 // script never runs on the window's thread, its memory is bounded by the limits the console
 // starts the program with, and a runaway script is ended by ending the program.
 //
-// The exchange: the console starts the program, which sets up its engine and then reads one
-// request (JSON) from its standard input until the input ends. It writes "R" when the script
-// starts, then the reply (JSON) and ends. A program that ends otherwise (killed at the time
-// limit, ended by its memory limit) has no reply.
+// The exchange, one line each way: the program sets up a fresh engine and writes "R" (ready).
+// The console then hands it one request (JSON); the program runs it and writes the reply
+// (JSON), sets up the next fresh engine and writes "R" again, and so on until its input ends.
+// So one program serves the runs of a console one after the other, its start-up and the set-up
+// of each engine happening while no run waits for them. A program that ends otherwise (killed
+// at the time limit, ended by its memory limit) has no reply.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,8 +17,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QIODevice;
 
 namespace vx::matrix {
 
@@ -56,15 +56,16 @@ std::optional<ScriptHostRequest> decodeHostRequest(QByteArrayView json);
 QByteArray encodeHostReply(const ScriptHostReply& reply);
 std::optional<ScriptHostReply> decodeHostReply(QByteArrayView json);
 
-// The host program's whole work: reads the request from `in` until it ends, runs it in a
-// fresh engine whose only object of the console is "Matrix", writes "R" before the script
-// starts and the reply after it (`out` writes through at once). Returns the program's exit
-// code (0 when a reply was written).
-int serveMatrixScriptRun(QIODevice& in, QIODevice& out);
+// The host program's whole work: reads requests from `readSome` (which blocks until bytes
+// come: the count read, 0 when the input ended, less on an error) and writes "R" and replies
+// through `write` (which writes all or fails), as above; `beforeRun` is called when a request
+// has come, just before its script starts. Returns the program's exit code: 0 when the input
+// ended between requests, 2 for a request too long or not understood, 3 when writing failed.
+int serveMatrixScriptRuns(const std::function<qint64(char*, qint64)>& readSome,
+                          const std::function<bool(QByteArrayView)>& write,
+                          const std::function<void()>& beforeRun = {});
 
-// Runs a request in an engine of this process (the host's own step); `starting` is called
-// once the engine is ready, just before the script starts.
-ScriptHostReply runInEngine(const ScriptHostRequest& request,
-                            const std::function<void()>& starting = {});
+// Runs a request in a fresh engine of this process (the host's own step).
+ScriptHostReply runInEngine(const ScriptHostRequest& request);
 
 }  // namespace vx::matrix

@@ -90,35 +90,48 @@ QString& hostPathOverride() {
     return path;
 }
 
-// The host's start-up and reading of the request, before the script starts.
-constexpr int kHostStartMs = 10000;
-// The host writes "R" and a reply of at most the command in base64 and a short description.
+// The host's start-up (or the set-up of its next engine) while a run waits for it: not counted
+// in the run's time, but a host that never gets ready is given up.
+constexpr int kHostStartMs = 30000;
+// The host writes "R" and replies of at most the command in base64 and a short description.
 constexpr qsizetype kMaxHostOutput = 256 * 1024;
 
 }  // namespace
 
-// A started host program and what it wrote.
+// A started host program and where its exchange stands.
 class ScriptHostProcess : public QObject {
 public:
-    enum class Ending { Running, Finished, TimedOut, Stalled, Flooded };
+    // Why the console ended the program.
+    enum class Ending { Running, TimedOut, Stalled, Flooded };
+    // Getting ready (its start-up or the set-up of its next engine), ready for a request, or
+    // running the request handed over.
+    enum class Phase { Starting, Ready, Running };
 
     explicit ScriptHostProcess(const ScriptLimits& limits) : limits_(limits) {
         process.setProgram(matrixScriptHostPath());
         process.setStandardErrorFile(QProcess::nullDevice());
         const qint64 memory = limits.memoryBytes;
+        // For the start-up and one run; the host renews it before each run.
         const int cpuSeconds = (limits.timeMs + kHostStartMs) / 1000 + 1;
 #ifdef VX_SCRIPT_HOST_ASAN
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        // The host lives for many runs: what its runs freed is given back rather than held.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
-                       QStringLiteral("hard_rss_limit_mb=%1").arg(memory / (1024 * 1024) + 512));
+                       QStringLiteral("hard_rss_limit_mb=%1:quarantine_size_mb=16")
+                           .arg(memory / (1024 * 1024) + 512));
         process.setProcessEnvironment(env);
 #endif
         // Runs in the child before the program starts: only system calls.
         process.setChildProcessModifier([memory, cpuSeconds] {
             const auto limit = [](int resource, rlim_t value) {
-                const rlimit l{value, value};
+                rlimit l{};
+                getrlimit(resource, &l);
+                // The hard limit stays: the host moves its processor time limit on by itself.
+                l.rlim_cur = l.rlim_max == RLIM_INFINITY ? value : std::min(value, l.rlim_max);
+                if (resource != RLIMIT_CPU)
+                    l.rlim_max = l.rlim_cur;
                 setrlimit(resource, &l);
             };
 #ifndef VX_SCRIPT_HOST_ASAN
@@ -132,31 +145,50 @@ public:
     }
 
     QProcess process;
-    QTimer deadline;  // of a run that answers later
-    QByteArray output;
-    bool started = false;  // the script started ("R" came)
+    // Of the run handed over (its time limit), or of the wait for the host to get ready.
+    QTimer deadline;
+    Phase phase = Phase::Starting;
+    bool wasReady = false;  // it got ready once: it could start
+    bool handed = false;    // the request of the current run was handed over
+    std::optional<QByteArray> reply;  // of the current run, once it came
     Ending ending = Ending::Running;
 
     void start() {
         process.start(QIODevice::ReadWrite);
     }
     bool alive() const {
-        return process.state() != QProcess::NotRunning;
+        return process.state() != QProcess::NotRunning && ending == Ending::Running;
     }
-    void send(const QByteArray& request) {
-        process.write(request);
-        process.closeWriteChannel();
+    // A run's request to a ready host: its time starts now.
+    void hand(const QByteArray& request) {
+        process.write(request + '\n');
+        phase = Phase::Running;
+        handed = true;
+        reply.reset();
     }
-    // Takes what the program wrote; true when the script has just started. Too much output
-    // ends the program.
-    bool take() {
-        output += process.readAllStandardOutput();
-        if (output.size() > kMaxHostOutput && ending == Ending::Running)
-            end(Ending::Flooded);
-        if (started || output.isEmpty())
-            return false;
-        started = output.startsWith('R');
-        return started;
+    // Takes what the program wrote: "R" makes it ready, a line while it runs is the reply.
+    // Anything else, or too much, ends the program.
+    void take() {
+        output_ += process.readAllStandardOutput();
+        while (ending == Ending::Running) {
+            const qsizetype end = output_.indexOf('\n');
+            if (end < 0) {
+                if (output_.size() > kMaxHostOutput)
+                    this->end(Ending::Flooded);
+                return;
+            }
+            const QByteArray line = output_.first(end);
+            output_.remove(0, end + 1);
+            if (phase == Phase::Starting && line == "R") {
+                phase = Phase::Ready;
+                wasReady = true;
+            } else if (phase == Phase::Running) {
+                reply = line;
+                phase = Phase::Starting;
+            } else {
+                this->end(Ending::Flooded);
+            }
+        }
     }
     // Ends the program for a reason; the first reason stays.
     void end(Ending why) {
@@ -164,36 +196,37 @@ public:
             ending = why;
         process.kill();
     }
-    // After the program ended.
+    // The current run's result, once its reply came or the program ended.
     ScriptRunResult result(const QString& idStr) const {
+        if (reply) {
+            const std::optional<ScriptHostReply> r = decodeHostReply(*reply);
+            if (!r)
+                return aborted(idStr);
+            switch (r->failure) {
+                case ScriptHostReply::Failure::Script:
+                    return failed(scriptText("SMatrixScriptError", {idStr, r->line, r->text}));
+                case ScriptHostReply::Failure::ResultTooLong:
+                    return failed(
+                        scriptText("SMatrixScriptTooLong", {idStr, kMaxScriptResultBytes}));
+                case ScriptHostReply::Failure::None:
+                    break;
+            }
+            return {r->bytes, {}};
+        }
         switch (ending) {
             case Ending::TimedOut:
                 return failed(scriptText("SMatrixScriptTimeout", {idStr, limits_.timeMs}));
             case Ending::Stalled:
-                return failed(scriptText("SMatrixScriptNoHost",
-                                         {QDir::toNativeSeparators(process.program())}));
+                return noHost();
             case Ending::Flooded:
                 return aborted(idStr);
             case Ending::Running:
-            case Ending::Finished:
                 break;
         }
-        if (process.error() == QProcess::FailedToStart)
-            return failed(
-                scriptText("SMatrixScriptNoHost", {QDir::toNativeSeparators(process.program())}));
-        const std::optional<ScriptHostReply> reply =
-            started ? decodeHostReply(QByteArrayView(output).sliced(1)) : std::nullopt;
-        if (!reply)
-            return aborted(idStr);
-        switch (reply->failure) {
-            case ScriptHostReply::Failure::Script:
-                return failed(scriptText("SMatrixScriptError", {idStr, reply->line, reply->text}));
-            case ScriptHostReply::Failure::ResultTooLong:
-                return failed(scriptText("SMatrixScriptTooLong", {idStr, kMaxScriptResultBytes}));
-            case ScriptHostReply::Failure::None:
-                break;
-        }
-        return {reply->bytes, {}};
+        // Gone before the request was handed over: the script never ran.
+        if (!handed || process.error() == QProcess::FailedToStart)
+            return noHost();
+        return aborted(idStr);
     }
 
 private:
@@ -201,8 +234,13 @@ private:
         return failed(
             scriptText("SMatrixScriptAborted", {idStr, int(limits_.memoryBytes / (1024 * 1024))}));
     }
+    ScriptRunResult noHost() const {
+        return failed(
+            scriptText("SMatrixScriptNoHost", {QDir::toNativeSeparators(process.program())}));
+    }
 
     ScriptLimits limits_;
+    QByteArray output_;  // not yet a whole line
 };
 
 bool scriptMemoryLimitIsExact() {
@@ -262,23 +300,27 @@ ScriptRunResult MatrixScriptRunner::run(const MatrixScript& script,
         return failed(languageError(script.idStr, script.scriptLanguage));
     ScriptHostProcess host(limits_);
     host.start();
-    if (!host.process.waitForStarted(kHostStartMs))
-        return host.result(script.idStr);
-    host.send(encodeHostRequest(hostRequest(script, request)));
+    // Waits for the host to get ready, then for the reply to the request handed over.
     QDeadlineTimer deadline(kHostStartMs);
-    while (host.alive() && host.ending == ScriptHostProcess::Ending::Running) {
+    while (host.alive() && !host.reply) {
         if (deadline.hasExpired()) {
-            host.end(host.started ? ScriptHostProcess::Ending::TimedOut
-                                  : ScriptHostProcess::Ending::Stalled);
+            host.end(host.handed ? ScriptHostProcess::Ending::TimedOut
+                                 : ScriptHostProcess::Ending::Stalled);
             break;
         }
         host.process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0)));
-        if (host.take())
+        host.take();
+        if (host.phase == ScriptHostProcess::Phase::Ready && !host.handed) {
+            host.hand(encodeHostRequest(hostRequest(script, request)));
             deadline.setRemainingTime(limits_.timeMs);
+        }
     }
-    host.process.waitForFinished(kHostStartMs);
     host.take();
-    return host.result(script.idStr);
+    const ScriptRunResult result = host.result(script.idStr);
+    // Ended at once: the wait only reaps it.
+    host.process.kill();
+    host.process.waitForFinished(kHostStartMs);
+    return result;
 }
 
 ScriptRunResult MatrixScriptRunner::runSwitch(const MatrixScript& script, const QString& mode,
@@ -308,17 +350,14 @@ ScriptRunQueue::ScriptRunQueue(const ScriptLimits& limits, QObject* parent)
     : QObject(parent), limits_(limits) {}
 
 ScriptRunQueue::~ScriptRunQueue() {
-    for (ScriptHostProcess* host : {running_.get(), spare_.get()}) {
-        if (host) {
-            host->process.disconnect();
-            host->deadline.disconnect();
-            // Ended at once: the wait only reaps it.
-            host->process.kill();
-            host->process.waitForFinished(1000);
-        }
+    if (host_) {
+        host_->process.disconnect();
+        host_->deadline.disconnect();
+        // Ended at once: the wait only reaps it.
+        host_->process.kill();
+        host_->process.waitForFinished(1000);
+        host_.reset();
     }
-    running_.reset();
-    spare_.reset();
     for (Job& job : jobs_) {
         if (!job.context)
             continue;
@@ -355,12 +394,6 @@ void ScriptRunQueue::enqueue(Job job) {
     scheduleNext();
 }
 
-void ScriptRunQueue::dispose(std::unique_ptr<ScriptHostProcess> host) {
-    // Possibly called from one of its own signals: it goes once they are done.
-    host->setParent(this);
-    host.release()->deleteLater();
-}
-
 void ScriptRunQueue::after(QObject* context, std::function<void()> then) {
     Job job;
     job.run = false;
@@ -376,13 +409,24 @@ void ScriptRunQueue::scheduleNext() {
     QMetaObject::invokeMethod(this, &ScriptRunQueue::startNext, Qt::QueuedConnection);
 }
 
-void ScriptRunQueue::startSpare() {
-    if (spare_ && spare_->alive())
-        return;
-    if (spare_)
-        dispose(std::move(spare_));
-    spare_ = std::make_unique<ScriptHostProcess>(limits_);
-    spare_->start();
+void ScriptRunQueue::startHost() {
+    auto owned = std::make_unique<ScriptHostProcess>(limits_);
+    ScriptHostProcess* host = owned.get();
+    connect(&host->process, &QProcess::readyReadStandardOutput, this,
+            [this, host] { hostSpoke(host); });
+    connect(&host->process, &QProcess::finished, this, [this, host] { hostEnded(host); });
+    connect(&host->process, &QProcess::errorOccurred, this,
+            [this, host](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart)
+                    hostEnded(host);
+            });
+    host->deadline.setSingleShot(true);
+    connect(&host->deadline, &QTimer::timeout, this, [host] {
+        host->end(host->handed ? ScriptHostProcess::Ending::TimedOut
+                               : ScriptHostProcess::Ending::Stalled);
+    });
+    host_ = std::move(owned);
+    host->start();
 }
 
 void ScriptRunQueue::startNext() {
@@ -398,43 +442,72 @@ void ScriptRunQueue::startNext() {
         finishRun(failed(languageError(job.idStr, job.language)));
         return;
     }
-    startSpare();
-    running_ = std::move(spare_);
-    ScriptHostProcess* host = running_.get();
-    connect(&host->process, &QProcess::readyReadStandardOutput, this, [this, host] {
-        if (host->take())
-            host->deadline.start(limits_.timeMs);
-    });
-    connect(&host->process, &QProcess::finished, this, [this, host] {
+    running_ = true;
+    restarted_ = false;
+    if (!host_)
+        startHost();
+    // A host that could not start has answered the run already.
+    if (!host_ || !running_)
+        return;
+    host_->handed = false;
+    host_->reply.reset();
+    if (host_->phase == ScriptHostProcess::Phase::Ready)
+        handOver();
+    else
+        host_->deadline.start(kHostStartMs);
+}
+
+void ScriptRunQueue::handOver() {
+    host_->hand(encodeHostRequest(jobs_.front().request));
+    host_->deadline.start(limits_.timeMs);
+}
+
+void ScriptRunQueue::hostSpoke(ScriptHostProcess* host) {
+    if (host != host_.get())
+        return;
+    host->take();
+    if (running_ && host->reply) {
         host->deadline.stop();
-        host->take();
-        finishRun(host->result(jobs_.front().idStr));
-    });
-    connect(&host->process, &QProcess::errorOccurred, this, [this, host](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            finishRun(host->result(jobs_.front().idStr));
-    });
-    host->deadline.setSingleShot(true);
-    connect(&host->deadline, &QTimer::timeout, this, [host] {
-        host->end(host->started ? ScriptHostProcess::Ending::TimedOut
-                                : ScriptHostProcess::Ending::Stalled);
-    });
-    if (host->process.error() == QProcess::FailedToStart && !host->alive()) {
-        finishRun(host->result(job.idStr));
+        const ScriptRunResult result = host->result(jobs_.front().idStr);
+        host->handed = false;
+        host->reply.reset();
+        finishRun(result);
+    }
+    if (running_ && !host->handed && host->phase == ScriptHostProcess::Phase::Ready)
+        handOver();
+}
+
+void ScriptRunQueue::hostEnded(ScriptHostProcess* host) {
+    if (host != host_.get())
+        return;
+    host->deadline.stop();
+    host->take();
+    std::unique_ptr<ScriptHostProcess> gone = std::move(host_);
+    gone->process.disconnect(this);
+    gone->deadline.disconnect(this);
+    // Possibly called from one of its own signals: it goes once they are done.
+    gone->setParent(this);
+    gone.release()->deleteLater();
+    if (!running_)
+        return;  // ended while no run waited: the next run starts another
+    const bool everReady = host->wasReady;
+    if (!host->handed && !host->reply && host->ending == ScriptHostProcess::Ending::Running &&
+        everReady && !restarted_) {
+        // A ready host that went before the run was handed to it: the run waits for another.
+        restarted_ = true;
+        startHost();
+        if (host_ && running_)
+            host_->deadline.start(kHostStartMs);
         return;
     }
-    host->send(encodeHostRequest(job.request));
-    host->deadline.start(kHostStartMs);
-    // The next run's host starts while this one runs.
-    startSpare();
+    finishRun(host->result(jobs_.front().idStr));
+    // The next runs find a host ready, unless it never got ready.
+    if (everReady && !host_)
+        startHost();
 }
 
 void ScriptRunQueue::finishRun(const ScriptRunResult& result) {
-    if (running_) {
-        running_->process.disconnect(this);
-        running_->deadline.disconnect(this);
-        dispose(std::move(running_));
-    }
+    running_ = false;
     answer(std::move(jobs_.front()), result);
     jobs_.pop_front();
     if (jobs_.empty())

@@ -4,15 +4,18 @@
 // request from it (which command, which signal kind, which address, routes or scene) and
 // writes the command bytes into it.
 //
-// Every run takes place in the script host program (script_host.h), started for it with a
-// memory limit, so that no script runs on the window's thread or takes more memory than
-// allowed. A run that takes longer than its time limit, ends for lack of memory, builds a
+// Every run takes place in the script host program (script_host.h), started with a memory
+// limit, so that no script runs on the window's thread or takes more memory than allowed. A
+// run's time limit counts from the moment its request is handed to a ready host until the
+// reply is read: the host's start-up and the set-up of its engine are not counted. A run that
+// takes longer than its time limit (the host is killed), ends for lack of memory, builds a
 // command longer than kMaxScriptResultBytes or stops at a script error gives an error and no
 // bytes (bytes set before the error are never a command); so does a script language other
 // than JavaScript, for which nothing runs.
 //
-// MatrixScriptRunner waits for its run and is for threads that may wait (never the window's);
-// ScriptRunQueue runs without waiting and answers later, in the order of the requests.
+// MatrixScriptRunner waits for its run in a host of its own and is for threads that may wait
+// (never the window's); ScriptRunQueue runs without waiting and answers later, in the order of
+// the requests, in one host it keeps for all its runs.
 
 #include "drivers/matrix/script_host.h"
 #include "foundation/config/matrix_script.h"
@@ -65,7 +68,8 @@ bool scriptMemoryLimitIsExact();
 struct ScriptLimits {
     static constexpr int kDefaultTimeMs = 2000;
     static constexpr qint64 kDefaultMemoryBytes = qint64{128} * 1024 * 1024;
-    // From the moment the script starts (the host's start-up is not counted).
+    // From the moment the request is handed to a ready host until its reply is read (the
+    // host's start-up and the set-up of its engine are not counted).
     int timeMs = kDefaultTimeMs;
     // The host's data (heap and private mappings), its engine included.
     qint64 memoryBytes = kDefaultMemoryBytes;
@@ -106,11 +110,12 @@ std::optional<ScriptRequest> switchRequest(const QString& mode, int devAddr,
                                            std::vector<int> inputs, std::vector<int> outputs,
                                            bool enabled, QString* error);
 
-// Runs in host programs one after the other without waiting. The answer of each run comes
-// through its callback, posted to its context's thread (the queue's) and so never before
-// submit returns, after the answers of the runs submitted before it, and not at all when the
-// context is gone by then. A host is started ahead, so a run does not wait for the program's
-// start-up. Runs left when the queue goes are answered as cancelled.
+// Runs one after the other without waiting, in one host program started at the first run and
+// kept for the next ones; a host that ends (killed at a run's time limit, ended by its memory
+// limit, gone by itself) is replaced by a new one. The answer of each run comes through its
+// callback, posted to its context's thread (the queue's) and so never before submit returns,
+// after the answers of the runs submitted before it, and not at all when the context is gone
+// by then. Runs left when the queue goes are answered as cancelled.
 class ScriptRunQueue : public QObject {
     Q_OBJECT
 public:
@@ -144,15 +149,18 @@ private:
     void enqueue(Job job);
     void scheduleNext();
     void startNext();
+    void startHost();
+    void handOver();
+    void hostSpoke(ScriptHostProcess* host);
+    void hostEnded(ScriptHostProcess* host);
     void finishRun(const ScriptRunResult& result);
-    void startSpare();
-    void dispose(std::unique_ptr<ScriptHostProcess> host);
     static void answer(Job job, const ScriptRunResult& result);
 
     ScriptLimits limits_;
     std::deque<Job> jobs_;  // the front one runs
-    std::unique_ptr<ScriptHostProcess> running_;
-    std::unique_ptr<ScriptHostProcess> spare_;
+    std::unique_ptr<ScriptHostProcess> host_;
+    bool running_ = false;    // the front job's run is on
+    bool restarted_ = false;  // its host was replaced once already before it was handed over
     bool scheduled_ = false;
 };
 

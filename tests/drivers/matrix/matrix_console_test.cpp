@@ -94,7 +94,7 @@ protected:
 
     // Waits (events running) until the condition holds; false when it did not in time.
     static bool answered(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, 20000);
+        return QTest::qWaitFor(condition, 60000);
     }
 
     static MatrixSet set(const QString& factory, int in, int out) {

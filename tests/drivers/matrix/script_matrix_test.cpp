@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -174,6 +175,115 @@ TEST(ScriptMatrixTest, MemoryOfARunIsBounded) {
             EXPECT_TRUE(cmd.error.contains(QString::fromLatin1(c.errorPart)))
                 << c.what << ": " << cmd.error.toStdString();
         }
+    }
+}
+
+// --- The host's start and the runs it serves -------------------------------------------------
+
+// A host program in front of the real one: it logs every start in `starts.log` and, as a busy
+// machine may, takes its time to start and to end.
+class SlowHost {
+public:
+    SlowHost(double startSeconds, double endSeconds) {
+        const QString script = dir_.filePath(QStringLiteral("host.sh"));
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString host = matrixScriptHostPath();
+        QString text = QStringLiteral("#!/bin/sh\necho started >> '%1'\nsleep %2\n")
+                           .arg(startsLog())
+                           .arg(startSeconds);
+        // Without a wait after it, the host takes the shell's place, so a kill ends it.
+        text += endSeconds > 0 ? QStringLiteral("'%1'\nsleep %2\n").arg(host).arg(endSeconds)
+                               : QStringLiteral("exec '%1'\n").arg(host);
+        f.write(text.toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        setMatrixScriptHostPath(script);
+        previous_ = host;
+    }
+    ~SlowHost() { setMatrixScriptHostPath(previous_); }
+
+    QString startsLog() const { return dir_.filePath(QStringLiteral("starts.log")); }
+    int starts() const {
+        QFile f(startsLog());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// The runs of one driver that answer later, each switching input `inputs[k]` to output 1.
+std::vector<MatrixResult> switchesLater(ScriptMatrix& driver, std::vector<QByteArray>& bytes,
+                                        std::initializer_list<int> inputs) {
+    QObject context;
+    std::vector<MatrixResult> results;
+    for (int input : inputs) {
+        driver.addSwitchCmdsLater(1, 0xA0, MatrixRoute{input, 0, 1, 1}, &context,
+                                  [&results, &bytes](const MatrixResult& r, const CmdList& list) {
+                                      results.push_back(r);
+                                      bytes.push_back(list.getCmd(0));
+                                  });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() == inputs.size(); }, 120000));
+    return results;
+}
+
+TEST(ScriptMatrixTest, ARunsTimeCountsFromItsRequestNotFromTheHostsStartOrEnd) {
+    // The host takes longer to start and to end than the run may take: a correct script
+    // still goes through, whether the run is waited for or answered later.
+    const SlowHost host(2.5, 2.5);
+    const ScriptLimits limits{1000, ScriptLimits::kDefaultMemoryBytes};
+    MatrixScript s = makeScript(QStringLiteral("Matrix.SetRetCode('ok' + Matrix.InPort());"));
+    ScriptMatrix waited(s, limits);
+    EXPECT_EQ(bytesOf(waited.getSwitchCmd(1, 0xA0, MatrixRoute{7, 0, 1, 1})), QByteArray("ok7"));
+
+    ScriptMatrix later(s, limits);
+    std::vector<QByteArray> bytes;
+    const std::vector<MatrixResult> results = switchesLater(later, bytes, {3, 4});
+    ASSERT_EQ(results.size(), 2u);
+    for (const MatrixResult& r : results)
+        EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(bytes, (std::vector<QByteArray>{"ok3", "ok4"}));
+}
+
+TEST(ScriptMatrixTest, OneHostServesADriversRunsAndAnEndedHostIsReplaced) {
+    const SlowHost host(0, 0);
+    const ScriptLimits limits{1000, qint64{64} * 1024 * 1024};
+    ScriptMatrix driver(makeScript(QStringLiteral(
+                            "if (Matrix.InPort() == 1) while (true) {}"
+                            "if (Matrix.InPort() == 2) { var s = 'x'; while (true) s += s; }"
+                            "Matrix.SetRetCode('in' + Matrix.InPort());")),
+                        limits);
+    std::vector<QByteArray> bytes;
+    // Good runs, a runaway script, a good run, a script that takes all memory, a good run.
+    const std::vector<MatrixResult> results = switchesLater(driver, bytes, {3, 4, 1, 5, 2, 6});
+    ASSERT_EQ(results.size(), 6u);
+    const struct {
+        int at;
+        QByteArray bytes;
+    } good[] = {{0, "in3"}, {1, "in4"}, {3, "in5"}, {5, "in6"}};
+    for (const auto& g : good) {
+        EXPECT_TRUE(results[size_t(g.at)].ok()) << g.at << ": "
+                                                << results[size_t(g.at)].error.toStdString();
+        EXPECT_EQ(bytes[size_t(g.at)], g.bytes) << g.at;
+    }
+    EXPECT_TRUE(results[2].error.contains(QStringLiteral("运行超过 1000 毫秒，已被中止")))
+        << results[2].error.toStdString();
+    EXPECT_TRUE(bytes[2].isEmpty());
+    EXPECT_FALSE(results[4].ok());
+    EXPECT_TRUE(bytes[4].isEmpty());
+    // One host for the first runs, another after the runaway one was killed and another after
+    // the memory limit ended one (a sanitizer build may refuse the memory as a script error,
+    // its host going on).
+    if (scriptMemoryLimitIsExact()) {
+        EXPECT_TRUE(results[4].error.contains(QStringLiteral("64 MB")))
+            << results[4].error.toStdString();
+        EXPECT_EQ(host.starts(), 3);
+    } else {
+        EXPECT_GE(host.starts(), 2);
+        EXPECT_LE(host.starts(), 3);
     }
 }
 

@@ -188,7 +188,7 @@ TEST_F(SceneRoutesTest, ScriptedProtocolsSendTheirCommandsOnceBuiltInTheSceneOrd
     scene::recallMatrixRoutes(ini, 0, 4, *routes_);
     // Nothing is built on the window's thread; each matrix gets its commands in scene order.
     EXPECT_TRUE(sent.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sent.size() == 4; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sent.size() == 4; }, 60000));
     EXPECT_EQ(sent.filter(QStringLiteral("1:")),
               (QStringList{QStringLiteral("1:11>3"), QStringLiteral("1:12>4"),
                            QStringLiteral("1:13>5")}));

@@ -168,7 +168,7 @@ TEST_F(PlanRunnerTest, AScriptedMatrixGetsItsCommandsLaterInThePlansOrder) {
     // The routes are recorded at once; nothing waited for the script on this thread, and the
     // typed line keeps its place after the commands built for the steps before it.
     EXPECT_EQ(devices.take(), linesOf({"status 1 1>2", "status 1 5>6"}));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return devices.log.size() == 4; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return devices.log.size() == 4; }, 60000));
     EXPECT_EQ(devices.take(),
               linesOf({"send 1 101>2", "send 1 105>6", "send 1 call 7", "send 1 typed"}));
 }

@@ -1,6 +1,6 @@
-#include "codecs/json_writer.h"
+#include "foundation/text/json_writer.h"
 
-namespace vx::codecs {
+namespace vx {
 
 QString jsonString(const QString& text) {
     QString out;
@@ -69,4 +69,4 @@ QString jsonArray(const QStringList& values) {
     return u'[' + values.join(u',') + u']';
 }
 
-}  // namespace vx::codecs
+}  // namespace vx

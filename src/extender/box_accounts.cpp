@@ -3,9 +3,9 @@
 namespace vx::extender {
 
 std::optional<LoginAccount> LoginAccounts::find(const QString& deviceId) const {
-    for (auto it = accounts_.crbegin(); it != accounts_.crend(); ++it) {
-        if (it->deviceId == deviceId)
-            return *it;
+    for (const LoginAccount& a : accounts_) {
+        if (a.deviceId == deviceId)
+            return a;
     }
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The two account stores of the extender tool: the RX login accounts an operator confirmed
-// for business links (kept while the window is open, never saved; the newest entry of a box
-// wins), and the user store the box user dialog fills from a box.
+// for business links (kept while the window is open, never saved; the first entry an operator
+// confirmed for a box is the one offered), and the user store the box user dialog fills from a box.
 
 #include "extender/box_records.h"
 
@@ -14,7 +14,7 @@ namespace vx::extender {
 class LoginAccounts {
 public:
     void add(const LoginAccount& account) { accounts_.append(account); }
-    // The newest account stored for the device id.
+    // The first (oldest) account stored for the device id.
     std::optional<LoginAccount> find(const QString& deviceId) const;
     int count() const { return int(accounts_.size()); }
 

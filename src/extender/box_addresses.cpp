@@ -2,6 +2,8 @@
 
 #include "foundation/link/ip_address.h"
 
+#include <QStringList>
+
 namespace vx::extender {
 namespace {
 
@@ -26,15 +28,15 @@ bool isUsableAddress(const QString& text) {
 
 bool isValidNetmask(const QString& text) {
     const auto v = value(text);
-    if (!v || *v == 0)
+    if (!v || *v == 0 || *v == 0xFFFFFFFFu)
         return false;
     const quint32 inverted = ~*v;
     return (inverted & (inverted + 1)) == 0;  // ones, then zeros
 }
 
-bool sameSubnet(const QString& address, const QString& gateway, const QString& netmask) {
-    const auto a = value(address), g = value(gateway), m = value(netmask);
-    return a && g && m && ((*a & *m) == (*g & *m));
+bool sameThirdPart(const QString& address, const QString& gateway) {
+    const QStringList a = address.split(u'.'), g = gateway.split(u'.');
+    return a.size() == 4 && g.size() == 4 && a[2] == g[2];
 }
 
 }  // namespace vx::extender

@@ -9,9 +9,11 @@ namespace vx::extender {
 bool isValidIPv4(const QString& text);
 // A valid address that is not 0.0.0.0 and does not start with 0.
 bool isUsableAddress(const QString& text);
-// A valid netmask: contiguous ones from the top, not 0.0.0.0.
+// A valid netmask: contiguous ones from the top, neither 0.0.0.0 nor 255.255.255.255 (boxes
+// and older consoles refuse a mask of all ones).
 bool isValidNetmask(const QString& text);
-// Whether the address and the gateway are in one subnet of the netmask (all three valid).
-bool sameSubnet(const QString& address, const QString& gateway, const QString& netmask);
+// The boxes' address and gateway rule: both have four dotted parts and their third parts are
+// the same text (the netmask is not consulted).
+bool sameThirdPart(const QString& address, const QString& gateway);
 
 }  // namespace vx::extender

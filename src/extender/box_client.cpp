@@ -172,7 +172,7 @@ RpcOutcome BoxClient::awaitReply(int id, qint64 deadlineMs, Reply* reply) {
     }
 }
 
-RpcOutcome BoxClient::exchange(const QString& method, const QJsonObject& params,
+RpcOutcome BoxClient::exchange(const QString& method, const JsonMembers& params,
                                const QString& token, int id, Reply* reply) {
     if (!ensureBound())
         return outcomeOf(RpcStatus::NoSocket,
@@ -190,7 +190,7 @@ RpcOutcome BoxClient::getToken(const QString& appId, const QString& hardId, int 
                                QString* token) {
     Reply r;
     RpcOutcome o = exchange(QStringLiteral("get_token"),
-                            {{QStringLiteral("appid"), appId}, {QStringLiteral("hardid"), hardId}},
+                            JsonMembers().str("appid", appId).str("hardid", hardId),
                             {}, id, &r);
     if (!o.ok())
         return o;
@@ -208,8 +208,7 @@ RpcOutcome BoxClient::getToken(const QString& appId, const QString& hardId, int 
 RpcOutcome BoxClient::preLogin(const QString& user, int id, PreLoginInfo* info) {
     Reply r;
     RpcOutcome o = exchange(QStringLiteral("prelogin"),
-                            {{QStringLiteral("ver"), QStringLiteral("1.0")},
-                             {QStringLiteral("username"), user}},
+                            JsonMembers().str("ver", QStringLiteral("1.0")).str("username", user),
                             {}, id, &r);
     if (!o.ok())
         return o;
@@ -230,9 +229,10 @@ RpcOutcome BoxClient::login(const QString& user, const QString& passwordHash,
                             const QString& preCode, int id, LoginInfo* info) {
     Reply r;
     RpcOutcome o = exchange(QStringLiteral("login"),
-                            {{QStringLiteral("username"), user},
-                             {QStringLiteral("pre_code"), preCode},
-                             {QStringLiteral("password"), passwordHash}},
+                            JsonMembers()
+                                .str("username", user)
+                                .str("pre_code", preCode)
+                                .str("password", passwordHash),
                             {}, id, &r);
     if (!o.ok())
         return o;
@@ -275,7 +275,7 @@ RpcOutcome BoxClient::logout(const QString& token, int id) {
     return exchange(QStringLiteral("logout"), {}, token, id, &r);
 }
 
-RpcOutcome BoxClient::setRequest(const QString& method, const QJsonObject& params,
+RpcOutcome BoxClient::setRequest(const QString& method, const JsonMembers& params,
                                  const QString& token, int id, bool logError) {
     Reply r;
     RpcOutcome o = exchange(method, params, token, id, &r);
@@ -358,14 +358,15 @@ RpcOutcome BoxClient::cancelBusiness(const QString& token, int id) {
 
 RpcOutcome BoxClient::modifyUser(const QString& token, const QString& user,
                                  const QString& password, const QString& oldUser,
-                                 const QString& oldPassword, int level, int id) {
+                                 const QString& oldPassword, int level) {
     return setRequest(QStringLiteral("modify_user"),
-                      {{QStringLiteral("username"), user},
-                       {QStringLiteral("oldusername"), oldUser},
-                       {QStringLiteral("password"), password},
-                       {QStringLiteral("oldpassword"), oldPassword},
-                       {QStringLiteral("user_level"), level}},
-                      token, id, true);
+                      JsonMembers()
+                          .str("username", user)
+                          .str("oldusername", oldUser)
+                          .str("password", password)
+                          .str("oldpassword", oldPassword)
+                          .num("user_level", level),
+                      token, 3, true);
 }
 
 RpcOutcome BoxClient::upgrade(const UpgradeRequest& u, int id,
@@ -374,14 +375,15 @@ RpcOutcome BoxClient::upgrade(const UpgradeRequest& u, int id,
         return outcomeOf(RpcStatus::NoSocket,
                          delphiFormat(kmText("SKmNoFreePort"), {options_.localPortBase, kLocalPortLast}));
     flush();
-    const QJsonObject params{{QStringLiteral("appid"), u.appId},
-                             {QStringLiteral("hardid"), u.hardId},
-                             {QStringLiteral("upgradename"), u.upgradeName},
-                             {QStringLiteral("filesize"), QString::number(u.fileSize)},
-                             {QStringLiteral("filecrc"), u.fileCrc},
-                             {QStringLiteral("serverip"), u.serverIp},
-                             {QStringLiteral("serverport"), QString::number(u.serverPort)},
-                             {QStringLiteral("passwd"), u.password}};
+    JsonMembers params;
+    params.str("appid", u.appId)
+        .str("hardid", u.hardId)
+        .str("upgradename", u.upgradeName)
+        .str("filesize", QString::number(u.fileSize))
+        .str("filecrc", u.fileCrc)
+        .str("serverip", u.serverIp)
+        .str("serverport", QString::number(u.serverPort))
+        .str("passwd", u.password);
     if (!send(buildRequest(QStringLiteral("upgrade"), params, {}, id)))
         return outcomeOf(RpcStatus::NoSocket);
     QElapsedTimer clock;

@@ -67,7 +67,7 @@ public:
     int localPort() const;
 
     // One exchange: the reply of this request, or why there is none.
-    RpcOutcome exchange(const QString& method, const QJsonObject& params, const QString& token,
+    RpcOutcome exchange(const QString& method, const JsonMembers& params, const QString& token,
                         int id, Reply* reply);
 
     RpcOutcome getToken(const QString& appId, const QString& hardId, int id, QString* token);
@@ -86,8 +86,9 @@ public:
     RpcOutcome configBusiness(const BusinessInfo& info, const QString& token, int id);
     RpcOutcome setNetParam(const NetParam& param, const QString& token, int id);
     RpcOutcome cancelBusiness(const QString& token, int id);
+    // Always sent with the id 3, as boxes expect it.
     RpcOutcome modifyUser(const QString& token, const QString& user, const QString& password,
-                          const QString& oldUser, const QString& oldPassword, int level, int id);
+                          const QString& oldUser, const QString& oldPassword, int level);
 
     struct UpgradeRequest {
         QString upgradeName, fileCrc;
@@ -113,7 +114,7 @@ private:
     // The next datagram waiting on the socket (nothing when none); sender in `from`/`port`.
     bool receive(QByteArray* data, QHostAddress* from, int* port);
     void log(bool out, const QString& peer, const QByteArray& bytes);
-    RpcOutcome setRequest(const QString& method, const QJsonObject& params, const QString& token,
+    RpcOutcome setRequest(const QString& method, const JsonMembers& params, const QString& token,
                           int id, bool logError);
 
     ClientOptions options_;

@@ -171,6 +171,7 @@ void GeneralConfigDialog::readBox() {
         },
         [this](const Read& r) {
             if (!r.login.ok()) {
+                reportPreLoginError(r.login, this);
                 tarnixLog(loginFailText(kmText("sRxDevice"), address_));
                 return;
             }
@@ -238,6 +239,7 @@ void GeneralConfigDialog::apply() {
         },
         [this, c](const Sent& s) {
             if (!s.login.ok()) {
+                reportPreLoginError(s.login, this);
                 const QString kind = c.deviceType == kTxBox   ? kmText("sTxDevice")
                                      : c.deviceType == kRxBox ? kmText("sRxDevice")
                                                               : QString();
@@ -304,6 +306,14 @@ void IpEditDialog::confirm() {
     accept();
 }
 
+void reportPreLoginError(const LoginOutcome& login, QWidget* parent) {
+    if (login.step != LoginOutcome::PreLoginFailed || login.outcome.status != RpcStatus::BoxError)
+        return;
+    const QString text = delphiFormat(kmText("sLoginFailMsg"), {login.outcome.message});
+    tarnixLog(text);
+    showInformation(text, parent);
+}
+
 // ---- Network parameters ------------------------------------------------------------------
 
 NetParamDialog::NetParamDialog(BoxJobs& jobs, const NetParam& current, QWidget* parent)
@@ -355,7 +365,7 @@ void NetParamDialog::editRow() {
         showInformation(kmText("sModifyItemNULL"), this);
         return;
     }
-    if (!sameSubnet(edited->ip, edited->gateway, edited->netmask)) {
+    if (!sameThirdPart(edited->ip, edited->gateway)) {
         showInformation(kmText("sIPGateWayNeedEqual"), this);
         return;
     }
@@ -383,6 +393,7 @@ void NetParamDialog::send(const NetParam& values) {
         },
         [this, p](const Sent& s) {
             if (!s.login.ok()) {
+                reportPreLoginError(s.login, this);
                 showInformation(loginFailText(QString(), current_.ip) + u'\n' + kmText("SKmNoToken"), this);
                 return;
             }
@@ -487,6 +498,7 @@ void BoxUserDialog::readBox() {
         },
         [this](const Read& r) {
             if (!r.login.ok()) {
+                reportPreLoginError(r.login, this);
                 showInformation(loginFailText(kmText("sRxDevice"), address_), this);
                 return;
             }
@@ -549,12 +561,13 @@ void BoxUserDialog::save() {
             if (!s.login.ok())
                 return s;
             s.rpc = c.modifyUser(s.login.token, user, password, old.userName, oldPassword,
-                                 old.userLevel, 3);
+                                 old.userLevel);
             c.logout(s.login.token, 4);
             return s;
         },
         [this, user, password, old](const Sent& s) {
             if (!s.login.ok()) {
+                reportPreLoginError(s.login, this);
                 showInformation(loginFailText(kmText("sRxDevice"), address_), this);
                 return;
             }
@@ -664,6 +677,7 @@ void BusinessLinkDialog::readRx() {
         },
         [this](const Read& r) {
             if (!r.login.ok()) {
+                reportPreLoginError(r.login, this);
                 tarnixLog(loginFailText(kmText("sRxDevice"), rx_.address()));
                 return;
             }
@@ -714,6 +728,7 @@ void BusinessLinkDialog::apply() {
         },
         [this](const Sent& s) {
             if (!s.login.ok()) {
+                reportPreLoginError(s.login, this);
                 showInformation(loginFailText(kmText("sTxDevice"), txAddress_), this);
                 return;
             }

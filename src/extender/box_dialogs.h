@@ -172,4 +172,8 @@ public:
 // The "应用"/"确定" key filter of the account fields: backspace, 0-9, A-Z, a-z and "_".
 bool isAccountKey(const QString& text);
 
+// After a box login: an error answer to the prelogin is shown as "登录失败：%s" with the box's
+// message (and logged); other failures are left to the caller.
+void reportPreLoginError(const LoginOutcome& login, QWidget* parent);
+
 }  // namespace vx::extender

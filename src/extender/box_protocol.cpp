@@ -57,17 +57,16 @@ QString fromWire(const QByteArray& bytes) {
     return gbk::decode(bytes);
 }
 
-QByteArray buildRequest(const QString& method, const QJsonObject& params, const QString& token,
+QByteArray buildRequest(const QString& method, const JsonMembers& params, const QString& token,
                         int id) {
-    QJsonObject o;
-    o.insert(QStringLiteral("jsonrpc"), QLatin1String(kJsonRpc));
-    o.insert(QStringLiteral("method"), method);
+    JsonMembers o;
+    o.str("jsonrpc", QLatin1String(kJsonRpc)).str("method", method);
     if (!token.isEmpty())
-        o.insert(QStringLiteral("token"), token);
+        o.str("token", token);
     if (!params.isEmpty())
-        o.insert(QStringLiteral("params"), params);
-    o.insert(QStringLiteral("id"), id);
-    return toWire(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        o.raw("params", params.object());
+    o.num("id", id);
+    return toWire(o.object());
 }
 
 QByteArray discoveryRequest() {
@@ -77,7 +76,15 @@ QByteArray discoveryRequest() {
 QString encodeAlias(const QString& text) {
     if (text.isEmpty())
         return {};
-    return QString::fromLatin1(gbk::encode(text).toBase64());
+    const QString flat = QString::fromLatin1(gbk::encode(text).toBase64());
+    QString wrapped;
+    wrapped.reserve(flat.size() + flat.size() / 76 * 2);
+    for (qsizetype at = 0; at < flat.size(); at += 76) {
+        if (at > 0)
+            wrapped += QStringLiteral("\r\n");
+        wrapped += flat.mid(at, 76);
+    }
+    return wrapped;
 }
 
 QString decodeAlias(const QString& base64) {
@@ -125,7 +132,44 @@ QString Reply::errorMessage() const {
     return textMember(e.toObject(), "message").value_or(QString());
 }
 
+bool jsonDepthWithin(const QString& text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const QChar c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'"':
+            inString = true;
+            break;
+        case u'{':
+        case u'[':
+            if (++depth > maxDepth)
+                return false;
+            break;
+        case u'}':
+        case u']':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 std::optional<Reply> parseReply(const QString& text) {
+    // The JSON reader below recurses once per level: only texts of bounded size and nesting
+    // reach it.
+    if (text.size() > kMaxReplyChars || !jsonDepthWithin(text, kMaxReplyDepth))
+        return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -300,39 +344,39 @@ std::optional<UpgradeProgress> readUpgradeProgress(const Reply& reply) {
     return UpgradeProgress{*hard, *code};
 }
 
-QJsonObject generalConfigParams(const GeneralConfig& c) {
-    QJsonObject g;
-    g.insert(QStringLiteral("alias"), encodeAlias(c.alias));
-    g.insert(QStringLiteral("cmd_port"), c.cmdPort);
-    g.insert(QStringLiteral("expires_in"), c.expiresIn);
-    g.insert(QStringLiteral("protocol"), c.protocol);
-    g.insert(QStringLiteral("udp_port"), c.udpPort);
-    g.insert(QStringLiteral("tcp_port"), c.tcpPort);
-    g.insert(QStringLiteral("encrypt_mode"), c.encryptMode);
-    g.insert(QStringLiteral("auth_mode"), c.authMode);
-    return {{QStringLiteral("general_config"), g}};
+JsonMembers generalConfigParams(const GeneralConfig& c) {
+    // The alias goes between quotes as encoded, its line breaks as the bytes CR LF: it holds
+    // only the Base64 alphabet and CR LF, nothing that could end the text.
+    JsonMembers g;
+    g.raw("alias", u'"' + encodeAlias(c.alias) + u'"')
+        .num("cmd_port", c.cmdPort)
+        .num("expires_in", c.expiresIn)
+        .num("protocol", c.protocol)
+        .num("udp_port", c.udpPort)
+        .num("tcp_port", c.tcpPort)
+        .num("encrypt_mode", c.encryptMode)
+        .num("auth_mode", c.authMode);
+    return JsonMembers().raw("general_config", g.object());
 }
 
-QJsonObject businessParams(const BusinessInfo& b) {
-    QJsonObject i;
-    i.insert(QStringLiteral("target_device_sn"), b.targetDeviceSn);
-    i.insert(QStringLiteral("target_ip"), b.targetIp);
-    i.insert(QStringLiteral("target_port"), b.targetPort);
-    i.insert(QStringLiteral("protocol"), b.protocol);
-    i.insert(QStringLiteral("encrypt_mode"), b.encryptMode);
-    i.insert(QStringLiteral("auth_mode"), b.authMode);
-    i.insert(QStringLiteral("username"), b.username);
-    i.insert(QStringLiteral("password"), b.password);
-    return {{QStringLiteral("business_info"), i}};
+JsonMembers businessParams(const BusinessInfo& b) {
+    JsonMembers i;
+    i.str("target_device_sn", b.targetDeviceSn)
+        .str("target_ip", b.targetIp)
+        .num("target_port", b.targetPort)
+        .num("protocol", b.protocol)
+        .num("encrypt_mode", b.encryptMode)
+        .num("auth_mode", b.authMode)
+        .str("username", b.username)
+        .str("password", b.password);
+    return JsonMembers().raw("business_info", i.object());
 }
 
-QJsonObject netParams(const NetParam& p) {
-    QJsonObject i{{QStringLiteral("name"), p.name},
-                  {QStringLiteral("ip"), p.ip},
-                  {QStringLiteral("netmask"), p.netmask},
-                  {QStringLiteral("gateway"), p.gateway}};
-    QJsonObject net{{QStringLiteral("if"), QJsonArray{i}}};
-    return {{QStringLiteral("net_param"), net}};
+JsonMembers netParams(const NetParam& p) {
+    JsonMembers i;
+    i.str("name", p.name).str("ip", p.ip).str("netmask", p.netmask).str("gateway", p.gateway);
+    const JsonMembers net = JsonMembers().raw("if", jsonArray({i.object()}));
+    return JsonMembers().raw("net_param", net.object());
 }
 
 bool isDiscoveryAnswer(const QString& text) {

@@ -1,11 +1,16 @@
 #pragma once
-// The extender boxes' JSON-RPC 2.0 protocol as texts: every request is built as a JSON
-// object (so texts are escaped, never pasted into a template), carried in one UDP datagram in
-// the console's ANSI code page (GBK). Box texts that may hold any character ("alias") travel
-// as Base64 of their GBK bytes, on one line. The reply readers check the members they read;
-// a member of another type makes the reply unreadable instead of taking a default.
+// The extender boxes' JSON-RPC 2.0 protocol as texts: every request is written member by
+// member in the order the boxes expect ("jsonrpc", "method", "token", "params", "id", and the
+// members of "params" in their fixed order), carried in one UDP datagram in the console's
+// ANSI code page (GBK). Texts are escaped, so a name or password cannot break a request apart.
+// Box texts that may hold any character ("alias") travel as Base64 of their GBK bytes with
+// CR LF after every 76 characters, as boxes and older consoles write them. Replies are read
+// without recursion, refused beyond 64 levels of nesting or 64 KiB; the reply readers check
+// the members they read; a member of another type makes the reply unreadable instead of
+// taking a default.
 
 #include "extender/box_records.h"
+#include "foundation/text/json_writer.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -22,9 +27,9 @@ inline constexpr int kDiscoveryId = 874;
 inline constexpr int kUpgradeId = 313;
 inline constexpr char kJsonRpc[] = "2.0";
 
-// A request: the method, the token (top-level member "token" when not empty), "params" when
-// not empty, and the id.
-QByteArray buildRequest(const QString& method, const QJsonObject& params, const QString& token,
+// A request: {"jsonrpc":"2.0","method":...[,"token":...][,"params":{...}],"id":...}, the token
+// when not empty, "params" when not empty.
+QByteArray buildRequest(const QString& method, const JsonMembers& params, const QString& token,
                         int id);
 QByteArray discoveryRequest();
 
@@ -32,7 +37,8 @@ QByteArray discoveryRequest();
 QByteArray toWire(const QString& text);
 QString fromWire(const QByteArray& bytes);
 
-// Base64 of the GBK bytes, without line breaks; decoding tolerates line breaks.
+// Base64 of the GBK bytes with CR LF after every 76 characters (none at the end); decoding
+// tolerates line breaks.
 QString encodeAlias(const QString& text);
 QString decodeAlias(const QString& base64);
 
@@ -54,7 +60,14 @@ struct Reply {
     int errorCode() const;
     QString errorMessage() const;
 };
-// Parses a datagram text; nullopt when it is no JSON object with "jsonrpc".
+// Limits of a reply text: its size and how deep arrays and objects nest.
+inline constexpr qsizetype kMaxReplyChars = 64 * 1024;
+inline constexpr int kMaxReplyDepth = 64;
+// Whether arrays and objects in a JSON text nest at most `maxDepth` deep (brackets inside
+// strings do not count); a loop over the characters, no recursion.
+bool jsonDepthWithin(const QString& text, int maxDepth);
+// Parses a datagram text; nullopt when it is no JSON object with "jsonrpc", is longer than
+// kMaxReplyChars or nests deeper than kMaxReplyDepth.
 std::optional<Reply> parseReply(const QString& text);
 // The reply's "id" as a number; nullopt when it has none or not a number.
 std::optional<int> replyId(const QJsonObject& object);
@@ -78,9 +91,9 @@ struct UpgradeProgress {
 std::optional<UpgradeProgress> readUpgradeProgress(const Reply& reply);
 
 // Parameters of the set requests.
-QJsonObject generalConfigParams(const GeneralConfig& config);  // alias given decoded
-QJsonObject businessParams(const BusinessInfo& info);
-QJsonObject netParams(const NetParam& param);
+JsonMembers generalConfigParams(const GeneralConfig& config);  // alias given decoded
+JsonMembers businessParams(const BusinessInfo& info);
+JsonMembers netParams(const NetParam& param);
 
 // A discovery answer as a box record (both USB pairs -1, link state -1, online); nullopt
 // when the text is no answer or its first interface has no MAC.

@@ -33,6 +33,7 @@ ExtenderSettings loadExtenderSettings() {
     s.localPortBase =
         portOr(ini.readInteger(kSection, QStringLiteral("LocalPortBase"), s.localPortBase), 65001);
     s.tftpPort = portOr(ini.readInteger(kSection, QStringLiteral("TftpPort"), s.tftpPort), 69);
+    s.tftpAddress = ini.readString(kSection, QStringLiteral("TftpAddress")).trimmed();
     for (const QString& a :
          ini.readString(kSection, QStringLiteral("BroadcastAddresses")).split(u',', Qt::SkipEmptyParts)) {
         if (!a.trimmed().isEmpty())
@@ -54,6 +55,7 @@ bool saveExtenderSettings(const ExtenderSettings& s) {
     ini.writeInteger(kSection, QStringLiteral("BoxPort"), s.boxPort);
     ini.writeInteger(kSection, QStringLiteral("LocalPortBase"), s.localPortBase);
     ini.writeInteger(kSection, QStringLiteral("TftpPort"), s.tftpPort);
+    ini.writeString(kSection, QStringLiteral("TftpAddress"), s.tftpAddress);
     ini.writeString(kSection, QStringLiteral("BroadcastAddresses"), s.broadcastAddresses.join(u','));
     ini.writeInteger(kSection, QStringLiteral("DiscoveryIntervalMs"), s.discoveryIntervalMs);
     ini.writeString(kSection, QStringLiteral("FirmwareFolder"), s.firmwareFolder);

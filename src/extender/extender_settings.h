@@ -10,6 +10,8 @@
 //   BoxPort                  64999
 //   LocalPortBase            65001 (the console's ports are searched from here to 65535)
 //   TftpPort                 69 (below 1024 the program needs CAP_NET_BIND_SERVICE)
+//   TftpAddress              the IPv4 address the TFTP service listens on; empty: every
+//                            address (boxes fetch their firmware over the LAN)
 //   BroadcastAddresses       comma-separated; empty: every adapter's directed broadcast
 //   DiscoveryIntervalMs      30000
 //   FirmwareFolder           "data" below the data root
@@ -25,6 +27,7 @@ struct ExtenderSettings {
     int boxPort = 64999;
     int localPortBase = 65001;
     int tftpPort = 69;
+    QString tftpAddress;  // empty: every IPv4 address
     QStringList broadcastAddresses;
     int discoveryIntervalMs = 30000;
     QString firmwareFolder;  // absolute; empty: "data" below the data root

@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace vx::extender {
 namespace {
@@ -149,7 +150,13 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
         if (column == TxName)
             model_.setChecked(txList->indexOfTopLevelItem(item), item->checkState(TxName) == Qt::Checked);
     });
-    connect(txList, &QTreeWidget::currentItemChanged, this, [this] { refreshLists(); });
+    // The focus follows a box, not a row: rows move when boxes come and go.
+    connect(txList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        txFocusMac_ = macOfItem(kTxBox, item);
+        refreshLists();
+    });
+    connect(rxList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { rxFocusMac_ = macOfItem(kRxBox, item); });
 
     auto* monitor = new QAction(kmText("SKmMenuMonitor"), this);
     monitor->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Alt+F11")),
@@ -257,14 +264,12 @@ QMenu* ExtenderWindow::menuFor(int deviceType) {
 void ExtenderWindow::refreshLists() {
     const QSignalBlocker blockTx(txList);
     const QSignalBlocker blockRx(rxList);
-    const int txFocus = txList->currentItem() ? txList->indexOfTopLevelItem(txList->currentItem()) : -1;
-    const int rxFocus = rxList->currentItem() ? rxList->indexOfTopLevelItem(rxList->currentItem()) : -1;
-    const QString txFocusMac = txFocus >= 0 && txFocus < model_.txRows().size()
-                                   ? model_.txRows()[txFocus].box.mac
-                                   : QString();
-    const QString rxFocusMac = rxFocus >= 0 && rxFocus < model_.rxRows().size()
-                                   ? model_.rxRows()[rxFocus].box.mac
-                                   : QString();
+    // The rows have changed already: the focused boxes are known by their MAC, never by the
+    // row they had.
+    const QString txFocusMac = txFocusMac_;
+    const QString rxFocusMac = rxFocusMac_;
+    QTreeWidgetItem* txFocusItem = nullptr;
+    QTreeWidgetItem* rxFocusItem = nullptr;
     auto fill = [](QTreeWidget* list, int count) {
         while (list->topLevelItemCount() > count)
             delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
@@ -291,7 +296,7 @@ void ExtenderWindow::refreshLists() {
         for (int c = 0; c < txList->columnCount(); ++c)
             item->setForeground(c, colour);
         if (r.box.mac == txFocusMac && !txFocusMac.isEmpty()) {
-            txList->setCurrentItem(item);
+            txFocusItem = item;
             focusedRelation = r.box.relationIp;
         }
     }
@@ -312,8 +317,25 @@ void ExtenderWindow::refreshLists() {
             item->setFont(c, font);
         }
         if (r.box.mac == rxFocusMac && !rxFocusMac.isEmpty())
-            rxList->setCurrentItem(item);
+            rxFocusItem = item;
     }
+    // A focused box that has gone leaves its list without a focus: a command must not reach
+    // the box that took its row.
+    for (auto [list, item, mac] : {std::tuple{txList, txFocusItem, &txFocusMac_},
+                                   std::tuple{rxList, rxFocusItem, &rxFocusMac_}}) {
+        if (!item) {
+            mac->clear();
+            list->clearSelection();
+        }
+        list->setCurrentItem(item);
+    }
+}
+
+QString ExtenderWindow::macOfItem(int deviceType, QTreeWidgetItem* item) const {
+    const QTreeWidget* list = deviceType == kTxBox ? txList : rxList;
+    const int row = item ? list->indexOfTopLevelItem(item) : -1;
+    const QList<BoxRow>& rows = model_.rows(deviceType);
+    return row >= 0 && row < rows.size() ? rows[row].box.mac : QString();
 }
 
 void ExtenderWindow::refreshFlags() {
@@ -410,6 +432,7 @@ void ExtenderWindow::factoryReset(int deviceType) {
             return d;
         },
         [this, kind, address](const Done& d) {
+            reportPreLoginError(d.login, this);
             if (!d.login.ok())
                 showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kind, address}), this);
             else
@@ -486,6 +509,7 @@ void ExtenderWindow::businessStatus(int deviceType) {
         },
         [this, kind, address, deviceType](const Done& d) {
             if (!d.login.ok()) {
+                reportPreLoginError(d.login, this);
                 showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kind, address}), this);
                 return;
             }
@@ -582,6 +606,7 @@ void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& accoun
             return p;
         },
         [this, rx, account](const Port& p) {
+            reportPreLoginError(p.login, this);
             if (!p.login.ok() || !p.rpc.ok()) {
                 showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kmText("sRxDevice"), rx.address()}),
                                 this);
@@ -661,6 +686,7 @@ void ExtenderWindow::cancelBusiness() {
         },
         [this, address, mac](const Done& d) {
             if (!d.login.ok()) {
+                reportPreLoginError(d.login, this);
                 showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kmText("sTxDevice"), address}), this);
                 return;
             }
@@ -682,6 +708,16 @@ bool ExtenderWindow::ensureTftp() {
     o.port = options_.settings.tftpPort;
     o.folder = options_.settings.firmwareDir();
     o.offer = isOfferableFirmware;
+    // Boxes fetch over the LAN: every address unless the settings name one.
+    const QString address = options_.settings.tftpAddress;
+    o.address = address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(address);
+    if (o.address.isNull() || o.address.protocol() != QAbstractSocket::IPv4Protocol) {
+        showInformation(kmText("sTFTPStartFail") + u'\n' +
+                            delphiFormat(kmText("SKmTftpPortBusy"),
+                                         {o.port, QStringLiteral("TftpAddress=%1").arg(address)}),
+                        this);
+        return false;
+    }
     tftp_ = std::make_unique<TftpServer>(o);
     if (!tftp_->start()) {
         showInformation(kmText("sTFTPStartFail") + u'\n' +

@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vx::extender {
 
@@ -91,6 +92,8 @@ private:
     void onStatusTick();
     void onApplyTick();
     const BoxRecord* focusedBox(int deviceType) const;
+    // The MAC of the box a list item shows now ("" for none).
+    QString macOfItem(int deviceType, QTreeWidgetItem* item) const;
     QString focusedAddress(int deviceType) const;
     QString kindText(int deviceType) const;
     bool admin();
@@ -119,6 +122,8 @@ private:
     QLabel* discoveryLamp_ = nullptr;
     QLabel* queryLamp_ = nullptr;
     bool closing_ = false;
+    // The focused box of each list, by MAC ("" when none).
+    QString txFocusMac_, rxFocusMac_;
 };
 
 // Shows the window modally and frees it; true only when it closed with OK (it never does).

@@ -5,13 +5,20 @@
 // offer check accepts (firmware files only). Each transfer has a socket of its own, takes
 // acknowledgements only from its peer and sends a block again when its acknowledgement is
 // late (bounded).
+//
+// Everything runs on a worker thread of its own: the window's thread only starts and stops
+// the service and gets its reports (queued). Bursts are bounded: at most `maxTransfers`
+// transfers at once and `maxPerAddress` to one address; a request beyond that is refused
+// with a TFTP error. A request sent again by a peer whose transfer runs (same address and
+// port) is the same request, not a new transfer. A file is read once for all the transfers
+// that send it at the same time, and read again only when it changed or nobody sends it.
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QUdpSocket>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,21 +33,35 @@ public:
         QString folder;
         int retransmitMs = 1000;
         int maxRetries = 5;
-        // Whether a file's bytes may be offered (the firmware check); unset: every file.
+        int maxTransfers = 16;
+        int maxPerAddress = 2;
+        // Whether a file's bytes may be offered (the firmware check; called on the service's
+        // thread); unset: every file.
         std::function<bool(const QByteArray&)> offer;
+    };
+
+    // Counts kept by the service's thread, readable from any thread.
+    struct Counters {
+        std::atomic<int> active{0};       // transfers running now
+        std::atomic<int> started{0};      // transfers started
+        std::atomic<int> refused{0};      // requests answered with an error
+        std::atomic<int> repeated{0};     // requests sent again during their transfer
+        std::atomic<int> filesRead{0};    // files read from the disk
     };
 
     explicit TftpServer(Options options, QObject* parent = nullptr);
     ~TftpServer() override;
 
-    // Binds the port; false with errorText() when it cannot (a port below 1024 needs the
-    // capability CAP_NET_BIND_SERVICE).
+    // Binds the port and starts the service's thread; false with errorText() when the port
+    // cannot be bound (a port below 1024 needs the capability CAP_NET_BIND_SERVICE).
     bool start();
+    // Ends every transfer and the service's thread.
     void stop();
-    bool isListening() const;
-    int port() const;
+    bool isListening() const { return worker_ != nullptr; }
+    int port() const { return port_; }
     QString errorText() const { return error_; }
-    int activeTransfers() const { return int(transfers_.size()); }
+    int activeTransfers() const { return counters_->active.load(); }
+    const Counters& counters() const { return *counters_; }
 
 Q_SIGNALS:
     void transferStarted(const QString& file, const QString& peer);
@@ -48,20 +69,13 @@ Q_SIGNALS:
     void requestRefused(const QString& file, const QString& peer, const QString& reason);
 
 private:
-    struct Transfer;
-    void onRequest();
-    void refuse(const QHostAddress& to, quint16 port, int code, const QString& text,
-                const QString& file);
-    void startTransfer(const QHostAddress& peer, quint16 port, const QString& file,
-                       QByteArray data);
-    void sendBlock(Transfer* t);
-    void onTransferReadable(Transfer* t);
-    void finish(Transfer* t, bool ok);
-
+    class Worker;
     Options options_;
-    QUdpSocket socket_;
+    QThread thread_;
+    Worker* worker_ = nullptr;  // lives on thread_
+    std::shared_ptr<Counters> counters_;
     QString error_;
-    QHash<Transfer*, std::shared_ptr<Transfer>> transfers_;
+    int port_ = 0;
 };
 
 // A TFTP error packet; and whether the bytes are a read request (file and mode out).

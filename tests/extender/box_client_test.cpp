@@ -2,6 +2,7 @@
 
 #include "foundation/monitor/monitor_data_list.h"
 
+#include <QRegularExpression>
 #include <QUdpSocket>
 
 namespace vx::extender::test {
@@ -88,6 +89,78 @@ TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {
         if (at >= 0)
             EXPECT_TRUE(bytes.mid(at + 12).startsWith("***")) << bytes.constData();
     }
+}
+
+// Every request as the box logged it is its text with the values filled in: members in this
+// order, numbers bare, "filesize" and "serverport" quoted, modify_user always with the id 3.
+TEST_F(ExtenderClient, EveryRequestIsTheBoxesTextWithItsValues) {
+    const int port = emulator_->port();
+    const qsizetype logged = emulator_->logLines().size();
+    runAside([port] {
+        BoxClient c(clientOptions(port));
+        c.setBox("127.0.0.20");
+        const LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
+        GeneralConfig g;
+        c.getGeneralConfig(l.token, 5, &g);
+        g.alias = QString(40, QChar(u'名'));  // 80 bytes: two lines of Base64
+        c.setGeneralConfig(g, l.token, 6);
+        c.configBusiness({"KMRX0001", "127.0.0.22", 65010, 0, 3, 1, kTestUser, kTestPassword},
+                         l.token, 10);
+        BusinessStatus status;
+        c.getBusinessStatus(l.token, 9, &status);
+        QList<BoxUser> users;
+        c.getUserList(l.token, 15, &users);
+        c.modifyUser(l.token, "operator", "n1", "operator", "op123", 1);
+        c.setNetParam({"e0", "127.0.0.20", "255.0.0.0", "127.0.0.1"}, l.token, 8);
+        c.cancelBusiness(l.token, 11);
+        c.factoryReset(l.token, 4);
+        c.logout(l.token, 4);
+        QString token;
+        c.getToken("app", "KMTX0001", 313, &token);
+        BoxClient::UpgradeRequest u{"fw.bin", "CBF43926", 70000, "127.0.0.1", 69, "wrong",
+                                    "KMTX0001", "app"};
+        c.upgrade(u, 313, {});
+        return 0;
+    });
+    const char* const templates[] = {
+        R"({"jsonrpc":"%s","method":"prelogin","params":{"ver":"%s","username":"%s"},"id":%d})",
+        R"({"jsonrpc":"%s","method":"login","params":{"username":"%s","pre_code":"%s","password":"%s"},"id":%d})",
+        R"({"jsonrpc":"%s","method":"get_general_config","token":"%s","id":%d})",
+        R"({"jsonrpc":"%s","method":"set_general_config","token":"%s","params":{"general_config":{"alias":"%s","cmd_port":%d,"expires_in":%d,"protocol":%d,"udp_port":%d,"tcp_port":%d,"encrypt_mode":%d,"auth_mode":%d}},"id":%d})",
+        R"({"jsonrpc":"%s","method":"config_business","token":"%s","params":{"business_info":{"target_device_sn":"%s","target_ip":"%s","target_port":%d,"protocol":%d,"encrypt_mode":%d,"auth_mode":%d,"username":"%s","password":"%s"}},"id":%d})",
+        R"({"jsonrpc":"%s","method":"get_business_status","token":"%s","id":%d})",
+        R"({"jsonrpc":"%s","method":"get_user_list","token":"%s","id":%d})",
+        R"({"jsonrpc":"%s","method":"modify_user","token":"%s","params":{"username":"%s","oldusername":"%s","password":"%s","oldpassword":"%s","user_level":%d},"id":3})",
+        R"({"jsonrpc":"%s","method":"set_net_param","token":"%s","params":{"net_param":{"if":[{"name":"%s","ip":"%s","netmask":"%s","gateway":"%s"}]}},"id":%d})",
+        R"({"jsonrpc":"%s","method":"cancel_business","token":"%s","id":%d})",
+        R"({"jsonrpc":"%s","method":"factory_reset","token":"%s","id":%d})",
+        R"({"jsonrpc":"%s","method":"logout","token":"%s","id":%d})",
+        R"({"jsonrpc":"%s","method":"get_token","params":{"appid":"%s","hardid":"%s"},"id":%d})",
+        R"({"jsonrpc":"%s","method":"upgrade","params":{"appid":"%s","hardid":"%s","upgradename":"%s","filesize":"%d","filecrc":"%s","serverip":"%s","serverport":"%d","passwd":"%s"},"id":%d})",
+    };
+    QStringList sent;
+    for (qsizetype i = logged; i < emulator_->logLines().size(); ++i) {
+        const QString& line = emulator_->logLines()[i];
+        if (line.startsWith(QLatin1String("<- ")))
+            sent << line.section(u' ', 3);  // "<- peer box text"
+    }
+    ASSERT_EQ(sent.size(), int(std::size(templates)));
+    for (int i = 0; i < sent.size(); ++i) {
+        // Each %s a text without quotes, each %d a decimal number; the rest as written.
+        QString pattern;
+        const QString t = QString::fromLatin1(templates[i]);
+        for (qsizetype at = 0; at < t.size(); ++at) {
+            if (t[at] == u'%' && at + 1 < t.size() && (t[at + 1] == u's' || t[at + 1] == u'd')) {
+                pattern += t[++at] == u's' ? QStringLiteral(R"([^"]*)") : QStringLiteral("-?[0-9]+");
+                continue;
+            }
+            pattern += QRegularExpression::escape(QString(t[at]));
+        }
+        EXPECT_TRUE(QRegularExpression(u'^' + pattern + u'$').match(sent[i]).hasMatch())
+            << qPrintable(sent[i]);
+    }
+    // The alias travelled in two lines.
+    EXPECT_TRUE(sent[3].contains(QStringLiteral("\r\n"))) << qPrintable(sent[3]);
 }
 
 // Each fault of a box against one read: what the client makes of it.

@@ -22,7 +22,7 @@ TEST(ExtenderAddresses, ChecksByNumbers) {
         {"192.168.100.200", true, true, false},
         {"0.0.0.0", true, false, false},
         {"0.1.2.3", true, false, false},
-        {"255.255.255.255", true, true, true},
+        {"255.255.255.255", true, true, false},  // boxes refuse a mask of all ones
         {"255.255.255.0", true, true, true},
         {"255.0.255.0", true, true, false},
         {"256.1.1.1", false, false, false},
@@ -35,10 +35,21 @@ TEST(ExtenderAddresses, ChecksByNumbers) {
         EXPECT_EQ(isUsableAddress(c.text), c.usable) << c.text;
         EXPECT_EQ(isValidNetmask(c.text), c.mask) << c.text;
     }
-    EXPECT_TRUE(sameSubnet("10.1.1.5", "10.1.2.1", "255.255.0.0"));
-    EXPECT_FALSE(sameSubnet("10.1.1.5", "10.1.2.1", "255.255.255.0"));
-    EXPECT_FALSE(sameSubnet("10.1.1.5", "11.1.1.1", "255.255.255.0"));  // third parts equal
-    EXPECT_FALSE(sameSubnet("10.1.1.5", "", "255.255.255.0"));
+    // Address and gateway: four dotted parts each, the third parts the same text.
+    const struct {
+        const char *ip, *gateway;
+        bool passes;
+    } pairs[] = {
+        {"10.1.1.5", "10.1.1.1", true},
+        {"10.1.1.5", "11.9.1.1", true},   // other parts do not matter
+        {"10.1.1.5", "10.1.2.1", false},  // whatever the netmask would allow
+        {"10.1.01.5", "10.1.1.1", false},  // compared as text
+        {"10.1.1.5", "", false},
+        {"10.1.1", "10.1.1.1", false},
+        {"10.1.1.5.7", "10.1.1.1", false},
+    };
+    for (const auto& p : pairs)
+        EXPECT_EQ(sameThirdPart(p.ip, p.gateway), p.passes) << p.ip << " " << p.gateway;
     EXPECT_TRUE(isAccountKey("Ab_09"));
     EXPECT_FALSE(isAccountKey("a-b"));
     EXPECT_FALSE(isAccountKey(QStringLiteral("用")));
@@ -147,6 +158,34 @@ TEST_F(ExtenderDialogs, NetworkParametersNeedALoginAndASubnet) {
     EXPECT_EQ(emulator_->box(1).address, "127.0.0.121");
 }
 
+// An error answer to the prelogin shows the box's message before the dialog's own report.
+TEST_F(ExtenderDialogs, APreLoginErrorShowsTheBoxesMessage) {
+    ExtenderSettings s = testSettings(emulator_->port());
+    s.boxUser = QStringLiteral("nobody");
+    BoxJobs jobs(s);
+    NetParamDialog dialog(jobs, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"});
+    dialog.setEditor([](const NetParam&) {
+        return std::optional<NetParam>(NetParam{"e0", "127.0.0.101", "255.255.0.0", "127.0.0.1"});
+    });
+    dialog.editRow();
+    EXPECT_TRUE(vx::test::pumpUntil([&jobs] { return !jobs.busy(); }, 10000));
+    ASSERT_EQ(prompts_.size(), 2);
+    EXPECT_EQ(prompts_[0], QStringLiteral("登录失败：invalid user"));
+    EXPECT_TRUE(prompts_[1].contains(QStringLiteral("没有登录到盒子")));
+    // A wrong password fails the login step, not the prelogin: no such message.
+    prompts_.clear();
+    emulator_->box(1).users[0].password = "changed";
+    BoxJobs own(testSettings(emulator_->port()));
+    NetParamDialog second(own, {"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1"});
+    second.setEditor([](const NetParam&) {
+        return std::optional<NetParam>(NetParam{"e0", "127.0.0.101", "255.255.0.0", "127.0.0.1"});
+    });
+    second.editRow();
+    EXPECT_TRUE(vx::test::pumpUntil([&own] { return !own.busy(); }, 10000));
+    ASSERT_EQ(prompts_.size(), 1);
+    EXPECT_FALSE(prompts_[0].startsWith(QStringLiteral("登录失败：")));
+}
+
 TEST_F(ExtenderDialogs, AddressEntryChecksTheAddressAndTheNetmask) {
     IpEditDialog dialog({"e0", "", "", ""});
     const struct {
@@ -157,7 +196,8 @@ TEST_F(ExtenderDialogs, AddressEntryChecksTheAddressAndTheNetmask) {
         {"0.0.0.0", "255.255.255.0", u"IP设置不合法", false},
         {"0.1.2.3", "255.255.255.0", u"IP设置不合法", false},
         {"10.0.0.0", "255.0.255.0", u"子网掩码设置不合法", false},
-        {"10.0.0.0", "255.255.255.255", nullptr, true},
+        {"10.0.0.0", "255.255.255.255", u"子网掩码设置不合法", false},
+        {"10.0.0.0", "255.255.0.0", nullptr, true},
         {"192.168.100.200", "255.255.255.0", nullptr, true},
     };
     for (const auto& c : cases) {

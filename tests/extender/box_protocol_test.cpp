@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,86 @@ TEST(ExtenderProtocol, RequestsEscapeTextsAndCarryTheTokenAtTopLevel) {
     const QJsonObject plain = decoded(buildRequest(QStringLiteral("logout"), {}, {}, 4));
     EXPECT_FALSE(plain.contains("token"));
     EXPECT_FALSE(plain.contains("params"));
-    EXPECT_EQ(fromWire(discoveryRequest()),
-              QStringLiteral(R"({"id":874,"jsonrpc":"2.0","method":"device_discovery"})"));
 }
 
-TEST(ExtenderProtocol, AliasBase64HasNoLineBreaksAndDecodesOlderWrappedText) {
-    const QString longAlias(60, QChar(u'坐'));
+// The texts sent, member for member in the order boxes read them.
+TEST(ExtenderProtocol, RequestsAreTheBoxesTextsInTheirMemberOrder) {
+    GeneralConfig g;
+    g.alias = QStringLiteral("坐席1");
+    g.cmdPort = 64999;
+    g.expiresIn = 30;
+    g.udpPort = 65010;
+    g.tcpPort = 65011;
+    g.encryptMode = 3;
+    g.authMode = 1;
+    BusinessInfo b{QStringLiteral("KMRX0001"), QStringLiteral("10.0.0.5"), 65010, 0, 3, 1,
+                   QStringLiteral("u"), QStringLiteral("p")};
+    const struct {
+        QByteArray wire;
+        const char* text;
+    } cases[] = {
+        {discoveryRequest(), R"({"jsonrpc":"2.0","method":"device_discovery","id":874})"},
+        {buildRequest(QStringLiteral("logout"), {}, QStringLiteral("tok"), 4),
+         R"({"jsonrpc":"2.0","method":"logout","token":"tok","id":4})"},
+        {buildRequest(QStringLiteral("set_general_config"), generalConfigParams(g),
+                      QStringLiteral("tok"), 6),
+         R"({"jsonrpc":"2.0","method":"set_general_config","token":"tok","params":{"general_config":)"
+         R"({"alias":"1/jPrzE=","cmd_port":64999,"expires_in":30,"protocol":0,"udp_port":65010,)"
+         R"("tcp_port":65011,"encrypt_mode":3,"auth_mode":1}},"id":6})"},
+        {buildRequest(QStringLiteral("config_business"), businessParams(b), QStringLiteral("tok"), 10),
+         R"({"jsonrpc":"2.0","method":"config_business","token":"tok","params":{"business_info":)"
+         R"({"target_device_sn":"KMRX0001","target_ip":"10.0.0.5","target_port":65010,"protocol":0,)"
+         R"("encrypt_mode":3,"auth_mode":1,"username":"u","password":"p"}},"id":10})"},
+        {buildRequest(QStringLiteral("set_net_param"),
+                      netParams({QStringLiteral("e0"), QStringLiteral("10.0.0.9"),
+                                 QStringLiteral("255.255.255.0"), QStringLiteral("10.0.0.1")}),
+                      QStringLiteral("tok"), 8),
+         R"({"jsonrpc":"2.0","method":"set_net_param","token":"tok","params":{"net_param":{"if":)"
+         R"([{"name":"e0","ip":"10.0.0.9","netmask":"255.255.255.0","gateway":"10.0.0.1"}]}},"id":8})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fromWire(c.wire), QString::fromUtf8(c.text));
+}
+
+TEST(ExtenderProtocol, AliasBase64BreaksItsLinesAfter76Characters) {
+    const QString longAlias(60, QChar(u'坐'));  // 120 bytes: 160 characters of Base64
     const QString b64 = encodeAlias(longAlias);
-    EXPECT_GT(b64.size(), 76);
-    EXPECT_FALSE(b64.contains(u'\n'));
-    EXPECT_FALSE(b64.contains(u'\r'));
+    const QStringList lines = b64.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].size(), 76);
+    EXPECT_EQ(lines[1].size(), 76);
+    EXPECT_EQ(lines[2].size(), 8);
+    EXPECT_FALSE(b64.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9+/=\r\n]"))));
     EXPECT_EQ(decodeAlias(b64), longAlias);
-    QString wrapped = b64;
-    wrapped.insert(76, QStringLiteral("\r\n"));
-    EXPECT_EQ(decodeAlias(wrapped), longAlias);
+    EXPECT_EQ(encodeAlias(QString(57, u'a')).size(), 76);  // exactly one line: no break at the end
     EXPECT_EQ(encodeAlias({}), QString());
     EXPECT_EQ(decodeAlias(QStringLiteral("1/jPrzE=")), QStringLiteral("坐席1"));
+    // In a request the line breaks are the bytes CR LF inside the text, as boxes take them.
+    GeneralConfig g;
+    g.alias = longAlias;
+    const QByteArray wire = buildRequest(QStringLiteral("set_general_config"),
+                                         generalConfigParams(g), QStringLiteral("t"), 6);
+    const QByteArray expected = "\"alias\":\"" + lines[0].toLatin1() + "\r\n" +
+                                lines[1].toLatin1() + "\r\n" + lines[2].toLatin1() + "\"";
+    EXPECT_TRUE(wire.contains(expected));
+}
+
+TEST(ExtenderProtocol, RepliesNestedTooDeeplyOrTooLargeAreRefusedWithoutRecursion) {
+    const auto nested = [](int depth) -> QString {
+        return QStringLiteral(R"({"jsonrpc":"2.0","result":)") + QString(depth - 1, u'[') +
+               QString(depth - 1, u']') + u'}';
+    };
+    EXPECT_TRUE(parseReply(nested(64)));
+    EXPECT_FALSE(parseReply(nested(65)));
+    EXPECT_FALSE(parseReply(nested(100000)));  // would exhaust the stack of a recursive reader
+    // Brackets inside texts do not count.
+    EXPECT_TRUE(parseReply(QStringLiteral(R"({"jsonrpc":"2.0","result":")") + QString(200, u'[') +
+                           QStringLiteral(R"(\"{"})")));
+    EXPECT_TRUE(jsonDepthWithin(QStringLiteral(R"(["\\",["]"]])"), 2));
+    EXPECT_FALSE(jsonDepthWithin(QStringLiteral(R"([[["\\"]]])"), 2));
+    const QString big = QStringLiteral(R"({"jsonrpc":"2.0","result":")") +
+                        QString(kMaxReplyChars, u'a') + QStringLiteral(R"("})");
+    EXPECT_FALSE(parseReply(big));
 }
 
 TEST(ExtenderProtocol, HashesAreLowerCaseHexOfGbkBytes) {

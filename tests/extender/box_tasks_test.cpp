@@ -141,14 +141,14 @@ TEST_F(ExtenderTasks, StoppingThePoolEndsWaitsAndDropsReports) {
     EXPECT_EQ(reports, 0);
 }
 
-TEST(ExtenderAccounts, NewestAccountWinsAndUserNamesIgnoreCase) {
+TEST(ExtenderAccounts, FirstConfirmedAccountIsOfferedAndUserNamesIgnoreCase) {
     LoginAccounts accounts;
     EXPECT_FALSE(accounts.find("RX1"));
     accounts.add({"10.0.0.3", "RX1", "first", "p1"});
     accounts.add({"10.0.0.4", "RX2", "other", "p2"});
     accounts.add({"10.0.0.3", "RX1", "second", "p3"});
     ASSERT_TRUE(accounts.find("RX1"));
-    EXPECT_EQ(accounts.find("RX1")->userName, "second");
+    EXPECT_EQ(accounts.find("RX1")->userName, "first");
 
     BoxUserStore users;
     users.add({"Admin", "x", 0});

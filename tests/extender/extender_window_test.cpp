@@ -17,7 +17,7 @@ namespace {
 class ExtenderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto o = emulatorOptions("127.0.0.140", 2, 2);
+        auto o = emulatorOptions("127.0.0.140", boxesPerKind_, boxesPerKind_);
         o.hubAddress = "127.0.0.139";
         emulator_ = std::make_unique<tools::BoxEmulator>(o);
         ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
@@ -43,8 +43,8 @@ protected:
         window_ = std::make_unique<ExtenderWindow>(options);
         ASSERT_TRUE(vx::test::pumpUntil(
             [this] {
-                return window_->model().txRows().size() == 2 &&
-                       window_->model().rxRows().size() == 2;
+                return window_->model().txRows().size() == boxesPerKind_ &&
+                       window_->model().rxRows().size() == boxesPerKind_;
             },
             5000));
     }
@@ -87,7 +87,54 @@ protected:
     std::pair<QString, QString> prefill_;
     QString linkPassword_ = kTestPassword;
     bool admin_ = true;
+    int boxesPerKind_ = 2;
 };
+
+class ExtenderWindowThreeEach : public ExtenderWindowTest {
+protected:
+    ExtenderWindowThreeEach() { boxesPerKind_ = 3; }
+};
+
+// The focus stays on its box when a row above it goes, and goes with its box: a command
+// never reaches the box that moved into the focused row.
+TEST_F(ExtenderWindowThreeEach, TheFocusFollowsItsBoxWhenRowsGo) {
+    open();
+    // Boxes 0-2 are TX, 3-5 RX; each list in the emulator's order.
+    for (const int type : {kTxBox, kRxBox}) {
+        const int first = type == kTxBox ? 0 : 3;
+        const int middle = window_->model().indexOfMac(type, emulator_->box(first + 1).mac);
+        window_->setFocusedRow(type, middle);
+        emulator_->setFault(first, tools::BoxFault::Silent);
+    }
+    ASSERT_TRUE(vx::test::pumpUntil(
+        [this] {
+            return window_->model().txRows().size() == 2 && window_->model().rxRows().size() == 2 &&
+                   window_->model().pendingCount() == 0;
+        },
+        20000));
+    for (const int type : {kTxBox, kRxBox}) {
+        const int first = type == kTxBox ? 0 : 3;
+        const int row = window_->focusedRow(type);
+        ASSERT_GE(row, 0) << type;
+        EXPECT_EQ(window_->model().rows(type)[row].box.mac, emulator_->box(first + 1).mac) << type;
+    }
+
+    // The focused TX box goes: no focus, and a reset reaches no other box.
+    emulator_->setFault(1, tools::BoxFault::Silent);
+    ASSERT_TRUE(vx::test::pumpUntil(
+        [this] {
+            return window_->model().txRows().size() == 1 && window_->model().pendingCount() == 0;
+        },
+        20000));
+    EXPECT_EQ(window_->focusedRow(kTxBox), -1);
+    emulator_->box(2).alias = "keep";
+    prompts_.clear();
+    ready();
+    window_->factoryReset(kTxBox);
+    settle();
+    EXPECT_TRUE(prompts_.isEmpty());  // not even asked
+    EXPECT_EQ(emulator_->box(2).alias, "keep");
+}
 
 TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {
     emulator_->box(0).links = {{"127.0.0.142", 0}};
@@ -116,7 +163,7 @@ TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
     const int row = window_->model().indexOfMac(kTxBox, emulator_->box(1).mac);
     EXPECT_EQ(window_->model().txRows()[row].box.relationIp, "127.0.0.142");
 
-    // A second link to the same RX box offers the newest account.
+    // Later links to the same RX box offer the first account confirmed for it.
     linkPassword_ = "second";
     window_->setFocusedRow(kTxBox, 0);
     ready();
@@ -125,7 +172,7 @@ TEST_F(ExtenderWindowTest, LinkingAndCancellingAFocusedBox) {
     linkPassword_ = "third";
     ready();
     window_->linkBusiness();
-    EXPECT_EQ(prefill_.second, "second");
+    EXPECT_EQ(prefill_.second, kTestPassword);
 
     // Cancelling the focused TX's link clears it after the box did.
     window_->setFocusedRow(kTxBox, row);

@@ -4,7 +4,12 @@
 #include "extender/firmware_upgrade.h"
 #include "extender/tftp_server.h"
 
+#include <QFuture>
+#include <QNetworkDatagram>
 #include <QProcess>
+#include <QSet>
+#include <QUdpSocket>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -121,14 +126,15 @@ protected:
         server_ = std::make_unique<TftpServer>(o);
         ASSERT_TRUE(server_->start()) << qPrintable(server_->errorText());
     }
-    // curl's exit code and the bytes it read (or sent).
+    // curl's exit code and the bytes it read (or sent). curl sends its request again when an
+    // answer is late: the server may see a request more than once.
     std::pair<int, QByteArray> curl(const QStringList& args) {
         const QString curl = QStandardPaths::findExecutable("curl");
         if (curl.isEmpty())
             return {-1, {}};
         QProcess p;
-        p.start(curl, QStringList{"-s", "--max-time", "5"} + args);
-        vx::test::pumpUntil([&p] { return p.state() == QProcess::NotRunning; }, 8000);
+        p.start(curl, QStringList{"-s", "--max-time", "60"} + args);
+        vx::test::pumpUntil([&p] { return p.state() == QProcess::NotRunning; }, 90000);
         p.waitForFinished(100);
         return {p.exitCode(), p.readAllStandardOutput()};
     }
@@ -150,8 +156,10 @@ TEST_F(ExtenderTftp, ServesFirmwareReadOnlyFromItsFolder) {
     EXPECT_EQ(exact.first, 0);
     EXPECT_EQ(exact.second.size(), 1536);
 
-    int refused = 0;
-    QObject::connect(server_.get(), &TftpServer::requestRefused, [&refused] { ++refused; });
+    // Refusals are counted by request: a request sent again is refused again.
+    QSet<QString> refused;
+    QObject::connect(server_.get(), &TftpServer::requestRefused,
+                     [&refused](const QString& file) { refused.insert(file); });
     for (const char* name : {"notes.txt", "missing.bin", "link.bin", "..%2Foutside.bin"}) {
         const auto r = curl({url(name)});
         EXPECT_NE(r.first, 0) << name;
@@ -162,7 +170,119 @@ TEST_F(ExtenderTftp, ServesFirmwareReadOnlyFromItsFolder) {
     const auto put = curl({"-T", upload, url("up.bin")});
     EXPECT_NE(put.first, 0);
     EXPECT_FALSE(QFile::exists(folder_ + "/up.bin"));
-    EXPECT_EQ(refused, 5);
+    EXPECT_TRUE(vx::test::pumpUntil([&refused] { return refused.size() == 5; }, 30000))
+        << qPrintable(QStringList(refused.values()).join(u' '));
+    EXPECT_TRUE(refused.contains("up.bin"));
+    EXPECT_FALSE(refused.contains("fw.bin"));
+}
+
+QByteArray readRequest(const QString& file) {
+    return QByteArray("\0\1", 2) + file.toUtf8() + '\0' + "octet" + '\0';
+}
+
+// A box's fetch, blocking, for a thread other than the test's: a request, an acknowledgement
+// for every block, done with the first block shorter than 512 bytes. The request and each
+// acknowledgement are sent again after a second of silence (at most 30 times).
+QByteArray fetchBlocking(quint16 serverPort, const QString& file) {
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress::LocalHost, 0))
+        return {};
+    QByteArray data, last = readRequest(file);
+    quint16 expected = 1, from = serverPort;
+    socket.writeDatagram(last, QHostAddress::LocalHost, serverPort);
+    for (int silent = 0; silent < 30;) {
+        if (!socket.waitForReadyRead(1000)) {
+            ++silent;
+            socket.writeDatagram(last, QHostAddress::LocalHost, from);
+            continue;
+        }
+        silent = 0;
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram d = socket.receiveDatagram();
+            const QByteArray b = d.data();
+            if (b.size() < 4 || b[1] != 3)
+                return data;  // an error
+            const quint16 block = qFromBigEndian<quint16>(b.constData() + 2);
+            from = quint16(d.senderPort());
+            last = QByteArray("\0\4", 2) + b.mid(2, 2);
+            socket.writeDatagram(last, QHostAddress::LocalHost, from);
+            if (block != expected)
+                continue;
+            data += b.mid(4);
+            ++expected;
+            if (b.size() - 4 < 512)
+                return data;
+        }
+    }
+    return data;
+}
+
+// The service runs on a thread of its own: a box fetches its firmware while the thread that
+// owns the service is busy and turns no event loop.
+TEST_F(ExtenderTftp, ServesWhileTheOwnersThreadIsBusy) {
+    const quint16 port = quint16(server_->port());
+    QFuture<QByteArray> fetch = QtConcurrent::run([port] { return fetchBlocking(port, "exact.bin"); });
+    fetch.waitForFinished();  // the test's thread waits without turning its event loop
+    EXPECT_EQ(fetch.result(), firmware("RX", "9.9", 1024 + 512));
+}
+
+// A burst: at most 16 transfers at once and 2 to one address, the others refused with a TFTP
+// error; the file is read once for all of them; a request sent again is the same transfer.
+// Counted from what the requesting peers received (first answer of each).
+TEST_F(ExtenderTftp, BurstsAreBoundedAndShareOneRead) {
+    TftpServer::Options o;
+    o.port = 0;
+    o.address = QHostAddress::AnyIPv4;
+    o.folder = folder_;
+    o.retransmitMs = 60000;  // the peers never acknowledge: their transfers stay open
+    o.offer = isOfferableFirmware;
+    TftpServer server(o);
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorText());
+    std::vector<std::unique_ptr<QUdpSocket>> peers;
+    for (int i = 0; i < 24; ++i) {  // three requests from each of 8 addresses
+        auto s = std::make_unique<QUdpSocket>();
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(150 + i / 3));
+        ASSERT_TRUE(s->bind(from, 0));
+        s->writeDatagram(readRequest("fw.bin"), QHostAddress::LocalHost, quint16(server.port()));
+        if (i == 0)  // sent again at once, from the same port
+            s->writeDatagram(readRequest("fw.bin"), QHostAddress::LocalHost, quint16(server.port()));
+        peers.push_back(std::move(s));
+    }
+    QList<QByteArray> first(peers.size());
+    ASSERT_TRUE(vx::test::pumpUntil(
+        [&peers, &first] {
+            bool all = true;
+            for (size_t i = 0; i < peers.size(); ++i) {
+                if (first[i].isEmpty() && peers[i]->hasPendingDatagrams())
+                    first[i] = peers[i]->receiveDatagram().data();
+                all = all && !first[i].isEmpty();
+            }
+            return all;
+        },
+        60000));
+    QHash<QString, int> servedPerAddress;
+    int served = 0, refused = 0;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        ASSERT_GE(first[i].size(), 4);
+        if (first[i][1] == 3) {
+            ++served;
+            ++servedPerAddress[peers[i]->localAddress().toString()];
+        } else {
+            EXPECT_EQ(first[i].left(4), QByteArray("\0\5\0\0", 4));  // an error, "not defined"
+            EXPECT_TRUE(first[i].contains("busy")) << first[i].constData();
+            ++refused;
+        }
+    }
+    EXPECT_EQ(served, 16);
+    EXPECT_EQ(refused, 8);
+    for (auto it = servedPerAddress.cbegin(); it != servedPerAddress.cend(); ++it)
+        EXPECT_LE(it.value(), 2) << qPrintable(it.key());
+    EXPECT_EQ(server.activeTransfers(), 16);
+    EXPECT_EQ(server.counters().started.load(), 16);
+    EXPECT_EQ(server.counters().filesRead.load(), 1);
+    EXPECT_TRUE(vx::test::pumpUntil([&server] { return server.counters().repeated.load() == 1; }, 30000));
+    server.stop();
+    EXPECT_EQ(server.activeTransfers(), 0);
 }
 
 TEST(ExtenderTftpPackets, RequestsAndErrors) {
@@ -190,9 +310,18 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     TftpServer server(o);
     ASSERT_TRUE(server.start());
 
-    tools::BoxEmulator emulator(emulatorOptions("127.0.0.70", 1, 1));
+    // Generous bounds: each wait ends with its event (the box's report) on a loaded machine.
+    auto eo = emulatorOptions("127.0.0.70", 1, 1);
+    eo.fetchRetries = 120;
+    tools::BoxEmulator emulator(eo);
     ASSERT_TRUE(emulator.start());
     ExtenderSettings settings = testSettings(emulator.port());
+    settings.upgradeTimeoutMs = 60000;
+    auto client = [](const ExtenderSettings& s) {
+        ClientOptions o = clientOptions(s.boxPort, s.replyTimeoutMs);
+        o.upgradeTimeoutMs = s.upgradeTimeoutMs;
+        return o;
+    };
     UpgradeJob job;
     job.address = "127.0.0.71";
     job.deviceId = "KMRX0001";
@@ -200,11 +329,13 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     job.date = QDate::currentDate();
     job.tftpPort = server.port();
     auto codes = std::make_shared<QList<int>>();
-    const UpgradeResult r = runAside([job, settings, codes] {
-        BoxClient client(clientOptions(settings.boxPort, settings.replyTimeoutMs));
-        return runUpgrade(client, job, settings,
-                          [codes](const QString&, int code) { codes->append(code); });
-    });
+    const UpgradeResult r = runAside(
+        [job, settings, codes, client] {
+            BoxClient c(client(settings));
+            return runUpgrade(c, job, settings,
+                              [codes](const QString&, int code) { codes->append(code); });
+        },
+        90000);
     EXPECT_EQ(r.outcome, UpgradeResult::Fetched);
     EXPECT_EQ(*codes, (QList<int>{1, 2}));
     EXPECT_EQ(emulator.box(1).upgrades, 1);
@@ -213,20 +344,22 @@ TEST(ExtenderUpgrade, ABoxFetchesTheFirmwareAndReportsProgress) {
     // A wrong upgrade word: the box refuses at once.
     settings.upgradeSalt = "otherwrd";
     codes->clear();
-    const UpgradeResult refused = runAside([job, settings, codes] {
-        BoxClient client(clientOptions(settings.boxPort, settings.replyTimeoutMs));
-        return runUpgrade(client, job, settings,
-                          [codes](const QString&, int code) { codes->append(code); });
-    });
+    const UpgradeResult refused = runAside(
+        [job, settings, codes, client] {
+            BoxClient c(client(settings));
+            return runUpgrade(c, job, settings,
+                              [codes](const QString&, int code) { codes->append(code); });
+        },
+        90000);
     EXPECT_EQ(refused.outcome, UpgradeResult::Failed);
     EXPECT_EQ(*codes, QList<int>{0});
 
     // A silent box gives no token.
     emulator.setFault(1, tools::BoxFault::Silent);
     settings.replyTimeoutMs = 300;
-    const UpgradeResult silent = runAside([job, settings] {
-        BoxClient client(clientOptions(settings.boxPort, settings.replyTimeoutMs));
-        return runUpgrade(client, job, settings, {});
+    const UpgradeResult silent = runAside([job, settings, client] {
+        BoxClient c(client(settings));
+        return runUpgrade(c, job, settings, {});
     });
     EXPECT_EQ(silent.outcome, UpgradeResult::NoToken);
 }

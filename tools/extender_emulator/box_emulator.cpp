@@ -255,7 +255,12 @@ QByteArray BoxEmulator::discoveryAnswer(const EmulatedBox& b) const {
 void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress& from,
                          quint16 port, bool viaHub) {
     EmulatedBox& b = boxes_[index];
-    const QJsonDocument doc = QJsonDocument::fromJson(gbk::decode(bytes).toUtf8());
+    QString text = gbk::decode(bytes);
+    // A box reads its requests by position: "jsonrpc" first, then "method".
+    const bool inOrder = text.startsWith(QLatin1String(R"({"jsonrpc":"2.0","method":")"));
+    // The line breaks of a Base64 alias come as the bytes CR LF inside the text.
+    text.remove(QStringLiteral("\r\n"));
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
         return;
     const QJsonObject req = doc.object();
@@ -279,6 +284,10 @@ void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress&
     auto send = [&](const QJsonObject& o) { reply(index, wire(o), from, port); };
     auto ok = [&](const QJsonValue& result) { send(resultOf(id, result)); };
     auto fail = [&](int code, const QString& message) { send(errorOf(id, code, message)); };
+    if (!inOrder) {
+        fail(1001, QStringLiteral("members out of order"));
+        return;
+    }
     const bool loginStep = method == QLatin1String("prelogin") || method == QLatin1String("login");
     if (b.fault == BoxFault::ErrorObject && !loginStep) {
         fail(b.faultParam ? b.faultParam : 1000, QStringLiteral("emulated error"));
@@ -389,10 +398,6 @@ void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress&
             return;
         const QJsonObject g = params.value("general_config").toObject();
         const QString alias = gbk::decode(QByteArray::fromBase64(g.value("alias").toString().toLatin1()));
-        if (g.value("alias").toString().contains(u'\n') || g.value("alias").toString().contains(u'\r')) {
-            fail(1003, QStringLiteral("line break in alias"));
-            return;
-        }
         if (!wrongTypes) {
             b.alias = alias;
             b.cmdPort = g.value("cmd_port").toInt(b.cmdPort);
@@ -540,6 +545,7 @@ void BoxEmulator::startUpgrade(int index, QString serverIp, int serverPort, QStr
             });
         },
         this);
+    fetch->setRetries(options_.fetchRetries);
     fetch->start();
 }
 

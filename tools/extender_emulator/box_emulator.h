@@ -73,6 +73,7 @@ struct EmulatorOptions {
     QString user, password;                            // the boxes' login account
     QString upgradeSalt;
     int upgradeStepMs = 50;  // between the progress answers
+    int fetchRetries = 6;    // a firmware fetch gives up after this many 500 ms silences
 };
 
 class BoxEmulator : public QObject {

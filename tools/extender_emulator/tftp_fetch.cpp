@@ -7,7 +7,6 @@ namespace vx::tools {
 namespace {
 
 constexpr int kRetryMs = 500;
-constexpr int kMaxRetries = 6;
 
 QByteArray opcode(quint16 op) {
     QByteArray b(2, '\0');
@@ -38,7 +37,7 @@ void TftpFetch::start() {
 void TftpFetch::retry() {
     if (finished_)
         return;
-    if (++retries_ > kMaxRetries) {
+    if (++retries_ > maxRetries_) {
         fail(QStringLiteral("time-out"));
         return;
     }

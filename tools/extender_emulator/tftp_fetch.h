@@ -21,6 +21,9 @@ public:
     TftpFetch(QHostAddress server, int port, QString fileName, Done done,
               QObject* parent = nullptr);
     void start();
+    // How often the request or an acknowledgement is sent again after 500 ms of silence
+    // before the fetch gives up (6 unless set).
+    void setRetries(int retries) { maxRetries_ = retries; }
 
 private:
     void onReadable();
@@ -38,6 +41,7 @@ private:
     quint16 peerPort_ = 0;
     QByteArray lastSent_;
     int retries_ = 0;
+    int maxRetries_ = 6;
     bool finished_ = false;
 };
 

@@ -10,8 +10,12 @@ build_dir=${VX_TEST_BUILD_DIR:-build-sanitize}
 source scripts/test-options.sh
 VX_BUILD_DIR=$build_dir scripts/build.sh "${test_cmake_options[@]}"
 export QT_QPA_PLATFORM=offscreen
+# VX_TEST_LOAD=N runs the tests and fuzz targets with N busy loops per core at the lowest
+# priority beside them (scripts/with-load.sh), as on a loaded CI machine.
+under_load=(scripts/with-load.sh "${VX_TEST_LOAD:-0}")
 # Twice as many shards as cores: most cases wait on loopback peers and timers, not the CPU.
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$((2 * $(nproc)))" --timeout 600
+"${under_load[@]}" ctest --test-dir "$build_dir" --output-on-failure \
+  --parallel "$((2 * $(nproc)))" --timeout 600
 if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh
+  "${under_load[@]}" scripts/fuzz.sh
 fi

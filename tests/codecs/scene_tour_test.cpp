@@ -230,6 +230,8 @@ TEST_F(TourOnCards, PreConnectAndApplyReachEachCardInOrder) {
 }
 
 TEST_F(TourOnCards, AStoppedTourCutsItsBatchShort) {
+    // Both requests reach the silent card and wait for answers that never come; the stop
+    // then ends the batch, long before the batch's own wait would.
     codecemu::CodecFaults silent;
     silent.silent = true;
     emu().setFaults(QString(), silent);
@@ -238,16 +240,22 @@ TEST_F(TourOnCards, AStoppedTourCutsItsBatchShort) {
     SendJob j;
     j.url = codecBaseUrl(kCodecA, run->port());
     j.mode = SendMode::Apply;
+    bool bothArrived = false;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QElapsedTimer waited;
+        waited.start();
+        while (!(bothArrived = emu().requestCount(134) == 2) && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stop = true;
     });
+    constexpr int kLongWaitMs = 240000;
     QElapsedTimer t;
     t.start();
-    sender.runBatch({j, j}, kTourBatchWaitMs);
+    sender.runBatch({j, j}, kLongWaitMs);
     stopper.join();
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_TRUE(bothArrived);
     EXPECT_EQ(emu().requestCount(134), 2);
+    EXPECT_LT(t.elapsed(), kLongWaitMs);
 }
 
 bool waitUntil(const std::function<bool()>& done) {

@@ -159,7 +159,7 @@ TEST_F(UdpLinkFixture, DatagramsFromOtherSendersAreDroppedAndCounted) {
     {
         ExclusiveSession session(*magr, false, 2000);
         ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-        EXPECT_EQ(magr->waitReplyOf("RCOR", 400), QByteArray());
+        EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray());
     }
     EXPECT_GT(magr->controllerNet().strangerDatagrams(), 0);
     EXPECT_GT(monitorDataList().droppedCount(), droppedBefore);
@@ -168,7 +168,7 @@ TEST_F(UdpLinkFixture, DatagramsFromOtherSendersAreDroppedAndCounted) {
     peer->setScript(lines({"<RCOR,OK>"}));
     ExclusiveSession session(*magr, false, 2000);
     ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray("OK"));
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 10000), QByteArray("OK"));
 }
 
 TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) {
@@ -180,7 +180,8 @@ TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) 
     QTimer pace;
     paceLargestDatagrams(pace, sent);
     pace.start();
-    ASSERT_TRUE(waitFor([&] { return sent >= 300; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return magr->unclaimedLines() >= 100; }, 120000))
+        << magr->unclaimedLines() << " dropped of " << sent << " sent";
     // Nothing waited: nothing was kept.
     EXPECT_EQ(magr->replyListSize(), 0);
     EXPECT_GT(magr->unclaimedLines(), 0);
@@ -190,14 +191,14 @@ TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) 
     peer->setScript([](const QByteArray& f) -> QByteArrayList {
         return {f.startsWith("<RCOR") ? QByteArray("<RCOR,OK>") : QByteArray("<open,OK>")};
     });
-    magr->queueCommand("<open,1>", 2000);
-    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
+    magr->queueCommand("<open,1>", 10000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 60000));
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     {
-        ExclusiveSession session(*magr, false, 2000);
+        ExclusiveSession session(*magr, false, 10000);
         ASSERT_TRUE(session);
         ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-        EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), QByteArray("OK"));
+        EXPECT_EQ(magr->waitReplyOf("RCOR", 10000), QByteArray("OK"));
         EXPECT_LE(magr->replyListBytes(), DeviceMagr::kReplyListBytes);
     }
     pace.stop();
@@ -221,6 +222,8 @@ TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
     int sent = 0;
     QTimer pace;
     paceLargestDatagrams(pace, sent);
+    int taken = 0;  // datagrams the console took as reply candidates
+    QObject::connect(magr.get(), &DeviceMagr::linkDataArrived, [&] { ++taken; });
     int windowTicks = 0;
     QTimer window;
     window.setInterval(5);
@@ -228,18 +231,20 @@ TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
     window.start();
     pace.start();
     qsizetype mostKept = 0;
-    // 1,500 datagrams take a few seconds; the checked build on a busy machine, several times
-    // that.
+    // The flood goes on until the console took a hundred datagrams (six times what it keeps)
+    // and the window's timer ticked meanwhile: a stalled timer never gets there. A checked
+    // build on a busy machine may take a long while.
     ASSERT_TRUE(waitFor(
         [&] {
             mostKept = qMax(mostKept, magr->replyListBytes());
-            return sent >= 1500;
+            return taken >= 100 && windowTicks > 20;
         },
-        60000));
+        120000))
+        << taken << " datagrams taken of " << sent << " sent, " << windowTicks << " ticks";
     pace.stop();
     keepWaiting.stop();
     window.stop();
-    EXPECT_GT(windowTicks, 20);
+    EXPECT_GT(mostKept, 0);
     EXPECT_LE(mostKept, DeviceMagr::kReplyListBytes);
     // The monitor shows the head of each line, not the whole of it.
     qsizetype shown = 0;
@@ -248,11 +253,11 @@ TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
     EXPECT_LE(shown, MonitorDataList::kCapacity * (MonitorDataList::kMaxRecordBytes + 64));
 
     // A valid answer after the flood is taken.
-    ASSERT_TRUE(waitFor([&] { return !magr->isBusy(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !magr->isBusy(); }, 30000));
     results.clear();
     peer->setScript(test::answerOk);
-    magr->queueCommand("<move,1>", 2000);
-    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
+    magr->queueCommand("<move,1>", 10000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 60000));
     EXPECT_EQ(results.back().outcome, FrameOutcome::Confirmed);
 }
 
@@ -274,12 +279,12 @@ TEST_F(UdpLinkFixture, AStrangersFloodNeitherSilencesTheLinkNorStopsTheWindowsTi
     });
     flood.start();
     // Amid the flood the controller's own answer is taken and nothing of the stranger's.
-    magr->queueCommand("<open,1>", 2000);
-    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 5000));
+    magr->queueCommand("<open,1>", 10000);
+    ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 60000));
     // The flood goes on until the window's timer has ticked and the stranger was heard often;
     // a stalled timer or a silenced link never gets there.
     waitFor([&] { return magr->controllerNet().strangerDatagrams() > 100 && windowTicks > 10; },
-            5000);
+            120000);
     flood.stop();
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     EXPECT_GT(magr->controllerNet().strangerDatagrams(), 100);
@@ -302,7 +307,7 @@ TEST_F(UdpLinkFixture, FlushingRepliesDropsWhatArrivedWithoutTurningTheEventLoop
 
     peer->setScript(lines({"<RCOR,OK>"}));
     ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray("OK"));
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 10000), QByteArray("OK"));
     magr->endExclusive();
 }
 
@@ -327,7 +332,8 @@ TEST_F(UdpLinkFixture, WaitReplyOfCollectsLinesUntilTheClosingLine) {
         ExclusiveSession session(*magr, false, 2000);
         ASSERT_TRUE(session) << c.name;
         ASSERT_TRUE(magr->sendToController("<RCOR,1>")) << c.name;
-        EXPECT_EQ(magr->waitReplyOf("RCOR", 300), c.reply) << c.name;
+        // Cases without a closing line wait the whole time: what came in it is the reply.
+        EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), c.reply) << c.name;
     }
 }
 
@@ -343,7 +349,7 @@ TEST_F(UdpLinkFixture, ReadReplyTakesTheTextBetweenTheBrackets) {
         peer->setScript(lines({c.datagram}));
         ExclusiveSession session(*magr, false, 2000);
         ASSERT_TRUE(magr->sendToController("<x>"));
-        EXPECT_EQ(magr->readControllerLine(500), c.reply) << c.datagram.constData();
+        EXPECT_EQ(magr->readControllerLine(3000), c.reply) << c.datagram.constData();
     }
 }
 
@@ -378,7 +384,7 @@ TEST_F(UdpLinkFixture, ABlockingReadStartedInsideAWaitIsRefused) {
         ExclusiveSession second(*magr, false, 100);
         nested = second ? 1 : 0;
     });
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 400), QByteArray());
+    EXPECT_EQ(magr->waitReplyOf("RCOR", 3000), QByteArray());
     magr->endExclusive();
     EXPECT_EQ(nested, 0);
 }
@@ -391,7 +397,7 @@ TEST_F(UdpLinkFixture, CardReportsAreStoredAndNeverQueued) {
     peer->sendToLast("<RCN4,1,2,3,7,8>");
     peer->sendToLast("<RCN4,OK>");
     peer->sendToLast("<RCN4,1,2>");  // too few fields: ignored
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(30000));
     magr->delay(50);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(magr->cardInfo(), (CardInfo{1, 2, 3, {7, 8}}));

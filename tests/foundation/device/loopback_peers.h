@@ -24,7 +24,7 @@ using PeerScript = std::function<QByteArrayList(const QByteArray& frame)>;
 QByteArrayList answerOk(const QByteArray& frame);
 
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 class UdpPeer : public QObject {
     Q_OBJECT

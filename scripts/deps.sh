@@ -3,20 +3,15 @@
 # Idempotent: apt-get runs only when something is missing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git ccache time lld
-  clang clang-format libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-httpserver-dev
-  qt6-declarative-dev qt6-websockets-dev qt6-webengine-dev qt6-webchannel-dev
-  libqt6sql6-sqlite libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlcipher-dev sqlcipher zlib1g-dev libjpeg-dev libpcap-dev libfreexl-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  socat xvfb xauth fonts-wqy-microhei adwaita-icon-theme openbox xdotool x11-apps imagemagick
-  chromium
-  ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  gstreamer1.0-rtsp gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 python3-gi
-)
+# The one list of packages: scripts/packages.list ("build" and "run" ones; with
+# --packaging also those that make the Debian package).
+want="build|run"
+[ "${1:-}" = --packaging ] && want="build|run|pkg"
+packages=()
+while read -r name use _; do
+  case $name in ''|'#'*) continue ;; esac
+  [[ $use =~ ^($want)$ ]] && packages+=("$name")
+done < "$(dirname "$0")/packages.list"
 
 # One query for all of them: the installed ones are listed as "ii".
 declare -A installed=()

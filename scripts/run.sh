@@ -32,7 +32,7 @@ build_dir=${VX_BUILD_DIR:-build}
 # packages changed since they were last found complete.
 deps_stamp="$build_dir/.run-deps-complete"
 if [ ! -f "$deps_stamp" ] || [ /var/lib/dpkg/status -nt "$deps_stamp" ] ||
-   [ scripts/deps.sh -nt "$deps_stamp" ]; then
+   [ scripts/deps.sh -nt "$deps_stamp" ] || [ scripts/packages.list -nt "$deps_stamp" ]; then
   scripts/deps.sh
   touch "$deps_stamp"
 fi

@@ -42,6 +42,11 @@
 // asks for the camera's city (see web_map_data.h).
 // With --picture-map-edition the edition has no local playback (the alarm host options are
 // then ignored), so that the main functions offer the picture map ("地图").
+//
+//   prepare-run-data --first-start --data-root DIR
+//
+// writes only what an installed console copies into a new operator's data folder at its first
+// start: the edition file and the Chinese and English language files.
 
 #include "alarm_data.h"
 #include "web_map_data.h"
@@ -78,6 +83,31 @@ std::optional<int> portValue(const QCommandLineParser& p, const QString& name) {
     return v;
 }
 
+// A valid edition with the scene list shown and the maker named in the about box.
+bool writeDefaultEdition(const QString& editionFile) {
+    vx::OEMConfig edition;
+    edition.valid = true;
+    edition.allowChangeSkin = true;
+    edition.supportSceneList = true;
+    edition.factory = QStringLiteral("Tessivar");
+    edition.copyright = QStringLiteral("Copyright (C) 2026 Tessivar");
+    const bool ok = edition.saveToFile(editionFile);
+    vx::freeOEMConfig();
+    return ok;
+}
+
+int writeFirstStartFiles(const QString& root) {
+    if (!QDir().mkpath(root + QStringLiteral("/Config")))
+        return failWith(QStringLiteral("cannot create ") + root);
+    vx::setDataRoot(root);
+    const QString editionFile = vx::appFile(QStringLiteral("Config/Version.edt"));
+    if (!vx::getOEMConfig().valid && !writeDefaultEdition(editionFile))
+        return failWith(QStringLiteral("cannot write ") + editionFile);
+    if (!vx::run::writeLanguages(root))
+        return failWith(QStringLiteral("cannot write the languages below ") + root);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +117,8 @@ int main(int argc, char** argv) {
         QStringLiteral("Prepares a console data root for a run against the emulator."));
     parser.addHelpOption();
     parser.addOptions({
+        {QStringLiteral("first-start"),
+         QStringLiteral("Only the edition and language files an installed console starts with.")},
         {QStringLiteral("picture-map-edition"),
          QStringLiteral("An edition without local playback, which offers the picture map.")},
         {QStringLiteral("alarm-host"),
@@ -152,6 +184,8 @@ int main(int argc, char** argv) {
     parser.process(app);
     if (!parser.isSet(QStringLiteral("data-root")))
         return failWith(QStringLiteral("--data-root is needed"));
+    if (parser.isSet(QStringLiteral("first-start")))
+        return writeFirstStartFiles(QDir(parser.value(QStringLiteral("data-root"))).absolutePath());
     const auto port = portValue(parser, QStringLiteral("controller-port"));
     if (!port)
         return failWith(QStringLiteral("--controller-port needs a port 1..65535"));
@@ -170,15 +204,8 @@ int main(int argc, char** argv) {
     // The edition: valid, otherwise the built-in defaults.
     const QString editionFile = vx::appFile(QStringLiteral("Config/Version.edt"));
     if (!vx::getOEMConfig().valid) {
-        vx::OEMConfig edition;
-        edition.valid = true;
-        edition.allowChangeSkin = true;
-        edition.supportSceneList = true;
-        edition.factory = QStringLiteral("Tessivar");
-        edition.copyright = QStringLiteral("Copyright (C) 2026 Tessivar");
-        if (!edition.saveToFile(editionFile))
+        if (!writeDefaultEdition(editionFile))
             return failWith(QStringLiteral("cannot write ") + editionFile);
-        vx::freeOEMConfig();
     } else if (!vx::getOEMConfig().supportSceneList || vx::getOEMConfig().copyright.isEmpty()) {
         // The rehearsed installation works with scenes: their list shows. Its about box names
         // the maker.

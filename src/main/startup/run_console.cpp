@@ -4,6 +4,7 @@
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/app/data_root.h"
+#include "foundation/app/installed_layout.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
@@ -44,6 +45,7 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/startup/app_title.h"
 #include "main/startup/auto_start.h"
+#include "main/startup/console_info.h"
 #include "main/startup/edition_backup_import.h"
 #include "main/startup/oem_cfg_data.h"
 #include "main/startup/process_exit.h"
@@ -59,6 +61,7 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <cstdio>
 #include <memory>
 
 namespace vx {
@@ -76,19 +79,45 @@ void loadProgramIcon() {
     const QString path = appFile(base + QStringLiteral(".ico"));
     if (QFileInfo::exists(path))
         QApplication::setWindowIcon(QIcon(path));
+    else if (QIcon::hasThemeIcon(QString::fromLatin1(kProgramName)))
+        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kProgramName)));  // installed
 }
 
 }  // namespace
 
 int runConsole(int argc, char** argv) {
+    const QStringList arguments = argumentList(argc, argv);
+    if (const std::optional<ConsoleInfo> info = infoRequested(arguments)) {
+        std::fputs(info->text.toLocal8Bit().constData(), stdout);
+        return info->exitCode;
+    }
+    if (const std::optional<QString> why =
+            missingDisplay(arguments, qEnvironmentVariable("QT_QPA_PLATFORM"),
+                           qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+        std::fputs(why->toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     // A restart: the process that started this one may still be ending.
     waitForPreviousProcess();
-    const StartupSwitches switches = parseStartupSwitches(argumentList(argc, argv));
+    const StartupSwitches switches = parseStartupSwitches(arguments);
     if (switches.dataRoot)
         setDataRoot(QDir(*switches.dataRoot).absolutePath());
 
     maps::prepareWebEngine();  // the web map's browser, before the application exists
     QApplication app(argc, argv);
+    // An installed console keeps its data in the operator's data folder, made at the first start.
+    if (!switches.dataRoot && qEnvironmentVariableIsEmpty("VX_DATA_ROOT")) {
+        if (const std::optional<QString> share =
+                installedShareFolder(QCoreApplication::applicationDirPath())) {
+            const DataRootSetUp root =
+                prepareDataRoot(installedDataRoot(), *share + QStringLiteral("/first-start"));
+            if (!root.error.isEmpty()) {
+                std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(root.error));
+                return 1;
+            }
+            setDataRoot(root.root);
+        }
+    }
     reportFirstWindowMark();
     initAppRegKey();
     initLanguages();  // also reads the version text

@@ -1,12 +1,12 @@
 #include "maps/layouts/panel_layout.h"
 
+#include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/ini/scrambled_stream.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -63,8 +63,7 @@ QString jointLayoutName() {
 }
 
 QString PanelLayout::defaultFileName() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("WebGIS/PanelLayout.dat"));
+    return appFile(QStringLiteral("WebGIS/PanelLayout.dat"));
 }
 
 PanelLayout::PanelLayout(QString fileName) : fileName_(std::move(fileName)) {

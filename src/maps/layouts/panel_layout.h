@@ -44,7 +44,7 @@ enum class LayoutNameCheck { Ok, Empty, BadCharacter, Reserved, Exists };
 
 class PanelLayout {
 public:
-    // "WebGIS/PanelLayout.dat" below the program's folder.
+    // "WebGIS/PanelLayout.dat" below the data root.
     static QString defaultFileName();
 
     // Reads the file when it exists.

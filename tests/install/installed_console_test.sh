@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs the console from a build folder into a staging prefix and starts it the way an
+# operator who never ran it would: an empty home, no data root named. It must make its data
+# root in the operator's data folder from the installed first-start files and reach the login
+# form; without a display it must say how to run it, and --help and --version must answer
+# without one.
+#   installed_console_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+console_pid=
+cleanup() {
+  [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
+  [ -n "$console_pid" ] && wait "$console_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/stage" --component console >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "cmake --install"; }
+for f in bin/videowall-console bin/videowall-matrix-script \
+         share/videowall-console/first-start/Config/Version.edt \
+         share/videowall-console/first-start/Lang/English/Veltrix.txt \
+         share/videowall-console/first-start/Lang/Chinese/Veltrix.txt \
+         share/applications/videowall-console.desktop \
+         share/metainfo/videowall-console.metainfo.xml \
+         share/icons/hicolor/scalable/apps/videowall-console.svg \
+         include/videowall-console/plugin_interfaces.h; do
+  [ -e "$work/stage/$f" ] || fail "not installed: $f"
+done
+exe=$work/stage/bin/videowall-console
+home=$work/home
+mkdir -p "$home"
+clean_env=(env -i "HOME=$home" "PATH=/usr/bin:/bin" "LANG=C.UTF-8")
+
+# No display: a message and exit 1, not a core dump.
+set +e
+"${clean_env[@]}" "$exe" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+code=$?
+set -e
+[ "$code" = 1 ] || { cat "$work/nodisplay.err" >&2; fail "without a display: exit $code, not 1"; }
+grep -q "xvfb-run" "$work/nodisplay.err" || fail "without a display: no word on how to run it"
+[ ! -e "$home/.local/share/videowall-console" ] || fail "a data root was made without a display"
+
+"${clean_env[@]}" "$exe" --help >"$work/help.out" || fail "--help"
+grep -q -- "--data-root" "$work/help.out" || fail "--help names no options"
+"${clean_env[@]}" "$exe" --version >"$work/version.out" || fail "--version"
+grep -q "^videowall-console " "$work/version.out" || fail "--version: $(cat "$work/version.out")"
+
+# The first start: offscreen, an empty home.
+"${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
+  >"$work/console.out" 2>"$work/console.err" &
+console_pid=$!
+for _ in $(seq 1 600); do
+  grep -q "startup-mark first-window" "$work/console.err" && break
+  kill -0 "$console_pid" 2>/dev/null || { cat "$work/console.err" >&2; fail "the console ended"; }
+  sleep 0.5
+done
+grep -q "startup-mark first-window" "$work/console.err" ||
+  { cat "$work/console.err" >&2; fail "no login form within 300 s"; }
+root=$home/.local/share/videowall-console
+[ -f "$root/Config/Version.edt" ] || fail "no edition in $root"
+[ -f "$root/Lang/Chinese/Veltrix.txt" ] || fail "no languages in $root"
+[ "$(stat -c %a "$root")" = 700 ] || fail "data root mode $(stat -c %a "$root")"
+[ ! -e "$work/stage/bin/Config" ] || fail "the console wrote beside the installed program"
+echo "the installed console started and made its data root"

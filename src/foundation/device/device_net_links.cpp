@@ -39,13 +39,29 @@ QString senderText(const QHostAddress& address, quint16 port) {
 }  // namespace
 
 int DeviceNetLinks::deviceOfSender(const QHostAddress& address, quint16 port) const {
+    // The earliest waiting command that has no answer yet, else the earliest waiting one
+    // (more of a reply that came in parts), else the last command sent there.
+    int waitingFresh = -1;
+    int waiting = -1;
+    int last = -1;
+    const auto earlier = [this](int a, int b) {
+        return b < 0 || udpSentOrder_[size_t(a)] < udpSentOrder_[size_t(b)];
+    };
     for (int i = 0; i < kDeviceCount; ++i) {
         const std::optional<UdpPeer>& peer = udpPeer_[size_t(i)];
-        if (peer && peer->port == port &&
-            peer->address.isEqual(address, QHostAddress::TolerantConversion))
-            return i;
+        if (!peer || peer->port != port ||
+            !peer->address.isEqual(address, QHostAddress::TolerantConversion))
+            continue;
+        if (udpAwaiting_[size_t(i)]) {
+            if (!received_[size_t(i)] && earlier(i, waitingFresh))
+                waitingFresh = i;
+            if (earlier(i, waiting))
+                waiting = i;
+        }
+        if (last < 0 || udpSentOrder_[size_t(i)] > udpSentOrder_[size_t(last)])
+            last = i;
     }
-    return -1;
+    return waitingFresh >= 0 ? waitingFresh : waiting >= 0 ? waiting : last;
 }
 
 void DeviceNetLinks::onDatagram(const QNetworkDatagram& d) {
@@ -82,7 +98,10 @@ void DeviceNetLinks::received(int device, const QByteArray& data, const QString&
 std::optional<QByteArray> DeviceNetLinks::takeReceived(int device) {
     if (device < 0 || device >= kDeviceCount)
         return std::nullopt;
-    return std::exchange(received_[size_t(device)], std::nullopt);
+    std::optional<QByteArray> taken = std::exchange(received_[size_t(device)], std::nullopt);
+    if (taken)
+        udpAwaiting_[size_t(device)] = false;
+    return taken;
 }
 
 bool DeviceNetLinks::hasReceived(int device) const {
@@ -110,8 +129,11 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
     const QHostAddress address = ControllerNetLink::resolve(link.remoteIP);
     if (address.isNull() || link.remotePort <= 0 || link.remotePort > 65535)
         return false;
-    if (device >= 0 && device < kDeviceCount)
+    if (device >= 0 && device < kDeviceCount) {
         udpPeer_[size_t(device)] = UdpPeer{address, quint16(link.remotePort)};
+        udpSentOrder_[size_t(device)] = ++udpSends_;
+        udpAwaiting_[size_t(device)] = true;
+    }
     return udp_->writeDatagram(frame, address, quint16(link.remotePort)) == frame.size();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Devices on their own network links: one UDP socket shared by every device with a UDP
 // link, and one TCP client per device index for devices with a TCP link. What comes back is
-// kept per device, in one bounded buffer each, until it is taken as a reply: a datagram
-// belongs to the device whose command went to the address and port it came from, TCP data
-// to the device of its connection. A datagram from any other sender, and what would
-// overflow a device's buffer, is dropped at once.
+// kept per device, in one bounded buffer each, until it is taken as a reply. A datagram
+// belongs to a device whose command went to the address and port it came from: several
+// devices may share that sender (two device kinds on one switcher), so it goes to the one
+// whose command waits for it (sent, its reply not yet taken), the earliest such command
+// first; with none waiting, to the device that sent there last. TCP data belongs to the
+// device of its connection. A datagram from any other sender, and what would overflow a
+// device's buffer, is dropped at once.
 
 #include "foundation/device/link_settings.h"
 #include "foundation/net/datagram_drain.h"
@@ -52,6 +55,7 @@ public:
                  const MatrixComSet& link, const QString& kindText);
 
     // Everything received from the device since the last take; nullopt when nothing came.
+    // Taking a reply ends the device's wait.
     std::optional<QByteArray> takeReceived(int device);
     bool hasReceived(int device) const;
     // Drops what was received from the device (before a new request).
@@ -80,7 +84,7 @@ private:
     };
 
     void onDatagram(const QNetworkDatagram& d);
-    // The device whose last UDP command went to that sender; -1 for none.
+    // The device a datagram from that sender is credited to (see above); -1 for none.
     int deviceOfSender(const QHostAddress& address, quint16 port) const;
     void releaseTcp(int device);
     void received(int device, const QByteArray& data, const QString& peer);
@@ -91,6 +95,10 @@ private:
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;
     std::array<qint64, kDeviceCount> tcpLastSend_{};
     std::array<std::optional<UdpPeer>, kDeviceCount> udpPeer_;  // where each device's commands go
+    // The order of each device's last UDP command (0: none) and whether its reply is awaited.
+    std::array<quint64, kDeviceCount> udpSentOrder_{};
+    std::array<bool, kDeviceCount> udpAwaiting_{};
+    quint64 udpSends_ = 0;
     std::array<std::optional<QByteArray>, kDeviceCount> received_;
     QString lastTarget_;
     int lastUdpDevice_ = 0;

@@ -27,6 +27,8 @@ namespace vx::plans {
 class PlanClock : public MonotonicClock {
 public:
     virtual QTime timeOfDay() const = 0;
+    // The local calendar day.
+    virtual QDate today() const = 0;
 };
 
 // The process's steady clock and the local time.
@@ -34,6 +36,7 @@ class SystemPlanClock final : public PlanClock {
 public:
     qint64 nowMs() const override { return steadyClock().nowMs(); }
     QTime timeOfDay() const override { return QTime::currentTime(); }
+    QDate today() const override { return QDate::currentDate(); }
 };
 
 // One entry of the controller's input list as plans see it.

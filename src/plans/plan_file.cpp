@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/stored_file.h"
 #include "foundation/settings/device_paths.h"
 
 #include <QFileInfo>
@@ -30,17 +31,30 @@ QString currentPlanFilePath() {
 }
 
 PlanFileStatus loadPlanFile(ProjectGroup& root, const QString& path) {
-    if (!QFileInfo::exists(path))
+    const StoredFileRead file = readStoredFile(path, kMaxPlanFileBytes);
+    if (file.status == StoredFileRead::Status::Missing)
         return PlanFileStatus::Missing;
+    if (file.status == StoredFileRead::Status::Unreadable) {
+        debugLog(QStringLiteral("Plans"),
+                 QStringLiteral("%1 cannot be read; it stays as it is").arg(path));
+        return PlanFileStatus::Unreadable;
+    }
     // Read into a fresh tree first: a broken file must not leave half a tree behind.
     ProjectGroup loaded;
-    if (!loaded.loadFromFile(path)) {
-        const QString aside = keepDamagedFileAside(path);
+    if (file.status != StoredFileRead::Status::Read || !loaded.loadFromStream(file.bytes)) {
+        // Read whole (or larger than any plan file) and not a plan tree: damaged. A copy is
+        // kept beside it; the file stays until a save replaces it.
+        const QString kept = keepCopyOfDamagedFile(path);
         debugLog(QStringLiteral("Plans"),
-                 QStringLiteral("%1 is damaged; moved aside as %2").arg(path, aside));
+                 QStringLiteral("%1 is damaged; a copy is kept as %2").arg(path, kept));
         return PlanFileStatus::Damaged;
     }
-    root.copyFrom(loaded);
+    for (const QString& name : unknownItemNames(loaded)) {
+        debugLog(QStringLiteral("Plans"),
+                 QStringLiteral("%1: step of unknown class %2 kept as read").arg(path, name));
+    }
+    if (!root.copyFrom(loaded))
+        return PlanFileStatus::Damaged;
     root.checkData();
     for (const ProjectItem* item : itemsOutOfRange(root)) {
         debugLog(QStringLiteral("Plans"),
@@ -54,7 +68,15 @@ PlanFileStatus loadPlanFile(ProjectGroup& root, const QString& path) {
 
 bool savePlanFile(ProjectGroup& root, const QString& path) {
     root.checkData();
-    return root.saveToFile(path);
+    const QByteArray bytes = root.saveToStream();
+    // Never a file the reader would refuse at the next start.
+    ProjectGroup probe;
+    if (!probe.loadFromStream(bytes)) {
+        debugLog(QStringLiteral("Plans"),
+                 QStringLiteral("%1 not written: the plan tree would not read back").arg(path));
+        return false;
+    }
+    return writeFileAtomic(path, bytes, FileAccess::OwnerOnly);
 }
 
 std::vector<const ProjectItem*> itemsOutOfRange(const Project& root) {

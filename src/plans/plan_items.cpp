@@ -8,6 +8,7 @@
 #include "plans/plan_texts.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vx::plans {
 namespace {
@@ -25,10 +26,10 @@ QString componentNameOf(const QString& guid) {
 constexpr qint64 kMaxChildren = 1 << 20;
 
 // An item of a class this console does not know: read with a plan's properties (its "List"
-// included, so the stream stays in step) and then dropped.
-class UnknownItem final : public Project {
+// included, so the stream stays in step); the plan keeps its bytes.
+class SkippedPlanItem final : public Project {
 public:
-    explicit UnknownItem(QString className) : className_(std::move(className)) {}
+    explicit SkippedPlanItem(QString className) : className_(std::move(className)) {}
     QString streamClassName() const override { return className_; }
 
 private:
@@ -77,6 +78,8 @@ bool ProjectItem::moveTo(Project& target, int index) {
         return false;
     if (isPlan() && static_cast<const Project*>(this)->contains(&target))
         return false;
+    if (&target != project_ && target.level() + levels() > kMaxPlanLevels)
+        return false;
     Project& from = *project_;
     const int at = from.indexOf(this);
     if (&from == &target) {
@@ -91,6 +94,31 @@ bool ProjectItem::moveTo(Project& target, int index) {
     else
         target.insert(index, std::move(self));
     return true;
+}
+
+int ProjectItem::level() const {
+    int n = 0;
+    for (const ProjectItem* p = project_; p; p = p->project_)
+        ++n;
+    return n;
+}
+
+int ProjectItem::levels() const {
+    // Without recursion: a stack of (plan, its level below this item).
+    int deepest = 1;
+    std::vector<std::pair<const Project*, int>> open;
+    if (isPlan())
+        open.emplace_back(static_cast<const Project*>(this), 1);
+    while (!open.empty()) {
+        const auto [plan, at] = open.back();
+        open.pop_back();
+        for (const auto& child : plan->items()) {
+            deepest = std::max(deepest, at + 1);
+            if (child->isPlan())
+                open.emplace_back(static_cast<const Project*>(child.get()), at + 1);
+        }
+    }
+    return deepest;
 }
 
 std::unique_ptr<ProjectItem> ProjectItem::detach() {
@@ -114,6 +142,18 @@ bool ProjectItem::copyFrom(const ProjectItem& source) {
     table.writeRecords(w, true);
     w.writeListEnd();
     w.writeListEnd();
+    // All or nothing: a fresh item of the class reads the stream first, so a stream the
+    // reader refuses (a tree nested too deeply) changes nothing here.
+    try {
+        const std::unique_ptr<ProjectItem> probe = createProjectItem(kind());
+        if (!probe)
+            return false;
+        ComponentReader r(w.bytes());
+        readNestedComponentClass(r);
+        readNestedComponentBody(r, *probe);
+    } catch (const std::exception&) {
+        return false;
+    }
     try {
         ComponentReader r(w.bytes());
         readNestedComponentClass(r);
@@ -130,6 +170,13 @@ std::unique_ptr<ProjectItem> ProjectItem::clone() const {
     if (!copy || !copy->copyFrom(*this))
         return nullptr;
     return copy;
+}
+
+void ProjectItem::loaded() {
+    DataComponent::loaded();
+    if (guid_.isEmpty())
+        guid_ = newGuidText();
+    setName(componentNameOf(guid_));
 }
 
 void ProjectItem::declareProperties(PropertyTable& t) {
@@ -349,23 +396,38 @@ void Project::declareProperties(PropertyTable& t) {
 }
 
 void Project::writeList(ComponentWriter& w) const {
-    w.writeInteger(count());
-    for (const auto& item : items_)
+    w.writeInteger(qint64(items_.size() + unknown_.size()));
+    // Items of unknown classes go back to their places as read, with their own bytes.
+    size_t u = 0;
+    int at = 0;
+    const auto unknownUpTo = [&](int place) {
+        for (; u < unknown_.size() && unknown_[u].index <= place; ++u, ++at)
+            w.writeRaw(unknown_[u].bytes);
+    };
+    for (const auto& item : items_) {
+        unknownUpTo(at);
         writeNestedComponent(w, *item);
+        ++at;
+    }
+    unknownUpTo(std::numeric_limits<int>::max());
 }
 
 void Project::readList(ComponentReader& r) {
     clear();
+    unknown_.clear();
     const qint64 n = r.readIntegerValue();
     if (n < 0 || n > kMaxChildren || n > r.remaining())
         throw ComponentStreamError("plan list count out of range");
     ComponentReader::DepthGuard guard(r);
     for (qint64 i = 0; i < n; ++i) {
+        const qsizetype start = r.position();
         const QString className = readNestedComponentClass(r);
         std::unique_ptr<ProjectItem> item = createProjectItem(className);
         if (!item) {
-            UnknownItem skipped(className);
+            SkippedPlanItem skipped(className);
             readNestedComponentBody(r, skipped);
+            unknown_.push_back(
+                {int(i), className, skipped.caption(), r.readSince(start).toByteArray()});
             continue;
         }
         readNestedComponentBody(r, *item);
@@ -459,6 +521,23 @@ int deleteItems(std::span<ProjectItem* const> selection) {
     for (ProjectItem* item : top)
         item->project()->remove(item);
     return int(distinct.size());
+}
+
+QStringList unknownItemNames(const Project& root) {
+    QStringList out;
+    std::vector<const Project*> open{&root};
+    while (!open.empty()) {
+        const Project* plan = open.back();
+        open.pop_back();
+        for (const Project::UnknownItem& u : plan->unknownItems())
+            out << QStringLiteral("%1 (%2)").arg(u.className, u.caption);
+        // Children in reverse, so the first is looked at first.
+        for (auto it = plan->items().rbegin(); it != plan->items().rend(); ++it) {
+            if ((*it)->isPlan())
+                open.push_back(static_cast<const Project*>(it->get()));
+        }
+    }
+    return out;
 }
 
 std::vector<Project*> collectPlans(const Project& root) {

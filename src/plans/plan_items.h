@@ -17,6 +17,7 @@
 #include "foundation/settings/com_type.h"
 #include "plans/matrix_cycle.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -59,6 +60,11 @@ inline constexpr int kMonitor = 8;    // monId
 inline constexpr int kCmds = 16;      // cmds shown as one comma text
 inline constexpr int kOwnDialog = 32; // the step has an editor dialog of its own
 }  // namespace edit_flag
+
+// How deep a plan tree may nest: every plan, group and step lies at most this many levels
+// below the root (the root's children are on level 1). The plan file's reader refuses
+// deeper trees, so no edit makes one and no save writes one.
+inline constexpr int kMaxPlanLevels = 30;
 
 // Sets of device links (bit n = link ordinal n).
 inline constexpr quint32 kCtrlLinks = 0x1;
@@ -126,20 +132,29 @@ public:
     // The plan (or group) whose list holds the item; none for the root and free items.
     Project* project() const { return project_; }
     // Moves the item from its list into `target`'s (appended, or inserted at `index` when
-    // it is 0..count); false (nothing moved) for a free item or when a group would go into
-    // itself or a group below it.
+    // it is 0..count); false (nothing moved) for a free item, when a group would go into
+    // itself or a group below it, or when the item or anything below it would lie deeper
+    // than kMaxPlanLevels.
     bool moveTo(Project& target, int index = -1);
+    // The level of the item below the top of its tree (0 for the top, 1 for its children).
+    int level() const;
+    // The levels the item takes with everything below it (1 for a step or an empty plan).
+    int levels() const;
     // Takes the item out of its list; the caller owns it. None for a free item.
     std::unique_ptr<ProjectItem> detach();
 
     // --- Copies --------------------------------------------------------------------------
     // Copies every property (and, for plans, the whole list below) from an item of the same
-    // class through a memory stream; false (nothing copied) for another class.
+    // class through a memory stream; all or nothing: false, with this item as it was, for
+    // another class or a source the stream reader refuses (a tree nested too deeply).
     bool copyFrom(const ProjectItem& source);
     // A free copy with the same Guid.
     std::unique_ptr<ProjectItem> clone() const;
 
     void declareProperties(PropertyTable& table) override;
+    // After reading: an item stored without a Guid gets a new one, and the component name
+    // always follows the Guid.
+    void loaded() override;
 
 protected:
     // A new item: a fresh Guid, the kind's caption, enabled.
@@ -355,6 +370,15 @@ public:
     // check, which only records the time (a plan made or loaded after its time waits for
     // the next day).
     std::optional<int> lastCheckMs;
+    // Not stored: the calendar day of that check, and the day and time of day (ms) of the
+    // last daily call, so that a clock put back never runs a plan twice on one day for one
+    // call time.
+    QDate lastCheckDate;
+    struct DailyCall {
+        QDate date;
+        qint64 atMs = 0;
+    };
+    std::optional<DailyCall> lastDailyCall;
 
     // --- Children --------------------------------------------------------------------------
     int count() const { return int(items_.size()); }
@@ -391,6 +415,17 @@ public:
     // The user as lists show it: "<所有用户>", "<管理员>", "<超级用户>", "<普通用户>" or the name.
     QString userText() const;
 
+    // Items of classes this console does not know, read from a file: they have no place in
+    // items() and never run, and the plan writes each back where it stood (among the
+    // children of the list as read), with the bytes it was read from.
+    struct UnknownItem {
+        int index = 0;  // its place in the list as read
+        QString className;
+        QString caption;
+        QByteArray bytes;
+    };
+    std::span<const UnknownItem> unknownItems() const { return unknown_; }
+
     void checkData() override;
     void declareProperties(PropertyTable& table) override;
 
@@ -404,6 +439,7 @@ private:
     void writeList(ComponentWriter& writer) const;
 
     std::vector<std::unique_ptr<ProjectItem>> items_;
+    std::vector<UnknownItem> unknown_;
 };
 
 // A group of plans and groups; one is the root of the tree (its callInterval is the default
@@ -429,6 +465,9 @@ QStringList projectItemClassNames();
 // selected item goes with that one, so each is freed once. Free items and the root are
 // left alone. Returns how many selected items went.
 int deleteItems(std::span<ProjectItem* const> selection);
+
+// Items of unknown classes anywhere below `root`, depth first: "class (caption)" each.
+QStringList unknownItemNames(const Project& root);
 
 // Plans of the tree below `root`, depth first in tree order, groups left out (the plan
 // numbers actions and remote callers use).

@@ -138,8 +138,8 @@ ProjectCfgForm::ProjectCfgForm(const ProjectGroup& root, bool permitOption, bool
 
 ProjectCfgForm::~ProjectCfgForm() = default;
 
-void ProjectCfgForm::applyTo(ProjectGroup& root) const {
-    root.copyFrom(*root_);
+bool ProjectCfgForm::applyTo(ProjectGroup& root) const {
+    return root.copyFrom(*root_);
 }
 
 // --- Rows ------------------------------------------------------------------------------------
@@ -367,11 +367,15 @@ void ProjectCfgForm::updateActions() {
 void ProjectCfgForm::newPlan() {
     if (Project* plan = model_.addPlan(focusedItem(), editSteps))
         refillSelecting({plan});
+    else if (!model_.refusal().isEmpty())
+        showWarning(model_.refusal(), this);
 }
 
 void ProjectCfgForm::newGroup() {
     if (ProjectGroup* group = model_.addGroup(focusedItem()))
         refillSelecting({group});
+    else if (!model_.refusal().isEmpty())
+        showWarning(model_.refusal(), this);
 }
 
 void ProjectCfgForm::deleteSelected() {
@@ -418,6 +422,8 @@ void ProjectCfgForm::moveRight() {
     const std::vector<ProjectItem*> selection = selectedItems();
     if (model_.moveRight(selection))
         refillSelecting(selection);
+    else if (!model_.refusal().isEmpty())
+        showWarning(model_.refusal(), this);
 }
 
 bool showProjectCfgForm(ProjectGroup& root, bool permitOption, bool isPermitAdmin,
@@ -425,8 +431,7 @@ bool showProjectCfgForm(ProjectGroup& root, bool permitOption, bool isPermitAdmi
     ProjectCfgForm form(root, permitOption, isPermitAdmin, context, parent);
     if (form.exec() != QDialog::Accepted)
         return false;
-    form.applyTo(root);
-    return true;
+    return form.applyTo(root);
 }
 
 }  // namespace vx::plans

@@ -46,8 +46,8 @@ public:
 
     ProjectGroup& workingRoot() const { return *root_; }
     ProjectListModel& model() { return model_; }
-    // OK: copies the working copy back into `root`.
-    void applyTo(ProjectGroup& root) const;
+    // OK: copies the working copy back into `root`; false (root as it was) when it cannot.
+    bool applyTo(ProjectGroup& root) const;
 
     QTreeWidget* list() const { return lstProject_; }
     QTimeEdit* defaultInterval() const { return timeDefInterval_; }

@@ -50,19 +50,34 @@ Project& ProjectListModel::insertTarget(ProjectItem* focused) const {
 
 Project* ProjectListModel::addPlan(ProjectItem* focused,
                                    const std::function<bool(Project&)>& editSteps) {
+    refusal_.clear();
     if (!canCreate())
         return nullptr;
+    if (insertTarget(focused).level() + 1 > kMaxPlanLevels) {
+        refusal_ = planTooDeepText(kMaxPlanLevels);
+        return nullptr;
+    }
     auto plan = std::make_unique<Project>();
     plan->setCaption(newPlanCaption());
     plan->callByCycle = true;
     if (editSteps && !editSteps(*plan))
         return nullptr;
-    return static_cast<Project*>(&insertTarget(focused).append(std::move(plan)));
+    Project& target = insertTarget(focused);
+    if (target.level() + plan->levels() > kMaxPlanLevels) {
+        refusal_ = planTooDeepText(kMaxPlanLevels);
+        return nullptr;
+    }
+    return static_cast<Project*>(&target.append(std::move(plan)));
 }
 
 ProjectGroup* ProjectListModel::addGroup(ProjectItem* focused) {
+    refusal_.clear();
     if (!canCreate())
         return nullptr;
+    if (insertTarget(focused).level() + 1 > kMaxPlanLevels) {
+        refusal_ = planTooDeepText(kMaxPlanLevels);
+        return nullptr;
+    }
     auto group = std::make_unique<ProjectGroup>();
     group->setCaption(newGroupCaption());
     return static_cast<ProjectGroup*>(&insertTarget(focused).append(std::move(group)));
@@ -145,6 +160,7 @@ bool ProjectListModel::moveLeft(std::span<ProjectItem* const> selection) {
 }
 
 ProjectItem* ProjectListModel::moveRight(std::span<ProjectItem* const> selection) {
+    refusal_.clear();
     const std::vector<ProjectItem*> chosen = siblingsInOrder(selection);
     if (chosen.empty())
         return nullptr;
@@ -152,6 +168,13 @@ ProjectItem* ProjectListModel::moveRight(std::span<ProjectItem* const> selection
     const std::vector<ProjectItem*> rows = shownChildren(parent);
     const auto first = std::find(rows.begin(), rows.end(), chosen.front());
     ProjectItem* above = first != rows.end() && first != rows.begin() ? *(first - 1) : nullptr;
+    // One level down for all of them, or for none.
+    for (const ProjectItem* item : chosen) {
+        if (parent.level() + 1 + item->levels() > kMaxPlanLevels) {
+            refusal_ = planTooDeepText(kMaxPlanLevels);
+            return nullptr;
+        }
+    }
     Project* target = nullptr;
     if (above && above->isGroup()) {
         target = static_cast<Project*>(above);

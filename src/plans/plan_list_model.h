@@ -74,6 +74,9 @@ public:
     // group (or there is none), into a new group "新分组" made at the end of the selection's
     // parent. Returns the group they went into (to be expanded); none when nothing moved.
     ProjectItem* moveRight(std::span<ProjectItem* const> selection);
+    // Why the last addPlan, addGroup or moveRight did nothing when it was refused because
+    // something would lie deeper than kMaxPlanLevels (planTooDeepText); empty otherwise.
+    const QString& refusal() const { return refusal_; }
 
     // --- Cells ---------------------------------------------------------------------------
     // The name cell: the caption ("场景" and the scene number for a plan made from an unnamed
@@ -96,6 +99,7 @@ private:
     bool moveVertically(std::span<ProjectItem* const> selection, bool up);
 
     ProjectGroup& root_;
+    QString refusal_;
     bool permitOption_;
     bool isPermitAdmin_;
     const UserMgr& users_;

@@ -147,6 +147,9 @@ PlanFileStatus ProjectHelper::init(const QString& planFile) {
     planFile_ = planFile;
     auto fresh = std::make_unique<ProjectGroup>();
     const PlanFileStatus status = loadPlanFile(*fresh, planFile);
+    // A file that is there but could not be read is never replaced by a tree that did not
+    // see it.
+    fileUnread_ = status == PlanFileStatus::Unreadable;
     // Also without a file: this controller's tree, never the previous one's.
     root_ = std::move(fresh);
     currentGuid_.clear();
@@ -161,6 +164,11 @@ PlanFileStatus ProjectHelper::init(const QString& planFile) {
 bool ProjectHelper::save() {
     if (planFile_.isEmpty())
         return false;
+    if (fileUnread_) {
+        debugLog(QStringLiteral("Plans"),
+                 QStringLiteral("%1 not written: it could not be read when loaded").arg(planFile_));
+        return false;
+    }
     const bool ok = savePlanFile(*root_, planFile_);
     if (!ok)
         debugLog(QStringLiteral("Plans"), QStringLiteral("cannot write %1").arg(planFile_));
@@ -546,6 +554,7 @@ void ProjectHelper::doTimedCall() {
     if (busy_ || projects_.empty())
         return;
     const int now = msOfDay(clock_.timeOfDay());
+    const QDate today = clock_.today();
     // Plans may not go while this runs: callProject only switches devices.
     const std::vector<Project*> plans = projects_;
     for (Project* p : plans) {
@@ -553,15 +562,27 @@ void ProjectHelper::doTimedCall() {
             // The first check only notes the time: a plan made or loaded after its time
             // waits for the next day.
             p->lastCheckMs = now;
+            p->lastCheckDate = today;
             continue;
         }
-        // A check before midnight counts as earlier than every time of the new day, so
-        // that a call at 00:00 fires too.
-        const int last = *p->lastCheckMs > now ? -1 : *p->lastCheckMs;
+        // On a later day every time of the new day up to now has passed (so that a call at
+        // 00:00 fires too); on the same day the times since the last check; after the clock
+        // was put back (an earlier day or time) none.
+        int last = *p->lastCheckMs;
+        if (today > p->lastCheckDate)
+            last = -1;
+        else if (today < p->lastCheckDate || last > now)
+            last = now;
         const qint64 at = msOf(p->callTime);
-        if (p->callByTime && last < at && now >= at)
+        // Once per calendar day and call time, however the clock moves.
+        const bool calledToday =
+            p->lastDailyCall && p->lastDailyCall->atMs == at && p->lastDailyCall->date >= today;
+        if (p->callByTime && last < at && now >= at && !calledToday) {
+            p->lastDailyCall = Project::DailyCall{today, at};
             callProject(*p);
+        }
         p->lastCheckMs = now;
+        p->lastCheckDate = today;
     }
 }
 

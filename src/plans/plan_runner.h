@@ -101,7 +101,8 @@ public:
     // Busy (nothing read) while a plan runs.
     PlanFileStatus init(const QString& planFile);
     const QString& planFile() const { return planFile_; }
-    // Writes the tree to the plan file.
+    // Writes the tree to the plan file; false (nothing written) after an init that found the
+    // file but could not read it, until an init reads it.
     bool save();
     // After the tree was edited (the plan list dialog copied its working tree back into
     // root()): save, rebuild the list. False when the file could not be written.
@@ -215,6 +216,7 @@ private:
     const UserMgr* users_ = nullptr;
     std::unique_ptr<ProjectGroup> root_;
     QString planFile_;
+    bool fileUnread_ = false;
     std::vector<Project*> projects_;
     QString currentGuid_;
     std::optional<qint64> lastCallTick_;

@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 32> kPlanTexts{{
+constexpr std::array<PlanText, 35> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -50,6 +50,14 @@ constexpr std::array<PlanText, 32> kPlanTexts{{
     {"SProjectFileChanged", u"编辑期间已打开另一台控制器的系统预案文件，所做的修改没有保存。",
      "Another controller's plan file was opened while the plans were edited; the changes were "
      "not kept."},
+    {"SProjectFileUnreadable", u"无法读取系统预案文件，文件保持原样，能读取之前不保存预案：%s",
+     "The plan file cannot be read; it stays as it is, and plans are not saved until it can be "
+     "read: %s"},
+    {"SProjectUnknownSteps", u"系统预案文件中有本软件不认识的步骤，已原样保留，保存时原样写回：%s",
+     "The plan file holds steps of kinds this console does not know; they are kept and written "
+     "back unchanged: %s"},
+    {"SProjectTooDeep", u"预案树最多%d层，无法放到更深的位置。",
+     "The plan tree has at most %d levels; nothing can go deeper."},
 }};
 
 }  // namespace
@@ -152,6 +160,18 @@ QString planSaveFailedText(const QString& file) {
 }
 QString planFileDamagedText(const QString& file) {
     return delphiFormat(planText("SProjectFileDamaged"), {file});
+}
+
+QString planFileUnreadableText(const QString& file) {
+    return delphiFormat(planText("SProjectFileUnreadable"), {file});
+}
+
+QString unknownStepsText(const QStringList& names) {
+    return delphiFormat(planText("SProjectUnknownSteps"), {names.join(QStringLiteral(", "))});
+}
+
+QString planTooDeepText(int levels) {
+    return delphiFormat(planText("SProjectTooDeep"), {levels});
 }
 
 QString planFileChangedText() {

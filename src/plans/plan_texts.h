@@ -6,6 +6,7 @@
 #include "foundation/lang/text_table.h"
 
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <span>
 
@@ -64,6 +65,12 @@ QString planBusyText();
 // The plan file could not be written; it was damaged and moved aside when read.
 QString planSaveFailedText(const QString& file);
 QString planFileDamagedText(const QString& file);
+// The plan file is there but cannot be read (it stays, and plans are not saved meanwhile).
+QString planFileUnreadableText(const QString& file);
+// Steps of unknown classes in the plan file, kept and written back as read.
+QString unknownStepsText(const QStringList& names);
+// A move or a new plan or group refused: it would lie deeper than the plan tree may nest.
+QString planTooDeepText(int levels);
 // Edits of the plan list not kept: another controller's plan file was opened meanwhile.
 QString planFileChangedText();
 

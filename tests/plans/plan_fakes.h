@@ -20,11 +20,16 @@ class FakePlanClock final : public plans::PlanClock {
 public:
     qint64 steady = 1000;
     QTime time{8, 0};
+    QDate date{2026, 3, 2};
 
     qint64 nowMs() const override { return steady; }
     QTime timeOfDay() const override { return time; }
+    QDate today() const override { return date; }
+    // Steady time and the wall clock move on together (past midnight into the next day).
     void advance(qint64 ms) {
         steady += ms;
+        const qint64 sum = qint64(time.msecsSinceStartOfDay()) + ms;
+        date = date.addDays(sum / 86400000);
         time = time.addMSecs(int(ms));
     }
 };

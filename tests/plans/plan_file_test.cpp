@@ -1,12 +1,16 @@
 // The plan file: bytes built by hand for a tree holding every step kind, round trips, files
 // of older consoles with members missing, classes this console does not know, damaged and
-// missing files.
+// missing files, trees nested as deep as the reader takes, and items stored without a Guid.
 
 #include "plans/plan_file.h"
+#include "foundation/users/user_mgr.h"
+#include "plans/plan_list_model.h"
+#include "plans/plan_texts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 using namespace vx;
@@ -355,13 +359,14 @@ TEST(PlanFile, EmptyPlansMissingDamagedFilesAndNumbersOutOfRange) {
     ASSERT_EQ(reread.count(), 1);
     EXPECT_EQ(static_cast<const Project&>(*reread.at(0)).count(), 0);
 
-    // Broken: the tree stays, the file is moved aside and not overwritten by the next save.
+    // Broken: the tree stays, and a copy of the file is kept that the next save does not
+    // overwrite; the file itself stays until then.
     QByteArray broken = dataRoot.read(QStringLiteral("VXProject.dat"));
     broken.chop(6);
     dataRoot.write(QStringLiteral("VXProject.dat"), broken);
     EXPECT_EQ(loadPlanFile(reread, path), PlanFileStatus::Damaged);
     EXPECT_EQ(reread.count(), 1);
-    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(dataRoot.read(QStringLiteral("VXProject.dat")), broken);
     EXPECT_EQ(QDir(dataRoot.path()).entryList({"VXProject.dat.damaged-*"}).size(), 1);
 
     // Scene and monitor numbers out of range are kept as stored and reported.
@@ -378,4 +383,212 @@ TEST(PlanFile, EmptyPlansMissingDamagedFilesAndNumbersOutOfRange) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]->sceneId(), 300);
     EXPECT_EQ(out[0]->monId(), 7);
+}
+
+TEST(PlanFile, AStepOfAnUnknownClassIsNamedAndWrittenBackAsRead) {
+    // A step of a newer console between two known ones, itself holding a list.
+    HandStream future;
+    future.name("TVXProjectFutureItem").name("F").name("Caption").ascii("future");
+    future.name("Extra").int8(5).name("List").int8(1);
+    future.name("TVXProjectCtrlItem").name("inner").end().end();
+    future.end().end();
+    HandStream s;
+    s.raw(QByteArray("\xAA\x55\xFF\x00", 4)).raw("TPF0");
+    s.name("TVXProjectGroup").name("Root").name("List").int8(3);
+    s.name("TVXProject").name("P").name("Caption").ascii("first").end().end();
+    s.raw(future.bytes);
+    s.name("TVXProject").name("Q").name("Caption").ascii("last").end().end();
+    s.end().end();
+    test::TempDataRoot dataRoot;
+    dataRoot.write(QStringLiteral("VXProject.dat"), s.bytes);
+    const QString path = planFilePath(dataRoot.path());
+
+    ProjectGroup root;
+    ASSERT_EQ(loadPlanFile(root, path), PlanFileStatus::Loaded);
+    ASSERT_EQ(root.count(), 2);  // it never runs and has no row
+    EXPECT_EQ(unknownItemNames(root), QStringList{QStringLiteral("TVXProjectFutureItem (future)")});
+    EXPECT_TRUE(unknownStepsText(unknownItemNames(root)).contains(u"TVXProjectFutureItem"));
+
+    // Saved, through the plan list's working copy too, and read again: the bytes as read,
+    // in their place between the two plans.
+    ProjectGroup working;
+    ASSERT_TRUE(working.copyFrom(root));
+    working.at(1)->setCaption(QStringLiteral("renamed"));
+    ASSERT_TRUE(root.copyFrom(working));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(savePlanFile(root, path));
+        const QByteArray saved = dataRoot.read(QStringLiteral("VXProject.dat"));
+        const qsizetype kept = saved.indexOf(future.bytes);
+        ASSERT_GE(kept, 0);
+        EXPECT_LT(saved.indexOf("first"), kept);
+        EXPECT_GT(saved.indexOf("renamed"), kept);
+        ProjectGroup reread;
+        ASSERT_EQ(loadPlanFile(reread, path), PlanFileStatus::Loaded);
+        EXPECT_EQ(reread.count(), 2);
+        EXPECT_EQ(unknownItemNames(reread), unknownItemNames(root));
+        ASSERT_TRUE(root.copyFrom(reread));
+    }
+}
+
+TEST(PlanFile, AnItemStoredWithoutAGuidGetsOneItsNameFollows) {
+    HandStream s;
+    s.raw(QByteArray("\xAA\x55\xFF\x00", 4)).raw("TPF0");
+    s.name("TVXProjectGroup").name("A").name("List").int8(2);
+    s.name("TVXProject").name("A").name("Guid").ascii("").name("Caption").ascii("empty");
+    s.name("List").int8(1);
+    s.name("TVXProjectCtrlItem").name("A").end().end();
+    s.end().end();
+    s.name("TVXProject").name("B").name("Caption").ascii("none").end().end();
+    s.end().end();
+    test::TempDataRoot dataRoot;
+    dataRoot.write(QStringLiteral("VXProject.dat"), s.bytes);
+    const QString path = planFilePath(dataRoot.path());
+
+    ProjectGroup root;
+    ASSERT_EQ(loadPlanFile(root, path), PlanFileStatus::Loaded);
+    ASSERT_EQ(root.count(), 2);
+    const ProjectItem* items[] = {&root, root.at(0), static_cast<const Project&>(*root.at(0)).at(0),
+                                  root.at(1)};
+    QStringList guids;
+    for (const ProjectItem* item : items) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->guid().isEmpty()) << item->caption().toStdString();
+        EXPECT_EQ(item->name(), QString::fromLatin1(componentName(item->guid().toLatin1())))
+            << item->caption().toStdString();
+        guids << item->guid();
+    }
+    guids.removeDuplicates();
+    EXPECT_EQ(guids.size(), 4);
+    // The first save writes what the next load reads, so a second save changes nothing.
+    ASSERT_TRUE(savePlanFile(root, path));
+    const QByteArray first = dataRoot.read(QStringLiteral("VXProject.dat"));
+    ProjectGroup reread;
+    ASSERT_EQ(loadPlanFile(reread, path), PlanFileStatus::Loaded);
+    ASSERT_TRUE(savePlanFile(reread, path));
+    EXPECT_EQ(dataRoot.read(QStringLiteral("VXProject.dat")), first);
+}
+
+namespace {
+
+// Groups nested `levels` deep below `top` (the deepest returned).
+Project& nestGroups(Project& top, int levels) {
+    Project* at = &top;
+    for (int i = 0; i < levels; ++i)
+        at = &at->add<ProjectGroup>();
+    return *at;
+}
+
+}  // namespace
+
+TEST(PlanFile, PlanTreesNeverNestDeeperThanTheFileReaderTakes) {
+    test::TempDataRoot dataRoot;
+    const QString path = planFilePath(dataRoot.path());
+
+    // The deepest tree allowed, with the step kinds that nest values, reads back whole.
+    ProjectGroup deepest;
+    Project& bottom = nestGroups(deepest, kMaxPlanLevels - 2).add<Project>();
+    bottom.add<ProjectMatrixCycleItem>().group().group.add().setInputs(QStringLiteral("1-3"));
+    bottom.add<ProjectCustomItem>().setCmds({QStringLiteral("#a"), QStringLiteral("#b")});
+    EXPECT_EQ(deepest.levels(), kMaxPlanLevels + 1);
+    EXPECT_EQ(bottom.at(0)->level(), kMaxPlanLevels);
+    ASSERT_TRUE(savePlanFile(deepest, path));
+    ProjectGroup reread;
+    ASSERT_EQ(loadPlanFile(reread, path), PlanFileStatus::Loaded);
+    EXPECT_EQ(reread.levels(), kMaxPlanLevels + 1);
+    const QByteArray stored = dataRoot.read(QStringLiteral("VXProject.dat"));
+
+    // Moves: a plan with a step fits one level above the bottom group, not in it.
+    ProjectGroup tree;
+    Project& deep = nestGroups(tree, kMaxPlanLevels - 1);  // level 29
+    Project& plan = tree.add<Project>();
+    plan.add<ProjectCtrlItem>();
+    EXPECT_FALSE(plan.moveTo(deep));
+    EXPECT_EQ(plan.project(), &tree);
+    EXPECT_TRUE(plan.moveTo(*deep.project()));
+    EXPECT_EQ(tree.levels(), kMaxPlanLevels + 1);
+    EXPECT_TRUE(plan.moveTo(tree));
+
+    // The plan list refuses with a message and changes nothing: into the group above, into
+    // a new group, and new plans or groups below the deepest one.
+    UserMgr users(QString(), UserMgr::Defaults{});
+    ProjectListModel model(tree, false, true, users);
+    Project& holder = *deep.project();
+    Project& moved = holder.add<Project>();
+    moved.add<ProjectCtrlItem>();
+    ProjectItem* const selection[] = {&moved};
+    const int before = holder.count();
+    EXPECT_EQ(model.moveRight(selection), nullptr);
+    EXPECT_EQ(model.refusal(), planTooDeepText(kMaxPlanLevels));
+    EXPECT_EQ(moved.project(), &holder);
+    EXPECT_EQ(holder.count(), before);  // no new group either
+    ProjectGroup& lowest = deep.add<ProjectGroup>();  // level 30, empty: allowed
+    EXPECT_EQ(model.addGroup(&lowest), nullptr);
+    EXPECT_FALSE(model.refusal().isEmpty());
+    EXPECT_EQ(model.addPlan(&lowest, {}), nullptr);
+    EXPECT_FALSE(model.refusal().isEmpty());
+    EXPECT_EQ(lowest.count(), 0);
+    EXPECT_NE(model.addGroup(&tree), nullptr);
+    EXPECT_TRUE(model.refusal().isEmpty());
+
+    // A tree built past the limit by other means is never saved, and never copied in part.
+    nestGroups(lowest, 12).add<ProjectCtrlItem>();
+    EXPECT_FALSE(savePlanFile(tree, path));
+    EXPECT_EQ(dataRoot.read(QStringLiteral("VXProject.dat")), stored);
+    ProjectGroup copy;
+    copy.setCaption(QStringLiteral("as it was"));
+    copy.add<Project>().setCaption(QStringLiteral("kept"));
+    EXPECT_FALSE(copy.copyFrom(tree));
+    EXPECT_EQ(copy.caption(), QStringLiteral("as it was"));
+    ASSERT_EQ(copy.count(), 1);
+    EXPECT_EQ(copy.at(0)->caption(), QStringLiteral("kept"));
+}
+
+TEST(PlanFile, AnUnreadablePlanFileIsNotTakenForADamagedOne) {
+    // A folder where the file should be cannot be read: nothing is moved or copied. A file
+    // read whole that is no plan tree is damaged: a copy is kept, and the file stays until a
+    // save replaces it.
+    test::TempDataRoot dataRoot;
+    const QString path = planFilePath(dataRoot.path());
+    const struct {
+        const char* name;
+        bool folder;
+        QByteArray content;
+        PlanFileStatus status;
+        int copies;
+    } cases[] = {
+        {"a folder in its place", true, {}, PlanFileStatus::Unreadable, 0},
+        {"not a plan file", false, "not a plan file", PlanFileStatus::Damaged, 1},
+        {"the same damaged file at the next start", false, "not a plan file",
+         PlanFileStatus::Damaged, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(QDir(path).filePath(QStringLiteral("inner"))));
+        else
+            dataRoot.write(QStringLiteral("VXProject.dat"), c.content);
+        ProjectGroup root;
+        root.add<Project>().setCaption(QStringLiteral("as it was"));
+        EXPECT_EQ(loadPlanFile(root, path), c.status);
+        ASSERT_EQ(root.count(), 1);
+        const QStringList copies =
+            QDir(dataRoot.path()).entryList({QStringLiteral("VXProject.dat.damaged-*")});
+        EXPECT_EQ(copies.size(), c.copies);
+        if (c.folder) {
+            EXPECT_TRUE(QFileInfo(QDir(path).filePath(QStringLiteral("inner"))).isDir());
+        } else {
+            EXPECT_EQ(dataRoot.read(QStringLiteral("VXProject.dat")), c.content);
+            QFile kept(QDir(dataRoot.path()).filePath(copies.value(0)));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.content);
+        }
+    }
+    // The save replaces the damaged file; its copy stays.
+    ProjectGroup root;
+    ASSERT_TRUE(savePlanFile(root, path));
+    ASSERT_EQ(loadPlanFile(root, path), PlanFileStatus::Loaded);
+    EXPECT_EQ(QDir(dataRoot.path()).entryList({QStringLiteral("VXProject.dat.damaged-*")}).size(),
+              1);
 }

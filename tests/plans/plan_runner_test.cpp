@@ -8,12 +8,15 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "plan_fakes.h"
+#include "testsupport/descriptor_limit.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 using namespace vx;
 using namespace vx::plans;
@@ -649,6 +652,105 @@ TEST_F(PlanRunnerTest, OpeningAnotherControllerWithoutAPlanFileStartsEmpty) {
               PlanFileStatus::Loaded);
     ASSERT_EQ(helper.projects().size(), 1u);
     EXPECT_EQ(helper.projects()[0]->caption(), QStringLiteral("first controller"));
+}
+
+TEST_F(PlanRunnerTest, APlanFileThatCannotBeReadIsNeitherDamagedNorReplaced) {
+    addPlan("stored");
+    ASSERT_TRUE(helper.save());
+    const QString file = helper.planFile();
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray whole = stored.readAll();
+    stored.close();
+    const QString other = root.file(QStringLiteral("Config/11-22-33-44/VXProject.dat"));
+    ASSERT_TRUE(QDir().mkpath(QDir(other).filePath(QStringLiteral("inner"))));
+    const struct {
+        const char* name;
+        QString path;
+        bool noDescriptors;
+    } cases[] = {
+        {"a folder in its place", other, false},
+        {"no descriptor left", file, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanFileStatus status = PlanFileStatus::Loaded;
+        bool saved = true;
+        {
+            std::optional<test::NoFreeDescriptors> none;
+            if (c.noDescriptors) {
+                none.emplace();
+                ASSERT_TRUE(none->active());
+            }
+            status = helper.init(c.path);
+        }
+        EXPECT_EQ(status, PlanFileStatus::Unreadable);
+        EXPECT_EQ(helper.root().count(), 0);
+        // Readable again, or not: a tree that never saw the file does not replace it.
+        addPlan("made meanwhile");
+        saved = helper.save();
+        EXPECT_FALSE(saved);
+        const QFileInfo there(c.path);
+        EXPECT_TRUE(
+            there.absoluteDir()
+                .entryList({there.fileName() + QStringLiteral(".damaged-*")}, QDir::AllEntries)
+                .isEmpty());
+        if (c.noDescriptors) {
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+            EXPECT_EQ(stored.readAll(), whole);
+            stored.close();
+        } else {
+            EXPECT_TRUE(QFileInfo(QDir(c.path).filePath(QStringLiteral("inner"))).isDir());
+        }
+    }
+    // Read once more, the file's tree is back and saves go on.
+    ASSERT_EQ(helper.init(file), PlanFileStatus::Loaded);
+    ASSERT_EQ(helper.projects().size(), 1u);
+    EXPECT_EQ(helper.projects()[0]->caption(), QStringLiteral("stored"));
+    EXPECT_TRUE(helper.save());
+}
+
+TEST_F(PlanRunnerTest, ADailyPlanRunsOncePerDayAndCallTimeWhateverTheClockDoes) {
+    Project& eight = addPlan("eight");
+    eight.callByTime = true;
+    eight.callTime = 8.0 / 24;
+    addStep<ProjectCtrlItem>(eight).setSceneId(8);
+    const auto at = [&](QTime t) {
+        clock.time = t;
+        helper.doTimedCall();
+        return devices.take().size();
+    };
+    const auto nextDay = [&](QTime t) {
+        clock.date = clock.date.addDays(1);
+        return at(t);
+    };
+    const auto dayBack = [&](QTime t) {
+        clock.date = clock.date.addDays(-1);
+        return at(t);
+    };
+    const struct {
+        const char* name;
+        std::function<qsizetype()> step;
+        qsizetype runs;
+    } steps[] = {
+        {"first check notes the time", [&] { return at(QTime(7, 0)); }, 0},
+        {"08:00 passes", [&] { return at(QTime(8, 0, 1)); }, 1},
+        {"the clock is put back an hour", [&] { return at(QTime(7, 0, 1)); }, 0},
+        {"08:00 passes again that day", [&] { return at(QTime(8, 0, 2)); }, 0},
+        {"put back across midnight", [&] { return dayBack(QTime(23, 0)); }, 0},
+        {"08:00 again on the day before", [&] { return at(QTime(8, 30)); }, 0},
+        {"the next day", [&] { return nextDay(QTime(7, 59)); }, 0},
+        {"its own day after the put-back one", [&] { return nextDay(QTime(9, 0)); }, 1},
+        {"a new call time the same day",
+         [&] {
+             eight.callTime = 10.0 / 24;
+             return at(QTime(10, 0));
+         },
+         1},
+        {"a day after it", [&] { return nextDay(QTime(10, 1)); }, 1},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(s.step(), s.runs) << s.name;
 }
 
 TEST_F(PlanRunnerTest, TheSearchWrapsAndSkipsPlansTheUserMayNotRun) {

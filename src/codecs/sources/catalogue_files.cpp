@@ -2,6 +2,7 @@
 
 #include "codecs/decoder_texts.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/stored_file.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/delphi/date_time.h"
 #include "foundation/delphi/format_text.h"
@@ -124,12 +125,14 @@ QString sourceFileDamage(QByteArrayView data) {
                             data.size());
 }
 
-constexpr std::array<RegisteredText, 2> kCatalogueTexts{{
+constexpr std::array<RegisteredText, 3> kCatalogueTexts{{
     {"SDecSourceFileDamaged",
      u"视频源文件 %s 已损坏，没有加载任何视频源和分组。损坏的文件已保留为 %s。"},
     {"SDecSourceFileDamagedNotMoved",
-     u"视频源文件 %s 已损坏，没有加载任何视频源和分组，也无法将其移到一旁。处理该文件之前，"
+     u"视频源文件 %s 已损坏，没有加载任何视频源和分组，也无法为其保留副本。处理该文件之前，"
      u"视频源不会保存。"},
+    {"SDecSourceFileUnreadable",
+     u"无法读取视频源文件 %s，没有加载任何视频源和分组。该文件保持原样，不会被覆盖。"},
 }};
 
 QString catalogueText(const char* name) {
@@ -148,6 +151,9 @@ std::span<const RegisteredText> catalogueFileTexts() {
 }
 
 QString damagedSourceFileText(const LoadReport& report) {
+    if (!report.unreadableFile.isEmpty())
+        return delphiFormat(catalogueText("SDecSourceFileUnreadable"),
+                            {QDir::toNativeSeparators(report.unreadableFile)});
     if (report.damagedFile.isEmpty())
         return {};
     const QString file = QDir::toNativeSeparators(report.damagedFile);
@@ -202,39 +208,53 @@ LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
 LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
                           const DecSrcFactoryMgr* factories) {
     const QString path = configPath(folder, QString::fromLatin1(kSourceFileName));
-    if (!QFileInfo::exists(path))
-        return {};
-    decoderDebugLog(QStringLiteral("加载视频源：%1").arg(path));
     // A file larger than any catalogue is damaged as well.
-    const auto data = readWholeFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+    const StoredFileRead file =
+        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
     LoadReport r;
-    if (data)
-        r = decodeSourceFile(*data, list, factories);
-    else
-        r.problems << QStringLiteral("the file cannot be read or is larger than any catalogue");
+    switch (file.status) {
+        case StoredFileRead::Status::Missing:
+            return r;
+        case StoredFileRead::Status::Unreadable:
+            // Not damaged: it stays, nothing of it is known, and no save may replace it.
+            r.unreadableFile = path;
+            r.problems << QStringLiteral("the file cannot be read");
+            break;
+        case StoredFileRead::Status::TooLarge:
+            r.problems << QStringLiteral("the file is larger than any catalogue");
+            r.damagedFile = path;
+            break;
+        case StoredFileRead::Status::Read:
+            decoderDebugLog(QStringLiteral("加载视频源：%1").arg(path));
+            r = decodeSourceFile(file.bytes, list, factories);
+            if (isDamagedSourceFile(file.bytes))
+                r.damagedFile = path;
+            break;
+    }
     for (const QString& p : r.problems)
         decoderDebugLog(path + QStringLiteral(": ") + p);
-    if (!data || isDamagedSourceFile(*data)) {
-        r.damagedFile = path;
-        r.keptAs = keepDamagedFileAside(path);
-    }
+    if (!r.damagedFile.isEmpty())
+        r.keptAs = keepCopyOfDamagedFile(path);
     return r;
 }
 
 bool saveSourceFile(const QString& folder, const DecSourceList& list) {
     const QString path = configPath(folder, QString::fromLatin1(kSourceFileName));
-    if (QFileInfo::exists(path)) {
-        // The header and the size tell whether the file there is whole.
-        QFile current(path);
-        const QByteArray header =
-            current.open(QIODevice::ReadOnly) ? current.read(kSourceHeaderSize) : QByteArray();
-        const bool damaged = !sourceFileDamage(header, QFileInfo(path).size()).isEmpty();
-        current.close();
-        if (damaged && keepDamagedFileAside(path).isEmpty()) {
-            decoderDebugLog(
-                QStringLiteral("保存失败: %1 is damaged and cannot be moved aside").arg(path));
-            return false;
-        }
+    const StoredFileRead current =
+        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+    if (current.status == StoredFileRead::Status::Unreadable) {
+        // What it holds is not known: it is neither damaged nor replaced.
+        decoderDebugLog(QStringLiteral("保存失败: %1 cannot be read; it stays as it is").arg(path));
+        return false;
+    }
+    const bool damaged =
+        current.status == StoredFileRead::Status::TooLarge ||
+        (current.status == StoredFileRead::Status::Read && isDamagedSourceFile(current.bytes));
+    // A copy of a damaged file stays beside it before the replacement takes its name.
+    if (damaged && keepCopyOfDamagedFile(path).isEmpty()) {
+        decoderDebugLog(
+            QStringLiteral("保存失败: %1 is damaged and no copy of it can be kept").arg(path));
+        return false;
     }
     return writeOwnerOnly(path,
                           encodeSourceFile(list, toDelphiDateTime(QDateTime::currentDateTime())));
@@ -563,10 +583,13 @@ LoadReport loadFromLegacyFiles(DecSourceMgr& mgr, const EncryptIniFile& ini, con
     LoadReport r = loadSourceFile(folder, mgr.localSources, mgr.factories);
     if (!r.damagedFile.isEmpty()) {
         // The groups name sources that did not load: a save would empty their member lists.
-        // The group file goes aside with the source file, and the member lists it names stay.
-        keepDamagedFileAside(configPath(folder, QString::fromLatin1(kGroupFileName)));
+        // A copy of the group file is kept with the source file's, and the member lists it
+        // names stay.
+        keepCopyOfDamagedFile(configPath(folder, QString::fromLatin1(kGroupFileName)));
         return r;
     }
+    if (!r.unreadableFile.isEmpty())
+        return r;  // the groups name sources that could not be read
     const LoadReport g = loadGroupFile(folder, mgr.localNode, mgr.localSources, true);
     r.problems += g.problems;
     return r;

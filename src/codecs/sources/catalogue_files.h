@@ -14,10 +14,12 @@
 // "Cfg." keys of the main configuration's "DEC" section.
 //
 // Saves go through a temporary file and a rename and report failure; files that hold camera
-// passwords are readable by their owner only. A source file whose size does not match its
-// record count loads nothing and is moved aside with the group file (whose member lists then
-// stay), so no save overwrites them; a damaged group file loads what is whole and reports the
-// rest.
+// passwords are readable by their owner only. A source file read whole whose size does not
+// match its record count is damaged: it loads nothing, and a copy of it and of the group file
+// (whose member lists then stay) is kept beside them before any save replaces them. A source
+// file that cannot be opened or read is not damaged: it loads nothing, stays as it is, and no
+// save replaces it while it cannot be read. A damaged group file loads what is whole and
+// reports the rest.
 
 #include "codecs/sources/dec_source.h"
 #include "foundation/lang/resource_texts.h"
@@ -48,12 +50,15 @@ struct LoadReport {
     // when it could not be moved aside).
     QString damagedFile;
     QString keptAs;
+    // A source file that was there but could not be read (nothing of it loaded, nothing moved).
+    QString unreadableFile;
 };
 
 // The texts of the catalogue files (registered on first use), with their built-in Chinese.
 std::span<const RegisteredText> catalogueFileTexts();
-// What the operator is told of a damaged source file (registered texts "SDecSourceFileDamaged"
-// and "SDecSourceFileDamagedNotMoved"); empty when the report names none.
+// What the operator is told of a damaged or unreadable source file (registered texts
+// "SDecSourceFileDamaged", "SDecSourceFileDamagedNotMoved" and "SDecSourceFileUnreadable");
+// empty when the report names none.
 QString damagedSourceFileText(const LoadReport& report);
 
 // ---- Source file ----
@@ -66,12 +71,14 @@ LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
                             const DecSrcFactoryMgr* factories);
 // True when the bytes are no source file (an empty file is not damaged).
 bool isDamagedSourceFile(QByteArrayView data);
-// Config/DecoderSource.dat below the folder; a missing file leaves the list as it was. A
-// damaged file is moved aside (damagedFile and keptAs of the report).
+// Config/DecoderSource.dat below the folder; a missing or unreadable file leaves the list as
+// it was (unreadableFile of the report). A copy of a damaged file is kept beside it (damagedFile
+// and keptAs of the report); the file stays until a save replaces it.
 LoadReport loadSourceFile(const QString& configFolder, DecSourceList& list,
                           const DecSrcFactoryMgr* factories);
-// Moves a damaged file aside before writing; false (nothing written) when the file could not
-// be written or a damaged file in its place could not be moved aside.
+// Keeps a copy of a damaged file in its place, then replaces it; false (nothing written, the
+// file as it was) when the file there cannot be read, no copy of a damaged one can be kept,
+// or the new file cannot be written.
 bool saveSourceFile(const QString& configFolder, const DecSourceList& list);
 
 // ---- Group file and member lists ----

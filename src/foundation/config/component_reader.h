@@ -27,6 +27,8 @@ public:
 
     qsizetype position() const { return pos_; }
     qsizetype remaining() const { return data_.size() - pos_; }
+    // The bytes read since `from` (an earlier position()).
+    QByteArrayView readSince(qsizetype from) const { return data_.sliced(from, pos_ - from); }
 
     std::uint8_t peekByte() const;
     std::uint8_t readByte();

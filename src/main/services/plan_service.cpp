@@ -146,8 +146,23 @@ void MainPlans::init() {
     if (!available())
         return;
     const QString file = plans::currentPlanFilePath();
-    if (helper_->init(file) == plans::PlanFileStatus::Damaged)
-        window_.setPlanStatusText(plans::planFileDamagedText(file));
+    // Told on the status line: this runs at start and when a controller's folder is opened,
+    // also on remote and timed paths, where no box may wait for the operator.
+    QStringList notes;
+    switch (helper_->init(file)) {
+        case plans::PlanFileStatus::Damaged:
+            notes << plans::planFileDamagedText(file);
+            break;
+        case plans::PlanFileStatus::Unreadable:
+            notes << plans::planFileUnreadableText(file);
+            break;
+        default:
+            break;
+    }
+    if (const QStringList unknown = plans::unknownItemNames(helper_->root()); !unknown.isEmpty())
+        notes << plans::unknownStepsText(unknown);
+    if (!notes.isEmpty())
+        window_.setPlanStatusText(notes.join(u' '));
 }
 
 void MainPlans::restoreCycling(bool on) {
@@ -206,6 +221,9 @@ bool MainPlans::openPlanList(QWidget* parent) {
 bool MainPlans::showPlanList(QWidget* parent) {
     const OEMConfig& edition = getOEMConfig();
     const QString file = helper_->planFile();
+    // Steps this console does not know stay in the file; the operator hears of them here.
+    if (const QStringList unknown = plans::unknownItemNames(helper_->root()); !unknown.isEmpty())
+        showInformation(plans::unknownStepsText(unknown), parent);
     plans::ProjectCfgForm form(helper_->root(), edition.orvaskUserPermit,
                                isPermitAdmin(edition, userMgr()), *devices_, parent);
     if (form.exec() != QDialog::Accepted)
@@ -215,7 +233,10 @@ bool MainPlans::showPlanList(QWidget* parent) {
         showWarning(plans::planFileChangedText(), &window_);
         return false;
     }
-    form.applyTo(helper_->root());
+    if (!form.applyTo(helper_->root())) {
+        showError(plans::planSaveFailedText(file), &window_);
+        return false;
+    }
     return true;
 }
 

@@ -4,12 +4,14 @@
 #include "codecs/sources/catalogue_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/text/gbk_codec.h"
+#include "testsupport/descriptor_limit.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <optional>
 #include <tuple>
 
 namespace vx::codecs {
@@ -200,6 +202,60 @@ TEST_F(CatalogueFiles, SaveKeepsADamagedFileInItsPlaceAside) {
     // A whole file is replaced without a copy.
     ASSERT_TRUE(saveSourceFile(folder(), list));
     EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).size(), 1);
+}
+
+TEST_F(CatalogueFiles, AnUnreadableSourceFileIsNeitherDamagedNorReplaced) {
+    // A whole catalogue that the console cannot read for a while: a folder in the file's
+    // place, or no descriptor left to open it with (a load at start, a save after a rename).
+    const QByteArray whole = sourceFile(2, {sourceRecord("{A}", 1, "10.0.0.1", 0, "Gate", "", 1),
+                                            sourceRecord("{B}", 1, "10.0.0.2", 0, "Yard", "", 2)});
+    const QString source = QDir(folder()).filePath("DecoderSource.dat");
+    const struct {
+        const char* name;
+        bool folderInItsPlace;
+    } cases[] = {{"a folder in its place", true}, {"no descriptor left", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(source).removeRecursively();
+        QFile::remove(source);
+        if (c.folderInItsPlace) {
+            ASSERT_TRUE(QDir().mkpath(QDir(source).filePath("inner")));
+        } else {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(whole);
+        }
+        DecSourceList list;
+        list.add(std::make_unique<DecSource>(QStringLiteral("{C}")));
+        LoadReport rep;
+        bool saved = true;
+        {
+            std::optional<vx::test::NoFreeDescriptors> none;
+            if (!c.folderInItsPlace) {
+                none.emplace();
+                ASSERT_TRUE(none->active());
+            }
+            rep = loadSourceFile(folder(), list, nullptr);
+            saved = saveSourceFile(folder(), list);
+        }
+        EXPECT_FALSE(rep.loaded);
+        EXPECT_EQ(list.count(), 1);  // the list as it was
+        EXPECT_EQ(rep.unreadableFile, source);
+        EXPECT_TRUE(rep.damagedFile.isEmpty());
+        EXPECT_TRUE(rep.keptAs.isEmpty());
+        EXPECT_TRUE(damagedSourceFileText(rep).contains(QDir::toNativeSeparators(source)));
+        EXPECT_FALSE(saved);
+        // Nothing moved, nothing kept aside, the file as it was.
+        EXPECT_TRUE(
+            QDir(folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries).isEmpty());
+        if (c.folderInItsPlace) {
+            EXPECT_TRUE(QFileInfo(QDir(source).filePath("inner")).isDir());
+        } else {
+            QFile back(source);
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_EQ(back.readAll(), whole);
+        }
+    }
 }
 
 // Every text field of the two record kinds: offset and size.

@@ -100,11 +100,8 @@ TEST_F(CardCommands, TheWindowGoesOnWhileTheCardAnswers) {
         paint.setInterval(10);
         QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
         paint.start();
-        QElapsedTimer t;
-        t.start();
         c.run();
-        EXPECT_LT(t.elapsed(), 250);  // it did not wait for the card
-        EXPECT_TRUE(worker->busy());
+        EXPECT_TRUE(worker->busy());  // it did not wait for the card
         EXPECT_TRUE(shown.isEmpty());
         ASSERT_TRUE(settle());
         // The window's events ran all along (a loaded machine coalesces some ticks).
@@ -231,14 +228,15 @@ TEST_F(CardCommands, AWorkerThatGoesEndsTheExchangeInProgress) {
     CodecFaults silent;
     silent.silent = true;
     emu().setFaults(kCodecA, silent);
-    worker->setTimeouts(5000, 5000);
+    constexpr int kCardTimeoutMs = 120000;
+    worker->setTimeouts(kCardTimeoutMs, kCardTimeoutMs);
     commands->showConnectionState(input(1, 0, kSigIph2));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return emu().requestCount(212) == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return emu().requestCount(212) == 1; }, 60000));
     QElapsedTimer t;
     t.start();
     commands.reset();
     worker.reset();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), kCardTimeoutMs / 2);  // the card's time-out was not waited out
     QTest::qWait(50);
     EXPECT_TRUE(shown.isEmpty());
 }

@@ -92,13 +92,15 @@ TEST(MeetingSources, SwitchingRules) {
 }
 
 // A cycle thread that runs until asked to stop.
+// Runs until it is stopped and the test lets it end (at most a minute).
 class LoopThread : public QThread {
 public:
     std::atomic<bool> stop{false};
     static inline std::atomic<int> made{0};
+    static inline std::atomic<bool> mayEnd{true};
     void run() override {
         ++made;
-        for (int i = 0; i < 500 && !stop; ++i)
+        for (int i = 0; i < 12000 && !(stop && mayEnd); ++i)
             QThread::msleep(5);
     }
 };
@@ -114,17 +116,20 @@ TEST(IpSceneCycle, OneThreadAtMostAndStoppingDoesNotWait) {
     EXPECT_TRUE(cycle.start());
     EXPECT_FALSE(cycle.start());  // a second start starts nothing
     EXPECT_TRUE(cycle.running());
-    QElapsedTimer t;
-    t.start();
+    // The thread does not end before the test lets it: a stop that waited for it would
+    // find it still running after the stop.
+    LoopThread::mayEnd = false;
     cycle.stop();
-    EXPECT_LT(t.elapsed(), 100);
+    ASSERT_FALSE(threads[0].isNull());
+    EXPECT_FALSE(threads[0]->isFinished());
+    LoopThread::mayEnd = true;
     EXPECT_FALSE(cycle.running());
     // The thread ends on its own and frees itself.
-    ASSERT_TRUE(vx::test::pumpUntil([&] { return threads[0].isNull(); }, 5000));
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return threads[0].isNull(); }, 60000));
     EXPECT_TRUE(cycle.start());
     cycle.stop();
     ASSERT_EQ(threads.size(), 2u);
-    ASSERT_TRUE(vx::test::pumpUntil([&] { return threads[1].isNull(); }, 5000));
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return threads[1].isNull(); }, 60000));
 }
 
 }  // namespace

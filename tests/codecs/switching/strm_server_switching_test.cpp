@@ -153,7 +153,7 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
         switcher.switchSourceLater(jobs, source, input, 2, showErrors,
                                    [&outcome](bool ok) { outcome = ok; });
         EXPECT_LT(t.elapsed(), 300);
-        EXPECT_TRUE(QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 60000));
         return outcome.value_or(false);
     };
     EXPECT_TRUE(run(true));
@@ -171,7 +171,8 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
     mediaemu::MediaServerState quiet = media.emu().state();
     quiet.silent = true;
     media.emu().setState(quiet);
-    helper.timeoutMs = 10000;
+    constexpr int kServerTimeoutMs = 120000;
+    helper.timeoutMs = kServerTimeoutMs;
     bool delivered = false;
     auto going = std::make_unique<JobThread>();
     switcher.switchSourceLater(*going, source, input, 2, true,
@@ -180,7 +181,7 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
     QElapsedTimer t;
     t.start();
     going.reset();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), kServerTimeoutMs / 2);  // the server's time-out was not waited out
     QTest::qWait(20);
     EXPECT_FALSE(delivered);
 }

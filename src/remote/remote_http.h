@@ -1,48 +1,34 @@
 #pragma once
-// The HTTP side of the remote control: a server on a thread of its own that hands each
-// request to a handler on that thread, and the bridge by which a handler runs work on the
-// window's thread and waits for it a bounded time.
+// The HTTP side of the remote control: a bounded server (foundation/net/bounded_http_server.h)
+// that decides from each request's head whether to read it, hands the complete request to a
+// handler on a worker thread, and the bridge by which a handler runs work on the window's
+// thread and waits for it a bounded time.
 //
 // The server listens on every given address with one port; when one address cannot be
-// opened nothing listens and start() says why. stop() ends waits still running (their
-// callers are answered "unavailable") before the thread ends, so the window's thread never
-// waits on a server that waits on it.
+// opened nothing listens and start() says why (the address and port asked for). stop() ends
+// waits still running (their callers are answered "unavailable") before the server stops,
+// so the window's thread never waits on a handler that waits on it.
+
+#include "foundation/net/bounded_http_server.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
-#include <QThread>
-#include <QUrlQuery>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace vx::remote {
 
-struct HttpRequestData {
-    QByteArray method;  // "GET", "POST" ...
-    QString path;       // decoded, from "/"
-    QUrlQuery query;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    QHostAddress peer;
-
-    // The first header of that name (letter case ignored); empty when none.
-    QByteArray header(const QByteArray& name) const;
-};
-
-struct HttpReply {
-    int status = 200;
-    QByteArray contentType = "text/plain; charset=utf-8";
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-};
+using HttpRequestData = net::HttpRequest;
+using HttpHead = net::HttpHead;
+using HttpReply = net::HttpAnswer;
 
 // Runs functions on the thread of the object it is made on (the window's thread) for
 // callers on other threads.
@@ -57,49 +43,57 @@ public:
     // begun is waited for up to `grace` more.
     std::optional<HttpReply> run(std::function<HttpReply()> work, std::chrono::milliseconds wait,
                                  std::chrono::milliseconds grace = std::chrono::seconds(30));
-    // Ends every wait now and refuses later ones (before the server thread is stopped).
+    // Whether work queued earlier has waited longer than `limit` without being begun (the
+    // window's thread is held, e.g. by a device exchange).
+    bool stalled(std::chrono::milliseconds limit) const;
+    // Ends every wait now and refuses later ones (before the server is stopped).
     void cancelAll();
     void reopen();
 
 private:
     struct Pending;
-    std::mutex mutex_;
+    using Clock = std::chrono::steady_clock;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool cancelled_ = false;
+    quint64 nextTicket_ = 0;
+    std::map<quint64, Clock::time_point> waiting_;  // queued, not begun, by ticket
 };
 
 class HttpService : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpReply(const HttpRequestData&)>;
+    using Admit = net::BoundedHttpServer::Admit;
+    using Start = net::BoundedHttpServer::Start;
 
-    // The handler runs on the server's thread.
-    explicit HttpService(Handler handler, QObject* parent = nullptr);
+    // `admit` runs on the sockets' thread with each request's head, `handler` on a worker
+    // thread with the complete request.
+    HttpService(Admit admit, Handler handler, net::HttpServerLimits limits = {},
+                QObject* parent = nullptr);
     ~HttpService() override;
 
-    struct Start {
-        bool ok = false;
-        quint16 port = 0;  // the port listened on (port 0 asks the system for one)
-        QString error;     // why not, with the address and port
-    };
     // (Re)starts on the addresses and port.
     Start start(const QList<QHostAddress>& addresses, quint16 port);
     void stop();
-    bool isRunning() const { return running_; }
-    quint16 port() const { return port_; }
+    bool isRunning() const { return server_->isRunning(); }
+    quint16 port() const { return server_->port(); }
     const QString& lastError() const { return lastError_; }
     // For handlers that run work on the window's thread.
     MainThreadBridge& bridge() { return *bridge_; }
+    net::BoundedHttpServer& server() { return *server_; }
 
 private:
-    class Core;
-    Handler handler_;
-    QThread thread_;
-    Core* core_ = nullptr;  // lives on thread_
     MainThreadBridge* bridge_ = nullptr;
-    bool running_ = false;
-    quint16 port_ = 0;
+    std::unique_ptr<net::BoundedHttpServer> server_;
     QString lastError_;
 };
+
+// Whether the request's "Host" names this server: "localhost", or an address it listens on
+// or the connection came in on. A request without one (HTTP/1.0) passes.
+bool hostNamesServer(const HttpHead& head, const QList<QHostAddress>& listening);
+// Whether the request carries an "Origin" other than this server's own ("http://" and the
+// request's "Host").
+bool foreignOrigin(const HttpHead& head);
 
 }  // namespace vx::remote

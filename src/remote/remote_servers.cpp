@@ -35,8 +35,53 @@ HttpReply soapReply(const SoapAnswer& answer) {
     return r;
 }
 
-HttpReply soapFaultReply(SoapFault::Code code, const QString& text) {
-    return soapReply({true, encodeFault({code, text})});
+HttpReply soapFaultReply(SoapFault::Code code, const QString& text, int status = 500) {
+    HttpReply r = soapReply({true, encodeFault({code, text})});
+    r.status = status;
+    return r;
+}
+
+HttpReply plainReply(int status, const QByteArray& text) {
+    HttpReply r;
+    r.status = status;
+    r.body = text + '\n';
+    return r;
+}
+
+// 503 with "Retry-After": the window's thread did not take the call up in time.
+HttpReply busyReply(bool soap) {
+    HttpReply r = net::busyAnswer(kRetryAfterSeconds);
+    if (soap) {
+        r.contentType = "text/xml; charset=utf-8";
+        r.body = encodeFault({SoapFault::Code::Server,
+                              QStringLiteral("The console is busy and did not take up the call; "
+                                             "retry later")});
+    } else {
+        r.body = "The console is busy; retry later.\n";
+    }
+    return r;
+}
+
+// The checks both listeners make from the head; an answer refuses.
+std::optional<HttpReply> refusalOfOrigin(const HttpHead& head, const QList<QHostAddress>& listening,
+                                         bool soap) {
+    if (!hostNamesServer(head, listening)) {
+        const QString text = QStringLiteral("Refused: the Host header does not name this server");
+        return soap ? soapFaultReply(SoapFault::Code::Client, text, 421)
+                    : plainReply(421, text.toUtf8());
+    }
+    if (foreignOrigin(head)) {
+        const QString text = QStringLiteral("Refused: a call from another origin");
+        return soap ? soapFaultReply(SoapFault::Code::Client, text, 403)
+                    : plainReply(403, text.toUtf8());
+    }
+    return std::nullopt;
+}
+
+// The media type of a Content-Type value, in lower case and without parameters.
+QByteArray mediaType(const QByteArray& contentType) {
+    const qsizetype semi = contentType.indexOf(';');
+    return (semi < 0 ? contentType : contentType.left(semi)).trimmed().toLower();
 }
 
 HttpReply htmlReply(const QString& html, int status = 200) {
@@ -48,7 +93,7 @@ HttpReply htmlReply(const QString& html, int status = 200) {
 }
 
 // "host" or "host:port" of the request, when it is a plain one.
-QString requestHost(const HttpRequestData& request, quint16 port) {
+QString requestHost(const HttpHead& request, quint16 port) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9.\\-\\[\\]:]{1,255}$"));
     const QString host = QString::fromLatin1(request.header("Host"));
     if (plain.match(host).hasMatch())
@@ -91,30 +136,85 @@ int numberOr0(const QString& text) {
 
 // --- SoapServer -------------------------------------------------------------------------------
 
-SoapServer::SoapServer(QObject* parent) : QObject(parent) {
+net::HttpServerLimits remoteHttpLimits() {
+    net::HttpServerLimits l;
+    l.maxBodyBytes = kMaxRemoteBody;
+    l.parser.maxBodyBytes = kMaxRemoteBody;
+    l.retryAfterSeconds = kRetryAfterSeconds;
+    return l;
+}
+
+SoapServer::SoapServer(QObject* parent, net::HttpServerLimits limits) : QObject(parent) {
     gate_ = std::make_shared<AccessGate>(AccessSettings{});
-    http_ = std::make_unique<HttpService>([this](const HttpRequestData& r) { return handle(r); },
-                                          this);
+    http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return admit(h); },
+                                          [this](const HttpRequestData& r) { return handle(r); },
+                                          limits, this);
+    snapshotTimer_.setInterval(1000);
+    connect(&snapshotTimer_, &QTimer::timeout, this, [this] { refreshSnapshot(); });
 }
 
 SoapServer::~SoapServer() {
-    // The server thread stops taking requests while http_ is still there: a request handled
+    // The server stops taking requests while http_ is still there: a request handled
     // during the reset would find it gone.
     http_->stop();
-    http_.reset();  // the thread ends before the service goes
+    http_.reset();
 }
 
 HttpService::Start SoapServer::start(const AccessSettings& settings, std::optional<quint16> port) {
     http_->stop();
     gate_ = std::make_shared<AccessGate>(settings);
+    listening_ = settings.listenAddresses();
     const int wanted = port ? *port : settings.servicePort;
-    return http_->start(settings.listenAddresses(), quint16(std::clamp(wanted, 0, 65535)));
+    refreshSnapshot();
+    const HttpService::Start started =
+        http_->start(listening_, quint16(std::clamp(wanted, 0, 65535)));
+    if (started.ok)
+        snapshotTimer_.start();
+    return started;
+}
+
+void SoapServer::stop() {
+    snapshotTimer_.stop();
+    http_->stop();
+}
+
+void SoapServer::refreshSnapshot() {
+    Console* console = service_.console();
+    std::shared_ptr<const ConsoleSnapshot> fresh;
+    if (console)
+        fresh = std::make_shared<const ConsoleSnapshot>(
+            ConsoleSnapshot::take(*console, gate_->settings().user));
+    std::lock_guard lock(snapshotMutex_);
+    snapshot_ = std::move(fresh);
+}
+
+std::shared_ptr<const ConsoleSnapshot> SoapServer::snapshot() const {
+    std::lock_guard lock(snapshotMutex_);
+    return snapshot_;
+}
+
+std::optional<HttpReply> SoapServer::admit(const HttpHead& head) const {
+    const bool soap = head.path.startsWith(QLatin1String("/soap"));
+    if (!gate_->admits(head.peer, head.header("Authorization"), head.header("X-Access-Key")))
+        return refusedReply(soap);
+    if (std::optional<HttpReply> refused = refusalOfOrigin(head, listening_, soap))
+        return refused;
+    if (soap && head.method == "POST") {
+        const QByteArray type = mediaType(head.header("Content-Type"));
+        if (type != "text/xml" && type != "application/soap+xml")
+            return soapFaultReply(SoapFault::Code::Client,
+                                  QStringLiteral("SOAP requests need Content-Type text/xml or "
+                                                 "application/soap+xml"),
+                                  415);
+        if (type == "text/xml" && !head.hasHeader("SOAPAction"))
+            return soapFaultReply(SoapFault::Code::Client,
+                                  QStringLiteral("SOAP 1.1 requests need a SOAPAction header"), 400);
+    }
+    return std::nullopt;
 }
 
 HttpReply SoapServer::handle(const HttpRequestData& request) {
     const bool soap = request.path.startsWith(QLatin1String("/soap"));
-    if (!gate_->admits(request.peer, request.header("Authorization"), request.header("X-Access-Key")))
-        return refusedReply(soap);
     if (request.path.startsWith(QLatin1String("/wsdl"))) {
         HttpReply r;
         r.contentType = "text/xml; charset=utf-8";
@@ -130,27 +230,44 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
     if (const SoapFault* fault = std::get_if<SoapFault>(&decoded))
         return soapReply({true, encodeFault(*fault)});
     const QString user = gate_->settings().user;
-    const std::optional<HttpReply> reply = http_->bridge().run(
-        [this, call = std::get<SoapCall>(std::move(decoded)), user] {
-            return soapReply(service_.call(call, user));
-        },
-        wait_);
+    const SoapCall call = std::get<SoapCall>(std::move(decoded));
+    const bool reads = answersFromSnapshot(call.spec->op);
+    const auto live = [this, call, user, reads] {
+        HttpReply r = soapReply(service_.call(call, user));
+        if (!reads)
+            refreshSnapshot();  // what the call changed shows in later reads at once
+        return r;
+    };
+    if (reads) {
+        // Answered live when the window's thread takes the call up at once, else from the
+        // snapshot: a read never waits behind a device exchange on that thread.
+        if (!http_->bridge().stalled(kReadCallWait)) {
+            if (std::optional<HttpReply> reply = http_->bridge().run(live, kReadCallWait))
+                return *reply;
+        }
+        if (const std::shared_ptr<const ConsoleSnapshot> snap = snapshot()) {
+            SnapshotConsole view(*snap);
+            return soapReply(service_.call(view, call, user));
+        }
+    }
+    const std::optional<HttpReply> reply = http_->bridge().run(live, wait_);
     if (!reply)
-        return soapFaultReply(SoapFault::Code::Server,
-                              QStringLiteral("The console did not take up the call in time"));
+        return busyReply(true);
     return *reply;
 }
 
 // --- WebControlServer ---------------------------------------------------------------------
 
-WebControlServer::WebControlServer(QObject* parent) : QObject(parent) {
+WebControlServer::WebControlServer(QObject* parent, net::HttpServerLimits limits)
+    : QObject(parent) {
     remoteText("SWebAccessRefused");  // registers the texts on this (the window's) thread
     secret_.resize(32);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret_.data()),
                                           secret_.size() / 4);
     gate_ = std::make_shared<AccessGate>(access_);
-    http_ = std::make_unique<HttpService>([this](const HttpRequestData& r) { return handle(r); },
-                                          this);
+    http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return admit(h); },
+                                          [this](const HttpRequestData& r) { return handle(r); },
+                                          limits, this);
 }
 
 WebControlServer::~WebControlServer() {
@@ -177,7 +294,14 @@ HttpService::Start WebControlServer::apply() {
     if (!active_)
         return {};
     gate_ = std::make_shared<AccessGate>(access_);
-    return http_->start(access_.listenAddresses(), quint16(port_));
+    listening_ = access_.listenAddresses();
+    return http_->start(listening_, quint16(port_));
+}
+
+std::optional<HttpReply> WebControlServer::admit(const HttpHead& head) const {
+    if (!gate_->admits(head.peer, head.header("Authorization"), head.header("X-Access-Key")))
+        return refusedReply(false);
+    return refusalOfOrigin(head, listening_, false);
 }
 
 QString WebControlServer::tokenFor(const QByteArray& sessionId) const {
@@ -186,8 +310,6 @@ QString WebControlServer::tokenFor(const QByteArray& sessionId) const {
 }
 
 HttpReply WebControlServer::handle(const HttpRequestData& request) {
-    if (!gate_->admits(request.peer, request.header("Authorization"), request.header("X-Access-Key")))
-        return refusedReply(false);
     if (request.path != QLatin1String("/")) {
         HttpReply r;
         r.status = 404;
@@ -234,11 +356,8 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
             return htmlReply(buildPage(*console_, style_, *remote, result, token));
         },
         wait_);
-    if (!reply) {
-        reply = HttpReply{};
-        reply->status = 503;
-        reply->body = "The console did not answer in time.\n";
-    }
+    if (!reply)
+        reply = busyReply(false);
     for (const auto& c : cookie)
         reply->headers.append(c);
     reply->headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));

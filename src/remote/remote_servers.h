@@ -1,32 +1,54 @@
 #pragma once
 // The two listeners of the remote control, both behind the access gate of the settings
-// (remote_access.h) and both handing their work to the window's thread with a bounded wait:
+// (remote_access.h) and both handing their work to the window's thread with a bounded wait.
+// Both decide from a request's head, before its body is read: a caller the gate refuses
+// gets 401; a "Host" that names neither "localhost" nor an address the server listens on
+// gets 421; an "Origin" other than the server's own gets 403. Bodies over 1 MB get 413; at
+// most 64 connections at once and 8 from one address (foundation/net/bounded_http_server.h).
+// A call the window's thread does not take up within the call wait gets 503 with
+// "Retry-After".
 //
-// SoapServer: the web service. "/soap..." takes SOAP requests (POST), "/wsdl..." answers the
-// WSDL, any other path a short page that lists the operations. A caller the gate refuses gets
-// 401 and nothing runs; a call the window's thread does not take up in time gets a fault.
+//
+// SoapServer: the web service. "/soap..." takes SOAP requests (POST with "Content-Type:
+// text/xml" and a "SOAPAction" header, or "Content-Type: application/soap+xml"; else 415 or
+// 400), "/wsdl..." answers the WSDL, any other path a short page that lists the operations.
+// Calls that only read are answered from the live console when the window's thread takes
+// them up at once, else from the last snapshot (console_snapshot.h).
 //
 // WebControlServer: the web control page on the port of [WebServer] Port (0 or less: 80). A
 // browser gets a session cookie; the page's forms carry a token derived from the session, and
 // only a POST with the right token runs a command.
 
+#include "remote/console_snapshot.h"
 #include "remote/remote_access.h"
 #include "remote/remote_http.h"
 #include "remote/remote_service.h"
 #include "remote/web_page.h"
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace vx::remote {
 
-inline constexpr std::chrono::milliseconds kDefaultCallWait{10000};
+// How long a call waits for the window's thread to take it up before 503.
+inline constexpr std::chrono::milliseconds kDefaultCallWait{3000};
+// How long a read call waits for the window's thread before the snapshot answers it.
+inline constexpr std::chrono::milliseconds kReadCallWait{20};
+// The largest request body the two listeners read.
+inline constexpr qint64 kMaxRemoteBody = 1 << 20;
+// The seconds "Retry-After" names.
+inline constexpr int kRetryAfterSeconds = 2;
+
+// The limits both listeners run with (tests shorten the times).
+net::HttpServerLimits remoteHttpLimits();
 
 class SoapServer : public QObject {
     Q_OBJECT
 public:
-    explicit SoapServer(QObject* parent = nullptr);
+    explicit SoapServer(QObject* parent = nullptr, net::HttpServerLimits limits = remoteHttpLimits());
     ~SoapServer() override;
 
     void setConsole(Console* console) { service_.setConsole(console); }
@@ -35,24 +57,34 @@ public:
 
     // Listens with these settings (port: the settings' service port unless given).
     HttpService::Start start(const AccessSettings& settings, std::optional<quint16> port = {});
-    void stop() { http_->stop(); }
+    void stop();
     bool isRunning() const { return http_->isRunning(); }
     quint16 port() const { return http_->port(); }
     const QString& lastError() const { return http_->lastError(); }
+    HttpService& http() { return *http_; }
+    // Takes a new snapshot of the console now (on the window's thread).
+    void refreshSnapshot();
 
 private:
+    std::optional<HttpReply> admit(const HttpHead& head) const;
     HttpReply handle(const HttpRequestData& request);
+    std::shared_ptr<const ConsoleSnapshot> snapshot() const;
 
     RemoteService service_;
     std::shared_ptr<const AccessGate> gate_;  // replaced only while stopped
+    QList<QHostAddress> listening_;          // likewise
     std::chrono::milliseconds wait_ = kDefaultCallWait;
+    mutable std::mutex snapshotMutex_;
+    std::shared_ptr<const ConsoleSnapshot> snapshot_;
+    QTimer snapshotTimer_;
     std::unique_ptr<HttpService> http_;
 };
 
 class WebControlServer : public QObject {
     Q_OBJECT
 public:
-    explicit WebControlServer(QObject* parent = nullptr);
+    explicit WebControlServer(QObject* parent = nullptr,
+                              net::HttpServerLimits limits = remoteHttpLimits());
     ~WebControlServer() override;
 
     void setConsole(Console* console) { console_ = console; }
@@ -68,18 +100,23 @@ public:
     bool isRunning() const { return http_->isRunning(); }
     quint16 listeningPort() const { return http_->port(); }
     const QString& lastError() const { return http_->lastError(); }
+    // The addresses listened on (those of the access settings).
+    QList<QHostAddress> listenAddresses() const { return access_.listenAddresses(); }
+    HttpService& http() { return *http_; }
 
     // The form token of a session id (tests post forms with it).
     QString tokenFor(const QByteArray& sessionId) const;
 
 private:
     HttpService::Start apply();
+    std::optional<HttpReply> admit(const HttpHead& head) const;
     HttpReply handle(const HttpRequestData& request);
 
     Console* console_ = nullptr;
     PageStyle style_;
     AccessSettings access_;
     std::shared_ptr<const AccessGate> gate_;
+    QList<QHostAddress> listening_;
     QByteArray secret_;
     int port_ = 80;
     bool active_ = false;

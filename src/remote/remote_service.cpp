@@ -54,24 +54,29 @@ SoapAnswer RemoteService::call(const SoapCall& call, const QString& remoteUser) 
     if (!console_)
         return {true, encodeFault({SoapFault::Code::Server,
                                    QStringLiteral("The console is not ready yet")})};
-    const std::optional<Account> account = console_->account(remoteUser);
+    return this->call(*console_, call, remoteUser);
+}
+
+SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QString& remoteUser) {
+    const std::optional<Account> account = console.account(remoteUser);
     if (!account)
         return {true, encodeFault({SoapFault::Code::Client,
                                    QStringLiteral("Refused: the remote user \"") + remoteUser +
                                        QStringLiteral("\" is not an account of the console")})};
-    if (const std::optional<Refusal> refusal = checkRights(call, *account))
+    if (const std::optional<Refusal> refusal = checkRights(console, call, *account))
         return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
     std::vector<SoapValue> args = call.args;
-    const SoapValue result = run(call, args);
+    const SoapValue result = run(console, call, args);
     return {false, encodeResponse(*call.spec, result, args)};
 }
 
-std::optional<RemoteService::Refusal> RemoteService::checkRights(const SoapCall& call,
+std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& console,
+                                                                 const SoapCall& call,
                                                                  const Account& account) const {
     if (!call.spec->changesState)
         return std::nullopt;
-    const Account op = console_->operatorAccount();
-    const int group = groupActedOn(call, currentGroup_, console_->currentWallGroup());
+    const Account op = console.operatorAccount();
+    const int group = groupActedOn(call, currentGroup_.load(), console.currentWallGroup());
     if (group >= 0 && group < 4) {
         if (!inMask(account.groupMask, group))
             return Refusal{QStringLiteral("Refused: the remote user may not operate wall group ") +
@@ -85,15 +90,15 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(const SoapCall&
         return Refusal{QStringLiteral("Refused: normal users may not do this")};
     if (o == Op::RecallProject) {
         const int index = call.args[0].i;
-        const int count = int(console_->plans().size());
-        if (index >= 0 && index < count && !console_->accountMayCallPlan(index, account))
+        const int count = int(console.plans().size());
+        if (index >= 0 && index < count && !console.accountMayCallPlan(index, account))
             return Refusal{QStringLiteral("Refused: the remote user may not run this plan")};
     }
     return std::nullopt;
 }
 
-SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
-    Console& c = *console_;
+SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapValue>& a) {
+    const int current = currentGroup_.load();
     const auto arg = [&a](size_t i) { return a[i].i; };
     const auto str = [&a](size_t i) { return a[i].s; };
     const auto yes = [](bool v) { return SoapValue::ofBool(v); };
@@ -107,7 +112,7 @@ SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
             a[2] = num(s.screenWidth);
             a[3] = num(s.screenHeight);
             if (call.spec->op == Op::GetControllerConfigEx) {
-                const LogicSize l = c.logicSize(currentGroup_);
+                const LogicSize l = c.logicSize(current);
                 a[4] = num(c.lineSpacing());
                 a[5] = num(c.colSpacing());
                 a[6] = num(l.fullWidth);
@@ -205,7 +210,7 @@ SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
         case Op::CloseWindow:
             return yes(c.closeWindow(arg(0)));
         case Op::CloseAllWindows:
-            c.closeAllWindows(currentGroup_);
+            c.closeAllWindows(current);
             return yes(true);
         case Op::SetWindowInput:
             if (arg(1) <= 0)
@@ -260,13 +265,13 @@ SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
         }
         case Op::RecallScene:
         case Op::RecallSceneEx: {
-            const bool done = isSceneId(arg(0)) && c.recallScene(arg(0), currentGroup_);
+            const bool done = isSceneId(arg(0)) && c.recallScene(arg(0), current);
             if (call.spec->op == Op::RecallSceneEx)
                 a[1].s = windowsText(c.windows());
             return yes(done);
         }
         case Op::SaveScene:
-            return yes(isSceneId(arg(0)) && c.saveScene(arg(0), str(1), currentGroup_));
+            return yes(isSceneId(arg(0)) && c.saveScene(arg(0), str(1), current));
         case Op::GetProjectCount:
             return num(int(c.plans().size()));
         case Op::GetProject: {
@@ -296,21 +301,21 @@ SoapValue RemoteService::run(const SoapCall& call, std::vector<SoapValue>& a) {
         }
         case Op::OpenLargeScreen:
         case Op::CloseLargeScreen:
-            return yes(c.switchWall(call.spec->op == Op::OpenLargeScreen, currentGroup_));
+            return yes(c.switchWall(call.spec->op == Op::OpenLargeScreen, current));
         case Op::RecallLargeScreen:
-            return yes(isSceneId(arg(0)) && c.recallWallScene(arg(0), currentGroup_));
+            return yes(isSceneId(arg(0)) && c.recallWallScene(arg(0), current));
         case Op::GetPreviewSetting: {
             const std::optional<QString> ip = c.previewCardIP();
             a[0].s = ip.value_or(QString());
             return yes(ip.has_value());
         }
         case Op::GetCurrentGroup:
-            return num(currentGroup_);
+            return num(current);
         case Op::SetCurrentGroup: {
             const int group = arg(0) - 1;
             if (group < 0 || group > 3 || !c.isGroupValid(group))
                 return yes(false);
-            currentGroup_ = group;
+            currentGroup_.store(group);
             return yes(true);
         }
         case Op::IsValidGroup: {

@@ -20,6 +20,7 @@
 #include "remote/soap_codec.h"
 
 #include <QString>
+#include <atomic>
 
 namespace vx::remote {
 
@@ -37,19 +38,22 @@ public:
     void setConsole(Console* console) { console_ = console; }
     Console* console() const { return console_; }
     // The wall group 0..3 the group-wide operations act on.
-    int currentGroup() const { return currentGroup_; }
+    int currentGroup() const { return currentGroup_.load(); }
 
     SoapAnswer call(const SoapCall& call, const QString& remoteUser);
+    // The same call on another view of the console (a snapshot read off the window's thread;
+    // only calls that read go there).
+    SoapAnswer call(Console& console, const SoapCall& call, const QString& remoteUser);
 
 private:
     struct Refusal {
         QString text;
     };
-    std::optional<Refusal> checkRights(const SoapCall& call, const Account& account) const;
-    SoapValue run(const SoapCall& call, std::vector<SoapValue>& args);
+    std::optional<Refusal> checkRights(Console& c, const SoapCall& call, const Account& account) const;
+    SoapValue run(Console& c, const SoapCall& call, std::vector<SoapValue>& args);
 
     Console* console_ = nullptr;
-    int currentGroup_ = 0;
+    std::atomic<int> currentGroup_{0};
 };
 
 // One list line: the fields joined by commas (quoted where needed) and CR LF.

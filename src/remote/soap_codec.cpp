@@ -115,22 +115,78 @@ QString xmlSafeText(const QString& text) {
     return out;
 }
 
-std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body) {
+std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body,
+                                                const std::atomic_bool* stop) {
+    // One flat walk over the tokens (the stream reader keeps its own stack, no recursion on
+    // the depth of the input): `depth` counts the open elements; an element being skipped
+    // or an argument being read ends when the depth falls back to where it began.
     QXmlStreamReader r(body);
     enum class Where { Document, Envelope, Body, Operation } where = Where::Document;
     SoapCall call;
     std::vector<bool> seen;
+    int depth = 0;
+    int elements = 0;
+    int skipUntil = -1;   // skipping the element that opened at this depth
+    int readUntil = -1;   // collecting the text of the argument that opened at this depth
+    qsizetype argIndex = -1;
+    QString argName;
+    QString argText;
+    const auto finishArgument = [&]() -> std::optional<SoapFault> {
+        const ParamSpec& p = call.spec->params[size_t(argIndex)];
+        if (p.dir == ParamDir::Out)
+            return std::nullopt;  // an out parameter sent along: ignored
+        if (seen[size_t(argIndex)])
+            return clientFault(QStringLiteral("Argument given twice: ") + argName);
+        seen[size_t(argIndex)] = true;
+        const std::optional<SoapValue> v = parseValue(p.type, argText);
+        if (!v)
+            return clientFault(QStringLiteral("Argument ") + argName +
+                               QStringLiteral(" is not a valid ") +
+                               QLatin1String(xsdTypeName(p.type)));
+        call.args[size_t(argIndex)] = *v;
+        return std::nullopt;
+    };
     while (!r.atEnd()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return SoapFault{SoapFault::Code::Server, QStringLiteral("The request was not read to its end")};
         const QXmlStreamReader::TokenType token = r.readNext();
         if (token == QXmlStreamReader::DTD)
             return clientFault(QStringLiteral("Document type declarations are not accepted"));
+        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            if (readUntil >= 0)
+                argText += r.text();
+            continue;
+        }
         if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (skipUntil >= 0) {
+                if (depth == skipUntil)
+                    skipUntil = -1;
+                continue;
+            }
+            if (readUntil >= 0) {
+                if (depth == readUntil) {
+                    readUntil = -1;
+                    if (std::optional<SoapFault> fault = finishArgument())
+                        return *fault;
+                }
+                continue;
+            }
             if (where == Where::Operation)
                 break;
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
+        if (++elements > kMaxRequestElements)
+            return clientFault(QStringLiteral("The request has more than %1 elements")
+                                   .arg(kMaxRequestElements));
+        if (depth >= kMaxRequestDepth)
+            return clientFault(QStringLiteral("The request is nested deeper than %1 elements")
+                                   .arg(kMaxRequestDepth));
+        const int opened = depth++;
+        if (skipUntil >= 0 || readUntil >= 0)
+            continue;  // inside an element skipped or an argument read (its text counts)
         switch (where) {
             case Where::Document:
                 if (r.name() != QLatin1String("Envelope") || r.namespaceUri() != kEnvNs)
@@ -139,7 +195,7 @@ std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body) {
                 break;
             case Where::Envelope:
                 if (r.namespaceUri() == kEnvNs && r.name() == QLatin1String("Header")) {
-                    r.skipCurrentElement();
+                    skipUntil = opened;
                 } else if (r.namespaceUri() == kEnvNs && r.name() == QLatin1String("Body")) {
                     where = Where::Body;
                 } else {
@@ -157,39 +213,25 @@ std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body) {
                 break;
             }
             case Where::Operation: {
-                const QString name = r.name().toString();
-                qsizetype index = -1;
+                argName = r.name().toString();
+                argIndex = -1;
                 for (size_t i = 0; i < call.spec->params.size(); ++i) {
-                    if (name == QLatin1String(call.spec->params[i].name))
-                        index = qsizetype(i);
+                    if (argName == QLatin1String(call.spec->params[i].name))
+                        argIndex = qsizetype(i);
                 }
-                if (index < 0) {
-                    r.skipCurrentElement();  // an argument the operation does not take
+                if (argIndex < 0) {
+                    skipUntil = opened;  // an argument the operation does not take
                     break;
                 }
-                const ParamSpec& p = call.spec->params[size_t(index)];
-                const QString text =
-                    r.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (r.hasError())
-                    break;
-                if (p.dir == ParamDir::Out)
-                    break;  // an out parameter sent along: ignored
-                if (seen[size_t(index)])
-                    return clientFault(QStringLiteral("Argument given twice: ") + name);
-                seen[size_t(index)] = true;
-                const std::optional<SoapValue> v = parseValue(p.type, text);
-                if (!v)
-                    return clientFault(QStringLiteral("Argument ") + name +
-                                       QStringLiteral(" is not a valid ") +
-                                       QLatin1String(xsdTypeName(p.type)));
-                call.args[size_t(index)] = *v;
+                argText.clear();
+                readUntil = opened;
                 break;
             }
         }
     }
     if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         return clientFault(QStringLiteral("Malformed XML: ") + r.errorString());
-    if (r.hasError() || !call.spec)
+    if (r.hasError() || !call.spec || readUntil >= 0)
         return clientFault(where == Where::Document ? QStringLiteral("Not a SOAP 1.1 envelope")
                                                     : QStringLiteral("No operation in the body"));
     return call;

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <variant>
 #include <vector>
 
@@ -41,7 +42,13 @@ struct SoapFault {
     QString text;
 };
 
-std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body);
+// Documents nested deeper than kMaxRequestDepth elements or holding more than
+// kMaxRequestElements elements are refused with a client fault (a call needs a handful). The
+// walk keeps no stack of its own and looks at `stop` (when given) between tokens.
+inline constexpr int kMaxRequestDepth = 64;
+inline constexpr int kMaxRequestElements = 4096;
+std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body,
+                                                const std::atomic_bool* stop = nullptr);
 
 // `args` holds one value per parameter; the out and in-out ones are written.
 QByteArray encodeResponse(const OperationSpec& spec, const SoapValue& result,

@@ -17,13 +17,19 @@ inline tools::HttpResult exchangeWhilePumping(const tools::HttpCall& call) {
     return f.result();
 }
 
+// The headers a SOAP 1.1 caller sends.
+inline void addSoapHeaders(tools::HttpCall& call) {
+    call.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/xml; charset=utf-8")));
+    call.headers.append(qMakePair(QByteArray("SOAPAction"), QByteArray("\"\"")));
+}
+
 inline tools::HttpResult soapWhilePumping(quint16 port, const QByteArray& envelope,
                                           const QByteArray& key = {}) {
     tools::HttpCall call;
     call.port = port;
     call.body = envelope;
     call.timeoutMs = 5000;
-    call.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/xml; charset=utf-8")));
+    addSoapHeaders(call);
     if (!key.isEmpty())
         call.headers.append(qMakePair(QByteArray("X-Access-Key"), QByteArray(key)));
     return exchangeWhilePumping(call);

@@ -68,6 +68,58 @@ TEST(SoapCodec, RefusesWhatIsNotACallWithAClientFault) {
     }
 }
 
+// An argument nested 100,000 deep once overflowed the stack of the server's thread.
+TEST(SoapCodec, RefusesDeepOrCrowdedDocumentsWithAFaultAndReadsNestedArgumentsWithinTheBound) {
+    const auto nested = [](int levels, const QByteArray& inner) -> QByteArray {
+        return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
+    };
+    const struct {
+        const char* what;
+        QByteArray body;
+        const char* says;  // empty: decodes, with ASceneName "xy"
+    } cases[] = {
+        {"argument 100,000 deep",
+         envelope("<SaveScene><ASceneName>" + nested(100000, "x") + "</ASceneName></SaveScene>"),
+         "deeper than 64"},
+        {"unknown argument 100,000 deep",
+         envelope("<SaveScene><Other>" + nested(100000, "") + "</Other></SaveScene>"),
+         "deeper than 64"},
+        {"header 100,000 deep",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header>" +
+             nested(100000, "") + "</s:Header></s:Envelope>",
+         "deeper than 64"},
+        {"65 levels", envelope("<SaveScene><ASceneName>" + nested(61, "x") + "</ASceneName></SaveScene>"),
+         "deeper than 64"},
+        {"64 levels",
+         envelope("<SaveScene><ASceneName>" + nested(60, "x") + "y</ASceneName></SaveScene>"), ""},
+        {"many elements",
+         envelope("<SaveScene><ASceneName>x" + QByteArray("<b/>").repeated(5000) +
+                  "y</ASceneName></SaveScene>"),
+         "more than 4096 elements"},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = decodeRequest(c.body);
+        if (*c.says == 0) {
+            const SoapCall* call = std::get_if<SoapCall>(&decoded);
+            ASSERT_NE(call, nullptr) << c.what;
+            EXPECT_EQ(call->args[1].s, QStringLiteral("xy")) << c.what;
+            continue;
+        }
+        const SoapFault* fault = std::get_if<SoapFault>(&decoded);
+        ASSERT_NE(fault, nullptr) << c.what;
+        EXPECT_EQ(fault->code, SoapFault::Code::Client) << c.what;
+        EXPECT_TRUE(fault->text.contains(QLatin1String(c.says))) << c.what << ": "
+                                                                  << fault->text.toStdString();
+    }
+}
+
+TEST(SoapCodec, ReadingStopsWhenAskedTo) {
+    std::atomic_bool stop{true};
+    const auto decoded =
+        decodeRequest(envelope("<RecallScene><ASceneId>1</ASceneId></RecallScene>"), &stop);
+    EXPECT_NE(std::get_if<SoapFault>(&decoded), nullptr);
+}
+
 TEST(SoapCodec, AnswerTextsSurviveAnXmlParserUnchanged) {
     const OperationSpec& spec = operationSpec(Op::GetAllScenes);
     const QString lines = QStringLiteral("1,\"a<b>&c\"\r\n2,x\r\n");

@@ -116,6 +116,7 @@ protected:
         // Each call checks the key against its salted hash, which takes long under a sanitizer
         // on a busy machine; the test is about who gets in, not how fast.
         call.timeoutMs = 30000;
+        test::addSoapHeaders(call);
         if (!key.isEmpty())
             call.headers.append(qMakePair(QByteArray("X-Access-Key"), QByteArray(key)));
         call.headers.append(headers);
@@ -162,7 +163,7 @@ TEST_F(SoapAccessTest, WithoutKeyOnlyAllowedAddressesCallAndOpenAccessLetsAllIn)
     EXPECT_EQ(console.calls.size(), 1);
 }
 
-TEST_F(SoapAccessTest, AWindowThreadThatDoesNotTakeTheCallGivesATimeOutAndNothingRunsLater) {
+TEST_F(SoapAccessTest, AWindowThreadThatDoesNotTakeTheCallGivesABusyAnswerAndNothingRunsLater) {
     start(loopbackAccess());
     server.setCallWait(std::chrono::milliseconds(100));
     tools::HttpResult r;
@@ -170,11 +171,13 @@ TEST_F(SoapAccessTest, AWindowThreadThatDoesNotTakeTheCallGivesATimeOutAndNothin
         tools::HttpCall call;
         call.port = server.port();
         call.body = encodeRequest(operationSpec(Op::RecallScene), {SoapValue::ofInt(3)});
+        test::addSoapHeaders(call);
         r = tools::httpExchange(call);
     });
     client.join();  // this thread turns no events meanwhile
-    EXPECT_EQ(r.status, 500);
-    EXPECT_TRUE(r.body.contains("did not take up the call in time")) << r.body.constData();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.header("Retry-After"), "2");
+    EXPECT_TRUE(r.body.contains("did not take up the call")) << r.body.constData();
     vx::test::pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(console.calls.isEmpty());
 }
@@ -185,13 +188,15 @@ TEST_F(SoapAccessTest, StoppingWhileACallWaitsEndsTheWait) {
     std::thread client([&] {
         tools::HttpCall call;
         call.port = server.port();
-        call.body = encodeRequest(operationSpec(Op::GetWindowCount), {});
+        call.body = encodeRequest(operationSpec(Op::CloseWindow), {SoapValue::ofInt(1)});
+        test::addSoapHeaders(call);
         r = tools::httpExchange(call);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     server.stop();  // must not wait for the call, which waits for this thread
     client.join();
-    EXPECT_EQ(r.status, 500);
+    EXPECT_NE(r.status, 200);  // closed, or answered busy
+    EXPECT_TRUE(console.calls.isEmpty());
     EXPECT_FALSE(server.isRunning());
 }
 

@@ -25,6 +25,8 @@ constexpr BackupText kTexts[] = {
     {"SRestoreFailed", u"数据恢复失败！", "The restore failed."},
     {"SRestoreOk", u"数据恢复成功，程序将自动重新启动！",
      "The data is restored; the program restarts now."},
+    {"SRestoreSnapshotNotTaken", u"数据已恢复，但控制器没有接收恢复的硬件数据：%s",
+     "The data is restored, but the controller did not take the restored hardware data: %s"},
     // Data sync windows.
     {"SSyncCaption", u"数据同步", "Data sync"},
     {"SSync2Caption", u"高级数据同步", "Advanced data sync"},
@@ -60,6 +62,9 @@ constexpr BackupText kTexts[] = {
     {"SSyncPeerRefused", u"对方拒绝或不是有效的同步服务：%s", "The peer refused or is no sync service: %s"},
     {"SSyncBusy", u"正在同步...", "Syncing..."},
     {"SSyncListenFailed", u"服务打开失败：%s", "The service could not open: %s"},
+    {"SSyncListenAt", u"服务地址：%s", "Listening on %s"},
+    {"SSyncLogMuted", u"%s: 日志过多，一分钟内不再记录.", "%s: too many log lines; more are left out for a minute."},
+    {"SSyncNotOpen", u"服务未打开，点击“打开服务”开始.", "The service is not open; press \"Open service\" to start it."},
     // Hot standby.
     {"SHsCfgCaption", u"双机热备配置界面", "Hot standby settings"},
     {"SHsEnabled", u"开启双机热备功能", "Enable hot standby"},

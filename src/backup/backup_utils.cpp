@@ -1,11 +1,13 @@
 #include "backup/backup_utils.h"
 
+#include "backup/backup_texts.h"
 #include "backup/package.h"
 #include "backup/settings_export.h"
 #include "backup/staged_files.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/restored_files.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/scene_commands.h"
@@ -290,6 +292,9 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
         return r;
     }
     r.written = staged.targets();
+    // From here on the files on disk are the package's: the running console must not write
+    // what it holds in memory over them, whatever follows.
+    markFilesRestored();
     progress(60);
     if (settingsText && peers_.importSettings)
         peers_.importSettings(*settingsText);
@@ -307,9 +312,13 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
     if (snapshotRestored) {
         const SnapshotSend sent = peers_.sendSnapshot ? peers_.sendSnapshot(snapshot)
                                                       : SnapshotSend{false, QStringLiteral("no controller")};
+        // Every file is in place by now: a controller that does not take the snapshot is
+        // reported, and the restore stands.
         if (!sent.ok) {
-            r.ok = false;
-            r.error = QStringLiteral("the controller snapshot was not taken: ") + sent.error;
+            const QString notice = textf("SRestoreSnapshotNotTaken", {sent.error});
+            r.warnings << notice;
+            // The restore restarts the console: the operator reads it after the restart.
+            keepNoticeForNextStart(notice);
         }
     }
     progress(70);

@@ -3,9 +3,13 @@
 #include "backup/package.h"
 #include "backup/settings_export.h"
 #include "backup/staged_files.h"
+#include "foundation/app/data_root.h"
+#include "foundation/app/restored_files.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
+#include "foundation/users/user_mgr.h"
 #include "testsupport/file_size_limit.h"
 #include "testsupport/temp_data_root.h"
 
@@ -14,6 +18,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace vx::backup {
@@ -126,7 +132,12 @@ TEST(PackageCodec, BareNames) {
 // A data root with a device folder and the files a console keeps.
 class RestoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override { setCurrentDeviceId(QString()); }
+    // A successful restore marks the process; each test starts as a fresh one.
+    void SetUp() override {
+        setCurrentDeviceId(QString());
+        clearFilesRestoredForTests();
+    }
+    void TearDown() override { clearFilesRestoredForTests(); }
 
     BackupUtils utils(BackupPeers peers = {}) { return BackupUtils(BackupFolders::current(), peers); }
     QString dev(const QString& name) const { return getDeviceConfigPath() + u'/' + name; }
@@ -329,15 +340,68 @@ TEST_F(RestoreFixture, StagedFilesArriveWholeOrNotAtAll) {
     EXPECT_TRUE(QDir(temp).isEmpty());
 }
 
-TEST_F(RestoreFixture, SnapshotFailureIsReported) {
-    BackupPeers peers;
-    peers.sendSnapshot = [](const CtrlSnapshot&) {
-        return SnapshotSend{false, QStringLiteral("refused")};
+// Once every file is in place the restore stands, whatever the controller does with the
+// snapshot: the refusal is a notice for the operator after the restart, and the running
+// console writes none of its older accounts and settings over the restored files.
+TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
+    struct Case {
+        const char* name;
+        std::function<SnapshotSend(const CtrlSnapshot&)> send;  // empty: no controller
+        const char* reason;
     };
-    const RestoreResult r = utils(peers).restoreFromFile(
-        4, packagePath(handPackage(4, {{"|SysRomInit.dat", "[Option]\r\nGroups=1\r\n"}})));
+    const Case cases[] = {
+        {"no controller", {}, "no controller"},
+        {"controller refuses",
+         [](const CtrlSnapshot&) { return SnapshotSend{false, QStringLiteral("refused")}; },
+         "refused"},
+    };
+    const QByteArray restoredUsers = "restored accounts";
+    const QByteArray restoredConfig = "[Option]\r\nFrom=package\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFilesRestoredForTests();
+        // The running console: its accounts and settings are loaded and later saved.
+        auto users = std::make_unique<UserMgr>(UserMgr::defaultFileName(), UserMgr::Defaults{});
+        ASSERT_TRUE(users->save());
+        EncryptIniFile config(configFile(QStringLiteral("Config.ini")), true);
+        config.writeString(QStringLiteral("Option"), QStringLiteral("From"), QStringLiteral("old"));
+        config.updateFile();
+
+        BackupPeers peers;
+        peers.sendSnapshot = c.send;
+        const RestoreResult r = utils(peers).restoreFromFile(
+            6, packagePath(handPackage(6, {{"UserData.vdt", restoredUsers},
+                                           {"Config.ini", restoredConfig},
+                                           {"|SysRomInit.dat", "[Option]\r\nGroups=1\r\n"}})));
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_TRUE(r.warnings[0].contains(QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(filesRestored());
+
+        // The way out: the settings flush and the account manager's end save nothing.
+        config.writeString(QStringLiteral("Option"), QStringLiteral("From"), QStringLiteral("old again"));
+        config.updateFile();
+        users.reset();
+        EXPECT_EQ(root_.read(QStringLiteral("Config/UserData.vdt")), restoredUsers);
+        EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), restoredConfig);
+
+        // After the restart the operator reads the refusal, once.
+        const QStringList notices = takeNoticesOfLastRun();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(takeNoticesOfLastRun().isEmpty());
+    }
+    clearFilesRestoredForTests();
+}
+
+// A restore that fails before its files are in place leaves the console free to save.
+TEST_F(RestoreFixture, FailedRestoreDoesNotStopSaving) {
+    clearFilesRestoredForTests();
+    root_.write(QStringLiteral("Scene"), "not a folder");
+    const RestoreResult r =
+        utils().restoreFromFile(2, packagePath(handPackage(2, {{"a.scd", "s"}})));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(QStringLiteral("refused")));
+    EXPECT_FALSE(filesRestored());
 }
 
 TEST_F(RestoreFixture, BackupOfTheSnapshotAsksTheControllerOnlyWhenEmpty) {

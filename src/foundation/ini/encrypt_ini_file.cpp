@@ -2,6 +2,7 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/restored_files.h"
 #include "foundation/ini/scrambled_stream.h"
 
 #include <QFileInfo>
@@ -92,6 +93,13 @@ void EncryptIniFile::updateFile() {
     if (writeBlocked_) {
         debugLog(QStringLiteral("Scrambled"),
                  QStringLiteral("%1 could not be read; it is not written over").arg(fileName_));
+        Q_EMIT fileUpdated(false);
+        return;
+    }
+    // After a restore the file on disk is the restored one; what is held here is older.
+    if (filesRestored()) {
+        debugLog(QStringLiteral("Scrambled"),
+                 QStringLiteral("%1 not written: restored files are in place").arg(fileName_));
         Q_EMIT fileUpdated(false);
         return;
     }

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/restored_files.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/property_table.h"
@@ -105,6 +106,11 @@ void UserMgr::declareProperties(PropertyTable& t) {
 }
 
 bool UserMgr::save() const {
+    // After a restore the file on disk is the restored one; these accounts are older.
+    if (filesRestored()) {
+        debugLog(QStringLiteral("Users"), QStringLiteral("accounts not saved: restored files are in place"));
+        return false;
+    }
     return saveToFile(fileName_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
+#include "foundation/app/restored_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -671,15 +672,22 @@ void MainWindow::cleanUp() {
     if (cleanedUp_)
         return;
     cleanedUp_ = true;
-    context_.operationLog().addOperationLog(QStringLiteral("Logout"),
-                                            operationUserText("User:%1 logout."));
-    saveLayout();
+    // After a restore the files on disk are the restored ones: nothing this window holds
+    // (layout, settings, the services' files) is written over them on the way out.
+    const bool keepRestoredFiles = filesRestored();
+    if (!keepRestoredFiles) {
+        context_.operationLog().addOperationLog(QStringLiteral("Logout"),
+                                                operationUserText("User:%1 logout."));
+        saveLayout();
+    }
     for (QTimer* t : timers_)
         t->stop();
     if (nameListener_)
         nameListener_->close();
     if (messenger_)
         messenger_->close();
+    if (keepRestoredFiles)
+        return;
     Q_EMIT releasingServices();
     context_.releaseServices();
     context_.flushFiles();

@@ -1,6 +1,7 @@
 #include "main/shell/refused_file_reporter.h"
 
 #include "foundation/app/refused_files.h"
+#include "foundation/app/restored_files.h"
 #include "foundation/ui/prompt.h"
 
 #include <QWidget>
@@ -19,6 +20,12 @@ RefusedFileReporter::RefusedFileReporter(QWidget* window) : QObject(window), win
 
 void RefusedFileReporter::start() {
     started_ = true;
+    // What a restore before the restart could not finish (its files are in place).
+    const QStringList notices = takeNoticesOfLastRun();
+    if (!notices.isEmpty())
+        QTimer::singleShot(0, this, [this, notices] {
+            showWarning(notices.join(u'\n'), window_.data());
+        });
     pending_.start();
 }
 

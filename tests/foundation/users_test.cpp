@@ -8,11 +8,14 @@
 #include "foundation/oplog/log_database_key.h"
 #include "foundation/users/password_hash.h"
 #include "foundation/users/user_mgr.h"
+#include "testsupport/descriptor_limit.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -244,6 +247,44 @@ TEST_F(UsersFixture, DamagedFileIsKeptAsideAndNotOverwritten) {
     EXPECT_EQ(root.read(QStringLiteral("Config/") + aside[0]), junk);
     UserMgr reread(QString(), defaults);
     EXPECT_TRUE(reread.loadFromFile(UserMgr::defaultFileName()));
+}
+
+TEST_F(UsersFixture, AnAccountFileThatCannotBeReadIsNeitherMovedNorReplaced) {
+    // Not damaged, so no built-in account with an empty password stands in for the stored
+    // ones, and nothing is written over them, not even at the end.
+    writeOldFile({{QStringLiteral("Keeper"), QStringLiteral("secret"), 0, 15}});
+    const QByteArray stored = root.read(QStringLiteral("Config/UserData.vdt"));
+    const struct {
+        const char* name;
+        bool folderInItsPlace;
+    } cases[] = {{"no descriptor left", false}, {"a folder in its place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folderInItsPlace) {
+            QFile::remove(UserMgr::defaultFileName());
+            ASSERT_TRUE(QDir().mkpath(UserMgr::defaultFileName() + QStringLiteral("/inner")));
+        }
+        std::unique_ptr<UserMgr> users;
+        {
+            std::optional<vx::test::NoFreeDescriptors> none;
+            if (!c.folderInItsPlace) {
+                none.emplace();
+                ASSERT_TRUE(none->active());
+            }
+            users = open();
+        }
+        EXPECT_EQ(users->UserCollection.count(), 0);
+        EXPECT_FALSE(users->checkUser(QStringLiteral("Admin"), QString()));
+        EXPECT_FALSE(users->save());
+        users.reset();
+        EXPECT_TRUE(QDir(root.file(QStringLiteral("Config")))
+                        .entryList({QStringLiteral("UserData.vdt.damaged-*")}, QDir::AllEntries)
+                        .isEmpty());
+        if (c.folderInItsPlace)
+            EXPECT_TRUE(QFileInfo(UserMgr::defaultFileName() + QStringLiteral("/inner")).isDir());
+        else
+            EXPECT_EQ(root.read(QStringLiteral("Config/UserData.vdt")), stored);
+    }
 }
 
 TEST(IPUsers, CheckUserComparesExactly) {

@@ -5,6 +5,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/app/security_settings.h"
+#include "foundation/app/stored_file.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/config/property_table.h"
 #include "foundation/lang/resource_texts.h"
@@ -62,15 +63,31 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
             QFile::remove(sync);
         }
     }
-    if (!QFile::exists(fileName_)) {
-        addDefaultAccounts(defaults);
-        return;
+    const StoredFileRead file = readStoredFile(fileName_, kMaxSettingsFileBytes);
+    switch (file.status) {
+        case StoredFileRead::Status::Missing:
+            addDefaultAccounts(defaults);
+            return;
+        case StoredFileRead::Status::Unreadable:
+            // Not damaged: the file stays as it is and this manager never writes over it
+            // (it keeps no file name). No built-in account stands in for the ones it holds.
+            debugLog(QStringLiteral("Users"),
+                     QStringLiteral("%1 cannot be read; no account is loaded and the file is "
+                                    "left as it is")
+                         .arg(fileName_));
+            fileName_.clear();
+            return;
+        case StoredFileRead::Status::Read:
+            if (loadFromStream(file.bytes))
+                return;
+            break;
+        case StoredFileRead::Status::TooLarge:
+            break;
     }
-    if (!loadFromFile(fileName_)) {
-        // Keep the damaged file for inspection; the next save starts a new one.
-        keepDamagedFileAside(fileName_);
-        addDefaultAccounts(defaults);
-    }
+    // Damaged: a copy is kept for inspection; the file stays until the next save replaces it.
+    keepCopyOfDamagedFile(fileName_);
+    UserCollection.clear();
+    addDefaultAccounts(defaults);
 }
 
 UserMgr::~UserMgr() {

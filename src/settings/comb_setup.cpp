@@ -152,10 +152,32 @@ void CombSetup::readGroup(ControllerChannel& ch, int group, int number) {
     c.subLine = comb.scrSubLine;
     c.subColumn = comb.scrSubColumn;
     c.ledFlag = comb.mode;
-    storeReadTiming(resolutions(), group, c.timing);
+    readTimingGroups_.push_back(group);
+}
+
+void CombSetup::storeReadTimings() {
+    for (int group : std::exchange(readTimingGroups_, {}))
+        storeReadTiming(resolutions(), group, groups[size_t(group)].timing);
 }
 
 void CombSetup::readController(ControllerChannel& ch) {
+    readFromController(ch);
+    storeReadTimings();
+}
+
+void CombSetup::takeRead(const CombSetup& read) {
+    groupSupport = read.groupSupport;
+    groupValid = read.groupValid;
+    groups = read.groups;
+    combinationRead = read.combinationRead;
+    rotation = read.rotation;
+    inputPage = read.inputPage;
+    slotTypes = read.slotTypes;
+    readTimingGroups_ = read.readTimingGroups_;
+    storeReadTimings();
+}
+
+void CombSetup::readFromController(ControllerChannel& ch) {
     readGroup(ch, 0, kind_ == 3 ? 1 : 0);
     if (combinationRead) {
         std::array<bool, 4> valid{};
@@ -256,11 +278,21 @@ bool CombSetup::apply(ControllerChannel& ch) {
 }
 
 bool CombSetup::readLastRuns(ControllerChannel& ch) {
+    return takeLastRuns(readLastRanges(ch));
+}
+
+std::optional<CardRanges> CombSetup::readLastRanges(ControllerChannel& ch) {
     CardRanges ranges;
-    runs.clear();
     if (ControllerQueries(ch).readCardListV1(ranges) < 0)
+        return std::nullopt;
+    return ranges;
+}
+
+bool CombSetup::takeLastRuns(const std::optional<CardRanges>& ranges) {
+    runs.clear();
+    if (!ranges)
         return false;
-    for (const auto& t : ranges.triples) {
+    for (const auto& t : ranges->triples) {
         if (int(runs.size()) >= card_runs::kMaxRuns)
             break;
         runs.push_back({t[0], t[1], t[2]});

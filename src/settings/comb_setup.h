@@ -5,6 +5,7 @@
 // controller the rotation, the bottom-row monitors and, on older controllers, the input card
 // runs. Read from the settings and the controller, written back to both.
 
+#include "foundation/device/controller_queries.h"
 #include "foundation/settings/resolution.h"
 
 #include <QByteArrayList>
@@ -86,6 +87,11 @@ public:
     // Reads the combination, groups, rotation, layer modes and (older controllers) the card
     // slotCount. Blocking reads of the device manager; call from the event loop.
     void readController(ControllerChannel& ch);
+    // The reads of readController alone: neither the settings nor the resolution lists are
+    // touched, so a copy may read on a worker. takeRead() then stores what the copy read as
+    // readController does.
+    void readFromController(ControllerChannel& ch);
+    void takeRead(const CombSetup& read);
 
     int pageCount() const { return groupSupport ? 4 : 1; }
     // The output channel check of current controllers: the error text's name or nothing.
@@ -97,6 +103,9 @@ public:
 
     // The card runs read last or detected (older controllers).
     bool readLastRuns(ControllerChannel& ch);
+    // The same in two steps: the read (on a worker) and taking what it read.
+    static std::optional<CardRanges> readLastRanges(ControllerChannel& ch);
+    bool takeLastRuns(const std::optional<CardRanges>& ranges);
     // Detection: false with nothing changed when a type is split or there are too many runs
     // (`tooMany` tells which).
     bool detectRuns(bool* tooMany = nullptr);
@@ -116,6 +125,9 @@ public:
     std::vector<CardRun> runs;   // the configuration table
 
 private:
+    // Stores the timings read since the last store in the resolution lists.
+    void storeReadTimings();
+    std::vector<int> readTimingGroups_;  // groups whose timing was read and is not stored yet
     void readGroup(ControllerChannel& ch, int group, int number);
 
     IniSetting& settings_;

@@ -94,14 +94,23 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
     setBusy(true);
     setup_.loadFromSettings();
-    link_.later([this] {
-        setup_.readController(link_);
-        build();
-    });
+    // The copy reads on the link's worker; what it read is taken here when it is done.
+    link_.read(
+        [read = CombSetup(setup_)](ControllerChannel& ch) mutable {
+            read.readFromController(ch);
+            return read;
+        },
+        [this](const CombSetup& read) {
+            setup_.takeRead(read);
+            build();
+        },
+        this);
     formCreated();
 }
 
-FrmCombSet::~FrmCombSet() = default;
+FrmCombSet::~FrmCombSet() {
+    link_.cancelReads();  // a read still running ends without coming back here
+}
 
 void FrmCombSet::setBusy(bool busy) {
     lblBusy->setVisible(busy);
@@ -450,8 +459,19 @@ void FrmCombSet::detectCards() {
 }
 
 void FrmCombSet::readLastCards() {
-    if (sender() == btnReadLast)
-        setup_.readLastRuns(link_);
+    if (sender() != btnReadLast) {
+        showLastCards();
+        return;
+    }
+    link_.read([](ControllerChannel& ch) { return CombSetup::readLastRanges(ch); },
+               [this](const std::optional<CardRanges>& ranges) {
+                   setup_.takeLastRuns(ranges);
+                   showLastCards();
+               },
+               this);
+}
+
+void FrmCombSet::showLastCards() {
     showRuns();
     editingRuns_ = true;
     cbType->clear();

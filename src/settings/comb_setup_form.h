@@ -102,6 +102,7 @@ public:
     void deleteResolution(int pageIndex);
     void detectCards();
     void readLastCards();
+    void showLastCards();
     void chooseType(int index);
     void editRun();
     void sendRuns();

@@ -5,26 +5,18 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
 namespace vx {
 
 CtrlLink::CtrlLink(ControllerChannel& inner, DeviceMagr* magr, QObject* parent)
-    : QObject(parent), inner_(inner), magr_(magr) {}
-
-void CtrlLink::later(std::function<void()> work) {
-    setBusy(+1);
-    QTimer::singleShot(0, this, [this, work = std::move(work)] {
-        work();
-        setBusy(-1);
-    });
+    : QObject(parent), inner_(inner), magr_(magr) {
+    // The sequences' channel is this link, so their writes are tracked as the dialogs' are.
+    jobs_ = std::make_unique<DeviceJobs>(*this, magr);
+    connect(jobs_.get(), &DeviceJobs::busyChanged, this, &CtrlLink::busyChanged);
 }
 
-void CtrlLink::setBusy(int delta) {
-    const bool was = busy();
-    busy_ += delta;
-    if (was != busy())
-        Q_EMIT busyChanged(busy());
+CtrlLink::~CtrlLink() {
+    jobs_.reset();  // stops and joins the worker before the link goes
 }
 
 int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {

@@ -2,16 +2,20 @@
 // The controller as the setup dialogs use it. Writes go on the device manager's send queue;
 // every outcome is collected and, once nothing is pending, `settled` reports the frames the
 // controller refused or never confirmed, so a dialog can show them instead of pretending
-// success. Reads are started from the event loop through later(), never inside the click or
-// the constructor that asks for them; while one runs the link is busy (busyChanged), and the
-// dialogs grey their buttons and show "正在与控制器通讯……".
+// success. Reads run through read(): the read sequence runs on the link's worker (the window's
+// thread never waits for the controller) and its value comes back to a completion on the
+// window's thread; while one runs the link is busy (busyChanged), and the dialogs grey their
+// buttons and show "正在与控制器通讯……". A dialog that closes calls cancelReads() (or is
+// gone): the sequence stops and its completion never runs.
 
 #include "foundation/device/controller_channel.h"
+#include "foundation/device/device_jobs.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 namespace vx {
 
@@ -23,9 +27,20 @@ public:
     // `magr` may be the same object as `inner`; without it writes are queued unchecked.
     CtrlLink(ControllerChannel& inner, DeviceMagr* magr, QObject* parent = nullptr);
 
-    // Runs `work` from the event loop (busy while it runs); nothing when this is gone first.
-    void later(std::function<void()> work);
-    bool busy() const { return busy_ > 0; }
+    ~CtrlLink() override;
+
+    // Runs `sequence` (reads over the channel it is given; it returns a value) on the link's
+    // worker, one after another; `done` gets the value later on this thread while `receiver`
+    // exists. Busy until then.
+    template <typename Sequence, typename Done>
+    void read(Sequence sequence, Done done, QObject* receiver) {
+        jobs_->run(std::move(sequence), std::move(done), receiver);
+    }
+    // Stops the running read and drops the queued ones; their completions never run.
+    void cancelReads() { jobs_->cancel(); }
+    // From a read sequence: runs `fn` here later unless the reads are cancelled first.
+    void postFromRead(std::function<void()> fn) { jobs_->post(std::move(fn)); }
+    bool busy() const { return jobs_->busy(); }
     int pendingWrites() const { return pending_; }
     // Frames of the writes that failed since the last report.
     const QByteArrayList& failedWrites() const { return failed_; }
@@ -63,12 +78,11 @@ Q_SIGNALS:
     void settled(const QByteArrayList& failed);
 
 private:
-    void setBusy(int delta);
     void finishWrite(const QByteArray& frame, bool ok);
 
     ControllerChannel& inner_;
     DeviceMagr* magr_;
-    int busy_ = 0;
+    std::unique_ptr<DeviceJobs> jobs_;
     int pending_ = 0;
     QByteArrayList failed_;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
+#include "settings/ctrl_link.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,34 +24,29 @@ void addRows(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<Devic
     }
 }
 
-// Re-enables the buttons and hides the bar however a refresh ends.
-class RefreshScope {
-public:
-    explicit RefreshScope(VXDeviceInfoForm& form, bool& flag) : form_(form), flag_(flag) {
-        flag_ = true;
-        form_.btnClose->setEnabled(false);
-        form_.btnRefresh->setEnabled(false);
-        form_.pbProgress->setValue(0);
-        form_.pbProgress->setVisible(true);
-    }
-    ~RefreshScope() {
-        form_.btnClose->setEnabled(true);
-        form_.btnRefresh->setEnabled(true);
-        form_.pbProgress->setVisible(false);
-        flag_ = false;
-    }
-    RefreshScope(const RefreshScope&) = delete;
-    RefreshScope& operator=(const RefreshScope&) = delete;
-
-private:
-    VXDeviceInfoForm& form_;
-    bool& flag_;
-};
-
 }  // namespace
 
 VXDeviceInfoForm::VXDeviceInfoForm(DeviceInfoSource& source, DeviceInfoNames names, QWidget* parent)
-    : CnTranslateForm(parent), source_(source), names_(std::move(names)) {
+    : CnTranslateForm(parent),
+      source_(&source),
+      names_(std::make_shared<const DeviceInfoNames>(std::move(names))) {
+    build();
+}
+
+VXDeviceInfoForm::VXDeviceInfoForm(ControllerChannel& channel, DeviceMagr* magr,
+                                   DeviceInfoNames names, QWidget* parent)
+    : CnTranslateForm(parent),
+      link_(std::make_unique<CtrlLink>(channel, magr)),
+      names_(std::make_shared<const DeviceInfoNames>(std::move(names))) {
+    build();
+}
+
+VXDeviceInfoForm::~VXDeviceInfoForm() {
+    if (link_)
+        link_->cancelReads();  // a read still running ends without coming back here
+}
+
+void VXDeviceInfoForm::build() {
     setObjectName(QStringLiteral("VXDeviceInfoForm"));
     setWindowTitle(QStringLiteral("设备信息"));
     tlDevice = new QTreeWidget(this);
@@ -92,23 +88,71 @@ void VXDeviceInfoForm::showEvent(QShowEvent* event) {
     });
 }
 
-void VXDeviceInfoForm::refresh() {
-    if (refreshing_)
-        return;
-    RefreshScope scope(*this, refreshing_);
+void VXDeviceInfoForm::beginRefresh() {
+    refreshing_ = true;
+    btnClose->setEnabled(false);
+    btnRefresh->setEnabled(false);
+    pbProgress->setValue(0);
+    pbProgress->setVisible(true);
     tlDevice->clear();
-    DeviceInfoEvents events;
-    events.progress = [this](int percent) { pbProgress->setValue(percent); };
-    events.error = [this](const QString& text) { showError(text, this); };
-    const std::vector<DeviceInfoRow> rows = buildDeviceInfoTree(source_, names_, events);
+}
+
+void VXDeviceInfoForm::endRefresh() {
+    btnClose->setEnabled(true);
+    btnRefresh->setEnabled(true);
+    pbProgress->setVisible(false);
+    refreshing_ = false;
+}
+
+void VXDeviceInfoForm::showRows(const std::vector<DeviceInfoRow>& rows) {
     addRows(nullptr, tlDevice, rows);
     tlDevice->expandAll();
 }
 
+void VXDeviceInfoForm::refresh() {
+    if (refreshing_)
+        return;
+    beginRefresh();
+    if (!link_) {
+        DeviceInfoEvents events;
+        events.progress = [this](int percent) { pbProgress->setValue(percent); };
+        events.error = [this](const QString& text) { showError(text, this); };
+        const std::vector<DeviceInfoRow> rows = buildDeviceInfoTree(*source_, *names_, events);
+        showRows(rows);
+        endRefresh();
+        return;
+    }
+    struct Read {
+        std::vector<DeviceInfoRow> rows;
+        QStringList errors;
+    };
+    CtrlLink* link = link_.get();
+    link_->read(
+        [link, names = names_, this](ControllerChannel& ch) {  // names shared: read-only
+            Read out;
+            const std::unique_ptr<DeviceInfoSource> source = controllerDeviceInfoSource(ch);
+            DeviceInfoEvents events;
+            // The bar moves on the window's thread; `this` is only touched there.
+            events.progress = [link, this](int percent) {
+                link->postFromRead([this, percent] { pbProgress->setValue(percent); });
+            };
+            events.error = [&out](const QString& text) { out.errors << text; };
+            out.rows = buildDeviceInfoTree(*source, *names, events);
+            return out;
+        },
+        [this](const Read& read) {
+            showRows(read.rows);
+            endRefresh();
+            for (const QString& text : read.errors)
+                showError(text, this);
+        },
+        this);
+}
+
 void showDeviceInfo(QWidget* parent) {
-    const std::unique_ptr<DeviceInfoSource> source = controllerDeviceInfoSource(getDeviceMagr());
-    VXDeviceInfoForm form(*source, DeviceInfoNames::load(DeviceInfoNames::currentLanguageFile()),
-                          parent);
+    DeviceMagr& magr = getDeviceMagr();
+    VXDeviceInfoForm form(magr, &magr,
+                          DeviceInfoNames::load(DeviceInfoNames::currentLanguageFile()), parent);
     form.exec();
 }
 

@@ -6,16 +6,27 @@
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/device_info.h"
 
+#include <memory>
+
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
 namespace vx {
 
+class ControllerChannel;
+class CtrlLink;
+class DeviceMagr;
+
 class VXDeviceInfoForm : public CnTranslateForm {
     Q_OBJECT
 public:
+    // Reads from `source` on the window's thread (a source that never waits).
     VXDeviceInfoForm(DeviceInfoSource& source, DeviceInfoNames names, QWidget* parent = nullptr);
+    // Reads from the controller over `channel` on a worker; closing the dialog stops the read.
+    VXDeviceInfoForm(ControllerChannel& channel, DeviceMagr* magr, DeviceInfoNames names,
+                     QWidget* parent = nullptr);
+    ~VXDeviceInfoForm() override;
 
     QTreeWidget* tlDevice = nullptr;
     QProgressBar* pbProgress = nullptr;
@@ -29,8 +40,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    DeviceInfoSource& source_;
-    DeviceInfoNames names_;
+    void build();
+    void beginRefresh();
+    void endRefresh();
+    void showRows(const std::vector<DeviceInfoRow>& rows);
+
+    DeviceInfoSource* source_ = nullptr;
+    std::unique_ptr<CtrlLink> link_;
+    std::shared_ptr<const DeviceInfoNames> names_;  // shared with a read on the worker
     bool refreshing_ = false;
     bool refreshedOnShow_ = false;
 };

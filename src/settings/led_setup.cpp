@@ -178,7 +178,7 @@ bool LedSetup::readGroup(ControllerChannel& ch, int group) {
     c.timing.edgeY = edgeY;
     c.subRows = std::clamp(yx.v1, 1, 20);
     c.subColumns = std::clamp(yx.v2, 1, 20);
-    storeReadTiming(resolutions(), group, c.timing);
+    readTimingGroups_.push_back(group);
     const int count = std::clamp(yx.v3, 0, led::kMaxScreens);
     c.screens = QList<LedScreenValues>{};
     if (count == 0)
@@ -195,7 +195,26 @@ bool LedSetup::readGroup(ControllerChannel& ch, int group) {
     return true;
 }
 
+void LedSetup::storeReadTimings() {
+    for (int group : std::exchange(readTimingGroups_, {}))
+        storeReadTiming(resolutions(), group, groups[size_t(group)].timing);
+}
+
 void LedSetup::readController(ControllerChannel& ch) {
+    readFromController(ch);
+    storeReadTimings();
+}
+
+void LedSetup::takeRead(const LedSetup& read) {
+    groupSupport = read.groupSupport;
+    groupValid = read.groupValid;
+    groups = read.groups;
+    combinationRead = read.combinationRead;
+    readTimingGroups_ = read.readTimingGroups_;
+    storeReadTimings();
+}
+
+void LedSetup::readFromController(ControllerChannel& ch) {
     combinationRead = readGroup(ch, 0);
     if (combinationRead) {
         std::array<bool, 4> valid{};

@@ -77,6 +77,11 @@ public:
     // Reads the combinations, groups, LED screens and layer modes. Blocking reads of the
     // device manager; call from the event loop.
     void readController(ControllerChannel& ch);
+    // The reads of readController alone: neither the settings nor the resolution lists are
+    // touched, so a copy may read on a worker. takeRead() then stores what the copy read as
+    // readController does.
+    void readFromController(ControllerChannel& ch);
+    void takeRead(const LedSetup& read);
 
     int pageCount() const { return groupSupport ? 4 : 1; }
     // The group number frames carry: 1..4 with groups, else 0.
@@ -93,6 +98,9 @@ public:
     bool combinationRead = false;
 
 private:
+    // Stores the timings read since the last store in the resolution lists.
+    void storeReadTimings();
+    std::vector<int> readTimingGroups_;  // groups whose timing was read and is not stored yet
     bool readGroup(ControllerChannel& ch, int group);
 
     IniSetting& settings_;

@@ -86,14 +86,23 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
     setBusy(true);
     setup_.loadFromSettings();
-    link_.later([this] {
-        setup_.readController(link_);
-        build();
-    });
+    // The copy reads on the link's worker; what it read is taken here when it is done.
+    link_.read(
+        [read = LedSetup(setup_)](ControllerChannel& ch) mutable {
+            read.readFromController(ch);
+            return read;
+        },
+        [this](const LedSetup& read) {
+            setup_.takeRead(read);
+            build();
+        },
+        this);
     formCreated();
 }
 
-FrmYxCombSet::~FrmYxCombSet() = default;
+FrmYxCombSet::~FrmYxCombSet() {
+    link_.cancelReads();  // a read still running ends without coming back here
+}
 
 void FrmYxCombSet::setBusy(bool busy) {
     lblBusy->setVisible(busy);

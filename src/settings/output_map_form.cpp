@@ -131,19 +131,28 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
         accept();
     });
     setBusy(true);
-    link_.later([this] {
-        OutputMap map;
-        if (WallAppearanceCommands(link_).readOutputMap(map) <= 0 || map.values.isEmpty()) {
-            showError(ctrlset::text("SCtrlNotSupported"), this);
-            reject();
-            return;
-        }
-        build(QList<int>(map.values.begin(), map.values.end()));
-    });
+    link_.read(
+        [](ControllerChannel& ch) {
+            OutputMap map;
+            if (WallAppearanceCommands(ch).readOutputMap(map) <= 0)
+                map.values.clear();
+            return QList<int>(map.values.begin(), map.values.end());
+        },
+        [this](const QList<int>& entries) {
+            if (entries.isEmpty()) {
+                showError(ctrlset::text("SCtrlNotSupported"), this);
+                reject();
+                return;
+            }
+            build(entries);
+        },
+        this);
     formCreated();
 }
 
-OutChlCfgForm::~OutChlCfgForm() = default;
+OutChlCfgForm::~OutChlCfgForm() {
+    link_.cancelReads();  // a read still running ends without coming back here
+}
 
 void OutChlCfgForm::setBusy(bool busy) {
     lblBusy->setVisible(busy);

@@ -192,8 +192,7 @@ QStringList topTexts(const QTreeWidget* tree) {
 }
 
 TEST_F(DeviceInfoDialog, RefreshesOnceWhenShownAndOnRequestOnly) {
-    const std::unique_ptr<DeviceInfoSource> source = controllerDeviceInfoSource(*magr);
-    VXDeviceInfoForm form(*source, DeviceInfoNames());
+    VXDeviceInfoForm form(*magr, magr.get(), DeviceInfoNames());
     form.show();
     ASSERT_TRUE(test::eventually([&] { return form.tlDevice->topLevelItemCount() == 1; }, 10000));
     ASSERT_TRUE(test::eventually([&] { return !form.refreshing(); }, 10000));
@@ -214,14 +213,15 @@ TEST_F(DeviceInfoDialog, RefreshesOnceWhenShownAndOnRequestOnly) {
     EXPECT_EQ(emulator->frameCount(QStringLiteral("RHVR")), reads);
 
     form.btnRefresh->click();
+    EXPECT_TRUE(form.refreshing());
+    ASSERT_TRUE(test::eventually([&] { return !form.refreshing(); }, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("RHVR")), 2 * reads);
     form.close();
 }
 
 TEST_F(DeviceInfoDialog, AFailedReadShowsOneBoxAndEnablesTheButtonsAgain) {
     emulator->faults().setFor(QStringLiteral("RHVR"), emu::FaultRule::refused());
-    const std::unique_ptr<DeviceInfoSource> source = controllerDeviceInfoSource(*magr);
-    VXDeviceInfoForm form(*source, DeviceInfoNames());
+    VXDeviceInfoForm form(*magr, magr.get(), DeviceInfoNames());
     form.show();
     ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }, 10000));
     QTest::qWait(50);

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <algorithm>
 #include <limits>
 
 namespace vx {
@@ -72,7 +73,16 @@ DeviceMagr::DeviceMagr(Options options)
     queue_.setEvents(std::move(events));
 
     queueTicker_.setInterval(kQueueTickMs);
-    connect(&queueTicker_, &QTimer::timeout, this, &DeviceMagr::queueTimer);
+    connect(&queueTicker_, &QTimer::timeout, this, [this] {
+        queueTimer();
+        if (!waits_.empty())
+            checkWaits();
+    });
+    // Pending exchanges look at what arrived at once.
+    connect(this, &DeviceMagr::linkDataArrived, this, [this] {
+        if (!waits_.empty())
+            checkWaits();
+    });
     queueTicker_.start();
     pollTicker_.setInterval(kPollTickMs);
     connect(&pollTicker_, &QTimer::timeout, this, &DeviceMagr::pollTimer);
@@ -224,7 +234,7 @@ void DeviceMagr::expectReplies(int ms) {
 }
 
 bool DeviceMagr::awaitingReplies() const {
-    return queue_.inFlight() || exclusive_ || waitDepth_ > 0 ||
+    return queue_.inFlight() || exclusive_ || waitDepth_ > 0 || !waits_.empty() ||
            clock_->nowMs() < expectRepliesUntil_;
 }
 
@@ -275,6 +285,74 @@ void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& p
 
 // --- Waits ---------------------------------------------------------------------------------
 
+quint64 DeviceMagr::whenReady(std::function<bool()> ready, qint64 deadlineMs,
+                              std::function<void(bool)> done) {
+    auto w = std::make_shared<PendingWait>();
+    w->id = nextWaitId_++;
+    w->ready = std::move(ready);
+    w->deadline = deadlineMs;
+    w->done = std::move(done);
+    w->tag = waitTag_;
+    waits_.push_back(w);
+    kickWaits();
+    return w->id;
+}
+
+void DeviceMagr::cancelWait(quint64 id) {
+    for (auto it = waits_.begin(); it != waits_.end(); ++it) {
+        if ((*it)->id == id) {
+            (*it)->ended = true;
+            waits_.erase(it);
+            return;
+        }
+    }
+}
+
+void DeviceMagr::cancelWaitsTagged(quint64 tag) {
+    if (tag == 0)
+        return;
+    for (auto it = waits_.begin(); it != waits_.end();) {
+        if ((*it)->tag == tag) {
+            (*it)->ended = true;
+            it = waits_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DeviceMagr::kickWaits() {
+    if (waitsKickPending_)
+        return;
+    waitsKickPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        waitsKickPending_ = false;
+        checkWaits();
+    });
+}
+
+void DeviceMagr::checkWaits() {
+    if (checkingWaits_) {
+        kickWaits();  // data that came in from inside a completion: looked at next
+        return;
+    }
+    checkingWaits_ = true;
+    // The waits made before this pass, in order; a completion's new waits come next pass.
+    const std::vector<std::shared_ptr<PendingWait>> pass = waits_;
+    for (const std::shared_ptr<PendingWait>& w : pass) {
+        if (w->ended)
+            continue;
+        bool held = w->ready();
+        if (!held && clock_->nowMs() < w->deadline)
+            continue;
+        w->ended = true;
+        waits_.erase(std::find(waits_.begin(), waits_.end(), w));
+        std::function<void(bool)> done = std::move(w->done);
+        withWaitTag(w->tag, [&] { done(held); });
+    }
+    checkingWaits_ = false;
+}
+
 bool DeviceMagr::waitUntil(const std::function<bool()>& done, qint64 deadlineMs) {
     if (done())
         return true;
@@ -298,22 +376,72 @@ bool DeviceMagr::waitUntil(const std::function<bool()>& done, qint64 deadlineMs)
     return done();
 }
 
+template <typename T>
+T DeviceMagr::blockOn(const std::function<void(std::function<void(T)>)>& start, T failed) {
+    // Only older callers on this object's own thread come here; workers go through the
+    // asynchronous exchanges (DeviceJobs).
+    ++ownerThreadWaits_;
+    auto value = std::make_shared<std::optional<T>>();
+    start([value](T v) { *value = std::move(v); });
+    waitUntil([value] { return value->has_value(); }, kNoDeadline);
+    return value->has_value() ? std::move(**value) : failed;
+}
+
+void DeviceMagr::delayLater(int ms, std::function<void()> done) {
+    const qint64 deadline = clock_->nowMs() + qMax(0, ms);
+    whenReady([this, deadline] { return clock_->nowMs() >= deadline; }, deadline,
+              [done = std::move(done)](bool) { done(); });
+}
+
 void DeviceMagr::delay(int ms) {
     if (ms <= 0)
         return;
-    const qint64 deadline = clock_->nowMs() + ms;
-    waitUntil([&] { return clock_->nowMs() >= deadline; }, deadline);
+    blockOn<bool>(
+        [this, ms](std::function<void(bool)> done) {
+            delayLater(ms, [done = std::move(done)] { done(true); });
+        },
+        true);
+}
+
+void DeviceMagr::waitIdleLater(int timeoutMs, std::function<void(bool)> done) {
+    const qint64 deadline = timeoutMs == 0 ? kNoDeadline : clock_->nowMs() + timeoutMs;
+    whenReady([this] { return !isBusy(); }, deadline, std::move(done));
 }
 
 bool DeviceMagr::waitIdle(int timeoutMs) {
-    const qint64 deadline = timeoutMs == 0 ? kNoDeadline : clock_->nowMs() + timeoutMs;
-    return waitUntil([this] { return !isBusy(); }, deadline);
+    if (!isBusy())
+        return true;
+    return blockOn<bool>(
+        [this, timeoutMs](std::function<void(bool)> done) {
+            waitIdleLater(timeoutMs, std::move(done));
+        },
+        false);
+}
+
+void DeviceMagr::beginExclusiveLater(bool showHourglass, int timeoutMs,
+                                     std::function<void(bool)> done) {
+    waitIdleLater(timeoutMs, [this, showHourglass, done = std::move(done)](bool) {
+        // Taken here, inside the pass, so the next wait for the link sees it taken.
+        if (isBusy()) {
+            done(false);
+            return;
+        }
+        exclusive_ = true;
+        flushReplies();
+        if (showHourglass && !hourglass_ && qobject_cast<QGuiApplication*>(qApp)) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            hourglass_ = true;
+        }
+        done(true);
+    });
 }
 
 bool DeviceMagr::beginExclusive(bool showHourglass, int timeoutMs) {
-    waitIdle(timeoutMs);
-    if (isBusy())
-        return false;
+    if (isBusy()) {
+        waitIdle(timeoutMs);
+        if (isBusy())
+            return false;
+    }
     exclusive_ = true;
     flushReplies();
     if (showHourglass && !hourglass_ && qobject_cast<QGuiApplication*>(qApp)) {
@@ -326,7 +454,7 @@ bool DeviceMagr::beginExclusive(bool showHourglass, int timeoutMs) {
 void DeviceMagr::endExclusive() {
     exclusive_ = false;
     // What the exchange left unread waits for nobody now.
-    if (!queue_.inFlight() && waitDepth_ == 0)
+    if (!queue_.inFlight() && waitDepth_ == 0 && waits_.empty())
         clearReplyLines();
     if (hourglass_) {
         QGuiApplication::restoreOverrideCursor();
@@ -334,6 +462,8 @@ void DeviceMagr::endExclusive() {
     }
     if (queue_.isBusy())
         kickQueue();
+    if (!waits_.empty())
+        kickWaits();  // a wait for the link may take it now
 }
 
 void DeviceMagr::flushReplies() {
@@ -512,6 +642,27 @@ int DeviceMagr::deviceReplyWaitMs(int device) const {
     return delay > 0 ? delay : matrixReplyTimeout(device);
 }
 
+void DeviceMagr::sendDeviceCommandLater(const QByteArray& bytes, ComType device,
+                                        std::function<void(int, QByteArray)> done) {
+    const int index = toIndex(device);
+    beginExclusiveLater(true, 2000, [this, bytes, index, done = std::move(done)](bool taken) {
+        if (!taken) {
+            done(-1, {});
+            return;
+        }
+        if (!sendAt(bytes, index)) {
+            endExclusive();
+            done(-1, {});
+            return;
+        }
+        readReplyAtLater(deviceReplyWaitMs(index), false, index,
+                         [this, done](std::optional<QByteArray> r) {
+                             endExclusive();
+                             done(0, r.value_or(QByteArray()));
+                         });
+    });
+}
+
 int DeviceMagr::sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply) {
     ExclusiveSession session(*this, true, 2000);
     if (!session)
@@ -526,6 +677,43 @@ int DeviceMagr::sendDeviceCommandAt(const QByteArray& bytes, int device, QByteAr
 
 int DeviceMagr::sendHexToDeviceAt(QByteArrayView hexText, int device, QByteArray* reply) {
     return sendDeviceCommandAt(hexPairsToBytes(filterHexText(hexText, true)), device, reply);
+}
+
+void DeviceMagr::probeLinkLater(std::function<void(bool)> done) {
+    beginExclusiveLater(false, 2000, [this, done = std::move(done)](bool taken) {
+        if (!taken) {
+            done(true);  // the link is busy, so it is alive
+            return;
+        }
+        if (!sendAt("<REID>", kCtrlDevice)) {
+            endExclusive();
+            done(false);
+            return;
+        }
+        probeReadLater(clock_->nowMs(), [this, done](bool alive) {
+            endExclusive();
+            done(alive);
+        });
+    });
+}
+
+void DeviceMagr::probeReadLater(qint64 start, std::function<void(bool)> done) {
+    if (clock_->nowMs() - start >= 1000) {
+        done(false);
+        return;
+    }
+    readReplyAtLater(2000, false, kCtrlDevice,
+                     [this, start, done = std::move(done)](std::optional<QByteArray> r) {
+                         if (r && !r->isEmpty()) {
+                             done(true);
+                             return;
+                         }
+                         if (!r && devMode_) {
+                             done(false);
+                             return;
+                         }
+                         probeReadLater(start, done);
+                     });
 }
 
 bool DeviceMagr::probeLink() {
@@ -551,16 +739,47 @@ void DeviceMagr::clearComBuffers(quint32 deviceMask) {
 
 // --- Reading -------------------------------------------------------------------------------
 
+void DeviceMagr::readReplyAtLater(int timeoutMs, bool forceNetwork, int device, ReplyDone done) {
+    if (!active_) {
+        whenReady([] { return true; }, 0, [done = std::move(done)](bool) { done(std::nullopt); });
+        return;
+    }
+    if (!forceNetwork && isMatrixDevice(device)) {
+        const quint8 kind = settings_->device(device).comSet.comType;
+        if (kind == link_kind::kTcp || kind == link_kind::kUdp) {
+            readDeviceNetReplyLater(timeoutMs, device, std::move(done));
+            return;
+        }
+    }
+    const bool network = forceNetwork || readsNetworkRepliesAt(device);
+    if (network)
+        readNetworkReplyLater(timeoutMs, device, std::move(done));
+    else
+        readSerialReplyLater(timeoutMs, device, std::move(done));
+}
+
 std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwork, int device) {
     if (!active_)
         return std::nullopt;
+    // A read that need not wait is taken now: one off the network with no time left (or in
+    // developer mode).
+    bool ownNet = false;
     if (!forceNetwork && isMatrixDevice(device)) {
         const quint8 kind = settings_->device(device).comSet.comType;
-        if (kind == link_kind::kTcp || kind == link_kind::kUdp)
-            return readDeviceNetReply(timeoutMs, device);
+        ownNet = kind == link_kind::kTcp || kind == link_kind::kUdp;
     }
-    const bool network = forceNetwork || readsNetworkRepliesAt(device);
-    return network ? readNetworkReply(timeoutMs, device) : readSerialReply(timeoutMs, device);
+    if (ownNet && (timeoutMs <= 0 || devMode_)) {
+        if (!deviceNet_->hasReceived(device))
+            deviceNet_->pollDatagrams();
+        return deviceNet_->takeReceived(device);
+    }
+    if (!ownNet && (forceNetwork || readsNetworkRepliesAt(device)) && (timeoutMs <= 0 || devMode_))
+        return takeNetworkReplyNow(device);
+    return blockOn<std::optional<QByteArray>>(
+        [this, timeoutMs, forceNetwork, device](ReplyDone done) {
+            readReplyAtLater(timeoutMs, forceNetwork, device, std::move(done));
+        },
+        std::nullopt);
 }
 
 std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
@@ -576,7 +795,7 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
         }
     }
     if (readsNetworkRepliesAt(index))
-        return readNetworkReply(0, index);  // a time-out of 0 never waits
+        return takeNetworkReplyNow(index);
     for (ComObject* port : comPorts_->portsFor(index)) {
         if (port->received().isEmpty())
             continue;
@@ -587,18 +806,17 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
     return std::nullopt;
 }
 
-std::optional<QByteArray> DeviceMagr::readDeviceNetReply(int timeoutMs, int device) {
-    if (!devMode_)
-        waitUntil([this, device] { return deviceNet_->hasReceived(device); },
-                  clock_->nowMs() + qMax(0, timeoutMs));
-    if (!deviceNet_->hasReceived(device))
-        deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
-    return deviceNet_->takeReceived(device);
+void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone done) {
+    const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
+    whenReady([this, device] { return deviceNet_->hasReceived(device); }, deadline,
+              [this, device, done = std::move(done)](bool) {
+                  if (!deviceNet_->hasReceived(device))
+                      deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
+                  done(deviceNet_->takeReceived(device));
+              });
 }
 
-std::optional<QByteArray> DeviceMagr::readNetworkReply(int timeoutMs, int device) {
-    if (!devMode_)
-        waitUntil([this] { return !replyList_.empty(); }, clock_->nowMs() + qMax(0, timeoutMs));
+std::optional<QByteArray> DeviceMagr::takeNetworkReplyNow(int device) {
     if (replyList_.empty()) {
         // What has arrived but was not handled yet is still awaited by this read.
         ++waitDepth_;
@@ -613,58 +831,101 @@ std::optional<QByteArray> DeviceMagr::readNetworkReply(int timeoutMs, int device
     return controllerLineText(line);
 }
 
-std::optional<QByteArray> DeviceMagr::readSerialReply(int timeoutMs, int device) {
-    const QList<ComObject*> ports = comPorts_->portsFor(device);
-    for (qsizetype i = 0; i < ports.size(); ++i) {
-        ComObject& port = *ports[i];
-        const int firstWait = (i > 0 && device >= 12 && device <= 16) ? 20 : timeoutMs;
-        const bool came = firstWait > 0 ? waitUntil([&port] { return !port.received().isEmpty(); },
-                                                    clock_->nowMs() + firstWait)
-                                        : !port.received().isEmpty();
+void DeviceMagr::readNetworkReplyLater(int timeoutMs, int device, ReplyDone done) {
+    const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
+    whenReady([this] { return !replyList_.empty(); }, deadline,
+              [this, device, done = std::move(done)](bool) { done(takeNetworkReplyNow(device)); });
+}
+
+void DeviceMagr::readSerialReplyLater(int timeoutMs, int device, ReplyDone done) {
+    auto ports = std::make_shared<QList<QPointer<ComObject>>>();
+    for (ComObject* port : comPorts_->portsFor(device))
+        ports->append(port);
+    readSerialPortLater(std::move(ports), 0, timeoutMs, device, std::move(done));
+}
+
+void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports,
+                                     qsizetype i, int timeoutMs, int device, ReplyDone done) {
+    if (i >= ports->size()) {
+        whenReady([] { return true; }, 0, [done = std::move(done)](bool) { done(std::nullopt); });
+        return;
+    }
+    const QPointer<ComObject> port = ports->at(i);
+    const int firstWait = (i > 0 && device >= 12 && device <= 16) ? 20 : timeoutMs;
+    auto after = [this, ports, i, timeoutMs, device, port, done = std::move(done)](bool) mutable {
+        const bool came = port && !port->received().isEmpty();
         if (!came) {
-            if (device == kCtrlDevice)
-                return std::nullopt;
-            continue;
+            if (device == kCtrlDevice || !port)
+                done(std::nullopt);
+            else
+                readSerialPortLater(std::move(ports), i + 1, timeoutMs, device, std::move(done));
+            return;
         }
         if (device == kCtrlDevice)
-            return readSerialFrame(port, timeoutMs);
-        currentRawDevice_ = device;
-        return readSerialRaw(port, timeoutMs);
-    }
-    return std::nullopt;
+            readSerialFrameLater(port, std::move(done));
+        else
+            readSerialRawLater(port, timeoutMs, device, std::make_shared<QByteArray>(port->takeReceived()),
+                               std::move(done));
+    };
+    whenReady([port] { return !port || !port->received().isEmpty(); },
+              firstWait > 0 ? clock_->nowMs() + firstWait : 0, std::move(after));
 }
 
-std::optional<QByteArray> DeviceMagr::readSerialFrame(ComObject& port, int /*timeoutMs*/) {
+void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, ReplyDone done) {
     // After the first character each next one must come within 200 ms.
-    for (;;) {
-        if (std::optional<QByteArray> frame = port.takeFrame()) {
-            addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port.portName(),
-                           QByteArray('<' + *frame + '>'));
-            return frame;
-        }
-        const qint64 last = port.lastReceiveMs();
-        const bool more = waitUntil(
-            [&port, last] { return port.received().contains('>') || port.lastReceiveMs() != last; },
-            last + FrameAssembler::kDefaultStaleAfterMs);
-        if (!more) {
-            port.takeReceived();  // the broken frame is gone
-            return std::nullopt;
-        }
+    if (!port) {
+        done(std::nullopt);
+        return;
     }
+    if (std::optional<QByteArray> frame = port->takeFrame()) {
+        addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port->portName(),
+                       QByteArray('<' + *frame + '>'));
+        done(frame);
+        return;
+    }
+    const qint64 last = port->lastReceiveMs();
+    whenReady(
+        [port, last] {
+            return !port || port->received().contains('>') || port->lastReceiveMs() != last;
+        },
+        last + FrameAssembler::kDefaultStaleAfterMs,
+        [this, port, done = std::move(done)](bool more) mutable {
+            if (!port) {
+                done(std::nullopt);
+                return;
+            }
+            if (!more) {
+                port->takeReceived();  // the broken frame is gone
+                done(std::nullopt);
+                return;
+            }
+            readSerialFrameLater(port, std::move(done));
+        });
 }
 
-std::optional<QByteArray> DeviceMagr::readSerialRaw(ComObject& port, int timeoutMs) {
-    QByteArray reply = port.takeReceived();
-    while (reply.size() < kMaxRawReply) {
-        const bool more = timeoutMs > 0 && waitUntil([&port] { return !port.received().isEmpty(); },
-                                                     clock_->nowMs() + timeoutMs);
-        if (!more)
-            break;
-        reply += port.takeReceived();
+void DeviceMagr::readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
+                                    std::shared_ptr<QByteArray> reply, ReplyDone done) {
+    auto finish = [this, device, reply](const QString& portName, const ReplyDone& d) {
+        reply->truncate(kMaxRawReply);
+        addMonitorData(kindText(QStringLiteral("<-"), device), portName, *reply);
+        d(*reply);
+    };
+    if (!port || reply->size() >= kMaxRawReply || timeoutMs <= 0) {
+        finish(port ? port->portName() : QString(), done);
+        return;
     }
-    reply.truncate(kMaxRawReply);
-    addMonitorData(kindText(QStringLiteral("<-"), currentRawDevice_), port.portName(), reply);
-    return reply;
+    const QString name = port->portName();
+    whenReady([port] { return !port || !port->received().isEmpty(); },
+              clock_->nowMs() + timeoutMs,
+              [this, port, timeoutMs, device, reply, name, finish,
+               done = std::move(done)](bool more) mutable {
+                  if (!more || !port) {
+                      finish(name, done);
+                      return;
+                  }
+                  *reply += port->takeReceived();
+                  readSerialRawLater(port, timeoutMs, device, reply, std::move(done));
+              });
 }
 
 }  // namespace vx

@@ -5,10 +5,18 @@
 // state machine ticked every 10 ms and whenever a frame was queued or a reply came) and the
 // blocking request-reply exchanges that the read commands use.
 //
-// Everything runs on the user-interface thread. A blocking wait runs a local event loop
-// bounded by its time-out, so the user interface stays alive; while a blocking exchange owns
-// the link (exclusive), the queue does not send, and a second exchange started from inside a
-// wait is refused after its own time-out instead of nesting.
+// Everything runs on the user-interface thread. Every wait of the device layer is a pending
+// exchange (see whenReady): a rule that recognises what it waits for, a deadline and a
+// completion that runs later on this thread; pending exchanges are looked at, in the order
+// they were made, whenever link data arrives and on every queue tick. The read sequences of
+// the command families run on a worker (DeviceJobs) whose channel turns each blocking call
+// into such an exchange and waits on the worker, so the window's thread never waits. While an
+// exchange owns the link (exclusive), the queue does not send, and a second exchange asking
+// for the link waits for it within its own time-out.
+//
+// The blocking calls made on this object's own thread (older callers not moved to a worker
+// yet) still wait through a local loop; ownerThreadWaits() counts them so tests can show a
+// path never takes it.
 //
 // Controller lines are kept for reading only while something waits for them (a queued frame
 // in flight, an exclusive exchange, a blocking read, or a reader that said it expects
@@ -28,12 +36,14 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -126,6 +136,49 @@ public:
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override;
     void reportProgress(int percent) override { Q_EMIT progress(percent); }
     const MonotonicClock& linkClock() const override { return *clock_; }
+
+    // --- Asynchronous exchanges ----------------------------------------------------------
+    // Waits for `ready` to hold, looked at on this thread whenever link data arrives and on
+    // every queue tick, in the order the waits were made; at the latest at `deadlineMs`
+    // (clock time). `done` gets whether `ready` held and never runs inside this call. An
+    // exchange that takes the link does so inside its `done`, before later waits are looked
+    // at, so the link goes to the waits in order. The id serves cancelWait.
+    quint64 whenReady(std::function<bool()> ready, qint64 deadlineMs,
+                      std::function<void(bool)> done);
+    // The wait ends without its completion.
+    void cancelWait(quint64 id);
+    // Waits made while `tag` is set (and the waits their completions make) carry it;
+    // cancelWaitsTagged ends them all without their completions (a worker's exchange whose
+    // sequence was stopped).
+    template <typename F>
+    void withWaitTag(quint64 tag, F&& f) {
+        const quint64 was = std::exchange(waitTag_, tag);
+        f();
+        waitTag_ = was;
+    }
+    void cancelWaitsTagged(quint64 tag);
+    int pendingWaits() const { return int(waits_.size()); }
+    using ReplyDone = std::function<void(std::optional<QByteArray>)>;
+    void delayLater(int ms, std::function<void()> done);
+    // `timeoutMs` 0: no deadline.
+    void waitIdleLater(int timeoutMs, std::function<void(bool idle)> done);
+    // Takes the link once it is idle (within the time-out); `done(false)` when it did not.
+    void beginExclusiveLater(bool showHourglass, int timeoutMs, std::function<void(bool)> done);
+    // What readReply returns, later.
+    void readReplyLater(int timeoutMs, bool forceNetwork, ComType device, ReplyDone done) {
+        readReplyAtLater(timeoutMs, forceNetwork, toIndex(device), std::move(done));
+    }
+    void readControllerLineLater(int timeoutMs, bool forceNetwork, ReplyDone done) {
+        readReplyAtLater(timeoutMs, forceNetwork, kCtrlDevice, std::move(done));
+    }
+    // sendDeviceCommand later: `done(result, reply)`.
+    void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
+                                std::function<void(int, QByteArray)> done);
+    // probeLink later.
+    void probeLinkLater(std::function<void(bool alive)> done);
+    // Blocking calls made on this object's own thread since the start (each ran a local
+    // loop). Paths moved to workers and completions leave it unchanged.
+    int ownerThreadWaits() const { return ownerThreadWaits_; }
 
     // --- Links ---------------------------------------------------------------------------
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
@@ -233,16 +286,27 @@ private:
     QByteArray popReplyLine();
     void clearReplyLines();
     bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs);
+    // Runs `start` (an asynchronous exchange given its completion) and waits for the
+    // completion: from another thread on that thread, here through the local loop.
+    template <typename T>
+    T blockOn(const std::function<void(std::function<void(T)>)>& start, T failed);
+    void checkWaits();
+    void kickWaits();
+    void readReplyAtLater(int timeoutMs, bool forceNetwork, int device, ReplyDone done);
+    void readNetworkReplyLater(int timeoutMs, int device, ReplyDone done);
+    std::optional<QByteArray> takeNetworkReplyNow(int device);
+    void readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone done);
+    void readSerialReplyLater(int timeoutMs, int device, ReplyDone done);
+    void readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
+                             int timeoutMs, int device, ReplyDone done);
+    void readSerialFrameLater(QPointer<ComObject> port, ReplyDone done);
+    void readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
+                            std::shared_ptr<QByteArray> reply, ReplyDone done);
+    void probeReadLater(qint64 start, std::function<void(bool)> done);
     void onControllerLines(const QByteArrayList& lines, const QString& peer);
     bool handleCardReport(const QByteArray& line);
     bool sendSerial(const QByteArray& frame, const QByteArray& monitorData, int device,
                     bool viaCtrl);
-    std::optional<QByteArray> readNetworkReply(int timeoutMs, int device);
-    // A matrix on its own UDP or TCP link: what it sent back within the wait.
-    std::optional<QByteArray> readDeviceNetReply(int timeoutMs, int device);
-    std::optional<QByteArray> readSerialReply(int timeoutMs, int device);
-    std::optional<QByteArray> readSerialFrame(ComObject& port, int timeoutMs);
-    std::optional<QByteArray> readSerialRaw(ComObject& port, int timeoutMs);
     bool controllerOnSerial() const;
     int deviceReplyWaitMs(int device) const;
     // Matrix switchers that need a log-in (see device_magr_matrix.cpp).
@@ -267,7 +331,6 @@ private:
     bool kickPending_ = false;
     int sendPause_ = 10;
     int tcpIdleTicks_ = 0;
-    int currentRawDevice_ = 0;
     QString lastTarget_ = QStringLiteral("unkown");
     QString controllerHost_;  // the address the controller was last connected at
     QString broadcastTarget_;
@@ -281,6 +344,20 @@ private:
     qsizetype replyListBytes_ = 0;
     int unclaimedLines_ = 0;
     int waitDepth_ = 0;            // blocking waits running
+    struct PendingWait {
+        quint64 id = 0;
+        std::function<bool()> ready;
+        qint64 deadline = 0;
+        std::function<void(bool)> done;
+        bool ended = false;
+        quint64 tag = 0;
+    };
+    std::vector<std::shared_ptr<PendingWait>> waits_;
+    quint64 nextWaitId_ = 1;
+    quint64 waitTag_ = 0;
+    bool checkingWaits_ = false;
+    bool waitsKickPending_ = false;
+    int ownerThreadWaits_ = 0;
     qint64 expectRepliesUntil_ = 0;  // see expectReplies
     qint64 queueHeldUntil_ = 0;      // the pause after a frame sent without waiting
     SendQueue queue_;

@@ -69,7 +69,7 @@ foreach(component console tools)
     endif()
     # Written only when its text changes, so the packed copy is not made again needlessly.
     file(CONFIGURE OUTPUT ${vx_doc_gen}/${pkg}/changelog CONTENT
-         "${pkg} (${VX_PACKAGE_VERSION}) unstable; urgency=medium\n\n  * Installed as a Debian package with a menu entry; the data root is the operator's\n    data folder.\n\n -- ${VX_PACKAGE_MAINTAINER}  ${vx_changelog_date}\n")
+         "${pkg} (${VX_PACKAGE_VERSION}) unstable; urgency=medium\n\n  * Installed as a Debian package with a menu entry; the data root is\n    the operator's data folder.\n\n -- ${VX_PACKAGE_MAINTAINER}  ${vx_changelog_date}\n")
     add_custom_command(
         OUTPUT ${vx_doc_gen}/${pkg}/changelog.gz
         COMMAND gzip -9nkf ${vx_doc_gen}/${pkg}/changelog
@@ -106,16 +106,16 @@ foreach(line ${vx_package_lines})
     list(APPEND vx_run_packages ${name})
 endforeach()
 list(JOIN vx_run_packages ", " CPACK_DEBIAN_CONSOLE_PACKAGE_DEPENDS)
-set(CPACK_COMPONENT_CONSOLE_DESCRIPTION
+string(CONCAT CPACK_COMPONENT_CONSOLE_DESCRIPTION
     "video-wall console\n"
-    " The console of a video-wall installation: the operator lays out windows on\n"
-    " display walls, routes video sources into them, stores and recalls scenes and\n"
-    " plans, and drives the wall controller, matrix switchers, display panels,\n"
-    " network codecs, alarms, maps and keyboard-mouse extender boxes around it.")
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+    "The console of a video-wall installation: the operator lays out windows on\n"
+    "display walls, routes video sources into them, stores and recalls scenes and\n"
+    "plans, and drives the wall controller, matrix switchers, display panels,\n"
+    "network codecs, alarms, maps and keyboard-mouse extender boxes around it.")
+string(CONCAT CPACK_COMPONENT_TOOLS_DESCRIPTION
     "device emulators for rehearsing a video-wall installation\n"
-    " Emulated wall controller, matrix switchers, display panels, codecs, media\n"
-    " server, video platforms, power relay and extender boxes, each a real peer on\n"
-    " loopback with fault switches and a log of every frame, for trying the\n"
-    " video-wall console without the devices.")
+    "Emulated wall controller, matrix switchers, display panels, codecs, media\n"
+    "server, video platforms, power relay and extender boxes, each a real peer on\n"
+    "loopback with fault switches and a log of every frame, for trying the\n"
+    "video-wall console without the devices.")
 include(CPack)

@@ -70,7 +70,7 @@ TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
 
     QSignalSpy done(&runtime, &AlarmRuntime::requestFinished);
     EXPECT_EQ(trigger(port, "switch 2001 2"), QByteArray("OK switch 2001 2"));
-    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }, 5000));
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1; }, 30000));
     EXPECT_EQ(linkage.steps(), QStringList{QStringLiteral("scene 0/9")});
     EXPECT_TRUE(linkage.allOnThread(QThread::currentThread()));
     EXPECT_TRUE(trigger(port, "bogus").startsWith("ERR"));

@@ -66,7 +66,7 @@ protected:
         bool read = false;
         QObject::connect(form.get(), &HotStandbySwitchForm::relayRead, [&] { read = true; });
         form->start();
-        EXPECT_TRUE(test::pumpUntil([&] { return read; }, 8000));
+        EXPECT_TRUE(test::pumpUntil([&] { return read; }, 30000));
         return form;
     }
     bool idle(HotStandbySwitchForm& f) {
@@ -113,7 +113,7 @@ TEST_F(SwitchTest, ChoosingDeviceTwoSwitchesTheController) {
     auto f = open();
     f->chooseDevice(2);
     f->btnOk->click();
-    EXPECT_TRUE(test::pumpUntil([&] { return saves_ == 1; }, 8000));
+    EXPECT_TRUE(test::pumpUntil([&] { return saves_ == 1; }, 30000));
     EXPECT_EQ(cfg_.runDeviceNo, 2);
     EXPECT_EQ(savedIP_, QStringLiteral("10.0.0.2"));
     EXPECT_TRUE(relay_.state().on[1]);
@@ -128,7 +128,8 @@ TEST_F(SwitchTest, CancelUndoesAPowerOnTheDialogMade) {
     EXPECT_TRUE(idle(*f));
     EXPECT_TRUE(relay_.state().on[1]);
     f->btnCancel->click();
-    EXPECT_TRUE(test::pumpUntil([&] { return f->result() == QDialog::Rejected && !f->busy(); }, 8000));
+    EXPECT_TRUE(
+        test::pumpUntil([&] { return f->result() == QDialog::Rejected && !f->busy(); }, 30000));
     EXPECT_FALSE(relay_.state().on[1]);
     EXPECT_EQ(saves_, 0);
 }

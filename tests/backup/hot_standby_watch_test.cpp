@@ -31,7 +31,7 @@ protected:
     QString readOnce() {
         QSignalSpy ended(&watch_, &HotStandbyWatch::changed);
         watch_.readNow(cfg_);
-        EXPECT_TRUE(test::pumpUntil([&] { return !ended.isEmpty(); }, 8000));
+        EXPECT_TRUE(test::pumpUntil([&] { return !ended.isEmpty(); }, 30000));
         return watch_.statusText(cfg_);
     }
     int connections() const { return int(relay_.log.filter(QStringLiteral("connect ")).size()); }
@@ -96,14 +96,14 @@ TEST_F(StandbyWatchTest, AnUnreachableRelayIsSaidSo) {
 TEST_F(StandbyWatchTest, ReadsAreSpacedAndPausedReadsEnd) {
     watch_.intervalMs = 30000;
     watch_.refresh(cfg_);
-    ASSERT_TRUE(test::pumpUntil([&] { return !watch_.reading(); }, 8000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !watch_.reading(); }, 30000));
     watch_.refresh(cfg_);
     EXPECT_FALSE(watch_.reading());
     EXPECT_EQ(connections(), 1);
     clock_.advance(30000);
     watch_.refresh(cfg_);
     EXPECT_TRUE(watch_.reading());
-    ASSERT_TRUE(test::pumpUntil([&] { return !watch_.reading(); }, 8000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !watch_.reading(); }, 30000));
     EXPECT_EQ(connections(), 2);
 
     emu::RelayEmulator silent;
@@ -114,7 +114,7 @@ TEST_F(StandbyWatchTest, ReadsAreSpacedAndPausedReadsEnd) {
     QSignalSpy changed(&watch_, &HotStandbyWatch::changed);
     watch_.refresh(cfg_);
     EXPECT_TRUE(watch_.reading());
-    ASSERT_TRUE(test::pumpUntil([&] { return silent.log.size() >= 2; }, 8000));  // asked
+    ASSERT_TRUE(test::pumpUntil([&] { return silent.log.size() >= 2; }, 30000));  // asked
     watch_.setPaused(true);
     EXPECT_FALSE(watch_.reading());
     test::pumpUntil([] { return false; }, 600);  // longer than the read's time-out

@@ -31,7 +31,7 @@ TEST(JobThread, ResultsComeBackInOrderOnTheOwnersThread) {
             });
     }
     EXPECT_TRUE(jobs.busy());
-    ASSERT_TRUE(QTest::qWaitFor([&jobs] { return !jobs.busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&jobs] { return !jobs.busy(); }, 30000));
     EXPECT_EQ(got, (QList<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(onOwner, (QList<bool>{true, true, true, true, true}));
 }

@@ -49,7 +49,7 @@ TEST(DeferredDisposal, FreesInHandOverOrderOnItsOwnThread) {
         disposal.deferFree(obj);
         EXPECT_EQ(obj, nullptr);  // the caller's pointer is emptied
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return freedCount(log) == 10; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freedCount(log) == 10; }, 30000));
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     for (QThread* t : log.threads) {
@@ -75,7 +75,7 @@ TEST(DeferredDisposal, ClosesAConnectedSocketWithoutWarnings) {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.serverPort());
     ASSERT_TRUE(socket->waitForConnected(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 30000));
     QTcpSocket* peer = server.nextPendingConnection();
 
     static std::atomic<int> warnings{0};

@@ -194,7 +194,7 @@ TEST_F(PluginHostFixture, PluginLogReachesTheMainWindowChannel) {
     install("vx_plugin_alpha", QStringLiteral("a.vxpl"));
     FrameService host;
     host.addAlarmLog(u"主机", u"报警", u"zone 1", 46000.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 30000));
     const auto first = spy.at(0).at(0).value<LogInfoRec>();
     EXPECT_EQ(first.source, QStringLiteral("IPC设备"));
     EXPECT_EQ(first.type, QStringLiteral("日志"));

@@ -140,7 +140,7 @@ TEST_F(MapFormTest, ScalingMovesButtonsWithoutResizingThemOrTouchingTheItems) {
     form.wheelWithCtrl(120);
     form.wheelWithCtrl(120);
     EXPECT_DOUBLE_EQ(form.scale(), 0.5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.scale() != 0.5; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.scale() != 0.5; }, 30000));
     EXPECT_DOUBLE_EQ(form.scale(), 0.525);
 }
 

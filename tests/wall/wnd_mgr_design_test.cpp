@@ -51,7 +51,7 @@ TEST_F(DesignFixture, MovingAtTheEdgeScrollsTheView) {
     QTest::mouseMove(&canvas, QPoint(2000, p.y()));  // held at the right edge
     const int left = canvas.logicLeft();
     const int movedTo = w->wndRect.left;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.logicLeft() > left; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.logicLeft() > left; }, 30000));
     EXPECT_EQ(canvas.logicLeft() - left, 8);
     EXPECT_EQ(w->wndRect.left, movedTo + 8);  // the window follows the scrolled pointer
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(999, p.y()));

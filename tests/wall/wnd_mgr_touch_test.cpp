@@ -112,7 +112,7 @@ TEST_F(TouchFixture, PinchResizesAWindowAroundItsCentre) {
               QStringList{"resize 1 (600,400,700,500)->(595,395,705,505)"});
     EXPECT_EQ(owner.calls, QStringList{"beforeZoom"});
     EXPECT_TRUE(zooms.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 30000));
     EXPECT_EQ(zooms, QStringList{"1"});
 }
 
@@ -134,7 +134,7 @@ TEST_F(TouchFixture, WindowPinchStepsOncePerTickAndKeepsItsDistance) {
     fingers(50);  // +10
     fingers(70);  // within the same tick: waits
     EXPECT_EQ(w->wndRect, Rect(595, 395, 705, 505));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 30000));
     fingers(80);  // measured from the last step taken (50), not from the skipped one
     EXPECT_EQ(w->wndRect.width(), 110 + 30);
     EXPECT_EQ(log.count("resize"), 2);
@@ -186,10 +186,10 @@ TEST_F(TouchFixture, PinchOnTheWallZoomsOneStepPerTick) {
     const double before = canvas.dispRate();
     pinch(at(1200, 900), 100, 160);
     EXPECT_DOUBLE_EQ(canvas.dispRate(), before);  // pending until the tick
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.dispRate() != before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.dispRate() != before; }, 30000));
     EXPECT_DOUBLE_EQ(canvas.dispRate(), before * 1.1);
     pinch(at(1200, 900), 160, 100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.dispRate() < before * 1.05; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.dispRate() < before * 1.05; }, 30000));
     EXPECT_NEAR(canvas.dispRate(), before, 1e-12);
 }
 

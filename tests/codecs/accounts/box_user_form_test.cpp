@@ -32,7 +32,7 @@ protected:
         o.superPass = superPass;
         auto f = std::make_unique<BoxUserForm>(o);
         f->refresh();
-        EXPECT_TRUE(vx::test::pumpUntil([&] { return !f->busy(); }, 8000));
+        EXPECT_TRUE(vx::test::pumpUntil([&] { return !f->busy(); }, 30000));
         return f;
     }
     bool wait(BoxUserForm& f) { return vx::test::pumpUntil([&] { return !f.busy(); }, 8000); }

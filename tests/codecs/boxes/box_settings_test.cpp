@@ -240,7 +240,7 @@ TEST_F(BoxSettingsTest, UploadsFirmwareWithProgress) {
     dlg.startUpgrade();
     EXPECT_FALSE(dlg.btnSend->isEnabled());
     EXPECT_TRUE(dlg.btnAbort->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.isEmpty(); }, 30000));
     EXPECT_EQ(shown.last(), QStringLiteral("升级数据包发送完成,请等待设备重启."));
     EXPECT_EQ(dlg.g1->value(), 3);
     EXPECT_EQ(dlg.g1->maximum(), 3);

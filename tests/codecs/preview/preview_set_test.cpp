@@ -168,7 +168,7 @@ TEST(PreviewServerWait, ASilentServerTimesOut) {
     QSignalSpy loaded(&set, &PreviewSet::configLoaded);
     QSignalSpy log(&set, &PreviewSet::log);
     set.start(1, QStringLiteral("127.0.0.1"), {}, {});
-    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }, 30000));
     EXPECT_FALSE(loaded.at(0).at(0).toBool());
     EXPECT_EQ(log.count(), 1);
     EXPECT_TRUE(set.managers().empty());

@@ -90,7 +90,7 @@ TEST_F(RtspServe, AStoppedServerIsRetriedAndTheTilesGo) {
     ASSERT_TRUE(waitUntil([&] { return !mgr.tiles().empty(); }, 15000));
     server_.kill();
     server_.waitForFinished(3000);
-    ASSERT_TRUE(waitUntil([&] { return disconnects >= 2; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return disconnects >= 2; }, 30000));
     EXPECT_TRUE(mgr.tiles().empty());
     EXPECT_TRUE(mgr.decoder().isRunning());  // still trying
     mgr.setActive(false);

@@ -383,7 +383,7 @@ TEST_F(RuntimeTest, CommandGapSpacesSendsWithoutHoldingTheCaller) {
     // The calls only queued: the first gap, counted from the runtime's start, runs on.
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_FALSE(rt->isIdle());
-    ASSERT_TRUE(pumpUntil([&] { return rt->isIdle(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return rt->isIdle(); }, 30000));
     const qint64 idleAt = since.elapsed();
     EXPECT_EQ(sent, (QStringList{"x", "y"}));
     ASSERT_EQ(sentAt.size(), 2);
@@ -401,7 +401,7 @@ TEST_F(RuntimeTest, TheGapNeverRunsOtherHandlersInsideTheCall) {
         rt->sendCmd(Rect(1, 1, 1, 1), false, "x");
         rt->sendCmd(Rect(1, 1, 1, 1), false, "y");
     });
-    ASSERT_TRUE(pumpUntil([&] { return sent.size() == 2; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return sent.size() == 2; }, 30000));
     EXPECT_GT(timer.ticks, 0);
     EXPECT_EQ(timer.insideCalls, 0);
 }

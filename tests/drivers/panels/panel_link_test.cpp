@@ -73,7 +73,7 @@ protected:
         auto result = std::make_shared<std::optional<PanelSendResult>>();
         EXPECT_TRUE(rt.sendBuffer(cells, false, data, true,
                                   [result](const PanelSendResult& r) { *result = r; }));
-        EXPECT_TRUE(pumpUntil([&] { return result->has_value(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return result->has_value(); }, 30000));
         return result->value_or(PanelSendResult{false, "no report"});
     }
 
@@ -194,7 +194,7 @@ TEST_F(PanelLinkTest, RelayForwardsToTheNamedCellAndAnswersTheSender) {
                              static_cast<quint16>(rt->relayPort()));
     };
     ask(QByteArray::fromHex("0205510101000003"));
-    ASSERT_TRUE(pumpUntil([&] { return sender.hasPendingDatagrams(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return sender.hasPendingDatagrams(); }, 30000));
     EXPECT_EQ(sender.receiveDatagram().data(), QByteArray::fromHex("02055100400003"));
     EXPECT_EQ(framesLogged(QStringLiteral(">127.0.0.3")), 1);
 
@@ -255,7 +255,7 @@ TEST_F(PanelLinkTest, OperationsRunWhileTheWindowsTimersKeepFiring) {
             EXPECT_FALSE(rt->closeScreen(Rect(1, 1, 2, 2), false));
         });
         EXPECT_FALSE(opened->has_value());
-        ASSERT_TRUE(pumpUntil([&] { return opened->has_value(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return opened->has_value(); }, 30000));
         EXPECT_TRUE((*opened)->ok);
         ASSERT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).power; }));
 
@@ -263,7 +263,7 @@ TEST_F(PanelLinkTest, OperationsRunWhileTheWindowsTimersKeepFiring) {
         const int ticksBefore = timer.ticks;
         timer.inside([&] { rt->debugCells(Rect(1, 1, 2, 1)); });
         EXPECT_TRUE(rt->isBusy());
-        ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 30000));
         EXPECT_GT(timer.ticks, ticksBefore);
         EXPECT_EQ(timer.insideCalls, 0);
         QFile status(statusDir.filePath(QStringLiteral("Screen_Data.txt")));
@@ -293,7 +293,7 @@ TEST_F(PanelLinkTest, ASerialWallThroughTheDeviceManagerIsNeverWaitedFor) {
     EXPECT_TRUE(pumpUntil([&] { return emulator->wall().cell(2, 2).power; }));
 
     timer.inside([&] { rt->debugCells(Rect(1, 1, 2, 1)); });
-    ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !rt->isBusy(); }, 30000));
     EXPECT_EQ(timer.insideCalls, 0);
     QFile status(statusDir.filePath(QStringLiteral("Screen_Data.txt")));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));

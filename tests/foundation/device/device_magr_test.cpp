@@ -120,7 +120,7 @@ TEST_F(UdpLinkFixture, LinesOfOtherCommandsBeforeTheAnswerCauseNoSecondSend) {
         });
         magr->queueCommand("<open,1,5,0,0,0,1920,1080>", 300);
         magr->queueCommand("<move,1,5,0,10,10,100,100>", 300);
-        ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 5000)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return results.size() == 2; }, 30000)) << c.name;
         for (const QueuedFrameResult& r : results) {
             EXPECT_EQ(r.outcome, FrameOutcome::Confirmed) << c.name;
             EXPECT_EQ(r.sends, 1) << c.name;

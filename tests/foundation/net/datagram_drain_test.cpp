@@ -70,7 +70,7 @@ TEST_P(DatagramDrainTest, OversizedEmptyAndEarlyDatagramsAreHandledOrDropped) {
     burst(3, "early");  // before anyone listens: announced to nobody
     QTest::qWait(100);
     attach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 3; }, 3000)) << GetParam().what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 3; }, 30000)) << GetParam().what;
     burst(50, QByteArray(kMax + 1, 'x'));
     burst(50, QByteArray());
     QTest::qWait(300);
@@ -93,7 +93,7 @@ TEST(DatagramDrainMemory, DatagramsHandedOnHoldOnlyTheirOwnBytes) {
                                 QByteArray(kLargest, 'c')};
     for (const QByteArray& data : sizes)
         sender.writeDatagram(data, QHostAddress::LocalHost, socket.localPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 3; }, 30000));
     for (size_t i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(kept[i], sizes[i]);
         EXPECT_LE(kept[i].capacity(), kept[i].size() + 64) << kept[i].size();

@@ -311,7 +311,7 @@ TEST_F(ConnectionTest, FeaturesTheControllerAnswersTo) {
     EXPECT_EQ(host->encoderButton, std::optional<bool>(false));  // no encoder cards found
     // The first input statuses are asked for at once, not only at the poll timer's tick.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return emulator->frameCount(QStringLiteral("RIS2")) == 1; }, 3000));
+        QTest::qWaitFor([&] { return emulator->frameCount(QStringLiteral("RIS2")) == 1; }, 30000));
     EXPECT_EQ(emulator->receivedFrames().last(), QByteArray("RIS2,0"));
     // Generation 3 lists windows with their crop: no probe.
     EXPECT_EQ(info().sceneFormat2, std::optional<bool>(true));

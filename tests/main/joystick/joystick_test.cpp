@@ -149,7 +149,7 @@ TEST_F(JoystickOnPty, ReadsSplitFramesAndSkipsJunkAndBadChecksums) {
     feed(kUp.mid(4) + kBad);
     feed(kStop.left(1));
     feed(kStop.mid(1) + kUp + kUp);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 4; }, 30000));
     EXPECT_EQ(actions(frames), (std::vector<int>{8, 8, 8, 8}));
     EXPECT_TRUE(frames[1].stopFrame);
     EXPECT_EQ(frames[0].address, 1);

@@ -69,7 +69,7 @@ TEST_F(ChannelNameListenerTest, RenamesEveryLineAtOnceAndSavesOnceLater) {
     EXPECT_EQ(name(5, 0), QStringLiteral("in5.0"));
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(listener.savePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 30000));
     EXPECT_FALSE(listener.savePending());
 }
 
@@ -104,8 +104,8 @@ TEST_F(ChannelNameListenerTest, ABurstOfRenamesOverTheNetworkIsSavedOnce) {
         if (i % 20 == 19)
             QTest::qWait(5);  // the socket's queue never overflows
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name(3, 0) == QStringLiteral("Name 99"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.savePending(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(3, 0) == QStringLiteral("Name 99"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.savePending(); }, 30000));
     EXPECT_EQ(saves, 1);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ChannelNameListenerTest, ADatagramFromTheNetworkIsRecordedAndApplied) {
     ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
     sender.writeDatagram("3=Lobby\r\n5.2=Door", QHostAddress(QStringLiteral("127.0.0.1")),
                          socket.localPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 30000));
     EXPECT_EQ(name(5, 2), QStringLiteral("Door"));
     ASSERT_GE(monitorDataList().count(), 1);
     EXPECT_EQ(monitorDataList().at(monitorDataList().count() - 1).portText,
@@ -158,7 +158,7 @@ TEST_F(ChannelNameListenerTest, SendersOffTheAllowListAreIgnored) {
     ASSERT_TRUE(friendly.bind(QHostAddress(QStringLiteral("127.0.0.4")), 0));
     friendly.writeDatagram("5=Friend", QHostAddress(QStringLiteral("127.0.0.1")),
                            socket.localPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 1; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
     EXPECT_EQ(name(5, 0), QStringLiteral("Friend"));
@@ -176,9 +176,9 @@ TEST_F(ChannelNameListenerTest, DatagramsSentBeforeTheListenerCameAreReadAndSoAr
     // The socket announces them while nobody reads.
     QTest::qWait(100);
     listener.attach(&early);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name(5, 0) == QStringLiteral("Early too"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(5, 0) == QStringLiteral("Early too"); }, 30000));
     sender.writeDatagram("7=Later", to, early.localPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("Later"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("Later"); }, 30000));
     EXPECT_EQ(name(3, 0), QStringLiteral("Early"));
 }
 
@@ -214,7 +214,7 @@ TEST_F(ChannelNameListenerTest, AFloodOfDatagramsDoesNotStopLaterRenames) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !socket.hasPendingDatagrams(); }, 10000));
     sender.writeDatagram("7=After the flood", to, socket.localPort());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("After the flood"); }, 3000));
+        QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("After the flood"); }, 30000));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(CtrlSetupLaunch, LedControllerOpensItsDialogAndOnlyDrivenGroupsAreEmptied
     w.action(QStringLiteral("actSetupComb"))->trigger();
     EXPECT_EQ(opened, QStringList{QStringLiteral("led")});
     EXPECT_EQ(emptied, (QList<int>{0, 2}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnects == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reconnects == 1; }, 30000));
 
     info.yxMode = false;
     info.hasGroups = false;

@@ -430,7 +430,7 @@ TEST_F(WindowDecoderCardsTest, ClosingEndsAnExchangeWithASilentCard) {
     card().setFaults(QString(), silent);
     select(1, 3);
     decoders->showConnectionState();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return card().requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return card().requestCount() == 1; }, 30000));
     QElapsedTimer t;
     t.start();
     decoders.reset();

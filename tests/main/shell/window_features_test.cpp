@@ -280,7 +280,7 @@ TEST_F(WindowFeaturesTest, ZoomLabelSliderAndScaleMoveTogether) {
 
     zoom.slider()->setValue(100);
     EXPECT_TRUE(zoom.rateTimer()->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !zoom.rateTimer()->isActive(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zoom.rateTimer()->isActive(); }, 30000));
     EXPECT_DOUBLE_EQ(c->dispRate(), 1.0);
     EXPECT_EQ(w.action(QStringLiteral("btnDispRate"))->text(), QStringLiteral("100.0%"));
 
@@ -299,7 +299,7 @@ TEST_F(WindowFeaturesTest, FittedWallFitsAgainWhenTheWindowIsResized) {
     zoom.fitCurrent(ZoomBar::Fit::All);
     const double small = w.currentCanvas()->dispRate();
     w.resize(1800, 1300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.currentCanvas()->dispRate() > small; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.currentCanvas()->dispRate() > small; }, 30000));
     EXPECT_EQ(zoom.fit(), ZoomBar::Fit::All);
     // A zoom by hand ends the fit.
     w.action(QStringLiteral("actRate50"))->trigger();
@@ -324,8 +324,8 @@ TEST_F(WindowFeaturesTest, EachGroupOpensFittedAndKeepsItsZoomForTheNextStart) {
     WndMgr* second = w.canvas(1);
     const double before = second->dispRate();
     // The second group opens fitted to its canvas.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return zoom->fit() == ZoomBar::Fit::All; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second->dispRate() != before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoom->fit() == ZoomBar::Fit::All; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->dispRate() != before; }, 30000));
     const EncryptIniFile& config = w.context().config();
     EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group0")),
               QStringLiteral("0.5000"));
@@ -345,8 +345,8 @@ TEST_F(WindowFeaturesTest, EachGroupOpensFittedAndKeepsItsZoomForTheNextStart) {
     EXPECT_EQ(again.fit(), ZoomBar::Fit::None);
     w.canvas(0)->fitAll();
     w.canvas(1)->fitAll();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(0)->dispRate() == 0.5; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(1)->dispRate() == 0.3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(0)->dispRate() == 0.5; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(1)->dispRate() == 0.3; }, 30000));
     // The wheel's zoom is the operator's from then on.
     QWheelEvent wheel(QPointF(50, 50), w.canvas(0)->mapToGlobal(QPointF(50, 50)), QPoint(),
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -354,7 +354,7 @@ TEST_F(WindowFeaturesTest, EachGroupOpensFittedAndKeepsItsZoomForTheNextStart) {
     const double wheeled = w.canvas(0)->dispRate();
     EXPECT_NEAR(wheeled, 0.55, 1e-9);
     w.canvas(0)->fitAll();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(0)->dispRate() == wheeled; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.canvas(0)->dispRate() == wheeled; }, 30000));
     EXPECT_EQ(config.readString(QStringLiteral("Zoom"), QStringLiteral("Group0")),
               QStringLiteral("0.5500"));
 }

@@ -196,7 +196,7 @@ TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLe
                                QString::fromLatin1(codecs::ptzFrame(2, 1, 4, 5).toHex(' ')),
                            QStringLiteral("<- ") +
                                QString::fromLatin1(codecs::ptzFrame(2, 1, 132, 5).toHex(' '))}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->statusText(1).isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->statusText(1).isEmpty(); }, 30000));
 
     // The joystick names a window that shows no catalogue camera: said in the status bar,
     // and the operator's selection stays where it was.

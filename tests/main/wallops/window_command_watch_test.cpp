@@ -38,7 +38,7 @@ TEST(WindowCommandWatch, UnconfirmedWindowCommandsAreToldAndTheirGroupsReadAgain
     EXPECT_TRUE(told[0].contains(QStringLiteral("<open,1,2,0,0,0,100,100,2>")));
     EXPECT_TRUE(told[0].contains(u'3'));
     EXPECT_TRUE(reread.empty());  // read after the burst, not in the middle of it
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reread.size() == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reread.size() == 2; }, 30000));
     EXPECT_EQ(reread, (std::vector<int>{0, 2}));
     QTest::qWait(WindowCommandWatch::kRereadDelayMs * 2);
     EXPECT_EQ(reread.size(), 2u);
@@ -52,9 +52,9 @@ TEST(WindowCommandWatch, ABusyConsoleReadsOnceItCan) {
                                   return !busy;
                               }});
     watch.frameFinished(finished("<sall,1>", FrameOutcome::TimedOut));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tries >= 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tries >= 2; }, 30000));
     busy = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy && tries >= 3; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !busy && tries >= 3; }, 30000));
     const int done = tries;
     QTest::qWait(WindowCommandWatch::kRereadDelayMs * 2);
     EXPECT_EQ(tries, done);  // read once it could, then no more

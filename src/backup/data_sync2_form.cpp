@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace vx::backup {
 
@@ -32,6 +31,8 @@ DataSync2Form::DataSync2Form(Sync2Hooks hooks, bool groupMode, const QString& re
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     updateHints();
     formCreated();
+    // The service opens only when the operator starts it; its log line says where it listens.
+    appendLog(syncLogLine(text("SSyncNotOpen")));
 }
 
 DataSync2Form::~DataSync2Form() {
@@ -54,14 +55,6 @@ QString DataSync2Form::remoteIP() const {
 void DataSync2Form::updateHints() {
     applyTexts("SSync2Caption", server_->isListening() ? "SSyncStop" : "SSyncOpen",
                client_->isBusy());
-}
-
-void DataSync2Form::showEvent(QShowEvent* event) {
-    CnTranslateForm::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        QTimer::singleShot(0, this, &DataSync2Form::toggleService);
-    }
 }
 
 void DataSync2Form::toggleService() {

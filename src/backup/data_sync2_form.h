@@ -37,7 +37,6 @@ public:
 protected:
     void updateHints() override;
     QString translationName() const override { return QStringLiteral("TfrmDataSync2"); }
-    void showEvent(QShowEvent* event) override;
 
 private:
     void onFetched(bool ok, const QString& error);
@@ -48,7 +47,6 @@ private:
     bool groupMode_;
     HttpSyncServer* server_ = nullptr;
     HttpSyncClient* client_ = nullptr;
-    bool shownOnce_ = false;
 };
 
 // The dialog, modally; true on close with the edited address in `remoteIP`.

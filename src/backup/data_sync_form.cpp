@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace vx::backup {
 
@@ -29,6 +28,8 @@ DataSyncForm::DataSyncForm(SyncHooks hooks, QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     updateHints();
     formCreated();
+    // The service opens only when the operator starts it; its log line says where it listens.
+    appendLog(syncLogLine(text("SSyncNotOpen")));
 }
 
 DataSyncForm::~DataSyncForm() {
@@ -40,14 +41,6 @@ DataSyncForm::~DataSyncForm() {
 void DataSyncForm::updateHints() {
     applyTexts("SSyncCaption", server_->isActive() ? "SSyncCloseService" : "SSyncOpen",
                client_->isBusy());
-}
-
-void DataSyncForm::showEvent(QShowEvent* event) {
-    CnTranslateForm::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        QTimer::singleShot(0, this, &DataSyncForm::toggleService);
-    }
 }
 
 void DataSyncForm::toggleService() {

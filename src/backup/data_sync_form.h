@@ -41,7 +41,6 @@ public:
 protected:
     void updateHints() override;
     QString translationName() const override { return QStringLiteral("TfrmDataSync"); }
-    void showEvent(QShowEvent* event) override;
 
 private:
     void onFetched(bool ok, const QString& error);
@@ -49,7 +48,6 @@ private:
     SyncHooks hooks_;
     TcpSyncServer* server_ = nullptr;
     TcpSyncClient* client_ = nullptr;
-    bool shownOnce_ = false;
 };
 
 }  // namespace vx::backup

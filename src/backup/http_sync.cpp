@@ -4,16 +4,15 @@
 #include "backup/sync_auth.h"
 #include "foundation/app/file_io.h"
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+#include <mutex>
 
 namespace vx::backup {
 namespace {
@@ -27,60 +26,103 @@ QString peerText(const QHostAddress& a) {
     return ok ? v4.toString() : a.toString();
 }
 
+// No Content-Length, or one of decimal digits only (at most 18 of them).
+bool lengthIsNumber(const QNetworkReply& reply) {
+    if (!reply.hasRawHeader("Content-Length"))
+        return true;
+    const QByteArray value = reply.rawHeader("Content-Length").trimmed();
+    if (value.isEmpty() || value.size() > 18)
+        return false;
+    for (char c : value)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 }  // namespace
 
-class HttpSyncServer::Server : public QAbstractHttpServer {
-public:
-    explicit Server(HttpSyncServer& owner) : owner_(owner) {}
+// What the service's threads share: the checks' state and the log allowance.
+struct HttpSyncServer::Shared {
+    QString secret;
+    QString packagePath;
+    std::function<qint64()> nowSeconds;
+    int maxLogLines = 32;
+    QPointer<HttpSyncServer> owner;
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        const QString peer = peerText(request.remoteAddress());
-        if (request.method() != QHttpServerRequest::Method::Get ||
-            request.url().path() != u"/syncfile" || !QUrlQuery(request.url()).hasQueryItem(QStringLiteral("file"))) {
-            responder.write(QHttpServerResponder::StatusCode::NotFound);
-            return true;
-        }
-        owner_.log(textf("SSyncRequest", {peer}));
-        const QByteArray time = request.value("X-Sync-Time");
-        const QByteArray nonce = request.value("X-Sync-Nonce");
-        bool timeOk = false;
-        const qint64 t = time.toLongLong(&timeOk);
-        const bool fresh = timeOk && qAbs(owner_.nowSeconds() - t) <= kClockSlackSeconds;
-        if (owner_.secret.isEmpty() || !fresh || !isNonceText(nonce) ||
-            owner_.usedNonces_.contains(nonce) ||
-            !sameMac(request.value("X-Sync-Auth"), syncMac(owner_.secret, "get", time, nonce))) {
-            owner_.log(textf("SSyncAuthFailed", {peer}));
-            responder.write(QHttpServerResponder::StatusCode::Forbidden);
-            return true;
-        }
-        if (owner_.usedNonces_.size() >= kMaxRememberedNonces)
-            owner_.usedNonces_.clear();  // older than the clock slack by then in practice
-        owner_.usedNonces_.insert(nonce);
-        const std::optional<QByteArray> bytes = readWholeFile(owner_.packagePath, kMaxSyncBytes);
-        if (!bytes) {
-            owner_.log(textf("SSyncSendFailed", {peer}));
-            responder.write(QHttpServerResponder::StatusCode::NotFound);
-            return true;
-        }
-        const QByteArray digest = syncMac(owner_.secret, "data", time, nonce, *bytes);
-        responder.write(*bytes, {{"Content-Type", "application/octet-stream"},
-                                 {"X-Sync-Digest", digest}});
-        owner_.log(textf("SSyncSent", {peer}));
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
+    std::mutex lock;  // guards what follows
+    QSet<QByteArray> usedNonces;
+    std::optional<QByteArray> package;  // read once per opening, shared by every answer
+    bool packageRead = false;
+    struct LogCount {
+        QElapsedTimer window;
+        int lines = 0;
+    };
+    QHash<QString, LogCount> logCounts;
 
-private:
-    HttpSyncServer& owner_;
+    // A log line about a peer within its allowance; the text is looked up on the owning
+    // thread (the language lives there).
+    void log(const QString& peer, const char* name) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            LogCount& c = logCounts[peer];
+            if (!c.window.isValid() || c.window.elapsed() > 60000) {
+                c.window.start();
+                c.lines = 0;
+            }
+            ++c.lines;
+            if (c.lines == maxLogLines + 1)
+                post("SSyncLogMuted", peer);
+            if (c.lines > maxLogLines)
+                return;
+        }
+        post(name, peer);
+    }
+    void post(const char* name, const QString& peer) {
+        QMetaObject::invokeMethod(
+            owner.data(),
+            [o = owner, name, peer] {
+                if (o)
+                    o->log(textf(name, {peer}));
+            },
+            Qt::QueuedConnection);
+    }
+    std::optional<QByteArray> packageBytes() {
+        std::lock_guard<std::mutex> g(lock);
+        if (!packageRead) {
+            packageRead = true;
+            package = readWholeFile(packagePath, kMaxSyncBytes);
+        }
+        return package;
+    }
 };
+
+namespace {
+
+net::HttpAnswer statusAnswer(int status) {
+    net::HttpAnswer a;
+    a.status = status;
+    a.contentType.clear();
+    return a;
+}
+
+}  // namespace
+
+net::HttpServerLimits HttpSyncServer::defaultLimits() {
+    net::HttpServerLimits l;
+    // A sync request is a GET with a short head and no body.
+    l.maxBodyBytes = 0;
+    l.parser.maxHeadBytes = 8192;
+    l.parser.maxLineBytes = 4096;
+    l.parser.maxHeaders = 32;
+    l.parser.maxBodyBytes = 0;
+    return l;
+}
 
 HttpSyncServer::HttpSyncServer(QObject* parent) : QObject(parent) {}
 
-HttpSyncServer::~HttpSyncServer() = default;
+HttpSyncServer::~HttpSyncServer() {
+    server_.reset();
+}
 
 void HttpSyncServer::log(const QString& text) {
     if (onLog)
@@ -93,14 +135,72 @@ bool HttpSyncServer::listen(const QString& bindIP, quint16 port) {
         log(text("SSyncNoSecret"));
         return false;
     }
-    auto server = std::make_unique<Server>(*this);
+    auto shared = std::make_shared<Shared>();
+    shared->secret = secret;
+    shared->packagePath = packagePath;
+    shared->nowSeconds = nowSeconds;
+    shared->maxLogLines = maxLogLinesPerPeer;
+    shared->owner = this;
+    // The decision from the request line and headers, before any body is read.
+    auto admit = [shared](const net::HttpHead& head) -> std::optional<net::HttpAnswer> {
+        const QString peer = peerText(head.peer);
+        if (head.method != "GET" || head.path != u"/syncfile" ||
+            !head.query.hasQueryItem(QStringLiteral("file")))
+            return statusAnswer(404);
+        shared->log(peer, "SSyncRequest");
+        const QByteArray time = head.header("X-Sync-Time");
+        const QByteArray nonce = head.header("X-Sync-Nonce");
+        bool timeOk = false;
+        const qint64 t = time.toLongLong(&timeOk);
+        const bool fresh = timeOk && qAbs(shared->nowSeconds() - t) <= kClockSlackSeconds;
+        bool ok = fresh && isNonceText(nonce) &&
+                  sameMac(head.header("X-Sync-Auth"), syncMac(shared->secret, "get", time, nonce));
+        if (ok) {
+            std::lock_guard<std::mutex> g(shared->lock);
+            ok = !shared->usedNonces.contains(nonce);
+            if (ok) {
+                if (shared->usedNonces.size() >= kMaxRememberedNonces)
+                    shared->usedNonces.clear();  // older than the clock slack by then in practice
+                shared->usedNonces.insert(nonce);
+            }
+        }
+        if (!ok) {
+            shared->log(peer, "SSyncAuthFailed");
+            net::HttpAnswer refused = statusAnswer(403);
+            refused.close = true;
+            return refused;
+        }
+        if (head.hasBody())
+            return statusAnswer(413);
+        return std::nullopt;
+    };
+    auto handler = [shared](const net::HttpRequest& request) -> net::HttpAnswer {
+        const QString peer = peerText(request.peer);
+        const std::optional<QByteArray> bytes = shared->packageBytes();
+        if (!bytes) {
+            shared->log(peer, "SSyncSendFailed");
+            return statusAnswer(404);
+        }
+        net::HttpAnswer a;
+        a.contentType = "application/octet-stream";
+        a.body = *bytes;
+        a.headers.append({"X-Sync-Digest",
+                          syncMac(shared->secret, "data", request.header("X-Sync-Time"),
+                                  request.header("X-Sync-Nonce"), *bytes)});
+        shared->log(peer, "SSyncSent");
+        return a;
+    };
+    auto server = std::make_unique<net::BoundedHttpServer>(admit, handler, limits);
     const QHostAddress address(bindIP.isEmpty() ? QStringLiteral("0.0.0.0") : bindIP);
-    if (server->listen(address, port) == 0) {
-        log(textf("SSyncListenFailed", {QStringLiteral("%1:%2").arg(address.toString()).arg(port)}));
+    const net::BoundedHttpServer::Start started = server->start({address}, port);
+    if (!started.ok) {
+        log(textf("SSyncListenFailed", {started.error}));
         return false;
     }
     server_ = std::move(server);
+    shared_ = shared;
     log(text("SSyncOpened"));
+    log(textf("SSyncListenAt", {QStringLiteral("%1:%2").arg(address.toString()).arg(started.port)}));
     return true;
 }
 
@@ -108,6 +208,7 @@ void HttpSyncServer::close() {
     if (!server_)
         return;
     server_.reset();
+    shared_.reset();
     log(text("SSyncClosed"));
 }
 
@@ -116,10 +217,7 @@ bool HttpSyncServer::isListening() const {
 }
 
 quint16 HttpSyncServer::serverPort() const {
-    if (!server_)
-        return 0;
-    const QList<quint16> ports = server_->serverPorts();
-    return ports.isEmpty() ? 0 : ports.first();
+    return server_ ? server_->port() : 0;
 }
 
 HttpSyncClient::HttpSyncClient(QObject* parent)
@@ -154,11 +252,19 @@ bool HttpSyncClient::fetch(const QString& host, quint16 port, const QString& tar
     request.setRawHeader("X-Sync-Time", time);
     request.setRawHeader("X-Sync-Nonce", nonce_);
     request.setRawHeader("X-Sync-Auth", syncMac(secret, "get", time, nonce_));
+    badLength_ = false;
     reply_ = manager_->get(request);
     reply_->setProperty("vxSyncTime", time);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > kMaxSyncBytes && reply_)
             reply_->abort();
+    });
+    // An answer whose length is not a number is no sync service's: it ends at once.
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        if (reply_ && !lengthIsNumber(*reply_)) {
+            badLength_ = true;
+            reply_->abort();
+        }
     });
     connect(reply_, &QNetworkReply::finished, this, &HttpSyncClient::onFinished);
     return true;
@@ -168,6 +274,10 @@ void HttpSyncClient::onFinished() {
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     reply->deleteLater();
+    if (badLength_ || !lengthIsNumber(*reply)) {
+        Q_EMIT finished(false, QStringLiteral("the answer's Content-Length is not a number"));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         Q_EMIT finished(false, reply->errorString());
         return;

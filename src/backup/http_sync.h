@@ -4,7 +4,12 @@
 // headers: "X-Sync-Time" (seconds since 1970, within five minutes of the server's clock),
 // "X-Sync-Nonce" (random, used once) and "X-Sync-Auth" (the MAC of both); the answer
 // carries "X-Sync-Digest", the MAC of the nonce and the bytes, which the client checks.
-// Any other request gets no content.
+// Any other request gets no content. The service answers in the request's HTTP version and
+// closes the connection when the request asks for it ("Connection: close", or HTTP/1.0
+// without "Connection: keep-alive"). The client refuses an answer whose Content-Length is
+// not a number.
+
+#include "foundation/net/bounded_http_server.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -28,22 +33,31 @@ public:
 
     QString secret;
     QString packagePath;
-    std::function<void(const QString&)> onLog;  // without the time in front
-    // The clock the time header is checked against (tests).
+    std::function<void(const QString&)> onLog;  // without the time in front; owning thread
+    // The clock the time header is checked against (tests); called on the service's thread.
     std::function<qint64()> nowSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
+    // Connections: at most 64 at once and 8 from one address, idle ones closed after 15 s,
+    // a request that comes too slowly answered 408; a body (a sync request has none) beyond
+    // maxBodyBytes answered 413 before it is read.
+    net::HttpServerLimits limits = defaultLimits();
+    // Log lines one peer address may cause in a minute; beyond them one line says so.
+    int maxLogLinesPerPeer = 32;
 
-    // False (with a log line) without a secret or when the port cannot be opened.
+    static net::HttpServerLimits defaultLimits();
+
+    // False (with a log line) without a secret or when the port cannot be opened. The
+    // requests are read, checked and answered off the owning thread, each from its request
+    // line and headers before any body; only log lines reach the owning thread.
     bool listen(const QString& bindIP, quint16 port);
     void close();
     bool isListening() const;
     quint16 serverPort() const;
 
 private:
-    class Server;
+    struct Shared;
     void log(const QString& text);
-    std::unique_ptr<Server> server_;
-    QSet<QByteArray> usedNonces_;
-    friend class Server;
+    std::unique_ptr<net::BoundedHttpServer> server_;
+    std::shared_ptr<Shared> shared_;
 };
 
 class HttpSyncClient : public QObject {
@@ -69,6 +83,7 @@ private:
     QNetworkReply* reply_ = nullptr;
     QByteArray nonce_;
     QString target_;
+    bool badLength_ = false;
 };
 
 }  // namespace vx::backup

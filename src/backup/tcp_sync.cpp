@@ -4,8 +4,11 @@
 #include "backup/package.h"
 #include "backup/sync_auth.h"
 #include "foundation/app/file_io.h"
+#include "foundation/net/descriptor_reserve.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTcpServer>
@@ -27,62 +30,179 @@ QString peerOf(const QTcpSocket* s) {
 }  // namespace
 
 QString syncLogLine(const QString& text) {
+    return syncLogLine(text, QDateTime::currentDateTime());
+}
+
+QString syncLogLine(const QString& text, const QDateTime& now) {
     const QLocale l;
-    const QDateTime now = QDateTime::currentDateTime();
     return QStringLiteral("[%1]:%2")
         .arg(l.toString(now.date(), QLocale::ShortFormat) + u' ' +
                  l.toString(now.time(), QLocale::LongFormat),
              text);
 }
 
-// One connection: a pass of the protocol after another until the peer goes.
+// What the service's thread shares with its sessions.
+class TcpSyncServer::Core : public QObject {
+public:
+    struct Config {
+        QString secret;
+        QString file;
+        net::ConnectionLimits limits;
+        int maxLines = 256;
+        int maxLogLines = 32;
+    };
+    Core(TcpSyncServer& owner) : owner_(&owner) {}
+    ~Core() override { stop(); }
+
+    // On the service's thread.
+    QString start(const QHostAddress& address, quint16 port, const Config& config, quint16* bound);
+    void stop() {
+        if (server_) {
+            server_->close();
+            delete server_;
+            server_ = nullptr;
+        }
+        // The sessions are children of this object and go with their sockets.
+        const QList<QObject*> sessions = children();
+        for (QObject* o : sessions)
+            delete o;
+        package_.reset();
+        packageRead_ = false;
+        logCounts_.clear();
+    }
+
+    const Config& config() const { return config_; }
+    // The package's bytes, read once per opening and shared by every session.
+    std::optional<QByteArray> package() {
+        if (!packageRead_) {
+            packageRead_ = true;
+            package_ = config_.file.isEmpty() ? std::nullopt
+                                              : readWholeFile(config_.file, kMaxSyncBytes);
+        }
+        return package_;
+    }
+    // A log line about a peer, within the peer's allowance for the minute. The text is
+    // looked up on the owning thread (the language lives there).
+    void log(const QString& peer, const char* name, const QStringList& args) {
+        LogCount& c = logCounts_[peer];
+        if (!c.window.isValid() || c.window.elapsed() > 60000) {
+            c.window.start();
+            c.lines = 0;
+        }
+        ++c.lines;
+        if (c.lines == config_.maxLogLines + 1)
+            post("SSyncLogMuted", {peer});
+        if (c.lines > config_.maxLogLines)
+            return;
+        post(name, args);
+    }
+    void post(const char* name, const QStringList& args) {
+        const QDateTime when = QDateTime::currentDateTime();
+        QMetaObject::invokeMethod(
+            owner_.data(),
+            [o = owner_, name, args, when] {
+                if (o)
+                    o->log(syncLogLine(args.size() >= 2 ? textf(name, {args[0], args[1]})
+                                                        : textf(name, {args.value(0)}),
+                                       when));
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    void accept();
+    struct LogCount {
+        QElapsedTimer window;
+        int lines = 0;
+    };
+    QPointer<TcpSyncServer> owner_;
+    Config config_;
+    net::BoundedTcpServer* server_ = nullptr;
+    std::optional<QByteArray> package_;
+    bool packageRead_ = false;
+    QHash<QString, LogCount> logCounts_;
+};
+
+// One connection: a pass of the protocol after another until the peer goes, on the
+// service's thread.
 class TcpSyncServer::Session : public QObject {
 public:
-    Session(TcpSyncServer& server, QTcpSocket* socket)
-        : QObject(&server), server_(server), socket_(socket), peer_(peerOf(socket)) {
+    Session(Core& core, QTcpSocket* socket)
+        : QObject(&core), core_(core), socket_(socket), watch_(net::ConnectionWatch::of(socket)),
+          peer_(peerOf(socket)) {
         socket_->setParent(this);
-        idle_.setSingleShot(true);
-        idle_.setInterval(server.idleTimeoutMs);
-        connect(&idle_, &QTimer::timeout, this, [this] { socket_->abort(); });
         connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadable);
+        connect(socket_, &QTcpSocket::bytesWritten, this, &Session::writeMore);
         connect(socket_, &QTcpSocket::disconnected, this, [this] {
-            server_.log(textf("SSyncDisconnected", {peer_}));
-            idle_.stop();
+            core_.log(peer_, "SSyncDisconnected", {peer_});
             deleteLater();
         });
         connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
             if (e != QAbstractSocket::RemoteHostClosedError)
-                server_.log(textf("SSyncException", {peer_, socket_->errorString()}));
+                core_.log(peer_, "SSyncException", {peer_, socket_->errorString()});
         });
-        server_.log(textf("SSyncConnected", {peer_}));
-        idle_.start();
+        core_.log(peer_, "SSyncConnected", {peer_});
+        if (socket_->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(this, &Session::onReadable, Qt::QueuedConnection);
+    }
+
+    ~Session() override {
+        // The socket goes with this session; its last signals find nobody.
+        socket_->disconnect(this);
     }
 
 private:
     enum class State { Start, Auth, Proof, Name, Size, Ready, Digest, Ok };
+    // The package goes out in pieces as the peer takes them.
+    static constexpr qint64 kWriteChunk = 256 * 1024;
 
     void writeLine(const QByteArray& line) { socket_->write(line + "\r\n"); }
     void restart() {
         state_ = State::Start;
         data_.clear();
+        sent_ = 0;
+        sending_ = false;
+    }
+    void writeMore() {
+        if (!sending_)
+            return;
+        while (sent_ < data_.size() && socket_->bytesToWrite() < kWriteChunk) {
+            const qint64 n = qMin<qint64>(kWriteChunk, data_.size() - sent_);
+            socket_->write(data_.constData() + sent_, n);
+            sent_ += n;
+        }
     }
 
     void onReadable() {
-        idle_.start();
+        if (socket_->state() != QAbstractSocket::ConnectedState)
+            return;
+        const qint64 arrived = socket_->bytesAvailable() - pending_;
+        bool lineDone = false;
         while (socket_->canReadLine()) {
             QByteArray line = socket_->readLine(kMaxSyncLine + 2);
-            if (!line.endsWith('\n')) {
-                socket_->abort();  // an endless line
+            if (!line.endsWith('\n') || ++lines_ > core_.config().maxLines) {
+                socket_->abort();  // an endless line, or more lines than any exchange needs
                 return;
             }
+            lineDone = true;
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
             handle(line);
             if (socket_->state() != QAbstractSocket::ConnectedState)
                 return;
         }
-        if (socket_->bytesAvailable() > kMaxSyncLine)
+        pending_ = socket_->bytesAvailable();
+        if (pending_ > kMaxSyncLine) {
             socket_->abort();
+            return;
+        }
+        // A line is one request: the pace rules see the part of a line still arriving.
+        if (watch_) {
+            if (lineDone)
+                watch_->awaitRequest();
+            if (pending_ > 0)
+                watch_->received(lineDone ? pending_ : qMax<qint64>(arrived, 0));
+        }
     }
 
     void handle(const QByteArray& line) {
@@ -90,35 +210,36 @@ private:
         case State::Start:
             if (line.compare("syncdata", Qt::CaseInsensitive) != 0)
                 return;  // lines before "syncdata" are ignored one by one
-            server_.log(textf("SSyncRequest", {peer_}));
+            core_.log(peer_, "SSyncRequest", {peer_});
             writeLine("file");
             state_ = State::Auth;
             return;
         case State::Auth: {
             const QByteArray nonce = line.startsWith("-auth:") ? line.mid(6) : QByteArray();
-            if (!isNonceText(nonce) || server_.secret.isEmpty())
+            if (!isNonceText(nonce) || core_.config().secret.isEmpty())
                 return restart();
             clientNonce_ = nonce;
             serverNonce_ = makeNonce();
             writeLine("auth:" + serverNonce_ + ':' +
-                      syncMac(server_.secret, "server", clientNonce_, serverNonce_));
+                      syncMac(core_.config().secret, "server", clientNonce_, serverNonce_));
             state_ = State::Proof;
             return;
         }
         case State::Proof:
             if (!line.startsWith("-proof:") ||
-                !sameMac(line.mid(7), syncMac(server_.secret, "client", clientNonce_, serverNonce_))) {
-                server_.log(textf("SSyncAuthFailed", {peer_}));
+                !sameMac(line.mid(7),
+                         syncMac(core_.config().secret, "client", clientNonce_, serverNonce_))) {
+                core_.log(peer_, "SSyncAuthFailed", {peer_});
                 socket_->disconnectFromHost();
                 return;
             }
             state_ = State::Name;
             return;
         case State::Name: {
-            const QString file = server_.onGetFile ? server_.onGetFile() : QString();
+            const QString file = core_.config().file;
             if (line != "-filename" || file.isEmpty())
                 return restart();
-            const std::optional<QByteArray> bytes = readWholeFile(file, kMaxSyncBytes);
+            const std::optional<QByteArray> bytes = core_.package();
             if (!bytes)
                 return restart();
             data_ = *bytes;
@@ -135,78 +256,120 @@ private:
         case State::Ready:
             if (line != "-ready")
                 return restart();
-            socket_->write(data_);
+            sent_ = 0;
+            sending_ = true;
+            writeMore();
             state_ = State::Digest;
             return;
         case State::Digest:
             if (line != "-digest")
                 return restart();
-            writeLine("digest:" + syncMac(server_.secret, "data", clientNonce_, serverNonce_, data_));
+            writeLine("digest:" + syncMac(core_.config().secret, "data", clientNonce_,
+                                          serverNonce_, data_));
             state_ = State::Ok;
             return;
         case State::Ok:
-            server_.log(textf(line == "-ok" ? "SSyncSent" : "SSyncSendFailed", {peer_}));
+            core_.log(peer_, line == "-ok" ? "SSyncSent" : "SSyncSendFailed", {peer_});
             return restart();
         }
     }
 
-    TcpSyncServer& server_;
+    Core& core_;
     QTcpSocket* socket_;
+    QPointer<net::ConnectionWatch> watch_;
     QString peer_;
-    QTimer idle_;
     State state_ = State::Start;
     QByteArray clientNonce_, serverNonce_, data_;
+    qint64 sent_ = 0;
+    bool sending_ = false;  // the package is going out
+    qint64 pending_ = 0;  // bytes of a line not yet whole
+    int lines_ = 0;
 };
 
-TcpSyncServer::TcpSyncServer(QObject* parent) : QObject(parent) {}
+QString TcpSyncServer::Core::start(const QHostAddress& address, quint16 port, const Config& config,
+                                   quint16* bound) {
+    stop();
+    config_ = config;
+    server_ = new net::BoundedTcpServer(config.limits, nullptr);
+    connect(server_, &QTcpServer::newConnection, this, &Core::accept);
+    if (!server_->listen(address, port)) {
+        const QString why = server_->errorString();
+        delete server_;
+        server_ = nullptr;
+        return why.isEmpty() ? QStringLiteral("?") : why;
+    }
+    *bound = server_->serverPort();
+    return {};
+}
 
-TcpSyncServer::~TcpSyncServer() = default;
+void TcpSyncServer::Core::accept() {
+    while (QTcpSocket* s = server_->nextPendingConnection())
+        new Session(*this, s);
+}
 
-void TcpSyncServer::log(const QString& text) {
+TcpSyncServer::TcpSyncServer(QObject* parent) : QObject(parent) {
+    core_ = new Core(*this);
+    core_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("TcpSync"));
+    thread_.start();
+}
+
+TcpSyncServer::~TcpSyncServer() {
+    QMetaObject::invokeMethod(core_, [c = core_] { c->stop(); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    delete core_;  // its thread has ended
+}
+
+void TcpSyncServer::log(const QString& line) {
     if (onLog)
-        onLog(syncLogLine(text));
+        onLog(line);
 }
 
 bool TcpSyncServer::isActive() const {
-    return server_ && server_->isListening();
+    return boundPort_ != 0;
 }
 
 quint16 TcpSyncServer::serverPort() const {
-    return isActive() ? server_->serverPort() : 0;
+    return boundPort_;
 }
 
 bool TcpSyncServer::setActive(bool active) {
     if (!active) {
-        if (server_) {
-            server_->close();
-            server_->deleteLater();
-            server_ = nullptr;
-        }
-        log(text("SSyncClosed"));
+        QMetaObject::invokeMethod(core_, [c = core_] { c->stop(); }, Qt::BlockingQueuedConnection);
+        boundPort_ = 0;
+        log(syncLogLine(text("SSyncClosed")));
         return true;
     }
     if (isActive())
         return true;
     if (secret.isEmpty()) {
-        log(text("SSyncNoSecret"));
+        log(syncLogLine(text("SSyncNoSecret")));
         return false;
     }
-    server_ = new QTcpServer(this);
-    connect(server_, &QTcpServer::newConnection, this, &TcpSyncServer::accept);
+    net::raiseDescriptorLimit();
+    Core::Config config;
+    config.secret = secret;
+    config.file = onGetFile ? onGetFile() : QString();
+    config.limits = limits;
+    config.maxLines = maxLinesPerSession;
+    config.maxLogLines = maxLogLinesPerPeer;
     const QHostAddress address(bindIP.isEmpty() ? QStringLiteral("0.0.0.0") : bindIP);
-    if (!server_->listen(address, port)) {
-        log(textf("SSyncListenFailed", {server_->errorString()}));
-        delete server_;
-        server_ = nullptr;
+    QString why;
+    quint16 bound = 0;
+    // Opening a listener takes no time; the window is not held.
+    QMetaObject::invokeMethod(
+        core_, [&] { why = core_->start(address, port, config, &bound); },
+        Qt::BlockingQueuedConnection);
+    if (!why.isEmpty()) {
+        log(syncLogLine(textf("SSyncListenFailed",
+                              {QStringLiteral("%1:%2: %3").arg(address.toString()).arg(port).arg(why)})));
         return false;
     }
-    log(text("SSyncOpened"));
+    boundPort_ = bound;
+    log(syncLogLine(text("SSyncOpened")));
+    log(syncLogLine(textf("SSyncListenAt", {QStringLiteral("%1:%2").arg(address.toString()).arg(bound)})));
     return true;
-}
-
-void TcpSyncServer::accept() {
-    while (QTcpSocket* s = server_->nextPendingConnection())
-        new Session(*this, s);
 }
 
 TcpSyncClient::TcpSyncClient(QObject* parent) : QObject(parent) {

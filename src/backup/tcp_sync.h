@@ -14,16 +14,20 @@
 // The first word is compared without case, the others exactly; a word that does not fit
 // ends the pass and the next line starts a new one. Both sides need the same secret
 // (sync_auth.h); the client refuses a name with folder parts, a size that is no number, 0
-// or beyond kMaxSyncBytes, and bytes whose digest does not match. Everything runs on the
-// owning thread's event loop.
+// or beyond kMaxSyncBytes, and bytes whose digest does not match. The server's connections
+// live on a thread of their own; the client runs on the owning thread's event loop.
+
+#include "foundation/net/bounded_tcp_server.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -44,24 +48,33 @@ public:
     QString bindIP = QStringLiteral("127.0.0.1");
     quint16 port = kTcpSyncPort;
     QString secret;
-    // Names the file to hand out (empty: none).
+    // Names the file to hand out (empty: none); asked when the service opens.
     std::function<QString()> onGetFile;
-    // Log lines, with the date and time in front.
+    // Log lines, with the date and time in front; called on the owning thread.
     std::function<void(const QString&)> onLog;
-    // A connection that sends nothing for this long is closed.
-    int idleTimeoutMs = 60000;
+    // Connections: at most 64 at once and 8 from one address; one that sends nothing for
+    // 15 s, or sends a line slower than the minimum rate, is closed.
+    net::ConnectionLimits limits;
+    // Lines one connection may send before it is closed (a whole pass takes 7).
+    int maxLinesPerSession = 256;
+    // Log lines one peer address may cause in a minute; beyond them one line says so.
+    int maxLogLinesPerPeer = 32;
 
-    // False (with a log line) when the port cannot be opened or no secret is set.
+    // False (with a log line) when the port cannot be opened or no secret is set. The
+    // connections are read and answered on a thread of the service's own; only log lines
+    // reach the owning thread.
     bool setActive(bool active);
     bool isActive() const;
     quint16 serverPort() const;  // the port really bound (port 0 in tests)
 
 private:
+    class Core;
     class Session;
-    void log(const QString& text);
-    void accept();
+    void log(const QString& line);
 
-    QTcpServer* server_ = nullptr;
+    QThread thread_;
+    Core* core_ = nullptr;  // lives on thread_
+    quint16 boundPort_ = 0;
 };
 
 class TcpSyncClient : public QObject {
@@ -105,7 +118,8 @@ private:
     qint64 size_ = 0;
 };
 
-// "[date time]:text" as the sync logs write it.
+// "[date time]:text" as the sync logs write it (now, or at `when`).
 QString syncLogLine(const QString& text);
+QString syncLogLine(const QString& text, const QDateTime& when);
 
 }  // namespace vx::backup

@@ -9,12 +9,17 @@
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vx::backup {
@@ -207,6 +212,203 @@ TEST_F(HttpSyncTest, WindowLogLinesCarryTheTime) {
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith(u'[')) << line.toStdString();
+}
+
+// A caller that speaks HTTP by hand; it waits on its own socket (the service answers from
+// a thread of its own).
+class RawHttpCaller {
+public:
+    explicit RawHttpCaller(quint16 port, const char* from = "127.0.0.1") {
+        socket_.bind(QHostAddress(QString::fromLatin1(from)), 0);
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        socket_.waitForConnected(5000);
+    }
+    void send(const QByteArray& bytes) {
+        socket_.write(bytes);
+        socket_.waitForBytesWritten(5000);
+    }
+    // What arrives until `done` holds for it, the server closes, or `ms` pass.
+    QByteArray read(const std::function<bool(const QByteArray&)>& done, int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && !done(received_) &&
+               socket_.state() == QAbstractSocket::ConnectedState) {
+            socket_.waitForReadyRead(50);
+            received_ += socket_.readAll();
+        }
+        received_ += socket_.readAll();
+        return received_;
+    }
+    QByteArray readUntilClosed(int ms = 20000) {
+        return read([](const QByteArray&) { return false; }, ms);
+    }
+    bool closed() {
+        socket_.waitForReadyRead(0);
+        return socket_.state() != QAbstractSocket::ConnectedState;
+    }
+    QTcpSocket& socket() { return socket_; }
+
+private:
+    QTcpSocket socket_;
+    QByteArray received_;
+};
+
+QByteArray authHeaders(const QString& secret) {
+    const QByteArray time = QByteArray::number(QDateTime::currentSecsSinceEpoch());
+    const QByteArray nonce = makeNonce();
+    return "X-Sync-Time: " + time + "\r\nX-Sync-Nonce: " + nonce +
+           "\r\nX-Sync-Auth: " + syncMac(secret, "get", time, nonce) + "\r\n";
+}
+
+// The service answers in the caller's HTTP version and closes the connection when the
+// caller asks for it (or speaks HTTP/1.0 without keep-alive).
+TEST_F(HttpSyncTest, AnswersInTheCallersVersionAndClosesWhenAsked) {
+    startServer();
+    struct Case {
+        const char* name;
+        QByteArray version, extra;
+        QByteArray statusLine;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0", "HTTP/1.0", "", "HTTP/1.0 200", true},
+        {"HTTP/1.0 keep-alive", "HTTP/1.0", "Connection: keep-alive\r\n", "HTTP/1.0 200", false},
+        {"HTTP/1.1 Connection: close", "HTTP/1.1", "Connection: close\r\n", "HTTP/1.1 200", true},
+        {"HTTP/1.1", "HTTP/1.1", "", "HTTP/1.1 200", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpCaller caller(server_.serverPort());
+        caller.send("GET /syncfile?file=sync " + c.version + "\r\nHost: 127.0.0.1\r\n" +
+                    authHeaders(QStringLiteral("k")) + c.extra + "\r\n");
+        const QByteArray answer =
+            c.closes ? caller.readUntilClosed()
+                     : caller.read([](const QByteArray& a) { return a.endsWith("package bytes"); });
+        EXPECT_TRUE(answer.startsWith(c.statusLine)) << answer.left(80).toStdString();
+        EXPECT_TRUE(answer.endsWith("package bytes"));
+        if (c.closes) {
+            EXPECT_TRUE(caller.closed());
+            continue;
+        }
+        // The connection stays and takes the next request.
+        EXPECT_FALSE(caller.closed());
+        caller.send("GET /syncfile?file=sync " + c.version + "\r\nHost: 127.0.0.1\r\n" +
+                    authHeaders(QStringLiteral("k")) + c.extra + "\r\n");
+        const QByteArray both = caller.read([](const QByteArray& a) {
+            return a.count("package bytes") == 2;
+        });
+        EXPECT_EQ(both.count(c.statusLine), 2);
+    }
+}
+
+// A caller is refused from its request line and headers: its body is never waited for.
+TEST_F(HttpSyncTest, RefusesFromTheHeadBeforeAnyBody) {
+    startServer();
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray status;
+    };
+    const QByteArray big = "Content-Length: 200000000\r\n";
+    const Case cases[] = {
+        {"stranger with a large body", "GET /syncfile?file=sync HTTP/1.1\r\n" + big, " 403 "},
+        {"stranger with a wrong proof", "GET /syncfile?file=sync HTTP/1.1\r\nX-Sync-Auth: 00\r\n" + big, " 403 "},
+        {"another method", "POST /syncfile?file=sync HTTP/1.1\r\n" + big, " 404 "},
+        {"another path", "POST /upload HTTP/1.1\r\n" + big, " 404 "},
+        {"caller with the secret and a body",
+         "GET /syncfile?file=sync HTTP/1.1\r\n" + authHeaders(QStringLiteral("k")) + big, " 413 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpCaller caller(server_.serverPort());
+        caller.send(c.head + "Host: 127.0.0.1\r\n\r\n");
+        // Not one byte of the body is sent: the answer comes from the head alone.
+        const QByteArray answer = caller.readUntilClosed();
+        EXPECT_TRUE(answer.contains(c.status)) << answer.left(80).toStdString();
+        EXPECT_FALSE(answer.contains("package bytes"));
+        EXPECT_TRUE(caller.closed());
+    }
+}
+
+// Idle callers, callers that trickle their head in and callers beyond the connection caps
+// are closed; a caller that asks at pace is still served.
+TEST_F(HttpSyncTest, ClosesIdleSlowAndSurplusConnections) {
+    server_.limits.idleMs = 1500;
+    server_.limits.headDeadlineMs = 2000;
+    server_.limits.maxPerAddress = 2;
+    startServer();
+    {
+        RawHttpCaller idle(server_.serverPort());
+        idle.readUntilClosed();
+        EXPECT_TRUE(idle.closed());
+    }
+    {
+        // One byte of a header every 200 ms: never idle, and never done.
+        RawHttpCaller slow(server_.serverPort());
+        slow.send("GET /syncfile?file=sync HTTP/1.1\r\n");
+        const QByteArray header = "X-Padding: " + QByteArray(400, 'p');
+        for (int i = 0; i < header.size() && !slow.closed(); ++i) {
+            slow.send(header.mid(i, 1));
+            slow.socket().waitForReadyRead(200);
+        }
+        EXPECT_TRUE(slow.closed());
+    }
+    {
+        RawHttpCaller first(server_.serverPort());
+        RawHttpCaller second(server_.serverPort());
+        RawHttpCaller third(server_.serverPort());
+        const QByteArray refused = third.readUntilClosed();
+        EXPECT_TRUE(refused.contains(" 503 ")) << refused.left(80).toStdString();
+        RawHttpCaller elsewhere(server_.serverPort(), "127.0.0.2");
+        elsewhere.send("GET /syncfile?file=sync HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                       authHeaders(QStringLiteral("k")) + "\r\n");
+        EXPECT_TRUE(elsewhere.read([](const QByteArray& a) { return a.endsWith("package bytes"); })
+                        .startsWith("HTTP/1.1 200"));
+    }
+}
+
+// The client takes a package only under a Content-Length that is a number.
+TEST_F(HttpSyncTest, ClientRefusesALengthThatIsNoNumber) {
+    struct Case {
+        QByteArray length;
+        bool ok;
+    };
+    const Case cases[] = {{"13", true}, {"13x", false}, {"0x0d", false}, {"13, 13", false}, {"-13", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length.toStdString());
+        QFile::remove(target());
+        QTcpServer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        QByteArray request;
+        QTcpSocket* served = nullptr;
+        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+            served = peer.nextPendingConnection();
+            QObject::connect(served, &QTcpSocket::readyRead, [&] {
+                request += served->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                auto header = [&](const QByteArray& name) {
+                    const qsizetype at = request.indexOf(QByteArray(name + ": "));
+                    const qsizetype end = request.indexOf("\r\n", at);
+                    return request.mid(at + name.size() + 2, end - at - name.size() - 2);
+                };
+                const QByteArray body = "package bytes";
+                served->write("HTTP/1.1 200 OK\r\nContent-Length: " + c.length + "\r\nX-Sync-Digest: " +
+                              syncMac(QStringLiteral("k"), "data", header("X-Sync-Time"),
+                                      header("X-Sync-Nonce"), body) +
+                              "\r\nConnection: close\r\n\r\n" + body);
+                served->disconnectFromHost();
+            });
+        });
+        HttpSyncClient client;
+        client.secret = QStringLiteral("k");
+        std::optional<bool> ok;
+        QObject::connect(&client, &HttpSyncClient::finished, [&](bool o, const QString&) { ok = o; });
+        client.fetch(QStringLiteral("127.0.0.1"), peer.serverPort(), target());
+        ASSERT_TRUE(test::pumpUntil([&] { return ok.has_value(); }, 10000));
+        EXPECT_EQ(*ok, c.ok);
+        EXPECT_EQ(QFile::exists(target()), c.ok);
+    }
 }
 
 TEST_F(HttpSyncTest, UnreachableServerFails) {

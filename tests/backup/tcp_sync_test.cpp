@@ -1,9 +1,12 @@
+#include "backup/backup_texts.h"
+#include "backup/data_sync2_form.h"
 #include "backup/data_sync_form.h"
 #include "backup/sync_auth.h"
 #include "foundation/ui/prompt.h"
 #include "backup/tcp_sync.h"
 #include "testsupport/event_wait.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +14,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vx::backup {
 namespace {
@@ -198,11 +205,147 @@ TEST_F(TcpSyncTest, SilentPeerTimesOut) {
     EXPECT_FALSE(out.ok);
 }
 
+// A sender that trickles a line in, one that sends nothing, and one that sends more lines
+// than any exchange needs are all closed.
+TEST_F(TcpSyncTest, TricklingIdleAndEndlessSendersAreClosed) {
+    server_.limits.idleTimeoutMs = 1500;
+    server_.limits.rateGraceMs = 1000;
+    server_.limits.minBytesPerSecond = 64;
+    server_.maxLinesPerSession = 50;
+    startServer();
+    auto closed = [](QTcpSocket& s) {
+        return test::pumpUntil([&] { return s.state() == QAbstractSocket::UnconnectedState; }, 30000);
+    };
+    {
+        // One byte every 400 ms: never idle for the idle time, far below the rate.
+        LinePeer trickler(server_.serverPort());
+        QTimer drip;
+        const QByteArray line = "syncdata-and-more-and-more-and-more\r\n";
+        int sent = 0;
+        QObject::connect(&drip, &QTimer::timeout, [&] {
+            trickler.socket.write(line.mid(sent++ % line.size(), 1));
+        });
+        drip.start(400);
+        EXPECT_TRUE(closed(trickler.socket));
+    }
+    {
+        LinePeer idle(server_.serverPort());
+        EXPECT_TRUE(closed(idle.socket));
+    }
+    {
+        LinePeer endless(server_.serverPort());
+        for (int i = 0; i < 60; ++i)
+            endless.send("hello");
+        EXPECT_TRUE(closed(endless.socket));
+    }
+    // A caller that keeps pace is served as before.
+    EXPECT_TRUE(fetch(server_.serverPort()).ok);
+}
+
+// 300,000 lines from one peer are read and answered off the window's thread: the peer is
+// answered while the window's thread does not turn its event loop at all, a timer of the
+// window's thread keeps firing while the lines come, and the log the window gets is bounded.
+TEST_F(TcpSyncTest, AFloodOfLinesIsServedOffTheWindowsThread) {
+    server_.maxLinesPerSession = 1000000;
+    server_.maxLogLinesPerPeer = 16;
+    startServer();
+    const quint16 port = server_.serverPort();
+    constexpr int kLines = 300000;
+    // The peer runs on a thread of its own with waiting sockets.
+    auto flood = [port](int lines) {
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        if (!peer.waitForConnected(10000))
+            return -1;
+        QByteArray chunk;
+        for (int i = 0; i < 1000; ++i)
+            chunk += "syncdata\r\n";
+        for (int sent = 0; sent < lines; sent += 1000) {
+            peer.write(chunk);
+            peer.waitForBytesWritten(10000);
+            while (peer.waitForReadyRead(0))
+                ;
+        }
+        // Every second "syncdata" starts a pass ("file"), the one between ends it.
+        QByteArray answers;
+        QElapsedTimer t;
+        t.start();
+        while (answers.count("file\r\n") < lines / 2 && t.elapsed() < 120000 &&
+               peer.state() == QAbstractSocket::ConnectedState) {
+            peer.waitForReadyRead(100);
+            answers += peer.readAll();
+        }
+        return int(answers.count("file\r\n"));
+    };
+    {
+        // The window's thread sleeps without an event loop while the peer is served.
+        std::atomic<int> answered{-2};
+        std::thread peer([&] { answered = flood(kLines); });
+        for (int i = 0; i < 2400 && answered == -2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peer.join();
+        EXPECT_EQ(answered.load(), kLines / 2);
+    }
+    {
+        // Now with the window's loop turning: its timer keeps firing while the lines come.
+        int ticks = 0;
+        int ticksDuringFlood = -1;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(5);
+        std::atomic<int> answered{-2};
+        std::thread peer([&] { answered = flood(kLines); });
+        test::pumpUntil([&] { return answered != -2; }, 180000);
+        ticksDuringFlood = ticks;
+        peer.join();
+        EXPECT_EQ(answered.load(), kLines / 2);
+        EXPECT_GT(ticksDuringFlood, 10);
+    }
+    // Log lines that reached the window: a few per connection, not one per line.
+    test::pumpUntil([] { return false; }, 200);
+    EXPECT_LT(serverLog_.size(), 2 * 20 + 10) << serverLog_.size();
+}
+
 }  // namespace
 }  // namespace vx::backup
 
 namespace vx::backup {
 namespace {
+
+// Opening a sync window makes no package and opens no service: the operator starts it, and
+// the log then says where it listens.
+TEST_F(TcpSyncTest, SyncWindowsOpenTheServiceOnlyWhenAsked) {
+    int packs = 0;
+    SyncHooks hooks;
+    hooks.secret = kSecret;
+    hooks.packagePath = offered_;
+    hooks.pack = [&](const QString&, QString*) {
+        ++packs;
+        return true;
+    };
+    DataSyncForm form(hooks);
+    form.show();
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(form.server().isActive());
+    EXPECT_EQ(packs, 0);
+    EXPECT_TRUE(form.memoLog->toPlainText().contains(text("SSyncNotOpen")));
+
+    Sync2Hooks hooks2;
+    hooks2.secret = kSecret;
+    hooks2.folders.deviceBackup = dir_.path();
+    hooks2.folders.deviceRestore = dir_.path();
+    DataSync2Form form2(hooks2, false, QString());
+    form2.show();
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(form2.server().isListening());
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("sync.dat"))));
+
+    form.server().bindIP = QStringLiteral("127.0.0.1");
+    form.server().port = 0;
+    ASSERT_TRUE(form.server().setActive(true));
+    EXPECT_TRUE(form.memoLog->toPlainText().contains(
+        QStringLiteral("127.0.0.1:%1").arg(form.server().serverPort())));
+}
 
 TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
     SyncHooks serverHooks;

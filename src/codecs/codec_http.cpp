@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QStringDecoder>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QUrl>
 
 #include <algorithm>
@@ -101,14 +101,22 @@ QByteArray httpPostRequest(const QString& url, const QByteArray& body, qint64 cl
     return r;
 }
 
-HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPostOptions& o) {
+namespace {
+
+// One request on a fresh blocking connection (TLS for https, the peer's certificate checked),
+// the answer read until the peer closes or its declared length is in. `whole`: an answer
+// cut short of its declared length fails.
+HttpPostResult httpExchange(const QString& url, QByteArray request, const HttpPostOptions& o,
+                            bool whole) {
     HttpPostResult result;
     const QUrl u(url);
-    if (!u.isValid() || u.host().isEmpty() || u.scheme().compare(u"http", Qt::CaseInsensitive)) {
+    const bool tls = u.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+    if (!u.isValid() || u.host().isEmpty() ||
+        (u.scheme().compare(u"http", Qt::CaseInsensitive) && !tls)) {
         result.error = QStringLiteral("Invalid URL: %1").arg(url);
         return result;
     }
-    QTcpSocket socket;
+    QSslSocket socket;
     const auto fail = [&](const QString& why) {
         result.error = o.stop && o.stop->load() ? QStringLiteral("Stopped") : why;
         socket.abort();
@@ -116,9 +124,13 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
     };
     QElapsedTimer clock;
     clock.start();
-    socket.connectToHost(u.host(), static_cast<quint16>(u.port(80)));
+    if (tls)
+        socket.connectToHostEncrypted(u.host(), static_cast<quint16>(u.port(443)));
+    else
+        socket.connectToHost(u.host(), static_cast<quint16>(u.port(80)));
     const WaitEnd connected = waitSliced(
-        clock, o.connectTimeoutMs, o.stop, [&](int ms) { return socket.waitForConnected(ms); },
+        clock, o.connectTimeoutMs, o.stop,
+        [&](int ms) { return tls ? socket.waitForEncrypted(ms) : socket.waitForConnected(ms); },
         [&] { return socket.state() == QAbstractSocket::UnconnectedState; });
     if (connected != WaitEnd::Done) {
         return fail(connected == WaitEnd::Broken && socket.error() != QAbstractSocket::UnknownSocketError
@@ -130,7 +142,6 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
     clock.restart();
     const int answerMs = o.readTimeoutMs;
     const auto lost = [&] { return socket.state() != QAbstractSocket::ConnectedState; };
-    QByteArray request = httpPostRequest(url, body, o.clientTime);
     if (o.sendGate) {
         const qint64 sent = o.sendGate(socket.socketDescriptor(), request);
         if (sent < 0)
@@ -196,11 +207,50 @@ HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPo
         return result;
     }
     result.body = in.mid(headerEnd);
+    if (whole && contentLength >= 0 && result.body.size() < contentLength) {
+        result.body.clear();
+        result.error = QStringLiteral("The reply ended after %1 of %2 bytes.")
+                           .arg(in.size() - headerEnd)
+                           .arg(contentLength);
+        return result;
+    }
     if (contentLength >= 0)
         result.body.truncate(contentLength);
     result.charset = charsetOfContentType(headerValue(head, "content-type"));
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPostOptions& o) {
+    return httpExchange(url, httpPostRequest(url, body, o.clientTime), o, false);
+}
+
+QByteArray httpRequestBytes(const QByteArray& method, const QString& url,
+                            const QByteArray& contentType, const QByteArray& body) {
+    const QUrl u(url);
+    QByteArray path = u.path(QUrl::FullyEncoded).toLatin1();
+    if (path.isEmpty())
+        path = "/";
+    if (u.hasQuery())
+        path += '?' + u.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray r = method + ' ' + path + " HTTP/1.0\r\n";
+    r += "Host: " + hostHeader(u).toLatin1() + "\r\n";
+    if (!contentType.isEmpty())
+        r += "Content-Type: " + contentType + "\r\n";
+    if (!body.isEmpty() || method == "POST")
+        r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    r += "Accept: */*\r\n";
+    r += "Connection: close\r\n";
+    r += "\r\n";
+    return r + body;
+}
+
+HttpPostResult httpSend(const QByteArray& method, const QString& url,
+                        const QByteArray& contentType, const QByteArray& body,
+                        const HttpPostOptions& options) {
+    return httpExchange(url, httpRequestBytes(method, url, contentType, body), options, true);
 }
 
 }  // namespace vx::codecs

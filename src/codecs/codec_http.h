@@ -48,4 +48,13 @@ QString decodeReplyText(const QByteArray& body, const QByteArray& charset);
 // than at the time-out.
 HttpPostResult httpPost(const QString& url, const QByteArray& body, const HttpPostOptions& options);
 
+// Another method or content type on the same blocking exchange (HTTP/1.0, a fresh connection
+// closed afterwards, the same waits, bounds and stop flag), for http and https addresses (the
+// peer's certificate checked). An answer shorter than its declared length fails.
+QByteArray httpRequestBytes(const QByteArray& method, const QString& url,
+                            const QByteArray& contentType, const QByteArray& body);
+HttpPostResult httpSend(const QByteArray& method, const QString& url,
+                        const QByteArray& contentType, const QByteArray& body,
+                        const HttpPostOptions& options);
+
 }  // namespace vx::codecs

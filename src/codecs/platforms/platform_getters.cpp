@@ -5,9 +5,9 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/text/gbk_codec.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QtEndian>
 #include <cstring>
 
@@ -76,49 +76,61 @@ PellanColumns loadPellanColumns(const QString& iniPath) {
 
 namespace {
 
-struct PellanWalk {
-    const PellanColumns& columns;
-    const QString& host;
-    int maxDepth;
-    const std::function<void(const PellanDevice&)>& onDevice;
-    bool malformed = false;
-    bool tooDeep = false;
+// The device list as it streams by: "device" elements below the "Root" element and below
+// other devices only, parents before children. A device without a server name stops the
+// walk (the list is then malformed; what came before it stands).
+class PellanReader : public XmlVisitor {
+public:
+    PellanReader(const PellanColumns& columns, const QString& host, bool wanted)
+        : columns_(columns), host_(host), wanted_(wanted) {}
 
-    void walk(const QDomElement& node, int depth) {
-        if (depth > maxDepth) {
-            tooDeep = true;
-            return;
-        }
-        for (QDomElement child = node.firstChildElement(); !child.isNull() && !malformed;
-             child = child.nextSiblingElement()) {
-            if (child.tagName() != QLatin1String("device"))
-                continue;
-            if (onDevice) {
-                PellanDevice d;
-                d.depart = child.attribute(columns.depart);
-                d.svrname = child.attribute(columns.svrname);
-                d.svrip = host;
-                d.svrchns = child.attribute(columns.svrchns);
-                d.streamport = child.attribute(columns.streamport);
-                if (d.svrname.isEmpty()) {
-                    malformed = true;
-                    return;
-                }
-                onDevice(d);
-                decoderDebugLog(
-                    QStringLiteral("depart:%1 svrname:%2 svrip:%3 svrchns:%4 streamport:%5")
-                        .arg(d.depart, d.svrname, d.svrip, d.svrchns, d.streamport));
+    bool start(const QXmlStreamReader& r, int depth) override {
+        open_.resize(std::size_t(depth));
+        open_[std::size_t(depth - 1)] = false;
+        if (depth == 1) {
+            if (r.qualifiedName() != u"Root") {
+                rejection = QStringLiteral("the reply's root is %1").arg(r.qualifiedName());
+                return false;
             }
-            walk(child, depth + 1);
+            open_[0] = true;
+            return true;
         }
+        if (malformed || !open_[std::size_t(depth - 2)] || r.qualifiedName() != u"device")
+            return true;
+        open_[std::size_t(depth - 1)] = true;
+        if (!wanted_)
+            return true;
+        const QXmlStreamAttributes a = r.attributes();
+        PellanDevice d;
+        d.depart = a.value(columns_.depart).toString();
+        d.svrname = a.value(columns_.svrname).toString();
+        d.svrip = host_;
+        d.svrchns = a.value(columns_.svrchns).toString();
+        d.streamport = a.value(columns_.streamport).toString();
+        if (d.svrname.isEmpty()) {
+            malformed = true;
+            return true;
+        }
+        devices.push_back(std::move(d));
+        return true;
     }
+
+    std::vector<PellanDevice> devices;
+    bool malformed = false;
+
+private:
+    const PellanColumns& columns_;
+    const QString& host_;
+    bool wanted_;
+    std::vector<bool> open_;  // whether devices below an open element are reported
 };
 
 }  // namespace
 
 PellanResult parsePellanText(const QString& raw, const QString& host,
-                             const PellanColumns& columns, int maxDepth,
-                             const std::function<void(const PellanDevice&)>& onDevice) {
+                             const PellanColumns& columns, const PlatformLimits& limits,
+                             const std::function<void(const PellanDevice&)>& onDevice,
+                             const std::atomic<bool>* stop) {
     PellanResult r;
     r.rawText = raw;
     QString text = raw;
@@ -128,24 +140,19 @@ PellanResult parsePellanText(const QString& raw, const QString& host,
         r.error = QStringLiteral("empty reply");
         return r;
     }
-    QDomDocument doc;
-    QString why;
-    int line = 0;
-    if (!doc.setContent(text, &why, &line)) {
-        r.error = QStringLiteral("line %1: %2").arg(line).arg(why);
+    PellanReader reader(columns, host, bool(onDevice));
+    const XmlReadResult read = readBoundedXml(text, platformXmlBounds(limits, stop), reader);
+    if (!read.ok()) {
+        r.error = read.refusal == XmlRefusal::TooDeep
+                      ? QStringLiteral("devices nested deeper than %1 levels").arg(limits.maxDepth)
+                      : describeXmlRefusal(read);
         return r;
     }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("Root")) {
-        r.error = QStringLiteral("the reply's root is %1").arg(root.tagName());
-        return r;
-    }
-    PellanWalk w{columns, host, maxDepth, onDevice};
-    w.walk(root, 0);
-    r.malformed = w.malformed;
-    if (w.tooDeep) {
-        r.error = QStringLiteral("devices nested deeper than %1 levels").arg(maxDepth);
-        return r;
+    r.malformed = reader.malformed;
+    for (const PellanDevice& d : reader.devices) {
+        onDevice(d);
+        decoderDebugLog(QStringLiteral("depart:%1 svrname:%2 svrip:%3 svrchns:%4 streamport:%5")
+                            .arg(d.depart, d.svrname, d.svrip, d.svrchns, d.streamport));
     }
     r.code = kFetchOk;
     return r;
@@ -199,7 +206,7 @@ PellanResult fetchPellan(const PlatformLink& link, const PellanColumns& columns,
         if (last || body == 0)
             break;
     }
-    return parsePellanText(gbk::decode(text), host, columns, link.limits.maxDepth, onDevice);
+    return parsePellanText(gbk::decode(text), host, columns, link.limits, onDevice, link.stop);
 }
 
 // ---- GB28181 camera list ----

@@ -7,8 +7,12 @@
 // fetch code.
 //
 // Getters block: they run on a worker, never on the window's thread. Every wait has its
-// time-out and ends early when the stop flag is set. Every length, count and record number a
-// platform sends is bounded before use; node recursion keeps a visited set and a depth bound.
+// time-out and ends early when the stop flag is set, and so does the reading of every reply.
+// Every length, count and record number a platform sends is bounded before use; XML replies
+// are read without recursion within depth, element and size bounds; node requests keep a
+// visited set and a depth bound.
+
+#include "foundation/formats/bounded_xml.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,16 +33,24 @@ enum FetchCode : int {
     kFetchNothing = 4,
 };
 
-// Bounds on what a platform may send.
+// Bounds on what a platform may send. A site's whole list is a few MB (20,000 devices of
+// about 150 bytes each are 3 MB); 16 MB leaves room for five times that and for the
+// largest record bound below, and is read (streaming, the stop flag looked at) in well
+// under a second.
 struct PlatformLimits {
     int timeoutMs = 10000;          // connect and each read or request
-    qint64 maxPacketBytes = 16 << 20;   // one framed packet
-    qint64 maxReplyBytes = 64 << 20;    // a whole reply (all packets, an HTTP body)
+    qint64 maxPacketBytes = 4 << 20;    // one framed packet
+    qint64 maxReplyBytes = 16 << 20;    // a whole reply (all packets, an HTTP body)
     int maxPackets = 100000;
     int maxRecords = 200000;        // sources of one fetch
-    int maxDepth = 64;              // nested groups
+    qint64 maxElements = 500000;    // elements of one XML reply
+    int maxDepth = 64;              // levels of elements in a reply (the root is level 1)
     int maxRequests = 20000;        // HTTP requests of one fetch
 };
+
+// The bounds a platform's XML reply is read within (its depth, element count and size),
+// with the fetch's stop flag.
+XmlBounds platformXmlBounds(const PlatformLimits& limits, const std::atomic<bool>* stop);
 
 struct PlatformLink {
     QString host;
@@ -83,10 +95,13 @@ struct PellanResult {
 // Fetches the device list; onDevice for each device element, parents before children.
 PellanResult fetchPellan(const PlatformLink& link, const PellanColumns& columns,
                          const std::function<void(const PellanDevice&)>& onDevice);
-// Parses a joined reply text (GB2312 declarations read as UTF-8, NetE="" dropped).
+// Parses a joined reply text (GB2312 declarations read as UTF-8, NetE="" dropped) in one
+// streaming pass within the limits' XML bounds; a set stop flag ends it. Devices are
+// reported once the whole text was read.
 PellanResult parsePellanText(const QString& text, const QString& host,
-                             const PellanColumns& columns, int maxDepth,
-                             const std::function<void(const PellanDevice&)>& onDevice);
+                             const PellanColumns& columns, const PlatformLimits& limits,
+                             const std::function<void(const PellanDevice&)>& onDevice,
+                             const std::atomic<bool>* stop = nullptr);
 
 // ---- The GB28181 camera list (TCP port 17370) ----
 inline constexpr int kDornelPort = 17370;
@@ -143,9 +158,11 @@ struct HttpFetchResult {
     QStringList log;  // diagnostic lines (URLs with passwords masked)
 };
 HttpFetchResult fetchHarrowfen(const PlatformLink& link, const HarrowfenSink& sink);
-// Walks a reply text (tests and the fetch).
-int parseHarrowfenText(const QString& text, int maxDepth, const HarrowfenSink& sink,
-                       QString* error = nullptr);
+// Reads a reply text in one streaming pass within the limits' XML bounds (tests and the
+// fetch); what it finds is reported once the whole text was read.
+int parseHarrowfenText(const QString& text, const PlatformLimits& limits,
+                       const HarrowfenSink& sink, QString* error = nullptr,
+                       const std::atomic<bool>* stop = nullptr);
 
 // The token API platform.
 inline const QString kQuiltraUrlFormat = QStringLiteral("http://%1:8088/QuiltraWeb/");

@@ -1,17 +1,15 @@
 #include "codecs/decoder_texts.h"
 #include "codecs/platforms/platform_getters.h"
+#include "codecs/codec_http.h"
+#include "foundation/formats/bounded_xml.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QCryptographicHash>
-#include <QDomDocument>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
+#include <variant>
 
 namespace vx::codecs {
 
@@ -42,51 +40,35 @@ QString md5UpperHex(const QString& text) {
 
 HttpTextResult httpGetText(const QString& url, const PlatformLimits& limits,
                            const std::atomic<bool>* stop) {
+    // A blocking socket of the worker the fetch runs on: no event loop, every wait bounded,
+    // the stop flag looked at in each wait.
+    HttpPostOptions o;
+    o.connectTimeoutMs = limits.timeoutMs;
+    o.readTimeoutMs = limits.timeoutMs;
+    o.maxReplyBytes = limits.maxReplyBytes;
+    o.stop = stop;
+    const HttpPostResult reply = httpSend("GET", url, QByteArray(), QByteArray(), o);
     HttpTextResult r;
-    QNetworkAccessManager net;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(limits.timeoutMs);
-    QNetworkReply* reply = net.get(request);
-    QEventLoop loop;
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 received, qint64 total) {
-                         if (received > limits.maxReplyBytes || total > limits.maxReplyBytes) {
-                             tooLarge = true;
-                             reply->abort();
-                         }
-                     });
-    // The whole request is bounded as well, and a stop ends it early.
-    QTimer watch;
-    QElapsedTimer started;
-    started.start();
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if ((stop && stop->load()) || started.elapsed() > qint64(limits.timeoutMs) * 3)
-            reply->abort();
-    });
-    watch.start(50);
-    if (!reply->isFinished())
-        loop.exec();
-    watch.stop();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (tooLarge) {
-        r.error = QStringLiteral("the reply is larger than %1 bytes").arg(limits.maxReplyBytes);
-    } else if (reply->error() != QNetworkReply::NoError) {
-        r.error = reply->errorString();
-    } else if (status >= 400) {
-        r.error = QStringLiteral("HTTP %1").arg(status);
+    if (!reply.ok) {
+        r.error = reply.error == QLatin1String("Reply too large.")
+                      ? QStringLiteral("the reply is larger than %1 bytes").arg(limits.maxReplyBytes)
+                      : reply.error;
+    } else if (reply.body.isEmpty()) {
+        r.error = QStringLiteral("empty reply");
     } else {
-        const QByteArray body = reply->readAll();
-        if (body.isEmpty())
-            r.error = QStringLiteral("empty reply");
-        else {
-            r.ok = true;
-            r.text = QString::fromUtf8(body);
-        }
+        r.ok = true;
+        r.text = QString::fromUtf8(reply.body);
     }
-    delete reply;
     return r;
+}
+
+XmlBounds platformXmlBounds(const PlatformLimits& limits, const std::atomic<bool>* stop) {
+    XmlBounds b;
+    b.maxDepth = limits.maxDepth;
+    b.maxElements = limits.maxElements;
+    b.maxBytes = limits.maxReplyBytes;
+    b.stop = stop;
+    return b;
 }
 
 namespace {
@@ -109,41 +91,68 @@ QString platformGet(const QString& url, const PlatformLink& link, int& requests,
     return r.text;
 }
 
-QDomElement platformXmlRoot(const QString& text, QDomDocument& doc) {
-    QString why;
-    int line = 0;
-    if (!doc.setContent(text, &why, &line))
-        throw PlatformFailure{kFetchFailed, QStringLiteral("line %1: %2").arg(line).arg(why)};
-    return doc.documentElement();
+// The reply as a tree (its root is element 0); a refusal ends the fetch.
+void platformXmlTree(const QString& text, const PlatformLink& link, XmlTree& doc) {
+    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(link.limits, link.stop), doc);
+    if (!read.ok())
+        throw PlatformFailure{kFetchFailed, describeXmlRefusal(read)};
 }
 
-struct HarrowfenWalk {
-    const HarrowfenSink& sink;
-    int maxDepth;
-    bool tooDeep = false;
-
-    void walk(const QDomElement& n, const QDomElement* parent, int depth) {
-        if (depth > maxDepth) {
-            tooDeep = true;
-            return;
+// The camera-list page as it streams by: nodes and cameras are reported only below the
+// response element and groups ("node"), each camera with its group's id (the response's
+// own id at the top), each group with its parent group's id (empty at the top). What is
+// found is reported once the whole page has been read.
+class HarrowfenReader : public XmlVisitor {
+public:
+    bool start(const QXmlStreamReader& r, int depth) override {
+        const QStringView name = r.qualifiedName();
+        const QXmlStreamAttributes a = r.attributes();
+        ids_.resize(std::size_t(depth));
+        open_.resize(std::size_t(depth));
+        ids_[std::size_t(depth - 1)] = a.value(QLatin1String("id")).toString();
+        open_[std::size_t(depth - 1)] = false;
+        if (depth == 1) {
+            const QString code = a.value(QLatin1String("code")).toString();
+            if (name != u"response" || code != QLatin1String("200")) {
+                rejection = QStringLiteral("the platform answered %1 code %2")
+                                .arg(name.toString(), code);
+                return false;
+            }
+            open_[0] = true;
+            return true;
         }
-        for (QDomElement c = n.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-            if (c.tagName() == QLatin1String("node")) {
+        if (!open_[std::size_t(depth - 2)])
+            return true;
+        const QString parent = depth == 2 ? QString() : ids_[std::size_t(depth - 2)];
+        if (name == u"node") {
+            found_.push_back(HarrowfenNode{ids_[std::size_t(depth - 1)],
+                                           a.value(QLatin1String("name")).toString(), parent});
+            open_[std::size_t(depth - 1)] = true;
+        } else if (name == u"cam") {
+            found_.push_back(HarrowfenCam{ids_[std::size_t(depth - 2)],
+                                          ids_[std::size_t(depth - 1)],
+                                          a.value(QLatin1String("name")).toString(),
+                                          a.value(QLatin1String("ip")).toString(),
+                                          a.value(QLatin1String("port")).toString()});
+        }
+        return true;
+    }
+
+    void report(const HarrowfenSink& sink) const {
+        for (const auto& f : found_) {
+            if (const auto* n = std::get_if<HarrowfenNode>(&f)) {
                 if (sink.onNode)
-                    sink.onNode({c.attribute(QStringLiteral("id")),
-                                 c.attribute(QStringLiteral("name")),
-                                 parent ? parent->attribute(QStringLiteral("id")) : QString()});
-                walk(c, &c, depth + 1);
-            } else if (c.tagName() == QLatin1String("cam")) {
-                if (sink.onCam)
-                    sink.onCam({(parent ? *parent : n).attribute(QStringLiteral("id")),
-                                c.attribute(QStringLiteral("id")),
-                                c.attribute(QStringLiteral("name")),
-                                c.attribute(QStringLiteral("ip")),
-                                c.attribute(QStringLiteral("port"))});
+                    sink.onNode(*n);
+            } else if (sink.onCam) {
+                sink.onCam(std::get<HarrowfenCam>(f));
             }
         }
     }
+
+private:
+    std::vector<QString> ids_;  // of the open elements, by level
+    std::vector<bool> open_;    // whether what is below an open element is reported
+    std::vector<std::variant<HarrowfenNode, HarrowfenCam>> found_;
 };
 
 }  // namespace
@@ -154,31 +163,19 @@ QString harrowfenListUrl(const PlatformLink& link) {
            QStringLiteral("&psw=") + md5UpperHex(link.password);
 }
 
-int parseHarrowfenText(const QString& text, int maxDepth, const HarrowfenSink& sink,
-                       QString* error) {
-    QDomDocument doc;
-    QString why;
-    int line = 0;
-    if (!doc.setContent(text, &why, &line)) {
+int parseHarrowfenText(const QString& text, const PlatformLimits& limits,
+                       const HarrowfenSink& sink, QString* error,
+                       const std::atomic<bool>* stop) {
+    HarrowfenReader reader;
+    const XmlReadResult read = readBoundedXml(text, platformXmlBounds(limits, stop), reader);
+    if (!read.ok()) {
         if (error)
-            *error = QStringLiteral("line %1: %2").arg(line).arg(why);
+            *error = read.refusal == XmlRefusal::TooDeep
+                         ? QStringLiteral("groups nested deeper than %1 levels").arg(limits.maxDepth)
+                         : describeXmlRefusal(read);
         return kFetchFailed;
     }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("response") ||
-        root.attribute(QStringLiteral("code")) != QLatin1String("200")) {
-        if (error)
-            *error = QStringLiteral("the platform answered %1 code %2")
-                         .arg(root.tagName(), root.attribute(QStringLiteral("code")));
-        return kFetchFailed;
-    }
-    HarrowfenWalk w{sink, maxDepth};
-    w.walk(root, nullptr, 0);
-    if (w.tooDeep) {
-        if (error)
-            *error = QStringLiteral("groups nested deeper than %1 levels").arg(maxDepth);
-        return kFetchFailed;
-    }
+    reader.report(sink);
     return kFetchOk;
 }
 
@@ -189,7 +186,7 @@ HttpFetchResult fetchHarrowfen(const PlatformLink& link, const HarrowfenSink& si
     try {
         int requests = 0;
         const QString text = platformGet(url, link, requests, r.log);
-        r.code = parseHarrowfenText(text, link.limits.maxDepth, sink, &r.error);
+        r.code = parseHarrowfenText(text, link.limits, sink, &r.error, link.stop);
     } catch (const PlatformFailure& f) {
         r.code = f.code;
         r.error = f.message;
@@ -222,18 +219,18 @@ QString quiltraLoginUrl(const PlatformLink& link) {
 
 namespace {
 
-QString quiltraText(const QDomElement& e, const char* name) {
-    return e.firstChildElement(QString::fromLatin1(name)).text();
+QString quiltraText(const XmlTree& doc, int e, const char* name) {
+    return doc.childText(e, QString::fromLatin1(name));
 }
 
-int quiltraInt(const QDomElement& e, const char* name) {
-    return quiltraText(e, name).trimmed().toInt();
+int quiltraInt(const XmlTree& doc, int e, const char* name) {
+    return quiltraText(doc, e, name).trimmed().toInt();
 }
 
-bool quiltraHasCount(const QDomElement& root, const char* name) {
-    const QDomElement c = root.firstChildElement(QString::fromLatin1(name));
-    const QString t = c.text().trimmed();
-    return !c.isNull() && !t.isEmpty() && t != QLatin1String("0");
+bool quiltraHasCount(const XmlTree& doc, const char* name) {
+    const int c = doc.firstChild(doc.root(), QString::fromLatin1(name));
+    const QString t = doc.text(c).trimmed();
+    return c >= 0 && !t.isEmpty() && t != QLatin1String("0");
 }
 
 class QuiltraFetch {
@@ -257,14 +254,15 @@ private:
         // The address carries the password: only its masked form is logged.
         r_.log << QStringLiteral("登录地址:::") + maskedUrl(url);
         const QString text = get(url);
-        QDomDocument doc;
-        QDomElement root;
-        QString why;
-        if (doc.setContent(text, &why))
-            root = doc.documentElement();
-        session_ = quiltraText(root, "token");
+        XmlTree doc;
+        const XmlReadResult read =
+            readBoundedXmlTree(text, platformXmlBounds(link_.limits, link_.stop), doc);
+        if (read.refusal == XmlRefusal::Stopped)
+            throw PlatformFailure{kFetchFailed, read.reason};
+        session_ = quiltraText(doc, doc.root(), "token");
         if (session_.isEmpty()) {
-            if (quiltraText(root, "text").compare(QLatin1String("Error"), Qt::CaseInsensitive) == 0)
+            if (quiltraText(doc, doc.root(), "text")
+                    .compare(QLatin1String("Error"), Qt::CaseInsensitive) == 0)
                 throw PlatformFailure{kFetchLoginFailed, QStringLiteral("login refused")};
             throw PlatformFailure{kFetchConnectFailed, QStringLiteral("no token in the reply")};
         }
@@ -273,25 +271,25 @@ private:
     QString session() const { return urlQueryValue(session_); }
 
     void servers() {
-        QDomDocument doc;
-        const QDomElement root =
-            platformXmlRoot(get(base_ + QStringLiteral("GetServerInfo?SessionId=") + session()), doc);
-        if (!quiltraHasCount(root, "ServerNum"))
+        XmlTree doc;
+        platformXmlTree(get(base_ + QStringLiteral("GetServerInfo?SessionId=") + session()), link_,
+                        doc);
+        if (!quiltraHasCount(doc, "ServerNum"))
             return;
-        const QDomElement list = root.firstChildElement(QStringLiteral("ServerInfo"));
-        for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const int list = doc.firstChild(doc.root(), u"ServerInfo");
+        for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
             QuiltraServer s;
-            s.serverId = quiltraInt(e, "ServerId");
-            s.serverIp = quiltraText(e, "ServerIp");
-            s.serverPort = quiltraInt(e, "ServerPort");
-            s.soapPort = quiltraInt(e, "SoapPort");
-            s.serverProtocol = quiltraText(e, "ServerProtocol");
-            s.fileSys = quiltraText(e, "FileSys");
-            s.directory = quiltraText(e, "Directory");
-            s.connlimit = quiltraInt(e, "Connlimit");
-            s.userName = quiltraText(e, "UserName");
-            s.userPwd = quiltraText(e, "UserPwd");
-            s.serverType = quiltraInt(e, "ServerType");
+            s.serverId = quiltraInt(doc, e, "ServerId");
+            s.serverIp = quiltraText(doc, e, "ServerIp");
+            s.serverPort = quiltraInt(doc, e, "ServerPort");
+            s.soapPort = quiltraInt(doc, e, "SoapPort");
+            s.serverProtocol = quiltraText(doc, e, "ServerProtocol");
+            s.fileSys = quiltraText(doc, e, "FileSys");
+            s.directory = quiltraText(doc, e, "Directory");
+            s.connlimit = quiltraInt(doc, e, "Connlimit");
+            s.userName = quiltraText(doc, e, "UserName");
+            s.userPwd = quiltraText(doc, e, "UserPwd");
+            s.serverType = quiltraInt(doc, e, "ServerType");
             servers_.push_back(s);
         }
     }
@@ -305,29 +303,28 @@ private:
             return;
         }
         asked_.insert(code);
-        QDomDocument doc;
-        const QDomElement root = platformXmlRoot(
-            get(base_ + QStringLiteral("GetNodeInfo?SessionId=") + session() +
-                QStringLiteral("&NodeCode=") + urlQueryValue(code)),
-            doc);
-        if (!quiltraHasCount(root, "NodeNum"))
+        XmlTree doc;
+        platformXmlTree(get(base_ + QStringLiteral("GetNodeInfo?SessionId=") + session() +
+                            QStringLiteral("&NodeCode=") + urlQueryValue(code)),
+                        link_, doc);
+        if (!quiltraHasCount(doc, "NodeNum"))
             return;
         QStringList next;
-        const QDomElement list = root.firstChildElement(QStringLiteral("NodeInfo"));
-        for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            const bool child = e.tagName() == QLatin1String("NodeData");
-            if (!child && e.tagName() != QLatin1String("ParentNodeData"))
+        const int list = doc.firstChild(doc.root(), u"NodeInfo");
+        for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
+            const bool child = doc.at(e).name == QLatin1String("NodeData");
+            if (!child && doc.at(e).name != QLatin1String("ParentNodeData"))
                 continue;
             QuiltraNode n;
-            n.nodeId = quiltraInt(e, "NodeId");
-            n.nodeCode = quiltraText(e, "NodeCode");
-            n.nodeName = quiltraText(e, "NodeName");
-            n.parentNodeId = quiltraInt(e, "ParentNodeId");
-            n.parentNodeCode = quiltraText(e, "ParentNodeCode");
-            n.xpos = quiltraText(e, "Xpos");
-            n.ypos = quiltraText(e, "Ypos");
-            n.mapFile = quiltraText(e, "MapFile");
-            n.pointType = quiltraInt(e, "PointType");
+            n.nodeId = quiltraInt(doc, e, "NodeId");
+            n.nodeCode = quiltraText(doc, e, "NodeCode");
+            n.nodeName = quiltraText(doc, e, "NodeName");
+            n.parentNodeId = quiltraInt(doc, e, "ParentNodeId");
+            n.parentNodeCode = quiltraText(doc, e, "ParentNodeCode");
+            n.xpos = quiltraText(doc, e, "Xpos");
+            n.ypos = quiltraText(doc, e, "Ypos");
+            n.mapFile = quiltraText(doc, e, "MapFile");
+            n.pointType = quiltraInt(doc, e, "PointType");
             if (seen_.contains(n.nodeCode))
                 continue;  // reported already
             seen_.insert(n.nodeCode);
@@ -347,38 +344,37 @@ private:
     }
 
     void channels(const QString& code) {
-        QDomDocument doc;
-        const QDomElement root = platformXmlRoot(
-            get(base_ + QStringLiteral("GetChannelInfo?SessionId=") + session() +
-                QStringLiteral("&NodeCode=") + urlQueryValue(code)),
-            doc);
-        if (!quiltraHasCount(root, "ChNum"))
+        XmlTree doc;
+        platformXmlTree(get(base_ + QStringLiteral("GetChannelInfo?SessionId=") + session() +
+                            QStringLiteral("&NodeCode=") + urlQueryValue(code)),
+                        link_, doc);
+        if (!quiltraHasCount(doc, "ChNum"))
             return;
-        const QDomElement list = root.firstChildElement(QStringLiteral("ChInfo"));
-        for (QDomElement e = list.firstChildElement(QStringLiteral("ChannelData")); !e.isNull();
-             e = e.nextSiblingElement(QStringLiteral("ChannelData"))) {
+        const int list = doc.firstChild(doc.root(), u"ChInfo");
+        for (int e = doc.firstChild(list, u"ChannelData"); e >= 0;
+             e = doc.nextSibling(e, u"ChannelData")) {
             if (++channelCount_ > link_.limits.maxRecords)
                 throw PlatformFailure{kFetchFailed, QStringLiteral("more than %1 channels")
                                                         .arg(link_.limits.maxRecords)};
             QuiltraChannel c;
             c.nodeCode = code;
-            c.cameraId = quiltraText(e, "CameraId");
-            c.channelId = quiltraText(e, "ChannelId");
-            c.useType = quiltraInt(e, "UseType");
-            c.channelName = quiltraText(e, "ChannelName");
-            c.encoderName = quiltraText(e, "EncoderName");
-            c.serverId = quiltraText(e, "ServerId");
-            c.dvsId = quiltraText(e, "DvsId");
-            c.dvsNo = quiltraText(e, "DvsNo");
-            c.dvsStmType = quiltraText(e, "DvsStmType");
-            c.prtNodeId = quiltraInt(e, "PrtNodeId");
-            c.prtNodeCode = quiltraText(e, "PrtNodeCode");
-            c.xpos = quiltraText(e, "Xpos");
-            c.ypos = quiltraText(e, "Ypos");
-            c.pointType = quiltraText(e, "PointType");
-            c.priv = quiltraText(e, "Priv");
-            c.mediaType = quiltraInt(e, "MediaType");
-            c.transName = quiltraTransName(quiltraInt(e, "TransName"));
+            c.cameraId = quiltraText(doc, e, "CameraId");
+            c.channelId = quiltraText(doc, e, "ChannelId");
+            c.useType = quiltraInt(doc, e, "UseType");
+            c.channelName = quiltraText(doc, e, "ChannelName");
+            c.encoderName = quiltraText(doc, e, "EncoderName");
+            c.serverId = quiltraText(doc, e, "ServerId");
+            c.dvsId = quiltraText(doc, e, "DvsId");
+            c.dvsNo = quiltraText(doc, e, "DvsNo");
+            c.dvsStmType = quiltraText(doc, e, "DvsStmType");
+            c.prtNodeId = quiltraInt(doc, e, "PrtNodeId");
+            c.prtNodeCode = quiltraText(doc, e, "PrtNodeCode");
+            c.xpos = quiltraText(doc, e, "Xpos");
+            c.ypos = quiltraText(doc, e, "Ypos");
+            c.pointType = quiltraText(doc, e, "PointType");
+            c.priv = quiltraText(doc, e, "Priv");
+            c.mediaType = quiltraInt(doc, e, "MediaType");
+            c.transName = quiltraTransName(quiltraInt(doc, e, "TransName"));
             const QuiltraServer* server = nullptr;
             const int id = c.serverId.trimmed().toInt();
             for (const QuiltraServer& s : servers_) {

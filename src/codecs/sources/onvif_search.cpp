@@ -1,18 +1,15 @@
 #include "codecs/sources/onvif_search.h"
 
+#include "codecs/codec_http.h"
 #include "codecs/decoder_texts.h"
+#include "foundation/formats/bounded_xml.h"
 #include "foundation/util/guid_text.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDomDocument>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkDatagram>
-#include <QNetworkReply>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
 
@@ -27,30 +24,33 @@ QString onvifEscape(const QString& t) {
     return t.toHtmlEscaped();
 }
 
-// Elements by local name anywhere below `e`, in document order.
-void onvifCollect(const QDomElement& e, const QString& local, std::vector<QDomElement>& out,
-             std::size_t max) {
-    for (QDomElement c = e.firstChildElement(); !c.isNull() && out.size() < max;
-         c = c.nextSiblingElement()) {
-        const QString name = c.localName().isEmpty() ? c.tagName().section(u':', -1) : c.localName();
-        if (name == local)
-            out.push_back(c);
-        onvifCollect(c, local, out, max);
-    }
+// A device's SOAP reply and a probe match: bounds beside the reader.
+constexpr qint64 kMaxSoapElements = 100000;
+constexpr qint64 kMaxProbeBytes = 65536;
+constexpr qint64 kMaxProbeElements = 4096;
+
+XmlBounds onvifBounds(qint64 bytes, qint64 elements, const std::atomic<bool>* stop) {
+    XmlBounds b;
+    b.maxBytes = bytes;
+    b.maxElements = elements;
+    b.namespaceProcessing = true;
+    b.stop = stop;
+    return b;
 }
 
-QString onvifFirstText(const QDomDocument& doc, const QString& local) {
-    std::vector<QDomElement> found;
-    onvifCollect(doc.documentElement(), local, found, 1);
-    return found.empty() ? QString() : found[0].text().trimmed();
+// The text of the first element with this local name in the document.
+QString onvifFirstText(const XmlTree& doc, QStringView local) {
+    return doc.text(doc.firstBelow(doc.root(), local)).trimmed();
 }
 
 struct SoapReply {
     bool ok = false;
-    QDomDocument doc;
+    XmlTree doc;
     QString error;
 };
 
+// One SOAP call on a blocking socket of the worker the search runs on: no event loop; the
+// time-out, the size bound and the stop flag end it.
 SoapReply onvifSoapCall(const QString& url, const QString& body, const QString& user,
                    const QString& password, const OnvifSearchOptions& o) {
     SoapReply r;
@@ -71,36 +71,25 @@ SoapReply onvifSoapCall(const QString& url, const QString& body, const QString& 
                        "xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
                        "<s:Header>%1</s:Header><s:Body>%2</s:Body></s:Envelope>")
             .arg(header, body);
-    QNetworkAccessManager net;
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("application/soap+xml; charset=utf-8"));
-    request.setTransferTimeout(o.timeoutMs);
-    QNetworkReply* reply = net.post(request, envelope.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer watch;
-    QElapsedTimer started;
-    started.start();
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if ((o.stop && o.stop->load()) || started.elapsed() > o.timeoutMs ||
-            reply->bytesAvailable() > kMaxSoapReply)
-            reply->abort();
-    });
-    watch.start(50);
-    if (!reply->isFinished())
-        loop.exec();
-    if (reply->error() != QNetworkReply::NoError) {
-        r.error = reply->errorString();
-    } else if (r.doc.setContent(reply->readAll(), true, &r.error)) {
-        std::vector<QDomElement> faults;
-        onvifCollect(r.doc.documentElement(), QStringLiteral("Fault"), faults, 1);
-        if (faults.empty())
-            r.ok = true;
-        else
-            r.error = QStringLiteral("SOAP fault");
+    HttpPostOptions http;
+    http.connectTimeoutMs = o.timeoutMs;
+    http.readTimeoutMs = o.timeoutMs;
+    http.maxReplyBytes = kMaxSoapReply;
+    http.stop = o.stop;
+    const HttpPostResult reply = httpSend("POST", url, "application/soap+xml; charset=utf-8",
+                                          envelope.toUtf8(), http);
+    if (!reply.ok) {
+        r.error = reply.error;
+        return r;
     }
-    delete reply;
+    const XmlReadResult read =
+        readBoundedXmlTree(reply.body, onvifBounds(kMaxSoapReply, kMaxSoapElements, o.stop), r.doc);
+    if (!read.ok())
+        r.error = describeXmlRefusal(read);
+    else if (r.doc.firstBelow(r.doc.root(), u"Fault") >= 0)
+        r.error = QStringLiteral("SOAP fault");
+    else
+        r.ok = true;
     return r;
 }
 
@@ -145,14 +134,13 @@ QByteArray onvifProbeMessage(const QString& messageId) {
 }
 
 QStringList onvifProbeAddresses(const QByteArray& reply) {
-    QDomDocument doc;
+    XmlTree doc;
     QStringList out;
-    if (!doc.setContent(reply, true))
+    if (!readBoundedXmlTree(reply, onvifBounds(kMaxProbeBytes, kMaxProbeElements, nullptr), doc)
+             .ok())
         return out;
-    std::vector<QDomElement> found;
-    onvifCollect(doc.documentElement(), QStringLiteral("XAddrs"), found, 64);
-    for (const QDomElement& e : found) {
-        const QString first = e.text().simplified().section(u' ', 0, 0);
+    for (const int e : doc.allBelow(doc.root(), u"XAddrs", 64)) {
+        const QString first = doc.text(e).simplified().section(u' ', 0, 0);
         const QUrl url(first);
         if (url.isValid() && (url.scheme() == QLatin1String("http") ||
                               url.scheme() == QLatin1String("https")))
@@ -173,8 +161,8 @@ OnvifDevice onvifQuery(const QString& address, const OnvifSearchOptions& o) {
         return d;
     }
     d.authenticated = true;
-    d.manufacturer = onvifFirstText(info.doc, QStringLiteral("Manufacturer")).left(255);
-    d.model = onvifFirstText(info.doc, QStringLiteral("Model")).left(255);
+    d.manufacturer = onvifFirstText(info.doc, u"Manufacturer").left(255);
+    d.model = onvifFirstText(info.doc, u"Model").left(255);
     // The media service usually sits beside the device service; the device answers both.
     QString media = address;
     media.replace(QLatin1String("device_service"), QLatin1String("media_service"));
@@ -182,10 +170,9 @@ OnvifDevice onvifQuery(const QString& address, const OnvifSearchOptions& o) {
         onvifSoapCall(media, QStringLiteral("<trt:GetProfiles/>"), d.userName, d.password, o);
     if (!profiles.ok)
         return d;
-    std::vector<QDomElement> found;
-    onvifCollect(profiles.doc.documentElement(), QStringLiteral("Profiles"), found, kMaxStreams);
-    for (const QDomElement& p : found) {
-        const QString token = p.attribute(QStringLiteral("token"));
+    const XmlTree& doc = profiles.doc;
+    for (const int p : doc.allBelow(doc.root(), u"Profiles", kMaxStreams)) {
+        const QString token = doc.attribute(p, u"token");
         if (token.isEmpty())
             continue;
         SoapReply uri = onvifSoapCall(
@@ -196,7 +183,7 @@ OnvifDevice onvifQuery(const QString& address, const OnvifSearchOptions& o) {
                            "</trt:GetStreamUri>")
                 .arg(onvifEscape(token)),
             d.userName, d.password, o);
-        const QString u = uri.ok ? onvifFirstText(uri.doc, QStringLiteral("Uri")) : QString();
+        const QString u = uri.ok ? onvifFirstText(uri.doc, u"Uri") : QString();
         if (!u.isEmpty())
             d.streamUris << u;
     }

@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -298,27 +299,29 @@ TEST(PlatformGetters, AddressesAndRequests) {
 }
 
 TEST(PlatformGetters, ReplyTextsWalkedAsThePlatformsSendThem) {
+    PlatformLimits eight;
+    eight.maxDepth = 8;
     std::vector<QString> seen;
     const auto device = [&](const PellanDevice& d) { seen.push_back(d.svrname); };
     PellanResult r = parsePellanText(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><device depart=\"a\" "
                        "svrname=\"p\" NetE=\"\"><device svrname=\"c\"/></device><x><device "
                        "svrname=\"hidden\"/></x></Root>"),
-        QStringLiteral("h"), {}, 8, device);
+        QStringLiteral("h"), {}, eight, device);
     EXPECT_EQ(r.code, kFetchOk);
     EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("p"), QStringLiteral("c")}));
     seen.clear();
     r = parsePellanText(QStringLiteral("<Root><device depart=\"a\"/></Root>"), QStringLiteral("h"),
-                        {}, 8, device);
+                        {}, eight, device);
     EXPECT_EQ(r.code, kFetchOk);
     EXPECT_TRUE(r.malformed);
-    EXPECT_EQ(parsePellanText(QStringLiteral("<Other/>"), {}, {}, 8, device).code, kFetchFailed);
+    EXPECT_EQ(parsePellanText(QStringLiteral("<Other/>"), {}, {}, eight, device).code, kFetchFailed);
     QString deep = QStringLiteral("<Root>");
     for (int i = 0; i < 20; ++i)
         deep += QStringLiteral("<device svrname=\"d\">");
     for (int i = 0; i < 20; ++i)
         deep += QStringLiteral("</device>");
-    EXPECT_EQ(parsePellanText(deep + QStringLiteral("</Root>"), {}, {}, 8, device).code,
+    EXPECT_EQ(parsePellanText(deep + QStringLiteral("</Root>"), {}, {}, eight, device).code,
               kFetchFailed);
 
     std::vector<QString> cams;
@@ -328,14 +331,84 @@ TEST(PlatformGetters, ReplyTextsWalkedAsThePlatformsSendThem) {
     EXPECT_EQ(parseHarrowfenText(QStringLiteral("<response code=\"200\" id=\"R\"><cam id=\"c0\"/>"
                                                 "<node id=\"a\"><node id=\"b\"><cam id=\"c1\"/>"
                                                 "</node></node></response>"),
-                                 8, sink),
+                                 eight, sink),
               kFetchOk);
     EXPECT_EQ(cams, (std::vector<QString>{QStringLiteral("c0@R"), QStringLiteral("a<"),
                                           QStringLiteral("b<a"), QStringLiteral("c1@b")}));
-    EXPECT_EQ(parseHarrowfenText(QStringLiteral("<response code=\"500\"/>"), 8, sink),
+    EXPECT_EQ(parseHarrowfenText(QStringLiteral("<response code=\"500\"/>"), eight, sink),
               kFetchFailed);
     EXPECT_EQ(quiltraTransName(3), QStringLiteral("TransHls"));
     EXPECT_EQ(quiltraTransName(9), QString());
+}
+
+
+// Replies nested far deeper than any site's groups, as a hostile platform sends them.
+QString deepPlatformReply(const char* root, const char* element, int levels) {
+    const QString open = QStringLiteral("<%1 svrname=\"d\" id=\"n\">").arg(QLatin1String(element));
+    const QString close = QStringLiteral("</%1>").arg(QLatin1String(element));
+    return QStringLiteral("<%1 code=\"200\">").arg(QLatin1String(root)) + open.repeated(levels) +
+           close.repeated(levels) + QStringLiteral("</%1>").arg(QLatin1String(root));
+}
+
+TEST(PlatformGetters, DeepRepliesRefusedAndAStopEndsTheReading) {
+    const PlatformLimits limits;
+    int reported = 0;
+    const auto device = [&](const PellanDevice&) { ++reported; };
+    HarrowfenSink sink;
+    sink.onNode = [&](const HarrowfenNode&) { ++reported; };
+    sink.onCam = [&](const HarrowfenCam&) { ++reported; };
+    struct Case {
+        const char* what;
+        std::function<std::pair<int, QString>(const std::atomic<bool>*)> parse;
+    };
+    const QString deepPellan = deepPlatformReply("Root", "device", 200000);
+    const QString deepHarrowfen = deepPlatformReply("response", "node", 200000);
+    QString flat = QStringLiteral("<Root>");
+    for (int i = 0; i < 5000; ++i)
+        flat += QStringLiteral("<device svrname=\"s%1\"/>").arg(i);
+    flat += QStringLiteral("</Root>");
+    const auto pellan = [&](const QString& text) {
+        return [&, text](const std::atomic<bool>* stop) {
+            const PellanResult r = parsePellanText(text, {}, {}, limits, device, stop);
+            return std::pair{r.code, r.error};
+        };
+    };
+    const auto harrowfen = [&](const QString& text) {
+        return [&, text](const std::atomic<bool>* stop) {
+            QString error;
+            const int code = parseHarrowfenText(text, limits, sink, &error, stop);
+            return std::pair{code, error};
+        };
+    };
+    const Case deep[] = {{"device list, 200,000 levels", pellan(deepPellan)},
+                         {"camera-list page, 200,000 levels", harrowfen(deepHarrowfen)}};
+    for (const Case& c : deep) {
+        SCOPED_TRACE(c.what);
+        reported = 0;
+        const auto [code, error] = c.parse(nullptr);
+        EXPECT_EQ(code, kFetchFailed);
+        EXPECT_TRUE(error.contains(QLatin1String("deeper than 64 levels"))) << error.toStdString();
+        EXPECT_EQ(reported, 0);
+    }
+    // A stop set while the worker reads a long list ends the reading; nothing is reported.
+    std::atomic<bool> stop{true};
+    reported = 0;
+    const auto [code, error] = pellan(flat)(&stop);
+    EXPECT_EQ(code, kFetchFailed);
+    EXPECT_TRUE(error.endsWith(QLatin1String("stopped"))) << error.toStdString();
+    EXPECT_EQ(reported, 0);
+    stop = false;
+    EXPECT_EQ(pellan(flat)(&stop).first, kFetchOk);
+    EXPECT_EQ(reported, 5000);
+    // Bounds beside the reader: a reply above the size or element bound is refused.
+    PlatformLimits small;
+    small.maxElements = 1000;
+    reported = 0;
+    EXPECT_EQ(parsePellanText(flat, {}, {}, small, device).code, kFetchFailed);
+    small = PlatformLimits();
+    small.maxReplyBytes = 1000;
+    EXPECT_EQ(parsePellanText(flat, {}, {}, small, device).code, kFetchFailed);
+    EXPECT_EQ(reported, 0);
 }
 
 TEST_F(PlatformFetch, MalformedDeviceListIsKeptAndAnnounced) {

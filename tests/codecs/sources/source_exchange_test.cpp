@@ -9,7 +9,11 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <future>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace vx::codecs {
 namespace {
@@ -255,6 +259,88 @@ TEST_F(SourceExchange, OnvifSearchFindsAndAuthenticatesTheCamera) {
         QCryptographicHash::hash("0123456789abcdef2020-01-01T00:00:00.000Zpw",
                                  QCryptographicHash::Sha1)
             .toBase64())));
+}
+
+
+// A camera on loopback that answers every SOAP call with one canned reply.
+class CannedSoapPeer : public QObject {
+public:
+    explicit CannedSoapPeer(QByteArray reply) : reply_(std::move(reply)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                auto in = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [this, s, in] {
+                    *in += s->readAll();
+                    const qsizetype end = in->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    static const QRegularExpression length(
+                        QStringLiteral("Content-Length: *(\\d+)"),
+                        QRegularExpression::CaseInsensitiveOption);
+                    const auto m = length.match(QString::fromLatin1(in->left(end)));
+                    if (in->size() < end + 4 + (m.hasMatch() ? m.captured(1).toInt() : 0))
+                        return;
+                    ++calls;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n"
+                             "Content-Length: " + QByteArray::number(reply_.size()) +
+                             "\r\nConnection: close\r\n\r\n" + reply_);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/onvif/device_service").arg(server_.serverPort());
+    }
+    int calls = 0;
+
+private:
+    QTcpServer server_;
+    QByteArray reply_;
+};
+
+QByteArray nestedOnvifReply(int levels) {
+    return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>" +
+           QByteArray("<a>").repeated(levels) + "<Manufacturer>M</Manufacturer>" +
+           QByteArray("</a>").repeated(levels) + "</s:Body></s:Envelope>";
+}
+
+TEST_F(SourceExchange, DeeplyNestedOnvifRepliesEndTheCallNotTheConsole) {
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"60,000 levels (420 KB)", nestedOnvifReply(60000), false},
+        {"a document type", "<!DOCTYPE s [<!ENTITY m \"M\">]><s><Manufacturer>&m;</Manufacturer></s>",
+         false},
+        {"a shallow reply", nestedOnvifReply(8), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CannedSoapPeer peer(c.reply);
+        OnvifSearchOptions o;
+        o.timeoutMs = 10000;
+        const QString url = peer.url();
+        auto future = std::async(std::launch::async, [o, url] { return onvifQuery(url, o); });
+        ASSERT_TRUE(vx::test::pumpUntil([&] {
+            return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        }, 30000));
+        const OnvifDevice d = future.get();
+        EXPECT_EQ(d.authenticated, c.answered);
+        EXPECT_EQ(d.manufacturer, c.answered ? QStringLiteral("M") : QString());
+        // A refused reply ends the device's calls; a sound one goes on to its profiles.
+        EXPECT_EQ(peer.calls, c.answered ? 2 : 1);
+    }
+    // A probe match nested as deep as a datagram allows names no device.
+    const QByteArray probe = QByteArray("<a>").repeated(10000) + "<XAddrs>http://1.2.3.4/x</XAddrs>" +
+                             QByteArray("</a>").repeated(10000);
+    EXPECT_TRUE(onvifProbeAddresses(probe).isEmpty());
+    EXPECT_EQ(onvifProbeAddresses("<a><XAddrs>http://1.2.3.4/x http://5.6.7.8/y</XAddrs></a>"),
+              QStringList{QStringLiteral("http://1.2.3.4/x")});
 }
 
 }  // namespace

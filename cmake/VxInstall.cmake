@@ -38,9 +38,9 @@ if(TARGET videowall-matrix-script)
     install(TARGETS videowall-matrix-script RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT console)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/app/share/videowall-console.desktop
+install(FILES ${PROJECT_SOURCE_DIR}/app/share/com.tessivar.VideoWallConsole.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT console)
-install(FILES ${PROJECT_SOURCE_DIR}/app/share/videowall-console.metainfo.xml
+install(FILES ${PROJECT_SOURCE_DIR}/app/share/com.tessivar.VideoWallConsole.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT console)
 install(FILES ${PROJECT_SOURCE_DIR}/app/share/videowall-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT console)

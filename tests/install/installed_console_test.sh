@@ -23,8 +23,8 @@ for f in bin/videowall-console bin/videowall-matrix-script \
          share/videowall-console/first-start/Config/Version.edt \
          share/videowall-console/first-start/Lang/English/Veltrix.txt \
          share/videowall-console/first-start/Lang/Chinese/Veltrix.txt \
-         share/applications/videowall-console.desktop \
-         share/metainfo/videowall-console.metainfo.xml \
+         share/applications/com.tessivar.VideoWallConsole.desktop \
+         share/metainfo/com.tessivar.VideoWallConsole.metainfo.xml \
          share/icons/hicolor/scalable/apps/videowall-console.svg \
          include/videowall-console/plugin_interfaces.h; do
   [ -e "$work/stage/$f" ] || fail "not installed: $f"

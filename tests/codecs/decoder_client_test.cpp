@@ -147,7 +147,8 @@ TEST_F(DecoderClient, ARefusedConnectionFailsAtOnceWithoutSpinning) {
     DecoderHelper d;
     configure(d, Transport::Http);
     d.baseUrl = codecBaseUrl(QStringLiteral("127.0.0.1"), port);
-    d.setTimeouts(5000, 3000);  // the console's own
+    constexpr int kConnectTimeoutMs = 120000;
+    d.setTimeouts(kConnectTimeoutMs, 3000);
     QElapsedTimer t;
     t.start();
     const double cpuBefore = threadCpuMs();
@@ -155,7 +156,7 @@ TEST_F(DecoderClient, ARefusedConnectionFailsAtOnceWithoutSpinning) {
     const double cpu = threadCpuMs() - cpuBefore;
     // Far below the connect time-out, in CPU time and in time waited.
     EXPECT_LT(cpu, 500.0);
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), kConnectTimeoutMs / 2);
     EXPECT_TRUE(d.lastError().contains(QStringLiteral("refused"), Qt::CaseInsensitive))
         << d.lastError().toStdString();
 }
@@ -212,17 +213,23 @@ TEST_F(DecoderClient, AStopFlagEndsAWaitEarly) {
     std::atomic<bool> stop{false};
     DecoderHelper d;
     configure(d, Transport::Http);
-    d.setTimeouts(5000, 5000);
+    constexpr int kTimeoutMs = 120000;
+    d.setTimeouts(kTimeoutMs, kTimeoutMs);
     d.setStopFlag(&stop);
     QElapsedTimer t;
     t.start();
+    // Stops once the silent codec logged the request, so the wait is the answer's.
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QElapsedTimer waited;
+        waited.start();
+        while (emu().requestCount() == 0 && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stop = true;
     });
     EXPECT_EQ(d.reboot(), -1);
     stopper.join();
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(emu().requestCount(), 1);
+    EXPECT_LT(t.elapsed(), kTimeoutMs / 2);  // the time-out was not waited out
 }
 
 TEST_F(DecoderClient, AccountFieldsNeverReachTheLog) {

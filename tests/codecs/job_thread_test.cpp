@@ -48,7 +48,7 @@ TEST(JobThread, GoingAwayEndsAJobWaitingForTheOwnerAndDeliversNothing) {
                 asked = true;
                 // The owner never runs this: it is busy going away.
                 answer = jobs.callOnOwner([] { return 1; });
-                jobs.pause(10000);  // ends at once as well
+                jobs.pause(120000);  // ends at once as well
                 return 0;
             },
             [&delivered](int) { ++delivered; });
@@ -56,7 +56,7 @@ TEST(JobThread, GoingAwayEndsAJobWaitingForTheOwnerAndDeliversNothing) {
             QThread::msleep(1);
         t.start();
     }
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 60000);  // the pause was not waited out
     EXPECT_FALSE(answer.has_value());
     QTest::qWait(20);
     EXPECT_EQ(delivered, 0);

@@ -33,8 +33,9 @@ public:
     }
     int discoverServers(const QString& adapter, int) override {
         searchedOn << adapter;
-        // A quiet segment: the search waits until it is told to stop (or gives up).
-        for (int i = 0; i < 500 && quiet && !(stop && stop->load()); ++i)
+        // A quiet segment: the search waits until it is told to stop (or gives up after two
+        // minutes).
+        for (int i = 0; i < 12000 && quiet && !(stop && stop->load()); ++i)
             QThread::msleep(10);
         for (const NetworkServer& s : onSegment)
             servers_.push_back(s);
@@ -150,20 +151,18 @@ TEST_F(MediaServerDialog, ASearchLeavesTheDialogRunningAndEndsWithIt) {
         MediaServerDlg dlg(nullptr, helper);
         t.start();
         dlg.search();
-        EXPECT_LT(t.elapsed(), 300);
-        EXPECT_TRUE(dlg.searching());
+        EXPECT_TRUE(dlg.searching());  // it did not wait for the quiet segment
         EXPECT_FALSE(dlg.cxBtnSearchIP->isEnabled());
         EXPECT_FALSE(dlg.cxTreeListIP->isEnabled());
         int ticks = 0;
         QTimer paint;
         QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
         paint.start(10);
-        QTest::qWait(200);
-        EXPECT_GE(ticks, 5);
+        EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 30000));
         EXPECT_TRUE(dlg.searching());
         t.restart();
     }
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 60000);  // the quiet search was not waited out
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 

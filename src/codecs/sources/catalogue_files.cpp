@@ -427,8 +427,20 @@ bool saveGroupFile(const QString& folder, const DecSourceNode& root, const QStri
         decoderDebugLog(QStringLiteral("保存失败: %1").arg(path));
         return false;
     }
+    // Member lists a kept copy of a damaged catalogue still names stay with it.
+    QStringList keep = written;
+    const QFileInfo info(path);
+    for (const QString& copy : info.absoluteDir().entryList(
+             {info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)) {
+        if (const auto kept = readWholeFile(info.absoluteDir().filePath(copy))) {
+            for (const GroupRecord& g : readGroupRecords(*kept)) {
+                if (isMemberListId(g.listId))
+                    keep << memberListPath(folder, g.listId);
+            }
+        }
+    }
     for (const QString& f : previous) {
-        if (!written.contains(f))
+        if (!keep.contains(f))
             QFile::remove(f);
     }
     return true;

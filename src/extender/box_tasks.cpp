@@ -104,6 +104,10 @@ BoxTaskResult runBoxTask(const BoxTaskData& task, const ExtenderSettings& settin
         return r;
     const OfflineBox offline{host, task.mac, task.deviceType};
     if (login.step == LoginOutcome::PreLoginFailed) {
+        // The box's message of an error answer; empty when it did not answer.
+        r.logLines << delphiFormat(kmText("sLoginFailMsg"),
+                                   {login.outcome.status == RpcStatus::BoxError ? login.outcome.message
+                                                                                : QString()});
         switch (task.kind) {
         case TaskKind::RxOnline:
             r.logLines << QStringLiteral("获取Token失败，RX设备 %1 可能离线。").arg(host);

@@ -53,6 +53,14 @@ TEST_F(ExtenderTasks, StatusChecksReportLinksAndOfflineBoxes) {
     ASSERT_TRUE(silent.offline);
     EXPECT_EQ(silent.offline->mac, "m2");
     EXPECT_EQ(silent.doneKind, 2);
+    EXPECT_TRUE(silent.logLines.contains(QStringLiteral("登录失败：")));  // no answer, no message
+
+    // A prelogin the box refuses logs the box's message.
+    settings_.boxUser = "nobody";
+    const BoxTaskResult unknown = run(task(TaskKind::RxOnline, "127.0.0.43", "m3", kRxBox));
+    EXPECT_TRUE(unknown.logLines.contains(QStringLiteral("登录失败：invalid user")))
+        << qPrintable(unknown.logLines.join(u'|'));
+    settings_.boxUser = kTestUser;
 
     // A rejected login is only logged: the row stays.
     settings_.boxPassword = "wrong";

@@ -1,6 +1,7 @@
 #include "maps/web/camera_placements.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/formats/bounded_xml.h"
 #include "foundation/ini/scrambled_stream.h"
 
 #include <QDir>
@@ -40,33 +41,46 @@ QString unscramblePlacementPassword(const QString& stored) {
     return plain ? QString::fromUtf8(*plain) : QString();
 }
 
+namespace {
+
+// Bounds of the stored placements file: one "IPC" element per camera below "Data".
+constexpr qint64 kPlacementFileBytes = 32 << 20;
+constexpr qint64 kPlacementElements = 100000;
+
+// Takes each element of the second level as one camera.
+class PlacementReader : public XmlVisitor {
+public:
+    explicit PlacementReader(QList<CameraPlacement>& rows) : rows_(rows) {}
+    bool start(const QXmlStreamReader& reader, int depth) override {
+        if (depth != 2)
+            return true;
+        const QXmlStreamAttributes a = reader.attributes();
+        const auto v = [&a](const char* name) { return a.value(QLatin1String(name)).toString(); };
+        rows_.append({v("IPC_IP"), v("IPC_Addr"), v("IPC_lng"), v("IPC_lat"), v("IPC_Factory"),
+                      v("IPC_Port"), v("IPC_UserName"),
+                      unscramblePlacementPassword(v("IPC_Password")), v("WebGis_Engine"),
+                      v("city")});
+        return true;
+    }
+
+private:
+    QList<CameraPlacement>& rows_;
+};
+
+}  // namespace
+
 PlacementsRead parseCameraPlacements(const QByteArray& xml) {
     PlacementsRead r;
     r.exists = true;
-    QXmlStreamReader reader(xml);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType t = reader.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (depth == 2) {
-                const QXmlStreamAttributes a = reader.attributes();
-                const auto v = [&a](const char* name) {
-                    return a.value(QLatin1String(name)).toString();
-                };
-                r.rows.append({v("IPC_IP"), v("IPC_Addr"), v("IPC_lng"), v("IPC_lat"),
-                               v("IPC_Factory"), v("IPC_Port"), v("IPC_UserName"),
-                               unscramblePlacementPassword(v("IPC_Password")),
-                               v("WebGis_Engine"), v("city")});
-            }
-        } else if (t == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    if (reader.hasError()) {
-        r.xmlError = reader.errorString();
-        r.errorLine = int(reader.lineNumber());
-        r.errorColumn = int(reader.columnNumber());
+    XmlBounds bounds;
+    bounds.maxBytes = kPlacementFileBytes;
+    bounds.maxElements = kPlacementElements;
+    PlacementReader reader(r.rows);
+    const XmlReadResult read = readBoundedXml(xml, bounds, reader);
+    if (!read.ok()) {
+        r.xmlError = read.reason;
+        r.errorLine = int(read.line);
+        r.errorColumn = int(read.column);
         r.rows.clear();
         return r;
     }

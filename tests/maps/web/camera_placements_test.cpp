@@ -86,3 +86,28 @@ TEST(CameraPlacementFile, OtherElementsMissingAttributesRepeatsAndBadXml) {
     EXPECT_EQ(unscramblePlacementPassword(scramblePlacementPassword(QStringLiteral("密码 1"))),
               QStringLiteral("密码 1"));
 }
+
+TEST(CameraPlacementFile, DeepDeclaredOrOversizedFilesAreRefused) {
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"100,000 levels", "<Data>" + QByteArray("<IPC>").repeated(100000) +
+                               QByteArray("</IPC>").repeated(100000) + "</Data>",
+         "deeper than 64"},
+        {"a document type with entities",
+         "<!DOCTYPE Data [<!ENTITY a \"1.1.1.1\">]><Data><IPC IPC_IP=\"&a;\"/></Data>",
+         "document type"},
+        {"more than 100,000 cameras",
+         "<Data>" + QByteArray("<IPC IPC_IP=\"1\"/>").repeated(100001) + "</Data>", "elements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlacementsRead r = parseCameraPlacements(c.xml);
+        EXPECT_FALSE(r.valid());
+        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_TRUE(r.xmlError.contains(QLatin1String(c.reason))) << r.xmlError.toStdString();
+    }
+}

@@ -232,7 +232,7 @@ HttpSyncClient::~HttpSyncClient() {
 }
 
 bool HttpSyncClient::fetch(const QString& host, quint16 port, const QString& targetFile) {
-    if (reply_)
+    if (isBusy())
         return false;
     target_ = targetFile;
     if (secret.isEmpty()) {
@@ -288,15 +288,13 @@ void HttpSyncClient::onFinished() {
         Q_EMIT finished(false, QStringLiteral("bad size %1").arg(data.size()));
         return;
     }
-    if (!sameMac(reply->rawHeader("X-Sync-Digest"), syncMac(secret, "data", time, nonce_, data))) {
-        Q_EMIT finished(false, QStringLiteral("the data does not match its digest"));
-        return;
-    }
-    if (!writeFileAtomic(target_, data)) {
-        Q_EMIT finished(false, QStringLiteral("cannot write ") + target_);
-        return;
-    }
-    Q_EMIT finished(true, QString());
+    // The check and the write run on a worker: only the finished package is reported here.
+    verifying_ = true;
+    checkAndStorePackage(this, secret, "data", time, nonce_, data, reply->rawHeader("X-Sync-Digest"),
+                         target_, [this](const QString& error) {
+                             verifying_ = false;
+                             Q_EMIT finished(error.isEmpty(), error);
+                         });
 }
 
 }  // namespace vx::backup

@@ -72,7 +72,7 @@ public:
     // GETs the package from host:port into `targetFile` (written only when whole and
     // checked); finished() reports the end. False while a fetch runs.
     bool fetch(const QString& host, quint16 port, const QString& targetFile);
-    bool isBusy() const { return reply_ != nullptr; }
+    bool isBusy() const { return reply_ != nullptr || verifying_; }
 
 Q_SIGNALS:
     void finished(bool ok, const QString& error);
@@ -84,6 +84,7 @@ private:
     QByteArray nonce_;
     QString target_;
     bool badLength_ = false;
+    bool verifying_ = false;  // the package is being checked and written
 };
 
 }  // namespace vx::backup

@@ -1,6 +1,11 @@
 #include "backup/sync_auth.h"
 
+#include "foundation/app/file_io.h"
+
+#include <QCoreApplication>
 #include <QMessageAuthenticationCode>
+#include <QPointer>
+#include <QThreadPool>
 #include <QRandomGenerator>
 
 namespace vx::backup {
@@ -41,6 +46,27 @@ bool isNonceText(QByteArrayView text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
             return false;
     return true;
+}
+
+void checkAndStorePackage(QObject* context, const QString& secret, QByteArray label, QByteArray a,
+                          QByteArray b, QByteArray data, QByteArray digest, QString target,
+                          std::function<void(const QString& error)> done) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([=, done = std::move(done)] {
+        QString error;
+        if (!sameMac(digest, syncMac(secret, label, a, b, data)))
+            error = QStringLiteral("the data does not match its digest");
+        else if (!writeFileAtomic(target, data))
+            error = QStringLiteral("cannot write ") + target;
+        // Back on the application's thread (the clients' thread), where `context` is checked.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, error] {
+                if (guard)
+                    done(error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace vx::backup

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+
+class QObject;
 
 namespace vx::backup {
 
@@ -22,5 +25,13 @@ QByteArray syncMac(const QString& secret, QByteArrayView label, QByteArrayView a
 bool sameMac(QByteArrayView a, QByteArrayView b);
 // A nonce as makeNonce gives it: 16 to 64 hex digits.
 bool isNonceText(QByteArrayView text);
+
+// Checks a received package against the digest its sender gave (the MAC with `label`,
+// `a` and `b`) and writes it to `target`, on a worker thread: a package of hundreds of
+// megabytes does not hold the window. `done` runs later on the application's thread (not at
+// all when `context` is gone), where `context` lives with an empty text on success, else the reason.
+void checkAndStorePackage(QObject* context, const QString& secret, QByteArray label, QByteArray a,
+                          QByteArray b, QByteArray data, QByteArray digest, QString target,
+                          std::function<void(const QString& error)> done);
 
 }  // namespace vx::backup

@@ -496,13 +496,24 @@ void TcpSyncClient::onReadable() {
             break;
         }
         case Step::Digest: {
-            if (!line.startsWith("digest:") ||
-                !sameMac(line.mid(7), syncMac(secret, "data", clientNonce_, serverNonce_, data_)))
+            if (!line.startsWith("digest:"))
                 return fail(QStringLiteral("the data does not match its digest"));
-            log(textf("SSyncReceived", {QString::number(double(data_.size()) / 1024.0, 'f', 2)}));
-            writeLine("-ok");
-            socket_->flush();
-            return succeed();
+            // The check and the write run on a worker; the answer "-ok" follows them.
+            step_ = Step::Verify;
+            timer_.stop();
+            checkAndStorePackage(this, secret, "data", clientNonce_, serverNonce_, data_,
+                                 line.mid(7), target_, [this](const QString& error) {
+                                     if (!socket_ || step_ != Step::Verify)
+                                         return;
+                                     if (!error.isEmpty())
+                                         return fail(error);
+                                     log(textf("SSyncReceived",
+                                               {QString::number(double(data_.size()) / 1024.0, 'f', 2)}));
+                                     writeLine("-ok");
+                                     socket_->flush();
+                                     succeed();
+                                 });
+            return;
         }
         default:
             return;
@@ -529,8 +540,6 @@ void TcpSyncClient::fail(const QString& error) {
 }
 
 void TcpSyncClient::succeed() {
-    if (!writeFileAtomic(target_, data_))
-        return fail(QStringLiteral("cannot write ") + target_);
     data_.clear();
     end();
     Q_EMIT finished(true, QString());

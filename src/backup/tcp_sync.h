@@ -99,7 +99,7 @@ Q_SIGNALS:
     void finished(bool ok, const QString& error);
 
 private:
-    enum class Step { Connect, File, Auth, Name, Size, Data, Digest };
+    enum class Step { Connect, File, Auth, Name, Size, Data, Digest, Verify };
     void onConnected();
     void onReadable();
     void fail(const QString& error);

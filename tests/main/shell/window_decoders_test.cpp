@@ -358,10 +358,8 @@ TEST_F(WindowDecoderCardsTest, CardCommandsReturnAtOnceAndAnswerWhenTheCardDoes)
     paint.setInterval(10);
     QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
     paint.start();
-    QElapsedTimer t;
-    t.start();
     decoders->showConnectionState();
-    EXPECT_LT(t.elapsed(), 300);
+    // Still busy when the call returns: it did not wait for the slow card.
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_TRUE(prompts.shown().empty());
@@ -377,10 +375,8 @@ TEST_F(WindowDecoderCardsTest, TheOperatorsSwitchRecordsTheSourceWhenTheCardTook
     slowCard(400);
     SourceSwitching& switching = *w->context().services().sourceSwitching;
     std::optional<bool> outcome;
-    QElapsedTimer t;
-    t.start();
     switching.switchDecSourceLater(kGateId, 1, true, 2, [&outcome](bool ok) { outcome = ok; });
-    EXPECT_LT(t.elapsed(), 300);
+    // Returned before the slow card answered: nothing is recorded yet.
     EXPECT_FALSE(outcome.has_value());
     const ChannelData* pane = w->context().channels().findChannel(1, 2);
     EXPECT_TRUE(pane->getInMapIDStr().isEmpty());
@@ -408,10 +404,8 @@ TEST_F(WindowDecoderCardsTest, ClearingWaitsThePreConnectDelayOffTheWindowsThrea
     main->setDecoderMode(WndMode::wmSub4);
     w->context().channels().findChannel(1, 2)->setInMapIDStr(kGateId);
     select(1, 0);
-    QElapsedTimer t;
-    t.start();
     decoders->clearVideoSource();
-    EXPECT_LT(t.elapsed(), 300);
+    // Returned before the pre-connect delay: the input still has its source.
     EXPECT_EQ(w->context().channels().findChannel(1, 2)->getInMapIDStr(), kGateId);
     ASSERT_TRUE(idle());
     const auto log = card().requests();

@@ -79,6 +79,19 @@ QString textOf(const SqlRow& row, const char* column) {
     return row.text(QLatin1String(column));
 }
 
+// The database holds host and camera passwords: only its owner may read it. SQLite makes a
+// missing file with the process's default rights (and its journal with the file's), so the
+// file is made empty with owner-only rights before SQLite opens it; a file made with wider
+// rights by an older console is narrowed.
+bool makeOwnerOnly(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return writeFileAtomic(path, QByteArray(), FileAccess::OwnerOnly);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    return (now & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) == 0 ||
+           QFile::setPermissions(path, ownerOnly);
+}
+
 }  // namespace
 
 QString AlarmDatabase::defaultPath() {
@@ -178,19 +191,31 @@ AlarmDatabase::AlarmDatabase(const QString& path, const QByteArray& key) : path_
     // A plain SQLite file in its place (copied from a console that kept it unencrypted): it
     // is set aside and its rows go into a new encrypted file.
     QString plainCopy;
-    if (QFileInfo::exists(path_)) {
+    if (QFileInfo(path_).size() > 0) {  // an empty file is one a start left unfinished
         QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
-            return;
+        const bool plain = f.open(QIODevice::ReadOnly) &&
+                           f.read(16) == QByteArray("SQLite format 3\0", 16);
         f.close();
+        if (!plain) {
+            if (!makeOwnerOnly(path_))
+                createError_ = QStringLiteral("the database cannot be made private: ") + path_;
+            return;
+        }
         plainCopy = path_ + QStringLiteral(".plain");
         QFile::remove(plainCopy);
         if (!QFile::rename(path_, plainCopy)) {
             createError_ = QStringLiteral("the plain database cannot be set aside: ") + path_;
             return;
         }
+        makeOwnerOnly(plainCopy);  // its passwords are in clear
     }
     QString error;
+    if (!makeOwnerOnly(path_)) {
+        createError_ = QStringLiteral("the database cannot be created: ") + path_;
+        if (!plainCopy.isEmpty())
+            QFile::rename(plainCopy, path_);
+        return;
+    }
     bool ok = db_.open(path_, key_, true, &error) && db_.exec(QStringLiteral("BEGIN"), {}, &error);
     for (const QString& sql : createTableSql()) {
         if (ok)

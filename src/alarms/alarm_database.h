@@ -2,7 +2,7 @@
 // The alarm database "Alarm/AlarmCfg.db" below the data root: an SQLite file encrypted with
 // SQLCipher, with the tables AlarmCfg, AlarmHost, AlarmParameter and LogInfo. The key is a
 // random braced GUID made once per installation and kept in "Alarm/AlarmCfg.key" (mode
-// 0600); no key is built into the program. Every statement binds its values.
+// 0600, as is the database file); no key is built into the program. Every statement binds its values.
 //
 // A save runs in one transaction: when any step fails, the rows stay as they were. Failures
 // come back as false with the reason and go to onError.

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
-#include <chrono>
-#include <future>
 
 namespace vx::alarms {
 namespace {
@@ -53,6 +51,11 @@ AlarmCallbacks sinkCallbacks() {
 }
 
 
+void logLinkageLine(const QString& text) {
+    alarmLogChannel().addAlarmLog(alarmText("sAlarm_ApplicationThread"), alarmText("sAlarm_Linkage"),
+                                  QDateTime(), text);
+}
+
 // Where an entry is the same entry after the configuration was replaced.
 bool sameEntry(const AlarmCfgItem& a, const AlarmCfgItem& b) {
     return a.alarmHostName == b.alarmHostName && a.alarmInPortNum == b.alarmInPortNum;
@@ -60,16 +63,47 @@ bool sameEntry(const AlarmCfgItem& a, const AlarmCfgItem& b) {
 
 }  // namespace
 
+// One event's run through the linkage of the entries it started.
+struct AlarmRuntime::Run {
+    AlarmEvent event;
+    quint64 generation = 0;
+    std::vector<int> entries;  // held entries, in configuration order
+    std::size_t next = 0;      // the next of `entries` to start
+    int active = -1;           // the entry whose steps run now (under the lock)
+    int merged = 0;            // triggers merged into this run (under the lock)
+    int entriesRun = 0;
+    // The runtime's thread only:
+    int step = 0;  // 0: start the next entry; 1..7: the linkage steps a..g
+    AlarmCfgItem entry;
+    AlarmConfig params;
+    QString picture;
+};
+
+// Where a mail worker hands its run back; cut off when the runtime ends.
+struct AlarmRuntime::MailReturn {
+    QMutex mutex;
+    std::function<void(std::shared_ptr<Run>)> resume;
+};
+
 AlarmRuntime::AlarmRuntime(IxPluginsSrv* plugins, AlarmLinkage& linkage, QObject* parent)
     : QObject(parent),
       plugins_(plugins),
       linkage_(linkage),
       sendMail_([](const MailRequest& r, QString* e) { return vx::sendMail(r, configuredMailSettings(), e); }),
+      mailReturn_(std::make_shared<MailReturn>()),
       mainContext_(new QObject(this)) {
     qRegisterMetaType<AlarmEvent>();
     registerAlarmTexts();
-    pool_.setMaxThreadCount(kMaxWorkers);
+    pool_.setMaxThreadCount(kMaxMailWorkers);
     pool_.setExpiryTimeout(10000);
+    mailReturn_->resume = [this](std::shared_ptr<Run> run) {
+        QMutexLocker lock(&mutex_);
+        --waiting_;
+        if (stopping_)
+            return;
+        ready_.push_back(std::move(run));
+        wakeLocked();
+    };
     QMutexLocker lock(&gAlarmSink.mutex);
     gAlarmSink.target = this;
 }
@@ -82,16 +116,20 @@ AlarmRuntime::~AlarmRuntime() {
     }
     if (armed_)
         disarm();
-    stopping_ = true;
+    {
+        QMutexLocker lock(&mailReturn_->mutex);
+        mailReturn_->resume = nullptr;
+    }
     {
         QMutexLocker lock(&mutex_);
-        waiting_.clear();
+        stopping_ = true;
+        ready_.clear();
+        holders_.clear();
     }
     pool_.clear();
-    pool_.waitForDone(2000);
-    delete mainContext_;  // queued steps still waiting are dropped with it
+    delete mainContext_;  // slices still posted are dropped with it
     mainContext_ = nullptr;
-    pool_.waitForDone();
+    pool_.waitForDone();  // a mail on its way ends within the mail client's time-outs
 }
 
 AlarmConfig AlarmRuntime::config() const {
@@ -113,6 +151,21 @@ void AlarmRuntime::setConfig(const AlarmConfig& config) {
     }
     config_ = std::move(next);
     ++generation_;
+    resetHoldsLocked();
+}
+
+void AlarmRuntime::reloadConfig(const AlarmConfig& stored) {
+    QMutexLocker lock(&mutex_);
+    config_ = stored;
+    for (AlarmCfgItem& item : config_.items)
+        item.alarmType = 0;
+    ++generation_;
+    resetHoldsLocked();
+}
+
+void AlarmRuntime::resetHoldsLocked() {
+    // Runs of the previous configuration end at their next step and hold nothing here.
+    holders_.assign(config_.items.size(), nullptr);
 }
 
 int AlarmRuntime::alarmState(int index) const {
@@ -291,279 +344,306 @@ void AlarmRuntime::onCid(const QString& host, int alarmType, int input, const QS
         queueEvent({message, false, QString(), host, input, alarmType});
 }
 
-// --- The pool -----------------------------------------------------------------------------
+// --- Events and runs -----------------------------------------------------------------------
 
 bool AlarmRuntime::queueEvent(const AlarmEvent& event) {
-    if (stopping_)
+    if (stopping_) {
+        ++dropped_;
         return false;
+    }
+    bool queued = false;
+    QStringList typeLines;
     {
         QMutexLocker lock(&mutex_);
-        for (const AlarmEvent& w : waiting_) {
-            if (w.duplicate(event, false))
-                return false;
+        const HostInfo* host = config_.hostByAddress(event.host);
+        const QString hostName = host ? host->hostName : QString();
+        if (!hostName.isEmpty()) {
+            std::vector<int> start;
+            for (int i = 0; i < int(config_.items.size()); ++i) {
+                AlarmCfgItem& item = config_.items[std::size_t(i)];
+                if (item.alarmHostName != hostName)
+                    continue;
+                switch (event.alarmType) {
+                    case alarm_type::kCidZone:
+                    case alarm_type::kSwitchShort:
+                    case alarm_type::kSwitchOpen:
+                        if (item.alarmInPortNum != event.alarmInPortNum)
+                            break;
+                        if (const std::shared_ptr<Run>& holder = holders_[std::size_t(i)]) {
+                            // Its run is queued or running: merged into it. An entry whose
+                            // steps run is in alarm again when it was ended meanwhile.
+                            ++holder->merged;
+                            ++merged_;
+                            if (holder->active == i && item.alarmType == 0)
+                                item.alarmType = event.alarmType;
+                        } else if (item.alarmType == 0) {
+                            start.push_back(i);
+                        }
+                        break;
+                    case alarm_type::kCidCleared:
+                        item.alarmType = 0;
+                        break;
+                    case alarm_type::kSwitchNormal:
+                        if (item.alarmInPortNum == event.alarmInPortNum)
+                            item.alarmType = 0;
+                        break;
+                    default:
+                        typeLines << alarmFormat("sAlarm_TypeLine",
+                                                 {item.alarmType, item.alarmInPortNum});
+                        break;
+                }
+            }
+            if (!start.empty() && !stopping_) {
+                auto run = std::make_shared<Run>();
+                run->event = event;
+                run->generation = generation_;
+                run->entries = std::move(start);
+                for (int i : run->entries)
+                    holders_[std::size_t(i)] = run;
+                ready_.push_back(std::move(run));
+                wakeLocked();
+                queued = true;
+            }
         }
-        if (int(waiting_.size()) >= kMaxWaitingEvents) {
-            const int n = ++dropped_;
-            lock.unlock();
-            log(alarmText("sAlarm_ApplicationThread"), alarmText("sAlarm_Linkage"),
-                alarmFormat("sAlarm_Dropped", {n}));
-            return false;
-        }
-        waiting_.push_back(event);
     }
-    pool_.start([this] { processNext(); });
-    return true;
+    for (const QString& line : typeLines)
+        logLinkage(line);
+    if (!queued)
+        Q_EMIT requestFinished(event, 0);
+    return queued;
 }
 
 int AlarmRuntime::pendingEvents() const {
     QMutexLocker lock(&mutex_);
-    return int(waiting_.size()) + running_;
+    return int(ready_.size()) + waiting_;
 }
 
-bool AlarmRuntime::waitIdle(int timeoutMs) {
-    return pool_.waitForDone(timeoutMs);
-}
-
-void AlarmRuntime::processNext() {
-    AlarmEvent event;
-    {
-        QMutexLocker lock(&mutex_);
-        if (waiting_.empty() || stopping_)
-            return;
-        event = waiting_.front();
-        waiting_.pop_front();
-        ++running_;
-    }
-    process(event);
-    --running_;
-}
-
-bool AlarmRuntime::onMain(const std::function<void()>& fn) {
-    if (stopping_)
-        return false;
-    if (QThread::currentThread() == thread()) {
-        fn();
-        return true;
-    }
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    if (!QMetaObject::invokeMethod(mainContext_, [fn, done] {
-            fn();
-            done->set_value();
-        }, Qt::QueuedConnection))
-        return false;
-    // The main thread may be ending: give up the wait then, bounded by the stop flag.
-    while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (stopping_)
-            return false;
-    }
-    return true;
-}
-
-void AlarmRuntime::process(const AlarmEvent& event) {
-    QString hostName;
-    quint64 generation = 0;
-    {
-        QMutexLocker lock(&mutex_);
-        generation = generation_;
-        if (const HostInfo* h = config_.hostByAddress(event.host))
-            hostName = h->hostName;
-    }
-    int run = 0;
-    // Announced on the runtime's thread, whichever worker finished.
-    auto finish = [this, &event, &run] {
-        if (stopping_)
-            return;
-        QMetaObject::invokeMethod(
-            mainContext_, [this, event, run] { Q_EMIT requestFinished(event, run); },
-            Qt::QueuedConnection);
-    };
-    if (hostName.isEmpty()) {
-        finish();
+void AlarmRuntime::wakeLocked() {
+    if (wakePosted_ || stopping_ || !mainContext_)
         return;
+    wakePosted_ = true;
+    QMetaObject::invokeMethod(mainContext_, [this] { slice(); }, Qt::QueuedConnection);
+}
+
+void AlarmRuntime::releaseLocked(Run& run, int index) {
+    if (run.generation == generation_ && index >= 0 && index < int(holders_.size()) &&
+        holders_[std::size_t(index)].get() == &run)
+        holders_[std::size_t(index)].reset();
+}
+
+void AlarmRuntime::slice() {
+    std::shared_ptr<Run> run;
+    {
+        QMutexLocker lock(&mutex_);
+        wakePosted_ = false;
+        if (stopping_ || ready_.empty())
+            return;
+        run = ready_.front();
     }
-    for (int i = 0;; ++i) {
-        AlarmCfgItem entry;
-        AlarmConfig params;
-        bool start = false;
-        QString typeLine;
+    // One step of one entry, then back to the event loop.
+    StepEnd end = StepEnd::Go;
+    bool ended = false;
+    {
+        bool stale = false;
         {
             QMutexLocker lock(&mutex_);
-            if (generation != generation_ || i >= int(config_.items.size()))
-                break;
-            AlarmCfgItem& item = config_.items[i];
-            if (item.alarmHostName != hostName)
-                continue;
-            switch (event.alarmType) {
-                case alarm_type::kCidZone:
-                case alarm_type::kSwitchShort:
-                case alarm_type::kSwitchOpen:
-                    // The test and the set under one lock: one event starts an entry.
-                    if (item.alarmType == 0 && item.alarmInPortNum == event.alarmInPortNum) {
-                        item.alarmType = event.alarmType;
-                        entry = item;
-                        start = true;
+            stale = run->generation != generation_;
+            if (!stale && run->step == 0) {
+                // The next entry of the run starts: the test and the set under one lock.
+                run->active = -1;
+                while (run->next < run->entries.size()) {
+                    const int i = run->entries[run->next++];
+                    AlarmCfgItem& item = config_.items[std::size_t(i)];
+                    if (item.alarmType == 0) {
+                        item.alarmType = run->event.alarmType;
+                        run->active = i;
+                        run->entry = item;
+                        run->params = config_;
+                        run->params.items.clear();
+                        run->params.hosts.clear();
+                        break;
                     }
-                    break;
-                case alarm_type::kCidCleared:
-                    item.alarmType = 0;
-                    break;
-                case alarm_type::kSwitchNormal:
-                    if (item.alarmInPortNum == event.alarmInPortNum)
-                        item.alarmType = 0;
-                    break;
-                default:
-                    typeLine = alarmFormat("sAlarm_TypeLine", {item.alarmType, item.alarmInPortNum});
-                    break;
-            }
-            if (start) {
-                params = config_;
-                params.items.clear();
-                params.hosts.clear();
+                    releaseLocked(*run, i);
+                }
+                if (run->active >= 0) {
+                    run->step = 1;
+                    run->picture.clear();
+                    ++run->entriesRun;
+                }
             }
         }
-        if (!typeLine.isEmpty())
-            logLinkage(typeLine);
-        if (!start)
-            continue;
-        ++run;
-        const StepEnd end = runLinkage(event, entry, params);
-        if (end != StepEnd::Go)
-            break;
+        if (stale || run->step == 0) {
+            ended = true;
+        } else {
+            end = runStep(*run);
+            if (end == StepEnd::Stop || run->step > 7) {
+                QMutexLocker lock(&mutex_);
+                releaseLocked(*run, run->active);
+                run->active = -1;
+                run->step = 0;
+                if (end == StepEnd::Stop) {
+                    // A plan or scene was taken: the later entries are not examined.
+                    while (run->next < run->entries.size())
+                        releaseLocked(*run, run->entries[run->next++]);
+                }
+                ended = run->next >= run->entries.size();
+            }
+        }
     }
-    finish();
+    int merged = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        if (ended && !ready_.empty() && ready_.front() == run)
+            ready_.pop_front();
+        if (!ready_.empty())
+            wakeLocked();
+        merged = run->merged;
+    }
+    if (ended) {
+        if (merged > 0)
+            logLinkage(alarmFormat("sAlarm_Merged", {merged, run->event.host,
+                                                     run->event.alarmInPortNum + 1}));
+        Q_EMIT requestFinished(run->event, run->entriesRun);
+    }
 }
 
-AlarmRuntime::StepEnd AlarmRuntime::runLinkage(const AlarmEvent& event, const AlarmCfgItem& entry,
-                                               const AlarmConfig& params) {
-    // a. Sound.
-    if (entry.playVoice == 1) {
-        logLinkage(alarmText("sAlarm_PlayVoiceBegin"));
-        if (QFileInfo(params.alarmVoice).isFile()) {
-            bool played = false;
-            if (!onMain([&] { played = linkage_.playSound(params.alarmVoice); }))
-                return StepEnd::Abort;
-            if (played)
-                logLinkage(alarmText("sAlarm_PlayVoiceEnd"));
-        }
-    }
-    // b. Picture.
-    QString picture;
-    if (entry.capturePicture == 1) {
-        if (!params.localSavePath.isEmpty() && QFileInfo(params.localSavePath).isDir()) {
-            if (!onMain([&] {
-                    picture = linkage_.capturePicture(entry.deviceIP, params.localSavePath,
-                                                      params.capturePictureMode);
-                }))
-                return StepEnd::Abort;
-        } else {
-            logLinkage(alarmText("sAlarm_PictureNone"));
-        }
-    }
-    // c. Camera pop-up or controller input window.
-    if (entry.isIpc() && !entry.deviceIP.isEmpty() && !entry.deviceUserName.isEmpty() &&
-        !entry.devicePassword.isEmpty()) {
-        logLinkage(alarmFormat("sAlarm_PicturePopupBegin", {entry.deviceIP}));
-        IpcItem camera;
-        camera.hostName = event.hostName;
-        camera.host = event.host;
-        camera.ip = entry.deviceIP;
-        camera.userName = entry.deviceUserName;
-        camera.password = entry.devicePassword;
-        camera.port = entry.devicePort;
-        camera.channel = entry.deviceChannel;
-        camera.factory = entry.sdkName;
-        camera.alarmInPortNum = entry.alarmInPortNum;
-        if (!onMain([&] {
-                camera.ipcName = linkage_.cameraName(entry.deviceIP);
-                linkage_.popupCamera(camera);
-            }))
-            return StepEnd::Abort;
-        logLinkage(alarmText("sAlarm_PicturePopupEnd"));
-    } else if (entry.isInput()) {
-        bool found = false;
-        if (!onMain([&] {
-                found = linkage_.hasInput(entry.inputSrc);
-                if (found) {
-                    logLinkage(alarmFormat("sAlarm_OpenWindowsBegin", {entry.inputSrc}));
-                    linkage_.showInputOnScreen(entry.inputSrc, entry.screenId);
-                    logLinkage(alarmFormat("sAlarm_WindowsId", {entry.screenId}));
+AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
+    const AlarmCfgItem& entry = run.entry;
+    const AlarmConfig& params = run.params;
+    const AlarmEvent& event = run.event;
+    // Steps that do not apply are passed in the same slice; each that reaches the window
+    // ends the slice.
+    while (run.step >= 1 && run.step <= 7) {
+        const int step = run.step++;
+        switch (step) {
+            case 1:  // a. Sound.
+                if (entry.playVoice == 1) {
+                    logLinkage(alarmText("sAlarm_PlayVoiceBegin"));
+                    if (QFileInfo(params.alarmVoice).isFile()) {
+                        if (linkage_.playSound(params.alarmVoice))
+                            logLinkage(alarmText("sAlarm_PlayVoiceEnd"));
+                        return StepEnd::Go;
+                    }
                 }
-            }))
-            return StepEnd::Abort;
-    }
-    // d. Mail, sent from this worker: a slow server never holds the window.
-    if (entry.sendEmail == 1) {
-        if (params.mailComplete()) {
-            MailRequest mail;
-            mail.host = params.smtp;
-            mail.port = quint16(params.port);
-            mail.userName = params.userName;
-            mail.password = params.password;
-            mail.recipients = params.recipientsText();
-            mail.sender = params.sFrom;
-            mail.subject = alarmText("sAlarm_EmailNotice");
-            mail.body = alarmFormat("sAlarm_EmailBody", {event.host, event.caption, entry.deviceIP});
-            mail.attachments = picture;
-            QString error;
-            const int result = sendMail_ ? sendMail_(mail, &error) : -1;
-            if (result == 0)
-                logLinkage(alarmText("sAlarm_EmailSendSucc"));
-            else
-                logLinkage(alarmFormat("sAlarm_EmailSendFail", {error}));
-        } else {
-            logLinkage(alarmText("sAlarm_ParametersNone"));
-        }
-    }
-    if (stopping_)
-        return StepEnd::Abort;
-    // e. Plan: the stop mark only when the runner took the call.
-    bool stop = false;
-    if (!entry.vxProjectId.isEmpty()) {
-        AlarmLinkage::PlanCall call = AlarmLinkage::PlanCall::NotFound;
-        QString why;
-        if (!onMain([&] {
+                break;
+            case 2:  // b. Picture.
+                if (entry.capturePicture == 1) {
+                    if (!params.localSavePath.isEmpty() && QFileInfo(params.localSavePath).isDir()) {
+                        run.picture = linkage_.capturePicture(entry.deviceIP, params.localSavePath,
+                                                              params.capturePictureMode);
+                        return StepEnd::Go;
+                    }
+                    logLinkage(alarmText("sAlarm_PictureNone"));
+                }
+                break;
+            case 3:  // c. Camera pop-up or controller input window.
+                if (entry.isIpc() && !entry.deviceIP.isEmpty() && !entry.deviceUserName.isEmpty() &&
+                    !entry.devicePassword.isEmpty()) {
+                    logLinkage(alarmFormat("sAlarm_PicturePopupBegin", {entry.deviceIP}));
+                    IpcItem camera;
+                    camera.hostName = event.hostName;
+                    camera.host = event.host;
+                    camera.ip = entry.deviceIP;
+                    camera.userName = entry.deviceUserName;
+                    camera.password = entry.devicePassword;
+                    camera.port = entry.devicePort;
+                    camera.channel = entry.deviceChannel;
+                    camera.factory = entry.sdkName;
+                    camera.alarmInPortNum = entry.alarmInPortNum;
+                    camera.ipcName = linkage_.cameraName(entry.deviceIP);
+                    linkage_.popupCamera(camera);
+                    logLinkage(alarmText("sAlarm_PicturePopupEnd"));
+                    return StepEnd::Go;
+                }
+                if (entry.isInput()) {
+                    if (linkage_.hasInput(entry.inputSrc)) {
+                        logLinkage(alarmFormat("sAlarm_OpenWindowsBegin", {entry.inputSrc}));
+                        linkage_.showInputOnScreen(entry.inputSrc, entry.screenId);
+                        logLinkage(alarmFormat("sAlarm_WindowsId", {entry.screenId}));
+                    }
+                    return StepEnd::Go;
+                }
+                break;
+            case 4:  // d. Mail, sent from a worker: a slow server never holds the window.
+                if (entry.sendEmail == 1) {
+                    if (!params.mailComplete()) {
+                        logLinkage(alarmText("sAlarm_ParametersNone"));
+                        break;
+                    }
+                    MailRequest mail;
+                    mail.host = params.smtp;
+                    mail.port = quint16(params.port);
+                    mail.userName = params.userName;
+                    mail.password = params.password;
+                    mail.recipients = params.recipientsText();
+                    mail.sender = params.sFrom;
+                    mail.subject = alarmText("sAlarm_EmailNotice");
+                    mail.body = alarmFormat("sAlarm_EmailBody", {event.host, event.caption, entry.deviceIP});
+                    mail.attachments = run.picture;
+                    // The run waits aside; the others go on meanwhile.
+                    std::shared_ptr<Run> self;
+                    {
+                        QMutexLocker lock(&mutex_);
+                        if (ready_.empty() || ready_.front().get() != &run)
+                            break;
+                        self = ready_.front();
+                        ready_.pop_front();
+                        ++waiting_;
+                    }
+                    pool_.start([send = sendMail_, mail, back = mailReturn_, self] {
+                        QString error;
+                        const int result = send ? send(mail, &error) : -1;
+                        if (result == 0)
+                            logLinkageLine(alarmText("sAlarm_EmailSendSucc"));
+                        else
+                            logLinkageLine(alarmFormat("sAlarm_EmailSendFail", {error}));
+                        QMutexLocker lock(&back->mutex);
+                        if (back->resume)
+                            back->resume(self);
+                    });
+                    return StepEnd::Wait;
+                }
+                break;
+            case 5: {  // e. Plan: the stop mark only when the runner took the call.
+                if (entry.vxProjectId.isEmpty())
+                    break;
                 logLinkage(alarmText("sAlarm_ProjectBegin"));
-                call = linkage_.callPlan(entry.vxProjectId, &why);
-            }))
-            return StepEnd::Abort;
-        switch (call) {
-            case AlarmLinkage::PlanCall::Taken:
-                stop = true;
-                logLinkage(alarmText("sAlarm_ProjectEnd"));
+                QString why;
+                switch (linkage_.callPlan(entry.vxProjectId, &why)) {
+                    case AlarmLinkage::PlanCall::Taken:
+                        logLinkage(alarmText("sAlarm_ProjectEnd"));
+                        return StepEnd::Stop;
+                    case AlarmLinkage::PlanCall::NotFound:
+                        logLinkage(alarmFormat("sAlarm_PlanNotFound", {entry.vxProjectId}));
+                        break;
+                    case AlarmLinkage::PlanCall::NotTaken:
+                        logLinkage(alarmFormat("sAlarm_PlanNotTaken", {why}));
+                        break;
+                }
+                return StepEnd::Go;
+            }
+            case 6: {  // f. Scene.
+                int group = 0, scene = 0;
+                if (entry.sceneId > 0 && decodeSceneId(entry.sceneId, &group, &scene)) {
+                    const bool recalled = linkage_.recallScene(scene, group);
+                    logLinkage(alarmFormat(recalled ? "sAlarm_SceneLoadSucc" : "sAlarm_SceneLoadFail",
+                                           {entry.sceneId}));
+                    return recalled ? StepEnd::Stop : StepEnd::Go;
+                }
                 break;
-            case AlarmLinkage::PlanCall::NotFound:
-                logLinkage(alarmFormat("sAlarm_PlanNotFound", {entry.vxProjectId}));
-                break;
-            case AlarmLinkage::PlanCall::NotTaken:
-                logLinkage(alarmFormat("sAlarm_PlanNotTaken", {why}));
+            }
+            case 7:  // g. Camera on the wall.
+                if (entry.screenId > 0 && !entry.isInput()) {
+                    const int shown = linkage_.showCameraOnScreen(entry.deviceIP, entry.deviceChannel,
+                                                                  entry.screenId);
+                    if (shown >= 0)
+                        logLinkage(alarmFormat(shown > 0 ? "sAlarm_WindowsPopupSucc"
+                                                         : "sAlarm_WindowsPopupFail",
+                                               {entry.screenId}));
+                    return StepEnd::Go;
+                }
                 break;
         }
-        if (stop)
-            return StepEnd::Stop;
-    }
-    // f. Scene.
-    int group = 0, scene = 0;
-    if (entry.sceneId > 0 && decodeSceneId(entry.sceneId, &group, &scene)) {
-        bool recalled = false;
-        if (!onMain([&] { recalled = linkage_.recallScene(scene, group); }))
-            return StepEnd::Abort;
-        logLinkage(alarmFormat(recalled ? "sAlarm_SceneLoadSucc" : "sAlarm_SceneLoadFail",
-                               {entry.sceneId}));
-        if (recalled)
-            return StepEnd::Stop;
-    }
-    // g. Camera on the wall.
-    if (entry.screenId > 0 && !entry.isInput()) {
-        int shown = -1;
-        if (!onMain([&] {
-                shown = linkage_.showCameraOnScreen(entry.deviceIP, entry.deviceChannel,
-                                                    entry.screenId);
-            }))
-            return StepEnd::Abort;
-        if (shown >= 0)
-            logLinkage(alarmFormat(shown > 0 ? "sAlarm_WindowsPopupSucc" : "sAlarm_WindowsPopupFail",
-                                   {entry.screenId}));
     }
     return StepEnd::Go;
 }

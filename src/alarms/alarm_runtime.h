@@ -1,18 +1,21 @@
 #pragma once
 // The alarm runtime: arms, disarms and clears the network alarm hosts through their plug-in,
-// receives the hosts' callbacks on the plug-in's threads, queues each alarm for a pool of
-// workers (up to 50) and runs the configured linkage of the entries it triggers: sound,
-// picture, camera pop-up or input window, mail, plan, scene, camera window on the wall.
+// receives the hosts' callbacks on the plug-in's threads and runs the configured linkage of
+// the entries an alarm triggers: sound, picture, camera pop-up or input window, mail, plan,
+// scene, camera window on the wall.
 //
-// Threads. Callbacks only post list rows and queue events. A worker decides which entries an
-// event triggers and marks them under the runtime's one lock (test and set together, so two
-// events never both start one entry), then runs each step that touches the window or a
-// device on the runtime's (main) thread through a queued call it waits for; mail is sent on
-// the worker itself. Replacing the configuration takes the same lock and keeps the alarm
-// state of the entries that stay, so workers never read entries while they are replaced and
-// the dialog never resets live alarms. The runtime is created and destroyed on the main
-// thread; destruction disarms, stops taking callbacks and waits for the workers (which give
-// up their waits at once).
+// Threads. A callback settles its event at once under the runtime's one lock: a clearing
+// ends the alarm states it names; a trigger becomes a run of the entries it starts (those
+// idle and not already held by a run), and a trigger for an entry whose run is queued or
+// running is merged into that run and counted. So the backlog holds at most one run per
+// entry, however many triggers arrive. Runs go through the linkage on the runtime's (main)
+// thread in slices: each slice is one step of one entry and returns to the event loop, and
+// the steps of one entry keep their order (sound, picture, pop-up or input, mail, plan,
+// scene, camera). Mail is sent on a worker while the run waits aside and other runs go on.
+// A finished run whose entries took merged triggers says how many in the alarm list.
+// Replacing the configuration takes the same lock; runs of the previous configuration stop
+// at their next step. The runtime is created and destroyed on the main thread; destruction
+// disarms, stops taking callbacks and drops the runs.
 
 #include "alarms/alarm_config.h"
 #include "foundation/mail/send_mail.h"
@@ -70,8 +73,11 @@ public:
     // --- Configuration ----------------------------------------------------------------------
     AlarmConfig config() const;
     // Replaces the configuration; entries that stay (same host name and input) keep their
-    // alarm state. In-flight requests of the previous configuration stop at their next entry.
+    // alarm state. Runs of the previous configuration stop at their next step.
     void setConfig(const AlarmConfig& config);
+    // Replaces the configuration with one read from the database: every entry starts idle
+    // (the alarm states are not stored), as when the configuration dialog opens.
+    void reloadConfig(const AlarmConfig& stored);
     // The alarm state of entry `index` (0 idle).
     int alarmState(int index) const;
 
@@ -98,40 +104,50 @@ public:
     void clearAlarms();
 
     // --- Events -------------------------------------------------------------------------------
-    // Queues an event for the pool (any thread). Returns false when a waiting event is its
-    // duplicate or the queue is full.
+    // Settles an event (any thread): a clearing ends alarm states, a trigger queues a run of
+    // the entries it starts or is merged into the runs that hold them. True when it queued a
+    // run.
     bool queueEvent(const AlarmEvent& event);
     // The plug-in callbacks' work, callable from any thread.
     void onFault(const QString& host, int code, const QString& message);
     void onSwitch(const QString& host, int alarmType, int input, const QString& message);
     void onCid(const QString& host, int alarmType, int input, const QString& message);
 
-    // Waits (bounded) until the queue is empty and no worker runs; tests and shutdown.
-    bool waitIdle(int timeoutMs);
+    // Runs queued, running or waiting for their mail (at most one per entry).
     int pendingEvents() const;
-    // Events refused because the queue was full, since start.
+    // Triggers merged into a queued or running run, since start.
+    int mergedTriggers() const { return merged_; }
+    // Events refused because the runtime was ending.
     int droppedEvents() const { return dropped_; }
-    static constexpr int kMaxWaitingEvents = 10000;
-    static constexpr int kMaxWorkers = 50;
+    static constexpr int kMaxMailWorkers = 8;
 
-    // Mail goes through this function (tests: an SMTP fake on loopback is enough).
+    // Mail goes through this function (tests: an SMTP fake on loopback is enough). It runs
+    // on a worker thread.
     void setMailSender(std::function<int(const MailRequest&, QString* error)> send) {
         sendMail_ = std::move(send);
     }
 
 Q_SIGNALS:
-    // One event's linkage is done (tests and the storm benchmark); raised on the runtime's
-    // thread.
+    // One event is settled (tests and the storm benchmark): a run when its linkage ended,
+    // on the runtime's thread, with the entries it ran; any other event (a clearing, a
+    // merged or ignored trigger, an unknown host) at once on the thread that reported it,
+    // with 0.
     void requestFinished(const vx::alarms::AlarmEvent& event, int entriesRun);
     void armedChanged(bool armed);
 
 private:
-    void processNext();
-    void process(const AlarmEvent& event);
-    // Runs `fn` on the runtime's thread and waits; false when the runtime stops first.
-    bool onMain(const std::function<void()>& fn);
-    enum class StepEnd { Go, Stop, Abort };
-    StepEnd runLinkage(const AlarmEvent& event, const AlarmCfgItem& entry, const AlarmConfig& params);
+    struct Run;
+    struct MailReturn;
+    enum class StepEnd { Go, Stop, Wait };
+    void wakeLocked();
+    void slice();
+    // Runs the next step of `run`; false when the run has ended.
+    bool advance(Run& run);
+    StepEnd runStep(Run& run);
+    void finishEntry(Run& run, bool stop);
+    void endRun(Run& run);
+    void releaseLocked(Run& run, int index);
+    void resetHoldsLocked();
     void log(const QString& source, const QString& category, const QString& text);
     void logLinkage(const QString& text);
     IxPlugin* alarmPlugin(bool logMissing);
@@ -140,17 +156,22 @@ private:
     AlarmLinkage& linkage_;
     std::function<int(const MailRequest&, QString*)> sendMail_;
 
-    mutable QMutex mutex_;  // config_, generation_, waiting_
+    mutable QMutex mutex_;  // config_, generation_, holders_, ready_, waiting_, wakePosted_
     AlarmConfig config_;
     quint64 generation_ = 0;
-    std::deque<AlarmEvent> waiting_;
-    std::atomic<int> running_{0};
+    // Per entry of config_: the run that holds it (queued or running), or none.
+    std::vector<std::shared_ptr<Run>> holders_;
+    std::deque<std::shared_ptr<Run>> ready_;  // the front one is worked on
+    int waiting_ = 0;                         // runs aside while their mail goes out
+    bool wakePosted_ = false;
+    std::atomic<int> merged_{0};
     std::atomic<int> dropped_{0};
     std::atomic<bool> stopping_{false};
     bool armed_ = false;
 
-    QObject* mainContext_;  // queued steps run in its thread; gone with the runtime
-    QThreadPool pool_;
+    std::shared_ptr<MailReturn> mailReturn_;
+    QObject* mainContext_;  // slices run in its thread; gone with the runtime
+    QThreadPool pool_;      // mail
 };
 
 }  // namespace vx::alarms

@@ -239,6 +239,8 @@ constexpr AlarmText kAlarmDialogTexts[] = {
     {"sAlarm_PlanNotFound", u"找不到预案：%s", "No plan with the id %s"},
     {"sAlarm_Dropped", u"报警队列已满，丢弃了 %d 个报警", "The alarm queue is full; %d alarms were dropped"},
     {"sAlarm_PopupDropped", u"（另有 %d 个较早的报警已移出队列）", " (%d older alarms left the queue)"},
+    {"sAlarm_Merged", u"报警联动进行期间又收到 %d 次触发，已合并（报警主机 %s，输入 %d）",
+     "%d more triggers arrived while the linkage ran and were merged into it (alarm host %s, input %d)"},
 };
 
 std::once_flag gRegistered;

@@ -4,16 +4,30 @@
 #include "alarms/wide_text.h"
 #include "foundation/plugins/plugin_interfaces.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vx::alarms {
+namespace {
+
+// A label that never widens the window: its text is cut to the width it has, with the whole
+// text in its tip.
+void setPopupLabel(QLabel* label, const QString& text, int width) {
+    label->setToolTip(text);
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+}
+
+}  // namespace
+
+// The pop-up belongs to the window it is made for (the main window with the wall): it stays
+// above that window, but modal boxes and dialogs opened later go above it, so "请先撤防！" or
+// the configuration dialog is never hidden behind it. It keeps one size whatever its texts.
 AlarmVideoPopup::AlarmVideoPopup(IxPluginsSrv* plugins, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       plugins_(plugins) {
     registerAlarmTexts();
     setObjectName(QStringLiteral("FrmAlarmVideoShow"));
@@ -53,8 +67,17 @@ AlarmVideoPopup::AlarmVideoPopup(IxPluginsSrv* plugins, QWidget* parent)
     layout->addLayout(row);
     connect(btnNext_, &QPushButton::clicked, this, &AlarmVideoPopup::next);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::hide);
+    for (QLabel* label : {lbAlarmAddr_, lbAlarmHost_, lbCnt_})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // An alarm that pops up while the operator types elsewhere does not take the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(sizeHint());
     if (parent)
         move(parent->geometry().center() - rect().center());
+}
+
+int AlarmVideoPopup::labelWidth() const {
+    return pane_->width();
 }
 
 AlarmVideoPopup::~AlarmVideoPopup() {
@@ -86,17 +109,18 @@ void AlarmVideoPopup::showCounts() {
     QString text = alarmFormat("sAlarm_AlarmCount", {remain_});
     if (dropped_ > 0)
         text += alarmFormat("sAlarm_PopupDropped", {dropped_});
-    lbCnt_->setText(text);
+    setPopupLabel(lbCnt_, text, labelWidth() - btnNext_->sizeHint().width() -
+                                    btnCancel_->sizeHint().width());
 }
 
 void AlarmVideoPopup::setAlarmDevice(const QString& text) {
     device_ = text;
-    lbAlarmAddr_->setText(alarmFormat("sAlarm_DeviceName", {text}));
+    setPopupLabel(lbAlarmAddr_, alarmFormat("sAlarm_DeviceName", {text}), labelWidth());
 }
 
 void AlarmVideoPopup::setAlarmHost(const QString& text) {
     host_ = text;
-    lbAlarmHost_->setText(alarmFormat("sAlarm_NetDevice", {text}));
+    setPopupLabel(lbAlarmHost_, alarmFormat("sAlarm_NetDevice", {text}), labelWidth());
 }
 
 void AlarmVideoPopup::addAlarm(const IpcItem& camera) {
@@ -105,8 +129,12 @@ void AlarmVideoPopup::addAlarm(const IpcItem& camera) {
         queue_.pop_front();
         ++dropped_;
     }
-    if (isHidden())
+    if (isHidden()) {
         show();
+        // A modal box open now stays above the pop-up.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+            modal->raise();
+    }
     setAlarmDevice(camera.ipcName);
     setAlarmHost(camera.host);
     setRemainCount(int(queue_.size()) - 1);

@@ -1,5 +1,6 @@
 #pragma once
-// The alarm video pop-up "报警图像": a small window that stays on top and plays the camera of
+// The alarm video pop-up "报警图像": a small window of fixed size that stays above the main
+// window (not above modal boxes opened after it) and plays the camera of
 // the newest alarm through its maker's plug-in; "下一个 (&N)" drops the newest and plays the
 // one queued before it, "退出 (&E)" hides the window (queue and picture stay).
 //
@@ -61,6 +62,7 @@ private:
         QString key;
     };
     void showCounts();
+    int labelWidth() const;
     static QString keyOf(const IpcItem& c);
 
     IxPluginsSrv* plugins_;

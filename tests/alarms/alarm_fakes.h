@@ -6,6 +6,7 @@
 #include "foundation/plugins/plugin_interfaces.h"
 
 #include <QMutex>
+#include <functional>
 #include <QStringList>
 #include <QThread>
 #include <memory>
@@ -223,14 +224,26 @@ public:
         return true;
     }
 
+    // Adds a line that is no step (a marker a test posts between steps).
+    void mark(const QString& s) {
+        QMutexLocker lock(&mutex);
+        steps_ << s;
+    }
+
     PlanCall planResult = PlanCall::Taken;
     bool sceneResult = true;
+    // Called after each step is recorded, on the step's thread.
+    std::function<void(const QString& step)> onStep;
 
 private:
     void add(const QString& s) {
-        QMutexLocker lock(&mutex);
-        steps_ << s;
-        threads_.push_back(QThread::currentThread());
+        {
+            QMutexLocker lock(&mutex);
+            steps_ << s;
+            threads_.push_back(QThread::currentThread());
+        }
+        if (onStep)
+            onStep(s);
     }
     mutable QMutex mutex;
     QStringList steps_;

@@ -3,12 +3,15 @@
 #include "alarms/alarm_config.h"
 #include "alarms/alarm_database.h"
 #include "alarms/alarm_texts.h"
+#include "foundation/app/file_io.h"
 #include "foundation/lang/resource_texts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QSet>
+#include <functional>
 
 namespace vx::alarms {
 namespace {
@@ -210,6 +213,47 @@ TEST_F(AlarmDatabaseTest, FirstStartMakesFolderKeyAndTablesAndKeepsDefaults) {
     EXPECT_EQ(c.port, 1);  // no parameter row: values stay
     EXPECT_EQ(c.splitStyle, 4);
     EXPECT_TRUE(c.hosts.empty());
+}
+
+TEST_F(AlarmDatabaseTest, TheDatabaseIsReadableByItsOwnerOnly) {
+    const QString file = AlarmDatabase::defaultPath();
+    const struct {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"first start", [] {}},
+        {"a file an older console made readable by all",
+         [&] {
+             { AlarmDatabase first; }
+             ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther));
+         }},
+        {"a plain file in place",
+         [&] {
+             EncryptedDatabase plain;
+             ASSERT_TRUE(plain.open(file, QByteArray(), true));
+             for (const QString& sql : AlarmDatabase::createTableSql())
+                 ASSERT_TRUE(plain.exec(sql));
+         }},
+        {"an empty file a start left", [&] { ASSERT_TRUE(writeFileAtomic(file, QByteArray())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root.file(QStringLiteral("Alarm"))).removeRecursively();
+        QDir().mkpath(root.file(QStringLiteral("Alarm")));
+        c.before();
+        AlarmDatabase db;
+        EXPECT_TRUE(db.createError().isEmpty()) << db.createError().toStdString();
+        EXPECT_EQ(vx::test::fileMode(file), 0600);
+        if (QFile::exists(file + QStringLiteral(".plain")))
+            EXPECT_EQ(vx::test::fileMode(file + QStringLiteral(".plain")), 0600);
+        AlarmConfig saved = sampleConfig();
+        ASSERT_TRUE(db.save(saved));
+        AlarmConfig loaded;
+        ASSERT_TRUE(db.load(loaded));
+        EXPECT_EQ(loaded.hosts.size(), saved.hosts.size());
+        EXPECT_EQ(vx::test::fileMode(file), 0600);
+    }
 }
 
 TEST_F(AlarmDatabaseTest, SaveAndLoadRoundTripWithOneParameterRow) {

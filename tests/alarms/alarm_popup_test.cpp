@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QWindow>
 
 namespace vx::alarms {
 namespace {
@@ -97,6 +98,34 @@ TEST(AlarmVideoPopup, ACameraThatPopsUpAgainKeepsItsLogin) {
     popup.addAlarm(noPassword);
     EXPECT_TRUE(popup.playingAddress().isEmpty());
     EXPECT_EQ(plugins.plugin.players.size(), 2u);
+}
+
+TEST(AlarmVideoPopup, StaysAboveItsWindowNotAboveLaterBoxesAndKeepsItsSize) {
+    test::FakePluginList plugins;
+    QWidget wall;
+    wall.resize(800, 600);
+    wall.show();
+    AlarmVideoPopup popup(&plugins, &wall);
+    // Not above every window: a box or dialog opened later goes above it.
+    EXPECT_FALSE(popup.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    popup.addAlarm(camera(QStringLiteral("10.0.0.31")));
+    ASSERT_TRUE(popup.isVisible());
+    ASSERT_NE(popup.windowHandle(), nullptr);
+    EXPECT_EQ(popup.windowHandle()->transientParent(), wall.windowHandle());
+    const QSize size = popup.size();
+    // Long names and many dropped alarms do not widen it.
+    IpcItem wide = camera(QStringLiteral("10.0.0.32"));
+    wide.ipcName = QString(300, u'监');
+    wide.host = QStringLiteral("alarm-host-with-a-very-long-name-") + QString(100, u'x');
+    for (int i = 0; i < AlarmVideoPopup::kMaxQueued + 3; ++i)
+        popup.addAlarm(wide);
+    EXPECT_EQ(popup.size(), size);
+    EXPECT_EQ(popup.minimumSize(), size);
+    EXPECT_EQ(popup.maximumSize(), size);
+    EXPECT_EQ(popup.deviceText(), wide.ipcName);  // the whole name is kept
+    EXPECT_TRUE(label(popup, "lb_alarmAddr").size() < wide.ipcName.size());
+    popup.next();
+    EXPECT_EQ(popup.size(), size);
 }
 
 TEST(CameraCapture, ThePlayingCameraTakesThePicture) {

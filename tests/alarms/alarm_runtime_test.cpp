@@ -235,6 +235,102 @@ TEST_F(AlarmRuntimeTest, ManySimultaneousTriggersStartAnEntryOnce) {
     EXPECT_EQ(linkage.steps(), QStringList{QStringLiteral("scene 0/5")});
 }
 
+TEST_F(AlarmRuntimeTest, TriggersForAnEntryWhoseLinkageRunsAreMergedAndCounted) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 3);
+    e.sceneId = 9;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    linkage.sceneResult = false;
+    // While the scene step runs, the host reports the input normal and in alarm again, 20
+    // times over.
+    constexpr int kRounds = 20;
+    linkage.onStep = [&](const QString&) {
+        std::thread sdk([&] {
+            for (int n = 0; n < kRounds; ++n) {
+                host.fireSwitch(2000, 3);
+                host.fireSwitch(2001, 3);
+            }
+        });
+        sdk.join();
+    };
+    FinishedRequests done(runtime.get());
+    std::thread sdk([&] { host.fireSwitch(2001, 3); });
+    sdk.join();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 1 + 2 * kRounds; }, 10000))
+        << done.count();
+    EXPECT_EQ(linkage.steps(), QStringList{QStringLiteral("scene 0/9")});
+    EXPECT_EQ(runtime->mergedTriggers(), kRounds);
+    EXPECT_EQ(runtime->alarmState(0), 2001);  // the last word was an alarm
+    EXPECT_TRUE(logTexts().contains(
+        QStringLiteral("报警联动进行期间又收到 20 次触发，已合并（报警主机 10.0.0.5，输入 4）")))
+        << logTexts().join(u'|').toStdString();
+    EXPECT_EQ(runtime->pendingEvents(), 0);
+}
+
+TEST_F(AlarmRuntimeTest, TheBacklogHoldsOneRunPerEntryWhateverTheStorm) {
+    for (int input = 0; input < 3; ++input) {
+        AlarmCfgItem e = entry(QStringLiteral("Hall"), input);
+        e.sceneId = input + 1;
+        config.items.push_back(e);
+    }
+    test::FakeAlarmHost& host = armed();
+    linkage.sceneResult = false;
+    FinishedRequests done(runtime.get());
+    // The window's thread does not turn while the storm arrives.
+    constexpr int kRounds = 100;
+    std::thread sdk([&] {
+        for (int n = 0; n < kRounds; ++n) {
+            for (int input = 0; input < 3; ++input) {
+                host.fireSwitch(2001, input);
+                host.fireSwitch(2000, input);
+            }
+        }
+    });
+    sdk.join();
+    EXPECT_EQ(runtime->pendingEvents(), 3);
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return done.count() == 6 * kRounds; }, 10000))
+        << done.count();
+    EXPECT_EQ(linkage.steps(), (QStringList{QStringLiteral("scene 0/1"), QStringLiteral("scene 0/2"),
+                                            QStringLiteral("scene 0/3")}));
+    EXPECT_EQ(runtime->mergedTriggers(), 3 * (kRounds - 1));
+    EXPECT_EQ(runtime->pendingEvents(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runtime->alarmState(i), 2001) << i;
+}
+
+TEST_F(AlarmRuntimeTest, EachLinkageStepReturnsToTheEventLoop) {
+    QTemporaryDir folder;
+    QFile voice(folder.filePath(QStringLiteral("alarm.wav")));
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly));
+    voice.close();
+    config.alarmVoice = voice.fileName();
+    config.localSavePath = folder.path();
+    AlarmCfgItem camera = entry(QStringLiteral("Hall"), 1);
+    camera.sourceType = QStringLiteral("IPC");
+    camera.deviceIP = QStringLiteral("10.0.0.31");
+    camera.deviceUserName = QStringLiteral("cam");
+    camera.devicePassword = QStringLiteral("cpw");
+    camera.playVoice = 1;
+    camera.capturePicture = 1;
+    camera.screenId = 2;
+    config.items = {camera};
+    test::FakeAlarmHost& host = armed();
+    // Each step posts a marker: it comes before the next step only when the step returned to
+    // the event loop.
+    linkage.onStep = [&](const QString&) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { linkage.mark(QStringLiteral("-")); },
+            Qt::QueuedConnection);
+    };
+    fireSwitchAndWait(host, 2001, 1);
+    vx::test::pumpUntil([&] { return linkage.steps().size() >= 8; }, 2000);
+    EXPECT_EQ(linkage.steps(),
+              (QStringList{QStringLiteral("sound ") + voice.fileName(), QStringLiteral("-"),
+                           QStringLiteral("picture 10.0.0.31"), QStringLiteral("-"),
+                           QStringLiteral("popup Cam 10.0.0.31 10.0.0.5"), QStringLiteral("-"),
+                           QStringLiteral("camera 10.0.0.31/0 on 2"), QStringLiteral("-")}));
+}
+
 TEST_F(AlarmRuntimeTest, LinkageStepsRunInOrderAndStopAfterAPlanOrScene) {
     QTemporaryDir folder;
     QFile voice(folder.filePath(QStringLiteral("alarm.wav")));

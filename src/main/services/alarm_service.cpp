@@ -244,7 +244,13 @@ void MainAlarms::configure() {
         prompts().ask(r);
         return;
     }
+    // Opening the dialog reads the stored configuration again, and every entry starts idle
+    // (the alarm states are not stored): an entry left in alarm is reset here. A database
+    // that cannot be read leaves the configuration as it was (the reason is logged).
     alarms::AlarmConfig config = runtime_->config();
+    db_->load(config);
+    runtime_->reloadConfig(config);
+    config = runtime_->config();
     bool ok = false;
     if (openDialog_) {
         ok = openDialog_(config, parent);

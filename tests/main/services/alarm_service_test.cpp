@@ -1,10 +1,11 @@
 // Alarm linkage in the main window against the controller emulator: an alarm from the
 // plug-in's thread recalls the linked scene on the controller, the configuration is refused
-// while armed, and a configuration edited on OK reaches the runtime with the alarm states it
-// had.
+// while armed, opening it reloads the stored configuration with every entry idle, and a
+// configuration edited on OK reaches the runtime.
 
 #include "main/services/alarm_service.h"
 
+#include "alarms/alarm_database.h"
 #include "alarms/alarm_fakes.h"
 #include "alarms/alarm_runtime.h"
 #include "foundation/config/oem_config.h"
@@ -97,14 +98,19 @@ TEST_F(MainAlarmsTest, AnAlarmRecallsItsSceneOnTheController) {
     EXPECT_EQ(console.alarms.runtime().alarmState(0), 2001);
 }
 
-TEST_F(MainAlarmsTest, TheConfigurationWaitsForDisarmingAndKeepsLiveStates) {
+TEST_F(MainAlarmsTest, OpeningTheConfigurationWaitsForDisarmingAndStartsEveryEntryIdle) {
     Console console(*this);
-    console.alarms.runtime().setConfig(hallWithScene(0));
-    int opened = 0;
+    ASSERT_TRUE(console.alarms.database().save(hallWithScene(0)));
+    ASSERT_TRUE(console.alarms.loadConfig());
+    // The dialog: cancelled first, then OK with a scene.
+    std::vector<int> statesSeen;
+    bool accept = false;
     console.alarms.setConfigDialog([&](alarms::AlarmConfig& c, QWidget*) {
-        ++opened;
+        statesSeen.push_back(console.alarms.runtime().alarmState(0));
+        EXPECT_EQ(c.items.size(), 1u);
+        if (!accept || c.items.empty())
+            return false;
         c.items.front().sceneId = 8;
-        c.items.front().alarmType = 0;
         return true;
     });
     console.w.action(QStringLiteral("actSetupAlarmChan"))->trigger();
@@ -112,18 +118,27 @@ TEST_F(MainAlarmsTest, TheConfigurationWaitsForDisarmingAndKeepsLiveStates) {
     std::thread sdk([&] { plugins.plugin.hosts.at(0)->fireSwitch(2002, 1); });
     sdk.join();
     ASSERT_TRUE(test::pumpUntil([&] { return done.count() == 1; }, 10000));
+    ASSERT_EQ(console.alarms.runtime().alarmState(0), 2002);
 
     console.w.action(QStringLiteral("actSetupAlarmHost"))->trigger();
-    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(statesSeen.empty());
     ASSERT_FALSE(prompts.summary().isEmpty());
     EXPECT_EQ(prompts.summary().last(), QStringLiteral("W:请先撤防！"));
 
     console.w.action(QStringLiteral("ActCloseAlarmChan"))->trigger();
     EXPECT_FALSE(console.alarms.runtime().armed());
+    EXPECT_EQ(console.alarms.runtime().alarmState(0), 2002);  // disarming keeps it
+    // Opening reloads the stored configuration: the entry left in alarm is idle again, also
+    // when the dialog is cancelled.
     console.w.action(QStringLiteral("actSetupAlarmHost"))->trigger();
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(statesSeen, std::vector<int>{0});
+    EXPECT_EQ(console.alarms.runtime().alarmState(0), 0);
+    EXPECT_EQ(console.alarms.runtime().config().items.front().sceneId, 0);
+
+    accept = true;
+    console.w.action(QStringLiteral("actSetupAlarmHost"))->trigger();
+    EXPECT_EQ(statesSeen.size(), 2u);
     EXPECT_EQ(console.alarms.runtime().config().items.front().sceneId, 8);
-    EXPECT_EQ(console.alarms.runtime().alarmState(0), 2002);  // still in alarm
 }
 
 }  // namespace

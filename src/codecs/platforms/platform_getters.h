@@ -201,6 +201,22 @@ struct QuiltraSink {
     std::function<void(const QuiltraChannel&, const QuiltraServer*)> onChannel;
 };
 QString quiltraLoginUrl(const PlatformLink& link);
+// The token API's replies read from their texts (the fetch and the fuzz target), each within
+// the limits' XML bounds; false and the reason when a reply is refused. A reply without a
+// count (or a count of 0) holds no records.
+struct QuiltraNodeRecord {
+    QuiltraNode node;
+    bool child = false;  // a node below the one asked for ("NodeData"), not its parent
+};
+bool readQuiltraServers(const QString& text, const PlatformLimits& limits,
+                        std::vector<QuiltraServer>& out, QString* error = nullptr,
+                        const std::atomic<bool>* stop = nullptr);
+bool readQuiltraNodes(const QString& text, const PlatformLimits& limits,
+                      std::vector<QuiltraNodeRecord>& out, QString* error = nullptr,
+                      const std::atomic<bool>* stop = nullptr);
+bool readQuiltraChannels(const QString& text, const QString& nodeCode,
+                         const PlatformLimits& limits, std::vector<QuiltraChannel>& out,
+                         QString* error = nullptr, const std::atomic<bool>* stop = nullptr);
 HttpFetchResult fetchQuiltra(const PlatformLink& link, const QuiltraSink& sink);
 
 }  // namespace vx::codecs

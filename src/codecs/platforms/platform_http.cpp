@@ -91,13 +91,6 @@ QString platformGet(const QString& url, const PlatformLink& link, int& requests,
     return r.text;
 }
 
-// The reply as a tree (its root is element 0); a refusal ends the fetch.
-void platformXmlTree(const QString& text, const PlatformLink& link, XmlTree& doc) {
-    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(link.limits, link.stop), doc);
-    if (!read.ok())
-        throw PlatformFailure{kFetchFailed, describeXmlRefusal(read)};
-}
-
 // The camera-list page as it streams by: nodes and cameras are reported only below the
 // response element and groups ("node"), each camera with its group's id (the response's
 // own id at the top), each group with its parent group's id (empty at the top). What is
@@ -233,6 +226,112 @@ bool quiltraHasCount(const XmlTree& doc, const char* name) {
     return c >= 0 && !t.isEmpty() && t != QLatin1String("0");
 }
 
+}  // namespace
+
+bool readQuiltraServers(const QString& text, const PlatformLimits& limits,
+                        std::vector<QuiltraServer>& out, QString* error,
+                        const std::atomic<bool>* stop) {
+    XmlTree doc;
+    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
+    if (!read.ok()) {
+        if (error)
+            *error = describeXmlRefusal(read);
+        return false;
+    }
+    if (!quiltraHasCount(doc, "ServerNum"))
+        return true;
+    const int list = doc.firstChild(doc.root(), u"ServerInfo");
+    for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
+        QuiltraServer s;
+        s.serverId = quiltraInt(doc, e, "ServerId");
+        s.serverIp = quiltraText(doc, e, "ServerIp");
+        s.serverPort = quiltraInt(doc, e, "ServerPort");
+        s.soapPort = quiltraInt(doc, e, "SoapPort");
+        s.serverProtocol = quiltraText(doc, e, "ServerProtocol");
+        s.fileSys = quiltraText(doc, e, "FileSys");
+        s.directory = quiltraText(doc, e, "Directory");
+        s.connlimit = quiltraInt(doc, e, "Connlimit");
+        s.userName = quiltraText(doc, e, "UserName");
+        s.userPwd = quiltraText(doc, e, "UserPwd");
+        s.serverType = quiltraInt(doc, e, "ServerType");
+        out.push_back(s);
+    }
+    return true;
+}
+
+bool readQuiltraNodes(const QString& text, const PlatformLimits& limits,
+                      std::vector<QuiltraNodeRecord>& out, QString* error,
+                      const std::atomic<bool>* stop) {
+    XmlTree doc;
+    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
+    if (!read.ok()) {
+        if (error)
+            *error = describeXmlRefusal(read);
+        return false;
+    }
+    if (!quiltraHasCount(doc, "NodeNum"))
+        return true;
+    const int list = doc.firstChild(doc.root(), u"NodeInfo");
+    for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
+        const bool child = doc.at(e).name == QLatin1String("NodeData");
+        if (!child && doc.at(e).name != QLatin1String("ParentNodeData"))
+            continue;
+        QuiltraNode n;
+        n.nodeId = quiltraInt(doc, e, "NodeId");
+        n.nodeCode = quiltraText(doc, e, "NodeCode");
+        n.nodeName = quiltraText(doc, e, "NodeName");
+        n.parentNodeId = quiltraInt(doc, e, "ParentNodeId");
+        n.parentNodeCode = quiltraText(doc, e, "ParentNodeCode");
+        n.xpos = quiltraText(doc, e, "Xpos");
+        n.ypos = quiltraText(doc, e, "Ypos");
+        n.mapFile = quiltraText(doc, e, "MapFile");
+        n.pointType = quiltraInt(doc, e, "PointType");
+        out.push_back({n, child});
+    }
+    return true;
+}
+
+bool readQuiltraChannels(const QString& text, const QString& nodeCode,
+                         const PlatformLimits& limits, std::vector<QuiltraChannel>& out,
+                         QString* error, const std::atomic<bool>* stop) {
+    XmlTree doc;
+    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
+    if (!read.ok()) {
+        if (error)
+            *error = describeXmlRefusal(read);
+        return false;
+    }
+    if (!quiltraHasCount(doc, "ChNum"))
+        return true;
+    const int list = doc.firstChild(doc.root(), u"ChInfo");
+    for (int e = doc.firstChild(list, u"ChannelData"); e >= 0;
+         e = doc.nextSibling(e, u"ChannelData")) {
+        QuiltraChannel c;
+        c.nodeCode = nodeCode;
+        c.cameraId = quiltraText(doc, e, "CameraId");
+        c.channelId = quiltraText(doc, e, "ChannelId");
+        c.useType = quiltraInt(doc, e, "UseType");
+        c.channelName = quiltraText(doc, e, "ChannelName");
+        c.encoderName = quiltraText(doc, e, "EncoderName");
+        c.serverId = quiltraText(doc, e, "ServerId");
+        c.dvsId = quiltraText(doc, e, "DvsId");
+        c.dvsNo = quiltraText(doc, e, "DvsNo");
+        c.dvsStmType = quiltraText(doc, e, "DvsStmType");
+        c.prtNodeId = quiltraInt(doc, e, "PrtNodeId");
+        c.prtNodeCode = quiltraText(doc, e, "PrtNodeCode");
+        c.xpos = quiltraText(doc, e, "Xpos");
+        c.ypos = quiltraText(doc, e, "Ypos");
+        c.pointType = quiltraText(doc, e, "PointType");
+        c.priv = quiltraText(doc, e, "Priv");
+        c.mediaType = quiltraInt(doc, e, "MediaType");
+        c.transName = quiltraTransName(quiltraInt(doc, e, "TransName"));
+        out.push_back(c);
+    }
+    return true;
+}
+
+namespace {
+
 class QuiltraFetch {
 public:
     QuiltraFetch(const PlatformLink& link, const QuiltraSink& sink, HttpFetchResult& r)
@@ -271,27 +370,10 @@ private:
     QString session() const { return urlQueryValue(session_); }
 
     void servers() {
-        XmlTree doc;
-        platformXmlTree(get(base_ + QStringLiteral("GetServerInfo?SessionId=") + session()), link_,
-                        doc);
-        if (!quiltraHasCount(doc, "ServerNum"))
-            return;
-        const int list = doc.firstChild(doc.root(), u"ServerInfo");
-        for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
-            QuiltraServer s;
-            s.serverId = quiltraInt(doc, e, "ServerId");
-            s.serverIp = quiltraText(doc, e, "ServerIp");
-            s.serverPort = quiltraInt(doc, e, "ServerPort");
-            s.soapPort = quiltraInt(doc, e, "SoapPort");
-            s.serverProtocol = quiltraText(doc, e, "ServerProtocol");
-            s.fileSys = quiltraText(doc, e, "FileSys");
-            s.directory = quiltraText(doc, e, "Directory");
-            s.connlimit = quiltraInt(doc, e, "Connlimit");
-            s.userName = quiltraText(doc, e, "UserName");
-            s.userPwd = quiltraText(doc, e, "UserPwd");
-            s.serverType = quiltraInt(doc, e, "ServerType");
-            servers_.push_back(s);
-        }
+        QString why;
+        if (!readQuiltraServers(get(base_ + QStringLiteral("GetServerInfo?SessionId=") + session()),
+                                link_.limits, servers_, &why, link_.stop))
+            throw PlatformFailure{kFetchFailed, why};
     }
 
     void nodes(const QString& code, int depth) {
@@ -303,28 +385,16 @@ private:
             return;
         }
         asked_.insert(code);
-        XmlTree doc;
-        platformXmlTree(get(base_ + QStringLiteral("GetNodeInfo?SessionId=") + session() +
-                            QStringLiteral("&NodeCode=") + urlQueryValue(code)),
-                        link_, doc);
-        if (!quiltraHasCount(doc, "NodeNum"))
-            return;
+        std::vector<QuiltraNodeRecord> records;
+        QString why;
+        if (!readQuiltraNodes(get(base_ + QStringLiteral("GetNodeInfo?SessionId=") + session() +
+                                  QStringLiteral("&NodeCode=") + urlQueryValue(code)),
+                              link_.limits, records, &why, link_.stop))
+            throw PlatformFailure{kFetchFailed, why};
         QStringList next;
-        const int list = doc.firstChild(doc.root(), u"NodeInfo");
-        for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
-            const bool child = doc.at(e).name == QLatin1String("NodeData");
-            if (!child && doc.at(e).name != QLatin1String("ParentNodeData"))
-                continue;
-            QuiltraNode n;
-            n.nodeId = quiltraInt(doc, e, "NodeId");
-            n.nodeCode = quiltraText(doc, e, "NodeCode");
-            n.nodeName = quiltraText(doc, e, "NodeName");
-            n.parentNodeId = quiltraInt(doc, e, "ParentNodeId");
-            n.parentNodeCode = quiltraText(doc, e, "ParentNodeCode");
-            n.xpos = quiltraText(doc, e, "Xpos");
-            n.ypos = quiltraText(doc, e, "Ypos");
-            n.mapFile = quiltraText(doc, e, "MapFile");
-            n.pointType = quiltraInt(doc, e, "PointType");
+        for (const QuiltraNodeRecord& record : records) {
+            const QuiltraNode& n = record.node;
+            const bool child = record.child;
             if (seen_.contains(n.nodeCode))
                 continue;  // reported already
             seen_.insert(n.nodeCode);
@@ -344,37 +414,16 @@ private:
     }
 
     void channels(const QString& code) {
-        XmlTree doc;
-        platformXmlTree(get(base_ + QStringLiteral("GetChannelInfo?SessionId=") + session() +
-                            QStringLiteral("&NodeCode=") + urlQueryValue(code)),
-                        link_, doc);
-        if (!quiltraHasCount(doc, "ChNum"))
-            return;
-        const int list = doc.firstChild(doc.root(), u"ChInfo");
-        for (int e = doc.firstChild(list, u"ChannelData"); e >= 0;
-             e = doc.nextSibling(e, u"ChannelData")) {
+        std::vector<QuiltraChannel> found;
+        QString why;
+        if (!readQuiltraChannels(get(base_ + QStringLiteral("GetChannelInfo?SessionId=") +
+                                     session() + QStringLiteral("&NodeCode=") + urlQueryValue(code)),
+                                 code, link_.limits, found, &why, link_.stop))
+            throw PlatformFailure{kFetchFailed, why};
+        for (const QuiltraChannel& c : found) {
             if (++channelCount_ > link_.limits.maxRecords)
                 throw PlatformFailure{kFetchFailed, QStringLiteral("more than %1 channels")
                                                         .arg(link_.limits.maxRecords)};
-            QuiltraChannel c;
-            c.nodeCode = code;
-            c.cameraId = quiltraText(doc, e, "CameraId");
-            c.channelId = quiltraText(doc, e, "ChannelId");
-            c.useType = quiltraInt(doc, e, "UseType");
-            c.channelName = quiltraText(doc, e, "ChannelName");
-            c.encoderName = quiltraText(doc, e, "EncoderName");
-            c.serverId = quiltraText(doc, e, "ServerId");
-            c.dvsId = quiltraText(doc, e, "DvsId");
-            c.dvsNo = quiltraText(doc, e, "DvsNo");
-            c.dvsStmType = quiltraText(doc, e, "DvsStmType");
-            c.prtNodeId = quiltraInt(doc, e, "PrtNodeId");
-            c.prtNodeCode = quiltraText(doc, e, "PrtNodeCode");
-            c.xpos = quiltraText(doc, e, "Xpos");
-            c.ypos = quiltraText(doc, e, "Ypos");
-            c.pointType = quiltraText(doc, e, "PointType");
-            c.priv = quiltraText(doc, e, "Priv");
-            c.mediaType = quiltraInt(doc, e, "MediaType");
-            c.transName = quiltraTransName(quiltraInt(doc, e, "TransName"));
             const QuiltraServer* server = nullptr;
             const int id = c.serverId.trimmed().toInt();
             for (const QuiltraServer& s : servers_) {

@@ -38,22 +38,11 @@ XmlBounds onvifBounds(qint64 bytes, qint64 elements, const std::atomic<bool>* st
     return b;
 }
 
-// The text of the first element with this local name in the document.
-QString onvifFirstText(const XmlTree& doc, QStringView local) {
-    return doc.text(doc.firstBelow(doc.root(), local)).trimmed();
-}
-
-struct SoapReply {
-    bool ok = false;
-    XmlTree doc;
-    QString error;
-};
-
 // One SOAP call on a blocking socket of the worker the search runs on: no event loop; the
 // time-out, the size bound and the stop flag end it.
-SoapReply onvifSoapCall(const QString& url, const QString& body, const QString& user,
+OnvifReply onvifSoapCall(const QString& url, const QString& body, const QString& user,
                    const QString& password, const OnvifSearchOptions& o) {
-    SoapReply r;
+    OnvifReply r;
     QString header;
     if (!user.isEmpty()) {
         QByteArray nonce(16, '\0');
@@ -82,8 +71,15 @@ SoapReply onvifSoapCall(const QString& url, const QString& body, const QString& 
         r.error = reply.error;
         return r;
     }
+    return onvifReadReply(reply.body, o.stop);
+}
+
+}  // namespace
+
+OnvifReply onvifReadReply(const QByteArray& body, const std::atomic<bool>* stop) {
+    OnvifReply r;
     const XmlReadResult read =
-        readBoundedXmlTree(reply.body, onvifBounds(kMaxSoapReply, kMaxSoapElements, o.stop), r.doc);
+        readBoundedXmlTree(body, onvifBounds(kMaxSoapReply, kMaxSoapElements, stop), r.doc);
     if (!read.ok())
         r.error = describeXmlRefusal(read);
     else if (r.doc.firstBelow(r.doc.root(), u"Fault") >= 0)
@@ -93,7 +89,19 @@ SoapReply onvifSoapCall(const QString& url, const QString& body, const QString& 
     return r;
 }
 
-}  // namespace
+QString onvifFirstText(const XmlTree& doc, QStringView localName) {
+    return doc.text(doc.firstBelow(doc.root(), localName)).trimmed();
+}
+
+QStringList onvifProfileTokens(const XmlTree& doc) {
+    QStringList out;
+    for (const int p : doc.allBelow(doc.root(), u"Profiles", kMaxStreams)) {
+        const QString token = doc.attribute(p, u"token");
+        if (!token.isEmpty())
+            out << token;
+    }
+    return out;
+}
 
 QString onvifSecurityHeader(const QString& userName, const QString& password,
                             const QByteArray& nonce, const QString& createdUtc) {
@@ -154,7 +162,7 @@ OnvifDevice onvifQuery(const QString& address, const OnvifSearchOptions& o) {
     d.address = address;
     if (o.credentials)
         o.credentials(address, d.userName, d.password);
-    SoapReply info = onvifSoapCall(address, QStringLiteral("<tds:GetDeviceInformation/>"), d.userName,
+    OnvifReply info = onvifSoapCall(address, QStringLiteral("<tds:GetDeviceInformation/>"), d.userName,
                               d.password, o);
     if (!info.ok) {
         decoderDebugLog(QStringLiteral("ONVIF %1: %2").arg(address, info.error));
@@ -166,16 +174,12 @@ OnvifDevice onvifQuery(const QString& address, const OnvifSearchOptions& o) {
     // The media service usually sits beside the device service; the device answers both.
     QString media = address;
     media.replace(QLatin1String("device_service"), QLatin1String("media_service"));
-    SoapReply profiles =
+    OnvifReply profiles =
         onvifSoapCall(media, QStringLiteral("<trt:GetProfiles/>"), d.userName, d.password, o);
     if (!profiles.ok)
         return d;
-    const XmlTree& doc = profiles.doc;
-    for (const int p : doc.allBelow(doc.root(), u"Profiles", kMaxStreams)) {
-        const QString token = doc.attribute(p, u"token");
-        if (token.isEmpty())
-            continue;
-        SoapReply uri = onvifSoapCall(
+    for (const QString& token : onvifProfileTokens(profiles.doc)) {
+        OnvifReply uri = onvifSoapCall(
             media,
             QStringLiteral("<trt:GetStreamUri><trt:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream>"
                            "<tt:Transport><tt:Protocol>RTSP</tt:Protocol></tt:Transport>"

@@ -8,6 +8,7 @@
 // flag is set; the number of devices and stream addresses taken is bounded.
 
 #include "codecs/sources/dec_source.h"
+#include "foundation/formats/bounded_xml.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -45,6 +46,20 @@ QString onvifSecurityHeader(const QString& userName, const QString& password,
 QByteArray onvifProbeMessage(const QString& messageId);
 // Device service addresses in a probe match (the first of each match's XAddrs).
 QStringList onvifProbeAddresses(const QByteArray& reply);
+
+// A device's SOAP answer read within its bounds (4 MB, 100,000 elements, 64 levels, no
+// document type; the stop flag looked at while reading): the tree, or why it was refused (a
+// SOAP fault too).
+struct OnvifReply {
+    bool ok = false;
+    XmlTree doc;
+    QString error;
+};
+OnvifReply onvifReadReply(const QByteArray& body, const std::atomic<bool>* stop = nullptr);
+// The trimmed text of the first element with this local name (empty when none).
+QString onvifFirstText(const XmlTree& doc, QStringView localName);
+// The tokens of the media profiles a GetProfiles answer names (at most 16, empty ones left out).
+QStringList onvifProfileTokens(const XmlTree& doc);
 
 std::vector<OnvifDevice> onvifSearch(const OnvifSearchOptions& options);
 // One device's calls (address from a probe match).

@@ -271,7 +271,8 @@ void PlatformEmulator::onDornel() {
                 qToBigEndian<quint16>(quint16(n), c.data());
                 out += header + c;
                 for (int i = at; i < at + n; ++i)
-                    out += record(QStringLiteral("340200000013200%1").arg(i + 1, 5, 10, QChar(u'0')),
+                    out += record(QStringLiteral("340200000013200%1")
+                                      .arg(sharedDornelAddress ? 1 : i + 1, 5, 10, QChar(u'0')),
                                   QStringLiteral("%1%2 %3").arg(groupName(i % 2), namePrefix).arg(i + 1),
                                   QStringLiteral("x"));
             }

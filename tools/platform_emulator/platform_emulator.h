@@ -53,6 +53,9 @@ public:
     QString onvifPassword = QStringLiteral("12345");
     // Camera names; "Cam %1" numbered from 1 by default.
     QString namePrefix = QStringLiteral("Cam");
+    // The GB28181 camera list gives every camera the same address text (platforms that list
+    // one camera under several names do).
+    bool sharedDornelAddress = false;
 
     QStringList log() const { return log_; }
     // Requests received, by kind ("pellan", "dornel", a URL path, "probe").

@@ -156,8 +156,16 @@ public:
     // Dornel and Pellan -------------------------------------------------------------------
     void dornelCamera(const DornelCamera& c) {
         const QString address = c.address.trimmed();
-        // The camera's GB28181 id is the platform's own: the source keeps one identifier.
-        auto s = std::make_unique<DecSource>(md5UpperHex(QStringLiteral("Dornel|") + address));
+        // One identifier per camera, the same at every fetch, so the local copies are updated
+        // rather than added again: the record's three texts identify the camera (cameras of one
+        // platform may share an address text), and a record repeated within one list counts
+        // its repeats so that none replaces another.
+        QString key = QStringLiteral("Dornel|%1|%2|%3").arg(address, c.name.trimmed(),
+                                                             c.third.trimmed());
+        const int seen = dornelKeys_[key]++;
+        if (seen > 0)
+            key += u'#' + QString::number(seen);
+        auto s = std::make_unique<DecSource>(md5UpperHex(key));
         s->ip = address;
         s->factory = profile("GB28181CS");
         s->port = 0;
@@ -201,6 +209,7 @@ public:
 private:
     const ServerFetchRequest& req_;
     DecSourceMgr& out_;
+    QHash<QString, int> dornelKeys_;  // records of each camera key in this list
     QHash<QString, DecSourceNode*> groups_;
 };
 

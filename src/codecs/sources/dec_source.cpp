@@ -210,8 +210,18 @@ DecSource* DecSourceList::add(std::unique_ptr<DecSource> s) {
 
 DecSource* DecSourceList::insert(int pos, std::unique_ptr<DecSource> s) {
     DecSource* raw = s.get();
-    items_.insert(items_.begin() + std::clamp(pos, 0, count()), std::move(s));
-    indexDirty_ = true;
+    const int at = std::clamp(pos, 0, count());
+    items_.insert(items_.begin() + at, std::move(s));
+    if (at == count() - 1 && !indexDirty_) {
+        // Appended: the positions of the others stay, so the index takes the new source
+        // (behind an earlier one of the same identifier, which lookups keep finding) instead
+        // of being built again at the next lookup. A merge of n sources stays linear.
+        const QString key = raw->idStr().toUpper();
+        if (!index_.contains(key))
+            index_.insert(key, at);
+    } else {
+        indexDirty_ = true;
+    }
     return raw;
 }
 

@@ -4,6 +4,7 @@
 #include "testsupport/event_wait.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <future>
@@ -124,6 +125,56 @@ TEST_F(PlatformFetch, EveryPlatformFillsTheServerTreeWithStableIdentifiers) {
         EXPECT_EQ(catalogue.serverSources.at(0)->type, c.type);
         EXPECT_EQ(catalogue.serverSources.at(0)->dispName(), c.firstName);
     }
+}
+
+TEST_F(PlatformFetch, CamerasSharingAnAddressTextKeepIdentifiersOfTheirOwn) {
+    emu.cameras = 120;
+    emu.sharedDornelAddress = true;
+    DecSourceMgr catalogue;
+    catalogue.factories = &profiles;
+    for (int round = 0; round < 2; ++round) {
+        ServerFetchOutcome out = fetch(request(QStringLiteral("Dornel")));
+        ASSERT_EQ(out.code, kFetchOk) << out.detail.toStdString();
+        ASSERT_TRUE(applyServerFetch(catalogue, out));
+        // Every camera is there under its own name, at every fetch, and the local copies are
+        // neither merged into one another nor doubled.
+        QSet<QString> ids, names;
+        for (int i = 0; i < catalogue.localSources.count(); ++i) {
+            ids.insert(catalogue.localSources.at(i)->idStr());
+            names.insert(catalogue.localSources.at(i)->dispName());
+        }
+        EXPECT_EQ(catalogue.serverSources.count(), 120);
+        EXPECT_EQ(catalogue.localSources.count(), 120);
+        EXPECT_EQ(ids.size(), 120);
+        EXPECT_EQ(names.size(), 120);
+    }
+}
+
+TEST(DecSourceListIndex, LookupsAfterAppendsInsertsAndMovesFindTheFirstOfAnIdentifier) {
+    DecSourceList list;
+    const auto add = [&](const char* id, const char* name) {
+        auto s = std::make_unique<DecSource>(QString::fromLatin1(id));
+        s->setDispName(QString::fromLatin1(name));
+        return list.add(std::move(s));
+    };
+    EXPECT_EQ(list.findByIdStr("A"), nullptr);  // built once, then kept up by the appends
+    add("A", "first a");
+    add("b", "b");
+    add("a", "second a");  // the same identifier in another case: the first stays found
+    EXPECT_EQ(list.findByIdStr("a")->dispName(), "first a");
+    EXPECT_EQ(list.indexOfIdStr("B"), 1);
+    list.insert(0, std::make_unique<DecSource>(QStringLiteral("c")));
+    EXPECT_EQ(list.indexOfIdStr("b"), 2);
+    list.move(3, 0);  // "second a" now comes first
+    EXPECT_EQ(list.findByIdStr("A")->dispName(), "second a");
+    list.removeAt(0);
+    EXPECT_EQ(list.findByIdStr("A")->dispName(), "first a");
+    add("d", "d");
+    EXPECT_EQ(list.indexOfIdStr("D"), 3);
+    list.clear();
+    add("e", "e");
+    EXPECT_EQ(list.indexOfIdStr("e"), 0);
+    EXPECT_EQ(list.indexOfIdStr("a"), -1);
 }
 
 TEST_F(PlatformFetch, SourcesCarryThePlatformsFields) {

@@ -156,6 +156,9 @@ TEST_F(BoundedServerTest, KeepsADescriptorReserveForTheConsolesFiles) {
     const bool saved = writeFileAtomic(dir.filePath(QStringLiteral("Config.ini")), "[Option]\r\n");
     clients_.clear();
     ::setrlimit(RLIMIT_NOFILE, &previous);
+    // The count of free descriptors is kept a few milliseconds: the next test sees it fresh.
+    test::pumpUntil([] { return false; }, 50);
+    freeDescriptors();
     EXPECT_TRUE(saved);
 }
 

@@ -250,6 +250,10 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
             return soapReply(service_.call(view, call, user));
         }
     }
+    // A change does not queue behind another that already waits for a held window's thread:
+    // it is answered 503 at once and its connection is free for other callers.
+    if (!reads && http_->bridge().stalled(kReadCallWait))
+        return busyReply(true);
     const std::optional<HttpReply> reply = http_->bridge().run(live, wait_);
     if (!reply)
         return busyReply(true);
@@ -342,20 +346,24 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
         }
     }
     const QString user = gate_->settings().user;
-    std::optional<HttpReply> reply = http_->bridge().run(
-        [this, command, stale, token, user] {
-            if (!console_)
-                return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
-            const std::optional<Account> remote = console_->account(user);
-            if (!remote)
-                return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);
-            if (stale)
-                return htmlReply(buildMessagePage(console_->title(), remoteText("SWebStaleForm")),
-                                 403);
-            const QString result = command ? runPageCommand(*console_, *command, *remote) : QString();
-            return htmlReply(buildPage(*console_, style_, *remote, result, token));
-        },
-        wait_);
+    std::optional<HttpReply> reply;
+    // Nothing queues behind work that already waits for a held window's thread.
+    if (!http_->bridge().stalled(kReadCallWait)) {
+        reply = http_->bridge().run(
+            [this, command, stale, token, user] {
+                if (!console_)
+                    return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+                const std::optional<Account> remote = console_->account(user);
+                if (!remote)
+                    return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);
+                if (stale)
+                    return htmlReply(buildMessagePage(console_->title(), remoteText("SWebStaleForm")),
+                                     403);
+                const QString result = command ? runPageCommand(*console_, *command, *remote) : QString();
+                return htmlReply(buildPage(*console_, style_, *remote, result, token));
+            },
+            wait_);
+    }
     if (!reply)
         reply = busyReply(false);
     for (const auto& c : cookie)

@@ -1,5 +1,7 @@
 #include "remote/soap_codec.h"
 
+#include "foundation/formats/bounded_xml.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -115,126 +117,156 @@ QString xmlSafeText(const QString& text) {
     return out;
 }
 
-std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body,
-                                                const std::atomic_bool* stop) {
-    // One flat walk over the tokens (the stream reader keeps its own stack, no recursion on
-    // the depth of the input): `depth` counts the open elements; an element being skipped
-    // or an argument being read ends when the depth falls back to where it began.
-    QXmlStreamReader r(body);
+namespace {
+
+// The request as the bounded reader walks it: envelope, body, the operation and its
+// arguments; the walk ends where the operation ends. An element being skipped (the header,
+// an argument the operation does not take) or an argument being read ends when its depth is
+// left again.
+class RequestVisitor final : public XmlVisitor {
+public:
     enum class Where { Document, Envelope, Body, Operation } where = Where::Document;
     SoapCall call;
-    std::vector<bool> seen;
-    int depth = 0;
-    int elements = 0;
-    int skipUntil = -1;   // skipping the element that opened at this depth
-    int readUntil = -1;   // collecting the text of the argument that opened at this depth
-    qsizetype argIndex = -1;
-    QString argName;
-    QString argText;
-    const auto finishArgument = [&]() -> std::optional<SoapFault> {
-        const ParamSpec& p = call.spec->params[size_t(argIndex)];
-        if (p.dir == ParamDir::Out)
-            return std::nullopt;  // an out parameter sent along: ignored
-        if (seen[size_t(argIndex)])
-            return clientFault(QStringLiteral("Argument given twice: ") + argName);
-        seen[size_t(argIndex)] = true;
-        const std::optional<SoapValue> v = parseValue(p.type, argText);
-        if (!v)
-            return clientFault(QStringLiteral("Argument ") + argName +
-                               QStringLiteral(" is not a valid ") +
-                               QLatin1String(xsdTypeName(p.type)));
-        call.args[size_t(argIndex)] = *v;
-        return std::nullopt;
-    };
-    while (!r.atEnd()) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            return SoapFault{SoapFault::Code::Server, QStringLiteral("The request was not read to its end")};
-        const QXmlStreamReader::TokenType token = r.readNext();
-        if (token == QXmlStreamReader::DTD)
-            return clientFault(QStringLiteral("Document type declarations are not accepted"));
-        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
-            if (readUntil >= 0)
-                argText += r.text();
-            continue;
-        }
-        if (token == QXmlStreamReader::EndElement) {
-            --depth;
-            if (skipUntil >= 0) {
-                if (depth == skipUntil)
-                    skipUntil = -1;
-                continue;
-            }
-            if (readUntil >= 0) {
-                if (depth == readUntil) {
-                    readUntil = -1;
-                    if (std::optional<SoapFault> fault = finishArgument())
-                        return *fault;
-                }
-                continue;
-            }
-            if (where == Where::Operation)
-                break;
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (++elements > kMaxRequestElements)
-            return clientFault(QStringLiteral("The request has more than %1 elements")
-                                   .arg(kMaxRequestElements));
-        if (depth >= kMaxRequestDepth)
-            return clientFault(QStringLiteral("The request is nested deeper than %1 elements")
-                                   .arg(kMaxRequestDepth));
-        const int opened = depth++;
-        if (skipUntil >= 0 || readUntil >= 0)
-            continue;  // inside an element skipped or an argument read (its text counts)
+    std::optional<SoapFault> fault;
+    bool operationEnded = false;
+
+    bool start(const QXmlStreamReader& r, int depth) override {
+        if ((skipDepth_ > 0 && depth > skipDepth_) || (argDepth_ > 0 && depth > argDepth_))
+            return true;  // inside an element skipped or an argument read (its text counts)
         switch (where) {
             case Where::Document:
                 if (r.name() != QLatin1String("Envelope") || r.namespaceUri() != kEnvNs)
-                    return clientFault(QStringLiteral("Not a SOAP 1.1 envelope"));
+                    return refuse(QStringLiteral("Not a SOAP 1.1 envelope"));
                 where = Where::Envelope;
-                break;
+                return true;
             case Where::Envelope:
                 if (r.namespaceUri() == kEnvNs && r.name() == QLatin1String("Header")) {
-                    skipUntil = opened;
-                } else if (r.namespaceUri() == kEnvNs && r.name() == QLatin1String("Body")) {
-                    where = Where::Body;
-                } else {
-                    return clientFault(QStringLiteral("Unexpected element in the envelope"));
+                    skipDepth_ = depth;
+                    return true;
                 }
-                break;
-            case Where::Body: {
+                if (r.namespaceUri() == kEnvNs && r.name() == QLatin1String("Body")) {
+                    where = Where::Body;
+                    return true;
+                }
+                return refuse(QStringLiteral("Unexpected element in the envelope"));
+            case Where::Body:
                 call.spec = findOperation(r.name());
                 if (!call.spec)
-                    return clientFault(QStringLiteral("Unknown operation: ") +
-                                       xmlSafeText(r.name().toString()));
+                    return refuse(QStringLiteral("Unknown operation: ") +
+                                  xmlSafeText(r.name().toString()));
                 call.args.resize(call.spec->params.size());
-                seen.assign(call.spec->params.size(), false);
+                seen_.assign(call.spec->params.size(), false);
+                opDepth_ = depth;
                 where = Where::Operation;
-                break;
-            }
-            case Where::Operation: {
-                argName = r.name().toString();
-                argIndex = -1;
+                return true;
+            case Where::Operation:
+                argName_ = r.name().toString();
+                argIndex_ = -1;
                 for (size_t i = 0; i < call.spec->params.size(); ++i) {
-                    if (argName == QLatin1String(call.spec->params[i].name))
-                        argIndex = qsizetype(i);
+                    if (argName_ == QLatin1String(call.spec->params[i].name))
+                        argIndex_ = qsizetype(i);
                 }
-                if (argIndex < 0) {
-                    skipUntil = opened;  // an argument the operation does not take
-                    break;
+                if (argIndex_ < 0) {
+                    skipDepth_ = depth;  // an argument the operation does not take
+                    return true;
                 }
-                argText.clear();
-                readUntil = opened;
-                break;
-            }
+                argText_.clear();
+                argDepth_ = depth;
+                return true;
         }
+        return true;
     }
-    if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        return clientFault(QStringLiteral("Malformed XML: ") + r.errorString());
-    if (r.hasError() || !call.spec || readUntil >= 0)
-        return clientFault(where == Where::Document ? QStringLiteral("Not a SOAP 1.1 envelope")
-                                                    : QStringLiteral("No operation in the body"));
-    return call;
+
+    bool text(QStringView text, int) override {
+        if (argDepth_ > 0)
+            argText_ += text;
+        return true;
+    }
+
+    bool end(int depth) override {
+        if (depth == skipDepth_) {
+            skipDepth_ = 0;
+        } else if (depth == argDepth_) {
+            argDepth_ = 0;
+            return finishArgument();
+        } else if (where == Where::Operation && depth == opDepth_) {
+            operationEnded = true;
+            rejection = QStringLiteral("the operation ended");
+            return false;  // what follows is not read
+        }
+        return true;
+    }
+
+private:
+    bool refuse(const QString& text) {
+        fault = SoapFault{SoapFault::Code::Client, text};
+        rejection = text;
+        return false;
+    }
+
+    bool finishArgument() {
+        const ParamSpec& p = call.spec->params[size_t(argIndex_)];
+        if (p.dir == ParamDir::Out)
+            return true;  // an out parameter sent along: ignored
+        if (seen_[size_t(argIndex_)])
+            return refuse(QStringLiteral("Argument given twice: ") + argName_);
+        seen_[size_t(argIndex_)] = true;
+        const std::optional<SoapValue> v = parseValue(p.type, argText_);
+        if (!v)
+            return refuse(QStringLiteral("Argument ") + argName_ + QStringLiteral(" is not a valid ") +
+                          QLatin1String(xsdTypeName(p.type)));
+        call.args[size_t(argIndex_)] = *v;
+        return true;
+    }
+
+    std::vector<bool> seen_;
+    int skipDepth_ = 0;
+    int argDepth_ = 0;
+    int opDepth_ = 0;
+    qsizetype argIndex_ = -1;
+    QString argName_;
+    QString argText_;
+};
+
+}  // namespace
+
+std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body,
+                                                const std::atomic_bool* stop) {
+    XmlBounds bounds;
+    bounds.maxDepth = kMaxRequestDepth;
+    bounds.maxElements = kMaxRequestElements;
+    bounds.maxBytes = kMaxRequestBytes;
+    bounds.namespaceProcessing = true;
+    bounds.stop = stop;
+    RequestVisitor v;
+    const XmlReadResult read = readBoundedXml(body, bounds, v);
+    if (v.operationEnded)
+        return std::move(v.call);
+    if (v.fault)
+        return *v.fault;
+    switch (read.refusal) {
+        case XmlRefusal::TooDeep:
+            return clientFault(QStringLiteral("The request is nested deeper than %1 elements")
+                                   .arg(kMaxRequestDepth));
+        case XmlRefusal::TooManyElements:
+            return clientFault(
+                QStringLiteral("The request has more than %1 elements").arg(kMaxRequestElements));
+        case XmlRefusal::TooLarge:
+            return clientFault(QStringLiteral("The request is larger than %1 bytes").arg(kMaxRequestBytes));
+        case XmlRefusal::Dtd:
+            return clientFault(QStringLiteral("Document type declarations are not accepted"));
+        case XmlRefusal::Stopped:
+            return SoapFault{SoapFault::Code::Server, QStringLiteral("The request was not read to its end")};
+        case XmlRefusal::Malformed:
+            if (v.where == RequestVisitor::Where::Document || v.call.spec)
+                return clientFault(QStringLiteral("Malformed XML: ") + read.reason);
+            break;
+        default:
+            break;
+    }
+    return clientFault(v.where == RequestVisitor::Where::Document
+                           ? QStringLiteral("Not a SOAP 1.1 envelope")
+                           : QStringLiteral("No operation in the body"));
 }
 
 QByteArray encodeResponse(const OperationSpec& spec, const SoapValue& result,

@@ -42,11 +42,13 @@ struct SoapFault {
     QString text;
 };
 
-// Documents nested deeper than kMaxRequestDepth elements or holding more than
-// kMaxRequestElements elements are refused with a client fault (a call needs a handful). The
-// walk keeps no stack of its own and looks at `stop` (when given) between tokens.
+// Read with the bounded XML reader (foundation/formats/bounded_xml.h): documents nested
+// deeper than kMaxRequestDepth elements, holding more than kMaxRequestElements elements or
+// larger than kMaxRequestBytes are refused with a client fault (a call needs a handful of
+// elements); `stop` (when given) ends the reading.
 inline constexpr int kMaxRequestDepth = 64;
 inline constexpr int kMaxRequestElements = 4096;
+inline constexpr qsizetype kMaxRequestBytes = 1 << 20;
 std::variant<SoapCall, SoapFault> decodeRequest(const QByteArray& body,
                                                 const std::atomic_bool* stop = nullptr);
 

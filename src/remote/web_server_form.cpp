@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -33,36 +32,27 @@ QString listenerState(bool running, quint16 port, const QString& error) {
     return remoteText("SWebFormStopped");
 }
 
-bool listensBeyondLoopback(const AccessSettings& access) {
-    for (const QHostAddress& a : access.listenAddresses()) {
-        if (!a.isLoopback())
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-QUrl webPageUrl(int port, const AccessSettings& access) {
+QUrl webPageUrl(int port, const QList<QHostAddress>& listening) {
+    // The first address listened on; one that stands for every address is reached on this
+    // computer's own loopback address of its family.
     QString host = QStringLiteral("127.0.0.1");
-    if (listensBeyondLoopback(access)) {
-        bool found = false;
-        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-            const auto flags = i.flags();
-            if (found || !(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
-                continue;
-            for (const QNetworkAddressEntry& e : i.addressEntries()) {
-                if (e.ip().protocol() == QAbstractSocket::IPv4Protocol) {
-                    host = e.ip().toString();
-                    found = true;
-                    break;
-                }
-            }
-        }
+    if (!listening.isEmpty()) {
+        const QHostAddress& a = listening.first();
+        if (a == QHostAddress(QHostAddress::AnyIPv6))
+            host = QStringLiteral("[::1]");
+        else if (a != QHostAddress(QHostAddress::Any) && a != QHostAddress(QHostAddress::AnyIPv4))
+            host = a.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + a.toString() + u']'
+                                                                 : a.toString();
     }
     if (port <= 0 || port == 80)
         return QUrl(QStringLiteral("http://%1/").arg(host));
     return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port));
+}
+
+QUrl webPageUrl(int port, const AccessSettings& access) {
+    return webPageUrl(port, access.listenAddresses());
 }
 
 WebServerForm::WebServerForm(WebControlServer& server, const SoapServer* service,
@@ -169,6 +159,9 @@ void WebServerForm::updateControls() {
 }
 
 QUrl WebServerForm::pageUrl() const {
+    // Where the page runs now (a port changed in the dialog takes effect at the next start).
+    if (server_.isRunning())
+        return webPageUrl(server_.listeningPort(), server_.listenAddresses());
     return webPageUrl(settings_.port, settings_.access);
 }
 

@@ -78,9 +78,9 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// The address the page is opened at: the first IPv4 address of an interface that is up and
-// not loopback when the server listens beyond this computer, else 127.0.0.1; the port only
-// when it is not 80.
+// The address the page is opened at: the first address it listens on (127.0.0.1, or [::1],
+// for one that stands for every address); the port only when it is not 80.
+QUrl webPageUrl(int port, const QList<QHostAddress>& listening);
 QUrl webPageUrl(int port, const AccessSettings& access);
 
 }  // namespace vx::remote

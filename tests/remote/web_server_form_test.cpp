@@ -76,8 +76,47 @@ TEST(WebServerForm, OpeningThePageStartsTheServerAndOpensItsAddress) {
     EXPECT_EQ(opened, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     EXPECT_TRUE(form.statusLabel()->text().contains(QStringLiteral("正在运行，端口 %1").arg(port)))
         << form.statusLabel()->text().toStdString();
-    EXPECT_EQ(webPageUrl(0, {}), QUrl(QStringLiteral("http://127.0.0.1/")));
-    EXPECT_EQ(webPageUrl(80, {}), QUrl(QStringLiteral("http://127.0.0.1/")));
+    EXPECT_EQ(webPageUrl(0, AccessSettings{}), QUrl(QStringLiteral("http://127.0.0.1/")));
+    EXPECT_EQ(webPageUrl(80, AccessSettings{}), QUrl(QStringLiteral("http://127.0.0.1/")));
+}
+
+// The page once opened 127.0.0.1 (or the first network card's address) while it listened on
+// another configured address.
+TEST(WebServerForm, OpensAnAddressThePageListensOn) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const int port = probe.serverPort();
+    probe.close();
+    AccessSettings access;
+    access.listenText = QStringLiteral("127.0.0.2");
+    access.allowedText = QStringLiteral("127.0.0.1");
+    WebControlServer server;
+    server.setAccess(access);
+    server.setPort(port);
+    WebFormSettings s = stored(true, port);
+    s.access = access;
+    WebServerForm form(server, nullptr, s, true);
+    QUrl opened;
+    form.setOpenUrl([&](const QUrl& url) { opened = url; });
+    form.openButton()->click();
+    ASSERT_TRUE(server.isRunning()) << server.lastError().toStdString();
+    EXPECT_EQ(opened, QUrl(QStringLiteral("http://127.0.0.2:%1/").arg(port)));
+
+    const struct {
+        const char* listen;
+        const char* url;
+    } cases[] = {
+        {"192.0.2.7", "http://192.0.2.7:8080/"},
+        {"192.0.2.7, 127.0.0.1", "http://192.0.2.7:8080/"},
+        {"0.0.0.0", "http://127.0.0.1:8080/"},
+        {"fd00::7", "http://[fd00::7]:8080/"},
+        {"", "http://127.0.0.1:8080/"},
+    };
+    for (const auto& c : cases) {
+        AccessSettings a;
+        a.listenText = QString::fromLatin1(c.listen);
+        EXPECT_EQ(webPageUrl(8080, a), QUrl(QString::fromLatin1(c.url))) << c.listen;
+    }
 }
 
 TEST(WebServerForm, SaysWhyTheServerCouldNotStartAndWarnsWhenAccessControlIsOff) {

@@ -21,7 +21,9 @@ namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr int kTickMs = 200;
 // Refused connections still being drained; more are closed at once.
-constexpr int kMaxDraining = 256;
+constexpr int kMaxDraining = 1024;
+// Connections the system queues for the server before it takes them.
+constexpr int kListenBacklog = 1024;
 
 // The answer in the request's HTTP version ("HTTP/1.0" to an HTTP/1.0 request).
 QByteArray answerBytes(const HttpAnswer& a, bool keepAlive, bool head,
@@ -74,6 +76,7 @@ public:
         for (const QHostAddress& address : addresses) {
             auto server = std::make_unique<QTcpServer>();
             server->setMaxPendingConnections(limits_.maxConnections);
+            server->setListenBacklogSize(kListenBacklog);
             if (!server->listen(address, result.port)) {
                 result.error = (address.protocol() == QAbstractSocket::IPv6Protocol
                                     ? u'[' + address.toString() + u']'
@@ -153,6 +156,7 @@ private:
     void acceptFrom(QTcpServer* server) {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
             socket->setParent(nullptr);
+            socket->setReadBufferSize(kReadChunk);  // what is not read stays with the system
             const QByteArray addr = peerAddressKey(socket->peerAddress());
             const bool full = open_.load() >= limits_.maxConnections ||
                               perAddress_.value(addr) >= limits_.maxPerAddress ||
@@ -181,7 +185,6 @@ private:
             c->counted = true;
             ++perAddress_[addr];
             open_.fetch_add(1);
-            socket->setReadBufferSize(kReadChunk);
             if (socket->bytesAvailable() > 0)
                 onReadable(id);
         }

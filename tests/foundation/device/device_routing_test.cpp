@@ -81,21 +81,24 @@ TEST(SerialPorts, APauseAfterAFrameHoldsTheQueueInsteadOfTheThread) {
     ASSERT_TRUE(magr->openComPorts(nullptr));
     ASSERT_EQ(magr->sendPause(), 100);
 
+    // Thirty pauses of 100 ms slept would take three seconds; far less than half of that
+    // passes even on a busy machine when none is slept.
+    constexpr int kFrames = 30;
     QElapsedTimer took;
     took.start();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kFrames; ++i)
         EXPECT_EQ(magr->sendToDevice("<RYX1>", ComType::ctCtrl), 0);
-    EXPECT_LT(took.elapsed(), 250);  // five pauses of 100 ms were not slept
-    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 5; }));
+    EXPECT_LT(took.elapsed(), kFrames * 100 / 2);
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == kFrames; }));
 
     // A queued frame waits for the pause after the last frame, on the link's clock.
     magr->queueCommand("<ENSW>", 1000);
     waitFor([] { return false; }, 50);
     magr->queueTimer();
-    EXPECT_EQ(pty.received.size(), 5);
+    EXPECT_EQ(pty.received.size(), kFrames);
     clock.advance(100);
     magr->queueTimer();
-    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 6; }));
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == kFrames + 1; }));
     EXPECT_EQ(pty.received.last(), QByteArray("<ENSW>"));
 }
 

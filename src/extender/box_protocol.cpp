@@ -156,7 +156,8 @@ bool jsonDepthWithin(const QString& text, int maxDepth) {
             break;
         case u'}':
         case u']':
-            --depth;
+            if (--depth < 0)
+                return false;  // closes what was never opened: no JSON text
             break;
         default:
             break;

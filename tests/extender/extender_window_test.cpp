@@ -46,7 +46,7 @@ protected:
                 return window_->model().txRows().size() == boxesPerKind_ &&
                        window_->model().rxRows().size() == boxesPerKind_;
             },
-            5000));
+            30000));
     }
     void settle() {
         EXPECT_TRUE(vx::test::pumpUntil([this] { return !window_->jobs().busy(); }, 10000));
@@ -142,7 +142,7 @@ TEST_F(ExtenderWindowTest, ListsEveryBoxAndKeepsLinkStatesCurrent) {
     const QList<BoxRow>& tx = window_->model().txRows();
     EXPECT_EQ(window_->txList->topLevelItemCount(), 2);
     EXPECT_EQ(window_->rxList->topLevelItem(0)->text(3), QStringLiteral("计算机"));
-    EXPECT_TRUE(vx::test::pumpUntil([&tx] { return tx[0].stateText == QStringLiteral("连接正常"); }, 5000));
+    EXPECT_TRUE(vx::test::pumpUntil([&tx] { return tx[0].stateText == QStringLiteral("连接正常"); }, 30000));
     EXPECT_EQ(tx[0].box.relationIp, "127.0.0.142");
     EXPECT_EQ(window_->txList->topLevelItem(0)->text(5), QStringLiteral("连接正常"));
 

@@ -4,6 +4,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/wall_appearance_commands.h"
 #include "foundation/ui/prompt.h"
+#include "settings/ctrl_link.h"
 #include "settings/form_parts.h"
 #include "settings/settings_texts.h"
 
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace vx {
 
@@ -65,7 +67,7 @@ Ddr3Row nextDdr3Row(const QList<Ddr3Row>& rows) {
 }
 
 FrmReadDDR3Status::FrmReadDDR3Status(DeviceMagr& magr, QWidget* parent)
-    : CnTranslateForm(parent), magr_(magr) {
+    : CnTranslateForm(parent), magr_(magr), link_(std::make_unique<CtrlLink>(magr, &magr)) {
     setObjectName(QStringLiteral("frmReadDDR3Status"));
     setWindowTitle(QStringLiteral("查看DDR3状态"));
     auto* group = new QGroupBox(QStringLiteral("参数"), this);
@@ -144,18 +146,39 @@ void FrmReadDDR3Status::deleteRow() {
         tvParams->removeRow(row);
 }
 
+FrmReadDDR3Status::~FrmReadDDR3Status() {
+    link_->cancelReads();  // a read still running ends without coming back here
+}
+
+bool FrmReadDDR3Status::reading() const {
+    return link_->busy();
+}
+
 void FrmReadDDR3Status::readCounters() {
+    if (reading())
+        return;
     magr_.setActive(true);
-    ControllerQueries queries(magr_);
-    const QList<Ddr3Row> all = rows();
-    for (int r = 0; r < all.size(); ++r) {
-        const Ddr3Row& row = all[r];
-        if (row.type.isEmpty() || row.channel <= 0)
-            continue;
-        int value = 0;
-        if (queries.readDDR3Status(row.type == u"out" ? 1 : 0, row.channel, value) > 0)
-            tvParams->item(r, kCount)->setText(QString::number(value));
-    }
+    link_->read(
+        [all = rows()](ControllerChannel& ch) {
+            ControllerQueries queries(ch);
+            QList<std::optional<int>> values;
+            for (const Ddr3Row& row : all) {
+                int value = 0;
+                if (!row.type.isEmpty() && row.channel > 0 &&
+                    queries.readDDR3Status(row.type == u"out" ? 1 : 0, row.channel, value) > 0)
+                    values << value;
+                else
+                    values << std::nullopt;
+            }
+            return values;
+        },
+        [this](const QList<std::optional<int>>& values) {
+            for (int r = 0; r < values.size() && r < tvParams->rowCount(); ++r) {
+                if (values[r])
+                    tvParams->item(r, kCount)->setText(QString::number(*values[r]));
+            }
+        },
+        this);
 }
 
 void showDDR3Status(QWidget* parent) {
@@ -167,7 +190,10 @@ void showDDR3Status(QWidget* parent) {
 
 FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChannel,
                                        QWidget* parent)
-    : CnTranslateForm(parent), channel_(channel), inputChannel_(inputChannel) {
+    : CnTranslateForm(parent),
+      channel_(channel),
+      link_(std::make_unique<CtrlLink>(channel, nullptr)),
+      inputChannel_(inputChannel) {
     setObjectName(QStringLiteral("frmSetupBackground"));
     setWindowTitle(QStringLiteral("设置背景颜色"));
     lblCurrent = new QLabel(this);
@@ -219,15 +245,32 @@ void FrmSetupBackground::showEvent(QShowEvent* event) {
         readCurrent();
 }
 
+FrmSetupBackground::~FrmSetupBackground() {
+    link_->cancelReads();  // a read still running ends without coming back here
+}
+
+bool FrmSetupBackground::reading() const {
+    return link_->busy();
+}
+
 void FrmSetupBackground::readCurrent() {
     read_ = true;
-    TColor color = colors::clWhite;
-    if (WallAppearanceCommands(channel_).readBackgroundColor(inputChannel_, color) < 0) {
-        showInformation(settings_text::actionFailed(), this);
-        return;
-    }
-    paintSwatch(lblCurrent, color);
-    setChosenColor(color);
+    link_->read(
+        [input = inputChannel_](ControllerChannel& ch) -> std::optional<TColor> {
+            TColor color = colors::clWhite;
+            if (WallAppearanceCommands(ch).readBackgroundColor(input, color) < 0)
+                return std::nullopt;
+            return color;
+        },
+        [this](const std::optional<TColor>& color) {
+            if (!color) {
+                showInformation(settings_text::actionFailed(), this);
+                return;
+            }
+            paintSwatch(lblCurrent, *color);
+            setChosenColor(*color);
+        },
+        this);
 }
 
 void FrmSetupBackground::confirm() {

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -23,6 +24,7 @@ class QTableWidget;
 namespace vx {
 
 class ControllerChannel;
+class CtrlLink;
 class DeviceMagr;
 
 // --- DDR3 counters -------------------------------------------------------------------------
@@ -42,6 +44,7 @@ class FrmReadDDR3Status : public CnTranslateForm {
     Q_OBJECT
 public:
     FrmReadDDR3Status(DeviceMagr& magr, QWidget* parent = nullptr);
+    ~FrmReadDDR3Status() override;
 
     QTableWidget* tvParams = nullptr;  // "参数"
     QPushButton* btnAdd = nullptr;
@@ -51,12 +54,15 @@ public:
 
     void addRow();
     void deleteRow();
+    // Reads the counters of the rows on the link's worker; they show when it is done.
     void readCounters();
+    bool reading() const;
     QList<Ddr3Row> rows() const;
     void setRow(int row, const Ddr3Row& values);
 
 private:
     DeviceMagr& magr_;
+    std::unique_ptr<CtrlLink> link_;
 };
 
 void showDDR3Status(QWidget* parent = nullptr);
@@ -67,6 +73,7 @@ class FrmSetupBackground : public CnTranslateForm {
     Q_OBJECT
 public:
     FrmSetupBackground(ControllerChannel& channel, int inputChannel, QWidget* parent = nullptr);
+    ~FrmSetupBackground() override;
 
     QLabel* lblCurrent = nullptr;        // "当前颜色"
     QPushButton* btnNewColor = nullptr;  // "新选颜色"
@@ -77,8 +84,9 @@ public:
 
     TColor chosenColor() const { return chosen_; }
     void setChosenColor(TColor color);
-    // Reads the channel's colour (once, when first shown).
+    // Reads the channel's colour (once, when first shown) on the link's worker.
     void readCurrent();
+    bool reading() const;
     void confirm();
 
 protected:
@@ -86,6 +94,7 @@ protected:
 
 private:
     ControllerChannel& channel_;
+    std::unique_ptr<CtrlLink> link_;
     int inputChannel_;
     TColor chosen_ = colors::clWhite;
     bool read_ = false;

@@ -11,7 +11,9 @@ namespace vx {
 CtrlLink::CtrlLink(ControllerChannel& inner, DeviceMagr* magr, QObject* parent)
     : QObject(parent), inner_(inner), magr_(magr) {
     // The sequences' channel is this link, so their writes are tracked as the dialogs' are.
-    jobs_ = std::make_unique<DeviceJobs>(*this, magr);
+    // A link over the device manager itself reads through its exchanges even when writes go
+    // unchecked.
+    jobs_ = std::make_unique<DeviceJobs>(*this, magr ? magr : dynamic_cast<DeviceMagr*>(&inner));
     connect(jobs_.get(), &DeviceJobs::busyChanged, this, &CtrlLink::busyChanged);
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
+#include "settings/ctrl_link.h"
 #include "settings/form_parts.h"
 #include "settings/settings_texts.h"
 
@@ -67,7 +68,11 @@ QString advancedCaption(bool shown) {
 
 FrmIOSet::FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions options,
                    QWidget* parent)
-    : CnTranslateForm(parent), magr_(magr), settings_(settings), options_(std::move(options)) {
+    : CnTranslateForm(parent),
+      magr_(magr),
+      link_(std::make_unique<CtrlLink>(magr, &magr)),
+      settings_(settings),
+      options_(std::move(options)) {
     setObjectName(QStringLiteral("FrmIOSet"));
     setWindowTitle(QStringLiteral("接口配置"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -247,7 +252,18 @@ int FrmIOSet::chosenBaud() const {
 
 // --- Search and selection ------------------------------------------------------------------
 
+FrmIOSet::~FrmIOSet() {
+    link_->cancelReads();  // a read still running ends without coming back here
+    restoreLink();
+}
+
+bool FrmIOSet::busy() const {
+    return link_->busy();
+}
+
 void FrmIOSet::search() {
+    if (busy())
+        return;
     CtlSet& ctl = settings_.ctlSet;
     if (chkTcp->isChecked() != ctl.netUsetcp) {
         ctl.netIP = edtIP->text();
@@ -255,8 +271,16 @@ void FrmIOSet::search() {
         settings_.save();
     }
     magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIP, ctl.netUsetcp);
-    QStringList lines;
-    ControllerQueries(magr_).readCtrlNetwork(lines, true);
+    link_->read(
+        [](ControllerChannel& ch) {
+            QStringList lines;
+            ControllerQueries(ch).readCtrlNetwork(lines, true);
+            return lines;
+        },
+        [this](const QStringList& lines) { showFound(lines); }, this);
+}
+
+void FrmIOSet::showFound(const QStringList& lines) {
     records_.clear();
     lvDevice->clear();
     for (const QString& line : lines) {
@@ -324,47 +348,68 @@ bool FrmIOSet::checkAddress() {
     return true;
 }
 
-bool FrmIOSet::sendAddress() {
-    return ControllerQueries(magr_).setCtrlNetwork(
-               edtNewIP->text().trimmed(), edtMask->text().trimmed(), edtGateway->text().trimmed(),
-               edtMac->text().trimmed()) == 0;
+FrmIOSet::AddressFrame FrmIOSet::addressFields() const {
+    return {edtNewIP->text().trimmed(), edtMask->text().trimmed(), edtGateway->text().trimmed(),
+            edtMac->text().trimmed()};
+}
+
+bool FrmIOSet::sendAddress(ControllerChannel& ch, const AddressFrame& a) {
+    return ControllerQueries(ch).setCtrlNetwork(a.ip, a.mask, a.gateway, a.mac) == 0;
 }
 
 void FrmIOSet::changeByNetwork() {
-    if (!isAdmin() || !checkAddress())
+    if (busy() || !isAdmin() || !checkAddress())
         return;
     CtlSet& ctl = settings_.ctlSet;
     const bool netSelect = ctl.netSelect;
     ctl.netSelect = true;
     ctl.comSelect = false;
     magr_.setBroadcastTarget(edtIP->text().trimmed());
-    const bool confirmed = sendAddress();
-    ctl.netSelect = netSelect;
-    ctl.comSelect = !netSelect;
-    if (confirmed)
-        showInformation(settings_text::setNetworkDone(), this);
-    else
-        showError(settings_text::actionFailed(), this);
+    // The network link stays chosen until the controller answered (or the dialog closes).
+    savedLink_ = SavedLink{ctl.comName, ctl.comBaund, netSelect, false};
+    link_->read([a = addressFields()](ControllerChannel& ch) { return sendAddress(ch, a); },
+                [this](bool confirmed) {
+                    restoreLink();
+                    if (confirmed)
+                        showInformation(settings_text::setNetworkDone(), this);
+                    else
+                        showError(settings_text::actionFailed(), this);
+                },
+                this);
 }
 
-void FrmIOSet::withSerialLink(const std::function<void()>& command) {
+void FrmIOSet::overSerialLink(std::function<SerialOutcome(ControllerChannel&)> exchange,
+                              std::function<void(const SerialOutcome&)> done) {
     CtlSet& ctl = settings_.ctlSet;
-    const QString comName = ctl.comName;
-    const int comBaund = ctl.comBaund;
-    const bool netSelect = ctl.netSelect;
+    savedLink_ = SavedLink{ctl.comName, ctl.comBaund, ctl.netSelect, true};
     ctl.comName = cbCom->currentText().trimmed();
     ctl.comBaund = chosenBaud();
     ctl.netSelect = false;
     ctl.comSelect = true;
     settings_.save();
     magr_.openComPorts(nullptr);
-    command();
-    ctl.comName = comName;
-    ctl.comBaund = comBaund;
-    ctl.netSelect = netSelect;
-    ctl.comSelect = !netSelect;
-    settings_.save();
-    magr_.openComPorts(nullptr);
+    link_->read(std::move(exchange),
+                [this, done = std::move(done)](const SerialOutcome& outcome) {
+                    restoreLink();
+                    done(outcome);
+                },
+                this);
+}
+
+void FrmIOSet::restoreLink() {
+    if (!savedLink_)
+        return;
+    const SavedLink saved = *std::exchange(savedLink_, std::nullopt);
+    CtlSet& ctl = settings_.ctlSet;
+    ctl.comName = saved.comName;
+    ctl.comBaund = saved.comBaund;
+    ctl.netSelect = saved.netSelect;
+    ctl.comSelect = !saved.netSelect;
+    if (saved.serial) {
+        // A serial exchange: the settings and the ports go back as they were.
+        settings_.save();
+        magr_.openComPorts(nullptr);
+    }
 }
 
 void FrmIOSet::readBySerial() {
@@ -373,9 +418,19 @@ void FrmIOSet::readBySerial() {
         cbCom->setFocus();
         return;
     }
-    withSerialLink([this] {
-        QStringList lines;
-        ControllerQueries(magr_).readCtrlNetwork(lines, false);
+    if (busy())
+        return;
+    overSerialLink(
+        [](ControllerChannel& ch) {
+            SerialOutcome o;
+            ControllerQueries(ch).readCtrlNetwork(o.lines, false);
+            return o;
+        },
+        [this](const SerialOutcome& o) { showSerialRead(o.lines); });
+}
+
+void FrmIOSet::showSerialRead(const QStringList& lines) {
+    {
         for (const QString& line : lines) {
             if (const std::optional<CtrlNetworkRecord> r = parseCtrlNetworkLine(line)) {
                 edtMac->setText(r->mac);
@@ -386,7 +441,7 @@ void FrmIOSet::readBySerial() {
         }
         if (!lines.isEmpty())
             btnChangeByCom->setEnabled(true);
-    });
+    }
 }
 
 void FrmIOSet::changeBySerial() {
@@ -395,14 +450,20 @@ void FrmIOSet::changeBySerial() {
         cbCom->setFocus();
         return;
     }
-    if (!isAdmin() || !checkAddress())
+    if (busy() || !isAdmin() || !checkAddress())
         return;
-    bool confirmed = false;
-    withSerialLink([this, &confirmed] { confirmed = sendAddress(); });
-    if (confirmed)
-        showInformation(settings_text::setNetworkDone(), this);
-    else
-        showError(settings_text::actionFailed(), this);
+    overSerialLink(
+        [a = addressFields()](ControllerChannel& ch) {
+            SerialOutcome o;
+            o.ok = sendAddress(ch, a);
+            return o;
+        },
+        [this](const SerialOutcome& o) {
+            if (o.ok)
+                showInformation(settings_text::setNetworkDone(), this);
+            else
+                showError(settings_text::actionFailed(), this);
+        });
 }
 
 // --- Defaults, loop-out port, OK and closing ------------------------------------------------
@@ -429,30 +490,51 @@ void FrmIOSet::resetDefaults() {
 }
 
 void FrmIOSet::setupLoopOut() {
-    if (!isAdmin())
+    if (busy() || !isAdmin())
         return;
-    ControllerQueries queries(magr_);
-    int baud = 0;
-    const int result = queries.readLoopOutBaud(baud);
-    if (result == -2) {
-        showError(settings_text::notSupported(), this);
-        return;
-    }
-    if (result != 0 || baud <= 0) {
-        showError(settings_text::readFailed(), this);
-        return;
-    }
-    QString text = QString::number(baud);
-    if (!editLoopOutBaud(queries.getDeviceKind(), text, this))
-        return;
-    bool ok = false;
-    int chosen = text.trimmed().toInt(&ok);
-    if (!ok)
-        chosen = kDefaultBaud;
-    if (queries.setLoopOutBaud(chosen) == 0)
-        showInformation(settings_text::actionDone(), this);
-    else
-        showError(settings_text::actionFailed(), this);
+    struct Read {
+        int result = -1;
+        int baud = 0;
+        int deviceKind = 0;
+    };
+    link_->read(
+        [](ControllerChannel& ch) {
+            ControllerQueries queries(ch);
+            Read r;
+            r.result = queries.readLoopOutBaud(r.baud);
+            // The kind is asked only when the rate was read, as the rate choice needs it.
+            if (r.result == 0 && r.baud > 0)
+                r.deviceKind = queries.getDeviceKind();
+            return r;
+        },
+        [this](const Read& r) {
+            if (r.result == -2) {
+                showError(settings_text::notSupported(), this);
+                return;
+            }
+            if (r.result != 0 || r.baud <= 0) {
+                showError(settings_text::readFailed(), this);
+                return;
+            }
+            QString text = QString::number(r.baud);
+            if (!editLoopOutBaud(r.deviceKind, text, this))
+                return;
+            bool ok = false;
+            int chosen = text.trimmed().toInt(&ok);
+            if (!ok)
+                chosen = kDefaultBaud;
+            link_->read([chosen](ControllerChannel& ch) {
+                return ControllerQueries(ch).setLoopOutBaud(chosen) == 0;
+            },
+                        [this](bool done) {
+                            if (done)
+                                showInformation(settings_text::actionDone(), this);
+                            else
+                                showError(settings_text::actionFailed(), this);
+                        },
+                        this);
+        },
+        this);
 }
 
 void FrmIOSet::confirm() {

@@ -13,6 +13,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,8 @@ class QTreeWidget;
 
 namespace vx {
 
+class ControllerChannel;
+class CtrlLink;
 class DeviceMagr;
 class IniSetting;
 
@@ -41,6 +45,9 @@ class FrmIOSet : public CnTranslateForm {
 public:
     FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions options,
              QWidget* parent = nullptr);
+    ~FrmIOSet() override;
+    // An exchange with the controller runs (search, serial read or change, loop-out port).
+    bool busy() const;
 
     // The controller's link.
     QLineEdit* edtIP = nullptr;  // "设备 IP 地址:"
@@ -93,14 +100,37 @@ private:
     // The address, mask and gateway are dotted addresses and a MAC is present; the first
     // field that fails gets the focus.
     bool checkAddress();
-    // Sends the address settings to the controller; true when it confirmed them.
-    bool sendAddress();
-    // Runs a serial command with the serial link chosen for its duration.
-    void withSerialLink(const std::function<void()>& command);
+    // The address settings to send, read from the fields.
+    struct AddressFrame {
+        QString ip, mask, gateway, mac;
+    };
+    AddressFrame addressFields() const;
+    // Sends the address settings to the controller (on the worker); true when it confirmed.
+    static bool sendAddress(ControllerChannel& ch, const AddressFrame& a);
+    // Runs a serial exchange on the link's worker with the serial link chosen for its
+    // duration; the link chosen before comes back before `done` (or when the dialog closes).
+    struct SerialOutcome {
+        bool ok = false;
+        QStringList lines;
+    };
+    void overSerialLink(std::function<SerialOutcome(ControllerChannel&)> exchange,
+                        std::function<void(const SerialOutcome&)> done);
+    void restoreLink();
+    void showFound(const QStringList& lines);
+    void showSerialRead(const QStringList& lines);
     void fillAddressFromRow();
     int chosenBaud() const;
 
     DeviceMagr& magr_;
+    std::unique_ptr<CtrlLink> link_;  // the reads run on its worker
+    // The link chosen before a serial exchange, while one runs.
+    struct SavedLink {
+        QString comName;
+        int comBaund = 0;
+        bool netSelect = false;
+        bool serial = false;  // a serial exchange: the settings are stored and ports reopened
+    };
+    std::optional<SavedLink> savedLink_;
     IniSetting& settings_;
     IOSettingOptions options_;
     QList<AliasObj> aliases_;

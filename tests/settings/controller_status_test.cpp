@@ -56,6 +56,7 @@ TEST_F(StatusDialogs, Ddr3ReadFillsTheRowsWithTypeAndChannel) {
     form.setRow(2, {QStringLiteral("in"), 0});  // no channel: skipped
     form.setRow(3, {QString(), 5});             // no type: skipped
     form.btnRead->click();
+    ASSERT_TRUE(test::eventually([&] { return !form.reading(); }, 10000));
     EXPECT_EQ(form.tvParams->item(0, 2)->text(), QStringLiteral("12"));
     EXPECT_EQ(form.tvParams->item(1, 2)->text(), QStringLiteral("300"));
     EXPECT_EQ(form.tvParams->item(2, 2)->text(), QString());
@@ -82,6 +83,7 @@ TEST_F(StatusDialogs, BackgroundColourIsReadAndWrittenForOneOrAllChannels) {
     for (const Case c : {Case{false, 3}, Case{true, 255}}) {
         FrmSetupBackground form(*magr, 3);
         form.show();
+        ASSERT_TRUE(test::eventually([&] { return !form.reading(); }, 10000));
         EXPECT_EQ(form.chosenColor(), rgb(255, 128, 0));
         form.setChosenColor(rgb(0, 0, 200));
         (c.all ? form.rbAll : form.rbCurrent)->setChecked(true);
@@ -99,6 +101,7 @@ TEST_F(StatusDialogs, BackgroundColourReadFailureSaysSoAndStartsWhite) {
     emulator->faults().setFor(QStringLiteral("RCOR"), emu::FaultRule::silent());
     FrmSetupBackground form(*magr, 2);
     form.show();
+    ASSERT_TRUE(test::eventually([&] { return !form.reading(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"I:操作失败！"});
     EXPECT_EQ(form.chosenColor(), colors::clWhite);
     form.reject();

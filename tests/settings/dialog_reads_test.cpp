@@ -5,8 +5,10 @@
 
 #include "settings/comb_setup.h"
 #include "settings/comb_setup_form.h"
+#include "settings/controller_status_forms.h"
 #include "settings/ctrl_link.h"
 #include "settings/device_info_form.h"
+#include "settings/io_setting_form.h"
 #include "settings/led_setup.h"
 #include "settings/led_setup_form.h"
 #include "settings/output_map_form.h"
@@ -57,6 +59,38 @@ const DialogCase kCases[] = {
      [](DeviceMagr& magr, CtrlLink&) {
          auto form = std::make_unique<VXDeviceInfoForm>(magr, &magr, DeviceInfoNames());
          form->show();
+         return Opened{nullptr, std::move(form)};
+     }},
+    {"BackgroundColour",
+     [](DeviceMagr& magr, CtrlLink&) {
+         auto form = std::make_unique<FrmSetupBackground>(magr, 3);
+         form->show();
+         return Opened{nullptr, std::move(form)};
+     }},
+    {"Ddr3Status",
+     [](DeviceMagr& magr, CtrlLink&) {
+         auto form = std::make_unique<FrmReadDDR3Status>(magr);
+         form->btnAdd->click();
+         form->setRow(0, {QStringLiteral("in"), 1});
+         form->btnRead->click();
+         return Opened{nullptr, std::move(form)};
+     }},
+    {"ControllerSearch",
+     [](DeviceMagr& magr, CtrlLink&) {
+         IOSettingOptions options;
+         options.isAdmin = [] { return true; };
+         options.serialPorts = [] { return QStringList(); };
+         auto form = std::make_unique<FrmIOSet>(magr, getIniSetting(), options);
+         form->search();
+         return Opened{nullptr, std::move(form)};
+     }},
+    {"LoopOutPort",
+     [](DeviceMagr& magr, CtrlLink&) {
+         IOSettingOptions options;
+         options.isAdmin = [] { return true; };
+         options.serialPorts = [] { return QStringList(); };
+         auto form = std::make_unique<FrmIOSet>(magr, getIniSetting(), options);
+         form->setupLoopOut();
          return Opened{nullptr, std::move(form)};
      }},
 };

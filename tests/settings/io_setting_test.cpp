@@ -77,6 +77,7 @@ TEST_F(IOSetting, SearchFindsTheControllerByBroadcastAndSelectionFillsTheAddress
                                .prepend(QByteArray("\xEF\xBB\xBF")));
     auto f = form();
     f->search();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     ASSERT_EQ(f->lvDevice->topLevelItemCount(), 1);
     EXPECT_EQ(rowTexts(f->lvDevice, 0), (QStringList{"192.168.1.100", "大厅拼接", "255.255.255.0",
                                                      "192.168.1.1", "00-1A-2B-3C-4D-5E"}));
@@ -128,11 +129,13 @@ TEST_F(IOSetting, ChangeOverTheNetworkIsReportedOnlyWhenTheControllerConfirmed) 
         admin = c.admin;
         auto f = form();
         f->search();
+        ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
         f->lvDevice->setCurrentItem(f->lvDevice->topLevelItem(0));
         f->selectRow();
         f->edtIP->setText(QStringLiteral("127.0.0.1"));  // where the controller is reached
         f->edtNewIP->setText(QStringLiteral("10.1.2.3"));
         f->changeByNetwork();
+        ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
         EXPECT_EQ(prompts.shown, c.shown);
         EXPECT_EQ(emulator->frameCount(QStringLiteral("SNET")), c.framesSent);
         EXPECT_EQ(state().network.ip, c.ipAfter);
@@ -152,12 +155,14 @@ TEST_F(IOSetting, AddressCheckFocusesTheFirstBadField) {
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     f->changeByNetwork();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"E:IP 地址格式不正确！"});
     EXPECT_TRUE(f->edtGateway->hasFocus());
     f->edtGateway->setText(QStringLiteral("10.0.0.1"));
     f->edtMac->clear();
     prompts.shown.clear();
     f->changeByNetwork();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"E:Mac 地址不正确，请先选择或读取设备参数！"});
     EXPECT_EQ(emulator->frameCount(QStringLiteral("SNET")), 0);
     f->reject();
@@ -187,6 +192,7 @@ TEST_F(IOSetting, LoopOutBaudIsReadOfferedAndWritten) {
             d.accept();
         });
         f->setupLoopOut();
+        ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
         EXPECT_TRUE(driver.acted());
         EXPECT_EQ(offered, loopOutBaudRates(1));
         EXPECT_EQ(prompts.shown, c.shown);
@@ -198,6 +204,7 @@ TEST_F(IOSetting, LoopOutBaudNeedsAnAdministratorAndAnAnswer) {
     admin = false;
     auto f = form();
     f->setupLoopOut();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"E:你的权限不够，只有管理员才可以进行本项操作！"});
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rebr")), 0);
 
@@ -205,6 +212,7 @@ TEST_F(IOSetting, LoopOutBaudNeedsAnAdministratorAndAnAnswer) {
     prompts.shown.clear();
     emulator->faults().setFor(QStringLiteral("rebr"), emu::FaultRule::silent());
     f->setupLoopOut();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"E:从设备中读取信息失败，请检查设备状态和通讯设置！"});
 }
 
@@ -296,6 +304,7 @@ TEST_F(IOSettingSerial, ReadAndChangeOverTheSerialPortThenTheNetworkLinkAgain) {
     f->cbBaud->setCurrentText(QStringLiteral("9600"));
     EXPECT_FALSE(f->btnChangeByCom->isEnabled());
     f->readBySerial();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(f->edtNewIP->text(), QStringLiteral("192.168.1.100"));
     EXPECT_EQ(f->edtMac->text(), QStringLiteral("00-1A-2B-3C-4D-5E"));
     EXPECT_TRUE(f->btnChangeByCom->isEnabled());
@@ -303,6 +312,7 @@ TEST_F(IOSettingSerial, ReadAndChangeOverTheSerialPortThenTheNetworkLinkAgain) {
 
     f->edtNewIP->setText(QStringLiteral("172.16.0.9"));
     f->changeBySerial();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(prompts.shown, QStringList{"I:修改控制器网络设置完成！"});
     EXPECT_EQ(state().network.ip, (std::array<int, 4>{172, 16, 0, 9}));
     EXPECT_TRUE(getIniSetting().ctlSet.netSelect);
@@ -313,7 +323,9 @@ TEST_F(IOSetting, SerialCommandsNeedAPort) {
     auto f = form();
     f->cbCom->setCurrentText(QString());
     f->readBySerial();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     f->changeBySerial();
+    ASSERT_TRUE(test::eventually([&] { return !f->busy(); }, 10000));
     EXPECT_EQ(prompts.shown, (QStringList{"E:控制器使用的 COM 口为空，请重新设置！",
                                           "E:控制器使用的 COM 口为空，请重新设置！"}));
 }

@@ -151,6 +151,62 @@ bool ControllerNetLink::connectTcp(const QString& host, int remotePort, int forw
 }
 
 bool ControllerNetLink::send(const NetSendRequest& r) {
+    quint16 port = 0;
+    if (const std::optional<bool> sent = sendUpToBroadcast(r, &port))
+        return *sent;
+    return sendBroadcast(r, port);
+}
+
+void ControllerNetLink::sendLater(const NetSendRequest& r, const PauseLater& pauseLater,
+                                  std::function<void(bool)> done) {
+    quint16 port = 0;
+    if (const std::optional<bool> sent = sendUpToBroadcast(r, &port)) {
+        done(*sent);
+        return;
+    }
+    const QList<BroadcastAdapter> adapters =
+        options_.adapters ? options_.adapters() : QList<BroadcastAdapter>();
+    ensureBroadcastSockets(adapters);
+    broadcastStep(std::make_shared<NetSendRequest>(r), port, 0, false, pauseLater,
+                  std::move(done));
+}
+
+void ControllerNetLink::broadcastStep(std::shared_ptr<NetSendRequest> request, quint16 port,
+                                      int step, bool any, PauseLater pauseLater,
+                                      std::function<void(bool)> done) {
+    // The steps of sendBroadcast: each adapter's broadcast socket, then (not for "SNET") the
+    // directed broadcast of each adapter from the controller's socket; a pause after each.
+    const NetSendRequest& r = *request;
+    const bool isSnet = r.frame.contains("<SNET");
+    const int sockets = int(broadcastSockets_.size());
+    const int steps = isSnet ? sockets : 2 * sockets;
+    if (step >= steps) {
+        done(any || broadcastSockets_.empty());
+        return;
+    }
+    if (step < sockets) {
+        BroadcastSocket& b = broadcastSockets_[size_t(step)];
+        const QHostAddress target = isSnet ? resolve(r.broadcastTarget) : options_.limitedBroadcast;
+        if (b.socket->state() == QAbstractSocket::BoundState && !target.isNull() &&
+            b.socket->writeDatagram(r.frame, target, port) == r.frame.size())
+            any = true;
+    } else {
+        const BroadcastSocket& b = broadcastSockets_[size_t(step - sockets)];
+        if (ctrlSocket_->writeDatagram(r.frame, b.adapter.directedBroadcast, port) ==
+            r.frame.size())
+            any = true;
+    }
+    auto next = [this, request, port, step, any, pauseLater, done = std::move(done)]() mutable {
+        broadcastStep(std::move(request), port, step + 1, any, pauseLater, std::move(done));
+    };
+    if (pauseLater)
+        pauseLater(100, std::move(next));
+    else
+        next();
+}
+
+std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r,
+                                                         quint16* broadcastPort) {
     const bool isSnet = r.frame.contains("<SNET");
     // 1. Targets.
     QString ctrlHost;
@@ -182,8 +238,10 @@ bool ControllerNetLink::send(const NetSendRequest& r) {
         return tcp->sendBuffer(r.frame);
     }
     // 5. Broadcast on every adapter.
-    if (r.broadcast)
-        return sendBroadcast(r, quint16(port));
+    if (r.broadcast) {
+        *broadcastPort = quint16(port);
+        return std::nullopt;
+    }
     // 6. Plain datagram, then the copy for the standby controller.
     const QHostAddress address = resolve(ctrlHost);
     if (address.isNull() || port <= 0 || port > 65535)

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,12 @@ public:
     // Sends one frame on the controller's link (UDP or TCP as the settings say); records it
     // for the monitor. False when nothing could be written.
     bool send(const NetSendRequest& request);
+    // The same, with the pauses between broadcast datagrams taken through `pauseLater` (which
+    // runs its continuation after the milliseconds given) instead of waiting: `done` gets
+    // what send() returns. Sends that need no pause complete before this returns.
+    using PauseLater = std::function<void(int ms, std::function<void()> then)>;
+    void sendLater(const NetSendRequest& request, const PauseLater& pauseLater,
+                   std::function<void(bool)> done);
 
     QString lastTarget() const { return lastTarget_; }
     QByteArrayList& standbyExclusions() { return standbyExclusions_; }
@@ -113,6 +120,12 @@ private:
     void readStream(const QByteArray& data, const QString& fromIp, int port,
                     FrameAssembler& assembler);
     bool sendBroadcast(const NetSendRequest& request, quint16 port);
+    // Everything of send() up to the broadcast: the outcome, or nothing when the request is
+    // a broadcast still to send on `port`.
+    std::optional<bool> sendUpToBroadcast(const NetSendRequest& request, quint16* broadcastPort);
+    // The broadcast's datagrams one after the other from `step`, pausing between them.
+    void broadcastStep(std::shared_ptr<NetSendRequest> request, quint16 port, int step, bool any,
+                       PauseLater pauseLater, std::function<void(bool)> done);
     void ensureBroadcastSockets(const QList<BroadcastAdapter>& adapters);
 
     const MonotonicClock& clock_;

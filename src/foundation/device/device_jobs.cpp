@@ -133,8 +133,15 @@ public:
     }
     bool sendToController(const QByteArray& frame, bool forceNetwork, bool broadcast) override {
         ControllerChannel* inner = inner_;
-        return ask<bool>([inner, frame, forceNetwork, broadcast](auto complete) {
-                   complete(inner->sendToController(frame, forceNetwork, broadcast));
+        QPointer<DeviceMagr> magr = magr_;
+        return ask<bool>([inner, magr, frame, forceNetwork,
+                          broadcast](std::function<void(bool)> complete) {
+                   // A broadcast pauses between its datagrams through timers.
+                   if (magr && broadcast)
+                       magr->sendToControllerLater(frame, forceNetwork, broadcast,
+                                                   std::move(complete));
+                   else
+                       complete(inner->sendToController(frame, forceNetwork, broadcast));
                }).value_or(false);
     }
     std::optional<QByteArray> readControllerLine(int timeoutMs, bool forceNetwork) override {

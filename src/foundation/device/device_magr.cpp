@@ -575,6 +575,14 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
     if (!network)
         return sendSerial(frame, monitorData, device, viaCtrl);
 
+    const bool ok = net_->send(netRequest(frame, monitorData, device, viaCtrl, broadcast, ctl));
+    lastTarget_ = net_->lastTarget();
+    return ok;
+}
+
+NetSendRequest DeviceMagr::netRequest(const QByteArray& frame, const QByteArray& monitorData,
+                                      int device, bool viaCtrl, bool broadcast,
+                                      const CtlSet& ctl) const {
     NetSendRequest r;
     r.frame = frame;
     r.monitorData = monitorData;
@@ -585,9 +593,25 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
     r.ctl = ctl;
     r.standby = settings_->standby();
     r.broadcastTarget = broadcastTarget_;
-    const bool ok = net_->send(r);
-    lastTarget_ = net_->lastTarget();
-    return ok;
+    return r;
+}
+
+void DeviceMagr::sendToControllerLater(const QByteArray& frame, bool forceNetwork, bool broadcast,
+                                       std::function<void(bool)> done) {
+    const CtlSet ctl = settings_->controller();
+    const bool network = forceNetwork || ctl.netSelect;
+    if (!broadcast || !network || !active_ || frame.isEmpty()) {
+        done(sendAt(frame, kCtrlDevice, forceNetwork, broadcast));
+        return;
+    }
+    net_->sendLater(netRequest(frame, frame, kCtrlDevice, false, true, ctl),
+                    [this](int ms, std::function<void()> then) {
+                        delayLater(ms, std::move(then));
+                    },
+                    [this, done = std::move(done)](bool ok) {
+                        lastTarget_ = net_->lastTarget();
+                        done(ok);
+                    });
 }
 
 bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, bool broadcast) {

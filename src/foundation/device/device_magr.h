@@ -171,6 +171,10 @@ public:
     void readControllerLineLater(int timeoutMs, bool forceNetwork, ReplyDone done) {
         readReplyAtLater(timeoutMs, forceNetwork, kCtrlDevice, std::move(done));
     }
+    // sendToController later: the pauses a broadcast takes between its datagrams are timers,
+    // not waits; every other send completes before this returns.
+    void sendToControllerLater(const QByteArray& frame, bool forceNetwork, bool broadcast,
+                               std::function<void(bool)> done);
     // sendDeviceCommand later: `done(result, reply)`.
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);
@@ -270,6 +274,8 @@ private:
                    QByteArrayView secret = {});
     bool sendAt(const QByteArray& frame, int device, bool forceNetwork = false,
                 bool broadcast = false);
+    NetSendRequest netRequest(const QByteArray& frame, const QByteArray& monitorData, int device,
+                              bool viaCtrl, bool broadcast, const CtlSet& ctl) const;
     std::optional<QByteArray> readReplyAt(int timeoutMs, bool forceNetwork, int device);
     int pauseAfterSendMsAt(int device) const;
     bool readsNetworkRepliesAt(int device) const;

@@ -6,6 +6,8 @@
 #include "main/connection/connection_texts.h"
 #include "main/connection/controller_connection.h"
 
+#include <QPointer>
+
 namespace vx {
 
 LinkSupervision::LinkSupervision(ControllerConnection& connection, QTimer* timer, QObject* parent)
@@ -27,7 +29,7 @@ void LinkSupervision::startIfTcp() {
 void LinkSupervision::tick() {
     DeviceMagr& magr = connection_.deviceMagr();
     ConnectionHost& host = connection_.host();
-    if (magr.offlineMode() || host.isBusy() || !tcpSelected())
+    if (probing_ || magr.offlineMode() || host.isBusy() || !tcpSelected())
         return;
     if (ticks_ < kTicksPerProbe - 1) {
         ++ticks_;
@@ -36,7 +38,19 @@ void LinkSupervision::tick() {
     ticks_ = 0;
 
     timer_->stop();
-    if (magr.probeLink()) {
+    probing_ = true;
+    QPointer<LinkSupervision> self(this);
+    magr.probeLinkLater([self](bool alive) {
+        if (self)
+            self->probeDone(alive);
+    });
+}
+
+void LinkSupervision::probeDone(bool alive) {
+    probing_ = false;
+    DeviceMagr& magr = connection_.deviceMagr();
+    ConnectionHost& host = connection_.host();
+    if (alive) {
         failures_ = 0;
         timer_->start();
         return;

@@ -3,7 +3,8 @@
 // link is probed; after seven failed probes in a row the operator is asked to open the
 // communication settings or to go on in demo mode (or, in editions that ask nothing, the
 // supervision stops quietly). It does nothing offline, while the window is busy, or unless
-// the controller is reached over TCP.
+// the controller is reached over TCP. A probe is an exchange of the device manager: the tick
+// starts it and its outcome is taken when it comes, so the window never waits for it.
 
 #include <QObject>
 #include <QTimer>
@@ -28,17 +29,21 @@ public:
     void stop() { timer_->stop(); }
     bool isRunning() const { return timer_->isActive(); }
     int failures() const { return failures_; }
+    // A probe is out and its outcome not taken yet.
+    bool probing() const { return probing_; }
 
     // The timer's handler.
     void tick();
 
 private:
     bool tcpSelected() const;
+    void probeDone(bool alive);
 
     ControllerConnection& connection_;
     QTimer* timer_;
     int ticks_ = 0;
     int failures_ = 0;
+    bool probing_ = false;
 };
 
 }  // namespace vx

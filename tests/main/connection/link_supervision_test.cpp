@@ -30,8 +30,10 @@ protected:
 
     // Ticks until `probes` probes ran.
     void probe(int probes) {
-        for (int i = 0; i < probes * LinkSupervision::kTicksPerProbe; ++i)
+        for (int i = 0; i < probes * LinkSupervision::kTicksPerProbe; ++i) {
             supervision->tick();
+            ASSERT_TRUE(pumpUntil([&] { return !supervision->probing(); }, 10000));
+        }
     }
 
     // The controller goes away: sends on the link fail from now on.
@@ -52,6 +54,9 @@ TEST_F(LinkSupervisionTest, EveryFourthTickProbesTheLink) {
         supervision->tick();
     EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 0);
     supervision->tick();
+    // The probe is out; the tick did not wait for it.
+    EXPECT_TRUE(supervision->probing());
+    ASSERT_TRUE(pumpUntil([&] { return !supervision->probing(); }, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 1);
     EXPECT_TRUE(supervision->isRunning());
     EXPECT_EQ(supervision->failures(), 0);

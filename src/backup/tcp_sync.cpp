@@ -3,6 +3,7 @@
 #include "backup/backup_texts.h"
 #include "backup/package.h"
 #include "backup/sync_auth.h"
+#include "backup/tcp_sync_exchange.h"
 #include "foundation/app/file_io.h"
 #include "foundation/net/descriptor_reserve.h"
 
@@ -16,9 +17,6 @@
 
 namespace vx::backup {
 namespace {
-
-// Protocol lines are short; a longer one is not this protocol.
-constexpr qsizetype kMaxSyncLine = 1024;
 
 QString peerOf(const QTcpSocket* s) {
     QHostAddress a = s->peerAddress();
@@ -129,7 +127,8 @@ class TcpSyncServer::Session : public QObject {
 public:
     Session(Core& core, QTcpSocket* socket)
         : QObject(&core), core_(core), socket_(socket), watch_(net::ConnectionWatch::of(socket)),
-          peer_(peerOf(socket)) {
+          peer_(peerOf(socket)),
+          exchange_(core.config().secret, core.config().file, [&core] { return core.package(); }) {
         socket_->setParent(this);
         connect(socket_, &QTcpSocket::readyRead, this, &Session::onReadable);
         connect(socket_, &QTcpSocket::bytesWritten, this, &Session::writeMore);
@@ -152,23 +151,16 @@ public:
     }
 
 private:
-    enum class State { Start, Auth, Proof, Name, Size, Ready, Digest, Ok };
     // The package goes out in pieces as the peer takes them.
     static constexpr qint64 kWriteChunk = 256 * 1024;
 
-    void writeLine(const QByteArray& line) { socket_->write(line + "\r\n"); }
-    void restart() {
-        state_ = State::Start;
-        data_.clear();
-        sent_ = 0;
-        sending_ = false;
-    }
     void writeMore() {
         if (!sending_)
             return;
-        while (sent_ < data_.size() && socket_->bytesToWrite() < kWriteChunk) {
-            const qint64 n = qMin<qint64>(kWriteChunk, data_.size() - sent_);
-            socket_->write(data_.constData() + sent_, n);
+        const QByteArray& data = exchange_.package();
+        while (sent_ < data.size() && socket_->bytesToWrite() < kWriteChunk) {
+            const qint64 n = qMin<qint64>(kWriteChunk, data.size() - sent_);
+            socket_->write(data.constData() + sent_, n);
             sent_ += n;
         }
     }
@@ -206,80 +198,27 @@ private:
     }
 
     void handle(const QByteArray& line) {
-        switch (state_) {
-        case State::Start:
-            if (line.compare("syncdata", Qt::CaseInsensitive) != 0)
-                return;  // lines before "syncdata" are ignored one by one
-            core_.log(peer_, "SSyncRequest", {peer_});
-            writeLine("file");
-            state_ = State::Auth;
-            return;
-        case State::Auth: {
-            const QByteArray nonce = line.startsWith("-auth:") ? line.mid(6) : QByteArray();
-            if (!isNonceText(nonce) || core_.config().secret.isEmpty())
-                return restart();
-            clientNonce_ = nonce;
-            serverNonce_ = makeNonce();
-            writeLine("auth:" + serverNonce_ + ':' +
-                      syncMac(core_.config().secret, "server", clientNonce_, serverNonce_));
-            state_ = State::Proof;
-            return;
-        }
-        case State::Proof:
-            if (!line.startsWith("-proof:") ||
-                !sameMac(line.mid(7),
-                         syncMac(core_.config().secret, "client", clientNonce_, serverNonce_))) {
-                core_.log(peer_, "SSyncAuthFailed", {peer_});
-                socket_->disconnectFromHost();
-                return;
-            }
-            state_ = State::Name;
-            return;
-        case State::Name: {
-            const QString file = core_.config().file;
-            if (line != "-filename" || file.isEmpty())
-                return restart();
-            const std::optional<QByteArray> bytes = core_.package();
-            if (!bytes)
-                return restart();
-            data_ = *bytes;
-            writeLine("filename:" + QFileInfo(file).fileName().toUtf8());
-            state_ = State::Size;
-            return;
-        }
-        case State::Size:
-            if (line != "-size")
-                return restart();
-            writeLine(QByteArray::number(data_.size()));
-            state_ = State::Ready;
-            return;
-        case State::Ready:
-            if (line != "-ready")
-                return restart();
+        const SyncServerStep step = exchange_.onLine(line);
+        if (step.log)
+            core_.log(peer_, step.log, {peer_});
+        if (!step.write.isEmpty())
+            socket_->write(step.write);
+        if (step.sendPackage) {
             sent_ = 0;
             sending_ = true;
             writeMore();
-            state_ = State::Digest;
-            return;
-        case State::Digest:
-            if (line != "-digest")
-                return restart();
-            writeLine("digest:" + syncMac(core_.config().secret, "data", clientNonce_,
-                                          serverNonce_, data_));
-            state_ = State::Ok;
-            return;
-        case State::Ok:
-            core_.log(peer_, line == "-ok" ? "SSyncSent" : "SSyncSendFailed", {peer_});
-            return restart();
+        } else if (!step.write.isEmpty() || step.close) {
+            sending_ = false;
         }
+        if (step.close)
+            socket_->disconnectFromHost();
     }
 
     Core& core_;
     QTcpSocket* socket_;
     QPointer<net::ConnectionWatch> watch_;
     QString peer_;
-    State state_ = State::Start;
-    QByteArray clientNonce_, serverNonce_, data_;
+    SyncServerExchange exchange_;
     qint64 sent_ = 0;
     bool sending_ = false;  // the package is going out
     qint64 pending_ = 0;  // bytes of a line not yet whole

@@ -29,6 +29,15 @@ void splitHostPort(const QString& text, int defaultPort, QString& host, int& por
     }
 }
 
+XmlBounds platformXmlBounds(const PlatformLimits& limits, const std::atomic<bool>* stop) {
+    XmlBounds b;
+    b.maxDepth = limits.maxDepth;
+    b.maxElements = limits.maxElements;
+    b.maxBytes = limits.maxReplyBytes;
+    b.stop = stop;
+    return b;
+}
+
 // ---- Site platform ----
 
 QByteArray pellanRequest() {

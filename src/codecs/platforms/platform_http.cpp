@@ -1,6 +1,7 @@
-#include "codecs/decoder_texts.h"
-#include "codecs/platforms/platform_getters.h"
+#include "codecs/platforms/platform_http.h"
+
 #include "codecs/codec_http.h"
+#include "codecs/decoder_texts.h"
 #include "foundation/formats/bounded_xml.h"
 #include "foundation/text/gbk_codec.h"
 
@@ -62,14 +63,6 @@ HttpTextResult httpGetText(const QString& url, const PlatformLimits& limits,
     return r;
 }
 
-XmlBounds platformXmlBounds(const PlatformLimits& limits, const std::atomic<bool>* stop) {
-    XmlBounds b;
-    b.maxDepth = limits.maxDepth;
-    b.maxElements = limits.maxElements;
-    b.maxBytes = limits.maxReplyBytes;
-    b.stop = stop;
-    return b;
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 // them keep working after the next fetch.
 
 #include "codecs/platforms/platform_getters.h"
+#include "codecs/platforms/platform_http.h"
 #include "codecs/sources/dec_source.h"
 
 #include <QString>

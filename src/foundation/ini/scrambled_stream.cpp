@@ -1,6 +1,8 @@
 #include "foundation/ini/scrambled_stream.h"
 
+#include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/code_map.h"
 #include "foundation/util/zlib_stream.h"
 
@@ -39,15 +41,28 @@ std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
     return zlibInflate(settingsCodeMap().decode(source.sliced(4)), maxContent);
 }
 
+ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qint64 maxBytes) {
+    ScrambledFileRead r;
+    const SettingsFileRead file = readSettingsFile(fileName, maxBytes);
+    r.status = file.status;
+    r.keptAs = file.keptAs;
+    if (!file.ok())
+        return r;
+    r.content = decryptStream(file.bytes, allowPlain, maxBytes);
+    if (!r.content && isEncryptedStream(file.bytes)) {
+        // Read whole, and the container does not decode: damaged, never written over.
+        debugLog(QStringLiteral("File"),
+                 QStringLiteral("%1 is a scrambled file that does not decode; not read").arg(fileName));
+        r.keptAs = keepDamagedFileAside(fileName);
+        refusedFileNotices().add({fileName, r.keptAs, maxBytes});
+        r.status = SettingsFileRead::Status::Refused;
+    }
+    return r;
+}
+
 std::optional<QByteArray> decryptFileToStream(const QString& fileName, bool allowPlain,
                                               qint64 maxBytes) {
-    const SettingsFileRead file = readSettingsFile(fileName, maxBytes);
-    if (!file.ok())
-        return std::nullopt;
-    auto content = decryptStream(file.bytes, allowPlain, maxBytes);
-    if (!content && isEncryptedStream(file.bytes))
-        refuseSettingsFile(fileName, maxBytes);
-    return content;
+    return readScrambledFile(fileName, allowPlain, maxBytes).content;
 }
 
 }  // namespace vx

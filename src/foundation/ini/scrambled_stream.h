@@ -33,6 +33,17 @@ bool isEncryptedStream(QByteArrayView stream);
 std::optional<QByteArray> decryptStream(QByteArrayView source, bool allowPlain,
                                         qint64 maxContent = kMaxScrambledContent);
 
+// A scrambled (or plain) settings file read: its content with status Ok; Missing, Unreadable
+// (it could not be opened: it stays where it is), or Refused (too large, or a container that
+// does not decode: moved aside to `keptAs`, logged and reported).
+struct ScrambledFileRead {
+    SettingsFileRead::Status status = SettingsFileRead::Status::Missing;
+    std::optional<QByteArray> content;
+    QString keptAs;
+};
+ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain,
+                                    qint64 maxBytes = kMaxSettingsFileBytes);
+
 // decryptStream of a settings file's bytes; nullopt when the file is missing or unreadable.
 // A file or content beyond `maxBytes`, or a container that does not decode, is refused
 // (readSettingsFile: moved aside, logged and reported), so that a later save cannot replace

@@ -1,4 +1,5 @@
 #include "maps/web/camera_placements.h"
+#include "maps/web/web_map_texts.h"
 
 #include "foundation/app/data_root.h"
 #include "foundation/formats/bounded_xml.h"
@@ -94,14 +95,22 @@ PlacementsRead parseCameraPlacements(const QByteArray& xml) {
 PlacementsRead readCameraPlacements(const QString& path) {
     if (!QFile::exists(path))
         return {};
-    const std::optional<QByteArray> xml = decryptFileToStream(path, true);
-    if (!xml) {
+    const ScrambledFileRead file = readScrambledFile(path, true);
+    if (!file.content) {
         PlacementsRead r;
         r.exists = true;
-        r.xmlError = QStringLiteral("unreadable");
+        r.unreadable = file.status == SettingsFileRead::Status::Unreadable;
+        if (!r.unreadable)
+            r.damagedKeptAs = file.keptAs.isEmpty() ? path : file.keptAs;
         return r;
     }
-    return parseCameraPlacements(*xml);
+    return parseCameraPlacements(*file.content);
+}
+
+QString placementFileProblemText(const PlacementsRead& read, const QString& path) {
+    if (read.unreadable)
+        return webTextf("SWebGisUnreadableFile", {path});
+    return webTextf("SWebGisDamagedFile", {read.damagedKeptAs});
 }
 
 QList<std::pair<int, int>> repeatedIpRows(const QList<CameraPlacement>& rows) {

@@ -47,14 +47,21 @@ struct PlacementsRead {
     int errorColumn = 0;
     // IP texts more than one row of the file holds.
     QStringList repeatedIps;
+    // The file exists but could not be opened (it stays as it is).
+    bool unreadable = false;
+    // The scrambled file did not decode (or is far too large): it was moved here, out of the
+    // way of the next save.
+    QString damagedKeptAs;
 
-    bool valid() const { return xmlError.isEmpty(); }
+    bool valid() const { return xmlError.isEmpty() && !unreadable && damagedKeptAs.isEmpty(); }
 };
 
 // The file below the data root.
 QString cameraPlacementPath();
 
 PlacementsRead readCameraPlacements(const QString& path = cameraPlacementPath());
+// What the operator is told of a file that exists but was not read (unreadable or damaged).
+QString placementFileProblemText(const PlacementsRead& read, const QString& path);
 PlacementsRead parseCameraPlacements(const QByteArray& xml);
 
 // Pairs of rows (0-based) whose IP text repeats an earlier row's: (earlier, later).

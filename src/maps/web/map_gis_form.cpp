@@ -163,8 +163,10 @@ void MapGisForm::doTranslate() {
 void MapGisForm::loadCameras() {
     const PlacementsRead read = readCameraPlacements();
     if (!read.valid()) {
-        addLog(webTextf("SWebGisBadFile", {read.errorLine, read.errorColumn, read.xmlError,
-                                            cameraPlacementPath()}));
+        addLog(read.xmlError.isEmpty()
+                   ? placementFileProblemText(read, cameraPlacementPath())
+                   : webTextf("SWebGisBadFile", {read.errorLine, read.errorColumn, read.xmlError,
+                                                 cameraPlacementPath()}));
         return;
     }
     if (!read.repeatedIps.isEmpty())

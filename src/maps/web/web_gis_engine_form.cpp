@@ -322,6 +322,10 @@ void WebGisEngineForm::loadMap(const LngLat& centre) {
 void WebGisEngineForm::loadFile() {
     const QString path = cameraPlacementPath();
     const PlacementsRead read = readCameraPlacements(path);
+    if (!read.valid() && read.xmlError.isEmpty()) {
+        showInformation(placementFileProblemText(read, path), this);
+        return;
+    }
     if (!read.valid()) {
         const QString kept = path + QStringLiteral(".bad");
         QFile::remove(kept);

@@ -90,6 +90,10 @@ constexpr TranslatedText kWebMapTexts[] = {
     {"SWebGisFileRepeatedIp", u"摆放文件中设备IP地址重复：%s", "The placement file repeats camera IP addresses: %s"},
     {"SWebGisBadFile", u"摆放文件不是有效的XML（第%d行第%d列：%s），已另存为%s。",
      "The placement file is not valid XML (line %d, column %d: %s); it was kept as %s."},
+    {"SWebGisDamagedFile", u"摆放文件已损坏，没有读取，已另存为%s。",
+     "The placement file is damaged and was not read; it was kept as %s."},
+    {"SWebGisUnreadableFile", u"无法读取摆放文件%s，文件保持原样。",
+     "The placement file %s cannot be read; it was left as it is."},
     {"SWebGisSaveFailed", u"保存摆放文件失败：%s", "Saving the placement file failed: %s"},
     {"SWebGisBusy", u"正在查询城市经纬度...", "Looking up the city..."},
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -175,6 +176,26 @@ TEST_F(SetupForm, BadOrRepeatingFilesAreReportedNotRaised) {
     open();
     EXPECT_EQ(form->grid()->rowCount(), 2);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("摆放文件中设备IP地址重复：1")});
+}
+
+TEST_F(SetupForm, ADamagedScrambledFileIsNamedWhereItWasKept) {
+    // The scrambled container's magic, then bytes that do not inflate.
+    root.write(QStringLiteral("WebGIS/WebMapIPC.dat"),
+               QByteArray::fromHex("0CD28A36") + QByteArray(64, '\x5A'));
+    open();
+    EXPECT_EQ(form->grid()->rowCount(), 0);
+    ASSERT_EQ(prompts->requests.size(), 1u);
+    const QString text = prompts->requests[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("摆放文件已损坏"))) << text.toStdString();
+    // The message names the copy that exists, and no line and column of an XML reader.
+    const QString marker = QStringLiteral("已另存为");
+    ASSERT_GE(text.indexOf(marker), 0) << text.toStdString();
+    const QString kept = text.mid(text.indexOf(marker) + marker.size()).chopped(1);
+    EXPECT_TRUE(kept.contains(QStringLiteral("WebMapIPC.dat.damaged-"))) << kept.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("第0行")));
+    EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral("WebGIS/WebMapIPC.dat"))));
+    EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral("WebGIS/WebMapIPC.dat.bad"))));
 }
 
 TEST_F(SetupForm, PageValuesFillTheStatusAndCoordinatesAndErrorsShowOnce) {

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the plan file reader: the tree of groups, plans and steps, also
+// steps of kinds this console does not know (kept with the bytes they were read from).
+// Whatever loads must save, load again and settle on the same bytes, keep the same unknown
+// steps, and never save a tree the reader refuses.
+
+#include "plans/plan_items.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    using vx::plans::ProjectGroup;
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    ProjectGroup first;
+    if (!first.loadFromStream(input))
+        return 0;
+    // Items stored without a Guid get one, so the first save may differ from the input;
+    // from there on writing must reach a fixed point.
+    const QByteArray saved = first.saveToStream();
+    ProjectGroup second;
+    if (!second.loadFromStream(saved))
+        std::abort();  // what was written does not load
+    if (vx::plans::unknownItemNames(second) != vx::plans::unknownItemNames(first))
+        std::abort();  // an unknown step was lost or changed
+    const QByteArray resaved = second.saveToStream();
+    if (resaved != saved)
+        std::abort();  // writing is not stable
+    // A copy is all or nothing and writes the same tree.
+    ProjectGroup copy;
+    if (!copy.copyFrom(second) || copy.saveToStream() != resaved)
+        std::abort();
+    return 0;
+}

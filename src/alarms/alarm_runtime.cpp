@@ -72,6 +72,7 @@ struct AlarmRuntime::Run {
     int active = -1;           // the entry whose steps run now (under the lock)
     int merged = 0;            // triggers merged into this run (under the lock)
     int entriesRun = 0;
+    bool finished = false;     // announced (under the lock)
     // The runtime's thread only:
     int step = 0;  // 0: start the next entry; 1..7: the linkage steps a..g
     AlarmCfgItem entry;
@@ -151,7 +152,10 @@ void AlarmRuntime::setConfig(const AlarmConfig& config) {
     }
     config_ = std::move(next);
     ++generation_;
-    resetHoldsLocked();
+    const auto ended = resetHoldsLocked();
+    lock.unlock();
+    for (const auto& run : ended)
+        Q_EMIT requestFinished(run->event, run->entriesRun);
 }
 
 void AlarmRuntime::reloadConfig(const AlarmConfig& stored) {
@@ -160,12 +164,21 @@ void AlarmRuntime::reloadConfig(const AlarmConfig& stored) {
     for (AlarmCfgItem& item : config_.items)
         item.alarmType = 0;
     ++generation_;
-    resetHoldsLocked();
+    const auto ended = resetHoldsLocked();
+    lock.unlock();
+    for (const auto& run : ended)
+        Q_EMIT requestFinished(run->event, run->entriesRun);
 }
 
-void AlarmRuntime::resetHoldsLocked() {
-    // Runs of the previous configuration end at their next step and hold nothing here.
+std::vector<std::shared_ptr<AlarmRuntime::Run>> AlarmRuntime::resetHoldsLocked() {
+    // Queued runs of the previous configuration end here; one whose mail is on its way ends
+    // at its next step. None holds an entry of this configuration.
     holders_.assign(config_.items.size(), nullptr);
+    std::vector<std::shared_ptr<Run>> ended(ready_.begin(), ready_.end());
+    ready_.clear();
+    for (const auto& run : ended)
+        run->finished = true;
+    return ended;
 }
 
 int AlarmRuntime::alarmState(int index) const {
@@ -418,6 +431,11 @@ int AlarmRuntime::pendingEvents() const {
     return int(ready_.size()) + waiting_;
 }
 
+int AlarmRuntime::queuedRuns() const {
+    QMutexLocker lock(&mutex_);
+    return int(ready_.size());
+}
+
 void AlarmRuntime::wakeLocked() {
     if (wakePosted_ || stopping_ || !mainContext_)
         return;
@@ -498,6 +516,10 @@ void AlarmRuntime::slice() {
         if (!ready_.empty())
             wakeLocked();
         merged = run->merged;
+        if (run->finished)
+            ended = false;  // a new configuration ended it meanwhile and said so
+        else if (ended)
+            run->finished = true;
     }
     if (ended) {
         if (merged > 0)

@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vx {
 class IxPluginsSrv;
@@ -113,8 +114,10 @@ public:
     void onSwitch(const QString& host, int alarmType, int input, const QString& message);
     void onCid(const QString& host, int alarmType, int input, const QString& message);
 
-    // Runs queued, running or waiting for their mail (at most one per entry).
+    // Runs queued, running or waiting for their mail.
     int pendingEvents() const;
+    // Runs queued or running: at most one per entry of the configuration.
+    int queuedRuns() const;
     // Triggers merged into a queued or running run, since start.
     int mergedTriggers() const { return merged_; }
     // Events refused because the runtime was ending.
@@ -147,7 +150,8 @@ private:
     void finishEntry(Run& run, bool stop);
     void endRun(Run& run);
     void releaseLocked(Run& run, int index);
-    void resetHoldsLocked();
+    // Clears the holds and takes the queued runs (they end: the configuration changed).
+    std::vector<std::shared_ptr<Run>> resetHoldsLocked();
     void log(const QString& source, const QString& category, const QString& text);
     void logLinkage(const QString& text);
     IxPlugin* alarmPlugin(bool logMissing);

@@ -13,7 +13,8 @@ namespace vx {
 
 void AlarmLogChannel::addAlarmLog(const QString& source, const QString& category,
                                   const QDateTime& time, const QString& text) {
-    LogInfoRec rec{source, category, maskSecrets(text),
+    LogInfoRec rec{source.left(kMaxRecordChars), category.left(kMaxRecordChars),
+                   maskSecrets(text).left(kMaxRecordChars),
                    time.isValid() ? time : QDateTime::currentDateTime()};
     QMutexLocker lock(&mutex_);
     if (int(waiting_.size()) >= kMaxWaitingRecords) {

@@ -28,6 +28,8 @@ public:
     using QObject::QObject;
     static constexpr int kRecordsPerTurn = 200;
     static constexpr int kMaxWaitingRecords = 100000;
+    // A longer text of a record (from a plug-in) is cut there.
+    static constexpr int kMaxRecordChars = 4096;
 
     // Posts a record; a null `time` means now. Safe from any thread.
     void addAlarmLog(const QString& source, const QString& category, const QDateTime& time,

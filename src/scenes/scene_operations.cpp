@@ -180,7 +180,13 @@ WndMgr* SceneOperations::usableCanvas(int group) const {
 }
 
 bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int group,
-                                        bool alsoAsPlan) {
+                                        bool alsoAsPlan, FailureNotice notice) {
+    const auto tell = [&](const QString& text) {
+        if (notice == FailureNotice::Box)
+            showError(text);
+        else
+            host_.reportFailure(QStringLiteral("SaveScene"), text);
+    };
     WndMgr* canvas = usableCanvas(group);
     if (!scene::isValidSceneId(id) || !canvas)
         return false;
@@ -198,15 +204,15 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
         const SceneEntry* old = scene::findEntry(names(group), id);
         const QString failed = sceneSaveFailedText(old ? old->name : QString());
         if (stored == -2) {
-            showError(resText("SOverFlowScene").arg(id));
+            tell(resText("SOverFlowScene").arg(id));
             return false;
         }
         if (stored < 0) {
-            showError(failed);
+            tell(failed);
             return false;
         }
         if (host_.controllerGeneration() == 3 && commands.renameScene(id, deviceGroup, name) != 0) {
-            showError(failed);
+            tell(failed);
             return false;
         }
         host_.addOperationLog(QStringLiteral("SaveScene"), sceneText(deviceGroup, id));
@@ -287,7 +293,7 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
         debugLog(QStringLiteral("RecallSceneFromDevice"),
                  QStringLiteral("scene %1 of group %2: refused by the controller").arg(id).arg(group));
         notHeld_[size_t(group)].set(size_t(id));
-        showError(sceneNotHeldText(id));
+        host_.reportFailure(QStringLiteral("LoadSceneFromDevice"), sceneNotHeldText(id));
         return SceneRecallResult::NotHeld;
     }
     if (result != 0) {

@@ -76,7 +76,14 @@ public:
     virtual void controllerScenesListed(int group, const std::bitset<256>& ids) {}
     // Shows the scene's preview; true when the operator confirmed.
     virtual bool confirmScenePreview(int id, int group) = 0;
+    // Tells of a failure without a box and without waiting (the window's status bar and the
+    // operation log): the way for failures a remote call, a timer or an alarm may meet.
+    virtual void reportFailure(const QString& tag, const QString& text) { addOperationLog(tag, text); }
 };
+
+// How a failure of a scene operation is told: a message box for the operator's own action,
+// a report (SceneHost::reportFailure) for a remote call.
+enum class FailureNotice { Box, Report };
 
 // NotHeld: the controller refused the scene in every read form it knows (it does not hold it).
 enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld };
@@ -130,11 +137,14 @@ public:
     void removeSceneFiles(int group, int id);
 
     // --- Controller scenes --------------------------------------------------------------
-    // Stores the group's wall as scene `id` (1..255). False after an error box.
-    bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan);
+    // Stores the group's wall as scene `id` (1..255). False after the failure was told as
+    // `notice` says.
+    bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan,
+                           FailureNotice notice = FailureNotice::Box);
     // Recalls scene `id` (0: the windows the controller shows now) onto the group's wall.
     // Refused while busy, for a group that may not be used, or when the preview is not
-    // confirmed; NoReply, with the wall left as it was, when the controller gave no list.
+    // confirmed; NoReply, with the wall left as it was, when the controller gave no list;
+    // NotHeld, reported without a box (whoever asked), when the controller lacks the scene.
     SceneRecallResult recallScene(int id, int group, bool preview);
     bool recallSceneFromDevice(int id, int group, bool preview) {
         return recallScene(id, group, preview) == SceneRecallResult::Done;

@@ -124,7 +124,11 @@ TEST_F(SceneEmulatorTest, SceneRefusedInEveryFormIsToldMarkedAndLeavesTheWall) {
         EXPECT_EQ(canvasWindows(), kWall);
         emulator->faults().clear();
     }
-    EXPECT_EQ(prompts->texts(), QStringList(2, sceneNotHeldText(8)));
+    // Told without a box, whoever asked: in the operation log (and the window's status bar).
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(),
+                         QStringLiteral("LoadSceneFromDevice|") + sceneNotHeldText(8)),
+              2);
 
     // Once the controller lists the scene the mark goes.
     ASSERT_TRUE(ops->saveSceneToDevice(8, QString(), 0, false));

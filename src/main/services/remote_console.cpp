@@ -295,7 +295,7 @@ bool MainRemoteConsole::recallScene(int id, int group) {
 }
 
 bool MainRemoteConsole::saveScene(int id, const QString& name, int group) {
-    return p_.scenes->operations().saveSceneToDevice(id, name, group, false);
+    return p_.scenes->operations().saveSceneToDevice(id, name, group, false, FailureNotice::Report);
 }
 
 bool MainRemoteConsole::recallWallScene(int id, int group) {

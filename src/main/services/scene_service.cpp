@@ -50,12 +50,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
 namespace vx {
 
 namespace {
+
+// How long a scene failure told without a box stays in the status bar.
+constexpr int kFailureMessageMs = 15000;
 
 // The main window's view of the current wall's attributes (written by the wall operations
 // after lock, group, ratio and close-all changes).
@@ -551,6 +555,11 @@ void MainScenes::updateWndCaption(WndObj& wnd) {
 
 void MainScenes::addOperationLog(const QString& tag, const QString& text) {
     window_.context().operationLog().addOperationLog(tag, text);
+}
+
+void MainScenes::reportFailure(const QString& tag, const QString& text) {
+    window_.statusBar()->showMessage(text, kFailureMessageMs);
+    addOperationLog(tag, text);
 }
 
 SceneFingerprint MainScenes::fingerprint(int group) const {

@@ -397,16 +397,15 @@ void MainWindow::startWebServices() {
     MainServices& s = context_.services();
     const QString failed = shellText("SWebServiceFailed");
     const ServiceStart web = s.remoteControl->startWebService(kWebServicePort);
+    // The error names the address and the port the service was to listen on.
     if (web.isFailure())
-        reportListenerFailure(failed,
-                              QString::number(kWebServicePort) + QStringLiteral(": ") + web.error);
+        reportListenerFailure(failed, web.error);
     const IniSetting& settings = getIniSetting();
     const ServiceStart port = s.webControlServer->setPort(settings.webServerPort);
     const ServiceStart active = s.webControlServer->setActive(settings.webServerUse);
     for (const ServiceStart& r : {port, active}) {
         if (r.isFailure()) {
-            reportListenerFailure(failed, QString::number(s.webControlServer->port()) +
-                                              QStringLiteral(": ") + r.error);
+            reportListenerFailure(failed, r.error);
             break;
         }
     }

@@ -18,6 +18,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QRegularExpression>
+#include <QStatusBar>
 
 namespace vx {
 namespace {
@@ -133,6 +134,40 @@ TEST_F(MainRemoteTest, SoapCallsDriveTheWallAndTheController) {
     EXPECT_EQ(canvas.getWndCount(), 1);
     EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),
               QStringLiteral("false"));
+}
+
+// A remote recall of a scene the controller lacks once opened a modal box on the console and
+// held every later recall until someone clicked it; a failed remote save did the same.
+TEST_F(MainRemoteTest, ARefusedRemoteRecallOrSaveAnswersFalseAtOnceAndIsToldWithoutABox) {
+    magr->setActive(true);
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
+    emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
+    // The answer comes once the controller has refused the scene in both read forms (the
+    // first form's read waits out its idle time), not after a box.
+    tools::HttpCall recall;
+    recall.port = c.control->service().port();
+    recall.body = remote::encodeRequest(remote::operationSpec(remote::Op::RecallScene),
+                                        {remote::SoapValue::ofInt(9)});
+    recall.timeoutMs = 30000;
+    remote::test::addSoapHeaders(recall);
+    const tools::HttpResult refused = remote::test::exchangeWhilePumping(recall);
+    EXPECT_EQ(refused.status, 200);
+    EXPECT_EQ(value(refused.body, "return"), QStringLiteral("false"));
+    EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
+    EXPECT_EQ(c.w.statusBar()->currentMessage(), sceneNotHeldText(9));
+    EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|") + sceneNotHeldText(9)));
+    // The next recall is not held up.
+    emulator->faults().clear();
+    emulator->state().scenes[{0, 6}].windows = {};
+    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=6"}), "return"), QStringLiteral("true"));
+
+    emulator->faults().setFor(QStringLiteral("save"), emu::FaultRule::refused());
+    EXPECT_EQ(value(call(c, remote::Op::SaveScene, {"ASceneId=7", "ASceneName=x"}), "return"),
+              QStringLiteral("false"));
+    EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
+    EXPECT_FALSE(c.w.statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {

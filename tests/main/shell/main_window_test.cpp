@@ -559,12 +559,17 @@ private:
 
 TEST_F(MainWindowTest, WebServiceFailureIsReported) {
     MainServices s;
-    auto web = std::make_unique<FailingWebService>(ServiceStart::failed(QStringLiteral("in use")));
+    // The service names the address and port it was to listen on (here a moved port): the
+    // message names those and no other port.
+    auto web = std::make_unique<FailingWebService>(
+        ServiceStart::failed(QStringLiteral("192.0.2.7:7001: in use")));
     FailingWebService* raw = web.get();
     s.remoteControl = std::move(web);
     MainWindow w(std::move(s));
     EXPECT_EQ(raw->ports, QList<int>{6060});
-    EXPECT_TRUE(w.statusBar()->currentMessage().contains(QStringLiteral("in use")));
+    const QString shown = w.statusBar()->currentMessage();
+    EXPECT_TRUE(shown.contains(QStringLiteral("(192.0.2.7:7001: in use)"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("6060"))) << shown.toStdString();
 }
 
 TEST_F(MainWindowTest, UnavailableWebServiceIsNoFailure) {

@@ -7,6 +7,8 @@
 #include "backup/sync_auth.h"
 #include "backup/tcp_sync_exchange.h"
 
+#include <QByteArrayList>
+
 #include <cstdint>
 
 namespace {

@@ -28,7 +28,19 @@ void MapMgr::declareProperties(PropertyTable& t) {
 }
 
 bool MapMgr::hasMap() const {
-    return !maps.isEmpty() || !picture.isEmpty();
+    if (!maps.isEmpty())
+        return true;
+    if (picture.isEmpty())
+        return false;
+    const QByteArray& data = picture.data();
+    if (data.constData() != checkedData_ || data.size() != checkedSize_ ||
+        picture.kind() != checkedKind_) {
+        checkedShows_ = !decodeMapPicture(picture).image.isNull();
+        checkedData_ = data.constData();
+        checkedSize_ = data.size();
+        checkedKind_ = picture.kind();
+    }
+    return checkedShows_;
 }
 
 void MapMgr::clear() {

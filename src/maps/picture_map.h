@@ -41,9 +41,18 @@ public:
     QString streamClassName() const override { return QStringLiteral("TVXMapMgr"); }
     void declareProperties(PropertyTable& table) override;
 
-    // At least one button, or a picture with content.
+    // At least one button, or a picture that can be shown (a picture that does not decode, or
+    // is beyond the limits, shows nothing and does not make a map).
     bool hasMap() const;
     void clear();
+
+private:
+    // Whether the picture last looked at decodes, by its bytes' identity, so that asking often
+    // decodes once.
+    mutable const char* checkedData_ = nullptr;
+    mutable qsizetype checkedSize_ = -1;
+    mutable Picture::Kind checkedKind_ = Picture::Kind::None;
+    mutable bool checkedShows_ = false;
 };
 
 // "VXMaps.dat" in the given device folder.

@@ -54,6 +54,21 @@ void fillFixtureMap(MapMgr& map, const KindCase& k) {
     map.picture = Picture(k.kind, encode(test::quadrantPicture(), k.format));
 }
 
+// A BMP header that claims a huge picture over a few bytes of data.
+QByteArray hugeBitmapHeader(int width, int height) {
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(54 + 16, b.data() + 2);
+    qToLittleEndian<quint32>(54, b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(width, b.data() + 18);
+    qToLittleEndian<qint32>(height, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(24, b.data() + 28);
+    return b + QByteArray(16, '\x7F');
+}
+
 bool near(QColor a, QColor b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
@@ -106,6 +121,24 @@ TEST(PictureMapFile, HasMapWithButtonsOrAPictureOnly) {
     // A picture object without content is no map.
     map.picture = Picture(Picture::Kind::Png, QByteArray());
     EXPECT_FALSE(map.hasMap());
+    // Nor is a picture that can never show: the map would count as present and show nothing.
+    const struct {
+        const char* what;
+        Picture picture;
+    } blank[] = {
+        {"header claims 30000 × 30000", Picture(Picture::Kind::Bitmap, hugeBitmapHeader(30000, 30000))},
+        {"metafile", Picture(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A rest", 9))},
+        {"not a picture", Picture(Picture::Kind::Jpeg, QByteArray("no jpeg here"))},
+    };
+    for (const auto& b : blank) {
+        map.picture = b.picture;
+        EXPECT_FALSE(map.hasMap()) << b.what;
+        map.maps.add();  // buttons still make a map
+        EXPECT_TRUE(map.hasMap()) << b.what;
+        map.maps.clear();
+    }
+    map.picture = Picture(Picture::Kind::Png, encode(test::quadrantPicture(), "PNG"));
+    EXPECT_TRUE(map.hasMap());
 }
 
 TEST(PictureMapFile, ReloadFollowsTheControllerFolder) {
@@ -130,21 +163,6 @@ TEST(PictureMapFile, ReloadFollowsTheControllerFolder) {
     map.setFileName(second);
     EXPECT_FALSE(map.hasMap());
     EXPECT_FALSE(map.reload());
-}
-
-// A BMP header that claims a huge picture over a few bytes of data.
-QByteArray hugeBitmapHeader(int width, int height) {
-    QByteArray b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    qToLittleEndian<quint32>(54 + 16, b.data() + 2);
-    qToLittleEndian<quint32>(54, b.data() + 10);
-    qToLittleEndian<quint32>(40, b.data() + 14);
-    qToLittleEndian<qint32>(width, b.data() + 18);
-    qToLittleEndian<qint32>(height, b.data() + 22);
-    qToLittleEndian<quint16>(1, b.data() + 26);
-    qToLittleEndian<quint16>(24, b.data() + 28);
-    return b + QByteArray(16, '\x7F');
 }
 
 TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {

@@ -137,8 +137,58 @@ void BM_PlatformFetch10k(benchmark::State& state) {
     state.counters["ratio_to_get_and_parse"] = fetch / floor;
 }
 
+// The first fetch of a large platform: 20,000 fetched cameras merged into a local list that
+// holds 20,000 other sources, as a ratio to getting and parsing the platform's list of
+// 20,000 cameras (the merge runs on the window's thread; it must cost no more than about the
+// fetch itself).
+void BM_MergeFetched20k(benchmark::State& state) {
+    constexpr int kMany = 20000;
+    platformemu::PlatformEmulator emu;
+    emu.cameras = kMany;
+    if (!emu.listen(QHostAddress::LocalHost, 0, 0, 0)) {
+        state.SkipWithError("no emulator");
+        return;
+    }
+    PlatformLink link;
+    link.host = QStringLiteral("http://127.0.0.1:%1/").arg(emu.httpPort());
+    link.userName = QStringLiteral("admin");
+    link.password = QStringLiteral("583920");
+    const auto sources = [](DecSourceList& list, DecSourceNode& node, const char* prefix) {
+        for (int i = 0; i < kMany; ++i) {
+            auto s = std::make_unique<DecSource>(QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(i));
+            s->ip = QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256);
+            s->setDispName(QStringLiteral("Cam %1").arg(i));
+            node.sources.push_back(list.add(std::move(s)));
+        }
+    };
+    double floor = 0;
+    double merge = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        floor += secondsOnWorker([&] {
+            const HttpTextResult page = httpGetText(harrowfenListUrl(link), {}, nullptr);
+            QDomDocument doc;
+            ok = page.ok && doc.setContent(page.text);
+        });
+        DecSourceMgr catalogue;
+        sources(catalogue.localSources, catalogue.localNode, "local");
+        ServerFetchOutcome out;
+        out.code = kFetchOk;
+        out.fetched = std::make_unique<DecSourceMgr>();
+        sources(out.fetched->localSources, out.fetched->localNode, "fetched");
+        merge += seconds([&] { ok = ok && applyServerFetch(catalogue, out); });
+        if (!ok || catalogue.localSources.count() != 2 * kMany) {
+            state.SkipWithError("merge failed");
+            return;
+        }
+    }
+    state.counters["sources"] = kMany;
+    state.counters["ratio_to_get_and_parse"] = merge / floor;
+}
+
 BENCHMARK(BM_CsvImport10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DsdatImport10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlatformFetch10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeFetched20k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

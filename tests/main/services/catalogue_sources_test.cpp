@@ -34,7 +34,12 @@ TEST(CatalogueSourcesTest, DamagedSourceFileIsNamedToTheOperator) {
     EXPECT_TRUE(warnings.first().contains(
         QDir::toNativeSeparators(root.file(QStringLiteral("Config/DecoderSource.dat")))))
         << warnings.first().toStdString();
-    EXPECT_FALSE(QFile::exists(root.file(QStringLiteral("Config/DecoderSource.dat"))));
+    // The file stays until a save replaces it; a copy of it is kept beside it.
+    EXPECT_EQ(root.read(QStringLiteral("Config/DecoderSource.dat")), stored);
+    EXPECT_EQ(QDir(root.file(QStringLiteral("Config")))
+                  .entryList({QStringLiteral("DecoderSource.dat.damaged-*")})
+                  .size(),
+              1);
 }
 
 }  // namespace

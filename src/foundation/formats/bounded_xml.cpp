@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -13,8 +15,12 @@ bool xmlStopAsked(const XmlBounds& b) {
 // The stop flag is looked at every so many tokens (and before the first).
 constexpr qint64 kStopCheckTokens = 64;
 
-XmlReadResult runBoundedXml(QXmlStreamReader& r, qint64 size, const XmlBounds& b,
-                            XmlVisitor& v) {
+// The input goes to the reader in pieces as it asks for more (`feed` adds the next one and
+// says whether there was one), so a refusal early in a large input costs no more than its
+// beginning.
+template <typename Feed>
+XmlReadResult runBoundedXml(QXmlStreamReader& r, qint64 size, const XmlBounds& b, XmlVisitor& v,
+                            Feed feed) {
     XmlReadResult res;
     const auto refuse = [&](XmlRefusal why, const QString& reason) {
         res.refusal = why;
@@ -29,9 +35,15 @@ XmlReadResult runBoundedXml(QXmlStreamReader& r, qint64 size, const XmlBounds& b
     if (size == 0)
         return refuse(XmlRefusal::Empty, QStringLiteral("no element"));
     r.setNamespaceProcessing(b.namespaceProcessing);
+    feed();
     int depth = 0;
     qint64 tokens = 0;
-    while (!r.atEnd()) {
+    for (;;) {
+        if (r.atEnd()) {
+            if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                continue;
+            break;
+        }
         if (tokens++ % kStopCheckTokens == 0 && xmlStopAsked(b))
             return refuse(XmlRefusal::Stopped, QStringLiteral("stopped"));
         switch (r.readNext()) {
@@ -76,19 +88,36 @@ XmlReadResult runBoundedXml(QXmlStreamReader& r, qint64 size, const XmlBounds& b
 
 }  // namespace
 
+constexpr qsizetype kFeedBytes = 64 * 1024;
+
 XmlReadResult readBoundedXml(const QByteArray& data, const XmlBounds& bounds,
                              XmlVisitor& visitor) {
     QXmlStreamReader r;
-    if (data.size() <= bounds.maxBytes)
-        r.addData(data);
-    return runBoundedXml(r, data.size(), bounds, visitor);
+    qsizetype fed = 0;
+    return runBoundedXml(r, data.size(), bounds, visitor, [&] {
+        if (fed >= data.size())
+            return false;
+        const qsizetype n = std::min(kFeedBytes, data.size() - fed);
+        r.addData(data.mid(fed, n));
+        fed += n;
+        return true;
+    });
 }
 
 XmlReadResult readBoundedXml(const QString& text, const XmlBounds& bounds, XmlVisitor& visitor) {
     QXmlStreamReader r;
-    if (text.size() <= bounds.maxBytes)
-        r.addData(text);
-    return runBoundedXml(r, text.size(), bounds, visitor);
+    qsizetype fed = 0;
+    return runBoundedXml(r, text.size(), bounds, visitor, [&] {
+        if (fed >= text.size())
+            return false;
+        qsizetype n = std::min(kFeedBytes / 2, text.size() - fed);
+        // A piece never ends between the two halves of a surrogate pair.
+        if (fed + n < text.size() && text.at(fed + n - 1).isHighSurrogate())
+            --n;
+        r.addData(text.mid(fed, n));
+        fed += n;
+        return true;
+    });
 }
 
 // Keeps every element and text piece; the open elements are a stack of indices.

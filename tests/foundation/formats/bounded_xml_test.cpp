@@ -157,5 +157,22 @@ TEST(BoundedXml, TreeWalksInDocumentOrder) {
     EXPECT_EQ(t.root(), -1);
 }
 
+
+TEST(BoundedXml, LargeInputsKeepEveryCharacterWhereverTheyArePartedForReading) {
+    // Characters of two UTF-16 units and of three UTF-8 bytes, over many pieces of input.
+    const QString body = QStringLiteral("\U0001D11E\u4E2Dx").repeated(50001);
+    const QString text = QStringLiteral("<r a=\"") + body.left(7) + QStringLiteral("\">") + body +
+                         QStringLiteral("</r>");
+    for (const bool asBytes : {false, true}) {
+        SCOPED_TRACE(asBytes);
+        XmlTree t;
+        const XmlReadResult r = asBytes ? readBoundedXmlTree(text.toUtf8(), bounds(), t)
+                                        : readBoundedXmlTree(text, bounds(), t);
+        ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+        EXPECT_EQ(t.text(t.root()), body);
+        EXPECT_EQ(t.attribute(t.root(), u"a"), body.left(7));
+    }
+}
+
 }  // namespace
 }  // namespace vx

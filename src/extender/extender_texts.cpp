@@ -91,8 +91,12 @@ constexpr ExtenderText kTexts[] = {
      "The command port is not valid, range 1-65535."},
     {"sUserNameWrong", u"用户名错误", "Wrong user name"},
     // Texts of this console's own (settings, ports, rights, busy states).
-    {"SKmNoAccount", u"没有设置盒子的登录帐户（Setting.ini 的 [Extender] 节）。",
-     "The boxes' login account is not set (section [Extender] of Setting.ini)."},
+    {"SKmNoAccount",
+     u"没有设置盒子的登录帐户：它是 Config/Setting.ini（加密文件，没有对话框修改）[Extender] 节的 "
+     u"BoxUser 和 BoxPassword；prepare-run-data --extender-hub 会生成并显示一个帐户。",
+     "The boxes' login account is not set: it is BoxUser and BoxPassword of section [Extender] "
+     "in Config/Setting.ini, a scrambled file no dialog edits; prepare-run-data --extender-hub "
+     "makes one and prints it."},
     {"SKmNoSalt", u"没有设置升级口令字（Setting.ini 的 [Extender] 节）。",
      "The upgrade word is not set (section [Extender] of Setting.ini)."},
     {"SKmNoFreePort", u"本机端口 %d-%d 都已占用，无法与盒子通信。",

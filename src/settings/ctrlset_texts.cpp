@@ -172,6 +172,7 @@ constexpr CtrlText kTexts[] = {
     {"STestGrid", u"网格图形", "Grid"},
     {"STestGridBtn", u"网格", "Grid"},
     {"STestAdvanced", u"高级 >>", "Advanced >>"},
+    {"STestAdvancedLess", u"高级 <<", "Advanced <<"},
     {"STestGridCount", u"网格数量", "Grid counts"},
     {"STestX1", u"横向栅格1:", "Columns 1:"},
     {"STestY1", u"纵向栅格1:", "Rows 1:"},

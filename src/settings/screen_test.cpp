@@ -176,7 +176,11 @@ FrmSTest::FrmSTest(ControllerChannel& channel, int groupNumber, int width, int h
     connect(tbBrightness, &QSlider::sliderReleased, adjust_, &LiveAdjust::released);
     connect(btnGrid, &QPushButton::clicked, this, [this] { clickGrid(); });
     connect(btnAdvanced, &QPushButton::clicked, this,
-            [this] { gbGrid->setVisible(gbGrid->isHidden()); });
+            [this] {
+                const bool show = gbGrid->isHidden();
+                gbGrid->setVisible(show);
+                btnAdvanced->setText(ctrlset::text(show ? "STestAdvancedLess" : "STestAdvanced"));
+            });
     connect(btnOK, &QPushButton::clicked, this, [this] { confirm(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();

@@ -93,6 +93,12 @@ TEST_F(ScreenTestDialog, PatternsReachTheControllerAndCloseEndsTestMode) {
     // Cancel keeps the counts; a size without stored timing gets no blank entry.
     {
         FrmSTest form(*magr, 0, 1366, 768, QStringLiteral("60"), 0, &files);
+        // The toggle's label says which way the next click goes.
+        EXPECT_EQ(form.btnAdvanced->text(), QStringLiteral("高级 >>"));
+        form.btnAdvanced->click();
+        EXPECT_EQ(form.btnAdvanced->text(), QStringLiteral("高级 <<"));
+        form.btnAdvanced->click();
+        EXPECT_EQ(form.btnAdvanced->text(), QStringLiteral("高级 >>"));
         form.btnAdvanced->click();
         form.reject();
     }

@@ -6,6 +6,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/lang/edition_texts.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/settings/ini_setting.h"
@@ -108,15 +109,42 @@ QDialogButtonBox* okCancel(QDialog* dialog, const std::function<void()>& ok) {
     return box;
 }
 
+// The texts the matrix dialogs change after they were built.
+constexpr RegisteredText kMatrixDialogTexts[] = {
+    {"SMatrixComMore", u"高级 >>"},
+    {"SMatrixComLess", u"高级 <<"},
+};
+
+QString matrixDialogText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kMatrixDialogTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
 // A matrix kind as its group's captions name it (the language files translate each whole
-// caption).
+// caption); a cascaded (second-level) matrix is named as its first level is.
 QString matrixGroupName(ComType kind) {
-    return kind == ComType::ctMatrixVga     ? QStringLiteral("VGA 矩阵")
-           : kind == ComType::ctMatrixVideo ? QStringLiteral("视频矩阵")
-           : kind == ComType::ctMatrixDVI   ? QStringLiteral("DVI 矩阵")
-           : kind == ComType::ctMatrixAudio ? QStringLiteral("音频矩阵")
-           : kind == ComType::ctMatrixHDMI  ? QStringLiteral("HDMI 矩阵")
-                                            : QStringLiteral("SDI 矩阵");
+    switch (kind) {
+        case ComType::ctMatrixVga:
+        case ComType::ctMatrixVga2:
+            return QStringLiteral("VGA 矩阵");
+        case ComType::ctMatrixVideo:
+        case ComType::ctMatrixVideo2:
+            return QStringLiteral("视频矩阵");
+        case ComType::ctMatrixDVI:
+        case ComType::ctMatrixDVI2:
+            return QStringLiteral("DVI 矩阵");
+        case ComType::ctMatrixAudio:
+            return QStringLiteral("音频矩阵");
+        case ComType::ctMatrixHDMI:
+        case ComType::ctMatrixHDMI2:
+            return QStringLiteral("HDMI 矩阵");
+        default:
+            return QStringLiteral("SDI 矩阵");
+    }
 }
 
 QComboBox* comboOf(QWidget* parent, const QStringList& items) {
@@ -179,6 +207,10 @@ void addShortcuts(QWidget* w, std::initializer_list<QKeySequence> keys,
 }
 
 }  // namespace
+
+std::span<const RegisteredText> matrixDialogTexts() {
+    return kMatrixDialogTexts;
+}
 
 // --- Communication dialog --------------------------------------------------------------------
 
@@ -281,7 +313,7 @@ MatrixComCfgDialog::MatrixComCfgDialog(ComType kind, const QString& protocolId, 
     connect(chkDelay_, &QCheckBox::toggled, this, &MatrixComCfgDialog::updateEnabled);
     connect(btnToggle_, &QPushButton::clicked, this, &MatrixComCfgDialog::toggleLoginGroup);
     grpLogin_->setVisible(false);
-    btnToggle_->setText(QStringLiteral("高级 >>"));
+    btnToggle_->setText(matrixDialogText("SMatrixComMore"));
     updateEnabled();
     formCreated();
 }
@@ -304,7 +336,7 @@ void MatrixComCfgDialog::toggleLoginGroup() {
     const bool show = !grpLogin_->isVisible() && !grpLogin_->property("shown").toBool();
     grpLogin_->setProperty("shown", show);
     grpLogin_->setVisible(show);
-    btnToggle_->setText(show ? QStringLiteral("高级 <<") : QStringLiteral("高级 >>"));
+    btnToggle_->setText(matrixDialogText(show ? "SMatrixComLess" : "SMatrixComMore"));
     adjustSize();
 }
 

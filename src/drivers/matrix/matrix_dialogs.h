@@ -5,6 +5,7 @@
 // conversions they make are free functions beside them, so tests reach them without a
 // screen; the dialogs themselves are driven in tests through applyOk().
 
+#include "foundation/lang/resource_texts.h"
 #include "foundation/settings/com_type.h"
 #include "foundation/settings/link_settings.h"
 #include "foundation/ui/cn_translate_form.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 
 class QCheckBox;
 class QComboBox;
@@ -31,6 +33,9 @@ class IniSetting;
 namespace vx::matrix {
 
 class MatrixDriver;
+
+// The texts the matrix dialogs register (for the language files' checks).
+std::span<const RegisteredText> matrixDialogTexts();
 
 // --- Checks and conversions ------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
+#include "drivers/matrix/matrix_dialogs.h"
 #include "drivers/matrix/script_runner.h"
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
@@ -54,7 +55,8 @@ void registerEveryList() {
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), windowCommandWatchTexts(),
-                            displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts()})
+                            displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),
+                            matrix::matrixDialogTexts()})
         registerLanguageTexts(list);
     registerTable(plans::planTexts());
     registerTable(plans::planDialogTexts());

@@ -190,6 +190,24 @@ TEST_F(MatrixDialogsTest, FrontDialogSavesRelationsAtOnce) {
     EXPECT_TRUE(getIniSetting().matrix(ComType::ctMatrixVga2).valid);
 }
 
+TEST_F(MatrixDialogsTest, FrontDialogIsNamedAfterItsCascadedMatrix) {
+    const struct {
+        ComType main;
+        ComType front;
+        const char16_t* title;
+    } cases[] = {
+        {ComType::ctMatrixVga, ComType::ctMatrixVga2, u"VGA 矩阵设置"},
+        {ComType::ctMatrixVideo, ComType::ctMatrixVideo2, u"视频矩阵设置"},
+        {ComType::ctMatrixDVI, ComType::ctMatrixDVI2, u"DVI 矩阵设置"},
+        {ComType::ctMatrixHDMI, ComType::ctMatrixHDMI2, u"HDMI 矩阵设置"},
+        {ComType::ctMatrixSDI, ComType::ctMatrixSDI2, u"SDI 矩阵设置"},
+    };
+    for (const auto& c : cases) {
+        MatrixCfg2Dialog d(getIniSetting(), c.main, c.front);
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf16(c.title)) << kComTypeSections[size_t(toIndex(c.front))];
+    }
+}
+
 TEST_F(MatrixDialogsTest, SceneEditorKeepsTheAcceptedLines) {
     MatrixSceneEditDialog d({QStringLiteral("1=2")});
     EXPECT_EQ(d.memo()->toPlainText(), QStringLiteral("1=2"));

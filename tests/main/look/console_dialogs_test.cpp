@@ -284,6 +284,11 @@ protected:
                  o.supportProject = true;
                  return std::make_unique<SceneSaveToDeviceForm>(o, 3, true, &sceneNames);
              })},
+            {"SceneSaveToDeviceForm.read", some([this] {
+                 SceneSaveToDeviceForm::Options o;
+                 o.saveMode = false;  // the same form recalls a scene
+                 return std::make_unique<SceneSaveToDeviceForm>(o, 3, true, &sceneNames);
+             })},
             {"SceneMgrForm", some([this] {
                  return std::make_unique<SceneMgrForm>(*sceneModel, QStringList{QStringLiteral("op")}, true);
              })},
@@ -408,6 +413,12 @@ protected:
             {"MatrixComCfgDialog", some([] {
                  return std::make_unique<MatrixComCfgDialog>(ComType::ctMatrixVga, QString(), 1, 16,
                                                              MatrixComSet{});
+             })},
+            {"MatrixComCfgDialog.expanded", some([] {
+                 auto d = std::make_unique<MatrixComCfgDialog>(ComType::ctMatrixVga, QString(), 1,
+                                                               16, MatrixComSet{});
+                 d->toggleLoginGroup();  // the login fields shown: the toggle reads "<<"
+                 return d;
              })},
             {"MatrixSceneEditDialog", some([] {
                  return std::make_unique<MatrixSceneEditDialog>(QStringList{QStringLiteral("1=2")});

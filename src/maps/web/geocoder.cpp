@@ -8,9 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <cstring>
@@ -69,24 +67,41 @@ QByteArray encodeCityForQuery(const QString& city) {
     return out;
 }
 
-std::optional<QUrl> geocodeRequestUrl(const WebMapSettings& settings, const QString& city) {
-    QUrl base(settings.geocoderUrl);
+std::optional<GeocodeRequest> geocodeRequest(const WebMapSettings& settings, const QString& city) {
+    const QUrl base(settings.geocoderUrl);
     const QString scheme = base.scheme().toLower();
     if (!base.isValid() || base.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
         return std::nullopt;
     if (scheme == u"http" && !isLoopbackHost(base.host()))
         return std::nullopt;
-    QString path = base.path();
-    while (path.endsWith(u'/'))
+    QByteArray path = base.path(QUrl::FullyEncoded).toLatin1();
+    while (path.endsWith('/'))
         path.chop(1);
-    base.setPath(path + QStringLiteral("/geocoder/v2/"));
-    // The query is built as bytes so that the city's GBK percent-encoding stays as it is.
-    QByteArray key = settings.mapKey.toLatin1();
-    key = QUrl::toPercentEncoding(QString::fromLatin1(key));
-    const QByteArray query = "address=" + encodeCityForQuery(city) + "&output=xml&ak=" + key +
-                             "&callback=showLocation";
-    base.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    return base;
+    // The query is built as bytes and sent as built, so that the city's GBK percent-encoding
+    // stays as it is.
+    const QByteArray key = QUrl::toPercentEncoding(settings.mapKey);
+    GeocodeRequest r;
+    r.scheme = scheme;
+    r.host = base.host(QUrl::FullyEncoded);
+    r.port = base.port(scheme == u"https" ? 443 : 80);
+    r.target = path + "/geocoder/v2/?address=" + encodeCityForQuery(city) + "&output=xml&ak=" +
+               key + "&callback=showLocation";
+    return r;
+}
+
+std::optional<QUrl> geocodeRequestUrl(const WebMapSettings& settings, const QString& city) {
+    const std::optional<GeocodeRequest> r = geocodeRequest(settings, city);
+    if (!r)
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(r->scheme);
+    url.setHost(r->host);
+    if (r->port != (r->scheme == u"https" ? 443 : 80))
+        url.setPort(r->port);
+    const qsizetype query = r->target.indexOf('?');
+    url.setPath(QString::fromLatin1(r->target.left(query)), QUrl::StrictMode);
+    url.setQuery(QString::fromLatin1(r->target.mid(query + 1)), QUrl::StrictMode);
+    return url;
 }
 
 GeocodeResult parseGeocodeReply(const QByteArray& body) {
@@ -127,26 +142,20 @@ GeocodeResult parseGeocodeReply(const QByteArray& body) {
 }
 
 Geocoder::Geocoder(WebMapSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), network_(new QNetworkAccessManager(this)) {}
+    : QObject(parent), settings_(std::move(settings)), http_(new net::RawHttpGet(this)) {
+    connect(http_, &net::RawHttpGet::finished, this, &Geocoder::finish);
+}
 
 Geocoder::~Geocoder() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    http_->abort();
 }
 
 void Geocoder::lookup(const QString& city, std::function<void(const GeocodeResult&)> done) {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_.clear();
-    }
+    http_->abort();
     ++lookups_;
     done_ = std::move(done);
-    const std::optional<QUrl> url = geocodeRequestUrl(settings_, city);
-    if (!url) {
+    const std::optional<GeocodeRequest> request = geocodeRequest(settings_, city);
+    if (!request) {
         GeocodeResult r;
         r.position = defaultMapCentre();
         r.error = QStringLiteral("refused address %1").arg(settings_.geocoderUrl);
@@ -160,27 +169,25 @@ void Geocoder::lookup(const QString& city, std::function<void(const GeocodeResul
             Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request(*url);
-    request.setTransferTimeout(settings_.timeoutMs);
-    reply_ = network_->get(request);
-    QNetworkReply* reply = reply_;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    net::RawHttpGet::Request get;
+    get.scheme = request->scheme;
+    get.host = request->host;
+    get.port = request->port;
+    get.target = request->target;
+    get.timeoutMs = settings_.timeoutMs;
+    get.maxBody = kGeocodeReplyBytes;
+    http_->start(get);
 }
 
-void Geocoder::finish(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != reply_)
-        return;
-    reply_.clear();
+void Geocoder::finish(const net::RawHttpResponse& reply) {
     GeocodeResult r;
     r.position = defaultMapCentre();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        r.error = reply->errorString();
-    } else if (status != 200) {
-        r.error = QStringLiteral("HTTP %1").arg(status);
+    if (!reply.ok) {
+        r.error = reply.error;
+    } else if (reply.status != 200) {
+        r.error = QStringLiteral("HTTP %1").arg(reply.status);
     } else {
-        const QByteArray body = reply->read(kGeocodeReplyBytes);
+        const QByteArray& body = reply.body;
         if (body.size() > kGeocodeInlineBytes) {
             // A large reply is read on a pool thread; the result comes back through the event
             // loop, and only to the lookup it belongs to.

@@ -9,6 +9,7 @@
 // by default); the program holds no key. The key is never sent over plain HTTP: an "http:"
 // address is used only for loopback peers (tests, rehearsals).
 
+#include "foundation/net/raw_http_get.h"
 #include "maps/web/map_page.h"
 
 #include <QObject>
@@ -18,8 +19,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace vx::maps {
 
@@ -37,8 +36,19 @@ WebMapSettings loadWebMapSettings();
 QByteArray encodeCityForQuery(const QString& city);
 
 // The request address; nullopt when the base address is no http(s) address, or is plain
-// http to a peer that is not on loopback.
+// http to a peer that is not on loopback. (For showing: QUrl writes the percent-encodings in
+// upper case; the request sends geocodeRequest's target.)
 std::optional<QUrl> geocodeRequestUrl(const WebMapSettings& settings, const QString& city);
+
+// The request as it goes on the wire: the target's bytes exactly as built (the city's
+// lower-case percent-encoding included).
+struct GeocodeRequest {
+    QString scheme;
+    QString host;
+    int port = 0;
+    QByteArray target;  // "/<base path>/geocoder/v2/?address=...&callback=showLocation"
+};
+std::optional<GeocodeRequest> geocodeRequest(const WebMapSettings& settings, const QString& city);
 
 struct GeocodeResult {
     bool ok = false;  // false: no reply, an HTTP error, no XML, a status that is no number
@@ -59,15 +69,14 @@ public:
 
     // Starts a lookup; a lookup still running is abandoned (its callback is not called).
     void lookup(const QString& city, std::function<void(const GeocodeResult&)> done);
-    bool busy() const { return !reply_.isNull(); }
+    bool busy() const { return http_->busy(); }
     const WebMapSettings& settings() const { return settings_; }
 
 private:
-    void finish(QNetworkReply* reply);
+    void finish(const net::RawHttpResponse& reply);
 
     WebMapSettings settings_;
-    QNetworkAccessManager* network_;
-    QPointer<QNetworkReply> reply_;
+    net::RawHttpGet* http_;
     std::function<void(const GeocodeResult&)> done_;
     quint64 lookups_ = 0;  // lookups started; a late result of an earlier one is dropped
 };

@@ -29,6 +29,14 @@ TEST(GeocoderRequest, CityInGbkPercentEncodedAndKeyNeverOnPlainHttp) {
               QByteArray("https://api.map.baidu.com/geocoder/v2/?address=%b1%b1%be%a9&output=xml"
                          "&ak=hq4tzw8plm2xcv7bnr5ksd3f&callback=showlocation"));
     EXPECT_TRUE(url->toEncoded().contains("ak=Hq4TzW8pLm2XcV7bNr5KsD3f&"));
+    // What goes on the wire is the target as built: lower-case encodings, "~" encoded too.
+    const std::optional<GeocodeRequest> wire = geocodeRequest(s, QStringLiteral("北京~"));
+    ASSERT_TRUE(wire);
+    EXPECT_EQ(wire->scheme, QStringLiteral("https"));
+    EXPECT_EQ(wire->host, QStringLiteral("api.map.baidu.com"));
+    EXPECT_EQ(wire->port, 443);
+    EXPECT_EQ(wire->target, QByteArray("/geocoder/v2/?address=%b1%b1%be%a9%7e&output=xml"
+                                       "&ak=Hq4TzW8pLm2XcV7bNr5KsD3f&callback=showLocation"));
     for (const char* refused : {"http://api.map.example", "ftp://127.0.0.1", "nonsense", ""}) {
         s.geocoderUrl = QString::fromLatin1(refused);
         EXPECT_FALSE(geocodeRequestUrl(s, QStringLiteral("x"))) << refused;
@@ -97,8 +105,9 @@ TEST(GeocoderLookup, AsksTheLoopbackFakeAndReportsFailures) {
     EXPECT_TRUE(result->ok);
     EXPECT_EQ(result->position, (LngLat{QStringLiteral("104.06"), QStringLiteral("30.67")}));
     ASSERT_EQ(peer.requests().size(), 1);
-    EXPECT_EQ(peer.requests()[0].toLower(),
-              QByteArray("get /geocoder/v2/?address=%b3%c9%b6%bc&output=xml&ak=k2&callback=showlocation http/1.1"));
+    // The request line carries the city's percent-encoding exactly as built (lower case).
+    EXPECT_EQ(peer.requests()[0],
+              QByteArray("GET /geocoder/v2/?address=%b3%c9%b6%bc&output=xml&ak=K2&callback=showLocation HTTP/1.1"));
     // A city the provider does not know: an answer, but no location (the default centre).
     ASSERT_TRUE(lookUp(s, QStringLiteral("无名镇")));
     EXPECT_TRUE(result->ok);

@@ -20,11 +20,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
 #include <QUdpSocket>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -196,5 +200,206 @@ void BM_AlarmStorm(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AlarmStorm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+
+// --- The storm of 10,000 triggers and the window's event loop ---------------------------------
+//
+// 10,000 trigger datagrams ("switch 2001 k", each after "switch 2000 k" so that the input is
+// idle again where it can be) over 10 seconds at the simulated host, for 1,000 inputs whose
+// linkage recalls a scene (kStepMicros of work on the window's thread each). The window's
+// thread also shows every alarm list record in a list view, as the console does (a row per
+// record, the newest selected and scrolled to). A 1 ms timer probes the window's event loop:
+// printed are the longest gap between two probes as a ratio to one frame (16.7 ms, goal at
+// most 2), the same for the idle loop before the storm (the floor of this machine), the
+// memory the process grew by (goal under 40 MB), the linkage runs, the triggers merged and
+// the events settled (every datagram the host read is one).
+
+constexpr int kStormTriggers = 10000;
+constexpr int kStormInputs = 1000;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+class StormLinkage final : public AlarmLinkage {
+public:
+    bool playSound(const QString&) override { return true; }
+    QString capturePicture(const QString&, const QString&, int) override { return {}; }
+    QString cameraName(const QString&) override { return {}; }
+    void popupCamera(const IpcItem&) override {}
+    bool hasInput(const QString&) override { return false; }
+    bool showInputOnScreen(const QString&, int) override { return false; }
+    PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
+    bool recallScene(int, int) override {
+        stepWork();
+        ++runs;
+        return false;
+    }
+    int showCameraOnScreen(const QString&, int, int) override { return -1; }
+    int runs = 0;
+};
+
+// The longest gap between the ticks of a 1 ms timer on this thread.
+class LoopProbe {
+public:
+    LoopProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0)
+                longestNs = std::max(longestNs, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        longestNs = 0;
+        last_ = -1;
+        clock_.start();
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    double longestMs() const { return longestNs / 1e6; }
+    qint64 longestNs = 0;
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+};
+
+// Turns the event loop for `ms` (or until `done`), as the window's thread does.
+void turnLoop(int ms, const std::function<bool()>& done = {}) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && !(done && done()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+void BM_AlarmStormWindowStall(benchmark::State& state) {
+    QTemporaryDir root;
+    setDataRoot(root.path());
+    QDir().mkpath(root.filePath(QStringLiteral("plugins")));
+    QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE), root.filePath(QStringLiteral("plugins/HKNetSDK.vxpl")));
+
+    QUdpSocket probeSocket;
+    probeSocket.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = probeSocket.localPort();
+    probeSocket.close();
+
+    AlarmConfig config;
+    HostInfo host;
+    host.hostName = QStringLiteral("Storm");
+    host.host = QStringLiteral("127.0.0.1");
+    host.port = port;
+    host.userName = QStringLiteral("admin");
+    host.password = QStringLiteral("storm");
+    config.hosts.push_back(host);
+    for (int i = 0; i < kStormInputs; ++i) {
+        AlarmCfgItem e;
+        e.alarmHostName = host.hostName;
+        e.alarmInPortNum = i;
+        e.sceneId = encodeSceneId(i / 250, i % 250 + 1);
+        config.items.push_back(e);
+    }
+
+    for (auto _ : state) {
+        // The alarm list as the window shows it.
+        QStandardItemModel list;
+        QTreeView view;
+        view.setModel(&list);
+        view.setRootIsDecorated(false);
+        view.setUniformRowHeights(true);  // as attachLogListView sets the alarm list
+        view.resize(900, 222);
+        view.show();
+        // Arg 0: the newest row selected and scrolled to after every row, as the console's
+        // list does today; arg 1: once per turn of the event loop.
+        const bool perTurn = state.range(0) == 1;
+        bool scrollPosted = false;
+        auto showNewest = [&] {
+            scrollPosted = false;
+            const QModelIndex last = list.index(list.rowCount() - 1, 0);
+            view.setCurrentIndex(last);
+            view.scrollTo(last);
+        };
+        const auto shown = QObject::connect(
+            &alarmLogChannel(), &AlarmLogChannel::recordPosted, &list, [&](const LogInfoRec& r) {
+                list.appendRow({new QStandardItem(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss zzz"))),
+                                new QStandardItem(r.source), new QStandardItem(r.type),
+                                new QStandardItem(r.content)});
+                if (!perTurn) {
+                    showNewest();
+                } else if (!scrollPosted) {
+                    scrollPosted = true;
+                    QMetaObject::invokeMethod(&list, showNewest, Qt::QueuedConnection);
+                }
+            });
+
+        LoopProbe probe;
+        probe.start();
+        turnLoop(1000);
+        const double idleMs = probe.longestMs();
+
+        StormLinkage linkage;
+        FrameService frame;
+        const long rssBefore = residentKiB();
+        AlarmRuntime runtime(&frame.pluginsSrv(), linkage);
+        runtime.setConfig(config);
+        runtime.arm();
+        std::atomic<int> settled{0};
+        QObject::connect(&runtime, &AlarmRuntime::requestFinished, &runtime,
+                         [&](const AlarmEvent&, int) { ++settled; }, Qt::DirectConnection);
+        if (!runtime.armed()) {
+            state.SkipWithError("the simulated alarm host was not armed");
+            break;
+        }
+        turnLoop(200);
+        QCoreApplication::sendPostedEvents();
+
+        probe.start();
+        QElapsedTimer storm;
+        storm.start();
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+            QUdpSocket s;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kStormTriggers; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000));
+                const QByteArray input = QByteArray::number(i % kStormInputs);
+                s.writeDatagram("switch 2000 " + input, QHostAddress::LocalHost, port);
+                s.writeDatagram("switch 2001 " + input, QHostAddress::LocalHost, port);
+            }
+            sent = true;
+        });
+        // Bounded: the triggers take ten seconds; then the runs and the list drain.
+        turnLoop(60000, [&] {
+            return sent && runtime.pendingEvents() == 0 &&
+                   alarmLogChannel().waitingRecords() == 0;
+        });
+        const bool drained = runtime.pendingEvents() == 0;
+        const double stormSeconds = storm.nsecsElapsed() / 1e9;
+        probe.stop();
+        sender.join();
+        const long rssAfter = residentKiB();
+
+        state.SetIterationTime(stormSeconds);
+        state.counters["longest_stall_ms"] = probe.longestMs();
+        state.counters["stall_ratio_to_frame"] = probe.longestMs() / kFrameMs;
+        state.counters["idle_longest_gap_ms"] = idleMs;
+        state.counters["idle_ratio_to_frame"] = idleMs / kFrameMs;
+        state.counters["rss_growth_mb"] = double(rssAfter - rssBefore) / 1024.0;
+        state.counters["linkage_runs"] = linkage.runs;
+        state.counters["merged_triggers"] = runtime.mergedTriggers();
+        state.counters["events_settled"] = settled.load();
+        state.counters["list_rows"] = list.rowCount();
+        state.counters["storm_s"] = stormSeconds;
+        state.counters["drained"] = drained ? 1 : 0;
+        state.counters["runs_left"] = runtime.pendingEvents();
+        state.counters["records_left"] = alarmLogChannel().waitingRecords();
+        runtime.disarm();
+        QObject::disconnect(shown);
+        turnLoop(100);
+    }
+    setDataRoot(QString());
+}
+
+BENCHMARK(BM_AlarmStormWindowStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -332,25 +332,23 @@ void DeviceMagr::kickWaits() {
 }
 
 void DeviceMagr::checkWaits() {
-    if (checkingWaits_) {
-        kickWaits();  // data that came in from inside a completion: looked at next
-        return;
-    }
-    checkingWaits_ = true;
-    // The waits made before this pass, in order; a completion's new waits come next pass.
+    // The waits made before this pass, in order; a completion's new waits come next pass. A
+    // completion may turn the event loop (a modal prompt) and so run another pass meanwhile:
+    // a wait is marked ended before its completion runs, and every pass skips ended waits.
     const std::vector<std::shared_ptr<PendingWait>> pass = waits_;
     for (const std::shared_ptr<PendingWait>& w : pass) {
         if (w->ended)
             continue;
-        bool held = w->ready();
+        const bool held = w->ready();
         if (!held && clock_->nowMs() < w->deadline)
             continue;
         w->ended = true;
-        waits_.erase(std::find(waits_.begin(), waits_.end(), w));
+        const auto it = std::find(waits_.begin(), waits_.end(), w);
+        if (it != waits_.end())
+            waits_.erase(it);
         std::function<void(bool)> done = std::move(w->done);
         withWaitTag(w->tag, [&] { done(held); });
     }
-    checkingWaits_ = false;
 }
 
 bool DeviceMagr::waitUntil(const std::function<bool()>& done, qint64 deadlineMs) {

@@ -8,11 +8,12 @@
 // Everything runs on the user-interface thread. Every wait of the device layer is a pending
 // exchange (see whenReady): a rule that recognises what it waits for, a deadline and a
 // completion that runs later on this thread; pending exchanges are looked at, in the order
-// they were made, whenever link data arrives and on every queue tick. The read sequences of
-// the command families run on a worker (DeviceJobs) whose channel turns each blocking call
-// into such an exchange and waits on the worker, so the window's thread never waits. While an
-// exchange owns the link (exclusive), the queue does not send, and a second exchange asking
-// for the link waits for it within its own time-out.
+// they were made, whenever link data arrives and on every queue tick. A read sequence of the
+// command families run through DeviceJobs (the settings dialogs' reads) runs on a worker whose
+// channel turns each blocking call into such an exchange and waits on the worker, so the
+// window's thread does not wait for it. While an exchange owns the link (exclusive), the
+// queue does not send, and a second exchange asking for the link waits for it within its own
+// time-out.
 //
 // The blocking calls made on this object's own thread (older callers not moved to a worker
 // yet) still wait through a local loop; ownerThreadWaits() counts them so tests can show a
@@ -361,7 +362,6 @@ private:
     std::vector<std::shared_ptr<PendingWait>> waits_;
     quint64 nextWaitId_ = 1;
     quint64 waitTag_ = 0;
-    bool checkingWaits_ = false;
     bool waitsKickPending_ = false;
     int ownerThreadWaits_ = 0;
     qint64 expectRepliesUntil_ = 0;  // see expectReplies

@@ -54,6 +54,8 @@ TEST_F(StateFile, ReadsEverySection) {
     EXPECT_EQ(s.walls[1].combination.scrColumn, 3);
     EXPECT_EQ(s.walls[1].combination.scrLine, 4);
     EXPECT_EQ(s.walls[1].combination.timing[1], 1280);
+    // The rest of the timing follows the width (totals beyond the active area).
+    EXPECT_EQ(s.walls[1].combination.timing, outputTiming(1280, 1080));
     EXPECT_EQ(s.walls[1].combination.mode, 8);
     // An LED wall of one screen-sized LED screen per screen, row by row.
     EXPECT_FALSE(s.walls[0].irregular);

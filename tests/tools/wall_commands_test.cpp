@@ -9,7 +9,7 @@ class WallCommands : public EmulatorTest {};
 
 TEST_F(WallCommands, CombinationWrittenAndReadBack) {
     EXPECT_EQ(ask("<rcn2>"),
-              lines({"RCN2,88,1920,14850,2200,1,4,1080,6750,1125,1,60,2,2,0,0,1,1,4", "RCN2,OK"}));
+              lines({"RCN2,88,1920,2200,44,0,4,1080,1125,5,0,60,2,2,0,0,1,1,4", "RCN2,OK"}));
     EXPECT_EQ(ask("<scn2,1,1280,2,3,4,5,720,7,8,9,50,4,3,12,14,2,2,8>"), lines({"SCN2,OK"}));
     EXPECT_EQ(ask("<rcn2>"),
               lines({"RCN2,1,1280,2,3,4,5,720,7,8,9,50,4,3,12,14,2,2,8", "RCN2,OK"}));
@@ -23,6 +23,30 @@ TEST_F(WallCommands, CombinationWrittenAndReadBack) {
     EXPECT_EQ(ask("<rcn2>").first().section(u',', -1), QStringLiteral("4"));
     for (const char* f : {"<scn2,1,2,3>", "<rcn2,2>", "<wnum,0,0>", "<rnum>"})
         EXPECT_EQ(ask(f), lines({"ERR"})) << f;
+}
+
+// The stored timing means what the console's timing dialog shows: totals hold the active
+// area, its front porch and its sync, and the clock is a real one (not thousands of MHz).
+TEST(EmulatorOutputTiming, TotalsHoldTheActiveAreaAndTheClockIsReal) {
+    const struct {
+        int width, height;
+        double clockMHz;  // at 60 Hz
+    } cases[] = {{1920, 1080, 148.5}, {1280, 720, 1440 * 751 * 60 / 1e6},
+                 {1080, 1920, 1240 * 1961 * 60 / 1e6}, {3840, 2160, 4000 * 2191 * 60 / 1e6}};
+    for (const auto& c : cases) {
+        const OutputTiming t = outputTiming(c.width, c.height);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EXPECT_EQ(t[1], c.width);
+        EXPECT_EQ(t[6], c.height);
+        EXPECT_GT(t[2], t[1] + t[0] + t[3]);  // horizontal total
+        EXPECT_GT(t[7], t[6] + t[5] + t[8]);  // vertical total
+        EXPECT_TRUE(t[4] == 0 || t[4] == 1);
+        EXPECT_TRUE(t[9] == 0 || t[9] == 1);
+        EXPECT_NEAR(60.0 * t[7] * t[2] / 1e6, c.clockMHz, 1e-6);
+    }
+    // A fresh wall has the 1080p60 timing.
+    const Combination fresh;
+    EXPECT_EQ(fresh.timing, (OutputTiming{88, 1920, 2200, 44, 0, 4, 1080, 1125, 5, 0}));
 }
 
 TEST_F(WallCommands, IrregularWallOnlyAfterItWasWritten) {

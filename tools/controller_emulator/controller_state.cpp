@@ -8,6 +8,13 @@
 
 namespace vx::emu {
 
+OutputTiming outputTiming(int width, int height) {
+    if (width == 1920 && height == 1080)
+        return {88, 1920, 2200, 44, 0, 4, 1080, 1125, 5, 0};
+    const int verticalTotal = height + (height > width ? 41 : 31);
+    return {48, width, width + 160, 32, 0, 3, height, verticalTotal, 10, 0};
+}
+
 const Window* Wall::findWindow(int id) const {
     auto it =
         std::find_if(windows.begin(), windows.end(), [id](const Window& w) { return w.id == id; });

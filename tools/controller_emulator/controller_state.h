@@ -32,12 +32,23 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
+// An output timing in the order the combination commands carry it: H_FrontPorch (pixels),
+// DE_LENGTH (active pixels), PIXELREATE (horizontal total, pixels per line with blanking),
+// HACTIVE (horizontal sync width, pixels), HPOLARITY (0 "+", 1 "-"), V_FrontPorch (lines),
+// DE_HEIGHT (active lines), LINERATE (vertical total, lines per frame with blanking), VACTIVE
+// (vertical sync width, lines), VPOLARITY.
+using OutputTiming = std::array<int, 10>;
+
+// The timing an output of that size has at 60 Hz: 1920x1080 the broadcast timing (totals
+// 2200 x 1125, a 148.5 MHz pixel clock), other sizes the reduced blanking the console
+// derives for a new resolution (totals width + 160 and height + 31, or + 41 for a portrait
+// size).
+OutputTiming outputTiming(int width, int height);
+
 // Output timing and screen combination of one wall, in the order the combination
 // commands carry them.
 struct Combination {
-    // H_FrontPorch, DE_LENGTH, PIXELREATE, HACTIVE, HPOLARITY, V_FrontPorch, DE_HEIGHT,
-    // LINERATE, VACTIVE, VPOLARITY.
-    std::array<int, 10> timing = {88, 1920, 14850, 2200, 1, 4, 1080, 6750, 1125, 1};
+    OutputTiming timing = outputTiming(1920, 1080);
     QString vsync = QStringLiteral("60");
     int scrLine = 2;    // screens across
     int scrColumn = 2;  // screens down

@@ -196,8 +196,9 @@ bool loadStateFile(const QString& path, ControllerState& state, QString* error) 
         k.scrLine = ini.readInteger(s, QStringLiteral("Cols"), k.scrLine);
         k.scrSubLine = ini.readInteger(s, QStringLiteral("SubRows"), k.scrSubLine);
         k.scrSubColumn = ini.readInteger(s, QStringLiteral("SubCols"), k.scrSubColumn);
-        k.timing[1] = ini.readInteger(s, QStringLiteral("Width"), k.timing[1]);
-        k.timing[6] = ini.readInteger(s, QStringLiteral("Height"), k.timing[6]);
+        // The whole timing follows the output size, so its totals and clock stay real.
+        k.timing = outputTiming(ini.readInteger(s, QStringLiteral("Width"), k.timing[1]),
+                                ini.readInteger(s, QStringLiteral("Height"), k.timing[6]));
         k.edgeX = ini.readInteger(s, QStringLiteral("EdgeX"), k.edgeX);
         k.edgeY = ini.readInteger(s, QStringLiteral("EdgeY"), k.edgeY);
         k.mode = ini.readInteger(s, QStringLiteral("Mode"), k.mode);

@@ -76,6 +76,8 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
                        kmText("SKmColUsb")});
     txList = makeList({kmText("SKmColName"), QStringLiteral("#"), QStringLiteral("IP"),
                        QStringLiteral("USB1"), QStringLiteral("USB2"), kmText("SKmColState")});
+    // The state column is as wide as its texts (the list scrolls sideways if need be).
+    txList->header()->setSectionResizeMode(TxState, QHeaderView::ResizeToContents);
     rxList->setObjectName(QStringLiteral("RXTreeList"));
     txList->setObjectName(QStringLiteral("TxTreeList"));
     auto makeSide = [this](const QString& caption, QTreeWidget* list, QLineEdit*& filter,
@@ -113,6 +115,7 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
 
     // Status bar: message, cycle progress, discovery and query lamps.
     message_ = new QLabel(this);
+    message_->setWordWrap(true);  // the account message names a file and a command
     progress_ = new QProgressBar(this);
     progress_->setMaximumWidth(160);
     progress_->setRange(0, 1);
@@ -288,6 +291,7 @@ void ExtenderWindow::refreshLists() {
         item->setText(TxUsb1, r.usb1Text);
         item->setText(TxUsb2, r.usb2Text);
         item->setText(TxState, r.stateText);
+        item->setToolTip(TxState, r.stateText);  // a long state stays readable when cut
         item->setCheckState(TxName, r.checked ? Qt::Checked : Qt::Unchecked);
         item->setHidden(r.hidden);
         const QColor colour = r.box.duplicate              ? QColor(Qt::red)

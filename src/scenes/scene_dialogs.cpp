@@ -7,6 +7,7 @@
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "scenes/scene_files.h"
+#include "scenes/scene_operations.h"
 #include "wall/wnd_mgr.h"
 
 #include <QCheckBox>
@@ -328,7 +329,7 @@ void SceneMgrForm::showRows() {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(0, QString::number(r.id));
         item->setText(1, r.name);
-        item->setText(2, r.attrs.button ? QStringLiteral("是") : QString());
+        item->setText(2, r.attrs.button ? sceneListYesText() : QString());
         item->setText(3, r.attrs.hotKey);
         if (showRights_)
             item->setText(4, SceneManagerModel::rightName(r.attrs.userPower));
@@ -372,7 +373,7 @@ void SceneMgrForm::writeBack() {
     if (showRights_ && rights_->currentIndex() >= 0)
         r.attrs.userPower = SceneManagerModel::userPowerOf(rights_->currentText());
     item->setText(1, r.name);
-    item->setText(2, r.attrs.button ? QStringLiteral("是") : QString());
+    item->setText(2, r.attrs.button ? sceneListYesText() : QString());
     item->setText(3, r.attrs.hotKey);
     if (showRights_)
         item->setText(4, SceneManagerModel::rightName(r.attrs.userPower));

@@ -24,6 +24,7 @@ namespace {
 constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneNotHeld", u"控制器中没有场景 %d，没有调用。"},
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
+    {"SSceneListYes", u"是"},
 };
 
 QString sceneOperationText(const char* name) {
@@ -36,6 +37,10 @@ QString sceneOperationText(const char* name) {
 }
 
 }  // namespace
+
+QString sceneListYesText() {
+    return sceneOperationText("SSceneListYes");
+}
 
 std::span<const RegisteredText> sceneOperationTexts() {
     return kSceneOperationTexts;

@@ -90,6 +90,8 @@ enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld };
 
 // The registered texts of the scene operations (for the language files).
 std::span<const RegisteredText> sceneOperationTexts();
+// "是": a scene list's mark for a scene with a button.
+QString sceneListYesText();
 // "The controller does not hold scene %d" in the current language.
 QString sceneNotHeldText(int id);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.

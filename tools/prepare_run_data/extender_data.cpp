@@ -17,7 +17,8 @@ QString randomWord(int length) {
 
 }  // namespace
 
-bool writeExtenderSettings(const QString& hubAddress, int boxPort, int tftpPort) {
+bool writeExtenderSettings(const QString& hubAddress, int boxPort, int tftpPort,
+                           QString* account) {
     extender::ExtenderSettings s = extender::loadExtenderSettings();
     if (s.boxUser.isEmpty())
         s.boxUser = QStringLiteral("super");
@@ -28,6 +29,8 @@ bool writeExtenderSettings(const QString& hubAddress, int boxPort, int tftpPort)
     s.broadcastAddresses = {hubAddress};
     s.boxPort = boxPort;
     s.tftpPort = tftpPort;
+    if (account)
+        *account = s.boxUser + u':' + s.boxPassword;
     return extender::saveExtenderSettings(s);
 }
 

@@ -7,6 +7,8 @@
 
 namespace vx::run {
 
-bool writeExtenderSettings(const QString& hubAddress, int boxPort, int tftpPort);
+// `account` gets the boxes' account kept or made ("user:password").
+bool writeExtenderSettings(const QString& hubAddress, int boxPort, int tftpPort,
+                           QString* account = nullptr);
 
 }  // namespace vx::run

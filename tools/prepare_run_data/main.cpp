@@ -296,9 +296,16 @@ int main(int argc, char** argv) {
             return failWith(QStringLiteral("cannot link the wall's panels to the matrix below ") +
                             root);
     }
-    if (parser.isSet(QStringLiteral("extender-hub")) &&
-        !vx::run::writeExtenderSettings(parser.value(QStringLiteral("extender-hub")), 64999, 6969))
-        return failWith(QStringLiteral("cannot write the extender settings below ") + root);
+    if (parser.isSet(QStringLiteral("extender-hub"))) {
+        QString account;
+        if (!vx::run::writeExtenderSettings(parser.value(QStringLiteral("extender-hub")), 64999,
+                                            6969, &account))
+            return failWith(QStringLiteral("cannot write the extender settings below ") + root);
+        // Setting.ini is scrambled: the operator learns the rehearsal boxes' account here.
+        std::printf("prepare-run-data: extender box account %s (BoxUser:BoxPassword of "
+                    "[Extender] in %s/Config/Setting.ini; the extender emulator reads it)\n",
+                    qPrintable(account), qPrintable(root));
+    }
     if (!vx::run::writeLanguages(root) || !vx::run::addOperatorAccount())
         return failWith(QStringLiteral("cannot write the languages or accounts below ") + root);
     vx::freeUserMgr();

@@ -104,7 +104,7 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
         if (!isHexText(c.data2, true))
             return notHex(c.data2);
     }
-    // A Lumens line carries its value as a decimal number that its check number covers.
+    // A Lumens line carries its value as a decimal number.
     bool lumensValueOk = false;
     const qint64 lumensValue = lumens ? c.data1.trimmed().toLongLong(&lumensValueOk) : 0;
     if (lumens && !lumensValueOk)
@@ -155,13 +155,12 @@ std::optional<QList<VeltrixFrame>> buildVeltrixFrames(const QString& product,
                                      QStringLiteral(" A8");
                 frames.append({bytesOf(text), true});
             } else {
-                // The engines are addressed by their ids as the displays of the other makes
-                // (the first is 1); the check number makes the sum of all numbers of the line
-                // 65535 modulo 65536, and the line ends with CR as every engine line does.
-                const int id = k + 1;
-                const qint64 check = -1 - ((id + 104 + lumensValue) % 65536);
+                // The display-control line numbers the displays from 0 and ends without CR;
+                // its check number covers the display number and the fixed numbers, not the
+                // value: -1 - ((k + 104) mod 65536).
+                const qint64 check = -1 - ((qint64(k) + 104) % 65536);
                 const QString text =
-                    QStringLiteral("Y %1 2 2 100 %2 %3\r").arg(id).arg(lumensValue).arg(check);
+                    QStringLiteral("Y %1 2 2 100 %2 %3").arg(k).arg(lumensValue).arg(check);
                 frames.append({text.toLatin1(), false});
             }
         }

@@ -52,13 +52,39 @@ TEST(VeltrixFrames, PerMaker) {
             got << hexOf(f.bytes);
         EXPECT_EQ(got, c.frames) << c.name;
     }
-    QString error;
-    const auto lumens =
-        buildVeltrixFrames(QStringLiteral("LUMENS"), {"On", "", "1", ""}, {1, 0, 1, 0}, 4, &error);
-    ASSERT_TRUE(lumens);
-    EXPECT_FALSE(lumens->first().hex);
-    // Display 2; the check number covers every number of the line: 2 + 104 + 1 - 108 - 1 = 0.
-    EXPECT_EQ(lumens->first().bytes, QByteArray("Y 2 2 2 100 1 -108\r"));
+}
+
+// Lumens lines go out as text: displays numbered from 0, no CR, and a check number of
+// -1 - ((display + 104) mod 65536) that leaves the value out.
+TEST(VeltrixFrames, LumensTextLines) {
+    struct Case {
+        const char* name;
+        VeltrixCommand command;
+        CellSelection selection;
+        int columns;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"first display", {"On", "", "1", ""}, {0, 0, 0, 0}, 4, {"Y 0 2 2 100 1 -105"}},
+        {"second display, value left out of the check", {"Src", "", "7", ""}, {1, 0, 1, 0}, 4,
+         {"Y 1 2 2 100 7 -106"}},
+        {"column by column over two rows", {"Src", "", " 3 ", ""}, {2, 0, 3, 1}, 4,
+         {"Y 2 2 2 100 3 -107", "Y 6 2 2 100 3 -111", "Y 3 2 2 100 3 -108",
+          "Y 7 2 2 100 3 -112"}},
+        {"negative value", {"Src", "", "-2", ""}, {0, 1, 0, 1}, 3, {"Y 3 2 2 100 -2 -108"}},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto frames = buildVeltrixFrames(QStringLiteral("LUMENS"), c.command, c.selection,
+                                               c.columns, &error);
+        ASSERT_TRUE(frames) << c.name << ": " << error.toStdString();
+        QList<QByteArray> got;
+        for (const VeltrixFrame& f : *frames) {
+            EXPECT_FALSE(f.hex) << c.name;
+            got << f.bytes;
+        }
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
 }
 
 TEST(VeltrixFrames, RefusalsSendNothing) {

@@ -100,6 +100,32 @@ std::optional<QList<qint64>> lumensNumbers(const QByteArray& line) {
     return numbers;
 }
 
+// The check number of a display-control line for display k (numbered from 0).
+qint64 lumensDisplayCheck(qint64 k) {
+    return -1 - ((k + 104) % 65536);
+}
+
+// A display-control line at the start of a stream: its length, 0 while it may still be one
+// and is incomplete, -1 when it is not one. Its check number follows from the display number,
+// so the line's end is known without a terminator.
+int lumensDisplayLineLength(const QByteArray& b) {
+    static const QRegularExpression head(QStringLiteral("^Y (\\d{1,6}) 2 2 100 (-?\\d{1,10}) "));
+    const QString text = QString::fromLatin1(b.left(64));
+    const QRegularExpressionMatch m = head.match(text);
+    if (!m.hasMatch())
+        return -1;
+    const QByteArray check = QByteArray::number(lumensDisplayCheck(m.captured(1).toLongLong()));
+    const QByteArray rest = b.mid(m.capturedLength());
+    if (rest.size() < check.size())
+        return check.startsWith(rest) ? 0 : -1;
+    if (!rest.startsWith(check))
+        return -1;
+    // A digit right after the check number makes it another number: not this line.
+    if (rest.size() > check.size() && rest[check.size()] >= '0' && rest[check.size()] <= '9')
+        return -1;
+    return int(m.capturedLength() + check.size());
+}
+
 }  // namespace
 
 // --- Samsung -------------------------------------------------------------------------------
@@ -353,15 +379,24 @@ bool isLumensLine(const QByteArray& line) {
 
 void handleLumens(PanelWall& wall, const QByteArray& line, QString* note) {
     const std::optional<QList<qint64>> numbers = lumensNumbers(line);
+    // A negative check number marks a display-control line: displays from 0, no CR, and a
+    // check number that leaves the value out.
+    const bool displayLine =
+        numbers && line.startsWith('Y') && numbers->size() == 6 && numbers->last() < 0;
     qint64 sum = 0;
     for (qsizetype i = 0; numbers && i + 1 < numbers->size(); ++i)
-        sum += numbers->at(i);
-    if (!numbers || (((sum + numbers->last()) % 65536) + 65536) % 65536 != 65535) {
+        if (!displayLine || i != 4)
+            sum += numbers->at(i);
+    if (!numbers || (((sum + numbers->last()) % 65536) + 65536) % 65536 != 65535 ||
+        (displayLine && (numbers->at(1) != 2 || numbers->at(2) != 2 || numbers->at(3) != 100 ||
+                         numbers->last() != lumensDisplayCheck(numbers->at(0))))) {
         if (note)
             *note = QStringLiteral("lumens: bad check number");
         return;
     }
-    const QList<qint64>& n = *numbers;
+    QList<qint64> n = *numbers;
+    if (displayLine)
+        n[0] += 1;  // display k is panel k + 1
     const qsizetype values = n.size() - 1;  // without the check number
     QString what;
     int reached = 0;
@@ -411,6 +446,8 @@ int displayFrameLength(const QByteArray& b) {
     if (b.isEmpty())
         return -1;
     switch (frameByte(b, 0)) {
+        case 'Y':
+            return lumensDisplayLineLength(b);
         case 0xAA:
             if (b.size() < 4)
                 return 0;

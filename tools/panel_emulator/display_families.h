@@ -47,11 +47,15 @@ void handleChangRui(PanelWall& wall, const QByteArray& frame, QString* note);
 // 65535 modulo 65536. Y: address (4000: the wall), then 0 43690 43690 43690 power on,
 // 0 21845 21845 21845 power off, 2 2 100 SRC or 2 2 28 SRC input, 2 A B VALUE a setting B.
 // "J 99 9999 43690 ..." powers the whole wall. No answer.
+// The display-control line "Y k 2 2 100 SRC C" comes without CR: its displays are numbered
+// from 0 (k is panel k + 1) and its check number C = -1 - ((k + 104) mod 65536) leaves SRC out
+// (a negative C tells it from the engine lines, whose check numbers are never negative).
 bool isLumensLine(const QByteArray& line);
 void handleLumens(PanelWall& wall, const QByteArray& line, QString* note);
 
-// The length of the frame of these binary families at the start of a byte stream: 0 while
-// it is incomplete, -1 when the stream does not start with one of them.
+// The length of the frame of these binary families (and of a display-control Lumens line,
+// which has no terminator) at the start of a byte stream: 0 while it is incomplete, -1 when
+// the stream does not start with one of them.
 int displayFrameLength(const QByteArray& buffer);
 
 }  // namespace vx::emu

@@ -605,6 +605,12 @@ TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {
         {"lumens wall, one off", QByteArray("Y 4000 0 43690 43690 43690 61536\r"),
          "lumens: bad check number"},
         {"samsung length", QByteArray::fromHex("AA11FE03010112"), "unknown frame"},
+        // Display-control lines: the check number leaves the value out and follows the
+        // display number counted from 0.
+        {"display line, value in the check", QByteArray("Y 0 2 2 100 1 -106"),
+         "lumens: bad check number"},
+        {"display line numbered from 1", QByteArray("Y 2 2 2 100 1 -108\r"),
+         "lumens: bad check number"},
     };
     for (const Case& c : rejected) {
         SCOPED_TRACE(c.name);
@@ -621,6 +627,11 @@ TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {
     // A negative sum gives a check number above 65535.
     wall.handle("Y 2 2 0 42 -3840 69329\r", &note);
     EXPECT_EQ(note, QStringLiteral("panel 2: lumens setting 42 = -3840"));
+    // A display-control line: display 0 is panel 1, display 3 panel 4.
+    wall.handle("Y 0 2 2 100 1 -105", &note);
+    EXPECT_EQ(note, QStringLiteral("panel 1: lumens input 1"));
+    wall.handle("Y 3 2 2 100 7 -108", &note);
+    EXPECT_EQ(wall.cell(2, 2).source, 7);
     // ChangRui: the right column on, input 05, kept as scene 3; then all off; scene 3 back.
     wall.handle(QByteArray::fromHex("D5212210" "01AA"), &note);
     wall.handle(QByteArray::fromHex("D521222005AA"), &note);
@@ -644,7 +655,8 @@ TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {
     // Cut from a byte stream in pieces: Samsung, NEC, WP2, a Lumens line.
     QByteArray stream = QByteArray::fromHex("AA11FE010111") +
                         QByteArray::fromHex("01302A30413043024332303344363030303103") + '\x18' +
-                        '\r' + QByteArray::fromHex("B200002901FF00D7") + "J 1 2 65532\r";
+                        '\r' + QByteArray::fromHex("B200002901FF00D7") + "J 1 2 65532\r" +
+                        "Y 0 2 2 100 1 -105Y 12 2 2 100 -4 -117";
     QByteArray buffer;
     std::vector<QByteArray> frames;
     for (qsizetype i = 0; i < stream.size(); i += 5) {
@@ -652,11 +664,14 @@ TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {
         for (QByteArray& f : emu::PanelWall::splitStream(buffer))
             frames.push_back(f);
     }
-    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_EQ(frames.size(), 6u);
     EXPECT_EQ(frames[0].size(), 6);
     EXPECT_EQ(frames[1].size(), 21);
     EXPECT_EQ(frames[2].size(), 8);
     EXPECT_EQ(frames[3], QByteArray("J 1 2 65532"));
+    // Display-control lines have no terminator: each ends with its check number.
+    EXPECT_EQ(frames[4], QByteArray("Y 0 2 2 100 1 -105"));
+    EXPECT_EQ(frames[5], QByteArray("Y 12 2 2 100 -4 -117"));
     EXPECT_TRUE(buffer.isEmpty());
 }
 

@@ -2,10 +2,13 @@
 
 #include "codecs/decoder_helper.h"
 #include "codecs/decoder_texts.h"
+#include "foundation/delphi/color.h"
+#include "foundation/delphi/number_text.h"
 #include "foundation/link/ip_address.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace vx::codecs {
 
@@ -57,20 +60,24 @@ std::optional<BoxColor> parseBoxColor(const QString& text) {
     const qint64 number = t.toLongLong(&isNumber);
     if (isNumber && number >= (qint64(1) << 24))
         return BoxColor{true, QColor(Qt::black)};
+    const bool decimal =
+        !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
     qint64 value = -1;
-    if (t.startsWith(u'#')) {
-        bool ok = false;
-        const QString hex = t.mid(1);
-        value = hex.isEmpty() || hex.size() > 6 ? -1 : hex.toLongLong(&ok, 16);
-        if (!ok)
-            value = -1;
-    } else if (isNumber && number >= 0 && !t.startsWith(u'+')) {
+    if (decimal && isNumber) {
         value = number;
+    } else if (!decimal) {
+        // "#RRGGBB", or any other text: hexadecimal.
+        const QString hex = t.startsWith(u'#') ? t.mid(1) : t;
+        const bool hexDigits =
+            !hex.isEmpty() && hex.size() <= 6 && std::all_of(hex.begin(), hex.end(), [](QChar ch) {
+                return (ch >= u'0' && ch <= u'9') || (ch.toLower() >= u'a' && ch.toLower() <= u'f');
+            });
+        if (hexDigits)
+            value = strToInt(QString(u'$' + hex)).value_or(-1);
     }
     if (value < 0)
         return std::nullopt;
-    return BoxColor{false, QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF),
-                                  int(value & 0xFF))};
+    return BoxColor{false, toQColor(fromRrggbb(std::uint32_t(value)))};
 }
 
 bool isUsableAddress(const QString& text) {

@@ -26,8 +26,8 @@ BoxInfo searchBoxInfo(DecoderHelper& d, bool wantPrefer);
 QString normalizedMac(const QString& mac);
 
 // A background colour as the codecs report it. A number of 2^24 or more is "No Video";
-// otherwise "#RRGGBB" (hexadecimal) or digits only (decimal) give the colour $RRGGBB; any
-// other text is refused.
+// otherwise digits only are decimal, and "#RRGGBB" or any other text is hexadecimal (at most
+// six hexadecimal digits), giving the colour $RRGGBB; a text that is neither is refused.
 struct BoxColor {
     bool noVideo = false;
     QColor color;

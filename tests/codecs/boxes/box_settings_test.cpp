@@ -20,6 +20,7 @@
 namespace vx::codecs::test {
 namespace {
 
+// Digits only are decimal; "#..." and any other text are hexadecimal.
 TEST(BoxColor, ReadsDecimalHashHexAndNoVideoAndRefusesOtherText) {
     struct Case {
         const char* text;
@@ -30,9 +31,12 @@ TEST(BoxColor, ReadsDecimalHashHexAndNoVideoAndRefusesOtherText) {
         {"0", true, false, 0x000000},      {"33554431", true, true, 0},
         {"16777216", true, true, 0},       {"255", true, false, 0x0000FF},
         {"#FF0000", true, false, 0xFF0000}, {" 65280 ", true, false, 0x00FF00},
-        {"FF0000", false, false, 0},       {"red", false, false, 0},
+        {"FF0000", true, false, 0xFF0000}, {"ff00", true, false, 0x00FF00},
+        {" 1a2B3c ", true, false, 0x1A2B3C}, {"0000FF", true, false, 0x0000FF},
+        {"#abc", true, false, 0x000ABC},   {"red", false, false, 0},
         {"#", false, false, 0},            {"-5", false, false, 0},
-        {"", false, false, 0},
+        {"+5", false, false, 0},           {"1234567A", false, false, 0},
+        {"0x12", false, false, 0},         {"", false, false, 0},
     };
     for (const Case& c : cases) {
         const auto got = parseBoxColor(QString::fromLatin1(c.text));

@@ -17,9 +17,11 @@
 #include "foundation/modal_driver.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/settings/ini_setting.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/picture_map_service.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -43,6 +45,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -414,6 +417,54 @@ TEST_F(MainPlansTest, SettingsMakesAPlanInItsDialogsThatIsWrittenShownAndRun) {
 // The picture map runs its plans through the plan runner: a button of the map in use mode
 // recalls its plan's scene on the controller; the design mode lists every plan (a plan made
 // from a scene as "场景" and its number) and hides nothing; the map belongs to the controller.
+TEST_F(MainPlansTest, StepsOfUnknownKindsAreNamedOnTheStatusLineAndWhenThePlanListOpens) {
+    Console c(*this);
+    plans::ProjectHelper& helper = c.plans->helper();
+    helper.root().add<Project>().setCaption(QStringLiteral("known"));
+    ASSERT_TRUE(helper.save());
+    // A step of a newer console's kind, as its file holds it, inside the stored plan.
+    QFile file(helper.planFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray emptyList("\x04List\x02\x00", 7);
+    const QByteArray future =
+        QByteArray("\x14"
+                   "TVXProjectFutureItem\x01"
+                   "F\x07"
+                   "Caption\x06\x06"
+                   "future",
+                   39) +
+        QByteArray(2, '\0');
+    const qsizetype at = bytes.lastIndexOf(emptyList);
+    ASSERT_GE(at, 0);
+    bytes.replace(at, emptyList.size(), QByteArray(QByteArray("\x04List\x02\x01", 7) + future));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    // Loaded on a path no box may hold up: the status line names it.
+    c.wired.initPlans();
+    const QString named =
+        plans::unknownStepsText({QStringLiteral("TVXProjectFutureItem (future)")});
+    EXPECT_EQ(c.w.statusText(2), named);
+    // The operator opening the plan list is told through the prompt interface.
+    QStringList told;
+    const auto previous =
+        setPromptService(std::make_shared<FunctionPromptService>([&](const PromptRequest& r) {
+            told << r.text;
+            return r.defaultButton;
+        }));
+    test::ModalDriver<plans::ProjectCfgForm> list([](plans::ProjectCfgForm& f) { f.accept(); });
+    QTest::mouseClick(c.plans->panel()->setupButton(), Qt::LeftButton);
+    setPromptService(previous);
+    ASSERT_TRUE(list.acted());
+    EXPECT_EQ(told, QStringList{named});
+    // The save after the list wrote the step back as read.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(future));
+}
+
 TEST_F(MainPlansTest, APictureMapButtonRunsItsPlanThroughTheRunner) {
     storeScene(5);
     Console c(*this);

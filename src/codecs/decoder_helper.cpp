@@ -1,5 +1,7 @@
 #include "codecs/decoder_helper.h"
 
+#include "foundation/text/bounded_json.h"
+
 #include "codecs/codec_http.h"
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_texts.h"
@@ -169,15 +171,14 @@ std::optional<QJsonObject> DecoderHelper::exchange(int type, const QString& para
     current_ = nullptr;
     if (reply.trimmed().isEmpty())
         return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (!doc.isObject()) {
+    QString why;
+    const std::optional<QJsonDocument> doc = readBoundedJson(reply.toUtf8(), {}, &why);
+    if (!doc || !doc->isObject()) {
         decoderDebugLog(QStringLiteral("%1: %2").arg(type).arg(
-            error.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object")
-                                                    : error.errorString()));
+            doc ? QStringLiteral("not a JSON object") : why));
         return std::nullopt;
     }
-    const QJsonObject o = doc.object();
+    const QJsonObject o = doc->object();
     const QJsonValue t = o.value(QStringLiteral("MsgType"));
     if (!isNumber(t) || t.toInt() != type + 1)
         return std::nullopt;
@@ -523,10 +524,10 @@ int DecoderHelper::getChannelConfig(int hdmiId, const QList<int>& chnIds, QJsonA
             lastError_ = QStringLiteral("The return value is null. ");
         return -1;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
-    if (!doc.isObject())
+    const std::optional<QJsonDocument> doc = readBoundedJson(reply.toUtf8());
+    if (!doc || !doc->isObject())
         return -1;
-    const QJsonObject o = doc.object();
+    const QJsonObject o = doc->object();
     const QJsonValue p = o.value(QStringLiteral("Param"));
     if (!isNumber(o.value(QStringLiteral("MsgType"))) ||
         o.value(QStringLiteral("MsgType")).toInt() != 127 || !p.isArray())

@@ -132,40 +132,6 @@ QString Reply::errorMessage() const {
     return textMember(e.toObject(), "message").value_or(QString());
 }
 
-bool jsonDepthWithin(const QString& text, int maxDepth) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const QChar c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == u'\\')
-                escaped = true;
-            else if (c == u'"')
-                inString = false;
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'"':
-            inString = true;
-            break;
-        case u'{':
-        case u'[':
-            if (++depth > maxDepth)
-                return false;
-            break;
-        case u'}':
-        case u']':
-            if (--depth < 0)
-                return false;  // closes what was never opened: no JSON text
-            break;
-        default:
-            break;
-        }
-    }
-    return true;
-}
-
 std::optional<Reply> parseReply(const QString& text) {
     // The JSON reader below recurses once per level: only texts of bounded size and nesting
     // reach it.

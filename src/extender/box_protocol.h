@@ -9,6 +9,7 @@
 // the members they read; a member of another type makes the reply unreadable instead of
 // taking a default.
 
+#include "foundation/text/bounded_json.h"
 #include "extender/box_records.h"
 #include "foundation/text/json_writer.h"
 
@@ -62,10 +63,7 @@ struct Reply {
 };
 // Limits of a reply text: its size and how deep arrays and objects nest.
 inline constexpr qsizetype kMaxReplyChars = 64 * 1024;
-inline constexpr int kMaxReplyDepth = 64;
-// Whether arrays and objects in a JSON text nest at most `maxDepth` deep (brackets inside
-// strings do not count); a loop over the characters, no recursion.
-bool jsonDepthWithin(const QString& text, int maxDepth);
+inline constexpr int kMaxReplyDepth = kMaxJsonDepth;
 // Parses a datagram text; nullopt when it is no JSON object with "jsonrpc", is longer than
 // kMaxReplyChars or nests deeper than kMaxReplyDepth.
 std::optional<Reply> parseReply(const QString& text);

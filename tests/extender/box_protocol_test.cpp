@@ -115,7 +115,7 @@ TEST(ExtenderProtocol, RepliesNestedTooDeeplyOrTooLargeAreRefusedWithoutRecursio
                            QStringLiteral(R"(\"{"})")));
     EXPECT_TRUE(jsonDepthWithin(QStringLiteral(R"(["\\",["]"]])"), 2));
     EXPECT_FALSE(jsonDepthWithin(QStringLiteral(R"([[["\\"]]])"), 2));
-    EXPECT_FALSE(jsonDepthWithin(QStringLiteral("]]]") + QString(4, u'['), 2));
+    EXPECT_FALSE(jsonDepthWithin(QString(QStringLiteral("]]]") + QString(4, u'[')), 2));
     const QString big = QStringLiteral(R"({"jsonrpc":"2.0","result":")") +
                         QString(kMaxReplyChars, u'a') + QStringLiteral(R"("})");
     EXPECT_FALSE(parseReply(big));

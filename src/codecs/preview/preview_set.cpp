@@ -1,5 +1,7 @@
 #include "codecs/preview/preview_set.h"
 
+#include "foundation/text/bounded_json.h"
+
 #include "foundation/device/monotonic_clock.h"
 
 #include <QJsonArray>
@@ -13,12 +15,11 @@ namespace vx::codecs {
 
 std::optional<std::vector<PreviewStreamConfig>> parsePreviewServerConfig(const QByteArray& body,
                                                                          const QString& quality) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
+    const std::optional<QJsonDocument> doc = readBoundedJson(body);
+    if (!doc || !doc->isArray())
         return std::nullopt;
     std::vector<PreviewStreamConfig> out;
-    for (const QJsonValue& v : doc.array()) {
+    for (const QJsonValue& v : doc->array()) {
         const QJsonObject o = v.toObject();
         const QString url = o.value(QLatin1String("url")).toString();
         if (!url.contains(quality))

@@ -132,8 +132,10 @@ TEST_F(PlatformFetch, CamerasSharingAnAddressTextKeepIdentifiersOfTheirOwn) {
     emu.sharedDornelAddress = true;
     DecSourceMgr catalogue;
     catalogue.factories = &profiles;
+    ServerFetchRequest r = request(QStringLiteral("Dornel"));
+    r.limits.timeoutMs = 30000;  // a list of 120 on a busy machine
     for (int round = 0; round < 2; ++round) {
-        ServerFetchOutcome out = fetch(request(QStringLiteral("Dornel")));
+        ServerFetchOutcome out = fetch(r);
         ASSERT_EQ(out.code, kFetchOk) << out.detail.toStdString();
         ASSERT_TRUE(applyServerFetch(catalogue, out));
         // Every camera is there under its own name, at every fetch, and the local copies are

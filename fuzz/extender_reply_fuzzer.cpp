@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString text = fromWire(bytes);
 
-    jsonDepthWithin(text, kMaxReplyDepth);
+    vx::jsonDepthWithin(text, kMaxReplyDepth);
     if (const std::optional<Reply> reply = parseReply(text)) {
         reply->hasResult();
         reply->hasError();

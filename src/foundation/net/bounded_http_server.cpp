@@ -20,8 +20,10 @@ namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr int kTickMs = 200;
-// Refused connections still being drained; more are closed at once.
-constexpr int kMaxDraining = 1024;
+// Refused connections still being drained (each is closed once the caller has read its
+// answer, or after limits.refusalDrainMs); beyond these a refused connection is closed at
+// once.
+constexpr int kMaxDraining = 4096;
 // Connections the system queues for the server before it takes them.
 constexpr int kListenBacklog = 1024;
 

@@ -180,6 +180,7 @@ bool LedSetup::readGroup(ControllerChannel& ch, int group) {
     c.subColumns = std::clamp(yx.v2, 1, 20);
     readTimingGroups_.push_back(group);
     const int count = std::clamp(yx.v3, 0, led::kMaxScreens);
+    c.ledCount = yx.v3 & 0xFF;
     c.screens = QList<LedScreenValues>{};
     if (count == 0)
         return true;
@@ -266,7 +267,7 @@ bool LedSetup::apply(ControllerChannel& ch, const std::array<QList<LedScreenValu
         yx.timing.vsync = QString::number(timing::wireRefresh(c.timing.vsync));
         yx.v1 = settings_.scrSubLine[i];
         yx.v2 = settings_.scrSubColumn[i];
-        yx.v3 = int(list.size());
+        yx.v3 = c.ledCount;
         const int n = wallNumber(g);
         queued = layout.writeYxCombination(n, yx) >= 0 && queued;
         if (!list.isEmpty())

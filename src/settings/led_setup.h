@@ -31,6 +31,9 @@ struct LedGroup {
     std::optional<int> layerMode;
     // The screens as read; nothing when the controller's list was shorter than its count.
     std::optional<QList<LedScreenValues>> screens;
+    // The LED count as the controller reported it, grown by the blocks added and shrunk by
+    // the screens deleted (a byte, as the controller keeps it); the combination sends it.
+    int ledCount = 0;
 };
 
 namespace led {

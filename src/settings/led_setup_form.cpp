@@ -319,6 +319,8 @@ void FrmYxCombSet::addBlock(int g) {
                     this);
         return;
     }
+    int& count = setup_.groups[size_t(g)].ledCount;
+    count = (count + p.seBlockRows->value() * p.seBlockColumns->value()) & 0xFF;
     afterLedChange(g);
 }
 
@@ -331,6 +333,8 @@ void FrmYxCombSet::deleteSelected(int g) {
     canvas->model().multiSelection.clear();
     for (LEDScreen* s : chosen)
         canvas->deleteLEDScreen(canvas->model().indexOfLED(s));
+    int& count = setup_.groups[size_t(g)].ledCount;
+    count = (count - int(chosen.size())) & 0xFF;
     afterLedChange(g);
 }
 
@@ -341,6 +345,7 @@ void FrmYxCombSet::clearScreens(int g) {
     canvas->setSelected(nullptr);
     canvas->model().multiSelection.clear();
     canvas->clearLEDScreens();
+    setup_.groups[size_t(g)].ledCount = 0;
     afterLedChange(g);
 }
 

@@ -252,6 +252,55 @@ TEST_F(LedDialog, ShortScreenListLeavesTheCanvasEmptyAndSaysSo) {
     EXPECT_FALSE(p.page->findChild<QLabel*>(QStringLiteral("lblUnread1"))->isHidden());
 }
 
+// The combination carries the LED count the controller reported, moved by the blocks added
+// and the screens deleted on the page, not the number of screens the canvas shows.
+TEST_F(LedDialog, CombinationSendsTheLedCountReadAndItsEdits) {
+    struct Case {
+        const char* name;
+        int countHeld;       // what the controller reports; it holds 4 screens
+        bool shortList;      // the screen list comes back cut short
+        bool addTwoDropOne;  // a 1 x 2 block added, then one screen deleted
+        int sent;
+    };
+    const Case cases[] = {
+        {"count below the list", 2, false, false, 2},
+        {"list cut short: canvas empty", 4, true, false, 4},
+        {"edits move the count read", 2, false, true, 3},
+    };
+    const emu::ControllerState fresh = state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_.reset();
+        startEmulator(fresh);
+        state().walls[0].irregular->v3 = c.countHeld;
+        if (c.shortList)
+            emulator->faults().setFor(QStringLiteral("ryx2"), emu::FaultRule::partialReply());
+        const qsizetype before = emulator->receivedFrames().size();
+        {
+            LedSetup setup(getIniSetting());
+            FrmYxCombSet form(setup, link());
+            waitReady(form);
+            LedPage& p = form.page(0);
+            if (c.addTwoDropOne) {
+                p.seBlockColumns->setValue(2);
+                form.addBlock(0);
+                WallModel& m = p.canvas->model();
+                m.multiSelection = {m.getLEDScreen(0)};
+                form.deleteSelected(0);
+            }
+            ASSERT_TRUE(form.confirm());
+            ASSERT_TRUE(test::eventually([&] { return form.result() == QDialog::Accepted; }));
+        }
+        QList<QByteArray> fields;
+        for (const QByteArray& f : emulator->receivedFrames().mid(before)) {
+            if (f.startsWith("syx1,") && f.endsWith(",1"))
+                fields = f.split(',');
+        }
+        ASSERT_EQ(fields.size(), 16);
+        EXPECT_EQ(fields[14].toInt(), c.sent);
+    }
+}
+
 TEST_F(LedDialog, RefusedScreenFrameIsShownAndTheDialogStaysOpen) {
     emulator->faults().setFor(QStringLiteral("syx2"), emu::FaultRule::refused());
     LedSetup setup(getIniSetting());

@@ -174,6 +174,11 @@ FrmResolution::FrmResolution(int group, const Resulation& record, bool newMode,
         cbHPolirity->setCurrentIndex(0);
         cbVPolirity->setCurrentIndex(0);
     }
+    // At opening the labels describe the record as given, even where new mode already shows
+    // derived values in the controls.
+    const double givenRefresh = timing::refreshOf(record.vsync).value_or(60.0);
+    lblScanRate->setText(timing::scanRateText(givenRefresh, record.lineRate));
+    lblPixelClock->setText(timing::pixelClockText(givenRefresh, record.lineRate, record.pixelreate));
     formCreated();
 }
 
@@ -238,12 +243,9 @@ Resulation FrmResolution::edited() const {
     r.hActive = seHActive->value();
     r.hFrontPorch = seDE_Left->value();
     r.deLength = seDE_Length->value();
-    // A refresh rate the operator did not touch keeps its stored text (fraction and suffix).
-    const std::optional<double> stored = timing::refreshOf(original_.vsync);
-    if (stored && qFuzzyCompare(*stored, seVsync->value()))
-        r.vsync = original_.vsync;
-    else
-        r.vsync = timing::vsyncText(seVsync->value(), timing::isReducedBlanking(original_.vsync));
+    // The refresh rate is stored as the number the box shows: a reduced-blanking suffix of
+    // the record is not kept.
+    r.vsync = timing::vsyncText(seVsync->value(), false);
     r.lineRate = seLineRate->value();
     r.vPolarity = cbVPolirity->currentIndex();
     r.vActive = seVActive->value();

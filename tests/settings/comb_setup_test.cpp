@@ -81,6 +81,39 @@ TEST_F(TimingEditor, NewModeDerivesReducedBlankingTiming) {
     }
 }
 
+// New mode shows derived timing in the controls, but the labels describe the record as it
+// was given until a control changes; OK stores the refresh rate without its suffix.
+TEST_F(TimingEditor, NewModeLabelsShowTheRecordGivenAndOkDropsTheSuffix) {
+    struct Case {
+        const char* vsync;
+        const char* scan;
+        const char* clock;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"60RB", "48.36k", "64.99584MHz", "60"},
+        {"60", "48.36k", "64.99584MHz", "60"},
+        {"50RB", "40.3k", "54.1632MHz", "50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vsync);
+        Resulation r;
+        r.deLength = 1024;
+        r.deHeight = 768;
+        r.lineRate = 806;
+        r.pixelreate = 1344;
+        r.vsync = QString::fromLatin1(c.vsync);
+        FrmResolution form(0, r, true, nullptr);
+        EXPECT_EQ(form.sePixelRate->value(), 1184);  // derived in the control
+        EXPECT_EQ(form.lblScanRate->text(), QLatin1String(c.scan));
+        EXPECT_EQ(form.lblPixelClock->text(), QLatin1String(c.clock));
+        EXPECT_EQ(form.edited().vsync, QLatin1String(c.stored));
+        form.seDE_Length->setValue(1280);  // a change: the labels follow the controls
+        EXPECT_EQ(form.lblPixelClock->text(),
+                  timing::pixelClockText(form.seVsync->value(), 799, 1440));
+    }
+}
+
 TEST_F(TimingEditor, EditModeKeepsRefreshTextAndLimitsValues) {
     Resulation r;
     r.vsync = QStringLiteral("60RB");
@@ -88,7 +121,7 @@ TEST_F(TimingEditor, EditModeKeepsRefreshTextAndLimitsValues) {
     FrmResolution form(0, r, false, nullptr);
     EXPECT_TRUE(form.btnDefault->isHidden());  // only in the wall's own list
     EXPECT_FALSE(form.seVsync->isEnabled());
-    EXPECT_EQ(form.edited().vsync, QStringLiteral("60RB"));
+    EXPECT_EQ(form.edited().vsync, QStringLiteral("60"));  // the suffix is not kept
     form.seDE_Left->setValue(-20);  // nothing negative reaches the controller
     EXPECT_EQ(form.edited().hFrontPorch, 0);
     form.sePixelRate->setValue(1400);

@@ -336,8 +336,7 @@ bool WindowCells::setupBackgroundColor() {
 }
 
 void WindowCells::showDDR3Status() {
-    if (!checkRight(Right::Admin, &window_))
-        return;
+    // A read of the controller's counters: every user may look.
     if (ControllerDialogs* dialogs = controllerDialogs())
         dialogs->showDDR3Status(&window_);
 }

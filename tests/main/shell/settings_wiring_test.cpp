@@ -215,7 +215,58 @@ public:
         name = file;
         return !file.isEmpty();
     }
+    int ddr3Shown = 0;
+    void showDDR3Status(QWidget*) override { ++ddr3Shown; }
 };
+
+// The DDR3 counters are a read every user may open; writing an EDID needs the administrator.
+TEST_F(WindowDialogsWiring, Ddr3StatusNeedsNoRightsAndEdidNeedsTheAdministrator) {
+    MainServices s;
+    auto d = std::make_unique<EdidDialogs>();
+    EdidDialogs* dialogs = d.get();
+    s.controllerDialogs = std::move(d);
+    MainWindow w(std::move(s));
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    test::FakePanels panels;
+    wallOps.operations().setSourcePanels(&panels);
+    WindowCells cells(w, *magr, wired.connection().info(), wallOps.operations());
+    connect(w, wired);
+    UserMgr& users = userMgr();
+    const int mode = users.CurrentUserMode;
+    struct Case {
+        const char* name;
+        int userMode;
+        bool edidAsked;
+    };
+    const Case cases[] = {
+        {"administrator", 0, true},
+        {"power user", 1, false},
+        {"normal user", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        users.CurrentUserMode = c.userMode;
+        dialogs->ddr3Shown = 0;
+        dialogs->asked = 0;
+        dialogs->file.clear();  // the file dialog is cancelled: nothing is sent
+        panels.selection = dviInput(3);
+        const size_t before = prompts.shown().size();
+        cells.showDDR3Status();
+        settle();
+        EXPECT_EQ(dialogs->ddr3Shown, 1);
+        EXPECT_EQ(prompts.shown().size(), before);
+        EXPECT_FALSE(cells.sendEdid());
+        settle();
+        EXPECT_EQ(dialogs->asked, c.edidAsked ? 1 : 0);
+        if (!c.edidAsked) {
+            ASSERT_EQ(prompts.shown().size(), before + 1);
+            EXPECT_EQ(prompts.summary().last(), QStringLiteral("E:") + rightsErrorText());
+        }
+    }
+    users.CurrentUserMode = mode;
+    w.cleanUp();
+}
 
 TEST_F(WindowDialogsWiring, EdidGoesToDigitalInputsOnly) {
     MainServices s;

@@ -36,7 +36,10 @@ BoxWorker::BoxWorker(BoxEnv env, QObject* parent) : QObject(parent), env_(std::m
 }
 
 BoxWorker::~BoxWorker() {
-    thread_.reset();  // joins; results not delivered are dropped
+    // Joins; results not delivered are dropped. The pointer stays set while the thread ends:
+    // a job still starting reads its stop flag through it.
+    delete thread_.get();
+    (void)thread_.release();
 }
 
 void BoxWorker::configure(DecoderHelper& d, const BoxTarget& target) {

@@ -5,6 +5,7 @@
 #include "foundation/lang/screen_dpi.h"
 #include "foundation/settings/app_reg_key.h"
 #include "foundation/ui/form_translation.h"
+#include "foundation/ui/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSettings>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace vx {
@@ -136,6 +138,10 @@ void CnTranslateForm::showEvent(QShowEvent* event) {
     if (QWidget* p = parentWidget())
         p->raise();
     doTranslate();
+    // Cut to the screen of its parent (scrolling where its content cannot shrink) before the
+    // dialog centres itself there.
+    if (!event->spontaneous())
+        fitWindowToScreen(this);
     QDialog::showEvent(event);
     // The form stays above the parent it brought forward: without a window manager that
     // keeps dialogs over their parents, the parent would cover it.

@@ -12,6 +12,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
+#include "foundation/ui/screen_fit.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_options.h"
@@ -119,6 +120,7 @@ int runConsole(int argc, char** argv) {
         }
     }
     reportFirstWindowMark();
+    installWindowFitting();  // every window and dialog inside the screen it opens on
     initAppRegKey();
     initLanguages();  // also reads the version text
 
@@ -264,7 +266,7 @@ int runConsole(int argc, char** argv) {
         window->setStartMinimized(switches.minRun);
         window->setSilent(switches.silent);
         reportStartupMarks(*window, *connection);
-        window->show();
+        showMainWindowOnScreen(window.get());  // maximised on a screen smaller than it
         app.exec();
     });
 

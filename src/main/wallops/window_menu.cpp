@@ -1,6 +1,7 @@
 #include "main/wallops/window_menu.h"
 
 #include "main/context/main_context.h"
+#include "foundation/ui/screen_fit.h"
 #include "main/wallops/wall_operations.h"
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
@@ -108,7 +109,7 @@ bool WindowMenu::rightClick(WndMgr& canvas, WndObj* wnd, WndHitType) {
         return false;
     if (canvas.selected() != wnd)
         canvas.setSelected(wnd);
-    menu_->popup(QCursor::pos());
+    popupMenuOnScreen(menu_, QCursor::pos());
     return true;
 }
 

@@ -50,6 +50,7 @@
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/cn_translate_form.h"
 #include "foundation/ui/form_translation.h"
+#include "foundation/ui/screen_fit.h"
 #include "foundation/ui/show_info_dlg.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
@@ -98,18 +99,22 @@
 #include "settings/window_dialog_forms.h"
 #include "wall/wall_layout.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/offscreen_screen.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTextDocument>
@@ -670,3 +675,39 @@ TEST_F(ConsoleDialogs, ShowNoChineseWithEnglishChosenAndChineseAgainAfterASwitch
 }
 
 }  // namespace
+
+// Every dialog and tool window opens inside the available area of a 1366x768 screen, with its
+// OK or closing buttons on the screen, not scrolled away.
+TEST_F(ConsoleDialogs, EveryOneFitsTheAvailableAreaOfA1366x768Screen) {
+    if (!test::onOffscreenScreen(QSize(1366, 768)))
+        return;
+    installWindowFitting();  // as the console does when it starts
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    parent.setGeometry(0, 0, 1366, 740);
+    parent.show();
+    for (const ConsoleDialog& d : dialogs()) {
+        const std::unique_ptr<QWidget> form = d.make();
+        if (!form->isWindow())
+            form->setParent(&parent, Qt::Dialog);
+        form->show();
+        const QRect frame = form->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << d.name << ": frame " << frame.width() << "x" << frame.height() << " at " << frame.x() << ","
+            << frame.y();
+        for (const QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+            const QString name = b->objectName();
+            if (!b->isVisibleTo(form.get()) ||
+                !(name == QLatin1String("btnOK") || name == QLatin1String("btnCancel") ||
+                  qobject_cast<const QDialogButtonBox*>(b->parentWidget())))
+                continue;
+            const QRect face(b->mapToGlobal(QPoint(0, 0)), b->size());
+            bool scrolled = false;
+            for (const QWidget* p = b->parentWidget(); p && p != form.get(); p = p->parentWidget())
+                scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(p);
+            EXPECT_TRUE(available.contains(face) && !scrolled)
+                << d.name << ": " << name.toStdString() << " at " << face.x() << "," << face.y();
+        }
+        form->hide();
+    }
+}

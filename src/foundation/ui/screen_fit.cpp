@@ -1,0 +1,293 @@
+#include "foundation/ui/screen_fit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QHash>
+#include <QLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vx {
+namespace {
+
+// A title bar and thin borders, for a window the window system has not framed yet.
+constexpr QMargins kAssumedFitFrame(4, 32, 4, 4);
+constexpr const char* kFitWrappedProperty = "vxFitWrapped";
+constexpr const char* kFitSizeProperty = "vxFitSize";
+
+QMargins knownFrameOf(const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+bool isFittedWindowKind(const QWidget* w) {
+    if (!w->isWindow())
+        return false;
+    switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+    case Qt::ForeignWindow:
+        return false;
+    default:
+        return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    }
+}
+
+// A row of buttons: a button box, or a layout of buttons and spacers only.
+bool holdsButtonRow(QLayoutItem* item) {
+    if (!item)
+        return false;
+    if (qobject_cast<QDialogButtonBox*>(item->widget()))
+        return true;
+    QLayout* row = item->layout();
+    if (!row || row->count() == 0)
+        return false;
+    bool anyButton = false;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* it = row->itemAt(i);
+        if (it->spacerItem())
+            continue;
+        if (qobject_cast<QAbstractButton*>(it->widget()) || qobject_cast<QDialogButtonBox*>(it->widget())) {
+            anyButton = true;
+            continue;
+        }
+        return false;
+    }
+    return anyButton;
+}
+
+// Moves the window's content into a scroll area; its closing button row stays below it.
+bool wrapIntoScrollArea(QWidget* w) {
+    if (w->property(kFitWrappedProperty).toBool())
+        return true;
+    QLayout* old = w->layout();
+    if (!old)
+        return false;
+    const QMargins margins = old->contentsMargins();
+    QLayoutItem* buttons = nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(old);
+        box && box->count() > 1 && box->direction() == QBoxLayout::TopToBottom &&
+        holdsButtonRow(box->itemAt(box->count() - 1)))
+        buttons = box->takeAt(box->count() - 1);
+    const bool wasFixed = old->sizeConstraint() == QLayout::SetFixedSize;
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("vxFitContent"));
+    content->setLayout(old);  // takes the layout and the widgets it arranges
+    auto* scroll = new QScrollArea(w);
+    scroll->setObjectName(QStringLiteral("vxFitScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
+    auto* outer = new QVBoxLayout(w);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll, 1);
+    if (buttons) {
+        auto* row = new QVBoxLayout;
+        row->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+        if (QLayout* l = buttons->layout())
+            row->addLayout(l);
+        else if (QWidget* b = buttons->widget())
+            row->addWidget(b);
+        if (!buttons->layout())
+            delete buttons;
+        outer->addLayout(row);
+    }
+    if (wasFixed)
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    outer->activate();
+    w->setProperty(kFitWrappedProperty, true);
+    return true;
+}
+
+// Sizes the operator left windows at, by window class, while the console runs.
+QHash<QString, QSize>& rememberedSizes() {
+    static QHash<QString, QSize> sizes;
+    return sizes;
+}
+
+QString fitSizeKey(const QWidget* w) {
+    return QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName();
+}
+
+bool isResizable(const QWidget* w) {
+    return w->minimumSize() != w->maximumSize();
+}
+
+class WindowFitFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if ((type != QEvent::Show && type != QEvent::Hide) || !o->isWidgetType() || e->spontaneous())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!isFittedWindowKind(w))
+            return false;
+        if (type == QEvent::Show) {
+            const QSize remembered = rememberedSizes().value(fitSizeKey(w));
+            if (remembered.isValid() && isResizable(w))
+                w->resize(remembered.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
+            fitWindowToScreen(w);
+        } else {
+            const QSize shown = w->property(kFitSizeProperty).toSize();
+            if (shown.isValid() && shown != w->size() && isResizable(w))
+                rememberedSizes().insert(fitSizeKey(w), w->size());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QMargins windowFrameMargins(const QWidget* window) {
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    if (window->isVisible()) {
+        const QMargins m = knownFrameOf(window);
+        if (!m.isNull())
+            return m;
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || !isFittedWindowKind(other) ||
+            (other->windowFlags() & Qt::FramelessWindowHint))
+            continue;
+        const QMargins m = knownFrameOf(other);
+        if (m.top() > 0)
+            return m;
+    }
+    return kAssumedFitFrame;
+}
+
+QScreen* screenForWindow(const QWidget* window) {
+    if (const QWidget* parent = window->parentWidget()) {
+        if (QScreen* s = parent->window()->screen())
+            return s;
+    }
+    if (QScreen* s = window->screen())
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+QRect fitClientRect(const QRect& client, const QMargins& frame, const QRect& available) {
+    const QRect room = available.marginsRemoved(frame);
+    QRect out(client.topLeft(), client.size().boundedTo(room.size()));
+    out.moveLeft(std::clamp(out.left(), room.left(), room.left() + room.width() - out.width()));
+    out.moveTop(std::clamp(out.top(), room.top(), room.top() + room.height() - out.height()));
+    return out;
+}
+
+QPoint popupPositionInside(const QSize& size, const QPoint& pos, const QRect& available) {
+    QPoint p = pos;
+    if (p.x() + size.width() > available.left() + available.width())
+        p.setX(pos.x() - size.width());
+    if (p.y() + size.height() > available.top() + available.height())
+        p.setY(pos.y() - size.height());
+    p.setX(std::clamp(p.x(), available.left(),
+                      std::max(available.left(), available.left() + available.width() - size.width())));
+    p.setY(std::clamp(p.y(), available.top(),
+                      std::max(available.top(), available.top() + available.height() - size.height())));
+    return p;
+}
+
+bool fitWindowToScreen(QWidget* w) {
+    if (!w || !isFittedWindowKind(w))
+        return true;
+    QScreen* screen = screenForWindow(w);
+    if (!screen)
+        return true;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = windowFrameMargins(w);
+    const QSize room = available.marginsRemoved(frame).size();
+    if (QLayout* l = w->layout())
+        l->activate();
+    const QSize wanted = w->size();
+    QSize needed = w->minimumSize();
+    if (QLayout* l = w->layout())
+        needed = needed.expandedTo(l->totalMinimumSize());
+    if (needed.width() > room.width() || needed.height() > room.height())
+        wrapIntoScrollArea(w);
+    // Sizes the window's own code fixed give way to the screen.
+    if (w->minimumWidth() > room.width() || w->minimumHeight() > room.height())
+        w->setMinimumSize(w->minimumSize().boundedTo(room));
+    if (w->maximumWidth() < QWIDGETSIZE_MAX || w->maximumHeight() < QWIDGETSIZE_MAX) {
+        const QSize max = w->maximumSize();
+        w->setMaximumSize(max.width() < QWIDGETSIZE_MAX ? std::min(max.width(), room.width()) : max.width(),
+                          max.height() < QWIDGETSIZE_MAX ? std::min(max.height(), room.height()) : max.height());
+    }
+
+    QRect client(w->geometry().topLeft(), wanted.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
+    const bool placedByDialog = qobject_cast<QDialog*>(w) && !w->testAttribute(Qt::WA_Moved);
+    if (!w->testAttribute(Qt::WA_Moved) && !placedByDialog) {
+        // Centred over the parent's window, else on the screen.
+        const QWidget* parent = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        const QPoint centre = parent && parent->isVisible() ? parent->frameGeometry().center() : available.center();
+        client.moveCenter(centre);
+    }
+    const QRect fitted = fitClientRect(client, frame, available);
+    if (placedByDialog) {
+        // The dialog centres itself over its parent when it shows, inside the same area.
+        if (fitted.size() != w->size())
+            w->resize(fitted.size());
+    } else if (fitted != w->geometry()) {
+        w->setGeometry(fitted);
+    }
+    w->setProperty(kFitSizeProperty, w->size());
+    return w->width() <= room.width() && w->height() <= room.height();
+}
+
+void showMainWindowOnScreen(QWidget* window) {
+    const QScreen* screen = screenForWindow(window);
+    if (screen && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QRect room = screen->availableGeometry().marginsRemoved(windowFrameMargins(window));
+        if (window->width() > room.width() || window->height() > room.height()) {
+            window->showMaximized();
+            return;
+        }
+    }
+    window->show();
+}
+
+void popupMenuOnScreen(QMenu* menu, const QPoint& globalPos) {
+    QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        menu->popup(globalPos);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    menu->ensurePolished();
+    menu->popup(popupPositionInside(menu->sizeHint(), globalPos, available));
+    // Items its aboutToShow made visible can make it taller than measured before.
+    if (menu->isVisible() && !available.contains(menu->geometry()))
+        menu->move(popupPositionInside(menu->size(), globalPos, available));
+}
+
+void installWindowFitting() {
+    static QPointer<WindowFitFilter> filter;
+    if (filter || !qApp)
+        return;
+    filter = new WindowFitFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+}  // namespace vx

@@ -192,7 +192,9 @@ FrmSmallScrCustom::FrmSmallScrCustom(IniFile& ini, const WndMgr& wall, QWidget* 
         {"SMonFilter", edFilter},       {"SMonWidth", seWidth},
         {"SMonHeight", seHeight}};
     for (const auto& [text, control] : rows) {
-        pg->addWidget(new QLabel(ctrlset::text(text), props), row, 0);
+        auto* label = new QLabel(ctrlset::text(text), props);
+        label->setWordWrap(true);  // long captions ("Port filter (comma-separated):") wrap
+        pg->addWidget(label, row, 0);
         pg->addWidget(control, row++, 1);
     }
     pg->setRowStretch(row, 1);

@@ -24,7 +24,7 @@ constexpr TranslatedText kLocalVideoTexts[] = {
     {"SLvSaveTo", u"保存到", "Save to"},
     {"SLvNoSaveFolder", u"未指定保存目录.", "No snapshot folder is set."},
     {"SLvUnsupported", u"不支持的类型。", "Unsupported type."},
-    {"SLvNoPtz", u"无法识别云台。", "Does not Identification PTZ."},
+    {"SLvNoPtz", u"无法识别云台。", "The camera's PTZ could not be identified."},
     {"SLvStartFailed", u"摄像机 %s 播放失败：%s", "Camera %s could not be played: %s"},
     {"SLvLoginFailed", u"登录失败", "login failed"},
     {"SLvPlayFailed", u"启动播放失败", "the player did not start"},

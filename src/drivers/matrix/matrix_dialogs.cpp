@@ -255,6 +255,14 @@ MatrixComCfgDialog::MatrixComCfgDialog(ComType kind, const QString& protocolId, 
 
     auto* main = new QGroupBox(this);
     auto* form = new QFormLayout(main);
+    // Fields wide enough for a device path, an address and translated choices.
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const int fieldWidth =
+        fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10 255.255.255.255"));
+    for (QWidget* field : std::initializer_list<QWidget*>{cbbCom_, cbbBaud_, cbbDataBits_,
+                                                         cbbStopBits_, cbbParity_, edtIP_,
+                                                         spnPort_, edtUser_, edtPass_})
+        field->setMinimumWidth(fieldWidth / 2 + 40);
     for (QRadioButton* rb : rbLink_)
         form->addRow(rb);
     form->addRow(QStringLiteral("COM 口:"), cbbCom_);

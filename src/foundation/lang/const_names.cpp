@@ -363,7 +363,7 @@ constexpr std::array<RegisteredText, 349> kConst{{
     {"SHighFluency", u""},
 }};
 
-constexpr std::array<RegisteredText, 21> kPack{{
+constexpr std::array<RegisteredText, 22> kPack{{
     {"SCnInformation", u"提示"},
     {"SCnWarning", u"警告"},
     {"SCnError", u"错误"},
@@ -385,6 +385,7 @@ constexpr std::array<RegisteredText, 21> kPack{{
     {"cxSDatePopupOK", u""},
     {"cxSDatePopupToday", u""},
     {"cxSDateError", u""},
+    {"SCnQuestion", u"提示"},  // a question's title (English: not "Information")
 }};
 
 constexpr std::array<RegisteredText, 153> kDevice{{

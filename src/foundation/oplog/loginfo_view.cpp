@@ -143,6 +143,8 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     cboxLogSaveMode->setObjectName(QStringLiteral("cboxLogSaveMode"));
     cboxLogSaveMode->addItems(logRetentionNames());
     cboxLogSaveMode->setCurrentIndex(kDefaultLogRetention);
+    // As wide as its longest item in any language ("Three months", not "Three").
+    cboxLogSaveMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     btnApply = new QPushButton(QStringLiteral("应用"), this);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnClose = new QPushButton(QStringLiteral("关闭(&C)"), this);

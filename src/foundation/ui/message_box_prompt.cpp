@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <array>
 #include <utility>
 
@@ -57,6 +59,13 @@ PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
     QMessageBox box(icon, caption, request.text, buttons, request.parent);
     if (def != QMessageBox::NoButton)
         box.setDefaultButton(def);
+    // A short text ("Done.") makes a box so narrow that window managers cut its title to
+    // "...": the box is at least as wide as its title needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(caption) + 160;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     // Buttons carry the current language's labels.
     for (const auto& [ours, theirs] : kButtons) {
         if (QAbstractButton* b = box.button(theirs))

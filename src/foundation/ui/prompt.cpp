@@ -34,8 +34,9 @@ QString promptCaption(PromptKind kind) {
         case PromptKind::Warning:
             return resText("SCnWarning");
         case PromptKind::Information:
-        case PromptKind::Question:
             return resText("SCnInformation");
+        case PromptKind::Question:
+            return resText("SCnQuestion");
     }
     return {};
 }

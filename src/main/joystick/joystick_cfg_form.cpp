@@ -4,6 +4,8 @@
 #include "foundation/ui/dialog_buttons.h"
 #include "main/services/not_available.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,7 +50,12 @@ JoystickCfgForm::JoystickCfgForm(const MatrixSet& joystick, LinkEditor editLink,
 
 void JoystickCfgForm::updateControls() {
     btnJoystickCom->setEnabled(chkJoystick->isChecked());
-    edtJoystickCom->setText(matrixComSetToStr(entry_.comSet));
+    const QString link = matrixComSetToStr(entry_.comSet);
+    edtJoystickCom->setText(link);
+    // The whole link shows: the box is as wide as its text (up to 640 px), with it as a hint.
+    edtJoystickCom->setToolTip(link);
+    edtJoystickCom->setMinimumWidth(
+        std::min(640, edtJoystickCom->fontMetrics().horizontalAdvance(link) + 24));
 }
 
 void JoystickCfgForm::editLink() {

@@ -1,5 +1,7 @@
 #include "main/services/decoder_source_switching.h"
 
+#include "main/look/shell_texts.h"
+
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_records.h"
@@ -97,8 +99,7 @@ ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, i
     if (subChannel > 0 && e->signalType == SignalType::DECODER && steps_.canTake &&
         !steps_.canTake(*e, CatalogueSources::describe(*source))) {
         if (showErrors && steps_.showError) {
-            steps_.showError(QStringLiteral(
-                "该输入通道不支持该分辨率的视频。如需显示高清视频，请切换到单路模式下再重试。"));
+            steps_.showError(shellText("SDecoderInputResolution"));
         }
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
+#include "drivers/panels/wall_link_dialog.h"
 #include "drivers/panels/wall_automation.h"
 #include "drivers/panels/wall_screen_menus.h"
 #include "foundation/config/oem_config.h"
@@ -17,6 +18,7 @@
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
 #include "main/look/shell_texts.h"
+#include "main/rights/rights_checks.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
 #include "main/services/matrix_panel_services.h"
@@ -187,7 +189,7 @@ WindowDisplayWalls::~WindowDisplayWalls() {
           "btnLamp2",         "btnLamp3",           "actOpenDev1",    "actCloseDev1",
           "actOpenDev2",      "actCloseDev2",       "actScrOpenLeft", "actScrCloseLeft",
           "actScrOpenRight",  "actScrCloseRight",   "actScrOpenTop",  "actScrCloseTop",
-          "actScrOpenBottom", "actScrCloseBottom"})
+          "actScrOpenBottom", "actScrCloseBottom", "actSetupLargeScr"})
         a.setHandler(QString::fromLatin1(name), {});
 }
 
@@ -377,9 +379,35 @@ void WindowDisplayWalls::exportLink() {
     exportLinkIni(facts);
 }
 
+bool WindowDisplayWalls::setupMainWallLink() {
+    if (!checkRight(Right::Admin, &window_))
+        return false;
+    const int group = window_.context().currentGroup();
+    const LargeControl* c = walls_->control(0, group);
+    LargeConfig* cfg = c ? getLargeConfig(0, group) : nullptr;
+    if (!cfg) {
+        // The group has no main wall to link (a group not in use).
+        showInformation(shellText("SWallLinkNoWall"), &window_);
+        return false;
+    }
+    if (!showLargeScrComCfg(*cfg, c->rows(), c->cols(), &window_))
+        return false;
+    exportLink();
+    walls_->setup(0, group, true);
+    // A wall that now offers no panel control leaves direct mode.
+    const LargeControl* now = walls_->control(0, group);
+    if (!getOEMConfig().channelVersion && now && !now->hasPanelCtrl())
+        if (WndMgr* canvas = window_.canvas(group))
+            canvas->setChannelMode(false);
+    rebuildProtocolActions(group);
+    panel_->refresh();
+    return true;
+}
+
 void WindowDisplayWalls::wireActions() {
     ActionSet& a = window_.actions();
     auto group = [this] { return window_.context().currentGroup(); };
+    a.setHandler(QStringLiteral("actSetupLargeScr"), [this] { setupMainWallLink(); });
     auto power = [this, group](int kind, bool open) {
         walls_->openCloseAll(kind, open, group(), false);
         panel_->refresh();

@@ -48,6 +48,10 @@ public:
     const std::vector<QAction*>& protocolActions() const { return protocolActions_; }
     // Rewrites Config/Config2.ini with the main wall's link.
     void exportLink();
+    // Settings > display wall: the link dialog of the current group's main wall; on OK the
+    // link export, the wall set up again and, when it now offers no panel control, window
+    // mode on the group's canvas. True when the link was saved.
+    bool setupMainWallLink();
     // The canvas right-click outside windows: the group's screen menu for a cell range in
     // direct mode; true when a menu was prepared (it pops up at the cursor unless
     // popup is false).

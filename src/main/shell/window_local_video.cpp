@@ -168,6 +168,14 @@ void WindowLocalVideo::wirePanes() {
         view_->dropCamera(index, source ? std::make_optional(codecs::cameraLoginOf(*source))
                                         : std::nullopt);
     };
+    // A double-click on a camera opens it in the selected pane, as a drop there does.
+    if (codecs::DecoderSourcePanel* panel = decoders_.panel())
+        connect(panel, &codecs::DecoderSourcePanel::activated, this, [this, panel] {
+            const codecs::DecSource* source = panel->selectedSource();
+            if (mode_ != 1 || !source)
+                return;
+            view_->dropCamera(std::max(0, video_.activeIndex()), codecs::cameraLoginOf(*source));
+        });
     // The pane menu, with the alarm actions of the main window around the window's own.
     QMenu* menu = view_->menu();
     QAction* silent = menu->findChild<QAction*>(QStringLiteral("N5"));

@@ -1,5 +1,8 @@
 #include "main/shell/window_look.h"
 
+#include "foundation/ui/prompt.h"
+#include "main/look/shell_texts.h"
+
 #include "foundation/config/oem_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/current_language.h"
@@ -246,7 +249,12 @@ void WindowLook::applyLanguage() {
 void WindowLook::hideToTray() {
     tray_->setToolTip(window_.windowTitle());
     if (!hooks_.trayAvailable()) {
-        // No notification area: the window only minimises.
+        // No notification area: the window only minimises (hidden, nothing would bring it
+        // back); the first time says why.
+        if (!trayMissingTold_) {
+            trayMissingTold_ = true;
+            showInformation(shellText("STrayUnavailable"), &window_);
+        }
         window_.showMinimized();
         return;
     }

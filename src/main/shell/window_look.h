@@ -55,6 +55,7 @@ private:
     MainWindow& window_;
     Hooks hooks_;
     QSystemTrayIcon* tray_ = nullptr;
+    bool trayMissingTold_ = false;  // the missing tray was explained once
     QMenu* trayMenu_ = nullptr;
     bool hidden_ = false;
     bool wasMaximized_ = false;

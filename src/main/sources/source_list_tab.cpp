@@ -1,5 +1,7 @@
 #include "main/sources/source_list_tab.h"
 
+#include "main/look/shell_texts.h"
+
 #include "main/sources/source_tree_widget.h"
 
 #include <QLineEdit>
@@ -30,7 +32,7 @@ SourceListTab buildSourceListTab(QWidget& panel, const SourceListTabNames& names
     pageLayout->addWidget(tab.filter);
     pageLayout->addWidget(tab.tree, 1);
     pageLayout->addWidget(tab.copy, 1);
-    tab.tabs->addTab(page, QStringLiteral("列表"));
+    tab.tabs->addTab(page, shellText("SSourceListTab"));
     auto* layout = new QVBoxLayout(&panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tab.tabs);

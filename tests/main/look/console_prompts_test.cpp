@@ -9,6 +9,8 @@
 #include "foundation/delphi/rect.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/modal_driver.h"
+#include "foundation/ui/message_box_prompt.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "main/look/shell_texts.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
@@ -130,6 +133,32 @@ TEST_F(ConsolePrompts, ShowEnglishWithEnglishChosenAndChineseAfterASwitchBack) {
         for (const QString& t : inChinese)
             EXPECT_TRUE(test::showsChinese(t)) << s.what << ": \"" << t.toStdString() << "\"";
     }
+}
+
+TEST_F(ConsolePrompts, BoxesAreTitledByKindAndWideEnoughToShowTheTitle) {
+    ASSERT_TRUE(getLangManager().setCurrentIndex(english));
+    // A question (the exit question) is not titled "Information".
+    EXPECT_EQ(promptCaption(PromptKind::Question), QStringLiteral("Confirm"));
+    EXPECT_EQ(promptCaption(PromptKind::Information), QStringLiteral("Information"));
+    // "Done." alone made a box so narrow that the title showed as "...".
+    MessageBoxPromptService service;
+    int width = 0;
+    int titleWidth = 0;
+    QString title;
+    test::ModalDriver<QMessageBox> driver([&](QMessageBox& box) {
+        width = box.width();
+        title = box.windowTitle();
+        titleWidth = box.fontMetrics().horizontalAdvance(title);
+        box.accept();
+    });
+    PromptRequest request;
+    request.kind = PromptKind::Information;
+    request.text = QStringLiteral("Done.");
+    service.ask(request);
+    ASSERT_TRUE(driver.acted());
+    EXPECT_EQ(title, QStringLiteral("Information"));
+    // Room for the title beside a title bar's icon and buttons.
+    EXPECT_GE(width, titleWidth + 150) << width;
 }
 
 TEST_F(ConsolePrompts, ListHeadersAndMenuItemsFollowASwitchWhileShown) {

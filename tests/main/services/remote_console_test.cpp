@@ -6,6 +6,7 @@
 #include "main/services/remote_console.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"

@@ -7,6 +7,11 @@
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "drivers/panels/large_scr_registry.h"
+#include "drivers/panels/wall_link_dialog.h"
+#include "foundation/app/data_root.h"
+#include "foundation/ini/ini_file.h"
+#include "foundation/modal_driver.h"
+#include "foundation/users/user_mgr.h"
 #include "drivers/panels/wall_screen_menus.h"
 #include "foundation/delphi/color.h"
 #include "foundation/settings/device_paths.h"
@@ -20,6 +25,7 @@
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -104,6 +110,49 @@ TEST_F(WindowDisplayWallsTest, DirectModeCellsArePaintedAndSwitchedFromTheCanvas
     w.action(QStringLiteral("actModeWindow"))->trigger();
     EXPECT_FALSE(canvas.channelMode());
     EXPECT_FALSE(walls.openCellMenu(0, false));
+}
+
+TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExportsIt) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps ops(w, *magr, wired.connection().info());
+    WindowDisplayWalls walls(w, wired, ops.operations());
+    const QString exported = configFile(QStringLiteral("Config2.ini"));
+    QFile::remove(exported);
+    QAction* action = w.action(QStringLiteral("actSetupLargeScr"));
+    ASSERT_NE(action, nullptr);
+
+    // An operator is refused before any dialog opens.
+    userMgr().CurrentUser = QStringLiteral("someone");
+    userMgr().CurrentUserMode = 2;
+    {
+        test::ModalDriver<WallLinkDialog> driver([](WallLinkDialog& d) { d.reject(); }, 300);
+        action->trigger();
+        EXPECT_FALSE(driver.acted());
+    }
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Error);
+
+    // An administrator gets the link dialog; Cancel exports nothing.
+    userMgr().CurrentUserMode = 0;
+    {
+        test::ModalDriver<WallLinkDialog> driver([](WallLinkDialog& d) { d.reject(); });
+        action->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    EXPECT_FALSE(QFile::exists(exported));
+    // OK exports the link with the wall's size and sets the wall up again.
+    {
+        test::ModalDriver<WallLinkDialog> driver([](WallLinkDialog& d) { d.accept(); });
+        action->trigger();
+        EXPECT_TRUE(driver.acted());
+    }
+    EXPECT_EQ(prompts.shown().size(), 1u) << prompts.summary().join(u'\n').toStdString();
+    IniFile ini;
+    ASSERT_TRUE(ini.load(exported));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Option"), QStringLiteral("ScrLine"), 0), 2);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Option"), QStringLiteral("ScrColumn"), 0), 2);
+    ASSERT_NE(walls.walls().control(0, 0), nullptr);
 }
 
 TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {

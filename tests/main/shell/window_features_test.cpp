@@ -422,6 +422,12 @@ TEST_F(WindowFeaturesTest, HidingGoesToTheTrayOnlyWhenTheDesktopHasOne) {
     w.action(QStringLiteral("actBackRun"))->trigger();
     EXPECT_FALSE(look.hiddenToTray());
     EXPECT_TRUE(w.isMinimized() || w.windowState() & Qt::WindowMinimized);
+    // Why it only minimised is said once, not at every click.
+    EXPECT_EQ(prompts.summary(),
+              QStringList{QStringLiteral("I:桌面没有系统托盘，窗口改为最小化。")});
+    w.showNormal();
+    w.action(QStringLiteral("actBackRun"))->trigger();
+    EXPECT_EQ(prompts.summary().size(), 1);
     tray = true;
     w.showNormal();
     w.action(QStringLiteral("actBackRun"))->trigger();

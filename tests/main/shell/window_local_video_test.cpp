@@ -16,6 +16,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/connection/controller_connection.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/shell/linked_window_fixture.h"
@@ -160,6 +161,27 @@ TEST_F(WindowLocalVideoTest, ACameraThatCannotPlaySaysSoAndThePaneStaysIdle) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown().empty(); }, 20000));
     EXPECT_TRUE(prompts.shown().back().text.contains(QLatin1String("rtsp://127.0.0.1:1/none")));
     EXPECT_TRUE(local->view().players().playerName(0).isEmpty());
+}
+
+TEST_F(WindowLocalVideoTest, ADoubleClickedCameraOpensInTheSelectedPane) {
+    codecs::DecoderSourcePanel* panel = decoders->panel();
+    ASSERT_NE(panel, nullptr);
+    QTreeWidget* tree = panel->DecTreeList;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* camera = tree->topLevelItem(0);
+    tree->setCurrentItem(camera);
+    // In the wall view the local panes are left alone.
+    Q_EMIT tree->itemDoubleClicked(camera, 0);
+    EXPECT_TRUE(local->view().players().playerName(0).isEmpty());
+    local->setMainWorkMode(1);
+    video->paneClicked(*video->getPanel(2));  // what a click on the third pane does
+    ASSERT_EQ(video->activeIndex(), 2);
+    Q_EMIT tree->itemDoubleClicked(camera, 0);
+    EXPECT_FALSE(local->view().players().playerName(2).isEmpty());
+    EXPECT_TRUE(local->view().players().playerName(0).isEmpty());
+    // The camera does not answer: told as for a dropped one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown().empty(); }, 20000));
+    EXPECT_TRUE(prompts.shown().back().text.contains(QLatin1String("rtsp://127.0.0.1:1/none")));
 }
 
 TEST_F(WindowLocalVideoTest, PtzOfAServerFedWindowReachesTheServerAndOthersAreLeftAlone) {

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <memory>
 #include <mutex>
 
 namespace vx {
@@ -42,6 +43,14 @@ void LogListModel::addLogListItem(const QString& source, const QString& type, co
     items_.append(
         {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss zzz")), source, type, content});
     endInsertRows();
+    // Past the bound the oldest rows go in one block, so a storm removes rows once per
+    // kLogListTrimRows records rather than once per record.
+    if (items_.size() > kLogListMaxRows) {
+        const int drop = int(items_.size()) - kLogListMaxRows + kLogListTrimRows;
+        beginRemoveRows({}, 0, drop - 1);
+        items_.remove(0, drop);
+        endRemoveRows();
+    }
 }
 
 void LogListModel::addRecord(const LogInfoRec& record) {
@@ -133,19 +142,36 @@ void attachLogListView(QAbstractItemView& view, LogListModel& model) {
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* tree = qobject_cast<QTreeView*>(&view);
     auto* table = qobject_cast<QTableView*>(&view);
-    if (tree)
+    if (tree) {
         tree->setRootIsDecorated(false);
+        tree->setUniformRowHeights(true);  // rows of one line: no per-row height layout
+    }
     for (int c = 0; c < logListColumns().size(); ++c) {
         if (tree)
             tree->setColumnWidth(c, logListColumns().at(c).width);
         else if (table)
             table->setColumnWidth(c, logListColumns().at(c).width);
     }
+    // However many rows one turn of the event loop brings, the newest is selected and
+    // scrolled to once, on the next turn.
+    auto posted = std::make_shared<bool>(false);
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, &view,
-                     [&view, &model](const QModelIndex&, int, int) {
-                         const QModelIndex last = model.index(model.rowCount() - 1, 0);
-                         view.setCurrentIndex(last);
-                         view.scrollTo(last);
+                     [&view, posted](const QModelIndex&, int, int) {
+                         if (*posted)
+                             return;
+                         *posted = true;
+                         QMetaObject::invokeMethod(
+                             &view,
+                             [&view, posted] {
+                                 *posted = false;
+                                 QAbstractItemModel* shown = view.model();
+                                 if (!shown || shown->rowCount() == 0)
+                                     return;
+                                 const QModelIndex last = shown->index(shown->rowCount() - 1, 0);
+                                 view.setCurrentIndex(last);
+                                 view.scrollTo(last);
+                             },
+                             Qt::QueuedConnection);
                      });
 }
 

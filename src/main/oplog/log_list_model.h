@@ -2,7 +2,8 @@
 // The log list under the wall canvases: alarm, plug-in and event records as rows of time,
 // source, type and content, newest last. Records reach it on the user-interface thread
 // (from any thread through the alarm log channel). The operator can clear it and append it
-// to a ".log" file.
+// to a ".log" file. The list is a view of the newest records (every record stays in the log
+// database): beyond kLogListMaxRows rows the oldest are dropped in blocks.
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -17,6 +18,11 @@ namespace vx {
 
 class AlarmLogChannel;
 struct LogInfoRec;
+
+// The list never holds more rows than this; when a row would exceed it, the oldest rows
+// are dropped down to kLogListMaxRows - kLogListTrimRows.
+inline constexpr int kLogListMaxRows = 10000;
+inline constexpr int kLogListTrimRows = 1000;
 
 struct LogListItem {
     QString caption;  // the time, "yyyy-MM-dd HH:mm:ss zzz"
@@ -38,7 +44,8 @@ class LogListModel : public QAbstractTableModel {
 public:
     explicit LogListModel(QObject* parent = nullptr);
 
-    // Appends a row; an invalid time means the time of arrival.
+    // Appends a row; an invalid time means the time of arrival. Past kLogListMaxRows the
+    // oldest rows are dropped.
     void addLogListItem(const QString& source, const QString& type, const QDateTime& time,
                         const QString& content);
     void addRecord(const LogInfoRec& record);
@@ -81,7 +88,8 @@ bool saveLogListAs(const LogListModel& model, const std::function<QString()>& ch
 // Routes the records posted on `channel` into the list.
 QMetaObject::Connection followLogRecords(AlarmLogChannel& channel, LogListModel& model);
 // Shows the list in a view: column widths, row selection, and the newest row selected and
-// scrolled into view whenever one is added.
+// scrolled into view on the turn of the event loop after rows were added (once per turn,
+// however many rows came).
 void attachLogListView(QAbstractItemView& view, LogListModel& model);
 
 }  // namespace vx

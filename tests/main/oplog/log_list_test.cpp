@@ -3,6 +3,7 @@
 
 #include "foundation/text/gbk_codec.h"
 #include "main/oplog/log_list_model.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +99,57 @@ TEST(LogListFileName, ExtensionBecomesLog) {
         EXPECT_EQ(logListFileName(chosen), expected) << chosen.toStdString();
 }
 
-TEST_F(LogListTest, ViewSelectsAndShowsTheNewestRow) {
-    QTreeView view;
+// A tree view that counts how often it is asked to scroll.
+class CountingTreeView : public QTreeView {
+public:
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        ++scrolls;
+        QTreeView::scrollTo(index, hint);
+    }
+    int scrolls = 0;
+};
+
+TEST_F(LogListTest, ViewSelectsAndShowsTheNewestRowOnTheNextTurn) {
+    CountingTreeView view;
     attachLogListView(view, model);
     EXPECT_EQ(view.columnWidth(3), 400);
     for (int i = 0; i < 3; ++i)
         model.addLogListItem(QStringLiteral("s"), QStringLiteral("t"), QDateTime(),
                              QString::number(i));
-    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_EQ(view.scrolls, 0);  // not while the records arrive
+    ASSERT_TRUE(test::pumpUntil([&] { return view.currentIndex().row() == 2; }));
+    EXPECT_EQ(view.scrolls, 1);
     model.clearList();
     model.addLogListItem(QStringLiteral("s"), QStringLiteral("t"), QDateTime(),
                          QStringLiteral("x"));
-    EXPECT_EQ(view.currentIndex().row(), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return view.currentIndex().row() == 0 && view.scrolls == 2; }));
+}
+
+TEST_F(LogListTest, BurstScrollsOnceAndKeepsTheNewestRowsUpToTheBound) {
+    CountingTreeView view;
+    view.resize(900, 222);
+    attachLogListView(view, model);
+    // Three bursts of 5,000 records, each within one turn of the event loop: each burst
+    // scrolls once, and the list drops its oldest rows past the bound.
+    int sent = 0;
+    for (int burst = 1; burst <= 3; ++burst) {
+        for (int i = 0; i < 5000; ++i, ++sent)
+            model.addLogListItem(QStringLiteral("s"), QStringLiteral("t"), QDateTime(),
+                                 QString::number(sent));
+        ASSERT_LE(model.rowCount(), kLogListMaxRows);
+        const QString newest = QString::number(sent - 1);
+        ASSERT_TRUE(test::pumpUntil([&] {
+            return view.currentIndex().isValid() &&
+                   view.currentIndex().row() == model.rowCount() - 1 &&
+                   model.items().last().content == newest;
+        }));
+        EXPECT_LE(view.scrolls, burst) << "burst " << burst;
+    }
+    // Each time a row would be the 10,001st the list goes back to 9,000 rows (at records
+    // 10,001, 11,002, 12,003, 13,004 and 14,005): 15,000 records leave the newest 9,995.
+    ASSERT_EQ(model.rowCount(), 9995);
+    EXPECT_EQ(model.items().first().content, QStringLiteral("5005"));
+    EXPECT_EQ(model.items().last().content, QStringLiteral("14999"));
 }
 
 }  // namespace

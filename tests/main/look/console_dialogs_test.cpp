@@ -705,7 +705,9 @@ TEST_F(ConsoleDialogs, EveryOneFitsTheAvailableAreaOfA1366x768Screen) {
             bool scrolled = false;
             for (const QWidget* p = b->parentWidget(); p && p != form.get(); p = p->parentWidget())
                 scrolled = scrolled || qobject_cast<const QAbstractScrollArea*>(p);
-            EXPECT_TRUE(available.contains(face) && !scrolled)
+            // Whole: not cut by the dialog's edge or by a box too small for it.
+            const bool whole = b->visibleRegion().boundingRect() == b->rect();
+            EXPECT_TRUE(available.contains(face) && !scrolled && whole)
                 << d.name << ": " << name.toStdString() << " at " << face.x() << "," << face.y();
         }
         form->hide();

@@ -10,6 +10,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/plugins/frame_service.h"
+#include "main/oplog/log_list_model.h"  // the list's row bound (constants only)
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QTimer>
 #include <QTreeView>
 #include <QUdpSocket>
@@ -36,6 +37,32 @@ namespace {
 
 using namespace vx;
 using namespace vx::alarms;
+
+// Rows of four texts kept in a list, as the console's log list keeps them; removing the
+// oldest rows is one block move.
+class StormListModel final : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (!i.isValid() || role != Qt::DisplayRole || i.row() >= rows_.size())
+            return {};
+        return rows_.at(i.row()).at(i.column());
+    }
+    void append(const QStringList& row) {
+        beginInsertRows({}, int(rows_.size()), int(rows_.size()));
+        rows_.append(row);
+        endInsertRows();
+    }
+    void dropOldest(int n) {
+        beginRemoveRows({}, 0, n - 1);
+        rows_.remove(0, n);
+        endRemoveRows();
+    }
+
+private:
+    QList<QStringList> rows_;
+};
 
 constexpr int kTriggers = 1000;
 constexpr int kStepMicros = 200;
@@ -302,7 +329,7 @@ void BM_AlarmStormWindowStall(benchmark::State& state) {
 
     for (auto _ : state) {
         // The alarm list as the window shows it.
-        QStandardItemModel list;
+        StormListModel list;
         QTreeView view;
         view.setModel(&list);
         view.setRootIsDecorated(false);
@@ -310,7 +337,7 @@ void BM_AlarmStormWindowStall(benchmark::State& state) {
         view.resize(900, 222);
         view.show();
         // Arg 0: the newest row selected and scrolled to after every row, as the console's
-        // list does today; arg 1: once per turn of the event loop.
+        // list did; arg 1: once per turn of the event loop with the rows bounded, as it does now.
         const bool perTurn = state.range(0) == 1;
         bool scrollPosted = false;
         auto showNewest = [&] {
@@ -321,9 +348,12 @@ void BM_AlarmStormWindowStall(benchmark::State& state) {
         };
         const auto shown = QObject::connect(
             &alarmLogChannel(), &AlarmLogChannel::recordPosted, &list, [&](const LogInfoRec& r) {
-                list.appendRow({new QStandardItem(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss zzz"))),
-                                new QStandardItem(r.source), new QStandardItem(r.type),
-                                new QStandardItem(r.content)});
+                list.append({r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss zzz")), r.source,
+                             r.type, r.content});
+                // Arg 1 also keeps the console list's bound: past kLogListMaxRows the oldest
+                // rows go in one block.
+                if (perTurn && list.rowCount() > kLogListMaxRows)
+                    list.dropOldest(list.rowCount() - kLogListMaxRows + kLogListTrimRows);
                 if (!perTurn) {
                     showNewest();
                 } else if (!scrollPosted) {

@@ -254,6 +254,9 @@ TEST_F(UsersFixture, AnAccountFileThatCannotBeReadIsNeitherMovedNorReplaced) {
     // ones, and nothing is written over them, not even at the end.
     writeOldFile({{QStringLiteral("Keeper"), QStringLiteral("secret"), 0, 15}});
     const QByteArray stored = root.read(QStringLiteral("Config/UserData.vdt"));
+    // The checked build's type checks look an account manager's type up once, with a file
+    // descriptor: done here, not inside the guard below, where it would end the test.
+    UserMgr(root.file(QStringLiteral("elsewhere/UserData.vdt")), defaults);
     const struct {
         const char* name;
         bool folderInItsPlace;

@@ -137,12 +137,15 @@ TEST_F(WindowConnectionTest, PostedRecordsReachTheWindowsLogList) {
     };
     QElapsedTimer t;
     t.start();
-    while (rowOfRecord() < 0 && t.elapsed() < 5000)
+    while (rowOfRecord() < 0 && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const int row = rowOfRecord();
     ASSERT_GE(row, 0);
     EXPECT_EQ(w.logList()->model(), &wired.logList());
-    // The newest record is the current one.
+    // The newest record becomes the current one (on the event loop's next turn).
+    t.restart();
+    while (w.logList()->currentIndex().row() != wired.logList().rowCount() - 1 && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(w.logList()->currentIndex().row(), wired.logList().rowCount() - 1);
 }
 

@@ -99,6 +99,15 @@ double secondsOnWorker(Fn fn) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// The floor of the platform benchmarks: getting the camera-list page and parsing its XML.
+double getAndParseListSeconds(const PlatformLink& link, bool& ok) {
+    return secondsOnWorker([&] {
+        const HttpTextResult page = httpGetText(harrowfenListUrl(link), {}, nullptr);
+        QDomDocument doc;
+        ok = page.ok && doc.setContent(page.text);
+    });
+}
+
 void BM_PlatformFetch10k(benchmark::State& state) {
     platformemu::PlatformEmulator emu;
     emu.cameras = kRows;
@@ -119,11 +128,7 @@ void BM_PlatformFetch10k(benchmark::State& state) {
     double fetch = 0;
     for (auto _ : state) {
         bool ok = true;
-        floor += secondsOnWorker([&] {
-            const HttpTextResult page = httpGetText(harrowfenListUrl(link), {}, nullptr);
-            QDomDocument doc;
-            ok = page.ok && doc.setContent(page.text);
-        });
+        floor += getAndParseListSeconds(link, ok);
         fetch += secondsOnWorker([&] {
             ServerFetchOutcome out = fetchServerSources(request);
             ok = ok && out.code == kFetchOk && out.fetched->serverSources.count() == kRows;
@@ -165,11 +170,7 @@ void BM_MergeFetched20k(benchmark::State& state) {
     double merge = 0;
     for (auto _ : state) {
         bool ok = true;
-        floor += secondsOnWorker([&] {
-            const HttpTextResult page = httpGetText(harrowfenListUrl(link), {}, nullptr);
-            QDomDocument doc;
-            ok = page.ok && doc.setContent(page.text);
-        });
+        floor += getAndParseListSeconds(link, ok);
         DecSourceMgr catalogue;
         sources(catalogue.localSources, catalogue.localNode, "local");
         ServerFetchOutcome out;

@@ -254,9 +254,11 @@ TEST_F(UsersFixture, AnAccountFileThatCannotBeReadIsNeitherMovedNorReplaced) {
     // ones, and nothing is written over them, not even at the end.
     writeOldFile({{QStringLiteral("Keeper"), QStringLiteral("secret"), 0, 15}});
     const QByteArray stored = root.read(QStringLiteral("Config/UserData.vdt"));
-    // The checked build's type checks look an account manager's type up once, with a file
-    // descriptor: done here, not inside the guard below, where it would end the test.
-    UserMgr(root.file(QStringLiteral("elsewhere/UserData.vdt")), defaults);
+    // The checked build's type checks look each type up once, and need a file descriptor for
+    // it: the same unreadable-file path runs here first (a folder in the file's place), not
+    // only inside the guard below, where a first look-up would end the test.
+    ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("elsewhere/UserData.vdt/inner"))));
+    UserMgr(root.file(QStringLiteral("elsewhere/UserData.vdt")), defaults).save();
     const struct {
         const char* name;
         bool folderInItsPlace;

@@ -219,21 +219,35 @@ bool quiltraHasCount(const XmlTree& doc, const char* name) {
     return c >= 0 && !t.isEmpty() && t != QLatin1String("0");
 }
 
+// Reads a token API reply whose root holds a count and a list: the list element, -1 when the
+// count is missing or 0; nullopt (with the reason) when the reply is refused.
+std::optional<int> quiltraList(const QString& text, const PlatformLimits& limits,
+                               const std::atomic<bool>* stop, const char* countName,
+                               const char16_t* listName, XmlTree& doc, QString* error) {
+    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
+    if (!read.ok()) {
+        if (error)
+            *error = describeXmlRefusal(read);
+        return std::nullopt;
+    }
+    if (!quiltraHasCount(doc, countName))
+        return -1;
+    return doc.firstChild(doc.root(), QStringView(listName));
+}
+
 }  // namespace
 
 bool readQuiltraServers(const QString& text, const PlatformLimits& limits,
                         std::vector<QuiltraServer>& out, QString* error,
                         const std::atomic<bool>* stop) {
     XmlTree doc;
-    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
-    if (!read.ok()) {
-        if (error)
-            *error = describeXmlRefusal(read);
+    const std::optional<int> found =
+        quiltraList(text, limits, stop, "ServerNum", u"ServerInfo", doc, error);
+    if (!found)
         return false;
-    }
-    if (!quiltraHasCount(doc, "ServerNum"))
+    const int list = *found;
+    if (list < 0)
         return true;
-    const int list = doc.firstChild(doc.root(), u"ServerInfo");
     for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
         QuiltraServer s;
         s.serverId = quiltraInt(doc, e, "ServerId");
@@ -256,15 +270,13 @@ bool readQuiltraNodes(const QString& text, const PlatformLimits& limits,
                       std::vector<QuiltraNodeRecord>& out, QString* error,
                       const std::atomic<bool>* stop) {
     XmlTree doc;
-    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
-    if (!read.ok()) {
-        if (error)
-            *error = describeXmlRefusal(read);
+    const std::optional<int> found =
+        quiltraList(text, limits, stop, "NodeNum", u"NodeInfo", doc, error);
+    if (!found)
         return false;
-    }
-    if (!quiltraHasCount(doc, "NodeNum"))
+    const int list = *found;
+    if (list < 0)
         return true;
-    const int list = doc.firstChild(doc.root(), u"NodeInfo");
     for (int e = doc.firstChild(list); e >= 0; e = doc.nextSibling(e)) {
         const bool child = doc.at(e).name == QLatin1String("NodeData");
         if (!child && doc.at(e).name != QLatin1String("ParentNodeData"))
@@ -288,15 +300,13 @@ bool readQuiltraChannels(const QString& text, const QString& nodeCode,
                          const PlatformLimits& limits, std::vector<QuiltraChannel>& out,
                          QString* error, const std::atomic<bool>* stop) {
     XmlTree doc;
-    const XmlReadResult read = readBoundedXmlTree(text, platformXmlBounds(limits, stop), doc);
-    if (!read.ok()) {
-        if (error)
-            *error = describeXmlRefusal(read);
+    const std::optional<int> found =
+        quiltraList(text, limits, stop, "ChNum", u"ChInfo", doc, error);
+    if (!found)
         return false;
-    }
-    if (!quiltraHasCount(doc, "ChNum"))
+    const int list = *found;
+    if (list < 0)
         return true;
-    const int list = doc.firstChild(doc.root(), u"ChInfo");
     for (int e = doc.firstChild(list, u"ChannelData"); e >= 0;
          e = doc.nextSibling(e, u"ChannelData")) {
         QuiltraChannel c;

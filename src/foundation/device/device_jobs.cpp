@@ -33,12 +33,7 @@ private:
 // (posted to `jobs`, which lives there) and the worker waits for its outcome or for the stop.
 class JobChannel final : public ControllerChannel {
 public:
-    struct Facts {
-        bool devMode = false;
-        bool brenholt = false;
-        bool channelVersion = false;
-        bool stopWhenNothing = false;
-    };
+    using Facts = DeviceJobs::Facts;
 
     JobChannel(QObject* jobs, ControllerChannel& inner, QPointer<DeviceMagr> magr,
                std::shared_ptr<DeviceJobStop> stop, Facts facts)
@@ -254,12 +249,7 @@ DeviceJobs::DeviceJobs(ControllerChannel& inner, DeviceMagr* magr, QObject* pare
     : QObject(parent),
       inner_(inner),
       magr_(magr),
-      devMode_(inner.isDevMode()),
-      brenholt_(inner.isBrenholt()),
-      channelVersion_(inner.isChannelVersion()),
       stop_(freshStop()) {
-    if (magr)
-        stopWhenNothing_ = magr->isDevMode() && magr->settings().controller().netSelect;
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -281,10 +271,21 @@ void DeviceJobs::setPending(int value) {
         Q_EMIT busyChanged(busy());
 }
 
+DeviceJobs::Facts DeviceJobs::currentFacts() const {
+    Facts facts;
+    facts.devMode = inner_.isDevMode();
+    facts.brenholt = inner_.isBrenholt();
+    facts.channelVersion = inner_.isChannelVersion();
+    if (magr_)
+        facts.stopWhenNothing = magr_->isDevMode() && magr_->settings().controller().netSelect;
+    return facts;
+}
+
 void DeviceJobs::enqueue(Job job) {
+    const Facts facts = currentFacts();
     {
         std::lock_guard lock(mutex_);
-        queue_.emplace_back(std::move(job), generation_.load());
+        queue_.push_back(Queued{std::move(job), generation_.load(), facts});
     }
     wake_.notify_all();
     setPending(pending_ + 1);
@@ -334,7 +335,7 @@ void DeviceJobs::cancel() {
 
 void DeviceJobs::loop() {
     for (;;) {
-        std::pair<Job, quint64> item;
+        Queued item;
         std::shared_ptr<DeviceJobStop> stop;
         {
             std::unique_lock lock(mutex_);
@@ -344,16 +345,11 @@ void DeviceJobs::loop() {
             item = std::move(queue_.front());
             queue_.pop_front();
             stop = stop_;
-            if (item.second != generation_.load())
+            if (item.generation != generation_.load())
                 continue;
         }
-        JobChannel::Facts facts;
-        facts.devMode = devMode_;
-        facts.brenholt = brenholt_;
-        facts.channelVersion = channelVersion_;
-        facts.stopWhenNothing = stopWhenNothing_;
-        JobChannel channel(this, inner_, magr_, std::move(stop), facts);
-        item.first(channel, item.second);
+        JobChannel channel(this, inner_, magr_, std::move(stop), item.facts);
+        item.job(channel, item.generation);
     }
 }
 

@@ -40,6 +40,15 @@ struct DeviceJobStop {
 class DeviceJobs : public QObject {
     Q_OBJECT
 public:
+    // What the channel answers without asking the window's thread, as they stand when a
+    // sequence is handed over.
+    struct Facts {
+        bool devMode = false;
+        bool brenholt = false;
+        bool channelVersion = false;
+        bool stopWhenNothing = false;
+    };
+
     // `magr` (may be null: then the blocking calls of `inner` run on the window's thread, for
     // scripted test channels) carries out the exchanges; `inner` the rest of the calls.
     DeviceJobs(ControllerChannel& inner, DeviceMagr* magr, QObject* parent = nullptr);
@@ -92,23 +101,23 @@ Q_SIGNALS:
 
 private:
     using Job = std::function<void(ControllerChannel&, quint64 generation)>;
+    struct Queued {
+        Job job;
+        quint64 generation = 0;
+        Facts facts;
+    };
     void enqueue(Job job);
+    Facts currentFacts() const;
     void deliver(quint64 generation, std::function<void()> fn);
     void loop();
     void setPending(int value);
 
     ControllerChannel& inner_;
     QPointer<DeviceMagr> magr_;
-    // Values the channel answers without asking the window's thread.
-    bool devMode_ = false;
-    bool brenholt_ = false;
-    bool channelVersion_ = false;
-    bool stopWhenNothing_ = false;
-
     std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;
-    std::deque<std::pair<Job, quint64>> queue_;
+    std::deque<Queued> queue_;
     std::shared_ptr<DeviceJobStop> stop_;  // the current generation's
     std::atomic<quint64> generation_{1};
     int pending_ = 0;  // this object's thread only

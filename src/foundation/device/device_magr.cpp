@@ -1,5 +1,7 @@
 #include "foundation/device/device_magr.h"
 
+#include "foundation/device/device_jobs.h"
+
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/controller_frame.h"
 #include "foundation/device/device_net_links.h"
@@ -90,8 +92,15 @@ DeviceMagr::DeviceMagr(Options options)
 }
 
 DeviceMagr::~DeviceMagr() {
+    jobs_.reset();  // stops its sequence and joins its worker while the links still exist
     if (hourglass_)
         QGuiApplication::restoreOverrideCursor();
+}
+
+DeviceJobs& DeviceMagr::jobs() {
+    if (!jobs_)
+        jobs_ = std::make_unique<DeviceJobs>(*this, this);
+    return *jobs_;
 }
 
 void DeviceMagr::setSettings(std::shared_ptr<LinkSettingsSource> settings) {

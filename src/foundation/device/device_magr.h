@@ -52,6 +52,7 @@ class BaseMatrix;
 class CmdList;
 class ComObject;
 class ComPortPool;
+class DeviceJobs;
 class DeviceNetLinks;
 class MonotonicClock;
 
@@ -181,6 +182,10 @@ public:
                                 std::function<void(int, QByteArray)> done);
     // probeLink later.
     void probeLinkLater(std::function<void(bool alive)> done);
+    // The console's own worker for controller read sequences (see DeviceJobs): sequences run
+    // one after another over a channel whose exchanges this object carries out. Made on first
+    // use; a window that must cancel its reads when it closes keeps a DeviceJobs of its own.
+    DeviceJobs& jobs();
     // Blocking calls made on this object's own thread since the start (each ran a local
     // loop). Paths moved to workers and completions leave it unchanged.
     int ownerThreadWaits() const { return ownerThreadWaits_; }
@@ -364,6 +369,7 @@ private:
     quint64 waitTag_ = 0;
     bool waitsKickPending_ = false;
     int ownerThreadWaits_ = 0;
+    std::unique_ptr<DeviceJobs> jobs_;  // see jobs(); ended first in the destructor
     qint64 expectRepliesUntil_ = 0;  // see expectReplies
     qint64 queueHeldUntil_ = 0;      // the pause after a frame sent without waiting
     SendQueue queue_;

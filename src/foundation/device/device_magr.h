@@ -182,6 +182,22 @@ public:
                                 std::function<void(int, QByteArray)> done);
     // probeLink later.
     void probeLinkLater(std::function<void(bool alive)> done);
+    // Device commands later, logging a matrix switcher in first when it needs it (see
+    // device_magr_matrix_later.cpp). Such sequences run one after another in the order they
+    // were asked for, whoever asked; each command is what sendDeviceCommand does (the
+    // exclusive link, the log-in, the frame, the device's answer), as queued exchanges. Once
+    // `receiver` is gone a sequence sends nothing more and its completion does not run.
+    // `done(result of the last command, every command sent)`; no commands: done(-1, false).
+    void sendDeviceCommandsLater(const QByteArrayList& frames, ComType device, QObject* receiver,
+                                 std::function<void(int last, bool allSent)> done);
+    // sendHexToDevice later, as such a sequence of one command.
+    void sendHexToDeviceLater(QByteArrayView hexText, ComType device, QObject* receiver,
+                              std::function<void(int result)> done);
+    // switchMatrix later: false, with lastMatrixError set and `done` never run, when nothing
+    // goes out (no driver, the driver refused the route); else matrixSwitch is told now and
+    // the commands go out as such a sequence, `done(result of the last command)`.
+    bool switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route, QObject* receiver,
+                           std::function<void(int result)> done);
     // The console's own worker for controller read sequences (see DeviceJobs): sequences run
     // one after another over a channel whose exchanges this object carries out. Made on first
     // use; a window that must cancel its reads when it closes keeps a DeviceJobs of its own.
@@ -323,6 +339,15 @@ private:
     int deviceReplyWaitMs(int device) const;
     // Matrix switchers that need a log-in (see device_magr_matrix.cpp).
     bool logInMatrixIfNeeded(int device);
+    // The same later (device_magr_matrix_later.cpp).
+    void logInMatrixLater(int device, std::function<void(bool)> done);
+    void sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands, int index,
+                                 std::function<void(bool answered, QByteArray lastReply)> done);
+    void sendDeviceCommandAtLater(const QByteArray& bytes, int device,
+                                  std::function<void(int, QByteArray)> done);
+    // Runs `body` once the device sequences asked for before it have finished; `body` calls
+    // the function it is given when it has.
+    void runDeviceSequence(std::function<void(std::function<void()> finished)> body);
     int matrixReplyTimeout(int device) const;
     BaseMatrix* loginDriver(int device) const;
     // False when the device did not answer the last command.
@@ -370,6 +395,9 @@ private:
     bool waitsKickPending_ = false;
     int ownerThreadWaits_ = 0;
     std::unique_ptr<DeviceJobs> jobs_;  // see jobs(); ended first in the destructor
+    // Device sequences waiting for the running one (see runDeviceSequence).
+    std::deque<std::function<void(std::function<void()>)>> deviceSequences_;
+    bool deviceSequenceRunning_ = false;
     qint64 expectRepliesUntil_ = 0;  // see expectReplies
     qint64 queueHeldUntil_ = 0;      // the pause after a frame sent without waiting
     SendQueue queue_;

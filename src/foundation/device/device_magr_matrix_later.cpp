@@ -1,0 +1,273 @@
+// Device commands as queued exchanges: a matrix switcher's log-in, switching and command
+// sequences, each step a completion that runs later on the device manager's thread, so the
+// window's thread never waits for a matrix. The frames, their order, the log-in and the reply
+// waits are those of the blocking calls in device_magr.cpp and device_magr_matrix.cpp.
+
+#include "foundation/app/debug_log.h"
+#include "foundation/commands/cmd_list.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/monotonic_clock.h"
+#include "foundation/link/frame_text.h"
+#include "foundation/services/matrix_driver.h"
+#include "foundation/text/gbk_codec.h"
+#include "foundation/text/hex_digits.h"
+
+namespace vx {
+
+namespace {
+
+quint8 laterSignalKindOf(int device) {
+    return device >= 0 && device <= kLastMatrixDevice ? matrixSignalKind(ComType(device)) : 0;
+}
+
+// One command sequence under way: its frames, where it stands, and what it tells at the end.
+struct DeviceSequenceRun {
+    QByteArrayList frames;
+    int device = 0;
+    QPointer<QObject> receiver;
+    bool guarded = false;  // a receiver was given: its end stops the sequence
+    int index = 0;
+    int last = -1;
+    bool allSent = true;
+    std::function<void()> finished;
+    std::function<void(int, bool)> done;
+
+    bool receiverGone() const { return guarded && !receiver; }
+};
+
+}  // namespace
+
+void DeviceMagr::runDeviceSequence(std::function<void(std::function<void()>)> body) {
+    deviceSequences_.push_back(std::move(body));
+    if (deviceSequenceRunning_)
+        return;
+    // Sequences that finish at once run one after another here, without growing the stack.
+    deviceSequenceRunning_ = true;
+    while (!deviceSequences_.empty()) {
+        auto next = std::move(deviceSequences_.front());
+        deviceSequences_.pop_front();
+        auto state = std::make_shared<int>(0);  // 0 running, 1 finished inside, 2 went later
+        QPointer<DeviceMagr> self(this);
+        next([self, state] {
+            if (*state == 0) {
+                *state = 1;
+                return;
+            }
+            if (!self)
+                return;
+            // Finished later: the next sequence starts now.
+            self->deviceSequenceRunning_ = false;
+            if (!self->deviceSequences_.empty()) {
+                auto following = std::move(self->deviceSequences_.front());
+                self->deviceSequences_.pop_front();
+                self->runDeviceSequence(std::move(following));
+            }
+        });
+        if (*state == 0) {
+            *state = 2;
+            return;  // still running: its end starts the next
+        }
+    }
+    deviceSequenceRunning_ = false;
+}
+
+void DeviceMagr::sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands,
+                                         int index,
+                                         std::function<void(bool, QByteArray)> done) {
+    // As sendMatrixSequence: every frame, then the device's answer to it.
+    struct Step {
+        int device;
+        std::shared_ptr<const CmdList> commands;
+        QByteArray secret;
+        int wait;
+        bool answered = true;
+        QByteArray lastReply;
+        std::function<void(bool, QByteArray)> done;
+    };
+    const MatrixSet set = settings_->device(device);
+    const BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
+    auto step = std::make_shared<Step>();
+    step->device = device;
+    step->commands = std::move(commands);
+    step->secret = gbk::encode(driver ? driver->loginSecret(set.comSet.user, set.comSet.pass)
+                                      : set.comSet.pass);
+    step->wait = deviceReplyWaitMs(device);
+    step->done = std::move(done);
+    auto next = std::make_shared<std::function<void(int)>>();
+    QPointer<DeviceMagr> self(this);
+    *next = [self, step, next](int i) {
+        if (!self)
+            return;
+        if (i >= step->commands->count()) {
+            auto finish = std::move(step->done);
+            *next = nullptr;  // the loop of shared pointers ends here
+            finish(step->answered, step->lastReply);
+            return;
+        }
+        self->sendRawAt(step->commands->getCmd(i), step->device, false, false, step->secret);
+        self->readReplyAtLater(step->wait, false, step->device,
+                               [step, next, i](std::optional<QByteArray> reply) {
+                                   step->answered = reply.has_value();
+                                   step->lastReply = reply.value_or(QByteArray());
+                                   if (*next)
+                                       (*next)(i + 1);
+                               });
+    };
+    (*next)(index);
+}
+
+void DeviceMagr::logInMatrixLater(int device, std::function<void(bool)> done) {
+    BaseMatrix* driver = loginDriver(device);
+    if (!driver) {
+        done(true);
+        return;
+    }
+    if (driver->loggedIn) {
+        driver->lastActiveTick = clock_->nowMs();
+        done(true);
+        return;
+    }
+    const MatrixSet set = settings_->device(device);
+    auto commands = std::make_shared<CmdList>();
+    if (!driver
+             ->addLoginCmds(quint8(set.devAddr), laterSignalKindOf(device), set.comSet.user,
+                            set.comSet.pass, *commands)
+             .ok()) {
+        done(false);
+        return;
+    }
+    QPointer<DeviceMagr> self(this);
+    sendMatrixSequenceLater(
+        device, commands, 0,
+        [self, device, driver, done = std::move(done)](bool answered, QByteArray lastReply) {
+            // The driver may have been replaced while the log-in ran.
+            if (!self || self->loginDriver(device) != driver) {
+                done(false);
+                return;
+            }
+            // A matrix that does not answer its log-in is not logged in.
+            if (!answered || !driver->checkLoginReply(lastReply)) {
+                done(false);
+                return;
+            }
+            driver->loggedIn = true;
+            driver->lastActiveTick = self->clock_->nowMs();
+            done(true);
+        });
+}
+
+void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
+                                          std::function<void(int, QByteArray)> done) {
+    // As sendDeviceCommandAt: the exclusive link, the log-in, the frame, the answer.
+    beginExclusiveLater(true, 2000, [this, bytes, device, done = std::move(done)](bool taken) {
+        if (!taken) {
+            done(-1, {});
+            return;
+        }
+        logInMatrixLater(device, [this, bytes, device, done](bool loggedIn) {
+            if (!loggedIn || !sendRawAt(bytes, device, false, false)) {
+                endExclusive();
+                done(-1, {});
+                return;
+            }
+            readReplyAtLater(deviceReplyWaitMs(device), false, device,
+                             [this, done](std::optional<QByteArray> r) {
+                                 endExclusive();
+                                 done(0, r.value_or(QByteArray()));
+                             });
+        });
+    });
+}
+
+void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType device,
+                                         QObject* receiver,
+                                         std::function<void(int, bool)> done) {
+    auto run = std::make_shared<DeviceSequenceRun>();
+    run->frames = frames;
+    run->device = toIndex(device);
+    run->receiver = receiver;
+    run->guarded = receiver != nullptr;
+    run->allSent = !frames.isEmpty();
+    run->done = std::move(done);
+    QPointer<DeviceMagr> self(this);
+    runDeviceSequence([self, run](std::function<void()> finished) {
+        run->finished = std::move(finished);
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [self, run, next] {
+            const auto end = [run, next](bool tell) {
+                *next = nullptr;
+                auto finished = std::move(run->finished);
+                auto done = std::move(run->done);
+                if (tell && done)
+                    done(run->last, run->allSent);
+                if (finished)
+                    finished();
+            };
+            if (!self || run->receiverGone()) {
+                end(false);  // nothing more goes out; nobody is told
+                return;
+            }
+            if (run->index >= run->frames.size()) {
+                end(true);
+                return;
+            }
+            const QByteArray frame = run->frames.at(run->index++);
+            self->sendDeviceCommandAtLater(frame, run->device, [run, next](int result, QByteArray) {
+                run->last = result;
+                run->allSent = run->allSent && result == 0;
+                if (*next)
+                    (*next)();
+            });
+        };
+        (*next)();
+    });
+}
+
+void DeviceMagr::sendHexToDeviceLater(QByteArrayView hexText, ComType device, QObject* receiver,
+                                      std::function<void(int)> done) {
+    sendDeviceCommandsLater({hexPairsToBytes(filterHexText(hexText, true))}, device, receiver,
+                            [done = std::move(done)](int last, bool) {
+                                if (done)
+                                    done(last);
+                            });
+}
+
+bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route,
+                                   QObject* receiver, std::function<void(int)> done) {
+    BaseMatrix* driver = matrixObj(matrix);
+    lastMatrixError_.clear();
+    if (!driver) {
+        lastMatrixError_ = matrixDriverMissing();
+        return false;
+    }
+    const int device = toIndex(matrix);
+    const MatrixSet set = settings_->device(device);
+    const int input = route.input;
+    route.input += set.comSet.portStart;
+    CmdList commands;
+    const MatrixResult built =
+        driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
+    if (!built.ok()) {
+        // The driver refused the route: nothing is sent and nothing records it.
+        lastMatrixError_ = built.error;
+        debugLog(QStringLiteral("Matrix"), built.error);
+        return false;
+    }
+    // Told before sending, with the input as the operator numbers it.
+    Q_EMIT matrixSwitch(device, input, route.output);
+    QByteArrayList frames;
+    for (int i = 0; i < commands.count(); ++i)
+        frames << commands.getCmd(i);
+    QPointer<DeviceMagr> self(this);
+    sendDeviceCommandsLater(frames, matrix, receiver,
+                            [self, matrix, driver, done = std::move(done)](int last, bool all) {
+                                // The driver hears of it unless it went meanwhile.
+                                if (self && matrixObj(matrix) == driver)
+                                    driver->commandsSent(all);
+                                if (done)
+                                    done(last);
+                            });
+    return true;
+}
+
+}  // namespace vx

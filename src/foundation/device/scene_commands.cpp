@@ -58,12 +58,11 @@ int SceneCommands::readUntilClosing(const QByteArray& frame, const QByteArray& w
         ch_.linkClock(), controllerLines(ch_), 1000, 3000,
         [&](const QByteArray& line) {
             if (isErrLine(line)) {
+                // A refusal ends the read: nothing that follows is read.
                 if (errSeen)
                     *errSeen = true;
-                if (errResult != 0) {
-                    result = errResult;
-                    return LineStep::Stop;
-                }
+                result = errResult;
+                return LineStep::Stop;
             }
             const bool own = ReplyFields(line).wordIs(QString::fromLatin1(w));
             if (keep == LineKeep::Word && lines && own) {
@@ -87,7 +86,7 @@ int SceneCommands::readSceneFromDevice(int group, int scene, QStringList& lines,
         FrameBuilder(QString::fromLatin1(w)).add(scene).groupSuffix(group).build();
     bool errSeen = false;
     const int result =
-        frame ? readUntilClosing(*frame, w, kLinkWaitMs, LineKeep::Word, 0, &lines, &errSeen) : -1;
+        frame ? readUntilClosing(*frame, w, kLinkWaitMs, LineKeep::Word, -1, &lines, &errSeen) : -1;
     if (refused)
         *refused = result != 0 && errSeen;
     return result;

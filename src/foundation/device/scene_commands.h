@@ -20,9 +20,8 @@ public:
     int saveScene(int group, int scene);
     // 0 on "save,OK" (at once, sending nothing, when offline), -2 on "ERR", -1 otherwise.
     int saveSceneWait(int group, int scene);
-    // 0 with the window lines and the closing line; -1 on failure. An "ERR" among the lines
-    // does not end the read (a closing line may still come); `refused`, when given, tells
-    // whether one came and no closing line followed.
+    // 0 with the window lines and the closing line; -1 on failure. An "ERR" ends the read at
+    // once (nothing more is read); `refused`, when given, tells whether one came.
     int readSceneFromDevice(int group, int scene, QStringList& lines, bool* refused = nullptr);
     // As readSceneFromDevice in the second format; -2 when the controller refuses.
     int readSceneFromDevice2(int group, int scene, QStringList& lines);

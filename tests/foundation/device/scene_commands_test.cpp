@@ -46,7 +46,7 @@ TEST(SceneCommands, ReadBackUntilTheClosingLine) {
         {"no closing line", false, 1, {"CALL,1,2,0,0,1,1"}, -1, 1, "<CALL,4,2>"},
         {"second format", false, 2, {"CAL2,1,2,0,0,1,1,0,1,1,2,2", "CAL2,OK"}, 0, 2, "<CAL2,4,2>"},
         {"second format refused", false, 2, {"Err"}, -2, 0, "<CAL2,4,2>"},
-        {"first format ignores ERR", false, 1, {"ERR", "CALL,OK"}, 0, 1, "<CALL,4,2>"},
+        {"first format stops at ERR", false, 1, {"ERR", "CALL,OK"}, -1, 0, "<CALL,4,2>"},
         {"OEM", true, 1, {"DYCJ,1,2,0,0,1,1", "DYCJ,OK"}, 0, 2, "<DYCJ,4,2>"},
         {"OEM second format", true, 2, {"DYCJ2,OK"}, 0, 1, "<DYCJ2,4,2>"},
     };
@@ -65,26 +65,37 @@ TEST(SceneCommands, ReadBackUntilTheClosingLine) {
     }
 }
 
-TEST(SceneCommands, FirstFormatTellsWhetherTheControllerRefused) {
+TEST(SceneCommands, FirstFormatTellsWhetherTheControllerRefusedAndStopsAtTheRefusal) {
     struct Case {
         QByteArrayList lines;
         int result;
         bool refused;
+        int unread;  // lines the controller sent that the read left alone
     };
     const Case cases[] = {
-        {{"ERR"}, -1, true},
-        {{"ERR", "CALL,OK"}, 0, false},
-        {{}, -1, false},
-        {{"CALL,1,2,0,0,1,1", "CALL,OK"}, 0, false},
+        {{"ERR"}, -1, true, 0},
+        {{"ERR", "CALL,OK"}, -1, true, 1},
+        {{"CALL,1,2,0,0,1,1", "ERR", "CALL,OK"}, -1, true, 1},
+        {{}, -1, false, 0},
+        {{"CALL,1,2,0,0,1,1", "CALL,OK"}, 0, false, 0},
     };
     for (const Case& c : cases) {
+        const QByteArray name = c.lines.join('|');
         test::ScriptedChannel ch;
         ch.answer(c.lines);
         QStringList lines;
         bool refused = !c.refused;
+        const qint64 start = ch.clock.nowMs();
         EXPECT_EQ(SceneCommands(ch).readSceneFromDevice(0, 4, lines, &refused), c.result)
-            << c.lines.join('|').constData();
-        EXPECT_EQ(refused, c.refused) << c.lines.join('|').constData();
+            << name.constData();
+        EXPECT_EQ(refused, c.refused) << name.constData();
+        EXPECT_EQ(int(ch.pending.size()), c.unread) << name.constData();
+        EXPECT_EQ(ch.exclusiveDepth, 0) << name.constData();
+        if (c.refused) {
+            // No read after the refusal: the link's clock moved one step per line read, never
+            // by an idle wait.
+            EXPECT_EQ(ch.clock.nowMs() - start, qint64(c.lines.size() - c.unread)) << name.constData();
+        }
     }
 }
 

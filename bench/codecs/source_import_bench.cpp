@@ -18,6 +18,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QCoreApplication>
+#include <algorithm>
 #include <future>
 
 namespace {
@@ -142,12 +143,17 @@ void BM_PlatformFetch10k(benchmark::State& state) {
     state.counters["ratio_to_get_and_parse"] = fetch / floor;
 }
 
-// The first fetch of a large platform: 20,000 fetched cameras merged into a local list that
-// holds 20,000 other sources, as a ratio to getting and parsing the platform's list of
-// 20,000 cameras (the merge runs on the window's thread; it must cost no more than about the
-// fetch itself).
+// The fetch of a large platform: 20,000 fetched cameras merged into a local list that holds
+// 20,000 sources, as a ratio to getting and parsing the platform's list of 20,000 cameras
+// (the whole merge must cost no more than about the fetch itself), and the part of it that
+// runs on the window's thread (copying the identifiers, then taking the merged result) as a
+// ratio to one frame (16.7 ms); the rest runs on a worker. Argument 0: the local sources are
+// others, so every fetched camera is appended (a first fetch); 1: they are the copies an
+// earlier fetch made, so every camera replaces its copy (the fetches after it).
 void BM_MergeFetched20k(benchmark::State& state) {
     constexpr int kMany = 20000;
+    constexpr double kFrameSeconds = 0.0167;
+    const bool refetch = state.range(0) == 1;
     platformemu::PlatformEmulator emu;
     emu.cameras = kMany;
     if (!emu.listen(QHostAddress::LocalHost, 0, 0, 0)) {
@@ -167,29 +173,48 @@ void BM_MergeFetched20k(benchmark::State& state) {
         }
     };
     double floor = 0;
-    double merge = 0;
+    double window = 0;
+    double worker = 0;
+    double longestWindow = 0;
     for (auto _ : state) {
         bool ok = true;
         floor += getAndParseListSeconds(link, ok);
         DecSourceMgr catalogue;
-        sources(catalogue.localSources, catalogue.localNode, "local");
+        sources(catalogue.localSources, catalogue.localNode, refetch ? "fetched" : "local");
         ServerFetchOutcome out;
         out.code = kFetchOk;
         out.fetched = std::make_unique<DecSourceMgr>();
         sources(out.fetched->localSources, out.fetched->localNode, "fetched");
-        merge += seconds([&] { ok = ok && applyServerFetch(catalogue, out); });
-        if (!ok || catalogue.localSources.count() != 2 * kMany) {
+        sources(out.fetched->serverSources, out.fetched->serverNode, "fetched");
+        LocalListCopy copy;
+        const double copying = seconds([&] { copy = copyLocalList(catalogue); });
+        MergedFetch merged;
+        worker += secondsOnWorker([&] { merged = mergeServerFetch(copy, *out.fetched); });
+        const double taking = seconds([&] { ok = ok && applyMergedFetch(catalogue, merged, out); });
+        window += copying + taking;
+        longestWindow = std::max({longestWindow, copying, taking});
+        if (!ok || catalogue.localSources.count() != (refetch ? 1 : 2) * kMany) {
             state.SkipWithError("merge failed");
             return;
         }
+        // What was replaced is freed on the worker, as the fetcher does.
+        secondsOnWorker([&] {
+            merged = MergedFetch();
+            out.fetched.reset();
+        });
     }
+    const double runs = double(state.iterations());
     state.counters["sources"] = kMany;
-    state.counters["ratio_to_get_and_parse"] = merge / floor;
+    state.counters["ratio_to_get_and_parse"] = (window + worker) / floor;
+    state.counters["window_ms"] = 1000 * window / runs;
+    state.counters["worker_ms"] = 1000 * worker / runs;
+    state.counters["window_ratio_to_frame"] = window / runs / kFrameSeconds;
+    state.counters["longest_window_step_ratio_to_frame"] = longestWindow / kFrameSeconds;
 }
 
 BENCHMARK(BM_CsvImport10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DsdatImport10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlatformFetch10k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MergeFetched20k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeFetched20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -308,22 +308,69 @@ ServerFetchOutcome fetchServerSources(const ServerFetchRequest& req) {
     return out;
 }
 
+LocalListCopy copyLocalList(const DecSourceMgr& catalogue) {
+    LocalListCopy copy;
+    const DecSourceList& list = catalogue.localSources;
+    copy.ids.reserve(std::size_t(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        copy.ids.push_back(list.at(i)->idStr());
+    copy.revision = list.revision();
+    return copy;
+}
+
+MergedFetch mergeServerFetch(const LocalListCopy& local, const DecSourceMgr& fetched) {
+    MergedFetch m;
+    m.revision = local.revision;
+    const int n = int(local.ids.size());
+    // The first source of an identifier (ignoring case) is the one a lookup finds, as in the
+    // list's own index.
+    m.index.reserve(n + fetched.localSources.count());
+    for (int i = 0; i < n; ++i) {
+        const QString key = local.ids[std::size_t(i)].toUpper();
+        if (!m.index.contains(key))
+            m.index.insert(key, i);
+    }
+    for (int i = 0; i < fetched.localSources.count(); ++i) {
+        const DecSource& copy = *fetched.localSources.at(i);
+        const QString key = copy.idStr().toUpper();
+        const auto there = m.index.constFind(key);
+        if (there == m.index.constEnd()) {
+            m.index.insert(key, n + int(m.added.size()));
+            m.added.push_back(std::make_unique<DecSource>(copy));
+        } else if (*there >= n) {
+            *m.added[std::size_t(*there - n)] = copy;  // repeated within the fetched list
+        } else {
+            m.replaced.emplace_back(*there, copy);
+        }
+    }
+    return m;
+}
+
+bool applyMergedFetch(DecSourceMgr& catalogue, MergedFetch& merged, ServerFetchOutcome& outcome) {
+    if (outcome.code != kFetchOk || !outcome.fetched ||
+        catalogue.localSources.revision() != merged.revision)
+        return false;
+    DecSourceMgr& f = *outcome.fetched;
+    std::swap(catalogue.serverSources, f.serverSources);
+    std::swap(catalogue.serverNode, f.serverNode);
+    for (auto& [pos, value] : merged.replaced)
+        std::swap(*catalogue.localSources.at(pos), value);
+    std::vector<DecSource*>& root = catalogue.localNode.sources;
+    root.reserve(root.size() + merged.added.size());
+    for (const auto& s : merged.added)
+        root.push_back(s.get());
+    catalogue.localSources.appendIndexed(std::move(merged.added), std::move(merged.index));
+    merged.added.clear();
+    merged.revision = catalogue.localSources.revision();
+    return true;
+}
+
 bool applyServerFetch(DecSourceMgr& catalogue, ServerFetchOutcome& outcome) {
     if (outcome.code != kFetchOk || !outcome.fetched)
         return false;
-    DecSourceMgr& f = *outcome.fetched;
-    catalogue.clearServer();
-    catalogue.serverSources = std::move(f.serverSources);
-    catalogue.serverNode = std::move(f.serverNode);
-    for (int i = 0; i < f.localSources.count(); ++i) {
-        const DecSource& copy = *f.localSources.at(i);
-        if (DecSource* there = catalogue.localSources.findByIdStr(copy.idStr())) {
-            *there = copy;
-            continue;
-        }
-        DecSource* added = catalogue.localSources.add(std::make_unique<DecSource>(copy));
-        catalogue.localNode.sources.push_back(added);
-    }
+    MergedFetch merged = mergeServerFetch(copyLocalList(catalogue), *outcome.fetched);
+    if (!applyMergedFetch(catalogue, merged, outcome))
+        return false;
     outcome.fetched.reset();
     return true;
 }

@@ -15,7 +15,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vx::codecs {
 
@@ -65,8 +68,41 @@ ServerFetchOutcome fetchServerSources(const ServerFetchRequest& request);
 ServerFetchRequest fetchRequestFor(const DecSourceMgr& catalogue);
 // Replaces the catalogue's server tree and list with a successful fetch and merges its local
 // copies into the local list (a copy whose identifier is there already replaces that source
-// in place). A failed outcome changes nothing; false then.
+// in place; the others are appended to the list and its root group). A failed outcome
+// changes nothing; false then. Runs the three steps below one after the other.
 bool applyServerFetch(DecSourceMgr& catalogue, ServerFetchOutcome& outcome);
+
+// The merge in three steps, so that only the first and the last run on the window's thread:
+// 1. copyLocalList (window's thread): the identifiers of the local list, in order.
+// 2. mergeServerFetch (a worker): works out the merged local list from that copy and the
+//    fetched copies, without touching the catalogue.
+// 3. applyMergedFetch (window's thread): swaps the fetched server tree and list in, puts the
+//    new values into the sources they replace (the objects stay, so groups and everything
+//    else that points at them stay right), appends the new sources to the list and its root
+//    group and takes the identifier index worked out by the worker.
+// Changes made meanwhile to the group tree or to a source's fields stay (a source the fetch
+// replaces takes the fetched values, as in a merge made at once). When sources were added to
+// the local list, removed or moved meanwhile, applyMergedFetch changes nothing and returns
+// false: the merge is then run again from a new copy.
+struct LocalListCopy {
+    std::vector<QString> ids;
+    std::uint64_t revision = 0;  // of the local list when copied
+};
+LocalListCopy copyLocalList(const DecSourceMgr& catalogue);
+
+struct MergedFetch {
+    std::uint64_t revision = 0;  // of the local list the merge started from
+    // (position in the local list, the fetched value that replaces the source there)
+    std::vector<std::pair<int, DecSource>> replaced;
+    std::vector<std::unique_ptr<DecSource>> added;
+    QHash<QString, int> index;  // the local list's identifier index after the merge
+};
+// `fetched` is a successful outcome's catalogue; only read.
+MergedFetch mergeServerFetch(const LocalListCopy& local, const DecSourceMgr& fetched);
+// False, changing nothing, when the local list changed since the copy the merge started
+// from. Afterwards `merged` holds the values that were replaced and `outcome.fetched` the
+// server tree and list that were there (free them anywhere).
+bool applyMergedFetch(DecSourceMgr& catalogue, MergedFetch& merged, ServerFetchOutcome& outcome);
 
 // The first group named `name` below (not including) `root`, depth first.
 DecSourceNode* findDecSourceNode(DecSourceNode& root, const QString& name);

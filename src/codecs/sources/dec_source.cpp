@@ -212,6 +212,7 @@ DecSource* DecSourceList::insert(int pos, std::unique_ptr<DecSource> s) {
     DecSource* raw = s.get();
     const int at = std::clamp(pos, 0, count());
     items_.insert(items_.begin() + at, std::move(s));
+    ++revision_;
     if (at == count() - 1 && !indexDirty_) {
         // Appended: the positions of the others stay, so the index takes the new source
         // (behind an earlier one of the same identifier, which lookups keep finding) instead
@@ -235,6 +236,7 @@ std::unique_ptr<DecSource> DecSourceList::takeAt(int i) {
     auto s = std::move(items_[static_cast<std::size_t>(i)]);
     items_.erase(items_.begin() + i);
     indexDirty_ = true;
+    ++revision_;
     return s;
 }
 
@@ -245,12 +247,24 @@ void DecSourceList::move(int from, int to) {
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, std::move(s));
     indexDirty_ = true;
+    ++revision_;
 }
 
 void DecSourceList::clear() {
     items_.clear();
     index_.clear();
     indexDirty_ = false;
+    ++revision_;
+}
+
+void DecSourceList::appendIndexed(std::vector<std::unique_ptr<DecSource>> more,
+                                  QHash<QString, int> index) {
+    items_.reserve(items_.size() + more.size());
+    for (auto& s : more)
+        items_.push_back(std::move(s));
+    index_ = std::move(index);
+    indexDirty_ = false;
+    ++revision_;
 }
 
 void DecSourceList::rebuildIndex() const {

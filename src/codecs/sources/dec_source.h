@@ -10,6 +10,7 @@
 #include "foundation/util/guid_text.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -110,6 +111,23 @@ private:
 
 class DecSourceList {
 public:
+    DecSourceList() = default;
+    DecSourceList(DecSourceList&& other) noexcept { *this = std::move(other); }
+    // Taking another list's sources is a change of this list (its revision moves past both).
+    DecSourceList& operator=(DecSourceList&& other) noexcept {
+        if (this == &other)
+            return *this;
+        items_ = std::move(other.items_);
+        index_ = std::move(other.index_);
+        indexDirty_ = other.indexDirty_;
+        revision_ = std::max(revision_, other.revision_) + 1;
+        other.items_.clear();
+        other.index_.clear();
+        other.indexDirty_ = false;
+        ++other.revision_;
+        return *this;
+    }
+
     int count() const { return static_cast<int>(items_.size()); }
     DecSource* at(int i) const { return items_[static_cast<std::size_t>(i)].get(); }
     DecSource* add(std::unique_ptr<DecSource> s);
@@ -123,12 +141,20 @@ public:
     int indexOfIdStr(const QString& id) const;
     DecSource* findByIdStr(const QString& id) const;
     int indexOf(const DecSource* s) const;
+    // Counts the changes of which sources the list holds and in what order (adding, removing,
+    // moving, clearing); a change of a source's fields does not count.
+    std::uint64_t revision() const { return revision_; }
+    // Appends `more` and takes `index` as the identifier index of the list that results
+    // (upper-case identifier -> first position), worked out elsewhere (off the window's
+    // thread) for exactly the list as it is now followed by `more`.
+    void appendIndexed(std::vector<std::unique_ptr<DecSource>> more, QHash<QString, int> index);
 
 private:
     void rebuildIndex() const;
     std::vector<std::unique_ptr<DecSource>> items_;
     mutable QHash<QString, int> index_;
     mutable bool indexDirty_ = true;
+    std::uint64_t revision_ = 0;
 };
 
 class DecSourceNode {

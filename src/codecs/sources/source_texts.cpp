@@ -18,6 +18,8 @@ constexpr SourceText kSourceTexts[] = {
     {"SPlatformXmlKept", u"接口获取到的XML数据，可能有语法错误，已保存到：%s",
      "The XML the interface delivered may have syntax errors; it was saved to: %s"},
     {"SPlatformFetching", u"正在从服务器获取视频源列表……", "Fetching the source list from the server..."},
+    {"SPlatformListChanged", u"合并期间本地视频源列表一直在变动，请稍后重新获取。",
+     "The local source list kept changing during the merge; fetch again later."},
     // Import and export.
     {"SDecSrcImportFail", u"导入数据失败！", "Importing the data failed!"},
     {"SDecSrcExportFail", u"导出数据失败！", "Exporting the data failed!"},

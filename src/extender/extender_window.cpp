@@ -12,6 +12,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/show_info_dlg.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/ui/screen_fit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -138,11 +139,11 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     buildMenus();
     connect(rxList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* m = menuFor(kRxBox))
-            m->popup(rxList->viewport()->mapToGlobal(at));
+            popupMenuOnScreen(m, rxList->viewport()->mapToGlobal(at));
     });
     connect(txList, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* m = menuFor(kTxBox))
-            m->popup(txList->viewport()->mapToGlobal(at));
+            popupMenuOnScreen(m, txList->viewport()->mapToGlobal(at));
     });
     // A click on an RX box shows the TX boxes linked to it (and those without a link).
     connect(rxList, &QTreeWidget::itemClicked, this, [this] {

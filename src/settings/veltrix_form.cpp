@@ -3,6 +3,7 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/ui/screen_fit.h"
 #include "settings/ctrlset_texts.h"
 
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ FrmVeltrix::FrmVeltrix(const VeltrixSet& set, int rows, int columns, Send send, 
             grid->clearSelection();
             grid->setCurrentCell(cell.row(), cell.column());
         }
-        menu->popup(grid->viewport()->mapToGlobal(at));
+        popupMenuOnScreen(menu, grid->viewport()->mapToGlobal(at));
     });
     btnClose = new QPushButton(ctrlset::text("SCtrlClose"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));

@@ -9,6 +9,7 @@
 #include "foundation/text/gbk_codec.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/ui/screen_fit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -168,7 +169,7 @@ LoginfoView::LoginfoView(const QStringList& userNames, QWidget* parent, const QS
     connect(btnExport, &QPushButton::clicked, this, &LoginfoView::exportAll);
     connect(miExport, &QAction::triggered, this, &LoginfoView::exportPage);
     connect(lstSrvList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { popupMenu->popup(lstSrvList->viewport()->mapToGlobal(p)); });
+            [this](const QPoint& p) { popupMenuOnScreen(popupMenu, lstSrvList->viewport()->mapToGlobal(p)); });
     connect(btnApply, &QPushButton::clicked, this, [this] {
         if (retention_)
             retention_(cboxLogSaveMode->currentIndex());

@@ -42,7 +42,6 @@ MapGisForm::MapGisForm(Context context, QWidget* parent)
     setObjectName(QStringLiteral("MapGISFrm"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1200, 900);
-    loadCameras();
     page_ = context_.pageFactory ? context_.pageFactory(this) : makeWebMapView(this);
     geocoder_ = new Geocoder(loadWebMapSettings(), this);
     buildControls();
@@ -61,18 +60,9 @@ MapGisForm::MapGisForm(Context context, QWidget* parent)
     connect(page_, &MapPageHost::dragEnded, this,
             [this] { followMap(QStringLiteral("OnDragend ::: ")); });
 
-    // The centre: the first camera's city when it can be looked up.
-    const QString city = cameras_.isEmpty() ? QString() : cameras_.first().place.city.trimmed();
-    if (city.isEmpty()) {
-        loadMap(defaultMapCentre());
-    } else {
-        status_->setPanel(3, webText("SWebMapLoading"));
-        geocoder_->lookup(city, [this](const GeocodeResult& r) {
-            if (!r.ok)
-                debugLog(QStringLiteral("WebMap"), QStringLiteral("city lookup failed: %1").arg(r.error));
-            loadMap(r.ok ? r.position : defaultMapCentre());
-        });
-    }
+    status_->setPanel(3, webText("SWebGisLoadingFiles"));
+    loadWebMapFiles(this, context_.loader, WebMapFileWants{},
+                    [this](const WebMapFiles& files) { filesRead(files); });
     formCreated();
 }
 
@@ -160,8 +150,27 @@ void MapGisForm::doTranslate() {
     applyTexts();
 }
 
-void MapGisForm::loadCameras() {
-    const PlacementsRead read = readCameraPlacements();
+void MapGisForm::filesRead(const WebMapFiles& files) {
+    if (shutDown_)
+        return;
+    loading_ = false;
+    pageTemplate_ = files.pageTemplate;
+    loadCameras(files.placements);
+    // The centre: the first camera's city when it can be looked up.
+    const QString city = cameras_.isEmpty() ? QString() : cameras_.first().place.city.trimmed();
+    if (city.isEmpty()) {
+        loadMap(defaultMapCentre());
+    } else {
+        status_->setPanel(3, webText("SWebMapLoading"));
+        geocoder_->lookup(city, [this](const GeocodeResult& r) {
+            if (!r.ok)
+                debugLog(QStringLiteral("WebMap"), QStringLiteral("city lookup failed: %1").arg(r.error));
+            loadMap(r.ok ? r.position : defaultMapCentre());
+        });
+    }
+}
+
+void MapGisForm::loadCameras(const PlacementsRead& read) {
     if (!read.valid()) {
         addLog(read.xmlError.isEmpty()
                    ? placementFileProblemText(read, cameraPlacementPath())
@@ -178,7 +187,7 @@ void MapGisForm::loadCameras() {
 void MapGisForm::loadMap(const LngLat& centre) {
     if (shutDown_)
         return;
-    const std::optional<QByteArray> templ = readMapTemplate(false);
+    const std::optional<QByteArray>& templ = pageTemplate_;
     if (!templ) {
         const QString text = webTextf("SWebMapPageMissing", {QLatin1String(kMapTemplateFile)});
         status_->setPanel(3, text);

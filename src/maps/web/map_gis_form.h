@@ -7,11 +7,16 @@
 //
 // The page is read (map_poller.h) while the window is shown and the map pointed at; page
 // and read errors go to the "日志" tab and are shown once per window.
+//
+// The placement file and the page template are read on a worker (web_map_files.h): the
+// window shows at once ("SWebGisLoadingFiles") and puts its markers and the map up when they
+// are read; closed before that, it does nothing more.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "maps/web/camera_placements.h"
 #include "maps/web/map_page.h"
 #include "maps/web/map_page_host.h"
+#include "maps/web/web_map_files.h"
 
 #include <QList>
 #include <QPointer>
@@ -50,6 +55,7 @@ public:
         bool supportLocPlay = false;      // the edition plays local live video
         MapPageFactory pageFactory;       // empty: the embedded browser
         QString layoutFile;               // empty: "WebGIS/PanelLayout.dat"
+        WebMapFilesLoader loader;         // empty: readWebMapFiles
     };
 
     explicit MapGisForm(Context context, QWidget* parent = nullptr);
@@ -92,6 +98,8 @@ public:
     QMenu* markerMenu() const { return markerMenu_; }
     QMenu* panelMenu() const { return panelMenu_; }
     bool hooked() const { return hooked_; }
+    // The files are being read.
+    bool loading() const { return loading_; }
     QString lastClickedName() const { return clickedName_; }
 
 protected:
@@ -101,7 +109,8 @@ protected:
 private:
     void buildControls();
     void applyTexts();
-    void loadCameras();
+    void filesRead(const WebMapFiles& files);
+    void loadCameras(const PlacementsRead& read);
     void loadMap(const LngLat& centre);
     void pageLoaded(bool ok, const QStringList& hookedIds);
     void reportPageError(const QString& message);
@@ -135,6 +144,8 @@ private:
     bool hooked_ = false;
     bool pageErrorShown_ = false;
     bool shutDown_ = false;
+    bool loading_ = true;
+    std::optional<QByteArray> pageTemplate_;
     int following_ = 0;  // pixel answers still out for the last followMap
 };
 

@@ -68,8 +68,8 @@ QString offeredCameraText(const CameraCandidate& c) {
 }
 
 WebGisEngineForm::WebGisEngineForm(QList<CameraCandidate> catalogue, MapPageFactory pageFactory,
-                                   QWidget* parent)
-    : CnTranslateForm(parent), cameras_(offeredCameras(catalogue)) {
+                                   QWidget* parent, WebMapFilesLoader loader)
+    : CnTranslateForm(parent), cameras_(offeredCameras(catalogue)), loader_(std::move(loader)) {
     setObjectName(QStringLiteral("WebGis_Engine_Frm"));
     resize(1100, 820);
     page_ = pageFactory ? pageFactory(this) : makeWebMapView(this);
@@ -91,8 +91,10 @@ WebGisEngineForm::WebGisEngineForm(QList<CameraCandidate> catalogue, MapPageFact
          QStringLiteral("dragendweidu"), QStringLiteral("jingdu"), QStringLiteral("weidu")},
         this, [this](const QHash<QString, QString>& v) { showPageValues(v); });
 
-    loadMap(defaultMapCentre());
-    loadFile();
+    setBusy(true);
+    WebMapFileWants wants;
+    wants.refreshTemplate = true;
+    loadWebMapFiles(this, loader_, wants, [this](const WebMapFiles& files) { filesRead(files); });
     formCreated();
 }
 
@@ -214,6 +216,7 @@ void WebGisEngineForm::buildControls() {
     bottom->addWidget(cancel);
     lay->addLayout(bottom);
 
+    busyOff_ = {ok, add, del, load_, grid_};
     connect(load_, &QPushButton::clicked, this, &WebGisEngineForm::loadCity);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -303,8 +306,39 @@ QString WebGisEngineForm::factoryStored(const QString& shown) const {
     return shown;
 }
 
+void WebGisEngineForm::setBusy(bool busy) {
+    loading_ = busy;
+    for (QWidget* w : busyOff_)
+        w->setEnabled(!busy);
+    status_->setPanel(3, busy ? webText("SWebGisLoadingFiles") : QString());
+}
+
+void WebGisEngineForm::filesRead(const WebMapFiles& files) {
+    if (closed_)
+        return;
+    setBusy(false);
+    showMap(files.pageTemplate, defaultMapCentre());
+    fillPlacements(files.placements);
+    Q_EMIT filled();
+}
+
+void WebGisEngineForm::done(int result) {
+    closed_ = true;
+    CnTranslateForm::done(result);
+}
+
 void WebGisEngineForm::loadMap(const LngLat& centre) {
-    const std::optional<QByteArray> templ = readMapTemplate(true);
+    // The template is read again (a plain copy may have been put beside it), on a worker.
+    WebMapFileWants wants;
+    wants.refreshTemplate = true;
+    wants.placements = false;
+    loadWebMapFiles(this, loader_, wants, [this, centre](const WebMapFiles& files) {
+        if (!closed_)
+            showMap(files.pageTemplate, centre);
+    });
+}
+
+void WebGisEngineForm::showMap(const std::optional<QByteArray>& templ, const LngLat& centre) {
     if (!templ) {
         status_->setPanel(3, webTextf("SWebMapPageMissing", {QLatin1String(kMapTemplateFile)}));
         debugLog(QStringLiteral("WebMap"), QStringLiteral("no page template %1").arg(appFile(QLatin1String(kMapTemplateFile))));
@@ -319,9 +353,8 @@ void WebGisEngineForm::loadMap(const LngLat& centre) {
     page_->loadPage(prepareMapPage(*templ, p));
 }
 
-void WebGisEngineForm::loadFile() {
+void WebGisEngineForm::fillPlacements(const PlacementsRead& read) {
     const QString path = cameraPlacementPath();
-    const PlacementsRead read = readCameraPlacements(path);
     if (!read.valid() && read.xmlError.isEmpty()) {
         showInformation(placementFileProblemText(read, path), this);
         return;
@@ -418,6 +451,8 @@ bool WebGisEngineForm::save() {
 }
 
 void WebGisEngineForm::accept() {
+    if (loading_)
+        return;
     if (save())
         CnTranslateForm::accept();
 }

@@ -5,11 +5,16 @@
 // picks the camera from the decoder-source catalogue or types its address, and adds the
 // placement; OK writes "WebGIS/WebMapIPC.dat" (camera_placements.h). Login fields start
 // empty: choosing a maker fills only its usual port.
+//
+// The page template and the placement file are read on a worker (web_map_files.h): the setup
+// shows at once, busy ("SWebGisLoadingFiles", OK and the list's buttons off), and fills when
+// they are read. Closed before that, it does nothing more.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "maps/web/camera_placements.h"
 #include "maps/web/map_page.h"
 #include "maps/web/map_page_host.h"
+#include "maps/web/web_map_files.h"
 
 #include <QList>
 #include <memory>
@@ -45,7 +50,7 @@ class WebGisEngineForm final : public CnTranslateForm {
     Q_OBJECT
 public:
     explicit WebGisEngineForm(QList<CameraCandidate> catalogue, MapPageFactory pageFactory = {},
-                              QWidget* parent = nullptr);
+                              QWidget* parent = nullptr, WebMapFilesLoader loader = {});
     ~WebGisEngineForm() override;
 
     // The grid's rows as the file gets them.
@@ -80,8 +85,17 @@ public:
     // The page's values as the poll reads them.
     void showPageValues(const QHash<QString, QString>& values);
 
+    // The files are being read (the setup is busy).
+    bool loading() const { return loading_; }
+
 public Q_SLOTS:
+    // Saves and closes; nothing while the files are read (the grid is not filled yet).
     void accept() override;
+    void done(int result) override;
+
+Q_SIGNALS:
+    // The files were read and the setup filled.
+    void filled();
 
 protected:
     void doTranslate() override;
@@ -89,8 +103,11 @@ protected:
 private:
     void buildControls();
     void applyTexts();
+    void filesRead(const WebMapFiles& files);
+    void setBusy(bool busy);
     void loadMap(const LngLat& centre);
-    void loadFile();
+    void showMap(const std::optional<QByteArray>& templ, const LngLat& centre);
+    void fillPlacements(const PlacementsRead& read);
     void appendRow(const CameraPlacement& p);
     void reportPageError(const QString& message);
     QString factoryShown(const QString& sdkName) const;
@@ -113,8 +130,12 @@ private:
     QLineEdit* lng_ = nullptr;
     QLineEdit* lat_ = nullptr;
     QTableWidget* grid_ = nullptr;
+    QList<QWidget*> busyOff_;  // off while the files are read
+    WebMapFilesLoader loader_;
     bool pageErrorShown_ = false;
     bool ipChosenFromList_ = false;
+    bool loading_ = false;
+    bool closed_ = false;
 };
 
 // Opens the setup modally with the catalogue's cameras; true when it ended with OK and the

@@ -13,6 +13,8 @@ constexpr TranslatedText kWebMapTexts[] = {
     {"SWebMapDragPos", u"拖动：经度(lng)：%s  纬度(lat)：%s", "Dropped: longitude %s  latitude %s"},
     {"SWebMapClickPos", u"点击：经度(lng)：%s  纬度(lat)：%s", "Clicked: longitude %s  latitude %s"},
     {"SWebMapLoading", u"正在加载地图，请稍候...", "Loading the map, please wait..."},
+    {"SWebGisLoadingFiles", u"正在读取地图页面和摄像机摆放文件，请稍候...",
+     "Reading the map page and the camera placement file, please wait..."},
     {"SWebMapLoaded", u"地图加载完毕！", "Map loaded."},
     {"SWebMapPageError", u"地图页面出错：%s", "Map page error: %s"},
     {"SWebMapPageMissing", u"地图页面文件不存在或无法读取：%s", "The map page file is missing or unreadable: %s"},

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 #include <QMenu>
+#include <atomic>
+#include <latch>
 #include <QWindow>
 #include <QRegularExpression>
 #include <memory>
@@ -252,4 +254,41 @@ TEST_F(LiveView, ClosingStopsEveryPlayerAndTheEditionFlagGuardsPlaying) {
     form->openRealPlayInPanel(QStringLiteral("东门"));
     EXPECT_TRUE(hk->players.empty());
     EXPECT_TRUE(form->logText().contains(QStringLiteral("当前版本不支持本地直播。")));
+}
+
+TEST_F(LiveView, OpensBeforeTheFilesAreReadAndPutsTheMarkersUpWhenTheyAre) {
+    for (const bool closedEarly : {false, true}) {
+        SCOPED_TRACE(closedEarly ? "closed early" : "left open");
+        std::latch go{1};
+        std::atomic<int> ended{0};
+        MapGisForm::Context c;
+        c.plugins = &plugins;
+        c.pageFactory = fakes::fakeMapPageFactory(&page);
+        c.loader = [&](const WebMapFileWants& wants) {
+            go.wait();
+            WebMapFiles files = readWebMapFiles(wants);
+            ++ended;
+            return files;
+        };
+        form = std::make_unique<MapGisForm>(c);
+        EXPECT_TRUE(form->loading());
+        EXPECT_TRUE(form->cameras().isEmpty());
+        EXPECT_TRUE(page->pages.isEmpty());
+        EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("正在读取地图页面和摄像机摆放文件，请稍候..."));
+        if (closedEarly)
+            form->close();
+        go.count_down();
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return ended.load() == 1; }, 30000));
+        if (closedEarly) {
+            vx::test::pumpUntil([] { return false; }, 100);
+            EXPECT_TRUE(form->cameras().isEmpty());
+            EXPECT_TRUE(page->pages.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return form->hooked(); }, 30000));
+        EXPECT_FALSE(form->loading());
+        EXPECT_EQ(form->cameras().size(), 3);
+        ASSERT_EQ(page->pages.size(), 1);
+        EXPECT_TRUE(page->pages[0].contains("addMarker"));
+    }
 }

@@ -18,7 +18,10 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <atomic>
+#include <latch>
 
 using namespace vx;
 using namespace vx::maps;
@@ -45,6 +48,7 @@ struct SetupForm : ::testing::Test {
     }
     void open(const QList<CameraCandidate>& catalogue = {}) {
         form = std::make_unique<WebGisEngineForm>(catalogue, fakes::fakeMapPageFactory(&page));
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return !form->loading(); }, 30000));
     }
     void fill(const QString& name, const QString& ip, const QString& lng, const QString& lat) {
         form->nameEdit()->setText(name);
@@ -269,4 +273,78 @@ TEST_F(SetupForm, CityLookupGoesToTheGeocoderOnlyForTheFirstEngine) {
     ASSERT_TRUE(vx::test::pumpUntil([&] { return prompts->requests.size() == 2; }, 30000));
     EXPECT_EQ(prompts->texts().last(), QStringLiteral("获取城市经纬度失败!"));
     EXPECT_EQ(page->pages.size(), 2);
+}
+
+// The files are read by a loader that waits until the test lets it go.
+struct HeldLoader {
+    std::latch go{1};
+    std::atomic<int> ended{0};
+    WebMapFilesLoader loader() {
+        return [this](const WebMapFileWants& wants) {
+            go.wait();
+            WebMapFiles files = readWebMapFiles(wants);
+            ++ended;
+            return files;
+        };
+    }
+};
+
+TEST_F(SetupForm, OpensBusyBeforeTheFilesAreReadAndFillsWhenTheyAre) {
+    const QList<CameraPlacement> rows{
+        {QStringLiteral("10.0.0.1"), QStringLiteral("东门"), QStringLiteral("116.4"),
+         QStringLiteral("39.9"), QStringLiteral("HKNetSDK"), {}, {}, {}, {}, {}},
+        {QStringLiteral("10.0.0.2"), QStringLiteral("北门"), QStringLiteral("116.5"),
+         QStringLiteral("39.8"), QStringLiteral("DHNetSDK"), {}, {}, {}, {}, {}}};
+    ASSERT_TRUE(writeCameraPlacements(rows));
+    HeldLoader held;
+    form = std::make_unique<WebGisEngineForm>(QList<CameraCandidate>{},
+                                              fakes::fakeMapPageFactory(&page), nullptr,
+                                              held.loader());
+    auto* ok = form->findChild<QPushButton*>(QStringLiteral("btnOK"));
+    ASSERT_NE(ok, nullptr);
+    // Open and busy: nothing read yet, OK and the list's buttons off.
+    EXPECT_TRUE(form->loading());
+    EXPECT_EQ(form->statusBar()->panel(3), QStringLiteral("正在读取地图页面和摄像机摆放文件，请稍候..."));
+    EXPECT_EQ(form->grid()->rowCount(), 0);
+    EXPECT_TRUE(page->pages.isEmpty());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("btnNew"))->isEnabled());
+    // OK meanwhile would write the empty grid over the file: it does nothing.
+    form->accept();
+    EXPECT_EQ(readCameraPlacements(cameraPlacementPath()).rows.size(), 2);
+    EXPECT_TRUE(prompts->requests.empty());
+
+    held.go.count_down();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return !form->loading(); }, 30000));
+    EXPECT_EQ(form->grid()->rowCount(), 2);
+    EXPECT_EQ(form->placements(), rows);
+    ASSERT_EQ(page->pages.size(), 1);
+    EXPECT_TRUE(page->pages[0].contains("showSet=true"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_NE(form->statusBar()->panel(3), QStringLiteral("正在读取地图页面和摄像机摆放文件，请稍候..."));
+}
+
+TEST_F(SetupForm, ClosedOrGoneBeforeTheFilesAreReadItDoesNothingMore) {
+    // A file that would be reported when read.
+    root.write(QStringLiteral("WebGIS/WebMapIPC.dat"),
+               "<Data><IPC IPC_IP=\"1\" IPC_Addr=\"a\"/><IPC IPC_IP=\"1\" IPC_Addr=\"b\"/></Data>");
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+        prompts->requests.clear();
+        HeldLoader held;
+        form = std::make_unique<WebGisEngineForm>(QList<CameraCandidate>{},
+                                                  fakes::fakeMapPageFactory(&page), nullptr,
+                                                  held.loader());
+        form->reject();
+        if (destroyed)
+            form.reset();
+        held.go.count_down();
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return held.ended.load() == 1; }, 30000));
+        vx::test::pumpUntil([] { return false; }, 100);  // what would be delivered, is
+        EXPECT_TRUE(prompts->requests.empty());
+        if (!destroyed) {
+            EXPECT_EQ(form->grid()->rowCount(), 0);
+            EXPECT_TRUE(page->pages.isEmpty());
+        }
+    }
 }

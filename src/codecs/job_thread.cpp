@@ -15,6 +15,11 @@ JobThread::~JobThread() {
         queue_.clear();
     }
     wake_.notify_all();
+    {
+        std::lock_guard lock(waits_->mutex);
+        waits_->stopped = true;
+    }
+    waits_->wake.notify_all();
     if (thread_.joinable())
         thread_.join();
 }

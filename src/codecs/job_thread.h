@@ -83,6 +83,54 @@ public:
         return call->done ? std::move(call->value) : std::nullopt;
     }
 
+    // From a job: starts an asynchronous exchange on the owner's thread and waits here for its
+    // outcome. `start(complete)` runs there and must not wait: it hands `complete` (a
+    // std::function<void(T)>) to the exchange, which calls it later on that thread. Nothing
+    // when the object goes away first or when the exchange drops `complete` without calling
+    // it (a cancelled controller sequence).
+    template <typename T, typename Start>
+    std::optional<T> awaitOnOwner(Start start) {
+        struct Call {
+            std::optional<T> value;
+            bool ended = false;
+        };
+        // Ends the wait when the last copy of the completion goes, called or not.
+        struct Ender {
+            std::shared_ptr<Waits> waits;
+            std::shared_ptr<Call> call;
+            ~Ender() {
+                std::lock_guard lock(waits->mutex);
+                call->ended = true;
+                waits->wake.notify_all();
+            }
+        };
+        auto call = std::make_shared<Call>();
+        std::shared_ptr<Waits> waits = waits_;
+        {
+            auto ender = std::make_shared<Ender>();
+            ender->waits = waits;
+            ender->call = call;
+            QMetaObject::invokeMethod(
+                this,
+                [ender = std::move(ender), start = std::move(start)]() mutable {
+                    std::function<void(T)> complete = [ender](T v) {
+                        std::lock_guard lock(ender->waits->mutex);
+                        if (!ender->call->ended) {
+                            ender->call->value = std::move(v);
+                            ender->call->ended = true;
+                        }
+                        ender->waits->wake.notify_all();
+                    };
+                    ender.reset();
+                    start(std::move(complete));
+                },
+                Qt::QueuedConnection);
+        }
+        std::unique_lock lock(waits->mutex);
+        waits->wake.wait(lock, [&] { return call->ended || waits->stopped; });
+        return call->ended ? std::move(call->value) : std::nullopt;
+    }
+
     // From a job: runs `fn` on the owner's thread later, without waiting (logs, messages).
     void postToOwner(std::function<void()> fn);
 
@@ -94,6 +142,13 @@ Q_SIGNALS:
     void busyChanged(bool busy);
 
 private:
+    // What awaitOnOwner's waits and their completions share; completions may outlive the
+    // object.
+    struct Waits {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopped = false;
+    };
     void enqueue(std::function<void()> job);
     void deliver(std::function<void()> fn);
     void loop();
@@ -103,6 +158,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     int pending_ = 0;  // owner's thread only
+    std::shared_ptr<Waits> waits_ = std::make_shared<Waits>();
     std::thread thread_;
 };
 

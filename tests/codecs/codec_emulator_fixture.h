@@ -8,6 +8,7 @@
 #include "codecs/decoder_helper.h"
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 
@@ -78,7 +79,8 @@ public:
         magr->setActive(true);
         started = magr->connectNet(0, settings->ctl.remotePort, emulator->forwardPort(),
                                    QStringLiteral("127.0.0.1"), false);
-        link = std::make_unique<ControllerPassThroughLink>(*magr);
+        // Workers' messages run as controller sequences: the window's thread never waits.
+        link = std::make_unique<ControllerPassThroughLink>(*magr, &magr->jobs());
     }
 
     bool started = false;

@@ -235,6 +235,7 @@ constexpr BoxText kBoxTexts[] = {
     {"SEncOutput", u"输出", "output"},
     {"SEncNoAnswer", u"操作失败！控制器忙或没有应答.", "The operation failed: the controller is busy or did not answer."},
     {"SEncCardsUnread", u"读取编码卡列表失败,控制器没有应答.", "The encoder card list could not be read: the controller did not answer."},
+    {"SEncBusy", u"正在与控制器通讯……", "Talking to the controller..."},
     {"SEncNoAccounts", u"此版本不提供编码卡的用户管理.", "This build does not manage the encoder card's accounts."},
     {"SCodecDevType100", u"拼接控制器解码卡", "Wall controller decoder card"},
     {"SCodecDevType101", u"拼控2代解码卡", "Second-generation decoder card"},

@@ -10,7 +10,8 @@ bool BoxEnv::admin() const {
     return isAdmin ? isAdmin() : userMgr().isAdmin();
 }
 
-// The pass-through on the worker: each message goes out on the window's thread.
+// The pass-through on the worker: each message starts on the window's thread, which does not
+// wait for its answer.
 class BoxWorker::OwnerLink final : public CodecPassThroughLink {
 public:
     OwnerLink(CodecPassThroughLink* link, JobThread*& thread) : link_(link), thread_(thread) {}
@@ -19,7 +20,10 @@ public:
             return {};
         CodecPassThroughLink* link = link_;
         return thread_
-            ->callOnOwner([link, json, slot, port] { return link->sendTMsg(json, slot, port); })
+            ->awaitOnOwner<QByteArray>(
+                [link, json, slot, port](std::function<void(QByteArray)> done) {
+                    link->sendTMsgLater(json, slot, port, std::move(done));
+                })
             .value_or(QByteArray());
     }
 

@@ -26,8 +26,9 @@ struct BoxTarget {
     bool useHttp = true;
 };
 
-// What every box dialog shares: the controller pass-through (used on the window's thread),
-// the codecs' web and firmware ports, the time-outs and who may do maintenance.
+// What every box dialog shares: the controller pass-through (its messages start on the window's
+// thread, which does not wait for them), the codecs' web and firmware ports, the time-outs and
+// who may do maintenance.
 struct BoxEnv {
     CodecPassThroughLink* passThrough = nullptr;
     int httpPort = kCodecHttpPort;
@@ -75,7 +76,7 @@ public:
             std::move(done));
     }
 
-    // A client as the worker sets it up (the pass-through goes through the window's thread).
+    // A client as the worker sets it up (the pass-through starts on the window's thread).
     void configure(DecoderHelper& d, const BoxTarget& target);
 
 Q_SIGNALS:

@@ -71,14 +71,16 @@ QString ControllerEncoderLink::cardAddress(int channel) {
 
 // ---- The form's rules ----
 
-bool EncoderRelation::loadOutputs() {
-    outputs_.clear();
-    current_ = -1;
-    const std::optional<QList<int>> codes = link_.readCodecCards();
+std::optional<QList<EncoderOutput>> EncoderRelation::readOutputs(EncoderRelationLink& link) {
+    const std::optional<QList<int>> codes = link.readCodecCards();
     if (!codes)
-        return false;
-    outputs_ = encoderOutputs(*codes);
-    return true;
+        return std::nullopt;
+    return encoderOutputs(*codes);
+}
+
+void EncoderRelation::setOutputs(const std::optional<QList<EncoderOutput>>& outputs) {
+    outputs_ = outputs.value_or(QList<EncoderOutput>());
+    current_ = -1;
 }
 
 const EncoderOutput* EncoderRelation::currentOutput() const {
@@ -93,15 +95,26 @@ QString EncoderRelation::nameOfInput(int channel) const {
     return QString();
 }
 
-void EncoderRelation::showOutput(int row) {
+const EncoderOutput* EncoderRelation::showOutput(int row) {
     current_ = row >= 0 && row < outputs_.size() ? row : -1;
     for (int i = 0; i < kButtons; ++i)
         captions_[size_t(i)] = QString::number(i + 1);
-    const EncoderOutput* out = currentOutput();
-    if (!out)
+    return currentOutput();
+}
+
+EncoderRelation::ChannelInputs EncoderRelation::readChannels(EncoderRelationLink& link,
+                                                             int firstChannel) {
+    ChannelInputs inputs;
+    for (int i = 0; i < kButtons; ++i)
+        inputs[size_t(i)] = link.readEncoderInput(firstChannel + i);
+    return inputs;
+}
+
+void EncoderRelation::applyChannels(int row, const ChannelInputs& inputs) {
+    if (row != current_ || !currentOutput())
         return;
     for (int i = 0; i < kButtons; ++i) {
-        const std::optional<int> input = link_.readEncoderInput(out->channel + i);
+        const std::optional<int>& input = inputs[size_t(i)];
         if (!input || *input <= 0)
             continue;
         const QString name = nameOfInput(*input);
@@ -119,32 +132,36 @@ int EncoderRelation::encoderChannel(int button) const {
     return out ? out->channel + std::max(button, 0) : 0;
 }
 
-int EncoderRelation::route(int button, const RelationInput& input) {
+std::optional<int> EncoderRelation::routeChannel(int button, const RelationInput& input) const {
     if (!currentOutput() || button < 0 || button >= kButtons || !mayFeedEncoder(input))
-        return -3;
-    const int result = link_.writeEncoderInput(encoderChannel(button), input.channel);
-    if (result == 0)
+        return std::nullopt;
+    return encoderChannel(button);
+}
+
+void EncoderRelation::routed(int button, const RelationInput& input, int result) {
+    if (result == 0 && button >= 0 && button < kButtons)
         captions_[size_t(button)] = input.name;
-    return result;
 }
 
-int EncoderRelation::clearButton(int button) {
+std::optional<int> EncoderRelation::clearChannel(int button) const {
     if (!currentOutput() || button < 0 || button >= kButtons)
-        return -3;
-    const int result = link_.writeEncoderInput(encoderChannel(button), 0);
-    if (result == 0)
-        captions_[size_t(button)].clear();
-    return result;
+        return std::nullopt;
+    return encoderChannel(button);
 }
 
-int EncoderRelation::clearAll() {
+void EncoderRelation::cleared(int button, int result) {
+    if (result == 0 && button >= 0 && button < kButtons)
+        captions_[size_t(button)].clear();
+}
+
+std::optional<int> EncoderRelation::clearAllChannel() const {
     const EncoderOutput* out = currentOutput();
-    if (!out)
-        return -3;
-    const int result = link_.clearEncoderOutput(out->channel);
+    return out ? std::optional<int>(out->channel) : std::nullopt;
+}
+
+void EncoderRelation::clearedAll(int result) {
     if (result == 0)
         captions_.fill(QString());
-    return result;
 }
 
 QString EncoderRelation::resultText(int result) {

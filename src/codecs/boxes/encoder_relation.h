@@ -42,7 +42,7 @@ struct RelationInput {
 // encoder.
 bool mayFeedEncoder(const RelationInput& input);
 
-// The controller as the form reaches it.
+// The controller as the form reaches it: blocking calls, made off the window's thread.
 class EncoderRelationLink {
 public:
     virtual ~EncoderRelationLink() = default;
@@ -58,7 +58,8 @@ public:
     virtual QString cardAddress(int channel) = 0;
 };
 
-// Over the controller link (its blocking reads, with the hourglass).
+// Over a controller channel (its blocking reads, with the hourglass): on the controller's
+// sequence worker.
 class ControllerEncoderLink final : public EncoderRelationLink {
 public:
     explicit ControllerEncoderLink(ControllerChannel& channel) : ch_(channel) {}
@@ -72,24 +73,34 @@ private:
     ControllerChannel& ch_;
 };
 
+// The form's rules. Reads and writes take the link (they run where the link may wait, off
+// the window's thread) and return plain values; the state changes only when their outcome
+// is applied, on the window's thread.
 class EncoderRelation {
 public:
     static constexpr int kButtons = 4;
     // The controller port the encoder cards answer codec messages on.
     static constexpr int kCardPort = 2;
+    // What the four channels of an output carry (nothing where it could not be read).
+    using ChannelInputs = std::array<std::optional<int>, kButtons>;
 
-    EncoderRelation(EncoderRelationLink& link, QList<RelationInput> inputs)
-        : link_(link), inputs_(std::move(inputs)) {}
+    explicit EncoderRelation(QList<RelationInput> inputs) : inputs_(std::move(inputs)) {}
 
     const QList<RelationInput>& inputs() const { return inputs_; }
-    // Reads the card list; false when the controller did not answer (the list stays empty).
-    bool loadOutputs();
+    // The card list's encoder outputs; nothing when the controller did not answer.
+    static std::optional<QList<EncoderOutput>> readOutputs(EncoderRelationLink& link);
+    // The outputs read (none: the list stays empty); no output is shown afterwards.
+    void setOutputs(const std::optional<QList<EncoderOutput>>& outputs);
     const QList<EncoderOutput>& outputs() const { return outputs_; }
     // The output row the buttons show (-1 none).
     int current() const { return current_; }
     const EncoderOutput* currentOutput() const;
-    // Shows the output of `row` and reads what its four channels carry.
-    void showOutput(int row);
+    // Shows the output of `row` with its buttons numbered until what its channels carry is
+    // read; the output shown, if any.
+    const EncoderOutput* showOutput(int row);
+    static ChannelInputs readChannels(EncoderRelationLink& link, int firstChannel);
+    // What the channels of the output at `row` carry, unless another output is shown now.
+    void applyChannels(int row, const ChannelInputs& inputs);
     const std::array<QString, kButtons>& captions() const { return captions_; }
 
     int selectedButton() const { return selected_; }
@@ -97,18 +108,24 @@ public:
     // The encoder channel of a button of the current output; 0 without an output.
     int encoderChannel(int button) const;
 
-    // Routes the input into the button's channel; on success the caption is its name.
-    // -3 when there is no output or the input may not feed an encoder.
-    int route(int button, const RelationInput& input);
-    int clearButton(int button);
-    int clearAll();
+    // The channel a route of the input into the button writes; nothing when there is no
+    // output or the input may not feed an encoder.
+    std::optional<int> routeChannel(int button, const RelationInput& input) const;
+    // The outcome of a route (0 done, -2 refused, -1 busy or no answer): on success the
+    // button's caption is the input's name.
+    void routed(int button, const RelationInput& input, int result);
+    // The channel clearing the button writes; nothing without an output.
+    std::optional<int> clearChannel(int button) const;
+    void cleared(int button, int result);
+    // The first channel of the output clearing all writes; nothing without an output.
+    std::optional<int> clearAllChannel() const;
+    void clearedAll(int result);
     // The operator message of a routing result; empty for success.
     static QString resultText(int result);
 
 private:
     QString nameOfInput(int channel) const;
 
-    EncoderRelationLink& link_;
     QList<RelationInput> inputs_;
     QList<EncoderOutput> outputs_;
     int current_ = -1;

@@ -3,6 +3,9 @@
 #include "codecs/boxes/box_settings_dlg.h"
 #include "codecs/boxes/box_texts.h"
 #include "codecs/boxes/stream_dialogs.h"
+#include "codecs/job_thread.h"
+#include "foundation/device/device_jobs.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
 
 #include <QDragEnterEvent>
@@ -11,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTreeWidget>
@@ -33,7 +37,52 @@ const QColor kActiveFont = QColor(0x6C, 0x48, 0x02);
 const QColor kIdleBrush = QColor(0xC4, 0xDA, 0xF1);
 const QColor kIdleFont = QColor(0x2B, 0x35, 0x4D);
 
+// The controller sequences of the form, on a worker of its own.
+class ControllerRelationRunner final : public EncoderRelationRunner {
+public:
+    explicit ControllerRelationRunner(ControllerChannel& channel)
+        : jobs_(channel, dynamic_cast<DeviceMagr*>(&channel)) {}
+    void run(std::function<void(EncoderRelationLink&)> work,
+             std::function<void()> done) override {
+        jobs_.run(
+            [work = std::move(work)](ControllerChannel& ch) {
+                ControllerEncoderLink link(ch);
+                work(link);
+            },
+            std::move(done));
+    }
+    void cancel() override { jobs_.cancel(); }
+
+private:
+    DeviceJobs jobs_;
+};
+
+// A link usable from any thread, on a worker thread; cancelling ends the thread.
+class ThreadRelationRunner final : public EncoderRelationRunner {
+public:
+    explicit ThreadRelationRunner(EncoderRelationLink& link)
+        : link_(link), thread_(std::make_unique<JobThread>()) {}
+    void run(std::function<void(EncoderRelationLink&)> work,
+             std::function<void()> done) override {
+        EncoderRelationLink* link = &link_;
+        thread_->run([link, work = std::move(work)] { work(*link); }, std::move(done));
+    }
+    void cancel() override { thread_ = std::make_unique<JobThread>(); }
+
+private:
+    EncoderRelationLink& link_;
+    std::unique_ptr<JobThread> thread_;
+};
+
 }  // namespace
+
+std::unique_ptr<EncoderRelationRunner> controllerRelationRunner(ControllerChannel& channel) {
+    return std::make_unique<ControllerRelationRunner>(channel);
+}
+
+std::unique_ptr<EncoderRelationRunner> linkRelationRunner(EncoderRelationLink& link) {
+    return std::make_unique<ThreadRelationRunner>(link);
+}
 
 // ---- Split buttons ----
 
@@ -82,12 +131,31 @@ void SplitButton::mousePressEvent(QMouseEvent* event) {
 
 // ---- The form ----
 
+EncoderRelationForm::EncoderRelationForm(ControllerChannel& controller,
+                                         QList<RelationInput> inputs,
+                                         EncoderRelationOptions options, QWidget* parent)
+    : EncoderRelationForm(controllerRelationRunner(controller), std::move(inputs),
+                          std::move(options), parent) {}
+
 EncoderRelationForm::EncoderRelationForm(EncoderRelationLink& link, QList<RelationInput> inputs,
                                          EncoderRelationOptions options, QWidget* parent)
+    : EncoderRelationForm(linkRelationRunner(link), std::move(inputs), std::move(options),
+                          parent) {}
+
+EncoderRelationForm::~EncoderRelationForm() {
+    // Nothing that has not finished reaches the form.
+    runner_->cancel();
+    setPending(0);
+    runner_.reset();
+}
+
+EncoderRelationForm::EncoderRelationForm(std::unique_ptr<EncoderRelationRunner> runner,
+                                         QList<RelationInput> inputs,
+                                         EncoderRelationOptions options, QWidget* parent)
     : QDialog(parent),
-      link_(link),
-      relation_(link, std::move(inputs)),
-      options_(std::move(options)) {
+      relation_(std::move(inputs)),
+      options_(std::move(options)),
+      runner_(std::move(runner)) {
     setObjectName(QStringLiteral("InOutSetRelation"));
     setWindowTitle(rCap("Form"));
 
@@ -123,7 +191,10 @@ EncoderRelationForm::EncoderRelationForm(EncoderRelationLink& link, QList<Relati
     columns->addWidget(left, 1);
     columns->addWidget(middle, 0);
     columns->addWidget(right, 1);
+    lblBusy = new QLabel(this);
+    lblBusy->setObjectName(QStringLiteral("lblBusy"));
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblBusy);
     bottom->addStretch(1);
     bottom->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -147,12 +218,12 @@ EncoderRelationForm::EncoderRelationForm(EncoderRelationLink& link, QList<Relati
         showOutput(DecTreeList->indexOfTopLevelItem(item));
     });
     connect(DecTreeList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!busy_)
+        if (!busy())
             ENCMenu->popup(DecTreeList->viewport()->mapToGlobal(at));
     });
     for (SplitButton* b : buttons) {
         connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint& at) {
-            if (busy_)
+            if (busy())
                 return;
             selectButton(int(std::find(buttons.begin(), buttons.end(), b) - buttons.begin()));
             PopupMenu1->popup(b->mapToGlobal(at));
@@ -198,18 +269,42 @@ int EncoderRelationForm::inputIndexOf(const QTreeWidgetItem* item) const {
 }
 
 bool EncoderRelationForm::acceptsDrops() const {
-    return !busy_ && !relation_.outputs().isEmpty();
+    return !busy() && !relation_.outputs().isEmpty();
 }
 
-bool EncoderRelationForm::whileBusy(const std::function<void()>& work) {
-    if (busy_)
-        return false;
-    busy_ = true;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    work();
-    QGuiApplication::restoreOverrideCursor();
-    busy_ = false;
-    return true;
+void EncoderRelationForm::exchange(std::function<void(EncoderRelationLink&)> work,
+                                   std::function<void()> apply) {
+    setPending(pending_ + 1);
+    runner_->run(std::move(work), [this, apply = std::move(apply)] {
+        setPending(pending_ - 1);
+        apply();
+        if (pending_ == 0)
+            Q_EMIT idle();
+    });
+}
+
+void EncoderRelationForm::setPending(int pending) {
+    const bool was = busy();
+    pending_ = pending;
+    if (was == busy())
+        return;
+    const bool on = busy();
+    DecTreeList->setEnabled(!on);
+    tvCin->setEnabled(!on);
+    for (SplitButton* b : buttons)
+        b->setEnabled(!on);
+    lblBusy->setText(on ? boxText("SEncBusy") : QString());
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void EncoderRelationForm::done(int result) {
+    // Closing cancels the exchanges not finished; nothing of them runs afterwards.
+    runner_->cancel();
+    setPending(0);
+    QDialog::done(result);
 }
 
 void EncoderRelationForm::showEvent(QShowEvent* event) {
@@ -222,26 +317,48 @@ void EncoderRelationForm::showEvent(QShowEvent* event) {
 }
 
 void EncoderRelationForm::loadOutputs() {
-    bool read = false;
-    whileBusy([this, &read] { read = relation_.loadOutputs(); });
-    DecTreeList->clear();
-    for (const EncoderOutput& out : relation_.outputs())
-        new QTreeWidgetItem(DecTreeList, {encoderOutputCaption(out.number)});
-    if (!read) {
-        showInformation(boxText("SEncCardsUnread"), this);
-        return;
-    }
-    if (DecTreeList->topLevelItemCount() > 0) {
-        DecTreeList->setCurrentItem(DecTreeList->topLevelItem(0));
-        showOutput(0);
-    }
+    auto read = std::make_shared<std::optional<QList<EncoderOutput>>>();
+    exchange([read](EncoderRelationLink& link) { *read = EncoderRelation::readOutputs(link); },
+             [this, read] {
+                 relation_.setOutputs(*read);
+                 DecTreeList->clear();
+                 for (const EncoderOutput& out : relation_.outputs())
+                     new QTreeWidgetItem(DecTreeList, {encoderOutputCaption(out.number)});
+                 refreshButtons();
+                 if (!*read) {
+                     showInformation(boxText("SEncCardsUnread"), this);
+                     return;
+                 }
+                 if (DecTreeList->topLevelItemCount() > 0) {
+                     DecTreeList->setCurrentItem(DecTreeList->topLevelItem(0));
+                     showOutput(0);
+                 }
+             });
 }
 
 void EncoderRelationForm::showOutput(int row) {
     if (row < 0)
         row = relation_.outputs().isEmpty() ? -1 : 0;
-    whileBusy([this, row] { relation_.showOutput(row); });
+    relation_.showOutput(row);
     refreshButtons();
+    readChannels();
+}
+
+void EncoderRelationForm::readChannels() {
+    const EncoderOutput* out = relation_.currentOutput();
+    if (!out)
+        return;
+    const int row = relation_.current();
+    const int first = out->channel;
+    auto read = std::make_shared<EncoderRelation::ChannelInputs>();
+    exchange(
+        [read, first](EncoderRelationLink& link) {
+            *read = EncoderRelation::readChannels(link, first);
+        },
+        [this, read, row] {
+            relation_.applyChannels(row, *read);
+            refreshButtons();
+        });
 }
 
 void EncoderRelationForm::refreshButtons() {
@@ -270,14 +387,20 @@ void EncoderRelationForm::showResult(int result) {
 }
 
 void EncoderRelationForm::routeInput(int button, int inputIndex) {
-    if (inputIndex < 0 || inputIndex >= relation_.inputs().size() || !acceptsDrops())
+    if (inputIndex < 0 || inputIndex >= relation_.inputs().size())
         return;
     const RelationInput input = relation_.inputs()[inputIndex];
-    if (!mayFeedEncoder(input))
+    const std::optional<int> channel = relation_.routeChannel(button, input);
+    if (!channel)
         return;
-    int result = 0;
-    if (whileBusy([&] { result = relation_.route(button, input); }))
-        showResult(result);
+    auto result = std::make_shared<int>(-1);
+    const int to = *channel;
+    exchange([result, to, in = input.channel](
+                 EncoderRelationLink& link) { *result = link.writeEncoderInput(to, in); },
+             [this, result, button, input] {
+                 relation_.routed(button, input, *result);
+                 showResult(*result);
+             });
 }
 
 void EncoderRelationForm::routeToSelected(int inputIndex) {
@@ -285,45 +408,60 @@ void EncoderRelationForm::routeToSelected(int inputIndex) {
 }
 
 void EncoderRelationForm::clearCurrent() {
-    if (relation_.selectedButton() < 0 || !relation_.currentOutput())
+    const int button = relation_.selectedButton();
+    const std::optional<int> channel = relation_.clearChannel(button);
+    if (!channel)
         return;
-    int result = 0;
-    if (whileBusy([&] { result = relation_.clearButton(relation_.selectedButton()); }))
-        showResult(result);
+    auto result = std::make_shared<int>(-1);
+    const int to = *channel;
+    exchange([result, to](EncoderRelationLink& link) { *result = link.writeEncoderInput(to, 0); },
+             [this, result, button] {
+                 relation_.cleared(button, *result);
+                 showResult(*result);
+             });
 }
 
 void EncoderRelationForm::clearAll() {
-    if (!relation_.currentOutput())
+    const std::optional<int> first = relation_.clearAllChannel();
+    if (!first)
         return;
-    int result = 0;
-    if (whileBusy([&] { result = relation_.clearAll(); }))
-        showResult(result);
+    auto result = std::make_shared<int>(-1);
+    const int from = *first;
+    exchange([result, from](EncoderRelationLink& link) { *result = link.clearEncoderOutput(from); },
+             [this, result] {
+                 relation_.clearedAll(*result);
+                 showResult(*result);
+             });
 }
 
-QString EncoderRelationForm::cardAddress() {
+void EncoderRelationForm::withCardAddress(std::function<void(const QString&)> then) {
     const EncoderOutput* out = relation_.currentOutput();
     if (!out)
-        return QString();
-    QString ip;
-    if (!whileBusy([&] { ip = link_.cardAddress(out->channel); }))
-        return QString();
-    if (ip.isEmpty())
-        showInformation(boxText("SBoxNoIp"), this);
-    return ip;
+        return;
+    auto ip = std::make_shared<QString>();
+    const int channel = out->channel;
+    exchange([ip, channel](EncoderRelationLink& link) { *ip = link.cardAddress(channel); },
+             [this, ip, then = std::move(then)] {
+                 if (ip->isEmpty()) {
+                     showInformation(boxText("SBoxNoIp"), this);
+                     return;
+                 }
+                 then(*ip);
+             });
 }
 
 void EncoderRelationForm::openVideo() {
-    const QString ip = cardAddress();
-    if (ip.isEmpty())
-        return;
-    showVideoParamDlg(ip, chosenButton() + 1, 2, 0, options_.env, options_.hooks, this);
+    const int channel = chosenButton() + 1;
+    withCardAddress([this, channel](const QString& ip) {
+        showVideoParamDlg(ip, channel, 2, 0, options_.env, options_.hooks, this);
+    });
 }
 
 void EncoderRelationForm::openOsd() {
-    const QString ip = cardAddress();
-    if (ip.isEmpty())
-        return;
-    showOsdParamDlg(ip, chosenButton() + 1, options_.env, options_.hooks, this);
+    const int channel = chosenButton() + 1;
+    withCardAddress([this, channel](const QString& ip) {
+        showOsdParamDlg(ip, channel, options_.env, options_.hooks, this);
+    });
 }
 
 void EncoderRelationForm::openMulticast() {
@@ -335,27 +473,29 @@ void EncoderRelationForm::openMulticast() {
     target.cardSlot = out->channel + button;
     target.ctrlPort = EncoderRelation::kCardPort;
     target.useHttp = options_.useHttp;
-    if (options_.useHttp) {
-        target.ip = cardAddress();
-        if (target.ip.isEmpty())
-            return;
+    if (!options_.useHttp) {
+        showMultiCastDlg(target, button + 1, options_.env, options_.hooks, this);
+        return;
     }
-    showMultiCastDlg(target, button + 1, options_.env, options_.hooks, this);
+    withCardAddress([this, target, button](const QString& ip) mutable {
+        target.ip = ip;
+        showMultiCastDlg(target, button + 1, options_.env, options_.hooks, this);
+    });
 }
 
 void EncoderRelationForm::openNetwork() {
     const EncoderOutput* out = relation_.currentOutput();
     if (!out)
         return;
-    const QString ip = cardAddress();
-    if (ip.isEmpty())
-        return;
-    BoxSettingsArgs args;
-    args.target = {ip, out->channel, EncoderRelation::kCardPort,
-                   options_.kind3 ? options_.useHttp : true};
-    args.deviceKind = 2;
-    args.hideBackground = options_.kind3;
-    showBoxSettingsDlg(args, options_.env, options_.hooks, this);
+    const int channel = out->channel;
+    withCardAddress([this, channel](const QString& ip) {
+        BoxSettingsArgs args;
+        args.target = {ip, channel, EncoderRelation::kCardPort,
+                       options_.kind3 ? options_.useHttp : true};
+        args.deviceKind = 2;
+        args.hideBackground = options_.kind3;
+        showBoxSettingsDlg(args, options_.env, options_.hooks, this);
+    });
 }
 
 void EncoderRelationForm::openUsers() {
@@ -366,15 +506,14 @@ void EncoderRelationForm::openUsers() {
         showInformation(boxText("SEncNoAccounts"), this);
         return;
     }
-    const QString ip = cardAddress();
-    if (!ip.isEmpty())
-        options_.openUsers(ip, out->channel);
+    const int channel = out->channel;
+    withCardAddress([this, channel](const QString& ip) { options_.openUsers(ip, channel); });
 }
 
-void showEncoderRelationForm(EncoderRelationLink& link, QList<RelationInput> inputs,
+void showEncoderRelationForm(ControllerChannel& controller, QList<RelationInput> inputs,
                              EncoderRelationOptions options, QWidget* parent) {
     const BoxDialogHooks hooks = options.hooks;
-    EncoderRelationForm form(link, std::move(inputs), std::move(options), parent);
+    EncoderRelationForm form(controller, std::move(inputs), std::move(options), parent);
     hooks.run(form);
 }
 

@@ -49,14 +49,13 @@ std::optional<bool> CodecCardDialogs::encoderUsers(const QString& ip, int) {
 std::optional<bool> CodecCardDialogs::encoderRelation(bool deviceType3, bool useHttp) {
     if (!controller || !relationInputs)
         return std::nullopt;
-    ControllerEncoderLink link(*controller);
     EncoderRelationOptions options;
     options.kind3 = deviceType3;
     options.useHttp = useHttp;
     options.env = env_;
     if (boxAccount)
         options.openUsers = [this](const QString& ip, int channel) { encoderUsers(ip, channel); };
-    showEncoderRelationForm(link, relationInputs(), std::move(options), parent_);
+    showEncoderRelationForm(*controller, relationInputs(), std::move(options), parent_);
     return true;
 }
 

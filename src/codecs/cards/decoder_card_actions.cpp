@@ -203,40 +203,61 @@ void DecoderCardActions::openDecoderSetup(const DecoderInput& in, bool noCache) 
 void DecoderCardActions::editInputCardNetwork(const DecoderInput& in) {
     if (in.channel <= 0)
         return;
+    // The controller reads run off the window's thread; the dialog opens with their answer.
     if (isDecoderSignal(in.signal)) {
         if (!host_.mayChangeCards())
             return;
-        QByteArray block;
-        const int r = switcher_.host().readInputCardParams(in.channel, block);
-        if (!host_.checkDeviceResult(r) || block.size() < kCardParamsBytes)
-            return;
-        QByteArray record = cardNetworkRecordOfBlock(in.channel, block);
-        const bool extended = (quint8(block[0]) | (quint8(block[1]) << 8)) != kCardParamsShortKind;
-        if (!host_.dialogs().editCardNetwork(record, extended))
-            return;
-        const QByteArray written = blockWithCardNetworkRecord(block, record);
-        const int w = host_.writeInputCardBlock41(in.channel, written.left(kBlock41Bytes));
-        if (w == 0) {
-            const std::optional<CardParams> p = parseCardParams(written);
-            if (p)
-                switcher_.replaceCardAddress(in.channel, p->ipText());
-        } else {
-            host_.checkDeviceResult(w);
-        }
+        switcher_.host().readInputCardParamsLater(
+            in.channel,
+            [this, alive = std::weak_ptr(alive_), in](std::pair<int, QByteArray> read) {
+                if (!alive.expired())
+                    editDecoderCardNetwork(in, read.first, read.second);
+            });
         return;
     }
     if (isVncSignal(in.signal)) {
         if (!host_.mayChangeCards())
             return;
-        QByteArray address(kCaptureAddressBytes, '\0');
-        address[0] = char(quint8(in.channel));
-        if (!host_.checkDeviceResult(host_.readCaptureCardAddress(in.channel, address)))
-            return;
-        QByteArray record = address.leftJustified(kCardRecordBytes, '\0', true);
-        if (!host_.dialogs().editCardNetwork(record, false))
-            return;
-        host_.checkDeviceResult(host_.writeInputParams(record.left(kCaptureAddressBytes)));
+        host_.readCaptureCardAddressLater(
+            in.channel,
+            [this, alive = std::weak_ptr(alive_), in](std::pair<int, QByteArray> read) {
+                if (!alive.expired())
+                    editCaptureCardNetwork(in, read.first, read.second);
+            });
     }
+}
+
+void DecoderCardActions::editDecoderCardNetwork(const DecoderInput& in, int result,
+                                                const QByteArray& block) {
+    if (!host_.checkDeviceResult(result) || block.size() < kCardParamsBytes)
+        return;
+    QByteArray record = cardNetworkRecordOfBlock(in.channel, block);
+    const bool extended = (quint8(block[0]) | (quint8(block[1]) << 8)) != kCardParamsShortKind;
+    if (!host_.dialogs().editCardNetwork(record, extended))
+        return;
+    const QByteArray written = blockWithCardNetworkRecord(block, record);
+    const int w = host_.writeInputCardBlock41(in.channel, written.left(kBlock41Bytes));
+    if (w == 0) {
+        const std::optional<CardParams> p = parseCardParams(written);
+        if (p)
+            switcher_.replaceCardAddress(in.channel, p->ipText());
+    } else {
+        host_.checkDeviceResult(w);
+    }
+}
+
+void DecoderCardActions::editCaptureCardNetwork(const DecoderInput& in, int result,
+                                                QByteArray address) {
+    if (!host_.checkDeviceResult(result))
+        return;
+    if (address.size() < kCaptureAddressBytes) {
+        address = address.leftJustified(kCaptureAddressBytes, '\0', true);
+        address[0] = char(quint8(in.channel));
+    }
+    QByteArray record = address.leftJustified(kCardRecordBytes, '\0', true);
+    if (!host_.dialogs().editCardNetwork(record, false))
+        return;
+    host_.checkDeviceResult(host_.writeInputParams(record.left(kCaptureAddressBytes)));
 }
 
 void DecoderCardActions::openEncoderDialog(const DecoderInput& in, EncoderDialog which) {

@@ -4,8 +4,9 @@
 // screen-capture input cards, the settings dialogs of an IP encoder input and of decoder
 // cards, and what a stream media server shows on the input it feeds.
 //
-// Card messages run on the card worker with its client and the switching's transport rule;
-// their outcome comes back to the window's thread, where the dialogs open and the boxes show.
+// Card messages run on the card worker with its client and the switching's transport rule,
+// controller reads on the controller's sequence worker; their outcome comes back to the
+// window's thread, where the dialogs open and the boxes show.
 // Controller reads and writes, the operator's rights and the dialogs come from the host. Every
 // action checks the input kind first and does nothing for an input it does not apply to.
 
@@ -14,8 +15,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vx::codecs {
 
@@ -59,8 +62,10 @@ public:
     virtual bool checkDeviceResult(int result) = 0;
     // The first 41 bytes of the parameter block back to the input card.
     virtual int writeInputCardBlock41(int channel, const QByteArray& block41) = 0;
-    // A screen-capture card's address record (slot, address, mask, gateway: 13 bytes).
-    virtual int readCaptureCardAddress(int channel, QByteArray& record) = 0;
+    // A screen-capture card's address record (slot, address, mask, gateway: 13 bytes) with
+    // the read's result, later on this thread; dropped uncalled when the read is cancelled.
+    virtual void readCaptureCardAddressLater(
+        int channel, std::function<void(std::pair<int, QByteArray>)> done) = 0;
     virtual int writeInputParams(const QByteArray& record13) = 0;
     virtual void notAvailable() = 0;
     virtual CardDialogs& dialogs() = 0;
@@ -104,6 +109,9 @@ public:
 
 private:
     void reportCardResult(int result);
+    // The network dialogs once the controller answered.
+    void editDecoderCardNetwork(const DecoderInput& input, int result, const QByteArray& block);
+    void editCaptureCardNetwork(const DecoderInput& input, int result, QByteArray address);
     void showEncoderDialog(const DecoderInput& input, EncoderDialog which, const QString& ip);
     // What the card settings dialog gets for the card at `ip` holding input slot `slot`;
     // `deviceKind` 1 is a decoder card, 2 an encoder.

@@ -359,16 +359,17 @@ void MediaServerDlg::refreshMcuList() {
         info(resText("sConnectServerNull"), this);
         return;
     }
-    cxTreeListMCU->clear();
-    QList<QByteArray> list;
-    helper_.getMCUList(helper_.servers()[size_t(k)].ip, list);
-    for (const QByteArray& entry : list) {
-        auto* row = new QTreeWidgetItem(
-            cxTreeListMCU, {QString::fromLatin1(entry.left(
-                                entry.indexOf('\0') < 0 ? entry.size() : entry.indexOf('\0'))),
-                            resText("sDelete")});
-        row->setData(0, kServerRole, entry);
-    }
+    // The list comes over TCP without waiting; the rows follow its answer.
+    helper_.getMCUList(helper_.servers()[size_t(k)].ip, this, [this](QList<QByteArray> list) {
+        cxTreeListMCU->clear();
+        for (const QByteArray& entry : list) {
+            auto* row = new QTreeWidgetItem(
+                cxTreeListMCU, {QString::fromLatin1(entry.left(
+                                    entry.indexOf('\0') < 0 ? entry.size() : entry.indexOf('\0'))),
+                                resText("sDelete")});
+            row->setData(0, kServerRole, entry);
+        }
+    });
 }
 
 void MediaServerDlg::addMcu() {
@@ -386,8 +387,10 @@ void MediaServerDlg::addMcu() {
     const int k = serverIndexOf(cxTreeListIP->currentItem());
     if (k < 0)
         return;
-    if (helper_.addMCU(helper_.servers()[size_t(k)].ip, *text))
-        refreshMcuList();
+    helper_.addMCU(helper_.servers()[size_t(k)].ip, *text, this, [this](bool sent) {
+        if (sent)
+            refreshMcuList();
+    });
 }
 
 void MediaServerDlg::deleteMcu(QTreeWidgetItem* mcuRow) {
@@ -396,9 +399,11 @@ void MediaServerDlg::deleteMcu(QTreeWidgetItem* mcuRow) {
         return;
     if (!askYesNo(resText("SDeleteQuery"), true, this))
         return;
-    if (helper_.deleteMCU(helper_.servers()[size_t(k)].ip,
-                          mcuRow->data(0, kServerRole).toByteArray()))
-        refreshMcuList();
+    helper_.deleteMCU(helper_.servers()[size_t(k)].ip, mcuRow->data(0, kServerRole).toByteArray(),
+                      this, [this](bool sent) {
+                          if (sent)
+                              refreshMcuList();
+                      });
 }
 
 bool showMediaServerDlg(EncryptIniFile* ini, NetworkServerHelper& helper, QWidget* parent,

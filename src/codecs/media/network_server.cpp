@@ -1,5 +1,7 @@
 #include "codecs/media/network_server.h"
 
+#include "codecs/media/mcu_command.h"
+
 #include "codecs/media/tcp_exchange.h"
 
 #include <pcap/pcap.h>
@@ -343,49 +345,35 @@ QList<QByteArray> mcuListEntries(const QByteArray& body) {
     return list;
 }
 
-int NetworkServerHelper::getMCUList(const QString& serverIP, QList<QByteArray>& list) {
-    list.clear();
-    TcpExchange x(serverIP, mcuPort, timeoutMs);
-    QByteArray head;
-    if (x.connectAndWrite(mcuListFrame()))
-        head = x.readExact(8);
-    if (x.failed()) {
-        lastError_ = x.error();
-        return 0;
-    }
-    const quint32 length = bigEndian32(head, 4);
-    if (length == 0)
-        return 0;
-    // 2 count bytes and at most 65535 entries of 16 bytes: anything longer is no MCU list.
-    if (length < 2 || length > 2 + 16u * 65535u) {
-        lastError_ = QStringLiteral("MCU list of %1 bytes").arg(length);
-        return 0;
-    }
-    const QByteArray body = x.readExact(length);
-    if (x.failed()) {
-        lastError_ = x.error();
-        return 0;
-    }
-    list = mcuListEntries(body);
-    return int(list.size());
+void NetworkServerHelper::getMCUList(const QString& serverIP, QObject* receiver,
+                                     std::function<void(QList<QByteArray>)> done) {
+    McuCommand::start(serverIP, mcuPort, timeoutMs, mcuListFrame(), McuCommand::Kind::List,
+                      receiver, [this, done = std::move(done)](McuCommand::Outcome o) {
+                          if (!o.ok)
+                              lastError_ = o.error;
+                          done(o.list);
+                      });
 }
 
-bool NetworkServerHelper::addMCU(const QString& serverIP, const QString& mcuIP) {
-    TcpExchange x(serverIP, mcuPort, timeoutMs);
-    if (!x.connectAndWrite(mcuAddFrame(mcuIP))) {
-        lastError_ = x.error();
-        return false;
-    }
-    return true;
+void NetworkServerHelper::addMCU(const QString& serverIP, const QString& mcuIP,
+                                 QObject* receiver, std::function<void(bool)> done) {
+    McuCommand::start(serverIP, mcuPort, timeoutMs, mcuAddFrame(mcuIP), McuCommand::Kind::Write,
+                      receiver, [this, done = std::move(done)](McuCommand::Outcome o) {
+                          if (!o.ok)
+                              lastError_ = o.error;
+                          done(o.ok);
+                      });
 }
 
-bool NetworkServerHelper::deleteMCU(const QString& serverIP, const QByteArray& mcuEntry) {
-    TcpExchange x(serverIP, mcuPort, timeoutMs);
-    if (!x.connectAndWrite(mcuDeleteFrame(mcuEntry))) {
-        lastError_ = x.error();
-        return false;
-    }
-    return true;
+void NetworkServerHelper::deleteMCU(const QString& serverIP, const QByteArray& mcuEntry,
+                                    QObject* receiver, std::function<void(bool)> done) {
+    McuCommand::start(serverIP, mcuPort, timeoutMs, mcuDeleteFrame(mcuEntry),
+                      McuCommand::Kind::Write, receiver,
+                      [this, done = std::move(done)](McuCommand::Outcome o) {
+                          if (!o.ok)
+                              lastError_ = o.error;
+                          done(o.ok);
+                      });
 }
 
 }  // namespace vx::codecs

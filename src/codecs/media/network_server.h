@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <array>
 #include <atomic>
@@ -95,10 +96,16 @@ public:
                                   const QString& newIP, const QString& newMask,
                                   const QString& newGateway);
 
-    // MCU entries are the 16-byte texts as the server holds them.
-    virtual int getMCUList(const QString& serverIP, QList<QByteArray>& list);
-    virtual bool addMCU(const QString& serverIP, const QString& mcuIP);
-    virtual bool deleteMCU(const QString& serverIP, const QByteArray& mcuEntry);
+    // MCU entries are the 16-byte texts as the server holds them. The commands run over
+    // TCP without waiting (see McuCommand): `done` gets the outcome later on this thread
+    // while `receiver` exists (deleting it ends the command); a failure also sets lastError.
+    // The list: its entries (none on failure or an empty list).
+    virtual void getMCUList(const QString& serverIP, QObject* receiver,
+                            std::function<void(QList<QByteArray>)> done);
+    virtual void addMCU(const QString& serverIP, const QString& mcuIP, QObject* receiver,
+                        std::function<void(bool)> done);
+    virtual void deleteMCU(const QString& serverIP, const QByteArray& mcuEntry, QObject* receiver,
+                           std::function<void(bool)> done);
 
 protected:
     QString lastError_;

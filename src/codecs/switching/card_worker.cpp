@@ -25,13 +25,14 @@ public:
         thread_.postToOwner(
             [host, direction, operation, text] { host->commLog(direction, operation, text); });
     }
+    // The controller reads start on the window's thread without waiting there; the worker
+    // waits for their outcome.
     int readInputCardParams(int channel, QByteArray& block) override {
         DecoderCardHost* host = &host_;
-        const auto got = thread_.callOnOwner([host, channel] {
-            QByteArray b;
-            const int r = host->readInputCardParams(channel, b);
-            return std::pair<int, QByteArray>(r, b);
-        });
+        const auto got = thread_.awaitOnOwner<std::pair<int, QByteArray>>(
+            [host, channel](std::function<void(std::pair<int, QByteArray>)> done) {
+                host->readInputCardParamsLater(channel, std::move(done));
+            });
         if (!got)
             return -1;
         block = got->second;
@@ -40,7 +41,9 @@ public:
     QString cardAddressByPassThrough(int slot, int port) override {
         DecoderCardHost* host = &host_;
         return thread_
-            .callOnOwner([host, slot, port] { return host->cardAddressByPassThrough(slot, port); })
+            .awaitOnOwner<QString>([host, slot, port](std::function<void(QString)> done) {
+                host->cardAddressByPassThroughLater(slot, port, std::move(done));
+            })
             .value_or(QString());
     }
     int switchDecoderSource(int channel, int subChannel, const QByteArray& record) override {
@@ -64,14 +67,18 @@ private:
     Boxes boxes_;  // the worker's thread only
 };
 
-// The controller pass-through on the worker: each message is sent on the window's thread.
+// The controller pass-through on the worker: each message starts on the window's thread, which
+// does not wait for its answer.
 class CardWorker::WorkerLink final : public CodecPassThroughLink {
 public:
     WorkerLink(CodecPassThroughLink& link, JobThread& thread) : link_(link), thread_(thread) {}
     QByteArray sendTMsg(const QByteArray& json, int slot, int port) override {
         CodecPassThroughLink* link = &link_;
         return thread_
-            .callOnOwner([link, json, slot, port] { return link->sendTMsg(json, slot, port); })
+            .awaitOnOwner<QByteArray>(
+                [link, json, slot, port](std::function<void(QByteArray)> done) {
+                    link->sendTMsgLater(json, slot, port, std::move(done));
+                })
             .value_or(QByteArray());
     }
 

@@ -18,10 +18,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace vx::codecs {
 
@@ -43,6 +45,19 @@ public:
     virtual QString cardAddressByPassThrough(int slot, int port) = 0;
     // The 165-byte source record to a DECODER input; 0 or more when taken.
     virtual int switchDecoderSource(int channel, int subChannel, const QByteArray& record) = 0;
+    // The two reads above without waiting, for a worker's switcher: `done` gets the outcome
+    // later on the thread that called, or is dropped uncalled when the read is cancelled. By
+    // default the blocking read at once.
+    virtual void readInputCardParamsLater(int channel,
+                                          std::function<void(std::pair<int, QByteArray>)> done) {
+        QByteArray block;
+        const int r = readInputCardParams(channel, block);
+        done({r, block});
+    }
+    virtual void cardAddressByPassThroughLater(int slot, int port,
+                                               std::function<void(QString)> done) {
+        done(cardAddressByPassThrough(slot, port));
+    }
     virtual void showInformation(const QString& text) = 0;
     virtual void showError(const QString& text) = 0;
 };

@@ -11,6 +11,7 @@
 #include "codecs/switching/card_worker.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
 #include "main/channels/channel_data.h"
@@ -47,18 +48,24 @@ public:
     int writeInputCardBlock41(int channel, const QByteArray& block41) override {
         return InputCardBlocks(magr_).writeInputCardBlock41(channel, block41);
     }
-    int readCaptureCardAddress(int channel, QByteArray& record) override {
-        CardAddress a;
-        a.slot = quint8(channel);
-        const int r = ControllerQueries(magr_).readRdc2(a);
-        record = QByteArray(13, '\0');
-        record[0] = char(a.slot);
-        for (int i = 0; i < 4; ++i) {
-            record[1 + i] = char(a.ip[size_t(i)]);
-            record[5 + i] = char(a.mask[size_t(i)]);
-            record[9 + i] = char(a.gateway[size_t(i)]);
-        }
-        return r;
+    // Read on the controller's sequence worker; the window's thread does not wait.
+    void readCaptureCardAddressLater(
+        int channel, std::function<void(std::pair<int, QByteArray>)> done) override {
+        magr_.jobs().run(
+            [channel](ControllerChannel& ch) {
+                CardAddress a;
+                a.slot = quint8(channel);
+                const int r = ControllerQueries(ch).readRdc2(a);
+                QByteArray record(13, '\0');
+                record[0] = char(a.slot);
+                for (int i = 0; i < 4; ++i) {
+                    record[1 + i] = char(a.ip[size_t(i)]);
+                    record[5 + i] = char(a.mask[size_t(i)]);
+                    record[9 + i] = char(a.gateway[size_t(i)]);
+                }
+                return std::pair<int, QByteArray>(r, record);
+            },
+            std::move(done));
     }
     int writeInputParams(const QByteArray& record13) override {
         return InputCardBlocks(magr_).writeInputParams(record13);

@@ -14,6 +14,7 @@
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
 #include "codecs/switching/card_worker.h"
+#include "codecs/switching/controller_card_host.h"
 #include "codecs/switching/decode_capability.h"
 #include "codecs/switching/decoder_records.h"
 #include "codecs/switching/decoder_switcher.h"
@@ -22,6 +23,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/device/codec_pass_through.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/input_card_blocks.h"
 #include "foundation/lang/resource_texts.h"
@@ -77,31 +79,21 @@ public:
 
 }  // namespace
 
-class WindowDecoders::Host final : public codecs::DecoderCardHost {
+class WindowDecoders::Host final : public codecs::ControllerCardHost {
 public:
     Host(MainWindow& window, DeviceMagr& magr, const ControllerInfo& info)
-        : window_(window), magr_(magr), info_(info) {}
+        : ControllerCardHost(magr, &magr.jobs()), window_(window), info_(info) {}
 
     int deviceType() const override { return info_.deviceKind; }
     bool useNetOrCom() const override { return window_.context().options().useNetOrCom; }
     void commLog(const QString& direction, const QString& operation, const QString& text) override {
         postCommLog(operation, direction, text);
     }
-    int readInputCardParams(int channel, QByteArray& block) override {
-        return InputCardBlocks(magr_).readInputCardParams(channel, block);
-    }
-    QString cardAddressByPassThrough(int slot, int port) override {
-        return CodecPassThrough(magr_).getDecoderCardIP(slot, port);
-    }
-    int switchDecoderSource(int channel, int subChannel, const QByteArray& record) override {
-        return InputCardBlocks(magr_).switchDecoderSource(channel, subChannel, record);
-    }
     void showInformation(const QString& text) override { vx::showInformation(text, &window_); }
     void showError(const QString& text) override { vx::showError(text, &window_); }
 
 private:
     MainWindow& window_;
-    DeviceMagr& magr_;
     const ControllerInfo& info_;
 };
 
@@ -126,7 +118,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     ControllerConnection& link = connection.connection();
     host_ = std::make_unique<Host>(window, magr, link.info());
     helper_ = std::make_unique<codecs::DecoderHelper>();
-    link_ = std::make_unique<codecs::ControllerPassThroughLink>(magr);
+    link_ = std::make_unique<codecs::ControllerPassThroughLink>(magr, &magr.jobs());
     helper_->setPassThrough(link_.get());
     switcher_ = std::make_unique<codecs::DecoderSwitcher>(*helper_, *host_);
     // Card exchanges the operator starts run on the worker; the window keeps painting and
@@ -653,28 +645,47 @@ void WindowDecoders::showInputInfo() {
         commands_->showChannelInfo(in);
         return;
     }
+    // The controller reads run on its sequence worker; the box shows once they answered.
+    QPointer<WindowDecoders> self(this);
     if (in.signal == codecs::kSigDecoder) {
-        QByteArray block(codecs::kCardParamsBytes, '\0');
-        const int r = host_->readInputCardParams(in.channel, block);
-        const std::optional<codecs::CardParams> p = codecs::parseCardParams(block);
-        if (!checkDeviceResult(r, true) || !p)
-            return;
-        showInformation(codecs::cardParamsText(in.channel, *p), &window_);
+        host_->readInputCardParamsLater(in.channel, [self, channel = in.channel](
+                                                        std::pair<int, QByteArray> read) {
+            const std::optional<codecs::CardParams> p = codecs::parseCardParams(read.second);
+            if (!self || !checkDeviceResult(read.first, true) || !p)
+                return;
+            showInformation(codecs::cardParamsText(channel, *p), &self->window_);
+        });
         return;
     }
     if (codecs::isVncSignal(in.signal)) {
-        ControllerQueries queries(magr_);
         // With Ctrl held the card's versions, else what the input receives.
+        const quint8 slot = quint8(in.channel);
         if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
-            DecoderHWInfo info;
-            info.slot = quint8(in.channel);
-            if (checkDeviceResult(queries.readCardVersions(info), true))
-                showInformation(codecs::captureVersionText(info), &window_);
+            magr_.jobs().run(
+                [slot](ControllerChannel& ch) {
+                    DecoderHWInfo info;
+                    info.slot = slot;
+                    const int r = ControllerQueries(ch).readCardVersions(info);
+                    return std::make_pair(r, info);
+                },
+                [self](std::pair<int, DecoderHWInfo> read) {
+                    if (self && checkDeviceResult(read.first, true))
+                        showInformation(codecs::captureVersionText(read.second), &self->window_);
+                },
+                this);
         } else {
-            CardDetails details;
-            details.slot = quint8(in.channel);
-            if (checkDeviceResult(queries.readRdc3(details), true))
-                showInformation(codecs::captureStateText(details), &window_);
+            magr_.jobs().run(
+                [slot](ControllerChannel& ch) {
+                    CardDetails details;
+                    details.slot = slot;
+                    const int r = ControllerQueries(ch).readRdc3(details);
+                    return std::make_pair(r, details);
+                },
+                [self](std::pair<int, CardDetails> read) {
+                    if (self && checkDeviceResult(read.first, true))
+                        showInformation(codecs::captureStateText(read.second), &self->window_);
+                },
+                this);
         }
         return;
     }

@@ -83,7 +83,8 @@ public:
     // The controller's codec card list, read while connecting: encoder and preview cards.
     void loadCodecCards(ControllerInfo& info);
     const codecs::CodecCardInventory& codecCards() const { return codecCards_; }
-    // The controller's pass-through to the codec cards (used on the window's thread).
+    // The controller's pass-through to the codec cards: workers' messages run as controller
+    // sequences; its blocking call waits on the window's thread.
     codecs::CodecPassThroughLink* passThrough() const { return link_.get(); }
 
 private:

@@ -7,6 +7,7 @@
 #include "codecs/switching/decoder_records.h"
 #include "foundation/device/codec_pass_through.h"
 
+#include <QTimer>
 #include <QtEndian>
 
 namespace vx::codecs::test {
@@ -93,10 +94,17 @@ public:
         blocks41.append({channel, block41});
         return writeResult;
     }
-    int readCaptureCardAddress(int channel, QByteArray& record) override {
-        record = captureAddress;
-        record[0] = char(channel);
-        return rdc2Result;
+    int pendingReads = 0;
+    // Answers on a later turn, as the controller's sequence worker does.
+    void readCaptureCardAddressLater(
+        int channel, std::function<void(std::pair<int, QByteArray>)> done) override {
+        ++pendingReads;
+        QTimer::singleShot(0, [this, channel, done = std::move(done)] {
+            --pendingReads;
+            QByteArray record = captureAddress;
+            record[0] = char(channel);
+            done({rdc2Result, record});
+        });
     }
     int writeInputParams(const QByteArray& record13) override {
         inputParams << record13;
@@ -116,6 +124,12 @@ protected:
     void TearDown() override {
         actions.reset();
         CardSwitcherTest::TearDown();
+    }
+
+    // Lets the window's thread run until the controller reads the actions started answered.
+    bool readsDone() {
+        return QTest::qWaitFor([this] { return host.pendingReads == 0 && cards.pendingReads == 0; },
+                               8000);
     }
 
     FakeActionHost host;
@@ -224,6 +238,7 @@ TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
         r[19] = char(0x02);  // port 554
     };
     actions->editInputCardNetwork(input(3, 0, kSigDecoder));
+    ASSERT_TRUE(readsDone());
 
     ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
     const auto& [shown, extended] = host.fakeDialogs.networkShown.front();
@@ -249,6 +264,7 @@ TEST_F(CardActions, InputCardSettingsWriteTheEditedAddressesAndFollowTheCache) {
     EXPECT_EQ(switcher.cachedAddress(3), QStringLiteral("192.168.1.30"));
     // A channel that was never looked up gains no entry.
     actions->editInputCardNetwork(input(5, 0, kSigDecoder2));
+    ASSERT_TRUE(readsDone());
     EXPECT_FALSE(switcher.cachedAddress(5).has_value());
 }
 
@@ -281,6 +297,7 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
             c.edit ? [](QByteArray& r) { r[4] = char(99); } : std::function<void(QByteArray&)>();
         host.writeResult = c.writeResult;
         actions->editInputCardNetwork(input(1, 0, kSigDecoder));
+        ASSERT_TRUE(readsDone());
         EXPECT_EQ(host.blocks41.size(), c.writes) << c.what;
         EXPECT_EQ(switcher.cachedAddress(1), QStringLiteral("192.168.1.20")) << c.what;
         if (c.readResult == 0) {
@@ -297,6 +314,7 @@ TEST_F(CardActions, InputCardSettingsStopWithoutChange) {
 TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
     host.fakeDialogs.networkEdit = [](QByteArray& r) { r[4] = char(9); };
     actions->editInputCardNetwork(input(6, 0, kSigVnc2));
+    ASSERT_TRUE(readsDone());
     ASSERT_EQ(host.fakeDialogs.networkShown.size(), 1);
     EXPECT_FALSE(host.fakeDialogs.networkShown.front().second);
     EXPECT_EQ(host.fakeDialogs.networkShown.front().first.size(), 20);
@@ -307,6 +325,7 @@ TEST_F(CardActions, CaptureCardSettingsEditTheControllerRecord) {
     host.rdc2Result = -1;
     actions->editInputCardNetwork(input(6, 0, kSigVnc));
     actions->editInputCardNetwork(input(6, 0, 1));
+    ASSERT_TRUE(readsDone());
     EXPECT_EQ(host.fakeDialogs.networkShown.size(), 1);
     EXPECT_EQ(host.inputParams.size(), 1);
 }

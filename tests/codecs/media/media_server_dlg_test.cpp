@@ -51,17 +51,32 @@ public:
                     s.ip = ip, s.subMask = mask, s.gateway = gw;
         return true;
     }
-    int getMCUList(const QString&, QList<QByteArray>& list) override {
-        list = mcus;
-        return int(list.size());
+    // The MCU commands answer on a later turn, as the server's TCP does.
+    int mcuCommands = 0;
+    void getMCUList(const QString&, QObject* receiver,
+                    std::function<void(QList<QByteArray>)> done) override {
+        later(receiver, [this, done] { done(mcus); });
     }
-    bool addMCU(const QString&, const QString& ip) override {
-        mcus << ip.toLatin1().leftJustified(16, '\0');
-        return true;
+    void addMCU(const QString&, const QString& ip, QObject* receiver,
+                std::function<void(bool)> done) override {
+        later(receiver, [this, ip, done] {
+            mcus << ip.toLatin1().leftJustified(16, '\0');
+            done(true);
+        });
     }
-    bool deleteMCU(const QString&, const QByteArray& entry) override {
-        mcus.removeAll(entry);
-        return true;
+    void deleteMCU(const QString&, const QByteArray& entry, QObject* receiver,
+                   std::function<void(bool)> done) override {
+        later(receiver, [this, entry, done] {
+            mcus.removeAll(entry);
+            done(true);
+        });
+    }
+    void later(QObject* receiver, std::function<void()> fn) {
+        ++mcuCommands;
+        QTimer::singleShot(0, receiver, [this, fn] {
+            --mcuCommands;
+            fn();
+        });
     }
 
     std::vector<NetworkServer> onSegment;
@@ -231,6 +246,9 @@ TEST_F(MediaServerDialog, ReaddressingAsksAndKeepsOnlyWhatTheServerConfirms) {
 
 TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
     MediaServerDlg dlg(nullptr, helper);
+    const auto answered = [this] {
+        return QTest::qWaitFor([this] { return helper.mcuCommands == 0; }, 5000);
+    };
     dlg.refreshMcuList();
     EXPECT_EQ(shown.last(), QStringLiteral("无可连接服务器！"));
     dlg.search();
@@ -239,6 +257,7 @@ TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
                    QByteArray("10.1.0.2").leftJustified(16, '\0'),
                    QByteArray("10.1.0.3").leftJustified(16, '\0')};
     dlg.cxbtnRefreshMCUList->click();
+    ASSERT_TRUE(answered());
     ASSERT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(i)->text(1), QStringLiteral("删除"));
@@ -247,9 +266,11 @@ TEST_F(MediaServerDialog, McuListRowsAddAndDelete) {
     EXPECT_EQ(shown.last(), QStringLiteral("输入MCU地址不合法!"));
     typed = QStringLiteral("10.1.0.4");
     dlg.addMcu();
+    ASSERT_TRUE(answered());
     EXPECT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 4);
     dlg.deleteMcu(dlg.cxTreeListMCU->topLevelItem(0));
     EXPECT_EQ(shown.last(), QStringLiteral("确定要删除吗？"));
+    ASSERT_TRUE(answered());
     ASSERT_EQ(dlg.cxTreeListMCU->topLevelItemCount(), 3);
     EXPECT_EQ(dlg.cxTreeListMCU->topLevelItem(0)->text(0), QStringLiteral("10.1.0.2"));
 }

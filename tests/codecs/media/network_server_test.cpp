@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 namespace vx::codecs::test {
 namespace {
@@ -143,33 +145,105 @@ TEST(MediaServerCapture, AnAdapterThatCannotBeOpenedSaysWhy) {
                                          "1.1.1.2", "255.0.0.0", "1.0.0.1"));
 }
 
-TEST(MediaServerMcus, ListAddAndDelete) {
+// The MCU commands over TCP against the media server emulator: the window's thread never
+// waits for them (its timer keeps ticking), and each outcome comes later.
+class MediaServerMcus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        helper.mcuPort = server.emu().mcuPort();
+        helper.timeoutMs = 2000;
+        ticker.start(10);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
+    }
+
+    // Runs a command and lets the window's thread turn until its outcome is in.
+    template <typename T, typename Start>
+    std::optional<T> outcome(Start start) {
+        std::optional<T> got;
+        start([&got](T v) { got = std::move(v); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+        return got;
+    }
+    std::optional<QList<QByteArray>> list() {
+        return outcome<QList<QByteArray>>(
+            [this](auto done) { helper.getMCUList(ip, &receiver, std::move(done)); });
+    }
+
     MediaServerOnThread server;
     NetworkServerHelper helper;
-    helper.mcuPort = server.emu().mcuPort();
-    helper.timeoutMs = 2000;
     const QString ip = QStringLiteral("127.0.0.1");
-    QList<QByteArray> list{"stale"};
-    EXPECT_EQ(helper.getMCUList(ip, list), 0);  // body length 0: no second read
-    EXPECT_TRUE(list.isEmpty());
-    for (const char* m : {"10.1.0.1", "10.1.0.2", "10.1.0.3"})
-        EXPECT_TRUE(helper.addMCU(ip, QString::fromLatin1(m)));
+    QObject receiver;
+    QTimer ticker;
+    int ticks = 0;
+};
+
+TEST_F(MediaServerMcus, ListAddAndDelete) {
+    EXPECT_EQ(list(), QList<QByteArray>());  // body length 0: no second read
+    for (const char* m : {"10.1.0.1", "10.1.0.2", "10.1.0.3"}) {
+        EXPECT_EQ(outcome<bool>([&](auto done) {
+                      helper.addMCU(ip, QString::fromLatin1(m), &receiver, std::move(done));
+                  }),
+                  true);
+    }
     // The add commands have no answer: wait until the emulator took all three.
-    for (int i = 0; i < 100 && server.emu().state().mcus.size() < 3; ++i)
-        QThread::msleep(10);
-    ASSERT_EQ(helper.getMCUList(ip, list), 3);
-    EXPECT_EQ(list[2], field16("10.1.0.3"));
-    EXPECT_TRUE(helper.deleteMCU(ip, list[1]));
-    for (int i = 0; i < 100 && server.emu().state().mcus.size() > 2; ++i)
-        QThread::msleep(10);
-    EXPECT_EQ(helper.getMCUList(ip, list), 2);
-    EXPECT_EQ(list[1], field16("10.1.0.3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.emu().state().mcus.size() == 3; }, 5000));
+    const std::optional<QList<QByteArray>> three = list();
+    ASSERT_TRUE(three && three->size() == 3);
+    EXPECT_EQ((*three)[2], field16("10.1.0.3"));
+    EXPECT_EQ(outcome<bool>([&](auto done) {
+                  helper.deleteMCU(ip, (*three)[1], &receiver, std::move(done));
+              }),
+              true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.emu().state().mcus.size() == 2; }, 5000));
+    const std::optional<QList<QByteArray>> two = list();
+    ASSERT_TRUE(two && two->size() == 2);
+    EXPECT_EQ((*two)[1], field16("10.1.0.3"));
 
     mediaemu::MediaServerState s = server.emu().state();
     s.hugeLength = true;
     server.emu().setState(s);
-    EXPECT_EQ(helper.getMCUList(ip, list), 0);
+    EXPECT_EQ(list(), QList<QByteArray>());
     EXPECT_FALSE(helper.lastError().isEmpty());
+}
+
+TEST_F(MediaServerMcus, ASilentServerEndsAtItsDeadlineWhileTheWindowTurns) {
+    mediaemu::MediaServerState s = server.emu().state();
+    s.silent = true;
+    server.emu().setState(s);
+    helper.timeoutMs = 600;
+    bool answered = false;
+    helper.getMCUList(ip, &receiver, [&](QList<QByteArray> l) {
+        answered = true;
+        EXPECT_TRUE(l.isEmpty());
+    });
+    // Nothing waited inside the call: the outcome comes later, after turns of the loop.
+    EXPECT_FALSE(answered);
+    ticks = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(helper.lastError(), QStringLiteral("Read timed out"));
+    // A refused connection fails at once, without waiting either.
+    helper.mcuPort = 1;
+    answered = false;
+    helper.addMCU(ip, QStringLiteral("10.1.0.9"), &receiver, [&](bool sent) {
+        answered = true;
+        EXPECT_FALSE(sent);
+    });
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+}
+
+TEST_F(MediaServerMcus, DeletingTheReceiverEndsTheCommandWithoutItsOutcome) {
+    mediaemu::MediaServerState s = server.emu().state();
+    s.silent = true;
+    server.emu().setState(s);
+    auto owner = std::make_unique<QObject>();
+    bool answered = false;
+    helper.getMCUList(ip, owner.get(), [&](QList<QByteArray>) { answered = true; });
+    QTest::qWait(100);
+    owner.reset();
+    QTest::qWait(helper.timeoutMs + 500);
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 namespace vx::codecs::test {
@@ -70,6 +71,18 @@ public:
         if (passThroughAddress)
             return passThroughAddress(slot, port);
         return cardAddress ? cardAddress(slot) : QString();
+    }
+    // The reads a worker starts on this thread answer on a later turn, as the controller's do.
+    int pendingReads = 0;
+    void readInputCardParamsLater(int channel,
+                                  std::function<void(std::pair<int, QByteArray>)> done) override {
+        ++pendingReads;
+        QTimer::singleShot(0, [this, channel, done = std::move(done)] {
+            --pendingReads;
+            QByteArray out;
+            const int r = readInputCardParams(channel, out);
+            done({r, out});
+        });
     }
     int switchDecoderSource(int channel, int subChannel, const QByteArray& record) override {
         records.append({channel, subChannel, record});

@@ -4,7 +4,11 @@
 // and not answering at all; a dialog whose read has not ended after 3 s is closed mid-read.
 // A precise 1 ms timer on the window's thread records the longest gap between its ticks; the
 // floor is the same timer's longest gap with no dialog open, measured in the same run. Boxes a
-// failed read shows are answered at once.
+// failed read shows are answered at once. The label names the worst dialog with the phases
+// at the two ends of its longest gap (open, read, close, after close). Building a dialog and
+// starting its read is one call before the first tick and is not in the gap: open_frames
+// gives the longest such call on its own (the first dialog of a process also pays the
+// toolkit's first-use costs there).
 // Goal: at most 1 with an answering controller, at most 2 with a slow or silent one.
 
 #include "controller_emulator/controller_emulator.h"
@@ -34,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -42,7 +47,11 @@ using namespace vx;
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kDialogLimitMs = 3000;
 
-// The longest gap between ticks of a 1 ms timer while `run` turns the event loop.
+// What the bench is doing, named in the label with the longest gap.
+const char* gPhase = "";
+
+// The longest gap between ticks of a 1 ms timer while `run` turns the event loop, and the
+// phases at its two ends.
 class StallMeter {
 public:
     StallMeter() {
@@ -50,14 +59,19 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0)
-                longestNs_ = std::max(longestNs_, now - last_);
+            if (last_ >= 0 && now - last_ > longestNs_) {
+                longestNs_ = now - last_;
+                where_ = std::string(phaseAtLast_) + " -> " + gPhase;
+            }
             last_ = now;
+            phaseAtLast_ = gPhase;
         });
     }
     void start() {
         longestNs_ = 0;
         last_ = -1;
+        phaseAtLast_ = gPhase;
+        where_.clear();
         clock_.start();
         timer_.start();
     }
@@ -65,20 +79,30 @@ public:
         timer_.stop();
         return double(longestNs_) / 1e6;
     }
+    const std::string& where() const { return where_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 longestNs_ = 0;
+    const char* phaseAtLast_ = "";
+    std::string where_;
 };
 
 // Turns the event loop until `done` or `limitMs`.
+// It sleeps until the next event as the window's own loop does: processEvents() with a time
+// limit never waits (it drops WaitForMoreEvents), so a loop of it keeps a core busy and,
+// on a loaded machine, loses that core to the scheduler for whole time slices, which the
+// meter then counted as stalls of the dialogs. A timer wakes the wait at the limit.
 void turnUntil(const std::function<bool()>& done, int limitMs) {
     QElapsedTimer t;
     t.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(limitMs);
     while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Dialog {
@@ -192,7 +216,12 @@ void BM_SettingsDialogStall(benchmark::State& state) {
     double floorMs = 0;
     double longestMs = 0;
     const char* worst = "";
+    std::string worstWhere;
+    // The longest single call that builds a dialog and starts its read (part of the stall).
+    double longestOpenMs = 0;
+    const char* slowestOpen = "";
     for (auto _ : state) {
+        gPhase = "floor";
         meter.start();
         turnUntil([] { return false; }, 300);
         floorMs = meter.stop();
@@ -200,22 +229,35 @@ void BM_SettingsDialogStall(benchmark::State& state) {
             CtrlLink link(*magr, magr.get());
             std::shared_ptr<void> keep;
             std::function<bool()> done;
+            gPhase = "open";
             meter.start();
+            QElapsedTimer opening;
+            opening.start();
             std::unique_ptr<QDialog> dialog = d.open(*magr, link, keep, done);
+            const double openMs = double(opening.nsecsElapsed()) / 1e6;
+            if (openMs > longestOpenMs) {
+                longestOpenMs = openMs;
+                slowestOpen = d.name;
+            }
+            gPhase = "read";
             turnUntil(done, kDialogLimitMs);
+            gPhase = "close";
             dialog.reset();  // closed, mid-read when the read had not ended
+            gPhase = "after close";
             turnUntil([&] { return !magr->exclusive() && !link.busy(); }, kDialogLimitMs);
             const double ms = meter.stop();
             if (ms > longestMs) {
                 longestMs = ms;
                 worst = d.name;
+                worstWhere = meter.where();
             }
         }
     }
     state.counters["stall_frames"] = longestMs / kFrameMs;
     state.counters["floor_frames"] = floorMs / kFrameMs;
+    state.counters["open_frames"] = longestOpenMs / kFrameMs;
     state.counters["owner_thread_waits"] = magr->ownerThreadWaits();
-    state.SetLabel(worst);
+    state.SetLabel(std::string(worst) + " (" + worstWhere + "); slowest to open: " + slowestOpen);
     magr.reset();
     freeIniSetting();
     setDataRoot(QString());

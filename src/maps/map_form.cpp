@@ -6,6 +6,7 @@
 #include "maps/design_frame.h"
 #include "maps/map_geometry.h"
 #include "maps/map_texts.h"
+#include "maps/off_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -360,8 +361,35 @@ QSize MapForm::shownPictureSize() const {
 }
 
 void MapForm::preparePicture() {
-    full_ = decodeMapPicture(map_.picture).image;
+    const int run = ++pictureRuns_;
+    full_ = QImage();
+    if (map_.picture.isEmpty()) {
+        pictureLoading_ = false;
+        scalePicture();
+        return;
+    }
+    pictureLoading_ = true;
     scalePicture();
+    image_->setText(mapText("SMapPictureLoading"));
+    image_->adjustSize();
+    runOffWindow<QImage>(
+        this, [picture = map_.picture] { return decodeMapPicture(picture).image; },
+        [this, run](const QImage& image) {
+            if (run == pictureRuns_)
+                pictureDecoded(image);
+        });
+}
+
+void MapForm::pictureDecoded(const QImage& image) {
+    pictureLoading_ = false;
+    full_ = image;
+    image_->clear();
+    if (fitWhenDecoded_) {
+        fitWhenDecoded_ = false;
+        fitToView();
+    } else {
+        scalePicture();
+    }
 }
 
 void MapForm::scalePicture() {
@@ -443,6 +471,7 @@ void MapForm::showEvent(QShowEvent* event) {
         if (layout())
             layout()->activate();
         fitToView();
+        fitWhenDecoded_ = pictureLoading_;
     }
 }
 

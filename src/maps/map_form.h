@@ -6,6 +6,10 @@
 //
 // The picture is shown at a scale of 0.2 to 1.0 (zoom buttons, Ctrl + wheel, fit, full
 // size); buttons keep their size and stand at their stored position times the scale.
+//
+// The picture (up to 64 million pixels) is decoded on a worker: the dialog opens at once with
+// "SMapPictureLoading" where the picture goes, and shows the picture (fitted in use mode)
+// when it is decoded; a dialog closed first does nothing more.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "maps/map_plans.h"
@@ -68,6 +72,8 @@ public:
     double scale() const { return scale_; }
     const QImage& fullPicture() const { return full_; }
     QSize shownPictureSize() const;
+    // The picture is being decoded (fullPicture() is empty until then).
+    bool pictureLoading() const { return pictureLoading_; }
 
     // The button shown for item `index`; none when its plan is missing or may not be run.
     QPushButton* buttonOf(int index) const;
@@ -119,6 +125,7 @@ private:
     void buildButtons();
     QPushButton* createButton(int index);
     void preparePicture();
+    void pictureDecoded(const QImage& image);
     void scalePicture();
     void placeButtons();
     void onPlanButton(int index);
@@ -134,6 +141,9 @@ private:
     QImage full_;
     bool relayout_ = false;
     bool fittedOnShow_ = false;
+    bool pictureLoading_ = false;
+    bool fitWhenDecoded_ = false;
+    int pictureRuns_ = 0;  // decodes asked for; only the last one's picture is shown
     int wheelSteps_ = 0;
     QTimer wheelTimer_;
     QTimer listTimer_;

@@ -33,6 +33,7 @@ constexpr TranslatedText kMapTexts[] = {
     {"SMapPictureFilter", u"图片文件", "Picture files"},
     {"SMapPictureRefused", u"无法使用该图片：%s", "The picture cannot be used: %s"},
     {"SMapPictureTooLarge", u"图片文件过大", "the picture file is too large"},
+    {"SMapPictureLoading", u"正在读取地图图片...", "Reading the map picture..."},
     {"SMapPictureTooBig", u"图片尺寸过大（%d × %d）", "the picture is too big (%d × %d)"},
     {"SMapPictureUnreadable", u"图片无法读取", "the picture cannot be read"},
     {"SMapPictureMetafile", u"不支持显示图元文件", "metafiles cannot be shown"},

@@ -2,6 +2,7 @@
 #include "maps/map_fixtures.h"
 #include "maps/map_form.h"
 
+#include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 
@@ -60,6 +61,11 @@ MapItem& addItem(MapMgr& map, const QString& guid, int x, int y) {
     return item;
 }
 
+// The picture is decoded on a worker: waits until the form shows it.
+bool decoded(const MapForm& form) {
+    return test::pumpUntil([&] { return !form.pictureLoading(); }, 30000);
+}
+
 struct MapFormTest : ::testing::Test {
     void SetUp() override {
         previous = setPromptService(prompts);
@@ -103,6 +109,7 @@ TEST_F(MapFormTest, UseModeFitsThePictureButNeverEnlargesIt) {
         MapForm form(map, plans, false);
         form.resize(800, 600);
         form.show();
+        ASSERT_TRUE(decoded(form));
         EXPECT_LT(form.scale(), 1.0);
         EXPECT_GE(form.scale(), 0.2);
         EXPECT_LE(form.shownPictureSize().width(), 800);
@@ -111,12 +118,14 @@ TEST_F(MapFormTest, UseModeFitsThePictureButNeverEnlargesIt) {
     MapForm small(map, plans, false);
     small.resize(800, 600);
     small.show();
+    ASSERT_TRUE(decoded(small));
     EXPECT_DOUBLE_EQ(small.scale(), 1.0);
     EXPECT_EQ(small.shownPictureSize(), QSize(200, 100));
 }
 
 TEST_F(MapFormTest, ScalingMovesButtonsWithoutResizingThemOrTouchingTheItems) {
     MapForm form(map, plans, true);
+    ASSERT_TRUE(decoded(form));
     QPushButton* b = form.buttonOf(0);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->geometry(), QRect(100, 50, 80, 30));
@@ -171,6 +180,7 @@ TEST_F(MapFormTest, DroppedPlansAreStoredInPicturePixels) {
     MapForm form(map, plans, true);
     form.resize(900, 600);
     form.show();
+    ASSERT_TRUE(decoded(form));
     form.setScale(0.5);
     auto* scroll = form.findChild<QScrollArea*>(QStringLiteral("ScrollBox"));
     ASSERT_TRUE(scroll);
@@ -224,10 +234,12 @@ TEST_F(MapFormTest, ChoosingAndClearingThePicture) {
     root.write(QStringLiteral("plan.png"), pngOf({300, 200}));
     root.write(QStringLiteral("plan.wmf"), QByteArray("\xD7\xCD\xC6\x9A", 4));
     MapForm form(map, plans, true);
+    ASSERT_TRUE(decoded(form));
     EXPECT_FALSE(form.choosePicture(root.file(QStringLiteral("plan.wmf"))));
     ASSERT_EQ(prompts->requests.size(), 1u);  // refused with a reason; the picture stays
     EXPECT_EQ(form.fullPicture().size(), QSize(2000, 1000));
     EXPECT_TRUE(form.choosePicture(root.file(QStringLiteral("plan.png"))));
+    ASSERT_TRUE(decoded(form));
     EXPECT_EQ(form.fullPicture().size(), QSize(300, 200));
     prompts->answers = {PromptButton::Yes};
     form.clearPicture();
@@ -239,8 +251,32 @@ TEST_F(MapFormTest, ChoosingAndClearingThePicture) {
 TEST_F(MapFormTest, AMetafilePictureIsShownEmpty) {
     map.picture = Picture(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A", 4));
     MapForm form(map, plans, false);
+    ASSERT_TRUE(decoded(form));
     EXPECT_TRUE(form.fullPicture().isNull());
     EXPECT_TRUE(form.buttonOf(0));
+}
+
+TEST_F(MapFormTest, OpensBeforeThePictureIsDecodedAndShowsItAfter) {
+    map.picture = Picture(Picture::Kind::Png, pngOf({3000, 2000}));
+    {
+        MapForm form(map, plans, false);
+        form.resize(800, 600);
+        form.show();
+        // Open, with its buttons, before the picture is there.
+        EXPECT_TRUE(form.pictureLoading());
+        EXPECT_TRUE(form.fullPicture().isNull());
+        EXPECT_TRUE(form.buttonOf(0));
+        ASSERT_TRUE(decoded(form));
+        EXPECT_EQ(form.fullPicture().size(), QSize(3000, 2000));
+        // Fitted once the picture is there.
+        EXPECT_LT(form.scale(), 1.0);
+        EXPECT_LE(form.shownPictureSize().width(), 800);
+    }
+    // Closed before the picture is decoded: nothing runs afterwards.
+    auto early = std::make_unique<MapForm>(map, plans, false);
+    EXPECT_TRUE(early->pictureLoading());
+    early.reset();
+    test::pumpUntil([] { return false; }, 300);
 }
 
 // Ends the modal dialog once it shows.

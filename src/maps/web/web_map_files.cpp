@@ -1,11 +1,8 @@
 #include "maps/web/web_map_files.h"
 
+#include "maps/off_window.h"
 #include "maps/web/map_page.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
-#include <memory>
 
 namespace vx::maps {
 
@@ -22,22 +19,8 @@ void loadWebMapFiles(QObject* receiver, WebMapFilesLoader loader, WebMapFileWant
                      std::function<void(WebMapFiles)> done) {
     if (!loader)
         loader = readWebMapFiles;
-    // The watcher belongs to the receiver: when the receiver goes first, so does the watcher,
-    // and the result finds nobody to tell.
-    auto promise = std::make_shared<QPromise<WebMapFiles>>();
-    auto* watcher = new QFutureWatcher<WebMapFiles>(receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
-                     [watcher, done = std::move(done)] {
-                         watcher->deleteLater();
-                         if (watcher->future().resultCount() > 0)
-                             done(watcher->future().takeResult());
-                     });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, loader = std::move(loader), wants] {
-        promise->addResult(loader(wants));
-        promise->finish();
-    });
+    runOffWindow<WebMapFiles>(
+        receiver, [loader = std::move(loader), wants] { return loader(wants); }, std::move(done));
 }
 
 }  // namespace vx::maps

@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <optional>
+#include <vector>
+
 using namespace vx;
 
 namespace {
@@ -209,3 +212,57 @@ TEST_F(TcpClientTest, SendAfterPeerCloseUsesANewConnection) {
 }
 
 }  // namespace
+
+// connectLater never waits: the outcome comes on a later turn of the event loop, as connect()
+// would have given it.
+TEST_F(TcpClientTest, ConnectLaterGivesTheOutcomeOnALaterTurn) {
+    const quint16 closed = closedPort();
+    ASSERT_NE(closed, 0);
+    struct Case {
+        const char* what;
+        QString host;
+        quint16 port;
+        bool active;
+        int error;
+    };
+    const Case cases[] = {
+        {"listening", QStringLiteral("127.0.0.1"), server.serverPort(), true, CnTCP::kNoError},
+        {"refused", QStringLiteral("127.0.0.1"), closed, false,
+         QAbstractSocket::ConnectionRefusedError},
+        {"no host", QString(), server.serverPort(), false, QAbstractSocket::HostNotFoundError},
+    };
+    for (const Case& c : cases) {
+        CnTCP client;
+        client.setRemoteHost(c.host);
+        client.setRemotePort(c.port);
+        std::optional<bool> outcome;
+        client.connectLater([&outcome](bool active) { outcome = active; });
+        EXPECT_FALSE(outcome.has_value()) << c.what << ": answered inside the call";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, kTcpWaitMs)) << c.what;
+        EXPECT_EQ(*outcome, c.active) << c.what;
+        EXPECT_EQ(client.isActive(), c.active) << c.what;
+        EXPECT_FALSE(client.connecting()) << c.what;
+        if (c.active)
+            EXPECT_NE(accept(), nullptr) << c.what;
+        else
+            EXPECT_EQ(client.lastError(), c.error) << c.what;
+    }
+}
+
+TEST_F(TcpClientTest, ANewConnectEndsAPendingConnectLater) {
+    CnTCP client;
+    configure(client);
+    std::vector<bool> outcomes;
+    client.connectLater([&outcomes](bool active) { outcomes.push_back(active); });
+    client.connectLater([&outcomes](bool active) { outcomes.push_back(active); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, kTcpWaitMs));
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(client.isActive());
+    // A blocking connect ends a pending one the same way.
+    client.connectLater([&outcomes](bool active) { outcomes.push_back(active); });
+    client.connect();
+    EXPECT_TRUE(client.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 3; }, kTcpWaitMs));
+    EXPECT_FALSE(outcomes.back());
+    EXPECT_TRUE(client.isActive());
+}

@@ -5,6 +5,9 @@
 #include <QMetaMethod>
 #include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <utility>
 
 namespace vx {
 namespace {
@@ -13,9 +16,16 @@ constexpr qsizetype kMaxFromIPLength = 128;
 
 }  // namespace
 
-CnTCP::CnTCP(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
+CnTCP::CnTCP(QObject* parent)
+    : QObject(parent), socket_(new QTcpSocket(this)), connectDeadline_(new QTimer(this)) {
     QObject::connect(socket_, &QTcpSocket::readyRead, this, &CnTCP::onReadyRead);
     QObject::connect(socket_, &QTcpSocket::disconnected, this, &CnTCP::onDisconnected);
+    QObject::connect(socket_, &QTcpSocket::connected, this, &CnTCP::onConnected);
+    QObject::connect(socket_, &QTcpSocket::errorOccurred, this,
+                     [this](QAbstractSocket::SocketError e) { onConnectFailed(int(e)); });
+    connectDeadline_->setSingleShot(true);
+    QObject::connect(connectDeadline_, &QTimer::timeout, this,
+                     [this] { onConnectFailed(int(QAbstractSocket::SocketTimeoutError)); });
 }
 
 CnTCP::~CnTCP() {
@@ -59,6 +69,7 @@ void CnTCP::applyBufferSizes() {
 }
 
 void CnTCP::connect() {
+    endConnectLater(false);
     active_ = false;
     socket_->abort();
     const std::optional<QHostAddress> address = resolveHost();
@@ -74,6 +85,54 @@ void CnTCP::connect() {
     }
     applyBufferSizes();
     active_ = true;
+}
+
+void CnTCP::connectLater(std::function<void(bool)> done) {
+    endConnectLater(false);
+    active_ = false;
+    socket_->abort();
+    connectDone_ = std::move(done);
+    // An address connects at once; a name is looked up by the socket, not here.
+    QHostAddress direct;
+    const bool isAddress =
+        direct.setAddress(remoteHost_) && direct.protocol() == QAbstractSocket::IPv4Protocol;
+    if (!isAddress && remoteHost_.trimmed().isEmpty()) {
+        lastError_ = QAbstractSocket::HostNotFoundError;
+        endConnectLater(false);
+        return;
+    }
+    connectDeadline_->start(kConnectWaitMs);
+    const quint16 port = static_cast<quint16>(remotePort_ & 0xFFFF);
+    if (isAddress)
+        socket_->connectToHost(direct, port);
+    else
+        socket_->connectToHost(remoteHost_, port, QIODevice::ReadWrite,
+                               QAbstractSocket::IPv4Protocol);
+}
+
+void CnTCP::onConnected() {
+    if (!connectDone_)
+        return;  // a blocking connect() takes it itself
+    applyBufferSizes();
+    active_ = true;
+    endConnectLater(true);
+}
+
+void CnTCP::onConnectFailed(int error) {
+    if (!connectDone_)
+        return;
+    lastError_ = error;
+    socket_->abort();
+    endConnectLater(false);
+}
+
+void CnTCP::endConnectLater(bool active) {
+    connectDeadline_->stop();
+    if (!connectDone_)
+        return;
+    QTimer::singleShot(0, this, [done = std::exchange(connectDone_, nullptr), active] {
+        done(active);
+    });
 }
 
 bool CnTCP::reconnect() {

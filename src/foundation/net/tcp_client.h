@@ -9,10 +9,12 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QHostAddress;
 class QTcpSocket;
+class QTimer;
 
 namespace vx {
 
@@ -48,6 +50,12 @@ public:
     // Drops any connection and connects to remoteHost:remotePort, waiting at most
     // kConnectWaitMs for the connection. isActive() tells the outcome.
     void connect();
+    // connect() without waiting, for the window's thread: drops any connection and starts
+    // connecting; `done(active)` runs later on this object's thread once connected, refused,
+    // or after kConnectWaitMs (the bound connect() waits). A later connect or connectLater
+    // ends a pending one with done(false), also later; destroying the client drops it.
+    void connectLater(std::function<void(bool)> done);
+    bool connecting() const { return bool(connectDone_); }
     // Drops the connection and connects again; the outcome of isActive().
     bool reconnect();
     // Sends the bytes, connecting first when not connected. A failed send reconnects and
@@ -78,6 +86,10 @@ private:
     void dispatch();
     void onReadyRead();
     void onDisconnected();
+    void onConnected();
+    void onConnectFailed(int error);
+    // Ends a pending connectLater: its completion runs later with `active`.
+    void endConnectLater(bool active);
 
     QString remoteHost_;
     int remotePort_ = 0;
@@ -89,6 +101,8 @@ private:
     QTcpSocket* socket_ = nullptr;  // child
     std::deque<Record> queue_;
     bool dispatching_ = false;
+    std::function<void(bool)> connectDone_;  // a pending connectLater
+    QTimer* connectDeadline_ = nullptr;       // child
 };
 
 }  // namespace vx

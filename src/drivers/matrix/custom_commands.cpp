@@ -48,16 +48,21 @@ bool CustomCommandRunner::send(const CustomInfo& command) {
     if (sending_ || command.data.isEmpty())
         return false;
     sending_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{sending_};
-    for (const QString& line : command.data) {
-        port_.sendHex(gbk::encode(line), ComType::ctLargeScr);
-        if (wait_)
-            wait_(command.delay);
-    }
+    sendLine(std::make_shared<const CustomInfo>(command), 0);
     return true;
+}
+
+void CustomCommandRunner::sendLine(std::shared_ptr<const CustomInfo> command, int line) {
+    // Each line, then its pause; the run ends after the last pause.
+    if (line >= command->data.size()) {
+        sending_ = false;
+        return;
+    }
+    port_.sendHex(gbk::encode(command->data.at(line)), ComType::ctLargeScr, &guard_,
+                  [this, command, line](int) {
+                      port_.pause(command->delay, &guard_,
+                                  [this, command, line] { sendLine(command, line + 1); });
+                  });
 }
 
 bool CustomCommandRunner::run(const std::vector<CustomInfo>& commands, const QString& name) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPushButton;
@@ -42,23 +43,25 @@ CustomButtonPlace customButtonPlace(int index, int columns);
 int customGroupHeight(int count, int columns);
 
 // Sends commands one line at a time to the main display wall's link, pausing after each line
-// while events run; a run that starts while another runs is ignored.
+// through the port (a timer: the window's events run meanwhile); a run that starts while
+// another runs is ignored. Nothing more is sent once the runner is gone.
 class CustomCommandRunner {
 public:
-    // wait: pauses while the event loop runs (the console's wait).
-    CustomCommandRunner(MatrixPort& port, std::function<void(int)> wait)
-        : port_(port), wait_(std::move(wait)) {}
+    explicit CustomCommandRunner(MatrixPort& port) : port_(port) {}
 
-    // False when nothing was sent (another run in progress, no lines).
+    // False when nothing was sent (another run in progress, no lines); true: under way.
     bool send(const CustomInfo& command);
     // The first command whose Cmd equals `name` without regard to case; false when none.
     bool run(const std::vector<CustomInfo>& commands, const QString& name);
     bool sending() const { return sending_; }
 
 private:
+    void sendLine(std::shared_ptr<const CustomInfo> command, int line);
+
     MatrixPort& port_;
-    std::function<void(int)> wait_;
     bool sending_ = false;
+    // The receiver of the port's completions: they end with the runner.
+    QObject guard_;
 };
 
 // The buttons of the "屏幕控制" group.

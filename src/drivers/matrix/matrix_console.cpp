@@ -6,7 +6,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 
-#include <QScopeGuard>
+#include <QPointer>
 
 namespace vx::matrix {
 
@@ -19,28 +19,67 @@ QString rightsText() {
 }
 
 // Why a switch did not go out: the port's reason, else the general one.
-QString notSentText(const MatrixPort& port) {
-    return port.lastError().isEmpty() ? QStringLiteral("矩阵切换命令发送失败！") : port.lastError();
+QString notSentText(const QString& why = QString()) {
+    return why.isEmpty() ? QStringLiteral("矩阵切换命令发送失败！") : why;
 }
+
+QByteArrayList commandsOf(const CmdList& list) {
+    QByteArrayList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << list.getCmd(i);
+    return out;
+}
+
+// Routes sent one at a time: the operator hears of the first failure once, when every
+// route has gone out or failed.
+struct RouteTally {
+    int waiting = 1;  // the batch itself until every route was asked for
+    QString error;
+    std::function<void(const QString&)> report;
+
+    void fail(const QString& why) {
+        if (error.isEmpty())
+            error = notSentText(why);
+    }
+    void settle() {
+        if (--waiting == 0 && !error.isEmpty() && report)
+            report(error);
+    }
+};
 
 }  // namespace
 
 // --- The device manager as port --------------------------------------------------------------
 
-int DeviceMagrMatrixPort::switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) {
-    return magr_.switchMatrix(kind, code, route);
+bool DeviceMagrMatrixPort::switchMatrix(ComType kind, quint8 code, const MatrixRoute& route,
+                                        QObject* receiver, std::function<void(int)> done,
+                                        QString* why) {
+    const bool started = magr_.switchMatrixLater(kind, code, route, receiver, std::move(done));
+    if (!started && why)
+        *why = magr_.lastMatrixError();
+    return started;
 }
 
-QString DeviceMagrMatrixPort::lastError() const {
-    return magr_.lastMatrixError();
+void DeviceMagrMatrixPort::sendDeviceCommands(const QByteArrayList& commands, ComType kind,
+                                              QObject* receiver, std::function<void(bool)> done) {
+    magr_.sendDeviceCommandsLater(commands, kind, receiver,
+                                  [done = std::move(done)](int, bool all) {
+                                      if (done)
+                                          done(all);
+                                  });
 }
 
-int DeviceMagrMatrixPort::sendDeviceCommand(const QByteArray& bytes, ComType kind) {
-    return magr_.sendDeviceCommand(bytes, kind);
+void DeviceMagrMatrixPort::sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
+                                   std::function<void(int)> done) {
+    magr_.sendHexToDeviceLater(hexText, device, receiver, std::move(done));
 }
 
-int DeviceMagrMatrixPort::sendHex(const QByteArray& hexText, ComType device) {
-    return magr_.sendHexToDevice(hexText, device);
+void DeviceMagrMatrixPort::pause(int ms, QObject* receiver, std::function<void()> done) {
+    QPointer<QObject> guard(receiver);
+    magr_.delayLater(ms, [guard, guarded = receiver != nullptr, done = std::move(done)] {
+        if ((!guarded || guard) && done)
+            done();
+    });
 }
 
 bool DeviceMagrMatrixPort::isBusy() const {
@@ -100,13 +139,28 @@ bool MatrixConsole::route(ComType kind, int input, int output, bool avSync, bool
         switchLater(*driver, kind, in, out, avSync, report);
         return true;
     }
-    const int r =
-        port_.switchMatrix(kind, matrixSwitchCode(kind, avSync), MatrixRoute{input, 0, output, 1});
-    if (r == 0)
-        return true;
-    if (report && env_.showError)
-        env_.showError(notSentText(port_));
-    return false;
+    return routeThen(kind, input, output, avSync, [this, report](const QString& error) {
+        if (!error.isEmpty() && report && env_.showError)
+            env_.showError(error);
+    });
+}
+
+bool MatrixConsole::routeThen(ComType kind, int input, int output, bool avSync,
+                              std::function<void(const QString&)> done) {
+    QString why;
+    holdBusy(true);
+    const bool started = port_.switchMatrix(
+        kind, matrixSwitchCode(kind, avSync), MatrixRoute{input, 0, output, 1}, this,
+        [this, done](int r) {
+            holdBusy(false);
+            done(r == 0 ? QString() : notSentText());
+        },
+        &why);
+    if (!started) {
+        holdBusy(false);
+        done(notSentText(why));
+    }
+    return started;
 }
 
 bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
@@ -121,11 +175,23 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
     }
     const int perCmd = driver ? driver->getMaxSwitchsPerCmd() : 1;
     if (perCmd <= 1) {
+        auto tally = std::make_shared<RouteTally>();
+        tally->report = [this](const QString& error) {
+            if (env_.showError)
+                env_.showError(error);
+        };
         bool all = true;
-        for (int k = 0; k < n; ++k)
-            all = route(kind, inputs[size_t(k)], outputs[size_t(k)], false, false) && all;
-        if (!all && env_.showError)
-            env_.showError(notSentText(port_));
+        for (int k = 0; k < n; ++k) {
+            ++tally->waiting;
+            all = routeThen(kind, inputs[size_t(k)], outputs[size_t(k)], false,
+                            [tally](const QString& error) {
+                                if (!error.isEmpty())
+                                    tally->fail(error);
+                                tally->settle();
+                            }) &&
+                  all;
+        }
+        tally->settle();
         return all;
     }
     // Several switches per command: the inputs are raised by the link's first input port
@@ -134,7 +200,6 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
     std::vector<int> raised(inputs.begin(), inputs.begin() + n);
     for (int& input : raised)
         input += set.comSet.portStart;
-    bool all = true;
     for (int first = 0; first < n; first += perCmd) {
         const int last = qMin(first + perCmd - 1, n - 1);
         CmdList list;
@@ -147,10 +212,22 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
         }
         for (int k = first; k <= last; ++k)
             Q_EMIT switched(kind, inputs[size_t(k)], outputs[size_t(k)]);
-        for (int i = 0; i < list.count(); ++i)
-            all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
+        sendCommands(list, kind, [this](bool all) {
+            if (!all && env_.showError)
+                env_.showError(notSentText());
+        });
     }
-    return all;
+    return true;
+}
+
+void MatrixConsole::sendCommands(const CmdList& list, ComType kind,
+                                 std::function<void(bool)> done) {
+    holdBusy(true);
+    port_.sendDeviceCommands(commandsOf(list), kind, this, [this, done](bool all) {
+        holdBusy(false);
+        if (done)
+            done(all);
+    });
 }
 
 namespace {
@@ -164,8 +241,18 @@ struct LaterSwitches {
     std::vector<int> outputs;
     int waiting = 0;
     bool stopped = false;
+    bool told = false;
     QString error;
 };
+
+// Once every answer came, the first failure, once.
+void tellOnce(LaterSwitches& batch, const std::function<void(const QString&)>& showError) {
+    if (batch.waiting != 0 || batch.told || batch.error.isEmpty())
+        return;
+    batch.told = true;
+    if (showError)
+        showError(batch.error);
+}
 
 }  // namespace
 
@@ -197,15 +284,17 @@ void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<co
             } else {
                 for (int k = first; k <= last; ++k)
                     Q_EMIT switched(kind, batch->inputs[size_t(k)], batch->outputs[size_t(k)]);
-                bool all = list.count() > 0;
-                for (int i = 0; i < list.count(); ++i)
-                    all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
-                if (!all)
-                    batch->error = notSentText(port_);
+                // The batch ends once its commands went out or failed.
+                ++batch->waiting;
+                sendCommands(list, kind, [this, batch, report](bool all) {
+                    if (!all && batch->error.isEmpty())
+                        batch->error = notSentText();
+                    --batch->waiting;
+                    tellOnce(*batch, report ? env_.showError : nullptr);
+                });
             }
             holdBusy(false);
-            if (batch->waiting == 0 && report && !batch->error.isEmpty() && env_.showError)
-                env_.showError(batch->error);
+            tellOnce(*batch, report ? env_.showError : nullptr);
         };
         if (perCmd > 1)
             driver.addMultiSwitchCmdsLater(addr, code, batch->raised, batch->outputs, first, last,
@@ -230,12 +319,11 @@ bool MatrixConsole::selectOutput(ComType kind, int port) {
     if (!driver || !driver->needSelectOutput() || port <= 0)
         return false;
     CmdList list;
-    if (!driver->addSelectOutputCmds(quint8(env_.settings(kind).devAddr), 0, port, list).ok())
+    if (!driver->addSelectOutputCmds(quint8(env_.settings(kind).devAddr), 0, port, list).ok() ||
+        list.count() == 0)
         return false;
-    bool all = list.count() > 0;
-    for (int i = 0; i < list.count(); ++i)
-        all = port_.sendDeviceCommand(list.getCmd(i), kind) == 0 && all;
-    return all;
+    sendCommands(list, kind, {});
+    return true;
 }
 
 void MatrixConsole::recordSwitch(ComType kind, int input, int output) {
@@ -328,21 +416,10 @@ bool MatrixConsole::sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int 
                                                                  key, quint8(action), list);
     if (!r.ok() || list.count() == 0)
         return false;
-    for (int i = 0; i < list.count(); ++i)
-        keyQueue_.emplace_back(*kind, list.getCmd(i));
-    // A send waits for the matrix while events run: a key released or clicked meanwhile
-    // lands here again and is sent by the running call once the earlier commands went out.
-    if (sendingKeys_)
-        return true;
-    sendingKeys_ = true;
-    const auto done = qScopeGuard([this] { sendingKeys_ = false; });
-    bool all = true;
-    while (!keyQueue_.empty()) {
-        const auto [target, bytes] = keyQueue_.front();
-        keyQueue_.pop_front();
-        all = port_.sendDeviceCommand(bytes, target) == 0 && all;
-    }
-    return all;
+    // The device link sends command sequences in the order asked: a key released or pressed
+    // while an earlier one is still sent follows it.
+    sendCommands(list, *kind, {});
+    return true;
 }
 
 void MatrixConsole::setParam(RemoteParam& param, int value) {

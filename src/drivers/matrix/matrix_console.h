@@ -9,6 +9,7 @@
 #include "foundation/services/matrix_driver.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <span>
 
 namespace vx {
+class CmdList;
 class DeviceMagr;
 class EncryptIniFile;
 }  // namespace vx
@@ -25,19 +27,28 @@ namespace vx::matrix {
 
 class MatrixDriver;
 
-// What the matrix layer uses of the device manager.
+// What the matrix layer uses of the device manager. Every send is a queued exchange: the
+// call returns at once and its completion runs later (never inside the call for the device
+// manager; a stand-in may run it at once). Once `receiver` is gone nothing more is sent for
+// that call and its completion does not run.
 class MatrixPort {
 public:
     virtual ~MatrixPort() = default;
-    // Switches a route through the kind's driver; 0 when sent. The input is raised by the
-    // link's first input port here.
-    virtual int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) = 0;
-    // Why the last switch sent nothing.
-    virtual QString lastError() const = 0;
-    // Sends one command to the kind's link; 0 when sent.
-    virtual int sendDeviceCommand(const QByteArray& bytes, ComType kind) = 0;
-    // Sends a line of hexadecimal text to a device's link; 0 when sent.
-    virtual int sendHex(const QByteArray& hexText, ComType device) = 0;
+    // Switches a route through the kind's driver; `done(0)` when sent. The input is raised by
+    // the link's first input port here. False, `why` told and `done` never run, when nothing
+    // goes out (no driver, the driver refused the route).
+    virtual bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route,
+                              QObject* receiver, std::function<void(int)> done,
+                              QString* why) = 0;
+    // Sends commands to the kind's link, one after another, each waiting for the device's
+    // answer; `done(every command sent)`.
+    virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind,
+                                    QObject* receiver, std::function<void(bool)> done) = 0;
+    // Sends a line of hexadecimal text to a device's link; `done(0)` when sent.
+    virtual void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
+                         std::function<void(int)> done) = 0;
+    // Runs `done` after `ms` milliseconds, the window's events running meanwhile.
+    virtual void pause(int ms, QObject* receiver, std::function<void()> done) = 0;
     virtual bool isBusy() const = 0;
 };
 
@@ -45,10 +56,13 @@ public:
 class DeviceMagrMatrixPort final : public MatrixPort {
 public:
     explicit DeviceMagrMatrixPort(DeviceMagr& magr) : magr_(magr) {}
-    int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override;
-    QString lastError() const override;
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override;
-    int sendHex(const QByteArray& hexText, ComType device) override;
+    bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route, QObject* receiver,
+                      std::function<void(int)> done, QString* why) override;
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override;
+    void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
+                 std::function<void(int)> done) override;
+    void pause(int ms, QObject* receiver, std::function<void()> done) override;
     bool isBusy() const override;
 
 private:
@@ -93,7 +107,10 @@ public:
 
     // Routes a matrix input to an output (both 1-based) with the kind's code; the device
     // manager raises the input by the first input port. False (the operator told why) when
-    // nothing was sent.
+    // nothing goes out (no driver, the driver refused the route). True means the switch is
+    // under way: its commands go out through the port as queued exchanges, in the order
+    // asked, and the operator is told then if they could not be sent. busyChanged() tells
+    // while switches are built or sent; nothing is sent for this console once it is gone.
     //
     // A driver that builds its commands later (a user-written protocol) is asked without
     // waiting, and true means the switch is under way: its commands go out when they come,
@@ -104,12 +121,14 @@ public:
     // command when it takes several (inputs raised by the link's first input port, each
     // route told through switched() once the driver accepted it), else one route at a time
     // through the port (which tells its own routes). With a driver that builds later, as
-    // route() says; the operator hears of the first failure once.
+    // route() says; the operator hears of the first failure once, when every command went out
+    // or failed. False when a route was refused at once.
     bool batchSwitch(ComType kind, std::span<const int> inputs, std::span<const int> outputs);
-    // Switches whose commands are still being built.
+    // Switches or commands still being built or sent.
     bool isBusy() const { return waiting_ > 0; }
     // Selects output `port` on a matrix that needs it before it is switched (a matrix driven
-    // by its own keys): its driver's commands go out one by one. False, with nothing sent,
+    // by its own keys): its driver's commands go out one by one (true: under way). False,
+    // with nothing sent,
     // for a kind without a driver, a driver that needs no selection or a port below 1.
     bool selectOutput(ComType kind, int port);
     // Records a switch the device manager made (front matrices keep their link states).
@@ -126,9 +145,8 @@ public:
     // A new keypad of that kind's driver with the stored parameter values; null when none.
     std::unique_ptr<RemoteCtrl> buildKeypad() const;
     // Sends the driver's commands for a key: action 0 pressed, 1 released, 2 clicked. A key
-    // that arrives while an earlier one is still being sent (a send waits for the matrix's
-    // answer and lets events run meanwhile) is queued and sent after it, in order; false
-    // when the driver had no commands or a command of this call did not go out.
+    // that arrives while an earlier one is still being sent goes out after it, in order
+    // (true: under way); false when the driver had no commands.
     bool sendKey(const RemoteCtrl& keypad, const RemoteKey& key, int action);
     // Stores a parameter's new value ("RemoteCtrlParams").
     void setParam(RemoteParam& param, int value);
@@ -152,15 +170,18 @@ private:
     void switchLater(MatrixDriver& driver, ComType kind, std::span<const int> inputs,
                      std::span<const int> outputs, bool avSync, bool report);
     void holdBusy(bool hold);
+    // route() for a driver that builds at once; `done(error)` (empty: sent) runs once the
+    // commands went out or failed, also at once when nothing goes out (then false).
+    bool routeThen(ComType kind, int input, int output, bool avSync,
+                   std::function<void(const QString&)> done);
+    // Hands the commands to the port, busy until they went out; `done(every one sent)`.
+    void sendCommands(const CmdList& list, ComType kind, std::function<void(bool)> done);
 
     Environment env_;
     MatrixPort& port_;
     MatrixPortNames names_;
     MatrixLinks links_;
-    // Key commands waiting for the running send, and whether one runs.
-    std::deque<std::pair<ComType, QByteArray>> keyQueue_;
-    bool sendingKeys_ = false;
-    // Switches waiting for commands built later.
+    // Switches and commands being built or sent.
     int waiting_ = 0;
 };
 

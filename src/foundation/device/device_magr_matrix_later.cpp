@@ -38,7 +38,9 @@ struct DeviceSequenceRun {
 }  // namespace
 
 void DeviceMagr::runDeviceSequence(std::function<void(std::function<void()>)> body) {
-    deviceSequences_.push_back(std::move(body));
+    // An empty body only starts the waiting sequences (the running one finished later).
+    if (body)
+        deviceSequences_.push_back(std::move(body));
     if (deviceSequenceRunning_)
         return;
     // Sequences that finish at once run one after another here, without growing the stack.
@@ -53,15 +55,12 @@ void DeviceMagr::runDeviceSequence(std::function<void(std::function<void()>)> bo
                 *state = 1;
                 return;
             }
-            if (!self)
+            if (*state != 2 || !self)
                 return;
-            // Finished later: the next sequence starts now.
+            *state = 1;
+            // Finished later: the next waiting sequence starts now.
             self->deviceSequenceRunning_ = false;
-            if (!self->deviceSequences_.empty()) {
-                auto following = std::move(self->deviceSequences_.front());
-                self->deviceSequences_.pop_front();
-                self->runDeviceSequence(std::move(following));
-            }
+            self->runDeviceSequence({});
         });
         if (*state == 0) {
             *state = 2;
@@ -93,23 +92,24 @@ void DeviceMagr::sendMatrixSequenceLater(int device, std::shared_ptr<const CmdLi
                                       : set.comSet.pass);
     step->wait = deviceReplyWaitMs(device);
     step->done = std::move(done);
+    // The step holds itself only weakly; the pending reply read holds it.
     auto next = std::make_shared<std::function<void(int)>>();
     QPointer<DeviceMagr> self(this);
-    *next = [self, step, next](int i) {
+    *next = [self, step, weak = std::weak_ptr<std::function<void(int)>>(next)](int i) {
         if (!self)
             return;
         if (i >= step->commands->count()) {
             auto finish = std::move(step->done);
-            *next = nullptr;  // the loop of shared pointers ends here
-            finish(step->answered, step->lastReply);
+            if (finish)
+                finish(step->answered, step->lastReply);
             return;
         }
         self->sendRawAt(step->commands->getCmd(i), step->device, false, false, step->secret);
         self->readReplyAtLater(step->wait, false, step->device,
-                               [step, next, i](std::optional<QByteArray> reply) {
+                               [step, next = weak.lock(), i](std::optional<QByteArray> reply) {
                                    step->answered = reply.has_value();
                                    step->lastReply = reply.value_or(QByteArray());
-                                   if (*next)
+                                   if (next)
                                        (*next)(i + 1);
                                });
     };
@@ -192,10 +192,10 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
     QPointer<DeviceMagr> self(this);
     runDeviceSequence([self, run](std::function<void()> finished) {
         run->finished = std::move(finished);
+        // The step holds itself only weakly; the pending command holds it.
         auto next = std::make_shared<std::function<void()>>();
-        *next = [self, run, next] {
-            const auto end = [run, next](bool tell) {
-                *next = nullptr;
+        *next = [self, run, weak = std::weak_ptr<std::function<void()>>(next)] {
+            const auto end = [run](bool tell) {
                 auto finished = std::move(run->finished);
                 auto done = std::move(run->done);
                 if (tell && done)
@@ -212,12 +212,13 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
                 return;
             }
             const QByteArray frame = run->frames.at(run->index++);
-            self->sendDeviceCommandAtLater(frame, run->device, [run, next](int result, QByteArray) {
-                run->last = result;
-                run->allSent = run->allSent && result == 0;
-                if (*next)
-                    (*next)();
-            });
+            self->sendDeviceCommandAtLater(frame, run->device,
+                                           [run, next = weak.lock()](int result, QByteArray) {
+                                               run->last = result;
+                                               run->allSent = run->allSent && result == 0;
+                                               if (next)
+                                                   (*next)();
+                                           });
         };
         (*next)();
     });

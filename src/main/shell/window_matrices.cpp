@@ -82,19 +82,29 @@ class WallLinkPort final : public matrix::MatrixPort {
 public:
     WallLinkPort(matrix::MatrixPort& inner, std::function<LargeControl*()> mainWall)
         : inner_(inner), mainWall_(std::move(mainWall)) {}
-    int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override {
-        return inner_.switchMatrix(kind, code, route);
+    bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route, QObject* receiver,
+                      std::function<void(int)> done, QString* why) override {
+        return inner_.switchMatrix(kind, code, route, receiver, std::move(done), why);
     }
-    QString lastError() const override { return inner_.lastError(); }
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
-        return inner_.sendDeviceCommand(bytes, kind);
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override {
+        inner_.sendDeviceCommands(commands, kind, receiver, std::move(done));
     }
-    int sendHex(const QByteArray& hexText, ComType device) override {
+    void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
+                 std::function<void(int)> done) override {
         LargeControl* wall = device == ComType::ctLargeScr && mainWall_ ? mainWall_() : nullptr;
-        if (!wall || !wall->hasLink())
-            return inner_.sendHex(hexText, device);
+        if (!wall || !wall->hasLink()) {
+            inner_.sendHex(hexText, device, receiver, std::move(done));
+            return;
+        }
+        // The wall's own link writes without waiting for an answer.
         const QByteArray bytes = hexPairsToBytes(filterHexText(hexText, true));
-        return wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
+        const int r = wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
+        if (done)
+            done(r);
+    }
+    void pause(int ms, QObject* receiver, std::function<void()> done) override {
+        inner_.pause(ms, receiver, std::move(done));
     }
     bool isBusy() const override { return inner_.isBusy(); }
 
@@ -349,10 +359,9 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
 void WindowMatrices::buildCustomButtons() {
     custom_ = std::make_unique<matrix::CustomPanelConfig>(
         matrix::readCustomCommands(configFile(QStringLiteral("UserCustom.ini"))));
-    DeviceMagr* magr = &magr_;
     wallPort_ = std::make_unique<WallLinkPort>(*port_, [this] { return wall(0, 0); });
-    customRunner_ = std::make_unique<matrix::CustomCommandRunner>(
-        *wallPort_, [magr](int ms) { magr->delay(ms); });
+    // Lines and the pauses after them are queued exchanges and timers.
+    customRunner_ = std::make_unique<matrix::CustomCommandRunner>(*wallPort_);
     NavGroupModel& groups = window_.navGroups();
     NavGroup* g = groups.find(nav_group::kCustom);
     // A caption of the operator's file names the group; the built-in one stays translated.

@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <deque>
 #include <functional>
 #include <map>
 #include <utility>
@@ -30,51 +32,79 @@ using namespace vx::matrix;
 namespace {
 
 // Records what the matrix layer sends; each switch goes through the kind's driver as the
-// device manager does it (input raised by the first input port).
+// device manager does it (input raised by the first input port). Completions run at once, or
+// when the test releases them (a device answering later); never for a receiver that is gone.
 class FakePort : public MatrixPort {
 public:
     std::vector<std::pair<ComType, QByteArray>> sent;
     std::vector<QByteArray> hex;
+    std::vector<int> pauses;
     std::map<ComType, int> portStart;
     bool refuse = false;
-    std::function<void()> duringNextSend;
+    bool failSends = false;
+    bool later = false;
+    std::deque<std::function<void()>> held;
 
-    int switchMatrix(ComType kind, quint8 code, const MatrixRoute& route) override {
+    bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route, QObject* receiver,
+                      std::function<void(int)> done, QString* why) override {
         BaseMatrix* d = matrixObj(kind);
         if (!d) {
-            error_ = QStringLiteral("no driver");
-            return -1;
+            *why = QStringLiteral("no driver");
+            return false;
         }
         MatrixRoute r = route;
         r.input += portStart[kind];
         CmdList list;
         const MatrixResult result = d->addSwitchCmds(1, code, r, list);
         if (!result.ok() || refuse) {
-            error_ = refuse ? QStringLiteral("refused") : result.error;
-            return -1;
+            *why = refuse ? QStringLiteral("refused") : result.error;
+            return false;
         }
-        error_.clear();
         for (int i = 0; i < list.count(); ++i)
             sent.emplace_back(kind, list.getCmd(i));
-        return 0;
+        complete(receiver, [this, done] { done(failSends ? -1 : 0); });
+        return true;
     }
-    QString lastError() const override { return error_; }
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
-        // Events that run while the device manager waits for an answer.
-        if (auto during = std::exchange(duringNextSend, {}))
-            during();
-        sent.emplace_back(kind, bytes);
-        return 0;
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override {
+        for (const QByteArray& c : commands)
+            sent.emplace_back(kind, c);
+        complete(receiver, [this, done] {
+            if (done)
+                done(!failSends);
+        });
     }
-    int sendHex(const QByteArray& hexText, ComType device) override {
+    void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
+                 std::function<void(int)> done) override {
         hex.push_back(hexText);
         EXPECT_EQ(device, ComType::ctLargeScr);
-        return 0;
+        complete(receiver, [done] { done(0); });
+    }
+    void pause(int ms, QObject* receiver, std::function<void()> done) override {
+        pauses.push_back(ms);
+        complete(receiver, std::move(done));
     }
     bool isBusy() const override { return false; }
+    // Runs the completions held back, in order (also those they hold back in turn).
+    void release() {
+        while (!held.empty()) {
+            auto f = std::move(held.front());
+            held.pop_front();
+            f();
+        }
+    }
 
 private:
-    QString error_;
+    void complete(QObject* receiver, std::function<void()> f) {
+        auto guarded = [guard = QPointer<QObject>(receiver), f = std::move(f)] {
+            if (guard)
+                f();
+        };
+        if (later)
+            held.push_back(std::move(guarded));
+        else
+            guarded();
+    }
 };
 
 class MatrixConsoleTest : public ::testing::Test {
@@ -373,12 +403,16 @@ TEST_F(MatrixConsoleTest, KeysArrivingWhileAKeyIsSentFollowItInOrder) {
     const auto* second = dynamic_cast<const RemoteKey*>(keypad->getRow(0)->getItem(2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    // While the press of the first key is sent, it is released and the next key pressed.
-    port_.duringNextSend = [&] {
-        EXPECT_TRUE(console_->sendKey(*keypad, *first, 1));
-        EXPECT_TRUE(console_->sendKey(*keypad, *second, 0));
-    };
+    std::vector<bool> busy;
+    QObject::connect(console_.get(), &MatrixConsole::busyChanged,
+                     [&busy](bool b) { busy.push_back(b); });
+    // While the press of the first key is still being sent, it is released and the next key
+    // pressed: both follow it, and the window shows it is busy until the last went out.
+    port_.later = true;
     EXPECT_TRUE(console_->sendKey(*keypad, *first, 0));
+    EXPECT_TRUE(console_->isBusy());
+    EXPECT_TRUE(console_->sendKey(*keypad, *first, 1));
+    EXPECT_TRUE(console_->sendKey(*keypad, *second, 0));
     ASSERT_EQ(port_.sent.size(), 3u);
     CmdList expected;
     for (const auto& [key, action] :
@@ -390,9 +424,35 @@ TEST_F(MatrixConsoleTest, KeysArrivingWhileAKeyIsSentFollowItInOrder) {
     ASSERT_EQ(expected.count(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(port_.sent[size_t(i)].second, expected.getCmd(i)) << i;
+    port_.release();
+    EXPECT_FALSE(console_->isBusy());
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     // Later keys go out at once again.
+    port_.later = false;
     EXPECT_TRUE(console_->sendKey(*keypad, *second, 1));
     EXPECT_EQ(port_.sent.size(), 4u);
+}
+
+TEST_F(MatrixConsoleTest, FailuresAnsweredLaterAreToldOnceAndNotAfterTheConsoleWent) {
+    console_->reloadDrivers();
+    port_.later = true;
+    port_.failSends = true;
+    // A single route, then a batch of three: each told once the device link gave up.
+    EXPECT_TRUE(console_->route(ComType::ctMatrixVga, 1, 2));
+    const std::vector<int> in{1, 2, 3};
+    const std::vector<int> out{1, 2, 3};
+    EXPECT_TRUE(console_->batchSwitch(ComType::ctMatrixVga, in, out));
+    EXPECT_TRUE(errors_.isEmpty());
+    EXPECT_EQ(port_.sent.size(), 4u);
+    port_.release();
+    EXPECT_EQ(errors_, (QStringList{QStringLiteral("矩阵切换命令发送失败！"),
+                                    QStringLiteral("矩阵切换命令发送失败！")}));
+    // A console that goes while its switch is under way hears nothing more of it.
+    errors_.clear();
+    EXPECT_TRUE(console_->route(ComType::ctMatrixVga, 3, 3));
+    console_.reset();
+    port_.release();
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(MatrixConsoleTest, OnlyAKeyDrivenMatrixGetsItsOutputSelected) {
@@ -492,20 +552,33 @@ TEST(CustomCommandsTest, FileButtonsAndSending) {
     EXPECT_EQ(c.commands[1].delay, 100);
 
     FakePort port;
-    std::vector<int> waits;
-    CustomCommandRunner runner(port, [&](int ms) { waits.push_back(ms); });
+    CustomCommandRunner runner(port);
     EXPECT_TRUE(runner.run(c.commands, QStringLiteral("on")));
     EXPECT_EQ(port.hex, (std::vector<QByteArray>{"AA 01", "BB"}));
-    EXPECT_EQ(waits, (std::vector<int>{5, 5}));
+    EXPECT_EQ(port.pauses, (std::vector<int>{5, 5}));
     EXPECT_FALSE(runner.run(c.commands, QStringLiteral("nothing")));
 
-    // A click while a command runs (the wait lets events in) sends nothing more.
+    // A click while a command runs (its lines and pauses under way) sends nothing more; the
+    // run ends after the pause of its last line.
     port.hex.clear();
-    CustomCommandRunner* self = nullptr;
-    CustomCommandRunner nested(port, [&](int) { EXPECT_FALSE(self->send(c.commands[1])); });
-    self = &nested;
-    EXPECT_TRUE(nested.send(c.commands[0]));
-    EXPECT_EQ(port.hex.size(), 2u);
+    port.pauses.clear();
+    port.later = true;
+    EXPECT_TRUE(runner.send(c.commands[0]));
+    EXPECT_TRUE(runner.sending());
+    EXPECT_FALSE(runner.send(c.commands[1]));
+    port.release();
+    EXPECT_EQ(port.hex, (std::vector<QByteArray>{"AA 01", "BB"}));
+    EXPECT_EQ(port.pauses, (std::vector<int>{5, 5}));
+    EXPECT_FALSE(runner.sending());
+    // A runner that goes mid-run sends nothing more.
+    port.hex.clear();
+    {
+        CustomCommandRunner gone(port);
+        EXPECT_TRUE(gone.send(c.commands[0]));
+    }
+    port.release();
+    EXPECT_EQ(port.hex, (std::vector<QByteArray>{"AA 01"}));
+    port.later = false;
 
     CustomCommandPanel panel(c, runner);
     ASSERT_EQ(panel.buttons().size(), 3);

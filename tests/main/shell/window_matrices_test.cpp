@@ -79,6 +79,7 @@ protected:
     void showConnected(MainWindow& w, const QString& protocol, int inputs,
                        WindowSourcePanels* sources = nullptr) {
         w.show();
+        ASSERT_TRUE(test::waitWindowIdle(w));
         ChannelList& list = w.context().channels();
         if (sources) {
             sources->panels().controllerPanel().tree().clear();
@@ -373,12 +374,26 @@ TEST_F(WindowMatricesTest, CustomCommandButtonsSendOverTheMainWallsLink) {
     ASSERT_NE(group, nullptr);
     EXPECT_GE(group->height, 74);
 
+    // Each line, then its pause (a timer): the lines come one after another.
     buttons[1]->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2; }, 10000));
     EXPECT_EQ(sent, (QList<QByteArray>{QByteArray("\x01\x02", 2), QByteArray("\x03\x04", 2)}));
-    sent.clear();
     EXPECT_FALSE(matrices.runCustomCommand(QStringLiteral("nothing")));
-    buttons[0]->click();
-    buttons[2]->click();
+    // A click while a command still runs (its last pause) is ignored; once it ended the next
+    // click runs.
+    sent.clear();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            buttons[0]->click();
+            return !sent.isEmpty();
+        },
+        10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            buttons[2]->click();
+            return sent.size() >= 2;
+        },
+        10000));
     EXPECT_EQ(sent, (QList<QByteArray>{"WALL ON", "WALL OFF"}));
     w.cleanUp();
     freeLargeConfigs();

@@ -1,0 +1,384 @@
+// Matrix switching, command sequences, keys and custom command lines as queued exchanges,
+// against the matrix emulator on a pseudo-terminal, UDP and TCP, answering and silent: the
+// window's thread never runs a local loop for them (the device manager's count of such waits
+// stays), a timer on it keeps ticking while a silent matrix is waited for, the emulator gets
+// the same frames in the same order as the blocking calls send, with the reply wait kept
+// between them, and a sequence whose owner goes sends nothing after.
+
+#include "drivers/matrix/custom_commands.h"
+#include "drivers/matrix/matrix_console.h"
+#include "drivers/matrix/matrix_registry.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
+#include "matrix_emulator/front_ends.h"
+#include "testsupport/event_wait.h"
+#include "testsupport/temp_data_root.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <map>
+
+using namespace vx;
+using namespace vx::matrix;
+using namespace vx::matrixemu;
+using vx::test::pumpUntil;
+
+namespace {
+
+enum class LaterLink { Pty, Udp, Tcp };
+
+const char* laterLinkName(LaterLink t) {
+    return t == LaterLink::Pty ? "pty" : t == LaterLink::Udp ? "udp" : "tcp";
+}
+
+constexpr int kReplyWaitMs = 150;
+
+// The emulator on one transport, the frames it received with when they came, and a device
+// manager whose VGA matrix uses it.
+struct LaterRig {
+    MatrixEmulatorCore core{16, 16};
+    UdpFrontEnd udp{core};
+    TcpFrontEnd tcp{core};
+    PtyFrontEnd pty{core};
+    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::unique_ptr<DeviceMagr> magr;
+    QElapsedTimer clock;
+    QStringList received;          // "<-" lines only
+    std::vector<qint64> receivedAt;  // when each came
+
+    LaterRig(LaterLink t, const QString& protocol, ComType kind = ComType::ctMatrixVga) {
+        QString error;
+        EXPECT_TRUE(udp.bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+        EXPECT_TRUE(tcp.listen(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+        EXPECT_TRUE(pty.open(&error)) << qPrintable(error);
+        MatrixSet& set = settings->devices[toIndex(kind)];
+        set.valid = true;
+        set.devAddr = 1;
+        set.comSet.delay = kReplyWaitMs;
+        set.comSet.remoteIP = QStringLiteral("127.0.0.1");
+        if (t == LaterLink::Pty) {
+            set.comSet.comType = link_kind::kSerial;
+            set.comSet.comName = pty.slavePath();
+        } else if (t == LaterLink::Udp) {
+            set.comSet.comType = link_kind::kUdp;
+            set.comSet.remotePort = udp.port();
+        } else {
+            set.comSet.comType = link_kind::kTcp;
+            set.comSet.remotePort = tcp.port();
+        }
+        if (!protocol.isEmpty())
+            setMatrixObj(kind, matrixRegistry().create(protocol));
+        DeviceMagr::Options o;
+        o.settings = settings;
+        o.deviceSocketBasePort = 0;
+        magr = std::make_unique<DeviceMagr>(std::move(o));
+        magr->setActive(true);
+        if (t == LaterLink::Pty) {
+            EXPECT_TRUE(magr->openComPorts(nullptr));
+        }
+        clock.start();
+        QObject::connect(&core, &MatrixEmulatorCore::logged, [this](const QString& line) {
+            if (!line.contains(QStringLiteral(" <- ")))
+                return;
+            received << line;
+            receivedAt.push_back(clock.elapsed());
+        });
+    }
+    ~LaterRig() { clearMatrixObjs(); }
+    BaseMatrix* driver() const { return matrixObj(ComType::ctMatrixVga); }
+    // The frames received, without the transport's peer name.
+    QStringList frames() const {
+        QStringList out;
+        for (const QString& line : received)
+            out << line.mid(line.indexOf(QStringLiteral(" <- ")));
+        return out;
+    }
+};
+
+// Counts the ticks of a timer on the window's thread.
+struct Ticker {
+    QTimer timer;
+    int ticks = 0;
+    Ticker() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start();
+    }
+};
+
+struct SwitchCase {
+    LaterLink link;
+    const char* protocol;
+    bool silent;
+    int frames;  // received for two switches
+};
+
+}  // namespace
+
+TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnTheWindow) {
+    const SwitchCase cases[] = {
+        {LaterLink::Pty, "Korvane", false, 2},     {LaterLink::Udp, "Korvane", true, 2},
+        {LaterLink::Udp, "TRICOLORHEX", false, 2}, {LaterLink::Tcp, "TRICOLORHEX", true, 2},
+        {LaterLink::Pty, "Panasonic", false, 3},   {LaterLink::Udp, "Panasonic", false, 3},
+        {LaterLink::Tcp, "Panasonic", false, 3},   {LaterLink::Udp, "Panasonic", true, 2},
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(std::string(laterLinkName(c.link)) + " " + c.protocol +
+                     (c.silent ? " silent" : ""));
+        const MatrixRoute routes[] = {{3, 0, 5, 1}, {12, 0, 16, 1}};
+        // What the blocking calls send (they wait through a local loop).
+        QStringList blockingFrames;
+        std::vector<int> blockingResults;
+        {
+            LaterRig rig(c.link, QString::fromLatin1(c.protocol));
+            rig.core.faults.silent = c.silent;
+            const int waitsBefore = rig.magr->ownerThreadWaits();
+            for (const MatrixRoute& r : routes)
+                blockingResults.push_back(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, r));
+            EXPECT_GT(rig.magr->ownerThreadWaits(), waitsBefore);
+            ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= c.frames; }, 10000));
+            blockingFrames = rig.frames();
+        }
+        LaterRig rig(c.link, QString::fromLatin1(c.protocol));
+        rig.core.faults.silent = c.silent;
+        Ticker ticker;
+        const int waitsBefore = rig.magr->ownerThreadWaits();
+        std::vector<int> results;
+        QStringList told;
+        QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch,
+                         [&told](int kind, int in, int out) {
+                             told << QStringLiteral("%1:%2>%3").arg(kind).arg(in).arg(out);
+                         });
+        QObject owner;
+        for (const MatrixRoute& r : routes)
+            EXPECT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, r, &owner,
+                                                    [&results](int result) {
+                                                        results.push_back(result);
+                                                    }));
+        // Told at once, sent later.
+        EXPECT_EQ(told, (QStringList{QStringLiteral("1:3>5"), QStringLiteral("1:12>16")}));
+        EXPECT_TRUE(results.empty());
+        const int ticksBefore = ticker.ticks;
+        ASSERT_TRUE(pumpUntil([&] { return results.size() == 2u; }, 20000));
+        EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
+        if (c.silent)
+            EXPECT_GT(ticker.ticks, ticksBefore + 1);
+        EXPECT_EQ(results, blockingResults);
+        ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= c.frames; }, 10000));
+        EXPECT_EQ(rig.frames(), blockingFrames);
+        EXPECT_EQ(rig.received.size(), c.frames) << rig.received.join(u'\n').toStdString();
+        if (c.silent) {
+            // Each frame waited out the matrix's reply time before the next went.
+            for (size_t i = 1; i < rig.receivedAt.size(); ++i)
+                EXPECT_GE(rig.receivedAt[i] - rig.receivedAt[i - 1], kReplyWaitMs - 30) << i;
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(16) == 12; }, 10000));
+            EXPECT_EQ(rig.core.routeOf(5), 3);
+        }
+    }
+}
+
+TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
+    // A log-in matrix answering late: a switch (log-in and switch frames), a command line and
+    // a second switch asked at once do not mix.
+    LaterRig rig(LaterLink::Udp, QStringLiteral("Panasonic"));
+    rig.core.faults.delayMs = 40;
+    QObject owner;
+    QStringList done;
+    ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {3, 0, 5, 1}, &owner,
+                                            [&done](int r) { done << QStringLiteral("a%1").arg(r); }));
+    rig.magr->sendDeviceCommandsLater({"7,8,1,D,V"}, ComType::ctMatrixVga, &owner,
+                                      [&done](int r, bool all) {
+                                          done << QStringLiteral("c%1%2").arg(r).arg(all);
+                                      });
+    ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {4, 0, 6, 1}, &owner,
+                                            [&done](int r) { done << QStringLiteral("b%1").arg(r); }));
+    ASSERT_TRUE(pumpUntil([&] { return done.size() == 3; }, 20000));
+    EXPECT_EQ(done, (QStringList{QStringLiteral("a0"), QStringLiteral("c01"),
+                                 QStringLiteral("b0")}));
+    const QStringList frames = rig.frames();
+    ASSERT_EQ(frames.size(), 4) << frames.join(u'\n').toStdString();
+    // The emulator shows frames framed by STX and ETX in hexadecimal.
+    const auto hex = [](const char* text) { return QString::fromLatin1(QByteArray(text).toHex(' ').toUpper()); };
+    EXPECT_TRUE(frames[0].contains(hex("CMD:W")));  // the log-in, once
+    EXPECT_TRUE(frames[1].contains(hex("05CS")));   // the first switch
+    EXPECT_TRUE(frames[2].contains(QStringLiteral("7,8,1,D,V")));  // the command line
+    EXPECT_TRUE(frames[3].contains(hex("06CS")));   // the second switch
+    EXPECT_TRUE(rig.driver()->loggedIn);
+}
+
+TEST(MatrixExchangesLater, ASequenceWhoseOwnerGoesSendsNothingAfter) {
+    // Three commands to a silent matrix; the owner goes once the first arrived.
+    for (LaterLink link : {LaterLink::Pty, LaterLink::Udp}) {
+        SCOPED_TRACE(laterLinkName(link));
+        LaterRig rig(link, QStringLiteral("Korvane"));
+        rig.core.faults.silent = true;
+        auto owner = std::make_unique<QObject>();
+        bool told = false;
+        rig.magr->sendDeviceCommandsLater({"1,1,1,D,V", "2,2,1,D,V", "3,3,1,D,V"},
+                                          ComType::ctMatrixVga, owner.get(),
+                                          [&told](int, bool) { told = true; });
+        ASSERT_TRUE(pumpUntil([&] { return rig.received.size() == 1; }, 10000));
+        owner.reset();
+        // Well past the reply waits of all three: nothing more arrives, nobody is told, and
+        // the next sequence runs.
+        bool next = false;
+        rig.magr->sendDeviceCommandsLater({"4,4,1,D,V"}, ComType::ctMatrixVga, nullptr,
+                                          [&next](int, bool) { next = true; });
+        ASSERT_TRUE(pumpUntil([&] { return next; }, 10000));
+        EXPECT_FALSE(told);
+        EXPECT_EQ(rig.frames().size(), 2) << rig.received.join(u'\n').toStdString();
+        EXPECT_TRUE(rig.frames().last().contains(QStringLiteral("4,4,1,D,V")));
+    }
+}
+
+TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsWhenItGoes) {
+    struct Case {
+        const char* what;
+        LaterLink link;
+        bool silent;
+    } cases[] = {
+        {"udp answering", LaterLink::Udp, false},
+        {"pty silent", LaterLink::Pty, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaterRig rig(c.link, QString());
+        rig.core.faults.silent = c.silent;
+        std::map<ComType, MatrixSet> sets;
+        sets[ComType::ctMatrixVga] = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+        sets[ComType::ctMatrixVga].factory = QStringLiteral("Korvane");
+        sets[ComType::ctMatrixVga].inCount = 16;
+        sets[ComType::ctMatrixVga].outCount = 16;
+        DeviceMagrMatrixPort port(*rig.magr);
+        QStringList errors;
+        MatrixConsole::Environment env;
+        env.settings = [&sets](ComType k) { return sets.count(k) ? sets.at(k) : MatrixSet(); };
+        env.showError = [&errors](const QString& t) { errors << t; };
+        auto console = std::make_unique<MatrixConsole>(std::move(env), port);
+        ASSERT_TRUE(console->reloadDrivers());
+        Ticker ticker;
+        const int waitsBefore = rig.magr->ownerThreadWaits();
+
+        EXPECT_TRUE(console->route(ComType::ctMatrixVga, 2, 1));
+        const std::vector<int> in{5, 6, 7};
+        const std::vector<int> out{2, 3, 4};
+        EXPECT_TRUE(console->batchSwitch(ComType::ctMatrixVga, in, out));
+        EXPECT_TRUE(console->isBusy());
+        const int ticksBefore = ticker.ticks;
+        ASSERT_TRUE(pumpUntil([&] { return !console->isBusy(); }, 20000));
+        EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
+        if (c.silent)
+            EXPECT_GT(ticker.ticks, ticksBefore + 1);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        EXPECT_EQ(rig.frames(), (QStringList{QStringLiteral(" <- 2,1,1,D,V"),
+                                             QStringLiteral(" <- 5,2,1,D,V"),
+                                             QStringLiteral(" <- 6,3,1,D,V"),
+                                             QStringLiteral(" <- 7,4,1,D,V")}))
+            << rig.received.join(u'\n').toStdString();
+        if (c.silent) {
+            for (size_t i = 1; i < rig.receivedAt.size(); ++i)
+                EXPECT_GE(rig.receivedAt[i] - rig.receivedAt[i - 1], kReplyWaitMs - 30) << i;
+        }
+
+        // The console goes while a batch is under way: nothing is sent after the frame on the
+        // wire, and nobody is told.
+        rig.core.faults.silent = true;
+        EXPECT_TRUE(console->batchSwitch(ComType::ctMatrixVga, in, out));
+        ASSERT_TRUE(pumpUntil([&] { return rig.received.size() == 5; }, 10000));
+        console.reset();
+        bool next = false;
+        rig.magr->sendDeviceCommandsLater({"9,9,1,D,V"}, ComType::ctMatrixVga, nullptr,
+                                          [&next](int, bool) { next = true; });
+        ASSERT_TRUE(pumpUntil([&] { return next; }, 10000));
+        EXPECT_EQ(rig.received.size(), 6) << rig.received.join(u'\n').toStdString();
+        EXPECT_TRUE(rig.frames().last().contains(QStringLiteral("9,9,1,D,V")));
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+TEST(MatrixExchangesLater, KeysGoToAKeyDrivenMatrixInOrderWithoutWaiting) {
+    LaterRig rig(LaterLink::Udp, QString(), ComType::ctMatrixVideo);
+    std::map<ComType, MatrixSet> sets;
+    sets[ComType::ctMatrixVideo] = rig.settings->devices[toIndex(ComType::ctMatrixVideo)];
+    sets[ComType::ctMatrixVideo].factory = QStringLiteral("Merrowick");
+    sets[ComType::ctMatrixVideo].inCount = 16;
+    sets[ComType::ctMatrixVideo].outCount = 16;
+    DeviceMagrMatrixPort port(*rig.magr);
+    MatrixConsole::Environment env;
+    env.settings = [&sets](ComType k) { return sets.count(k) ? sets.at(k) : MatrixSet(); };
+    env.supportDirect = [] { return true; };
+    MatrixConsole console(std::move(env), port);
+    ASSERT_TRUE(console.reloadDrivers());
+    const int waitsBefore = rig.magr->ownerThreadWaits();
+    // Selecting output 3 types MON 3 ENT on the keys; keys pressed meanwhile follow.
+    ASSERT_TRUE(console.selectOutput(ComType::ctMatrixVideo, 3));
+    std::unique_ptr<RemoteCtrl> keypad = console.buildKeypad();
+    ASSERT_NE(keypad, nullptr);
+    const auto* key = dynamic_cast<const RemoteKey*>(keypad->getRow(0)->getItem(0));
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(console.sendKey(*keypad, *key, 0));
+    EXPECT_TRUE(console.sendKey(*keypad, *key, 1));
+    CmdList expected;
+    ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)->addSelectOutputCmds(1, 0, 3, expected).ok());
+    for (int action : {0, 1})
+        ASSERT_TRUE(matrixDriver(ComType::ctMatrixVideo)
+                        ->addRemoteKeyCmds(1, 0, *keypad, *key, quint8(action), expected)
+                        .ok());
+    ASSERT_TRUE(pumpUntil([&] { return !console.isBusy(); }, 20000));
+    EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
+    ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= expected.count(); }, 10000));
+    EXPECT_EQ(rig.received.size(), expected.count()) << rig.received.join(u'\n').toStdString();
+    // MON 3 ENT arrived whole and in order.
+    EXPECT_TRUE(rig.core.log().contains(QStringLiteral("keypad monitor 3")))
+        << rig.core.log().join(u'\n').toStdString();
+}
+
+TEST(MatrixExchangesLater, CustomCommandLinesPauseThroughTimersAndStopWithTheRunner) {
+    // The display wall's serial link is the emulator's pseudo-terminal; each line is a basic
+    // switch the emulator logs.
+    LaterRig rig(LaterLink::Udp, QString());
+    WallLinkSettings& wall = rig.settings->walls[toIndex(ComType::ctLargeScr)];
+    rig.settings->editionFlags.supportLargeScr = true;
+    wall.exists = true;
+    wall.connMode = ConnMode::cmCOM;
+    wall.comPorts = {rig.pty.slavePath()};
+    wall.baundRate = 115200;
+    ASSERT_TRUE(rig.magr->openComPorts(nullptr));
+    DeviceMagrMatrixPort port(*rig.magr);
+    CustomInfo command;
+    command.delay = 200;
+    for (int n = 1; n <= 3; ++n)
+        command.data << QString::fromLatin1(QByteArray::number(n) + "," + QByteArray::number(n) +
+                                            ",1,D,V")
+                            .toLatin1()
+                            .toHex(' ');
+    Ticker ticker;
+    const int waitsBefore = rig.magr->ownerThreadWaits();
+    {
+        CustomCommandRunner runner(port);
+        ASSERT_TRUE(runner.send(command));
+        ASSERT_TRUE(pumpUntil([&] { return !runner.sending(); }, 20000));
+        EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
+        EXPECT_GT(ticker.ticks, 2);
+        EXPECT_EQ(rig.frames(), (QStringList{QStringLiteral(" <- 1,1,1,D,V"),
+                                             QStringLiteral(" <- 2,2,1,D,V"),
+                                             QStringLiteral(" <- 3,3,1,D,V")}))
+            << rig.received.join(u'\n').toStdString();
+        // The pause after each line is kept.
+        for (size_t i = 1; i < rig.receivedAt.size(); ++i)
+            EXPECT_GE(rig.receivedAt[i] - rig.receivedAt[i - 1], command.delay - 30) << i;
+    }
+    // A runner that goes during the pause after its first line sends nothing more.
+    rig.received.clear();
+    {
+        CustomCommandRunner runner(port);
+        ASSERT_TRUE(runner.send(command));
+        ASSERT_TRUE(pumpUntil([&] { return rig.received.size() == 1; }, 10000));
+    }
+    bool next = false;
+    rig.magr->delayLater(3 * command.delay, [&next] { next = true; });
+    ASSERT_TRUE(pumpUntil([&] { return next; }, 10000));
+    EXPECT_EQ(rig.received.size(), 1) << rig.received.join(u'\n').toStdString();
+}

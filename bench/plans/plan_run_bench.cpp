@@ -42,9 +42,12 @@ public:
         return matrix::matrixDriver(kind);
     }
     MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
-        sent.emplace_back(kind, bytes);
-        return magr_.sendDeviceCommand(bytes, kind);
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override {
+        for (const QByteArray& bytes : commands)
+            sent.emplace_back(kind, bytes);
+        magr_.sendDeviceCommandsLater(commands, kind, receiver,
+                                      [done = std::move(done)](int, bool all) { done(all); });
     }
     void recordMatrixRoute(ComType, int, int) override {}
 
@@ -136,7 +139,9 @@ void BM_PlanOf64WindowsAnd128Routes(benchmark::State& state) {
         devices.sent.clear();
         QElapsedTimer t;
         t.start();
-        if (helper.callProjectAt(0) != CallResult::Ran) {
+        // The plan's steps complete through queued exchanges: it ran once the runner is idle.
+        if (helper.callProjectAt(0) != CallResult::Ran ||
+            !bench::spinUntil([&helper] { return !helper.isBusy(); })) {
             state.SkipWithError("the plan did not run");
             break;
         }

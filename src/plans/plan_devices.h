@@ -3,16 +3,19 @@
 // as value records, and the operations that switch scenes, sources and devices. The main
 // window implements PlanDevices over its wall, input list, source switching, matrix layer
 // and device manager; tests implement it with recording fakes. Every operation runs on the
-// user-interface thread; an operation may wait for a device (bounded by the device's reply
-// time-out), during which the runner stays busy and refuses new plans.
+// user-interface thread and never waits there: device commands complete later, and the
+// runner stays busy (refusing new plans) until a plan's last step completed.
 
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/settings/com_type.h"
 #include "foundation/settings/link_settings.h"
 
+#include <QByteArrayList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -97,8 +100,12 @@ public:
     virtual matrix::MatrixDriver* matrixDriver(ComType kind) const = 0;
     // The link's settings (its address and first input port are used).
     virtual MatrixSet matrixSettings(ComType kind) const = 0;
-    // Sends one command on a device link and waits for its reply; 0 when sent.
-    virtual int sendDeviceCommand(const QByteArray& bytes, ComType kind) = 0;
+    // Sends commands on a device link one after another, each waiting for the device's
+    // reply as a queued exchange (the window's thread goes on meanwhile); `done(every one
+    // sent)` runs once they went out or failed: later, or at once for links that do not wait.
+    // Nothing more is sent and `done` does not run once `receiver` is gone.
+    virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind,
+                                    QObject* receiver, std::function<void(bool)> done) = 0;
     // Records a matrix route as the matrix status (the input as the operator numbers it),
     // before its commands go out.
     virtual void recordMatrixRoute(ComType kind, int input, int output) = 0;

@@ -13,6 +13,8 @@
 #include "foundation/users/user_mgr.h"
 #include "plans/plan_texts.h"
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -107,28 +109,66 @@ bool isValidCommandLine(const QString& line) {
     return digits > 0 && run % 2 == 0;
 }
 
-// Busy for its lifetime (with the busy cursor when asked).
-class ProjectHelper::BusyScope {
+namespace {
+
+// The completions a step waits for: `done` runs once every one came and the step asked for
+// no more (close()).
+class StepTally : public std::enable_shared_from_this<StepTally> {
 public:
-    BusyScope(ProjectHelper& h, bool cursor) : h_(h), cursor_(cursor) {
-        h_.busy_ = true;
-        if (cursor_)
-            h_.devices_.setBusy(true);
-        Q_EMIT h_.busyChanged(true);
+    explicit StepTally(std::function<void()> done) : done_(std::move(done)) {}
+    std::function<void()> add() {
+        ++waiting_;
+        return [self = shared_from_this()] { self->settle(); };
     }
-    ~BusyScope() {
-        if (cursor_)
-            h_.devices_.setBusy(false);
-        h_.busy_ = false;
-        Q_EMIT h_.busyChanged(false);
+    void close() {
+        closed_ = true;
+        check();
     }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    ProjectHelper& h_;
-    bool cursor_;
+    void settle() {
+        --waiting_;
+        check();
+    }
+    void check() {
+        if (!closed_ || waiting_ > 0 || !done_)
+            return;
+        auto done = std::move(done_);
+        done_ = nullptr;
+        done();
+    }
+
+    std::function<void()> done_;
+    int waiting_ = 0;
+    bool closed_ = false;
 };
+
+std::shared_ptr<StepTally> stepTally(std::function<void()> done) {
+    return std::make_shared<StepTally>(std::move(done));
+}
+
+}  // namespace
+
+// A plan under way: the copy of its steps and the next one to run.
+struct ProjectHelper::PlanRun {
+    std::unique_ptr<ProjectItem> copy;
+    std::vector<ProjectItem*> steps;
+    size_t next = 0;
+};
+
+void ProjectHelper::beginBusy(bool cursor) {
+    busy_ = true;
+    if (cursor)
+        devices_.setBusy(true);
+    Q_EMIT busyChanged(true);
+}
+
+void ProjectHelper::endBusy(bool cursor) {
+    if (cursor)
+        devices_.setBusy(false);
+    busy_ = false;
+    Q_EMIT busyChanged(false);
+}
 
 ProjectHelper::ProjectHelper(PlanDevices& devices, const PlanClock& clock, QObject* parent)
     : QObject(parent), devices_(devices), clock_(clock), root_(std::make_unique<ProjectGroup>()) {}
@@ -260,19 +300,46 @@ CallResult ProjectHelper::callProject(Project& plan) {
         devices_.showStatusText(planRefusedText(plan.shownCaption()));
         return CallResult::Refused;
     }
-    BusyScope busy(*this, true);
+    beginBusy(true);
     showProjectStatus(plan);
     setCurrentGuid(plan.guid());
     lastCallTick_ = clock_.nowMs();
-    // The steps of a copy: the plan itself may go while a device wait lets events run.
-    const std::unique_ptr<ProjectItem> copy = plan.clone();
-    if (!copy)
-        return CallResult::Ran;
-    for (const auto& step : static_cast<const Project&>(*copy).items()) {
-        if (step->enabled())
-            runStep(*step);
+    // The steps of a copy: the plan itself may go while its steps wait for devices.
+    auto run = std::make_shared<PlanRun>();
+    run->copy = plan.clone();
+    if (run->copy) {
+        for (const auto& step : static_cast<const Project&>(*run->copy).items()) {
+            if (step->enabled())
+                run->steps.push_back(step.get());
+        }
     }
+    runPlanSteps(run);
     return CallResult::Ran;
+}
+
+void ProjectHelper::runPlanSteps(std::shared_ptr<PlanRun> run) {
+    // Steps that complete at once run one after another here; one that completes later
+    // comes back here for the next.
+    while (run->next < run->steps.size()) {
+        ProjectItem& step = *run->steps[run->next++];
+        auto state = std::make_shared<int>(0);  // 0 running, 1 completed, 2 completes later
+        QPointer<ProjectHelper> self(this);
+        runStep(step, [self, run, state] {
+            if (*state == 0) {
+                *state = 1;
+                return;
+            }
+            if (*state != 2 || !self)
+                return;
+            *state = 1;
+            self->runPlanSteps(run);
+        });
+        if (*state == 0) {
+            *state = 2;
+            return;
+        }
+    }
+    endBusy(true);
 }
 
 CallResult ProjectHelper::callProjectAt(int index) {
@@ -297,9 +364,10 @@ void ProjectHelper::showProjectStatus(const Project& plan) {
     devices_.showStatusText(projectStatusText(plan));
 }
 
-void ProjectHelper::runStep(ProjectItem& step) {
+void ProjectHelper::runStep(ProjectItem& step, StepDone done) {
     if (!step.numbersInRange()) {
         devices_.showStatusText(stepOutOfRangeText(step.caption()));
+        done();
         return;
     }
     switch (step.kind()) {
@@ -321,20 +389,21 @@ void ProjectHelper::runStep(ProjectItem& step) {
             runVNCSources(step);
             break;
         case StepKind::Matrix:
-            runMatrixRoutes(step);
-            break;
+            runMatrixRoutes(step, std::move(done));
+            return;
         case StepKind::MatrixGroup:
         case StepKind::MatrixCycleGroup:
-            runMatrixCommands(step);
-            break;
+            runMatrixCommands(step, std::move(done));
+            return;
         case StepKind::Custom:
-            runCustomCommands(step);
-            break;
+            runCustomCommands(step, std::move(done));
+            return;
         case StepKind::MatrixCycle:  // runs from the timer while the plan is current
         case StepKind::Plan:
         case StepKind::Group:
             break;
     }
+    done();
 }
 
 void ProjectHelper::runDecoderModes(const ProjectItem& step) {
@@ -385,17 +454,30 @@ void ProjectHelper::runVNCSources(const ProjectItem& step) {
     }
 }
 
-void ProjectHelper::sendAll(const CmdList& list, ComType kind) {
-    for (int i = 0; i < list.count(); ++i)
-        devices_.sendDeviceCommand(list.getCmd(i), kind);
-}
-
-void ProjectHelper::sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind) {
-    if (!built.ok()) {
-        debugLog(QStringLiteral("Plans"), built.error);
+void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done) {
+    if (list.count() == 0) {
+        if (done)
+            done();
         return;
     }
-    sendAll(list, kind);
+    QByteArrayList commands;
+    for (int i = 0; i < list.count(); ++i)
+        commands << list.getCmd(i);
+    devices_.sendDeviceCommands(commands, kind, this, [done = std::move(done)](bool) {
+        if (done)
+            done();
+    });
+}
+
+void ProjectHelper::sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind,
+                              StepDone done) {
+    if (!built.ok()) {
+        debugLog(QStringLiteral("Plans"), built.error);
+        if (done)
+            done();
+        return;
+    }
+    sendAll(list, kind, std::move(done));
 }
 
 matrix::MatrixDriver* ProjectHelper::usableMatrix(ComType kind) const {
@@ -404,24 +486,31 @@ matrix::MatrixDriver* ProjectHelper::usableMatrix(ComType kind) const {
     return devices_.matrixDriver(kind);
 }
 
-void ProjectHelper::switchRoute(ComType kind, int input, int output) {
+void ProjectHelper::switchRoute(ComType kind, int input, int output, StepDone done) {
     matrix::MatrixDriver* driver = devices_.matrixDriver(kind);
-    if (!driver)
+    if (!driver) {
+        if (done)
+            done();
         return;
+    }
     const MatrixSet set = devices_.matrixSettings(kind);
     devices_.recordMatrixRoute(kind, input, output);
     // A scripted protocol builds off the window's thread and answers later, in order.
     driver->addSwitchCmdsLater(
         set.devAddr, matrixSignalKind(kind),
         MatrixRoute{input + set.comSet.portStart, 0, output, 1}, this,
-        [this, kind](const MatrixResult& r, const CmdList& list) { sendBuilt(r, list, kind); });
+        [this, kind, done = std::move(done)](const MatrixResult& r, const CmdList& list) {
+            sendBuilt(r, list, kind, done);
+        });
 }
 
-void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
+void ProjectHelper::runMatrixRoutes(const ProjectItem& step, StepDone done) {
     const ComType kind = step.comType();
     matrix::MatrixDriver* driver = usableMatrix(kind);
-    if (!driver)
+    if (!driver) {
+        done();
         return;
+    }
     std::vector<int> inputs;
     std::vector<int> outputs;
     for (const QString& line : step.cmds()) {
@@ -434,9 +523,12 @@ void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
     }
     const int n = int(inputs.size());
     const int max = driver->getMaxSwitchsPerCmd();
+    // The step completes once every route's commands went out.
+    const std::shared_ptr<StepTally> tally = stepTally(std::move(done));
     if (max <= 1) {
         for (int k = 0; k < n; ++k)
-            switchRoute(kind, inputs[size_t(k)], outputs[size_t(k)]);
+            switchRoute(kind, inputs[size_t(k)], outputs[size_t(k)], tally->add());
+        tally->close();
         return;
     }
     const MatrixSet set = devices_.matrixSettings(kind);
@@ -449,39 +541,53 @@ void ProjectHelper::runMatrixRoutes(const ProjectItem& step) {
         const int last = std::min(first + max - 1, n - 1);
         driver->addMultiSwitchCmdsLater(
             set.devAddr, matrixSignalKind(kind), raised, outputs, first, last, this,
-            [this, kind](const MatrixResult& r, const CmdList& list) { sendBuilt(r, list, kind); });
+            [this, kind, then = tally->add()](const MatrixResult& r, const CmdList& list) {
+                sendBuilt(r, list, kind, then);
+            });
     }
+    tally->close();
 }
 
-void ProjectHelper::runMatrixCommands(const ProjectItem& step) {
+void ProjectHelper::runMatrixCommands(const ProjectItem& step, StepDone done) {
     const ComType kind = step.comType();
     matrix::MatrixDriver* driver = usableMatrix(kind);
-    if (!driver)
+    if (!driver) {
+        done();
         return;
+    }
     const MatrixSet set = devices_.matrixSettings(kind);
     const quint8 signal = matrixSignalKind(kind);
     if (step.kind() == StepKind::MatrixGroup) {
-        if (!driver->supportsScene())
+        if (!driver->supportsScene()) {
+            done();
             return;
+        }
         driver->addCallSceneCmdsLater(
             set.devAddr, quint8(step.sceneId()), signal, this,
-            [this, kind](const MatrixResult& r, const CmdList& list) { sendBuilt(r, list, kind); });
+            [this, kind, done = std::move(done)](const MatrixResult& r, const CmdList& list) {
+                sendBuilt(r, list, kind, done);
+            });
         return;
     }
-    if (!driver->supportsCycleGroup())
+    if (!driver->supportsCycleGroup()) {
+        done();
         return;
+    }
     CmdList list;
     const MatrixResult r = driver->addCycleGroupCmds(set.devAddr, quint8(step.sceneId()),
                                                      quint8(step.monId()), signal, list);
-    sendBuilt(r, list, kind);
+    sendBuilt(r, list, kind, std::move(done));
 }
 
-void ProjectHelper::runCustomCommands(const ProjectItem& step) {
+void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
     const ComType kind = step.comType();
-    if (!devices_.isDeviceEnabled(kind))
+    if (!devices_.isDeviceEnabled(kind)) {
+        done();
         return;
+    }
     if (isWallDevice(toIndex(kind))) {
         devices_.sendDisplayWallLines(kind, step.cmds());
+        done();
         return;
     }
     CmdList list;
@@ -492,10 +598,12 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step) {
     }
     // Typed lines to a matrix follow the commands its driver is still building.
     if (matrix::MatrixDriver* driver = isMatrixLink(kind) ? devices_.matrixDriver(kind) : nullptr) {
-        driver->afterCommandsBuilt(this, [this, list, kind] { sendAll(list, kind); });
+        driver->afterCommandsBuilt(this, [this, list, kind, done = std::move(done)] {
+            sendAll(list, kind, done);
+        });
         return;
     }
-    sendAll(list, kind);
+    sendAll(list, kind, std::move(done));
 }
 
 // --- Timer entries -------------------------------------------------------------------------
@@ -592,14 +700,23 @@ void ProjectHelper::doMatrixCycle() {
     ProjectItem* current = currentProject();
     if (!current || current->isGroup())
         return;
-    BusyScope busy(*this, false);
+    // Busy until the routes switched went out.
+    beginBusy(false);
+    QPointer<ProjectHelper> self(this);
+    const std::shared_ptr<StepTally> tally = stepTally([self] {
+        if (self)
+            self->endBusy(false);
+    });
     for (const auto& step : static_cast<Project&>(*current).items()) {
         if (step->kind() == StepKind::MatrixCycle && step->enabled())
-            runMatrixCycle(static_cast<ProjectMatrixCycleItem&>(*step));
+            runMatrixCycle(static_cast<ProjectMatrixCycleItem&>(*step), tally->add());
     }
+    tally->close();
 }
 
-void ProjectHelper::runMatrixCycle(ProjectMatrixCycleItem& step) {
+void ProjectHelper::runMatrixCycle(ProjectMatrixCycleItem& step, std::function<void()> done) {
+    const std::shared_ptr<StepTally> tally = stepTally(std::move(done));
+    const auto closeTally = qScopeGuard([&tally] { tally->close(); });
     MatrixCycleGroupData& d = step.group();
     const qint64 t = msOfDay(clock_.timeOfDay());
     const qint64 start = msOf(d.startTime);
@@ -630,14 +747,14 @@ void ProjectHelper::runMatrixCycle(ProjectMatrixCycleItem& step) {
                     continue;
                 const int input = nextInput();
                 if (input > 0 && c.matrixPort > 0)
-                    switchRoute(item.matrix, input, c.matrixPort);
+                    switchRoute(item.matrix, input, c.matrixPort, tally->add());
             }
             item.lastTick = now;
         } else {
             const int input = nextInput();
             item.lastTick = now;
             if (input > 0 && item.output > 0)
-                switchRoute(item.matrix, input, item.output);
+                switchRoute(item.matrix, input, item.output, tally->add());
         }
     }
 }

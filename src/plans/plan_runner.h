@@ -9,13 +9,15 @@
 // callProjectByGuid()): the plan tree, plan actions and bar buttons, hot keys, picture maps,
 // remote control, the web page, alarm linkage, cycling and daily calls. The current user's
 // right to the plan is checked on every one of these paths; a refused plan runs nothing and
-// does not become current. While a plan or matrix cycling runs the runner is busy, and a
-// plan asked for meanwhile (also from inside a device wait) is dropped, not queued.
+// does not become current. A plan's steps run one after another, in their order: a step
+// that sends device commands completes when they went out (queued exchanges; the window's
+// thread never waits), and the next step starts then. While a plan or matrix cycling runs
+// the runner is busy, and a plan asked for meanwhile is dropped, not queued. When the runner
+// goes, nothing more of a running plan is sent.
 //
 // The main window calls tick() once a second from its scene-cycle timer.
 //
-// Device operations may wait for a device and let events run meanwhile. While the runner is
-// busy (busyChanged), nothing may edit the tree: editors (the plan list dialog, saving a
+// While the runner is busy (busyChanged), nothing may edit the tree: editors (the plan list dialog, saving a
 // scene as a plan) are not offered, and init(), saveSceneAsProject() and
 // removeProjectsOfMissingScenes() refuse.
 
@@ -131,7 +133,7 @@ public:
     // --- Running ----------------------------------------------------------------------------
     bool isBusy() const { return busy_; }
     // Runs a plan's enabled steps in order (a copy of them, taken at the start); a group is
-    // NotFound.
+    // NotFound. Ran: the plan is under way (done when busyChanged(false) tells it).
     CallResult callProject(Project& plan);
     // The plan of that number in projects().
     CallResult callProjectAt(int index);
@@ -147,7 +149,8 @@ public:
     void doMatrixCycle();
     void doTimedCall();
     void doProjectCycle();
-    void runMatrixCycle(ProjectMatrixCycleItem& step);
+    // `done` runs once the routes it switched went out.
+    void runMatrixCycle(ProjectMatrixCycleItem& step, std::function<void()> done = {});
     // After a cycled plan, connect the decoder sources of the next cycled plan in advance.
     void setPreloadNext(bool on) { preloadNext_ = on; }
     bool preloadNext() const { return preloadNext_; }
@@ -191,22 +194,28 @@ Q_SIGNALS:
     void currentChanged(const QString& guid);
 
 private:
-    class BusyScope;
+    struct PlanRun;
+    using StepDone = std::function<void()>;
 
+    void beginBusy(bool cursor);
+    void endBusy(bool cursor);
     void setCurrentGuid(const QString& guid);
-    void runStep(ProjectItem& step);
+    // Runs the plan's steps from where it stands; a step that completes later runs this again.
+    void runPlanSteps(std::shared_ptr<PlanRun> run);
+    // Every step calls `done` once, when what it sent went out (at once when it sent nothing).
+    void runStep(ProjectItem& step, StepDone done);
     void runDecoderModes(const ProjectItem& step);
     void runDecoderSources(const ProjectItem& step);
     void runVNCSources(const ProjectItem& step);
-    void runMatrixRoutes(const ProjectItem& step);
-    void runMatrixCommands(const ProjectItem& step);
-    void runCustomCommands(const ProjectItem& step);
+    void runMatrixRoutes(const ProjectItem& step, StepDone done);
+    void runMatrixCommands(const ProjectItem& step, StepDone done);
+    void runCustomCommands(const ProjectItem& step, StepDone done);
     // Records one route, raises its input by the link's first input port and sends the
     // driver's commands.
-    void switchRoute(ComType kind, int input, int output);
-    void sendAll(const CmdList& list, ComType kind);
+    void switchRoute(ComType kind, int input, int output, StepDone done);
+    void sendAll(const CmdList& list, ComType kind, StepDone done);
     // Sends what a driver built, or logs why it built nothing.
-    void sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind);
+    void sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind, StepDone done);
     // The driver of a matrix link in use; none for other links.
     matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;

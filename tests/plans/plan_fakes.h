@@ -6,9 +6,11 @@
 #include "plans/plan_devices.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -169,15 +171,38 @@ public:
         const auto it = settings.find(toIndex(kind));
         return it == settings.end() ? MatrixSet{} : it->second;
     }
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
-        bool printable = true;
-        for (char c : bytes)
-            printable = printable && c >= 0x20 && c < 0x7F;
-        log << QStringLiteral("send %1 %2")
-                   .arg(toIndex(kind))
-                   .arg(printable ? QString::fromLatin1(bytes)
-                                  : QString::fromLatin1(bytes.toHex(' ').toUpper()));
-        return 0;
+    // Each command is logged when handed over; completions run at once unless `later`, then
+    // when release() runs them (a device answering later), never for a receiver that went.
+    bool later = false;
+    std::deque<std::function<void()>> held;
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override {
+        for (const QByteArray& bytes : commands) {
+            bool printable = true;
+            for (char c : bytes)
+                printable = printable && c >= 0x20 && c < 0x7F;
+            log << QStringLiteral("send %1 %2")
+                       .arg(toIndex(kind))
+                       .arg(printable ? QString::fromLatin1(bytes)
+                                      : QString::fromLatin1(bytes.toHex(' ').toUpper()));
+        }
+        auto complete = [guard = QPointer<QObject>(receiver), done = std::move(done)] {
+            if (guard && done)
+                done(true);
+        };
+        if (later)
+            held.push_back(std::move(complete));
+        else
+            complete();
+    }
+    // Runs the first completion held back; false when none was.
+    bool releaseOne() {
+        if (held.empty())
+            return false;
+        auto f = std::move(held.front());
+        held.pop_front();
+        f();
+        return true;
     }
     void recordMatrixRoute(ComType kind, int input, int output) override {
         log << QStringLiteral("status %1 %2>%3").arg(toIndex(kind)).arg(input).arg(output);

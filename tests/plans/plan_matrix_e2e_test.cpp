@@ -23,7 +23,7 @@ namespace {
 bool waitUntilRouted(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < 3000) {
+    while (!done() && t.elapsed() < 20000) {
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
@@ -40,8 +40,10 @@ public:
         return matrix::matrixDriver(kind);
     }
     MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override {
-        return magr_.sendDeviceCommand(bytes, kind);
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override {
+        magr_.sendDeviceCommandsLater(commands, kind, receiver,
+                                      [done = std::move(done)](int, bool all) { done(all); });
     }
 
 private:
@@ -135,4 +137,132 @@ TEST(PlanMatrixEndToEnd, MatrixCyclingSwitchesTheEmulator) {
     clock.advance(60 * 1000);
     helper.tick(false);
     EXPECT_TRUE(waitUntilRouted([&] { return rig.core.routeOf(12) == 9; }));
+}
+
+namespace {
+
+// The blocking device calls a plan made before its steps ran through queued exchanges.
+class BlockingPlanDevices final : public FakePlanDevices {
+public:
+    BlockingPlanDevices(DeviceMagr& magr, const StaticLinkSettings& links)
+        : magr_(magr), links_(links) {}
+    matrix::MatrixDriver* matrixDriver(ComType kind) const override {
+        return matrix::matrixDriver(kind);
+    }
+    MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject*,
+                            std::function<void(bool)> done) override {
+        bool all = true;
+        for (const QByteArray& c : commands)
+            all = magr_.sendDeviceCommand(c, kind) == 0 && all;
+        done(all);
+    }
+
+private:
+    DeviceMagr& magr_;
+    const StaticLinkSettings& links_;
+};
+
+// Routes and a typed line for the VGA matrix, then a controller scene.
+void addPlanOfRoutesAndLines(ProjectHelper& helper) {
+    Project& plan = helper.root().add<Project>();
+    plan.add<ProjectMatrixItem>().setCmds(
+        {QStringLiteral("3=1"), QStringLiteral("4=2"), QStringLiteral("5=3")});
+    auto& typed = plan.add<ProjectCustomItem>();
+    typed.setComType(ComType::ctMatrixVga);
+    typed.setCmds({QStringLiteral("#9,9,1,D,V")});
+    plan.add<ProjectCtrlItem>().setSceneId(4);
+    helper.rebuildProjectList();
+}
+
+// The frames the emulator received, with when each came.
+struct ReceivedFrames {
+    QStringList frames;
+    std::vector<qint64> at;
+    QElapsedTimer clock;
+    explicit ReceivedFrames(matrixemu::MatrixEmulatorCore& core) {
+        clock.start();
+        QObject::connect(&core, &matrixemu::MatrixEmulatorCore::logged,
+                         [this](const QString& line) {
+                             const qsizetype i = line.indexOf(QStringLiteral(" <- "));
+                             if (i < 0)
+                                 return;
+                             frames << line.mid(i);
+                             at.push_back(clock.elapsed());
+                         });
+    }
+};
+
+}  // namespace
+
+TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "answering");
+        // What the blocking calls sent.
+        QStringList blocking;
+        {
+            EmulatorRig rig(QStringLiteral("Korvane"), 0);
+            rig.core.faults.silent = silent;
+            ReceivedFrames received(rig.core);
+            BlockingPlanDevices devices(*rig.magr, *rig.links);
+            FakePlanClock clock;
+            ProjectHelper helper(devices, clock);
+            addPlanOfRoutesAndLines(helper);
+            ASSERT_EQ(helper.callProjectAt(0), CallResult::Ran);
+            ASSERT_TRUE(waitUntilRouted([&] { return received.frames.size() >= 4; }));
+            blocking = received.frames;
+        }
+        EmulatorRig rig(QStringLiteral("Korvane"), 0);
+        rig.core.faults.silent = silent;
+        ReceivedFrames received(rig.core);
+        ManagerPlanDevices devices(*rig.magr, *rig.links);
+        FakePlanClock clock;
+        ProjectHelper helper(devices, clock);
+        addPlanOfRoutesAndLines(helper);
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+        const int waitsBefore = rig.magr->ownerThreadWaits();
+        ASSERT_EQ(helper.callProjectAt(0), CallResult::Ran);
+        EXPECT_TRUE(helper.isBusy());
+        // The scene waits for the matrix commands of the steps before it.
+        EXPECT_TRUE(devices.log.filter(QStringLiteral("scene")).isEmpty());
+        ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
+        EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
+        if (silent)
+            EXPECT_GT(ticks, 2);
+        EXPECT_EQ(devices.log.last(), QStringLiteral("scene 4@0"));
+        EXPECT_EQ(received.frames, blocking);
+        EXPECT_EQ(received.frames,
+                  (QStringList{QStringLiteral(" <- 3,1,1,D,V"), QStringLiteral(" <- 4,2,1,D,V"),
+                               QStringLiteral(" <- 5,3,1,D,V"), QStringLiteral(" <- 9,9,1,D,V")}));
+        if (silent) {
+            // Every frame waited out the matrix's reply time (300 ms) before the next.
+            for (size_t i = 1; i < received.at.size(); ++i)
+                EXPECT_GE(received.at[i] - received.at[i - 1], 300 - 30) << i;
+        }
+    }
+}
+
+TEST(PlanMatrixEndToEnd, ARunnerThatGoesMidPlanSendsNothingAfter) {
+    EmulatorRig rig(QStringLiteral("Korvane"), 0);
+    rig.core.faults.silent = true;
+    ReceivedFrames received(rig.core);
+    ManagerPlanDevices devices(*rig.magr, *rig.links);
+    FakePlanClock clock;
+    auto helper = std::make_unique<ProjectHelper>(devices, clock);
+    addPlanOfRoutesAndLines(*helper);
+    ASSERT_EQ(helper->callProjectAt(0), CallResult::Ran);
+    ASSERT_TRUE(waitUntilRouted([&] { return received.frames.size() == 1; }));
+    helper.reset();
+    // Another sequence after it goes out once the one on the wire timed out: nothing of the
+    // plan came between.
+    bool next = false;
+    rig.magr->sendDeviceCommandsLater({"8,8,1,D,V"}, ComType::ctMatrixVga, nullptr,
+                                      [&next](int, bool) { next = true; });
+    ASSERT_TRUE(waitUntilRouted([&] { return next; }));
+    EXPECT_EQ(received.frames,
+              (QStringList{QStringLiteral(" <- 3,1,1,D,V"), QStringLiteral(" <- 8,8,1,D,V")}));
+    EXPECT_TRUE(devices.log.filter(QStringLiteral("scene")).isEmpty());
 }

@@ -292,6 +292,56 @@ TEST_F(PlanRunnerTest, WhileAPlanRunsOthersAreDroppedAndTheTreeIsNotReplaced) {
     EXPECT_EQ(helper.callProject(static_cast<Project&>(helper.root())), CallResult::NotFound);
 }
 
+TEST_F(PlanRunnerTest, AStepStartsWhenTheCommandsOfTheStepBeforeWentOut) {
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    Project& plan = addPlan("steps");
+    addStep<ProjectMatrixItem>(plan, linesOf({"1=2", "3=4"}));
+    addStep<ProjectCtrlItem>(plan).setSceneId(5);
+    addStep<ProjectCustomItem>(plan, linesOf({"#a", "#b"})).setComType(ComType::ctMatrixVga);
+    Project& other = addPlan("other");
+    addStep<ProjectCtrlItem>(other).setSceneId(6);
+    QSignalSpy busy(&helper, &ProjectHelper::busyChanged);
+    devices.later = true;
+
+    EXPECT_EQ(helper.callProject(plan), CallResult::Ran);
+    // Both routes are handed over; the scene waits until they went out.
+    EXPECT_EQ(devices.take(),
+              linesOf({"status 1 1>2", "send 1 S1>2", "status 1 3>4", "send 1 S3>4"}));
+    EXPECT_TRUE(helper.isBusy());
+    EXPECT_EQ(helper.callProject(other), CallResult::Busy);
+    ASSERT_TRUE(devices.releaseOne());
+    EXPECT_TRUE(devices.take().isEmpty());
+    ASSERT_TRUE(devices.releaseOne());
+    EXPECT_EQ(devices.take(), linesOf({"scene 5@0", "send 1 a", "send 1 b"}));
+    EXPECT_TRUE(helper.isBusy());
+    ASSERT_TRUE(devices.releaseOne());
+    EXPECT_FALSE(helper.isBusy());
+    ASSERT_EQ(busy.count(), 2);
+    EXPECT_FALSE(busy[1][0].toBool());
+    EXPECT_EQ(devices.busyChanges, 2);
+    EXPECT_EQ(helper.callProject(other), CallResult::Ran);
+}
+
+TEST_F(PlanRunnerTest, ARunnerThatGoesMidPlanSendsNothingMore) {
+    FakePlanDevices d;
+    d.addDriver(ComType::ctMatrixVga, 1);
+    d.later = true;
+    FakePlanClock k;
+    auto h = std::make_unique<ProjectHelper>(d, k);
+    h->setUsers(users);
+    Project& plan = h->root().add<Project>();
+    plan.add<ProjectMatrixItem>().setCmds(linesOf({"1=2"}));
+    auto& after = plan.add<ProjectCustomItem>();
+    after.setCmds(linesOf({"#after"}));
+    after.setComType(ComType::ctMatrixVga);
+    ASSERT_EQ(h->callProject(plan), CallResult::Ran);
+    EXPECT_EQ(d.take(), linesOf({"status 1 1>2", "send 1 S1>2"}));
+    h.reset();
+    while (d.releaseOne()) {
+    }
+    EXPECT_TRUE(d.take().isEmpty());
+}
+
 TEST_F(PlanRunnerTest, CyclingRunsTheNextCycledPlanAfterItsDwell) {
     Project& a = addPlan("A");
     Project& b = addPlan("B");

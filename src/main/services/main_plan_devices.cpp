@@ -188,8 +188,13 @@ MatrixSet MainPlanDevices::matrixSettings(ComType kind) const {
     return getIniSetting().matrix(kind);
 }
 
-int MainPlanDevices::sendDeviceCommand(const QByteArray& bytes, ComType kind) {
-    return magr_.sendDeviceCommand(bytes, kind);
+void MainPlanDevices::sendDeviceCommands(const QByteArrayList& commands, ComType kind,
+                                         QObject* receiver, std::function<void(bool)> done) {
+    magr_.sendDeviceCommandsLater(commands, kind, receiver,
+                                  [done = std::move(done)](int, bool all) {
+                                      if (done)
+                                          done(all);
+                                  });
 }
 
 void MainPlanDevices::recordMatrixRoute(ComType kind, int input, int output) {

@@ -69,7 +69,9 @@ public:
     bool isDeviceEnabled(ComType kind) const override { return deviceEnabled(kind); }
     matrix::MatrixDriver* matrixDriver(ComType kind) const override;
     MatrixSet matrixSettings(ComType kind) const override;
-    int sendDeviceCommand(const QByteArray& bytes, ComType kind) override;
+    // Through the device manager's queued exchanges (a matrix logged in first when needed).
+    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                            std::function<void(bool)> done) override;
     void recordMatrixRoute(ComType kind, int input, int output) override;
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 

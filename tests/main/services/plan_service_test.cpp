@@ -78,6 +78,7 @@ protected:
               wallOps(w, *t.magr, wired.connection().info()) {
             w.context().setOperationLog(t.log);
             w.show();
+            EXPECT_TRUE(test::waitWindowIdle(w));
             ChannelList& list = w.context().channels();
             list.clear();
             test::addEntry(list, {1, 0, SignalType::VGA, 1});
@@ -173,6 +174,8 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     ASSERT_EQ(panel.tree()->topLevelItemCount(), 1);
     panel.tree()->setCurrentItem(panel.rowOf(plan.guid()));
     QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    // The plan's steps complete through queued exchanges.
+    ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
     ASSERT_TRUE(magr->waitIdle(10000));
     EXPECT_EQ(windowIds(), (std::vector<int>{1, 9}));
     EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
@@ -191,6 +194,7 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     EXPECT_TRUE(c.w.ribbon()->isBarVisible(tab, QStringLiteral("barProject")));
     const int opens = emulator->frameCount(QStringLiteral("open"));
     action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
     ASSERT_TRUE(magr->waitIdle(10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
 

@@ -1,6 +1,17 @@
 #include "main/joystick/joystick_reader.h"
 
+#include "foundation/device/device_magr.h"
+
+#include <QPointer>
+
 namespace vx {
+
+std::function<std::optional<QByteArray>()> joystickLinkRead(DeviceMagr& magr) {
+    QPointer<DeviceMagr> link(&magr);
+    return [link]() -> std::optional<QByteArray> {
+        return link ? link->takeRawReply(ComType::ctJoystick) : std::nullopt;
+    };
+}
 
 std::vector<JoystickFrame> JoystickDecoder::feed(QByteArrayView bytes) {
     buffer_.append(bytes);

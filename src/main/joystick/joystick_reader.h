@@ -6,8 +6,8 @@
 // the frame before it.
 //
 // The reader polls a read function on the user-interface thread (the device manager's
-// joystick link in the console, a pseudo-terminal in tests); a read that returns nothing or
-// only part of a frame just waits for the next turn.
+// joystick link in the console, a pseudo-terminal in tests); a read never waits: one that
+// returns nothing or only part of a frame just waits for the next turn.
 
 #include "main/joystick/pelco_d.h"
 
@@ -19,6 +19,12 @@
 #include <vector>
 
 namespace vx {
+
+class DeviceMagr;
+
+// The read function over the device manager's joystick link: what has arrived since the last
+// call, taken without waiting.
+std::function<std::optional<QByteArray>()> joystickLinkRead(DeviceMagr& magr);
 
 class JoystickDecoder {
 public:

@@ -492,9 +492,8 @@ void WindowPeriphery::wireJoystick() {
     window_.actions().setHandler(QStringLiteral("actSetupJoystick"), [this] { setupJoystick(); });
     if (!getOEMConfig().supportLocPlay || !pluginHost())
         return;
-    DeviceMagr* magr = &magr_;
-    joystick_ =
-        std::make_unique<JoystickReader>([magr] { return magr->readRaw(0, ComType::ctJoystick); });
+    // Polled by a timer: what the link holds is taken without waiting.
+    joystick_ = std::make_unique<JoystickReader>(joystickLinkRead(magr_));
     joystick_->start();
 }
 

@@ -2,6 +2,8 @@
 // split frames, junk and bad checksums, and its settings dialog.
 
 #include "main/joystick/joystick_cfg_form.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
 #include "main/joystick/joystick_reader.h"
 #include "main/services/not_available.h"
 #include "main/support/prompt_recorder.h"
@@ -154,6 +156,45 @@ TEST_F(JoystickOnPty, ReadsSplitFramesAndSkipsJunkAndBadChecksums) {
     EXPECT_TRUE(frames[1].stopFrame);
     EXPECT_EQ(frames[0].address, 1);
     EXPECT_EQ(frames[0].value, 0x20);
+}
+
+// The console's joystick link: the device manager's serial port on a pseudo-terminal, polled
+// by the reader's timer without a wait on the window's thread.
+TEST(JoystickOnTheDeviceLink, FramesArriveWithoutTheWindowWaiting) {
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    auto links = std::make_shared<StaticLinkSettings>();
+    MatrixSet& joystick = links->devices[toIndex(ComType::ctJoystick)];
+    joystick.valid = true;
+    joystick.comSet.comType = link_kind::kSerial;
+    joystick.comSet.comName = QString::fromLocal8Bit(name);
+    joystick.comSet.comBaund = 4800;
+    DeviceMagr::Options o;
+    o.settings = links;
+    o.deviceSocketBasePort = 0;
+    DeviceMagr magr(std::move(o));
+    magr.setActive(true);
+    ASSERT_TRUE(magr.openComPorts(nullptr));
+    JoystickReader reader(joystickLinkRead(magr));
+    std::vector<JoystickFrame> frames;
+    QObject::connect(&reader, &JoystickReader::frameReceived, &reader,
+                     [&frames](const JoystickFrame& f) { frames.push_back(f); });
+    const int waitsBefore = magr.ownerThreadWaits();
+    reader.start();
+    const QByteArray data = kUp.left(3);
+    ASSERT_EQ(::write(master, data.constData(), size_t(data.size())), data.size());
+    QTest::qWait(3 * JoystickReader::kPollIntervalMs);
+    const QByteArray rest = kUp.mid(3) + kStop;
+    ASSERT_EQ(::write(master, rest.constData(), size_t(rest.size())), rest.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 2; }, 30000));
+    EXPECT_EQ(actions(frames), (std::vector<int>{8, 8}));
+    EXPECT_TRUE(frames[1].stopFrame);
+    EXPECT_EQ(magr.ownerThreadWaits(), waitsBefore);
+    reader.stop();
+    ::close(master);
+    ::close(slave);
 }
 
 TEST(JoystickCfgForm, SetupFollowsTheSwitchAndEditsACopyOfTheLink) {

@@ -177,6 +177,23 @@ void SceneManagerModel::removeRows(std::vector<int> indexes) {
     }
 }
 
+SceneManagerModel::ControllerChanges SceneManagerModel::controllerChanges(
+    const SceneNameList& names) const {
+    ControllerChanges out;
+    for (const Row& r : rows_) {
+        const QString name = scene::cleanSceneName(r.name);
+        const SceneEntry* e = scene::findEntry(names, r.id);
+        if (!e || e->name != name)
+            out.renames.emplace_back(r.id, name);
+    }
+    for (int i = int(names.size()) - 1; i >= 0; --i) {
+        const int id = names[size_t(i)].id;
+        if (std::none_of(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; }))
+            out.deletes.push_back(id);
+    }
+    return out;
+}
+
 int SceneManagerModel::apply(SceneNameList& names, EncryptIniFile& ini, bool renameInController,
                              bool withRights, const Effects& effects) const {
     for (const Row& r : rows_) {

@@ -107,6 +107,13 @@ public:
     void setSysHotKey(bool value) { sysHotKey_ = value; }
     // Removes rows (indexes in any order); the scenes go only on OK.
     void removeRows(std::vector<int> indexes);
+    // What OK asks of a controller that keeps the scenes: the names to give (ids with their
+    // cleaned names) and the scenes to delete, in the order apply() does them.
+    struct ControllerChanges {
+        std::vector<std::pair<int, QString>> renames;
+        std::vector<int> deletes;
+    };
+    ControllerChanges controllerChanges(const SceneNameList& names) const;
     // OK: names (renamed in the controller when it keeps them), attributes, and every scene
     // without row deleted. Returns the number of scenes deleted.
     int apply(SceneNameList& names, EncryptIniFile& ini, bool renameInController, bool withRights,

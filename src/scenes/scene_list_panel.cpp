@@ -1,6 +1,5 @@
 #include "scenes/scene_list_panel.h"
 
-#include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,15 +57,28 @@ bool SceneListPanel::loadSceneList(int group, int newId) {
     if (ops_.edition().channelVersion || !scene::isValidGroup(group))
         return false;
     if (ops_.host().controllerGeneration() == 3) {
-        if (!ops_.syncSceneListFromDevice(group))
-            return false;
-        if (EncryptIniFile* ini = ops_.host().deviceData()) {
-            ops_.channelModeNames(group) =
-                scene::readNamesSection(*ini, scene::channelModeNamesSection(group));
-        }
-    } else {
-        ops_.readNames(group);
+        QPointer<SceneListPanel> self(this);
+        ops_.syncSceneListFromDevice(group, [self, group, newId](bool listed) {
+            if (!self)
+                return;
+            if (!listed) {
+                Q_EMIT self->listNotRead(group);
+                return;
+            }
+            if (EncryptIniFile* ini = self->ops_.host().deviceData()) {
+                self->ops_.channelModeNames(group) =
+                    scene::readNamesSection(*ini, scene::channelModeNamesSection(group));
+            }
+            self->rebuild(group, newId);
+        });
+        return true;
     }
+    ops_.readNames(group);
+    rebuild(group, newId);
+    return true;
+}
+
+void SceneListPanel::rebuild(int group, int newId) {
     group_ = group;
     const EncryptIniFile* ini = ops_.host().deviceData();
     const EncryptIniFile empty(QString(), false);
@@ -86,7 +99,6 @@ bool SceneListPanel::loadSceneList(int group, int newId) {
     markScenesNotHeld();
     rebuildHotKeys();
     Q_EMIT listRebuilt(group, rows_);
-    return true;
 }
 
 void SceneListPanel::rebuildHotKeys() {
@@ -112,9 +124,14 @@ bool SceneListPanel::mayEdit() const {
 }
 
 bool SceneListPanel::recall(int id, bool preview) {
-    const SceneRecallResult result = ops_.recallSceneChecked(id, ops_.host().currentGroup(), preview);
-    markScenesNotHeld();
-    return result == SceneRecallResult::Done;
+    QPointer<SceneListPanel> self(this);
+    return ops_.recallSceneChecked(id, ops_.host().currentGroup(), preview,
+                                   [self, id](SceneRecallResult result) {
+                                       if (!self)
+                                           return;
+                                       self->markScenesNotHeld();
+                                       Q_EMIT self->recallEnded(id, result);
+                                   });
 }
 
 void SceneListPanel::markScenesNotHeld() {
@@ -173,16 +190,27 @@ bool SceneListPanel::renameSelected() {
         name = scene::defaultSceneName(*id);
     // A third-generation controller keeps the names itself; the next list build reads them
     // from there, so the new name goes there too.
-    if (ops_.host().controllerGeneration() == 3 &&
-        SceneCommands(ops_.channel()).renameScene(*id, ops_.host().deviceGroupNo(group), name) !=
-            0) {
-        showError(sceneSaveFailedText(name), this);
-        return false;
+    if (ops_.host().controllerGeneration() == 3) {
+        QPointer<SceneListPanel> self(this);
+        ops_.renameInController(*id, group, name, [self, group, id = *id, name](bool named) {
+            if (!self)
+                return;
+            if (!named) {
+                showError(sceneSaveFailedText(name), self.data());
+                return;
+            }
+            self->applyRename(group, id, name);
+        });
+        return true;
     }
-    scene::setEntry(ops_.names(group), *id, name);
+    applyRename(group, *id, name);
+    return true;
+}
+
+void SceneListPanel::applyRename(int group, int id, const QString& name) {
+    scene::setEntry(ops_.names(group), id, name);
     ops_.saveSceneNames(group);
     loadSceneList(group);
-    return true;
 }
 
 bool SceneListPanel::recallAt(int position) {

@@ -6,6 +6,7 @@
 // path (list, typed number, shortcut, hot key).
 
 #include "scenes/scene_list.h"
+#include "scenes/scene_operations.h"
 
 #include <QWidget>
 #include <functional>
@@ -32,8 +33,10 @@ public:
     void setMayEdit(std::function<bool()> mayEdit) { mayEdit_ = std::move(mayEdit); }
 
     // Rebuilds the group's name lists, the list box and the scene hot keys. `newId` is the
-    // scene just saved (0: none). False when a generation-3 controller gave no list (the
-    // previous list stays).
+    // scene just saved (0: none). A generation-3 controller's list is read on the worker and
+    // the rebuild follows when it comes (listRebuilt); when it gives no list the previous
+    // list stays (listNotRead). False when there is nothing to build (an edition without
+    // scene list, a group outside).
     bool loadSceneList(int group, int newId = 0);
     int group() const { return group_; }
     const std::vector<SceneListRow>& rows() const { return rows_; }
@@ -44,11 +47,13 @@ public:
     QPushButton* renameButton() const { return rename_; }
     SceneKeyBuffer& keyBuffer() { return keys_; }
 
-    // The selected line's scene recalled without preview ("切换", double click).
+    // The selected line's scene recalled without preview ("切换", double click). Recalls end
+    // later (the controller's reply); true when one began.
     bool changeToSelected();
     // The selected scene's console data removed after the question.
     bool deleteSelected();
-    // The selected scene renamed through the text question.
+    // The selected scene renamed through the text question (a generation-3 controller names
+    // it first, on the worker; the list follows when it confirmed). True when begun.
     bool renameSelected();
     // The scene at a position of the name list, with preview for ids above 0 (scene
     // actions and hot keys).
@@ -59,6 +64,10 @@ public:
 Q_SIGNALS:
     // After every rebuild: the ribbon's buttons and drop-down follow the rows.
     void listRebuilt(int group, const std::vector<vx::SceneListRow>& rows);
+    // A generation-3 controller gave no scene list: the previous list stays.
+    void listNotRead(int group);
+    // A recall begun here ended (marks of scenes the controller lacks are up to date).
+    void recallEnded(int id, vx::SceneRecallResult result);
     // The typed number for the status bar.
     void typedNumberChanged(const QString& text);
 
@@ -67,6 +76,8 @@ private:
     void markScenesNotHeld();
     // Recalls for the current user; a scene the controller refused gets its mark.
     bool recall(int id, bool preview);
+    void rebuild(int group, int newId);
+    void applyRename(int group, int id, const QString& name);
 
     std::optional<int> selectedId() const;
     bool mayEdit() const;

@@ -3,6 +3,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/controller_channel.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/window_commands.h"
 #include "foundation/device/window_lines.h"
@@ -64,17 +65,6 @@ QString sceneLoadText(int group, int id) {
     return QStringLiteral("Group:%1  SceneId:%2").arg(group).arg(id);
 }
 
-class BusyHold {
-public:
-    explicit BusyHold(SceneHost& host) : host_(host) { host_.beginBusy(); }
-    ~BusyHold() { host_.endBusy(); }
-    BusyHold(const BusyHold&) = delete;
-    BusyHold& operator=(const BusyHold&) = delete;
-
-private:
-    SceneHost& host_;
-};
-
 WindowPlacement placementOf(const WndObj& w) {
     WindowPlacement p;
     p.wndId = w.wndId;
@@ -88,10 +78,39 @@ WindowPlacement placementOf(const WndObj& w) {
 
 }  // namespace
 
-SceneOperations::SceneOperations(ControllerChannel& channel, SceneHost& host,
+SceneRead readSceneFromController(ControllerChannel& channel, int deviceGroup, int id,
+                                  std::optional<bool> format2) {
+    SceneCommands commands(channel);
+    SceneRead read;
+    if (!format2) {
+        format2 = commands.hasSceneFormat2();
+        read.probedFormat2 = format2;
+    }
+    read.format2 = *format2;
+    read.secondRefused = !read.format2;  // a controller without the second form has only the first
+    if (read.format2) {
+        read.result = commands.readSceneFromDevice2(deviceGroup, id, read.lines);
+        if (read.result == -1) {
+            read.lines.clear();
+            read.result = commands.readSceneFromDevice2(deviceGroup, id, read.lines);
+        }
+        if (read.result == -2) {
+            read.secondRefused = true;
+            read.lines.clear();
+            read.result =
+                commands.readSceneFromDevice(deviceGroup, id, read.lines, &read.firstRefused);
+        }
+    } else {
+        read.result = commands.readSceneFromDevice(deviceGroup, id, read.lines, &read.firstRefused);
+    }
+    return read;
+}
+
+SceneOperations::SceneOperations(ControllerChannel& channel, DeviceJobs& jobs, SceneHost& host,
                                  SceneRouteDevices& devices, SceneLayoutFiles layoutFiles,
                                  LocalSceneFiles localFiles, SceneEdition edition)
     : channel_(channel),
+      jobs_(jobs),
       host_(host),
       devices_(devices),
       layout_(std::move(layoutFiles)),
@@ -136,10 +155,52 @@ QString SceneOperations::sceneName(int group, int id) const {
     return e ? e->name : scene::defaultSceneName(id);
 }
 
-bool SceneOperations::syncSceneListFromDevice(int group) {
-    QStringList lines;
-    if (SceneCommands(channel_).readSceneList(host_.deviceGroupNo(group), lines) != 0)
-        return false;
+void SceneOperations::syncSceneListFromDevice(int group, SceneDone done) {
+    struct ListRead {
+        int result = -1;
+        QStringList lines;
+    };
+    jobs_.run(
+        [deviceGroup = host_.deviceGroupNo(group)](ControllerChannel& ch) {
+            ListRead r;
+            r.result = SceneCommands(ch).readSceneList(deviceGroup, r.lines);
+            return r;
+        },
+        [this, group, done = std::move(done)](ListRead r) {
+            const bool ok = r.result == 0 && scene::isValidGroup(group);
+            if (ok)
+                applySceneList(group, r.lines);
+            if (done)
+                done(ok);
+        },
+        &alive_);
+}
+
+void SceneOperations::renameInController(int id, int group, const QString& name, SceneDone done) {
+    jobs_.run(
+        [id, deviceGroup = host_.deviceGroupNo(group), name](ControllerChannel& ch) {
+            return SceneCommands(ch).renameScene(id, deviceGroup, name) == 0;
+        },
+        [done = std::move(done)](bool ok) {
+            if (done)
+                done(ok);
+        },
+        &alive_);
+}
+
+void SceneOperations::deleteInController(int id, int group, SceneDone done) {
+    jobs_.run(
+        [id, deviceGroup = host_.deviceGroupNo(group)](ControllerChannel& ch) {
+            return SceneCommands(ch).deleteScene(id, deviceGroup) == 0;
+        },
+        [done = std::move(done)](bool ok) {
+            if (done)
+                done(ok);
+        },
+        &alive_);
+}
+
+void SceneOperations::applySceneList(int group, const QStringList& lines) {
     SceneNameList fromDevice;
     std::bitset<256> listed;
     for (const QString& line : lines) {
@@ -159,7 +220,6 @@ bool SceneOperations::syncSceneListFromDevice(int group) {
     }
     names(group) = fromDevice;
     host_.controllerScenesListed(group, listed);
-    return true;
 }
 
 void SceneOperations::removeSceneFiles(int group, int id) {
@@ -185,43 +245,90 @@ WndMgr* SceneOperations::usableCanvas(int group) const {
 }
 
 bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int group,
-                                        bool alsoAsPlan, FailureNotice notice) {
+                                        bool alsoAsPlan, FailureNotice notice, SceneDone done) {
+    if (!scene::isValidSceneId(id) || !usableCanvas(group)) {
+        if (done)
+            done(false);
+        return false;
+    }
+    QString name = scene::cleanSceneName(givenName);
+    if (name.isEmpty())
+        name = scene::defaultSceneName(id);
+    if (edition_.useSoftScene) {
+        saveSoftScene(id, group);
+        const bool saved = finishSave(id, group, name, alsoAsPlan, notice, std::nullopt);
+        if (done)
+            done(saved);
+        return true;
+    }
+    const bool named = host_.controllerGeneration() == 3;
+    jobs_.run(
+        [id, deviceGroup = host_.deviceGroupNo(group), name, named](ControllerChannel& ch) {
+            return storeInController(ch, deviceGroup, id, name, named);
+        },
+        [this, id, group, name, alsoAsPlan, notice, done = std::move(done)](SaveOutcome o) {
+            const bool saved = finishSave(id, group, name, alsoAsPlan, notice, o);
+            if (done)
+                done(saved);
+        },
+        &alive_);
+    return true;
+}
+
+SceneOperations::SaveOutcome SceneOperations::storeInController(ControllerChannel& channel,
+                                                               int deviceGroup, int id,
+                                                               const QString& name, bool named) {
+    SceneCommands commands(channel);
+    SaveOutcome o;
+    o.stored = commands.saveSceneWait(deviceGroup, id);
+    if (o.stored == 0 && named)
+        o.renamed = commands.renameScene(id, deviceGroup, name);
+    return o;
+}
+
+bool SceneOperations::saveSceneAndWait(int id, const QString& givenName, int group,
+                                       bool alsoAsPlan, FailureNotice notice) {
+    if (!scene::isValidSceneId(id) || !usableCanvas(group))
+        return false;
+    QString name = scene::cleanSceneName(givenName);
+    if (name.isEmpty())
+        name = scene::defaultSceneName(id);
+    if (edition_.useSoftScene) {
+        saveSoftScene(id, group);
+        return finishSave(id, group, name, alsoAsPlan, notice, std::nullopt);
+    }
+    const SaveOutcome o = storeInController(channel_, host_.deviceGroupNo(group), id, name,
+                                            host_.controllerGeneration() == 3);
+    return finishSave(id, group, name, alsoAsPlan, notice, o);
+}
+
+bool SceneOperations::finishSave(int id, int group, const QString& name, bool alsoAsPlan,
+                                 FailureNotice notice, const std::optional<SaveOutcome>& outcome) {
     const auto tell = [&](const QString& text) {
         if (notice == FailureNotice::Box)
             showError(text);
         else
             host_.reportFailure(QStringLiteral("SaveScene"), text);
     };
-    WndMgr* canvas = usableCanvas(group);
-    if (!scene::isValidSceneId(id) || !canvas)
-        return false;
-    QString name = scene::cleanSceneName(givenName);
-    if (name.isEmpty())
-        name = scene::defaultSceneName(id);
-    const int deviceGroup = host_.deviceGroupNo(group);
-    if (edition_.useSoftScene) {
-        saveSoftScene(id, group);
-    } else {
-        SceneCommands commands(channel_);
-        const int stored = commands.saveSceneWait(deviceGroup, id);
+    if (outcome) {
         // A refused or unanswered store leaves the names as they were: the controller may
         // still hold the scene under its old name.
         const SceneEntry* old = scene::findEntry(names(group), id);
         const QString failed = sceneSaveFailedText(old ? old->name : QString());
-        if (stored == -2) {
+        if (outcome->stored == -2) {
             tell(resText("SOverFlowScene").arg(id));
             return false;
         }
-        if (stored < 0) {
+        if (outcome->stored < 0 || outcome->renamed != 0) {
             tell(failed);
             return false;
         }
-        if (host_.controllerGeneration() == 3 && commands.renameScene(id, deviceGroup, name) != 0) {
-            tell(failed);
-            return false;
-        }
-        host_.addOperationLog(QStringLiteral("SaveScene"), sceneText(deviceGroup, id));
+        host_.addOperationLog(QStringLiteral("SaveScene"),
+                              sceneText(host_.deviceGroupNo(group), id));
     }
+    WndMgr* canvas = usableCanvas(group);
+    if (!canvas)
+        return false;
     scene::setEntry(names(group), id, name);
     saveSceneNames(group);
     host_.sceneListChanged(group, id);
@@ -240,14 +347,19 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
     return true;
 }
 
-SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) {
-    if (id < 0 || id > scene::kMaxSceneId)
-        return SceneRecallResult::Refused;
+SceneOperations::RecallStart SceneOperations::startRecall(int id, int group, bool preview) {
+    RecallStart start;
+    if (id < 0 || id > scene::kMaxSceneId) {
+        start.result = SceneRecallResult::Refused;
+        return start;
+    }
     if (preview) {
         // The preview shows the layout file: a write still waiting goes first.
         layoutWrites_.flush(group, id);
-        if (!host_.confirmScenePreview(id, group))
-            return SceneRecallResult::Refused;
+        if (!host_.confirmScenePreview(id, group)) {
+            start.result = SceneRecallResult::Refused;
+            return start;
+        }
     }
     const bool busy = host_.isBusy();
     const bool valid = scene::isValidGroup(group) && host_.isGroupValid(group);
@@ -259,9 +371,12 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
                  .arg(valid ? QStringLiteral("True") : QStringLiteral("False")));
     host_.addOperationLog(QStringLiteral("LoadSceneFromDevice"), sceneLoadText(group, id));
     WndMgr* canvas = usableCanvas(group);
-    if (busy || !valid || !canvas)
-        return SceneRecallResult::Refused;
-    BusyHold hold(host_);
+    if (busy || !valid || !canvas) {
+        start.result = SceneRecallResult::Refused;
+        return start;
+    }
+    // Held until the recall ends (finishRecall): one recall at a time.
+    host_.beginBusy();
     EncryptIniFile* ini = host_.deviceData();
     if (ini)
         scene::recallMatrixRoutes(*ini, group, id, devices_);
@@ -270,30 +385,23 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
         if (ini)
             scene::recallNetSources(*ini, group, id, devices_);
         refreshAll(*canvas);
-        return SceneRecallResult::Done;
+        host_.endBusy();
+        start.result = SceneRecallResult::Done;
+        return start;
     }
-    SceneCommands commands(channel_);
-    const int deviceGroup = host_.deviceGroupNo(group);
-    QStringList lines;
-    const bool format2 = host_.sceneFormat2();
-    int result = -1;
-    bool secondRefused = !format2;  // a controller without the second form has only the first
-    bool firstRefused = false;
-    if (format2) {
-        result = commands.readSceneFromDevice2(deviceGroup, id, lines);
-        if (result == -1) {
-            lines.clear();
-            result = commands.readSceneFromDevice2(deviceGroup, id, lines);
-        }
-        if (result == -2) {
-            secondRefused = true;
-            lines.clear();
-            result = commands.readSceneFromDevice(deviceGroup, id, lines, &firstRefused);
-        }
-    } else {
-        result = commands.readSceneFromDevice(deviceGroup, id, lines, &firstRefused);
-    }
-    if (result != 0 && secondRefused && firstRefused) {
+    start.deviceGroup = host_.deviceGroupNo(group);
+    start.format2 = host_.sceneFormat2();
+    return start;
+}
+
+SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRead& read) {
+    struct EndBusy {
+        SceneHost& host;
+        ~EndBusy() { host.endBusy(); }
+    } endBusy{host_};
+    if (read.probedFormat2)
+        host_.sceneFormat2Found(*read.probedFormat2);
+    if (read.result != 0 && read.secondRefused && read.firstRefused) {
         // Refused in every form: the controller does not hold the scene. The wall stays.
         debugLog(QStringLiteral("RecallSceneFromDevice"),
                  QStringLiteral("scene %1 of group %2: refused by the controller").arg(id).arg(group));
@@ -301,7 +409,8 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
         host_.reportFailure(QStringLiteral("LoadSceneFromDevice"), sceneNotHeldText(id));
         return SceneRecallResult::NotHeld;
     }
-    if (result != 0) {
+    WndMgr* canvas = usableCanvas(group);
+    if (read.result != 0 || !canvas) {
         // Without a list the wall stays as it was.
         debugLog(QStringLiteral("RecallSceneFromDevice"),
                  QStringLiteral("scene %1 of group %2: no reply").arg(id).arg(group));
@@ -310,8 +419,8 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
     notHeld_[size_t(group)].reset(size_t(id));
     canvas->setSelected(nullptr);
     canvas->clearWnds();
-    fillFromLines(*canvas, lines, format2);
-    if (ini) {
+    fillFromLines(*canvas, read.lines, read.format2);
+    if (EncryptIniFile* ini = host_.deviceData()) {
         scene::loadWindowAttrs(*ini, group, id, *canvas);
         scene::saveWindowAttrs(*ini, group, 0, *canvas);
         scene::recallNetSources(*ini, group, id, devices_);
@@ -322,22 +431,53 @@ SceneRecallResult SceneOperations::recallScene(int id, int group, bool preview) 
     return SceneRecallResult::Done;
 }
 
+bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDone done) {
+    const RecallStart start = startRecall(id, group, preview);
+    if (start.result) {
+        if (done)
+            done(*start.result);
+        return *start.result == SceneRecallResult::Done;
+    }
+    jobs_.run(
+        [deviceGroup = start.deviceGroup, id, format2 = start.format2](ControllerChannel& ch) {
+            return readSceneFromController(ch, deviceGroup, id, format2);
+        },
+        [this, id, group, done = std::move(done)](SceneRead read) {
+            const SceneRecallResult result = finishRecall(id, group, read);
+            if (done)
+                done(result);
+        },
+        &alive_);
+    return true;
+}
+
+bool SceneOperations::recallSceneFromDevice(int id, int group, bool preview) {
+    const RecallStart start = startRecall(id, group, preview);
+    if (start.result)
+        return *start.result == SceneRecallResult::Done;
+    return finishRecall(id, group,
+                        readSceneFromController(channel_, start.deviceGroup, id, start.format2)) ==
+           SceneRecallResult::Done;
+}
+
 bool SceneOperations::controllerLacks(int group, int id) const {
     return scene::isValidGroup(group) && id >= 0 && id <= scene::kMaxSceneId &&
            notHeld_[size_t(group)].test(size_t(id));
 }
 
-SceneRecallResult SceneOperations::recallSceneChecked(int id, int group, bool preview) {
+bool SceneOperations::recallSceneChecked(int id, int group, bool preview, SceneRecallDone done) {
     if (id > 0) {
         const EncryptIniFile* ini = host_.deviceData();
         const QString power =
             ini ? scene::readListAttrs(*ini, group, id).userPower : SceneListAttrs().userPower;
         if (!scene::canCallScene(power, host_.users())) {
             showError(rightsErrorText());
-            return SceneRecallResult::NoRights;
+            if (done)
+                done(SceneRecallResult::NoRights);
+            return false;
         }
     }
-    return recallScene(id, group, preview);
+    return recallScene(id, group, preview, std::move(done));
 }
 
 void SceneOperations::fillFromLines(WndMgr& canvas, const QStringList& lines, bool format2) {

@@ -6,8 +6,11 @@
 // and the group's scene name lists. Every way of recalling a scene ends in
 // recallSceneFromDevice; the host's busy counter lets one recall run at a time.
 //
-// The controller is reached through its command families (scene and window commands) on
-// the device manager's channel; what only the main window knows comes through SceneHost.
+// The controller is reached through its command families (scene and window commands). The
+// reads that wait for the controller (recall, save, the scene list, rename and delete) run as
+// sequences on a DeviceJobs worker; their results are applied later on the window's thread,
+// in completions, so the window never waits for the controller. What only the main window
+// knows comes through SceneHost.
 
 #include "foundation/lang/resource_texts.h"
 #include "scenes/local_scene_files.h"
@@ -18,15 +21,19 @@
 #include "wall/read_back_windows.h"
 #include "wall/signal_type.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <bitset>
+#include <functional>
 #include <optional>
 #include <span>
 
 namespace vx {
 
 class ControllerChannel;
+class DeviceJobs;
 class EncryptIniFile;
 class UserMgr;
 class WndMgr;
@@ -51,8 +58,11 @@ public:
     virtual void endBusy() = 0;
     // 1, 2 or 3; generation 3 keeps scene names itself.
     virtual int controllerGeneration() const = 0;
-    // The controller reads scenes with crop rectangles ("CAL2").
-    virtual bool sceneFormat2() = 0;
+    // Whether the controller reads scenes with crop rectangles ("CAL2"); nothing while it is
+    // not known (the recall then asks the controller and tells the answer to
+    // sceneFormat2Found).
+    virtual std::optional<bool> sceneFormat2() const = 0;
+    virtual void sceneFormat2Found(bool) {}
     // The signal type of the input channel with that number; nothing when there is none.
     virtual std::optional<SignalType> channelSignalType(int channel) const = 0;
     // Whether the controller has an input channel, for the windows of a scene read back; an
@@ -87,6 +97,23 @@ enum class FailureNotice { Box, Report };
 
 // NotHeld: the controller refused the scene in every read form it knows (it does not hold it).
 enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld };
+using SceneRecallDone = std::function<void(SceneRecallResult)>;
+using SceneDone = std::function<void(bool)>;
+
+// What a recall reads from the controller: the scene's window lines in the form the
+// controller knows. Made on the worker from plain values; applied on the window's thread.
+struct SceneRead {
+    int result = -1;  // 0: the lines came with their closing line
+    bool format2 = false;
+    bool secondRefused = false;  // the second form was refused (or the controller lacks it)
+    bool firstRefused = false;
+    std::optional<bool> probedFormat2;  // what the controller said when it was asked
+    QStringList lines;
+};
+// The reads of one recall over `channel` ("CAL2" twice at most, then "CALL"), asking the
+// controller first whether it knows the second form when `format2` is not known.
+SceneRead readSceneFromController(ControllerChannel& channel, int deviceGroup, int id,
+                                  std::optional<bool> format2);
 
 // The registered texts of the scene operations (for the language files).
 std::span<const RegisteredText> sceneOperationTexts();
@@ -99,9 +126,11 @@ QString sceneSaveFailedText(const QString& name);
 
 class SceneOperations {
 public:
-    SceneOperations(ControllerChannel& channel, SceneHost& host, SceneRouteDevices& devices,
-                    SceneLayoutFiles layoutFiles, LocalSceneFiles localFiles,
-                    SceneEdition edition = {});
+    // `jobs` runs the controller reads (the device manager's shared worker, or one the owner
+    // cancels); `channel` is the same link, for the frames that are only queued.
+    SceneOperations(ControllerChannel& channel, DeviceJobs& jobs, SceneHost& host,
+                    SceneRouteDevices& devices, SceneLayoutFiles layoutFiles,
+                    LocalSceneFiles localFiles, SceneEdition edition = {});
     // Writes the layout files still waiting.
     ~SceneOperations();
     SceneOperations(const SceneOperations&) = delete;
@@ -116,6 +145,7 @@ public:
     SceneHost& host() { return host_; }
     SceneRouteDevices& devices() { return devices_; }
     ControllerChannel& channel() { return channel_; }
+    DeviceJobs& jobs() { return jobs_; }
 
     // --- Name lists ---------------------------------------------------------------------
     SceneNameList& names(int group);
@@ -129,8 +159,13 @@ public:
 
     // Generation 3: the group's name list becomes the controller's list; scenes the
     // controller no longer holds lose their section, soft scene file and layout files.
-    // False (nothing changed) when the controller did not answer.
-    bool syncSceneListFromDevice(int group);
+    // `done(false)` (nothing changed) when the controller did not answer. The list is read on
+    // the worker; `done` runs later on the window's thread.
+    void syncSceneListFromDevice(int group, SceneDone done);
+    // Generation 3: names or deletes a scene in the controller; `done(true)` when it
+    // confirmed. Read on the worker; `done` runs later.
+    void renameInController(int id, int group, const QString& name, SceneDone done);
+    void deleteInController(int id, int group, SceneDone done);
     // Deletes the console's data of a scene: its section, soft scene file and list entry
     // (the controller's copy and the layout files stay).
     void deleteSceneData(int group, int id);
@@ -139,25 +174,35 @@ public:
     void removeSceneFiles(int group, int id);
 
     // --- Controller scenes --------------------------------------------------------------
-    // Stores the group's wall as scene `id` (1..255). False after the failure was told as
-    // `notice` says.
+    // Stores the group's wall as scene `id` (1..255): the controller's store (and its name,
+    // generation 3) runs on the worker, the console's data follow in the completion, with the
+    // wall as it is then. `done(false)` after the failure was told as `notice` says. False
+    // when refused at once (`done` was called).
     bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan,
-                           FailureNotice notice = FailureNotice::Box);
+                           FailureNotice notice = FailureNotice::Box, SceneDone done = {});
+    // The store for callers that still need its result on the spot (a remote call answered
+    // on the window's thread): the exchange runs on the window's thread and waits there.
+    bool saveSceneAndWait(int id, const QString& name, int group, bool alsoAsPlan,
+                          FailureNotice notice);
     // Recalls scene `id` (0: the windows the controller shows now) onto the group's wall.
-    // Refused while busy, for a group that may not be used, or when the preview is not
-    // confirmed; NoReply, with the wall left as it was, when the controller gave no list;
-    // NotHeld, reported without a box (whoever asked), when the controller lacks the scene.
-    SceneRecallResult recallScene(int id, int group, bool preview);
-    bool recallSceneFromDevice(int id, int group, bool preview) {
-        return recallScene(id, group, preview) == SceneRecallResult::Done;
-    }
+    // Refused while busy (the host's busy counter is held until the recall ends), for a group
+    // that may not be used, or when the preview is not confirmed; NoReply, with the wall left
+    // as it was, when the controller gave no list; NotHeld, reported without a box (whoever
+    // asked), when the controller lacks the scene. The read runs on the worker and the wall
+    // is filled in the completion; `done` gets the result (at once for a refusal). False when
+    // refused at once.
+    bool recallScene(int id, int group, bool preview, SceneRecallDone done = {});
+    // The recall for callers that still need its result on the spot (alarm linkages and plan
+    // steps): the same checks, reads and application, but the reads run on the window's
+    // thread and wait there. True when the wall shows the scene.
+    bool recallSceneFromDevice(int id, int group, bool preview);
     // Whether the connected controller refused to list the scene at its last recall (the
     // scene list marks it); a recall that lists it clears the mark.
     bool controllerLacks(int group, int id) const;
 
     // recallScene for the current user: a scene whose user right does not admit the user
     // is not recalled (NoRights, with the rights box).
-    SceneRecallResult recallSceneChecked(int id, int group, bool preview);
+    bool recallSceneChecked(int id, int group, bool preview, SceneRecallDone done = {});
 
     // --- Local scene files --------------------------------------------------------------
     // Writes a named scene file ("<id>.<name>.scd") of the group and asks the controller to
@@ -169,12 +214,37 @@ public:
     bool recallSoftScene(int id, int group);
 
 private:
+    // The checks and preparation of a recall: nothing to read when it ended here (`result`
+    // set: refused, or a soft scene applied); else the busy counter is held and the read
+    // below is due.
+    struct RecallStart {
+        std::optional<SceneRecallResult> result;
+        int deviceGroup = 0;
+        std::optional<bool> format2;
+    };
+    RecallStart startRecall(int id, int group, bool preview);
+    // The group's name list becomes the controller's list (its "RLST" lines).
+    void applySceneList(int group, const QStringList& lines);
+    // Applies what the read brought and gives the busy counter back.
+    SceneRecallResult finishRecall(int id, int group, const SceneRead& read);
+    // What the controller said to a store: saveSceneWait's result and, generation 3, the
+    // rename's.
+    struct SaveOutcome {
+        int stored = -1;
+        int renamed = 0;
+    };
+    // The controller's store and, generation 3, its name for the scene.
+    static SaveOutcome storeInController(ControllerChannel& channel, int deviceGroup, int id,
+                                         const QString& name, bool named);
+    bool finishSave(int id, int group, const QString& name, bool alsoAsPlan,
+                    FailureNotice notice, const std::optional<SaveOutcome>& outcome);
     WndMgr* usableCanvas(int group) const;
     void fillFromLines(WndMgr& canvas, const QStringList& lines, bool format2);
     void refreshAll(WndMgr& canvas);
     void saveSceneData(int id, int group);
 
     ControllerChannel& channel_;
+    DeviceJobs& jobs_;
     SceneHost& host_;
     SceneRouteDevices& devices_;
     SceneLayoutFiles layout_;
@@ -184,6 +254,8 @@ private:
     std::array<SceneNameList, scene::kGroupCount> channelModeNames_;
     std::array<std::bitset<256>, scene::kGroupCount> notHeld_;
     DeferredLayoutWrites layoutWrites_;
+    // The receiver of the worker's completions: they are dropped once this object is gone.
+    QObject alive_;
 };
 
 }  // namespace vx

@@ -11,6 +11,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_operations.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 #include "wall/read_back_windows.h"
@@ -48,7 +49,14 @@ public:
     void beginBusy() override { ++busy; }
     void endBusy() override { --busy; }
     int controllerGeneration() const override { return generation; }
-    bool sceneFormat2() override { return format2; }
+    std::optional<bool> sceneFormat2() const override {
+        return format2Known ? std::optional<bool>(format2) : std::nullopt;
+    }
+    void sceneFormat2Found(bool found) override {
+        format2 = found;
+        format2Known = true;
+        ++format2Probes;
+    }
     std::optional<SignalType> channelSignalType(int channel) const override {
         if (channel >= 1 && channel <= 16)
             return SignalType::HDMI;
@@ -85,6 +93,8 @@ public:
     int busy = 0;
     int generation = 1;
     bool format2 = false;
+    bool format2Known = true;  // false: the recall asks the controller
+    int format2Probes = 0;
     int refreshed = 0;
     bool previewAnswer = true;
     std::function<void(int id, int group)> onPreview;  // what the preview sees
@@ -136,8 +146,39 @@ protected:
     }
 
     void makeOperations(SceneEdition edition = {}) {
-        ops = std::make_unique<SceneOperations>(*magr, host, devices, SceneLayoutFiles(root.path()),
+        ops = std::make_unique<SceneOperations>(*magr, magr->jobs(), host, devices,
+                                                SceneLayoutFiles(root.path()),
                                                 LocalSceneFiles(root.path()), edition);
+    }
+
+    // How long a test waits for a completion at most (a loaded machine under ASan).
+    static constexpr int kCompletionWaitMs = 60000;
+
+    // A recall through the worker, its result once the completion ran; nothing when it did not
+    // run in time.
+    std::optional<SceneRecallResult> recall(int id, int group = 0, bool preview = false,
+                                            bool checked = false) {
+        auto result = std::make_shared<std::optional<SceneRecallResult>>();
+        const auto done = [result](SceneRecallResult r) { *result = r; };
+        if (checked)
+            ops->recallSceneChecked(id, group, preview, done);
+        else
+            ops->recallScene(id, group, preview, done);
+        pumpUntil([&] { return result->has_value(); }, kCompletionWaitMs);
+        return *result;
+    }
+    // Recalls begun elsewhere (panel, keys) have ended: the busy counter is back at 0.
+    bool recallsEnded() {
+        return pumpUntil([&] { return host.busy == 0; }, kCompletionWaitMs);
+    }
+    // A store through the worker; false also when the completion did not run in time.
+    bool save(int id, const QString& name, int group = 0, bool alsoAsPlan = false,
+              FailureNotice notice = FailureNotice::Box) {
+        auto result = std::make_shared<std::optional<bool>>();
+        ops->saveSceneToDevice(id, name, group, alsoAsPlan, notice,
+                               [result](bool saved) { *result = saved; });
+        pumpUntil([&] { return result->has_value(); }, kCompletionWaitMs);
+        return result->value_or(false);
     }
 
     // Puts windows on the emulator's wall 0 and the same on canvas 0.

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(LayoutWritesTest, RecallWritesTheWallAsRecalledHalfASecondLater) {
     storeInController(5, kSaved);
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     EXPECT_FALSE(QFile::exists(dat(5)));
     EXPECT_EQ(timer->armedMs, DeferredLayoutWrites::kDelayMs);
 
@@ -92,12 +92,12 @@ TEST_F(LayoutWritesTest, RecallWritesTheWallAsRecalledHalfASecondLater) {
 TEST_F(LayoutWritesTest, RecallsInARowWriteEachSceneOnceAtItsOwnTime) {
     storeInController(5, kSaved);
     storeInController(6, kOther);
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     clock.advance(200);
     // Scene 5 again, then scene 6: one write of 5 with the later wall, still due at 500 ms.
     emulator->state().scenes[{0, 5}].windows = {kSaved[1]};
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
-    ASSERT_EQ(ops->recallScene(6, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(6, 0, false), SceneRecallResult::Done);
     EXPECT_EQ(timer->armedMs, 300);
 
     clock.advance(300);
@@ -116,23 +116,23 @@ TEST_F(LayoutWritesTest, RecallsInARowWriteEachSceneOnceAtItsOwnTime) {
     EXPECT_EQ(storedIds(6), (std::vector<int>{9}));
 
     // The current windows (scene 0) leave no files behind.
-    ASSERT_EQ(ops->recallScene(0, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(0, 0, false), SceneRecallResult::Done);
     EXPECT_EQ(ops->layoutWrites().waitingCount(), 0);
 }
 
 TEST_F(LayoutWritesTest, SaveAndDeleteDropTheWaitingWrite) {
     // Save: the file holds the saved wall, and the recall's older snapshot never lands.
     storeInController(5, kOther);
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     showOnWall(kSaved);
-    ASSERT_TRUE(ops->saveSceneToDevice(5, QString(), 0, false));
+    ASSERT_TRUE(save(5, QString(), 0, false));
     EXPECT_EQ(storedIds(5), (std::vector<int>{1, 2}));
     EXPECT_FALSE(ops->layoutWrites().isWaiting(0, 5));
 
     // Delete ("删除"): the files stay as they were, the recall's snapshot is forgotten.
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     emulator->state().scenes[{0, 5}].windows = kOther;
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     ops->deleteSceneData(0, 5);
     EXPECT_FALSE(ops->layoutWrites().isWaiting(0, 5));
     clock.advance(DeferredLayoutWrites::kDelayMs);
@@ -140,7 +140,7 @@ TEST_F(LayoutWritesTest, SaveAndDeleteDropTheWaitingWrite) {
     EXPECT_EQ(storedIds(5), (std::vector<int>{1, 2}));
 
     // Removing the scene's files (scene manager, controller list) also forgets it.
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     ops->removeSceneFiles(0, 5);
     clock.advance(DeferredLayoutWrites::kDelayMs);
     timer->fire();
@@ -151,24 +151,24 @@ TEST_F(LayoutWritesTest, SaveAndDeleteDropTheWaitingWrite) {
 TEST_F(LayoutWritesTest, PreviewAndTheEndWriteWhatIsWaiting) {
     storeInController(5, kSaved);
     storeInController(6, kOther);
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
-    ASSERT_EQ(ops->recallScene(6, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(6, 0, false), SceneRecallResult::Done);
 
     // The preview of scene 5 shows the layout of its last recall.
     std::optional<std::vector<int>> seen;
     host.onPreview = [&](int id, int) { seen = storedIds(id); };
     host.previewAnswer = false;
-    EXPECT_EQ(ops->recallScene(5, 0, true), SceneRecallResult::Refused);
+    EXPECT_EQ(recall(5, 0, true), SceneRecallResult::Refused);
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
     EXPECT_TRUE(ops->layoutWrites().isWaiting(0, 6));
 
     // A flush (before a backup) writes everything; so does the end of the operations.
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     ops->layoutWrites().flush();
     EXPECT_EQ(storedIds(6), (std::vector<int>{9}));
     EXPECT_FALSE(timer->armedMs);
     QFile::remove(dat(5));
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     ops.reset();
     EXPECT_TRUE(QFile::exists(dat(5)));
 }

@@ -40,7 +40,7 @@ protected:
         panel = std::make_unique<SceneListPanel>(*ops, hotKeys.get());
         showOnWall(kWall);
         for (int id : {2, 3, 12})
-            ASSERT_TRUE(ops->saveSceneToDevice(id, QString(), 0, false));
+            ASSERT_TRUE(save(id, QString(), 0, false));
     }
     void TearDown() override {
         panel.reset();
@@ -95,6 +95,7 @@ TEST_F(SceneListTest, RowsFollowTheNamesAndTheUserPermitScheme) {
     emulator->resetCounters();
     EXPECT_TRUE(panel->changeToSelected());
     EXPECT_EQ(host.log.back(), QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:12"));
+    ASSERT_TRUE(recallsEnded());
 
     // A super user sees the scene just saved even without the right to it.
     host.users().CurrentUserMode = 1;
@@ -120,6 +121,7 @@ TEST_F(SceneListTest, DeleteAndRenameChangeOnlyTheConsoleData) {
     // The controller's copy stays: a recall by number still reaches it.
     EXPECT_FALSE(panel->typeKey(u'3'));
     EXPECT_TRUE(panel->typeKey(u'\r'));
+    ASSERT_TRUE(recallsEnded());
     EXPECT_EQ(emulator->state().scenes.count({0, 3}), 1u);
 
     auto text = std::make_shared<FunctionPromptService>(
@@ -153,6 +155,7 @@ TEST_F(SceneListTest, TypedNumbersRecallScenesOneTo255) {
     EXPECT_TRUE(panel->typeKey(u'\r'));
     EXPECT_EQ(host.log.back(), QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:12"));
     EXPECT_EQ(typed.last().at(0).toString(), QString());
+    ASSERT_TRUE(recallsEnded());
 
     const struct {
         QString keys;
@@ -170,6 +173,7 @@ TEST_F(SceneListTest, TypedNumbersRecallScenesOneTo255) {
             EXPECT_EQ(host.log.back(),
                       QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:%1").arg(c.recalled));
         }
+        ASSERT_TRUE(recallsEnded()) << c.keys.toStdString();
     }
 
     // Half a second without a key clears the number.
@@ -198,6 +202,7 @@ TEST_F(SceneListTest, SystemHotKeysRecallTheirSceneWithRightsChecked) {
     showOnWall({});
     backend->press(item.id);
     EXPECT_EQ(host.log.back(), QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:3"));
+    ASSERT_TRUE(recallsEnded());
     EXPECT_EQ(canvasWindows(), kWall);
 
     host.ini->writeString(QStringLiteral("Scene\\3"), QStringLiteral("UserPower"),
@@ -225,7 +230,10 @@ TEST_F(SceneListTest, ThirdGenerationTakesTheControllersListAndDropsTheRest) {
     host.ini->writeString(QStringLiteral("Scene\\3"), QStringLiteral("HotKey"),
                           QStringLiteral("F2"));
     ASSERT_TRUE(QFile::exists(root.path() + QStringLiteral("/Sights/0.3.dat")));
+    QSignalSpy rebuilt(panel.get(), &SceneListPanel::listRebuilt);
+    QSignalSpy notRead(panel.get(), &SceneListPanel::listNotRead);
     ASSERT_TRUE(panel->loadSceneList(0));
+    ASSERT_TRUE(pumpUntil([&] { return rebuilt.count() == 1; }, kCompletionWaitMs));
     EXPECT_EQ(lines(), (QStringList{QStringLiteral("2.门厅"), QStringLiteral("12.场景12"),
                                     QStringLiteral("90.场景90")}));
     EXPECT_FALSE(host.ini->sectionExists(QStringLiteral("Scene\\3")));
@@ -240,7 +248,9 @@ TEST_F(SceneListTest, ThirdGenerationTakesTheControllersListAndDropsTheRest) {
 
     // No answer: the previous list stays, and no plan is removed.
     emulator->faults().setFor(QStringLiteral("RLST"), emu::FaultRule::silent());
-    EXPECT_FALSE(panel->loadSceneList(0));
+    ASSERT_TRUE(panel->loadSceneList(0));
+    ASSERT_TRUE(pumpUntil([&] { return notRead.count() == 1; }, kCompletionWaitMs));
+    EXPECT_EQ(rebuilt.count(), 1);
     EXPECT_EQ(lines().size(), 3);
     EXPECT_EQ(host.listed.size(), 1u);
 }

@@ -19,7 +19,7 @@ class SceneRoundTrip : public SceneEmulatorTest, public ::testing::WithParamInte
 TEST_P(SceneRoundTrip, SavedSceneRecalledLaterReproducesTheWall) {
     host.format2 = GetParam();
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(5, QStringLiteral("大厅"), 0, false));
+    ASSERT_TRUE(save(5, QStringLiteral("大厅"), 0, false));
     EXPECT_EQ(emulator->state().scenes.count({0, 5}), 1u);
     EXPECT_EQ(host.log.back(), QStringLiteral("SaveScene|Group:0 SceneId:5"));
     EXPECT_EQ(host.ini->readString(QStringLiteral("Scene\\Names"), QStringLiteral("5")),
@@ -29,7 +29,7 @@ TEST_P(SceneRoundTrip, SavedSceneRecalledLaterReproducesTheWall) {
 
     // Another layout in between, then the recall.
     showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
-    ASSERT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
     EXPECT_EQ(emulator->state().walls[0].windows, kWall);
     EXPECT_EQ(canvasWindows(), kWall);
     const WndObj* w = host.canvas(0)->findWnd(2);
@@ -48,10 +48,10 @@ TEST_F(SceneEmulatorTest, CropTravelsOnlyInTheSecondFormat) {
     cropped.cropped = true;
     cropped.crop = Rect(10, 10, 500, 400);
     showOnWall({cropped});
-    ASSERT_TRUE(ops->saveSceneToDevice(3, QString(), 0, false));
+    ASSERT_TRUE(save(3, QString(), 0, false));
     for (bool format2 : {true, false}) {
         host.format2 = format2;
-        ASSERT_EQ(ops->recallScene(3, 0, false), SceneRecallResult::Done);
+        ASSERT_EQ(recall(3, 0, false), SceneRecallResult::Done);
         const WndObj* w = host.canvas(0)->findWnd(4);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->subValid, format2);
@@ -64,7 +64,7 @@ TEST_F(SceneEmulatorTest, CropTravelsOnlyInTheSecondFormat) {
 TEST_F(SceneEmulatorTest, UnknownWindowChannelGetsVgaAndTheCurrentWallIsSceneZero) {
     showOnWall({window(3, 40, Rect(0, 0, 960, 540))});
     host.canvas(0)->clearWnds();
-    ASSERT_EQ(ops->recallScene(0, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(0, 0, false), SceneRecallResult::Done);
     const WndObj* w = host.canvas(0)->findWnd(3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->wndType, SignalType::VGA);
@@ -82,7 +82,7 @@ TEST_F(SceneEmulatorTest, LinesThatDescribeNoWindowAreLeftOutOfARecall) {
                                                 window(3, 2, Rect(500, 0, 100, 540))};
     for (bool format2 : {true, false}) {
         host.format2 = format2;
-        ASSERT_EQ(ops->recallScene(4, 0, false), SceneRecallResult::Done);
+        ASSERT_EQ(recall(4, 0, false), SceneRecallResult::Done);
         const std::vector<emu::Window> shown = canvasWindows();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].id, 1);
@@ -92,13 +92,13 @@ TEST_F(SceneEmulatorTest, LinesThatDescribeNoWindowAreLeftOutOfARecall) {
 
 TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(5, QString(), 0, false));
+    ASSERT_TRUE(save(5, QString(), 0, false));
     for (const char* word : {"call", "CAL2"}) {
         host.format2 = QString::fromLatin1(word) == u"CAL2";
         emulator->faults().setFor(QString::fromLatin1(word), emu::FaultRule::silent());
         showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
         emulator->resetCounters();
-        EXPECT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::NoReply) << word;
+        EXPECT_EQ(recall(5, 0, false), SceneRecallResult::NoReply) << word;
         EXPECT_EQ(canvasWindows().size(), 1u);
         EXPECT_EQ(host.canvas(0)->findWnd(9)->wndId, 9);
         // An unanswered read in the second format is repeated exactly once.
@@ -108,7 +108,7 @@ TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
     // A list that never closes is no list either.
     host.format2 = false;
     emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::partialReply());
-    EXPECT_EQ(ops->recallScene(5, 0, false), SceneRecallResult::NoReply);
+    EXPECT_EQ(recall(5, 0, false), SceneRecallResult::NoReply);
     EXPECT_EQ(canvasWindows().size(), 1u);
 }
 
@@ -118,7 +118,7 @@ TEST_F(SceneEmulatorTest, SceneRefusedInEveryFormIsToldMarkedAndLeavesTheWall) {
         host.format2 = format2;
         emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
         emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
-        EXPECT_EQ(ops->recallScene(8, 0, false), SceneRecallResult::NotHeld) << format2;
+        EXPECT_EQ(recall(8, 0, false), SceneRecallResult::NotHeld) << format2;
         EXPECT_TRUE(ops->controllerLacks(0, 8));
         EXPECT_FALSE(ops->controllerLacks(1, 8));
         EXPECT_EQ(canvasWindows(), kWall);
@@ -131,24 +131,24 @@ TEST_F(SceneEmulatorTest, SceneRefusedInEveryFormIsToldMarkedAndLeavesTheWall) {
               2);
 
     // Once the controller lists the scene the mark goes.
-    ASSERT_TRUE(ops->saveSceneToDevice(8, QString(), 0, false));
-    EXPECT_EQ(ops->recallScene(8, 0, false), SceneRecallResult::Done);
+    ASSERT_TRUE(save(8, QString(), 0, false));
+    EXPECT_EQ(recall(8, 0, false), SceneRecallResult::Done);
     EXPECT_FALSE(ops->controllerLacks(0, 8));
 }
 
 TEST_F(SceneEmulatorTest, SecondFormatRefusedFallsBackAndOneSilenceIsRetried) {
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(6, QString(), 0, false));
+    ASSERT_TRUE(save(6, QString(), 0, false));
     host.format2 = true;
     emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
-    EXPECT_EQ(ops->recallScene(6, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(recall(6, 0, false), SceneRecallResult::Done);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("call")), 1);
     EXPECT_EQ(canvasWindows(), kWall);
 
     emulator->faults().clear();
     emulator->resetCounters();
     emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::silent(1));
-    EXPECT_EQ(ops->recallScene(6, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(recall(6, 0, false), SceneRecallResult::Done);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 2);
     EXPECT_EQ(canvasWindows(), kWall);
 }
@@ -171,7 +171,7 @@ TEST_F(SceneEmulatorTest, RefusedRecallsStillWriteTheirLogRecord) {
         host.previewAnswer = c.confirm;
         host.log.clear();
         emulator->resetCounters();
-        EXPECT_EQ(ops->recallScene(c.id, c.group, c.preview), SceneRecallResult::Refused) << c.what;
+        EXPECT_EQ(recall(c.id, c.group, c.preview), SceneRecallResult::Refused) << c.what;
         EXPECT_EQ(emulator->totalFrames(), 0) << c.what;
         const bool logged = !c.preview && c.id <= 255;
         EXPECT_EQ(!host.log.isEmpty(), logged) << c.what;
@@ -181,7 +181,7 @@ TEST_F(SceneEmulatorTest, RefusedRecallsStillWriteTheirLogRecord) {
 
 TEST_F(SceneEmulatorTest, RefusedOrUnansweredSaveKeepsTheNameTheControllerHolds) {
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(4, QStringLiteral("Old"), 0, false));
+    ASSERT_TRUE(save(4, QStringLiteral("Old"), 0, false));
     const struct {
         emu::FaultRule fault;
         QString box;
@@ -190,7 +190,7 @@ TEST_F(SceneEmulatorTest, RefusedOrUnansweredSaveKeepsTheNameTheControllerHolds)
     for (const auto& c : cases) {
         prompts->requests.clear();
         emulator->faults().setFor(QStringLiteral("save"), c.fault);
-        EXPECT_FALSE(ops->saveSceneToDevice(4, QStringLiteral("New"), 0, false));
+        EXPECT_FALSE(save(4, QStringLiteral("New"), 0, false));
         ASSERT_EQ(prompts->texts(), QStringList{c.box});
         EXPECT_EQ(prompts->requests[0].kind, PromptKind::Error);
         EXPECT_EQ(ops->sceneName(0, 4), QStringLiteral("Old"));
@@ -199,51 +199,51 @@ TEST_F(SceneEmulatorTest, RefusedOrUnansweredSaveKeepsTheNameTheControllerHolds)
         emulator->faults().clear();
     }
     // The controller's limit: scene 72 is refused by this controller.
-    EXPECT_FALSE(ops->saveSceneToDevice(72, QString(), 0, false));
+    EXPECT_FALSE(save(72, QString(), 0, false));
     EXPECT_FALSE(scene::findEntry(ops->names(0), 72));
 }
 
 TEST_F(SceneEmulatorTest, ThirdGenerationNamesTheSceneInTheController) {
     host.generation = 3;
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(8, QStringLiteral("会议/室"), 0, true));
+    ASSERT_TRUE(save(8, QStringLiteral("会议/室"), 0, true));
     EXPECT_EQ(emulator->state().scenes.at({0, 8}).name, QStringLiteral("会议室"));
-    ASSERT_TRUE(ops->saveSceneToDevice(9, QString(), 0, true));
+    ASSERT_TRUE(save(9, QString(), 0, true));
     EXPECT_EQ(emulator->state().scenes.at({0, 9}).name, QStringLiteral("场景9"));
     EXPECT_EQ(host.ini->readString(QStringLiteral("Scene\\Names"), QStringLiteral("9")),
               QStringLiteral("_"));
     EXPECT_EQ(host.plans, (QStringList{QStringLiteral("8=会议室"), QStringLiteral("9=_")}));
 
     emulator->faults().setFor(QStringLiteral("sren"), emu::FaultRule::refused());
-    EXPECT_FALSE(ops->saveSceneToDevice(8, QStringLiteral("X"), 0, false));
+    EXPECT_FALSE(save(8, QStringLiteral("X"), 0, false));
     EXPECT_EQ(ops->sceneName(0, 8), QStringLiteral("会议室"));
 }
 
 TEST_F(SceneEmulatorTest, SceneRightsGuardEveryCheckedRecall) {
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(2, QString(), 0, false));
+    ASSERT_TRUE(save(2, QString(), 0, false));
     host.ini->writeString(QStringLiteral("Scene\\2"), QStringLiteral("UserPower"),
                           QStringLiteral("{Admin}"));
     host.users().CurrentUserMode = 2;
     emulator->resetCounters();
-    EXPECT_EQ(ops->recallSceneChecked(2, 0, false), SceneRecallResult::NoRights);
+    EXPECT_EQ(recall(2, 0, false, true), SceneRecallResult::NoRights);
     EXPECT_EQ(emulator->totalFrames(), 0);
     EXPECT_EQ(prompts->texts().size(), 1);
     host.users().CurrentUserMode = 0;
-    EXPECT_EQ(ops->recallSceneChecked(2, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(recall(2, 0, false, true), SceneRecallResult::Done);
 }
 
 TEST_F(SceneEmulatorTest, SoftScenesReplayOnTheControllerWithoutStoringThere) {
     makeOperations(SceneEdition{.useSoftScene = true});
     showOnWall(kWall);
-    ASSERT_TRUE(ops->saveSceneToDevice(12, QStringLiteral("Soft"), 0, false));
+    ASSERT_TRUE(save(12, QStringLiteral("Soft"), 0, false));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("save")), 0);
     EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/Scene/12.scd")));
 
     emulator->state().walls[0].windows.clear();
     host.canvas(0)->clearWnds();
     host.log.clear();
-    ASSERT_EQ(ops->recallScene(12, 0, false), SceneRecallResult::Done);
+    ASSERT_EQ(recall(12, 0, false), SceneRecallResult::Done);
     ASSERT_TRUE(drain());
     EXPECT_EQ(emulator->state().walls[0].windows, kWall);
     EXPECT_EQ(canvasWindows(), kWall);

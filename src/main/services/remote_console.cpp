@@ -290,12 +290,14 @@ std::vector<remote::SceneEntry> MainRemoteConsole::scenes() const {
     return out;
 }
 
+// A remote call is answered with the result of the call, on the window's thread: these two
+// still wait there for the controller (the remote console's interface has no completion yet).
 bool MainRemoteConsole::recallScene(int id, int group) {
     return p_.scenes->operations().recallSceneFromDevice(id, group, false);
 }
 
 bool MainRemoteConsole::saveScene(int id, const QString& name, int group) {
-    return p_.scenes->operations().saveSceneToDevice(id, name, group, false, FailureNotice::Report);
+    return p_.scenes->operations().saveSceneAndWait(id, name, group, false, FailureNotice::Report);
 }
 
 bool MainRemoteConsole::recallWallScene(int id, int group) {

@@ -4,6 +4,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -101,6 +102,16 @@ public:
         flush_();
         return inner_->restoreFromFile(flags, fileName);
     }
+    void backupToFileLater(int flags, const QString& fileName,
+                           std::function<void(bool)> done) override {
+        flush_();
+        inner_->backupToFileLater(flags, fileName, std::move(done));
+    }
+    void restoreFromFileLater(int flags, const QString& fileName,
+                              std::function<void(bool)> done) override {
+        flush_();
+        inner_->restoreFromFileLater(flags, fileName, std::move(done));
+    }
     QString lastError() const override { return inner_->lastError(); }
     QStringList lastWarnings() const override { return inner_->lastWarnings(); }
     bool editBackupContents(int& flags, bool snapshotPossible, bool restoreMode,
@@ -148,7 +159,7 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     };
     devices_ = std::make_unique<MainSceneRoutes>(window.context().services(), std::move(links));
     ops_ = std::make_unique<SceneOperations>(
-        magr_, *this, *devices_, SceneLayoutFiles([] { return getDeviceConfigPath(); }),
+        magr_, magr_.jobs(), *this, *devices_, SceneLayoutFiles([] { return getDeviceConfigPath(); }),
         LocalSceneFiles(dataRoot()), editionOf(getOEMConfig()));
     hotKeys_ = std::make_unique<GlobalHotKey>(makeHotKeyBackend(&window));
     QWidget* host = window.navBar() ? window.navBar()->content(nav_group::kSceneList) : nullptr;
@@ -442,20 +453,55 @@ void MainScenes::sceneManager() {
     SceneMgrForm form(model, userNames, rights, &window_);
     if (form.exec() != QDialog::Accepted)
         return;
-    const int deviceGroup = deviceGroupNo(group);
+    if (controllerGeneration() != 3) {
+        applySceneManager(model, group, rights, false, {});
+        return;
+    }
+    // The controller names and deletes the scenes first, on the worker; the console's data
+    // follow what it confirmed.
+    const SceneManagerModel::ControllerChanges changes = model.controllerChanges(ops_->names(group));
+    auto kept = std::make_shared<SceneManagerModel>(model);
+    magr_.jobs().run(
+        [changes, deviceGroup = deviceGroupNo(group)](ControllerChannel& ch) {
+            SceneCommands commands(ch);
+            SceneManagerModel::ControllerChanges done;
+            for (const auto& [id, name] : changes.renames) {
+                if (commands.renameScene(id, deviceGroup, name) == 0)
+                    done.renames.emplace_back(id, name);
+            }
+            for (int id : changes.deletes) {
+                if (commands.deleteScene(id, deviceGroup) == 0)
+                    done.deletes.push_back(id);
+            }
+            return done;
+        },
+        [this, kept, group, rights](SceneManagerModel::ControllerChanges confirmed) {
+            applySceneManager(*kept, group, rights, true, confirmed);
+        },
+        this);
+}
+
+void MainScenes::applySceneManager(const SceneManagerModel& model, int group, bool rights,
+                                   bool inController,
+                                   const SceneManagerModel::ControllerChanges& confirmed) {
+    EncryptIniFile* ini = deviceData();
+    if (!ini)
+        return;
     SceneManagerModel::Effects fx;
-    fx.renameInController = [this, deviceGroup](int id, const QString& name) {
-        return SceneCommands(magr_).renameScene(id, deviceGroup, name) == 0;
+    fx.renameInController = [&confirmed](int id, const QString& name) {
+        return std::find(confirmed.renames.begin(), confirmed.renames.end(),
+                         std::make_pair(id, name)) != confirmed.renames.end();
     };
-    fx.deleteInController = [this, deviceGroup](int id) {
-        return SceneCommands(magr_).deleteScene(id, deviceGroup) == 0;
+    fx.deleteInController = [&confirmed](int id) {
+        return std::find(confirmed.deletes.begin(), confirmed.deletes.end(), id) !=
+               confirmed.deletes.end();
     };
     QList<int> deleted;
     fx.removeFiles = [this, group, &deleted](int id) {
         ops_->removeSceneFiles(group, id);
         deleted << id;
     };
-    model.apply(ops_->names(group), *ini, controllerGeneration() == 3, rights, fx);
+    model.apply(ops_->names(group), *ini, inController, rights, fx);
     ops_->saveSceneNames(group);
     // The plans made from the scenes that went go with them.
     if (PlanService* plans = window_.context().services().plans.get(); plans && !deleted.isEmpty())
@@ -530,13 +576,14 @@ int MainScenes::controllerGeneration() const {
     return kind >= 1 && kind <= 3 ? kind : 1;
 }
 
-bool MainScenes::sceneFormat2() {
-    ControllerInfo& info = connection_.connection().info();
+std::optional<bool> MainScenes::sceneFormat2() const {
     if (controllerGeneration() == 3 || magr_.isDevMode())
         return true;
-    if (!info.sceneFormat2)
-        info.sceneFormat2 = SceneCommands(magr_).hasSceneFormat2();
-    return *info.sceneFormat2;
+    return connection_.connection().info().sceneFormat2;
+}
+
+void MainScenes::sceneFormat2Found(bool format2) {
+    connection_.connection().info().sceneFormat2 = format2;
 }
 
 std::optional<SignalType> MainScenes::channelSignalType(int channel) const {

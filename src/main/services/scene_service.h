@@ -6,6 +6,7 @@
 // implements over the main window, the controller connection and the wall operations.
 
 #include "main/services/scene_routes.h"
+#include "scenes/scene_dialogs.h"
 #include "scenes/scene_operations.h"
 
 #include <QAction>
@@ -78,7 +79,8 @@ public:
     void beginBusy() override;
     void endBusy() override;
     int controllerGeneration() const override;
-    bool sceneFormat2() override;
+    std::optional<bool> sceneFormat2() const override;
+    void sceneFormat2Found(bool format2) override;
     std::optional<SignalType> channelSignalType(int channel) const override;
     ReadBackInputCheck inputCheck() const override;
     void updateWndCaption(WndObj& wnd) override;
@@ -98,6 +100,10 @@ protected:
 
 private:
     bool normalUserRefused();
+    // The scene manager's OK: names, attributes and deletions, as far as the controller
+    // confirmed them when it keeps the scenes (`inController`).
+    void applySceneManager(const SceneManagerModel& model, int group, bool rights,
+                           bool inController, const SceneManagerModel::ControllerChanges& confirmed);
     LargeControl* panelRuntime(int group) const;
     // Save and read of a canvas in channel mode (scenes of the display panels).
     void savePanelScene(int group);

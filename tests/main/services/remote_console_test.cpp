@@ -33,6 +33,7 @@ protected:
               scenes(w, *t.magr, wired, wallOps.operations()) {
             w.context().setOperationLog(t.log);
             w.show();
+            EXPECT_TRUE(test::waitWindowIdle(w));
             ChannelList& list = w.context().channels();
             list.clear();
             test::addEntry(list, {1, 0, SignalType::VGA, 1});
@@ -145,8 +146,8 @@ TEST_F(MainRemoteTest, ARefusedRemoteRecallOrSaveAnswersFalseAtOnceAndIsToldWith
     ASSERT_TRUE(c.control->startService(0).ok);
     emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
     emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
-    // The answer comes once the controller has refused the scene in both read forms (the
-    // first form's read waits out its idle time), not after a box.
+    // The answer comes once the controller has refused the scene in both read forms (each
+    // read ends at the refusal), not after a box.
     tools::HttpCall recall;
     recall.port = c.control->service().port();
     recall.body = remote::encodeRequest(remote::operationSpec(remote::Op::RecallScene),

@@ -17,6 +17,7 @@
 #include "main/wallops/wall_operations.h"
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_list_panel.h"
+#include "testsupport/event_wait.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -30,6 +31,9 @@
 
 namespace vx {
 namespace {
+
+// How long a test waits for a recall's or a save's completion at most.
+constexpr int kCompletionWaitMs = 60000;
 
 class MainScenesTest : public test::EmulatorWindowFixture {
 protected:
@@ -57,6 +61,7 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     MainScenes& scenes = console.scenes;
     scenes.setPreviewConfirm([](int, int) { return true; });
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     ASSERT_NE(w.context().deviceData(), nullptr);
 
     std::vector<emu::Window> saved;
@@ -70,9 +75,11 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     emulator->state().walls[0].windows = saved;
     w.action(QStringLiteral("actRefreshScene"))->trigger();
     WndMgr& canvas = *w.canvas(0);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
     ASSERT_EQ(canvas.getWndCount(), 3);
     ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
-    ASSERT_EQ(scenes.panel().list()->count(), 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return scenes.panel().list()->count() == 1; },
+                                kCompletionWaitMs));
     EXPECT_EQ(scenes.panel().list()->item(0)->text(), QStringLiteral("5.Lobby"));
 
     const auto clearWall = [&] {
@@ -83,6 +90,9 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
         log->entries.clear();
     };
     const auto expectRecalled = [&](const char* how) {
+        ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy() && canvas.getWndCount() > 0; },
+                                    kCompletionWaitMs))
+            << how;
         EXPECT_EQ(emulator->state().walls[0].windows, saved) << how;
         ASSERT_EQ(canvas.getWndCount(), 3) << how;
         EXPECT_EQ(canvas.getWnd(2)->wndRect, Rect(800, 0, 1760, 540)) << how;
@@ -119,6 +129,7 @@ TEST_F(MainScenesTest, ReadingBackManyWindowsRunsNoOtherHandlerWhileTheCanvasFil
     Console console(*this);
     MainWindow& w = console.w;
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     std::vector<emu::Window> many;
     for (int i = 0; i < 48; ++i) {
         emu::Window win;
@@ -137,6 +148,7 @@ TEST_F(MainScenesTest, ReadingBackManyWindowsRunsNoOtherHandlerWhileTheCanvasFil
     QObject::connect(&watcher, &QTimer::timeout, [&] { seen << canvas.getWndCount(); });
     watcher.start();
     w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
     watcher.stop();
     ASSERT_EQ(canvas.getWndCount(), 48);
     // It ran while the windows were read, never between two windows put on the canvas.
@@ -150,6 +162,7 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     MainWindow& w = console.w;
     MainScenes& scenes = console.scenes;
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     emu::Window win;
     win.id = 1;
     win.channel = 2;
@@ -157,6 +170,7 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     emulator->state().walls[0].windows = {win};
     w.action(QStringLiteral("actRefreshScene"))->trigger();
     WndMgr& canvas = *w.canvas(0);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
     ASSERT_EQ(canvas.getWndCount(), 1);
     ASSERT_TRUE(scenes.operations().saveSceneFile(7, QStringLiteral("Lobby"), 0));
     w.action(QStringLiteral("actCloseAllWnd"))->trigger();
@@ -184,19 +198,25 @@ TEST_F(MainScenesTest, ABackupFirstWritesTheLayoutFilesRecallsLeftWaiting) {
     SceneOperations& ops = console.scenes.operations();
     const QString folderBeforeLink = getDeviceConfigPath();
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     emu::Window win;
     win.id = 4;
     win.channel = 2;
     win.rect = Rect(0, 0, 960, 540);
     emulator->state().walls[0].windows = {win};
     w.action(QStringLiteral("actRefreshScene"))->trigger();
-    ASSERT_TRUE(ops.saveSceneToDevice(5, QString(), 0, false));
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+    bool saved = false;
+    ASSERT_TRUE(ops.saveSceneToDevice(5, QString(), 0, false, FailureNotice::Box,
+                                      [&saved](bool ok) { saved = ok; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return saved; }, kCompletionWaitMs));
     // The layout files live in the folder of the controller the console now talks to.
     ASSERT_NE(getDeviceConfigPath(), folderBeforeLink);
     const QString file = QDir(getDeviceConfigPath()).filePath(QStringLiteral("Sights/0.5.dat"));
     ASSERT_TRUE(QFile::remove(file));
 
-    ASSERT_TRUE(ops.recallSceneFromDevice(5, 0, false));
+    ASSERT_TRUE(ops.recallScene(5, 0, false));
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
     ASSERT_TRUE(ops.layoutWrites().isWaiting(0, 5));
     BackupService& backup = *w.context().services().backup;
     EXPECT_FALSE(backup.backupToFile(backup_content::kProjectSettings,

@@ -107,11 +107,16 @@ quint8 MainSceneRoutes::switchCode(ComType kind) const {
     return links_.switchCode ? links_.switchCode(kind) : matrixSignalKind(kind);
 }
 
-bool MainSceneRoutes::sendAll(const CmdList& list, ComType kind) {
-    bool all = list.count() > 0;
+void MainSceneRoutes::sendAll(const CmdList& list, ComType kind, std::function<void(bool)> done) {
+    QByteArrayList frames;
     for (int i = 0; i < list.count(); ++i)
-        all = links_.send(list.getCmd(i), kind) == 0 && all;
-    return all;
+        frames << list.getCmd(i);
+    if (frames.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    links_.send(frames, kind, &answers_, std::move(done));
 }
 
 void MainSceneRoutes::sendLater(ComType kind, const MatrixResult& r, const CmdList& list,
@@ -120,7 +125,7 @@ void MainSceneRoutes::sendLater(ComType kind, const MatrixResult& r, const CmdLi
         qWarning().noquote() << what << r.error;
         return;
     }
-    sendAll(list, kind);
+    sendAll(list, kind, {});
 }
 
 void MainSceneRoutes::switchRoute(SceneMatrixKind kind, const SceneRoute& route) {
@@ -148,7 +153,11 @@ void MainSceneRoutes::switchRoute(SceneMatrixKind kind, const SceneRoute& route)
         qWarning().noquote() << "scene route" << route.input << "->" << route.output << r.error;
         return;
     }
-    driver->commandsSent(sendAll(list, ct));
+    // The driver learns whether its commands went out once they did (if it is still the one).
+    sendAll(list, ct, [ct, driver](bool all) {
+        if (matrixObj(ct) == driver)
+            driver->commandsSent(all);
+    });
 }
 
 void MainSceneRoutes::setMatrixStatus(SceneMatrixKind kind, const SceneRoute& route) {
@@ -183,7 +192,10 @@ void MainSceneRoutes::switchRoutes(SceneMatrixKind kind, const std::vector<Scene
         qWarning().noquote() << "scene routes" << first << ".." << last << r.error;
         return;
     }
-    driver->commandsSent(sendAll(list, ct));
+    sendAll(list, ct, [ct, driver](bool all) {
+        if (matrix::matrixDriver(ct) == driver)
+            driver->commandsSent(all);
+    });
 }
 
 bool MainSceneRoutes::switchNetSource(const SceneNetSource& source) {

@@ -31,8 +31,12 @@ public:
         std::function<bool()> useCustomInputSrc;
         // The settings of a matrix kind (Valid, DevAddr, PortStart).
         std::function<MatrixSet(ComType)> matrixSet;
-        // Sends one command to the matrix of that kind; 0 when sent.
-        std::function<int(const QByteArray&, ComType)> send;
+        // Sends the commands to the matrix of that kind, one after another, without waiting
+        // (the device manager's queued exchanges); `done(every command sent)` later, unless
+        // `receiver` is gone first.
+        std::function<void(const QByteArrayList&, ComType, QObject* receiver,
+                           std::function<void(bool allSent)> done)>
+            send;
         // The output's route as the matrix panels show it (optional).
         std::function<void(ComType, int input, int output)> setMatrixStatus;
         // The signal-kind byte of the switches (optional; default: the kind's own byte).
@@ -63,8 +67,8 @@ public:
 
 private:
     quint8 switchCode(ComType kind) const;
-    // Sends every command of the list; true when all went out.
-    bool sendAll(const CmdList& list, ComType kind);
+    // Sends every command of the list; `done(true)` later when all went out.
+    void sendAll(const CmdList& list, ComType kind, std::function<void(bool)> done);
     // Sends the commands a scripted protocol built later, or notes why there were none.
     void sendLater(ComType kind, const MatrixResult& r, const CmdList& list, const QString& what);
 

@@ -154,8 +154,13 @@ MainScenes::MainScenes(MainWindow& window, DeviceMagr& magr, WindowConnection& c
     links.search = [&wallOps] { return wallOps.search(); };
     links.useCustomInputSrc = [&wallOps] { return wallOps.panels().useCustomInputSrc(); };
     links.matrixSet = [](ComType kind) { return getIniSetting().matrix(kind); };
-    links.send = [&magr](const QByteArray& bytes, ComType kind) {
-        return magr.sendDeviceCommand(bytes, kind);
+    links.send = [&magr](const QByteArrayList& commands, ComType kind, QObject* receiver,
+                         std::function<void(bool)> done) {
+        magr.sendDeviceCommandsLater(commands, kind, receiver,
+                                     [done = std::move(done)](int, bool all) {
+                                         if (done)
+                                             done(all);
+                                     });
     };
     devices_ = std::make_unique<MainSceneRoutes>(window.context().services(), std::move(links));
     ops_ = std::make_unique<SceneOperations>(

@@ -77,9 +77,12 @@ protected:
         };
         links.useCustomInputSrc = [] { return true; };
         links.matrixSet = [this](CT k) { return settings_[k]; };
-        links.send = [this](const QByteArray& bytes, CT k) {
-            sent << QStringLiteral("%1:%2").arg(toIndex(k)).arg(QString::fromLatin1(bytes));
-            return sendResult;
+        links.send = [this](const QByteArrayList& commands, CT k, QObject*,
+                            std::function<void(bool)> done) {
+            for (const QByteArray& bytes : commands)
+                sent << QStringLiteral("%1:%2").arg(toIndex(k)).arg(QString::fromLatin1(bytes));
+            if (done)
+                done(sendResult == 0);
         };
         links.setMatrixStatus = [this](CT k, int in, int out) {
             status << QStringLiteral("%1:%2=%3").arg(toIndex(k)).arg(in).arg(out);

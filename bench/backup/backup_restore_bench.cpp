@@ -82,10 +82,17 @@ void BM_BackupAndRestore(benchmark::State& state) {
     }
     const QString package = packages.filePath(QStringLiteral("bench.daved"));
     auto once = [&] {
+        // Without the controller snapshot both finish before they return.
         backup::BackupUtils utils(backup::BackupFolders::current(), {});
-        if (!utils.backupToFile(backup::content::kUserData, package))
+        bool ok = false;
+        utils.backupToFile(backup::content::kUserData, package,
+                           [&ok](const backup::BackupResult& r) { ok = r.ok; });
+        if (!ok)
             return false;
-        return utils.restoreFromFile(backup::content::kUserData, package).ok;
+        ok = false;
+        utils.restoreFromFile(backup::content::kUserData, package,
+                              [&ok](const backup::RestoreResult& r) { ok = r.ok; });
+        return ok;
     };
     if (!once()) {
         state.SkipWithError("backup or restore failed");

@@ -9,6 +9,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/window_commands.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -106,29 +108,69 @@ QString BackupFolders::pathOfListName(const QString& name) const {
 BackupUtils::BackupUtils(BackupFolders folders, BackupPeers peers)
     : folders_(std::move(folders)), peers_(std::move(peers)) {}
 
-void BackupUtils::progress(int p) {
+void BackupUtils::progress(int p) const {
     if (onProgress)
         onProgress(p);
 }
 
-bool BackupUtils::backupToFile(int flags, const QString& fileName) {
-    lastError_.clear();
+void BackupUtils::backupToFile(int flags, const QString& fileName,
+                               std::function<void(const BackupResult&)> done) const {
     flags &= content::kAll;
     if (flags == 0) {
-        lastError_ = QStringLiteral("nothing chosen");
-        return false;
+        done({false, QStringLiteral("nothing chosen")});
+        return;
     }
+    if (!(flags & content::kCtrlData)) {
+        done(writePackage(flags, fileName));
+        return;
+    }
+    // A device folder without a snapshot gets one from the controller before the package is
+    // written.
+    const QString path = folders_.pathOfListName(ctrlDataFiles().first());
+    {
+        IniFile ini;
+        ini.load(path);
+        if (!CtrlSnapshot().isEmptyIn(ini)) {
+            done(writePackage(flags, fileName));
+            return;
+        }
+    }
+    if (!peers_.readSnapshot) {
+        done({false, QStringLiteral("the controller snapshot could not be read")});
+        return;
+    }
+    progress(0);
+    peers_.readSnapshot([self = *this, flags, fileName, path,
+                         done = std::move(done)](std::optional<CtrlSnapshot> snapshot) {
+        if (!snapshot) {
+            done({false, QStringLiteral("the controller snapshot could not be read")});
+            return;
+        }
+        IniFile ini;
+        ini.load(path);
+        snapshot->saveGroups(ini);
+        snapshot->saveOutMap(ini);
+        if (!ini.save(path)) {
+            done({false, QStringLiteral("cannot write ") + path});
+            return;
+        }
+        done(self.writePackage(flags, fileName));
+    });
+}
+
+BackupResult BackupUtils::writePackage(int flags, const QString& fileName) const {
+    BackupResult result;
     progress(0);
     // The package goes straight into a file beside the target that replaces it only when
     // every record is in; any failure leaves the target as it was.
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) {
-        lastError_ = QStringLiteral("cannot write ") + fileName;
-        return false;
+        result.error = QStringLiteral("cannot write ") + fileName;
+        return result;
     }
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        lastError_ = QStringLiteral("cannot write ") + fileName;
-        return false;
+        result.error = QStringLiteral("cannot write ") + fileName;
+        return result;
     }
     PackageStreamWriter writer(out, quint32(flags));
     bool readOk = true;
@@ -138,7 +180,7 @@ bool BackupUtils::backupToFile(int flags, const QString& fileName) {
         const std::optional<QByteArray> data = readWholeFile(path, kMaxPackageBytes);
         if (!data || !writer.add(storedName, *data)) {
             readOk = false;
-            lastError_ = writer.writeFailed() ? QStringLiteral("cannot write ") + fileName
+            result.error = writer.writeFailed() ? QStringLiteral("cannot write ") + fileName
                                               : QStringLiteral("cannot read ") + path;
         }
     };
@@ -148,7 +190,7 @@ bool BackupUtils::backupToFile(int flags, const QString& fileName) {
                 if (peers_.exportSettings && readOk &&
                     !writer.add(kSettingsRecord, peers_.exportSettings())) {
                     readOk = false;
-                    lastError_ = QStringLiteral("cannot write ") + fileName;
+                    result.error = QStringLiteral("cannot write ") + fileName;
                 }
                 continue;
             }
@@ -167,37 +209,19 @@ bool BackupUtils::backupToFile(int flags, const QString& fileName) {
                 packFile(n, QDir(folders_.sights).filePath(n));
     }
     progress(2);
-    if (readOk && (flags & content::kCtrlData)) {
-        const QString path = folders_.pathOfListName(ctrlDataFiles().first());
-        IniFile ini;
-        ini.load(path);
-        CtrlSnapshot snapshot;
-        if (snapshot.isEmptyIn(ini)) {
-            if (!peers_.readSnapshot || !peers_.readSnapshot(snapshot)) {
-                out.cancelWriting();
-                lastError_ = QStringLiteral("the controller snapshot could not be read");
-                return false;
-            }
-            snapshot.saveGroups(ini);
-            snapshot.saveOutMap(ini);
-            if (!ini.save(path)) {
-                out.cancelWriting();
-                lastError_ = QStringLiteral("cannot write ") + path;
-                return false;
-            }
-        }
-        packFile(ctrlDataFiles().first(), path);
-    }
+    if (readOk && (flags & content::kCtrlData))
+        packFile(ctrlDataFiles().first(), folders_.pathOfListName(ctrlDataFiles().first()));
     if (!readOk) {
         out.cancelWriting();
-        return false;
+        return result;
     }
     if (!commitDurably(out)) {
-        lastError_ = QStringLiteral("cannot write ") + fileName;
-        return false;
+        result.error = QStringLiteral("cannot write ") + fileName;
+        return result;
     }
     progress(100);
-    return true;
+    result.ok = true;
+    return result;
 }
 
 std::optional<int> BackupUtils::readBackupFlags(const QString& fileName) {
@@ -207,7 +231,8 @@ std::optional<int> BackupUtils::readBackupFlags(const QString& fileName) {
     return int(*flags & content::kAll);
 }
 
-RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
+void BackupUtils::restoreFromFile(int flags, const QString& fileName,
+                                  std::function<void(const RestoreResult&)> done) const {
     RestoreResult r;
     progress(0);
     // The whole package is checked first; the data of each record is copied straight from
@@ -217,7 +242,8 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
         r.error = parse.fault == PackageFault::BadMagic || parse.fault == PackageFault::ShortHeader
                       ? QStringLiteral("not a backup package")
                       : QStringLiteral("the package is damaged (record %1)").arg(parse.recordIndex + 1);
-        return r;
+        done(r);
+        return;
     }
     StagedFiles staged(folders_.program + QStringLiteral("/temp"));
     const PackageIndex& package = *parse.index;
@@ -282,14 +308,16 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
         settingsText = package.read(*settings, kMaxSettingsBytes);
         if (!settingsText) {
             r.error = QStringLiteral("cannot read the settings of the package");
-            return r;
+            done(r);
+            return;
         }
     }
     progress(10);
     QString why;
     if (!staged.commit(&why)) {
         r.error = why;
-        return r;
+        done(r);
+        return;
     }
     r.written = staged.targets();
     // From here on the files on disk are the package's: the running console must not write
@@ -301,37 +329,104 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
     r.ok = true;
     if (!(flags & content::kCtrlData)) {
         progress(100);
-        return r;
+        done(r);
+        return;
     }
+    sendToController(std::move(r), snapshotRestored, sightsLayouts, std::move(done));
+}
+
+namespace {
+
+// The controller's part of a restore: the snapshot's send, then the scenes one after another;
+// a layout that cannot be rebuilt is reported and the others go on. Steps whose peers answer
+// at once are taken in a loop, not by nested calls.
+struct RestoreChain : std::enable_shared_from_this<RestoreChain> {
+    struct Item {
+        QString warning;  // a layout left out, reported in its place
+        int ctrlGroup = 0;
+        int scene = 0;
+        int group = 0;
+        QString path;
+    };
+    RestoreResult result;
+    QList<Item> items;
+    qsizetype next = 0;
+    BackupPeers peers;
+    std::function<void(int)> progress;
+    std::function<void(const RestoreResult&)> done;
+    bool stepping = false;
+    bool again = false;
+    bool finished = false;
+
+    void step() {
+        if (stepping) {
+            again = true;
+            return;
+        }
+        stepping = true;
+        do {
+            again = false;
+            advance();
+        } while (again);
+        stepping = false;
+    }
+    void advance() {
+        while (next < items.size()) {
+            const Item item = items[next++];
+            if (!item.warning.isEmpty()) {
+                result.warnings << item.warning;
+                continue;
+            }
+            if (!peers.rebuildScene)
+                continue;
+            peers.rebuildScene(item.ctrlGroup, item.scene, item.path,
+                               [self = shared_from_this(), item](const QString& problem) {
+                                   if (!problem.isEmpty())
+                                       self->result.warnings << QStringLiteral("scene %1.%2: %3")
+                                                                    .arg(item.group)
+                                                                    .arg(item.scene)
+                                                                    .arg(problem);
+                                   self->step();
+                               });
+            return;
+        }
+        if (finished)
+            return;
+        finished = true;
+        if (progress)
+            progress(100);
+        done(result);
+    }
+};
+
+}  // namespace
+
+void BackupUtils::sendToController(RestoreResult r, bool snapshotRestored,
+                                   const QStringList& layouts,
+                                   std::function<void(const RestoreResult&)> done) const {
     CtrlSnapshot snapshot;
     {
         IniFile ini;
         ini.load(folders_.pathOfListName(ctrlDataFiles().first()));
         snapshot.loadFrom(ini);
     }
-    if (snapshotRestored) {
-        const SnapshotSend sent = peers_.sendSnapshot ? peers_.sendSnapshot(snapshot)
-                                                      : SnapshotSend{false, QStringLiteral("no controller")};
-        // Every file is in place by now: a controller that does not take the snapshot is
-        // reported, and the restore stands.
-        if (!sent.ok) {
-            const QString notice = textf("SRestoreSnapshotNotTaken", {sent.error});
-            r.warnings << notice;
-            // The restore restarts the console: the operator reads it after the restart.
-            keepNoticeForNextStart(notice);
-        }
-    }
-    progress(70);
-    // The controller's stored scenes from the restored layouts, in name order; a layout
-    // that cannot be rebuilt is reported and the others go on.
+    auto chain = std::make_shared<RestoreChain>();
+    chain->result = std::move(r);
+    chain->peers = peers_;
+    chain->progress = onProgress;
+    chain->done = std::move(done);
+    // The controller's stored scenes from the restored layouts, in name order.
+    QStringList sightsLayouts = layouts;
     sightsLayouts.sort(Qt::CaseInsensitive);
     const QString configIni = resolveCaseInsensitive(folders_.data, QStringLiteral("Config.ini"));
     QHash<int, QStringList> indexOfGroup;  // the scene index is read once per group
     for (const QString& path : std::as_const(sightsLayouts)) {
         const std::optional<SightsName> n = parseSightsName(QFileInfo(path).fileName());
         if (!n || n->group < 0 || n->group >= kSnapshotGroups) {
-            r.warnings << QStringLiteral("scene layout %1: no group and scene number")
-                              .arg(QFileInfo(path).fileName());
+            RestoreChain::Item item;
+            item.warning = QStringLiteral("scene layout %1: no group and scene number")
+                               .arg(QFileInfo(path).fileName());
+            chain->items << item;
             continue;
         }
         if (!peers_.rebuildScene)
@@ -341,13 +436,36 @@ RestoreResult BackupUtils::restoreFromFile(int flags, const QString& fileName) {
             index = indexOfGroup.insert(n->group, sceneIndexNames(configIni, n->group));
         if (!index->contains(QString::number(n->scene)))
             continue;
-        const QString problem = peers_.rebuildScene(snapshot.singleGroup ? n->group : n->group + 1,
-                                                    n->scene, path);
-        if (!problem.isEmpty())
-            r.warnings << QStringLiteral("scene %1.%2: %3").arg(n->group).arg(n->scene).arg(problem);
+        RestoreChain::Item item;
+        item.ctrlGroup = snapshot.singleGroup ? n->group : n->group + 1;
+        item.scene = n->scene;
+        item.group = n->group;
+        item.path = path;
+        chain->items << item;
     }
-    progress(100);
-    return r;
+    auto afterSend = [chain](const SnapshotSend& sent) {
+        // Every file is in place by now: a controller that does not take the snapshot is
+        // reported, and the restore stands.
+        if (!sent.ok) {
+            const QString notice = textf("SRestoreSnapshotNotTaken", {sent.error});
+            chain->result.warnings << notice;
+            // The restore restarts the console: the operator reads it after the restart.
+            keepNoticeForNextStart(notice);
+        }
+        if (chain->progress)
+            chain->progress(70);
+        chain->step();
+    };
+    if (!snapshotRestored) {
+        progress(70);
+        chain->step();
+        return;
+    }
+    if (!peers_.sendSnapshot) {
+        afterSend(SnapshotSend{false, QStringLiteral("no controller")});
+        return;
+    }
+    peers_.sendSnapshot(snapshot, std::move(afterSend));
 }
 
 std::optional<SightsName> parseSightsName(const QString& fileName) {
@@ -383,37 +501,73 @@ QStringList sceneIndexNames(const QString& deviceConfigIni, int group) {
     return names;
 }
 
-BackupPeers devicePeers(std::function<QStringList(const QString&)> sceneToCommands) {
+std::optional<CtrlSnapshot> readSnapshotFromDevice(ControllerChannel& ch) {
+    CtrlSnapshot s;
+    std::array<bool, 4> caps{};
+    const bool capsRead = ControllerQueries(ch).readCtrlConfig(caps);
+    if (!readGroupsFromDevice(ch, s, capsRead))
+        return std::nullopt;
+    readOutMapFromDevice(ch, s);
+    return s;
+}
+
+QString rebuildSceneOnDevice(ControllerChannel& ch, int ctrlGroup, int scene,
+                             const QStringList& commands) {
+    WindowCommands windows(ch);
+    if (windows.closeAllWindows(ctrlGroup) < 0)
+        return QStringLiteral("closing the windows was refused");
+    ch.waitIdle(5000);
+    for (const QString& line : commands)
+        if (windows.queueRawCommand(ctrlGroup, line) < 0)
+            return QStringLiteral("the window command \"%1\" was refused").arg(line);
+    if (!ch.waitIdle(30000))
+        return QStringLiteral("the controller did not take the windows in time");
+    if (SceneCommands(ch).saveScene(ctrlGroup, scene) < 0)
+        return QStringLiteral("saving the scene was refused");
+    if (!ch.waitIdle(5000))
+        return QStringLiteral("the controller did not save the scene in time");
+    return {};
+}
+
+BackupPeers devicePeers(std::function<QStringList(const QString&)> sceneToCommands,
+                        QObject* receiver) {
     BackupPeers p;
-    p.readSnapshot = [](CtrlSnapshot& s) {
-        DeviceMagr& m = getDeviceMagr();
-        std::array<bool, 4> caps{};
-        const bool capsRead = ControllerQueries(m).readCtrlConfig(caps);
-        if (!readGroupsFromDevice(m, s, capsRead))
-            return false;
-        readOutMapFromDevice(m, s);
-        return true;
+    QPointer<QObject> guard(receiver);
+    // Without a receiver the completions always run; with one, only while it exists.
+    auto jobsReceiver = [guard, guarded = receiver != nullptr]() -> std::optional<QObject*> {
+        if (guarded && !guard)
+            return std::nullopt;
+        return guard.data();
     };
-    p.sendSnapshot = [](const CtrlSnapshot& s) { return sendSnapshot(getDeviceMagr(), s); };
-    p.rebuildScene = [toCommands = std::move(sceneToCommands)](int ctrlGroup, int scene,
-                                                                const QString& file) -> QString {
-        if (!toCommands)
-            return QStringLiteral("no scene reader");
-        DeviceMagr& m = getDeviceMagr();
-        WindowCommands windows(m);
-        if (windows.closeAllWindows(ctrlGroup) < 0)
-            return QStringLiteral("closing the windows was refused");
-        m.waitIdle(5000);
-        for (const QString& line : toCommands(file))
-            if (windows.queueRawCommand(ctrlGroup, line) < 0)
-                return QStringLiteral("the window command \"%1\" was refused").arg(line);
-        if (!m.waitIdle(30000))
-            return QStringLiteral("the controller did not take the windows in time");
-        if (SceneCommands(m).saveScene(ctrlGroup, scene) < 0)
-            return QStringLiteral("saving the scene was refused");
-        if (!m.waitIdle(5000))
-            return QStringLiteral("the controller did not save the scene in time");
-        return {};
+    p.readSnapshot = [jobsReceiver](std::function<void(std::optional<CtrlSnapshot>)> done) {
+        const std::optional<QObject*> receiver = jobsReceiver();
+        if (!receiver)
+            return;
+        getDeviceMagr().jobs().run([](ControllerChannel& ch) { return readSnapshotFromDevice(ch); },
+                                   std::move(done), *receiver);
+    };
+    p.sendSnapshot = [jobsReceiver](const CtrlSnapshot& s, std::function<void(SnapshotSend)> done) {
+        const std::optional<QObject*> receiver = jobsReceiver();
+        if (!receiver)
+            return;
+        getDeviceMagr().jobs().run([s](ControllerChannel& ch) { return sendSnapshot(ch, s); },
+                                   std::move(done), *receiver);
+    };
+    p.rebuildScene = [jobsReceiver, toCommands = std::move(sceneToCommands)](
+                         int ctrlGroup, int scene, const QString& file,
+                         std::function<void(QString)> done) {
+        if (!toCommands) {
+            done(QStringLiteral("no scene reader"));
+            return;
+        }
+        const std::optional<QObject*> receiver = jobsReceiver();
+        if (!receiver)
+            return;
+        getDeviceMagr().jobs().run(
+            [ctrlGroup, scene, commands = toCommands(file)](ControllerChannel& ch) {
+                return rebuildSceneOnDevice(ch, ctrlGroup, scene, commands);
+            },
+            std::move(done), *receiver);
     };
     p.exportSettings = [] {
         std::unique_ptr<QSettings> store = openAppSettings();

@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace vx::backup {
 
 namespace content {
@@ -48,17 +50,26 @@ struct BackupFolders {
 };
 
 // What backup and restore need of the controller and the settings store. Any member may be
-// empty: the step then does nothing (a snapshot that needs the controller then fails).
+// empty: the step then does nothing (a snapshot that needs the controller then fails). The
+// controller's steps finish later: each gets a `done` that runs on the window's thread once
+// the controller answered or gave up (a peer may also call it before it returns).
 struct BackupPeers {
-    // Fills the snapshot from the controller (combinations and output map); false on failure.
-    std::function<bool(CtrlSnapshot&)> readSnapshot;
-    std::function<SnapshotSend(const CtrlSnapshot&)> sendSnapshot;
+    // Reads the snapshot from the controller (combinations and output map); nothing on failure.
+    std::function<void(std::function<void(std::optional<CtrlSnapshot>)> done)> readSnapshot;
+    std::function<void(const CtrlSnapshot&, std::function<void(SnapshotSend)> done)> sendSnapshot;
     // Rebuilds one stored scene in the controller from a layout file; an empty text on
     // success, else the reason.
-    std::function<QString(int ctrlGroup, int scene, const QString& layoutFile)> rebuildScene;
+    std::function<void(int ctrlGroup, int scene, const QString& layoutFile,
+                       std::function<void(QString problem)> done)>
+        rebuildScene;
     // The settings store as "UserReg.reg" text, and its import.
     std::function<QByteArray()> exportSettings;
     std::function<void(const QByteArray&)> importSettings;
+};
+
+struct BackupResult {
+    bool ok = false;
+    QString error;  // why it failed
 };
 
 struct RestoreResult {
@@ -74,20 +85,27 @@ public:
 
     std::function<void(int percent)> onProgress;
 
-    // False for flags 0, a snapshot that cannot be read, or a file that cannot be written;
-    // nothing is written to `fileName` then.
-    bool backupToFile(int flags, const QString& fileName);
+    // Fails for flags 0, a snapshot that cannot be read, or a file that cannot be written;
+    // nothing is written to `fileName` then. A snapshot the device folder does not hold yet
+    // is read from the controller first. `done` runs once: at once when the controller is
+    // not needed, else after its answer; this object need not outlive the call.
+    void backupToFile(int flags, const QString& fileName,
+                      std::function<void(const BackupResult&)> done) const;
     // The package's content flags (bits 0..2), nothing for a file that is not a package.
     static std::optional<int> readBackupFlags(const QString& fileName);
-    RestoreResult restoreFromFile(int flags, const QString& fileName);
-    const QString& lastError() const { return lastError_; }
+    // The files are placed at once; the snapshot (flag 4) is then sent to the controller and
+    // the stored scenes rebuilt, and `done` runs after that (at once without flag 4).
+    void restoreFromFile(int flags, const QString& fileName,
+                         std::function<void(const RestoreResult&)> done) const;
 
 private:
-    void progress(int p);
+    void progress(int p) const;
+    BackupResult writePackage(int flags, const QString& fileName) const;
+    void sendToController(RestoreResult r, bool snapshotRestored, const QStringList& layouts,
+                          std::function<void(const RestoreResult&)> done) const;
 
     BackupFolders folders_;
     BackupPeers peers_;
-    QString lastError_;
 };
 
 // A sights layout name "<group>.<scene>.dat": both numbers read as numbers; nothing when
@@ -102,7 +120,17 @@ std::optional<SightsName> parseSightsName(const QString& fileName);
 QStringList sceneIndexNames(const QString& deviceConfigIni, int group);
 
 // The standard peers: the console's settings store, and the controller through the device
-// manager (scene layouts become window commands through `sceneToCommands`).
-BackupPeers devicePeers(std::function<QStringList(const QString& layoutFile)> sceneToCommands);
+// manager's worker (getDeviceMagr().jobs()): the reads and sends run there and their
+// completions come back on the window's thread while `receiver` (when given) exists. Scene
+// layouts become window commands through `sceneToCommands` on the window's thread.
+BackupPeers devicePeers(std::function<QStringList(const QString& layoutFile)> sceneToCommands,
+                        QObject* receiver = nullptr);
+
+// The controller sequences of the standard peers, on any channel: the snapshot read (the
+// configuration query, then the combinations and the output map) and one scene's rebuild
+// from its window commands.
+std::optional<CtrlSnapshot> readSnapshotFromDevice(ControllerChannel& channel);
+QString rebuildSceneOnDevice(ControllerChannel& channel, int ctrlGroup, int scene,
+                             const QStringList& commands);
 
 }  // namespace vx::backup

@@ -140,6 +140,19 @@ protected:
     void TearDown() override { clearFilesRestoredForTests(); }
 
     BackupUtils utils(BackupPeers peers = {}) { return BackupUtils(BackupFolders::current(), peers); }
+    // Peers that answer before they return finish the backup and the restore at once.
+    static BackupResult backupNow(const BackupUtils& u, int flags, const QString& file) {
+        std::optional<BackupResult> result;
+        u.backupToFile(flags, file, [&result](const BackupResult& r) { result = r; });
+        EXPECT_TRUE(result) << "the backup did not finish";
+        return result.value_or(BackupResult{});
+    }
+    static RestoreResult restoreNow(const BackupUtils& u, int flags, const QString& file) {
+        std::optional<RestoreResult> result;
+        u.restoreFromFile(flags, file, [&result](const RestoreResult& r) { result = r; });
+        EXPECT_TRUE(result) << "the restore did not finish";
+        return result.value_or(RestoreResult{});
+    }
     QString dev(const QString& name) const { return getDeviceConfigPath() + u'/' + name; }
     QByteArray readFile(const QString& path) const {
         QFile f(path);
@@ -188,7 +201,7 @@ TEST_F(RestoreFixture, BackupAndRestoreRoundTripPlacesEveryKind) {
     peers.exportSettings = [] { return QByteArray("settings"); };
     QByteArray imported;
     peers.importSettings = [&](const QByteArray& b) { imported = b; };
-    ASSERT_TRUE(utils(peers).backupToFile(3, pkg));
+    ASSERT_TRUE(backupNow(utils(peers), 3, pkg).ok);
     EXPECT_EQ(BackupUtils::readBackupFlags(pkg), 3);
 
     // Everything changes, then the restore brings it back.
@@ -196,7 +209,7 @@ TEST_F(RestoreFixture, BackupAndRestoreRoundTripPlacesEveryKind) {
                              QStringLiteral("Scene/a.scd"), QStringLiteral("Config/Config.ini")})
         root_.write(f, "changed");
     QFile::remove(sights + QStringLiteral("/0.7.dat"));
-    const RestoreResult r = utils(peers).restoreFromFile(3, pkg);
+    const RestoreResult r = restoreNow(utils(peers), 3, pkg);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(root_.read(QStringLiteral("Config/Resolution.ini")), "res");
     EXPECT_EQ(root_.read(QStringLiteral("Back.png")), "picture");
@@ -216,12 +229,12 @@ TEST_F(RestoreFixture, PlacementFollowsTheChosenFlagsNotThePackages) {
             {"unknown.txt", "skip"}}));
     int sent = 0;
     BackupPeers peers;
-    peers.sendSnapshot = [&](const CtrlSnapshot&) {
+    peers.sendSnapshot = [&](const CtrlSnapshot&, std::function<void(SnapshotSend)> done) {
         ++sent;
-        return SnapshotSend{};
+        done(SnapshotSend{});
     };
     // Only user data: "Config.ini" lands in the configuration and the device folder.
-    RestoreResult r = utils(peers).restoreFromFile(2, pkg);
+    RestoreResult r = restoreNow(utils(peers), 2, pkg);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "to both");
     EXPECT_EQ(readFile(dev(QStringLiteral("Config.ini"))), "to both");
@@ -231,10 +244,10 @@ TEST_F(RestoreFixture, PlacementFollowsTheChosenFlagsNotThePackages) {
     EXPECT_EQ(sent, 0);
     // A package without "Ravoz.ini" leaves an existing one alone.
     root_.write(QStringLiteral("Config/Ravoz.ini"), "mine");
-    ASSERT_TRUE(utils(peers).restoreFromFile(1, packagePath(handPackage(1, {{"ExtTools.dat", "t"}}))).ok);
+    ASSERT_TRUE(restoreNow(utils(peers), 1, packagePath(handPackage(1, {{"ExtTools.dat", "t"}}))).ok);
     EXPECT_EQ(root_.read(QStringLiteral("Config/Ravoz.ini")), "mine");
     // The snapshot only with bit 2, and then it is sent.
-    ASSERT_TRUE(utils(peers).restoreFromFile(4, pkg).ok);
+    ASSERT_TRUE(restoreNow(utils(peers), 4, pkg).ok);
     EXPECT_TRUE(QFile::exists(dev(QStringLiteral("SysRomInit.dat"))));
     EXPECT_EQ(sent, 1);
 }
@@ -249,14 +262,14 @@ TEST_F(RestoreFixture, HostilePackagesWriteNothing) {
         handPackage(2, {{"Config.ini", "after"}}, 0xA7E5D836),
     };
     for (const QByteArray& bytes : broken) {
-        const RestoreResult r = utils().restoreFromFile(7, packagePath(bytes));
+        const RestoreResult r = restoreNow(utils(), 7, packagePath(bytes));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
     }
     // Names with folder parts are skipped; nothing appears outside the known folders.
     QTemporaryDir outside;
     const QByteArray escape = QDir(root_.path()).relativeFilePath(outside.path()).toUtf8();
-    const RestoreResult r = utils().restoreFromFile(
+    const RestoreResult r = restoreNow(utils(),
         7, packagePath(handPackage(7, {{"../../evil.dat", "x"},
                                        {escape + "/evil.dat", "x"},
                                        {"..\\evil.scd", "x"},
@@ -277,7 +290,7 @@ TEST_F(RestoreFixture, FailedWriteLeavesThePreviousFiles) {
     root_.write(QStringLiteral("Config/SysScene.ini"), "scenes before");
     // The scene folder is a file: the scene record cannot be placed.
     root_.write(QStringLiteral("Scene"), "not a folder");
-    const RestoreResult r = utils().restoreFromFile(
+    const RestoreResult r = restoreNow(utils(),
         2, packagePath(handPackage(2, {{"Config.ini", "after"}, {"SysScene.ini", "x"}, {"a.scd", "s"}})));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
@@ -368,8 +381,12 @@ TEST_F(RestoreFixture, RestoreStandsWhenTheControllerDoesNotTakeTheSnapshot) {
         config.updateFile();
 
         BackupPeers peers;
-        peers.sendSnapshot = c.send;
-        const RestoreResult r = utils(peers).restoreFromFile(
+        if (c.send)
+            peers.sendSnapshot = [send = c.send](const CtrlSnapshot& s,
+                                                 std::function<void(SnapshotSend)> done) {
+                done(send(s));
+            };
+        const RestoreResult r = restoreNow(utils(peers),
             6, packagePath(handPackage(6, {{"UserData.vdt", restoredUsers},
                                            {"Config.ini", restoredConfig},
                                            {"|SysRomInit.dat", "[Option]\r\nGroups=1\r\n"}})));
@@ -399,7 +416,7 @@ TEST_F(RestoreFixture, FailedRestoreDoesNotStopSaving) {
     clearFilesRestoredForTests();
     root_.write(QStringLiteral("Scene"), "not a folder");
     const RestoreResult r =
-        utils().restoreFromFile(2, packagePath(handPackage(2, {{"a.scd", "s"}})));
+        restoreNow(utils(), 2, packagePath(handPackage(2, {{"a.scd", "s"}})));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(filesRestored());
 }
@@ -408,19 +425,19 @@ TEST_F(RestoreFixture, BackupOfTheSnapshotAsksTheControllerOnlyWhenEmpty) {
     const QString pkg = pkgDir_.filePath(QStringLiteral("c.daved"));
     int reads = 0;
     BackupPeers peers;
-    peers.readSnapshot = [&](CtrlSnapshot& s) {
+    peers.readSnapshot = [&](std::function<void(std::optional<CtrlSnapshot>)> done) {
         ++reads;
-        return false;
+        done(std::nullopt);
     };
-    EXPECT_FALSE(utils(peers).backupToFile(4, pkg));
+    EXPECT_FALSE(backupNow(utils(peers), 4, pkg).ok);
     EXPECT_FALSE(QFile::exists(pkg));
-    EXPECT_FALSE(utils(peers).backupToFile(0, pkg));
+    EXPECT_FALSE(backupNow(utils(peers), 0, pkg).ok);
     QFile f(dev(QStringLiteral("SysRomInit.dat")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Option]\r\nGroups=2\r\n");
     f.close();
     reads = 0;
-    ASSERT_TRUE(utils(peers).backupToFile(4, pkg));
+    ASSERT_TRUE(backupNow(utils(peers), 4, pkg).ok);
     EXPECT_EQ(reads, 0);
     const PackageParse p = readPackageFile(pkg);
     ASSERT_TRUE(p.package);
@@ -476,13 +493,15 @@ TEST_F(RestoreFixture, ScenesAreRebuiltFromIndexedLayoutsPastBadNames) {
     };
     QList<Call> calls;
     BackupPeers peers;
-    peers.sendSnapshot = [](const CtrlSnapshot&) { return SnapshotSend{}; };
-    peers.rebuildScene = [&](int g, int s, const QString&) {
+    peers.sendSnapshot = [](const CtrlSnapshot&, std::function<void(SnapshotSend)> done) {
+        done(SnapshotSend{});
+    };
+    peers.rebuildScene = [&](int g, int s, const QString&, std::function<void(QString)> done) {
         calls.append({g, s});
-        return QString();
+        done(QString());
     };
     const QByteArray snapshot = "[Option]\r\nSingleGroup=1\r\nGroups=1\r\n";
-    const RestoreResult r = utils(peers).restoreFromFile(
+    const RestoreResult r = restoreNow(utils(peers),
         4 | 2, packagePath(handPackage(6, {{"|SysRomInit.dat", snapshot},
                                            {"x.y.dat", "bad"},
                                            {"2.7.dat", "l"},

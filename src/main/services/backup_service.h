@@ -33,6 +33,18 @@ public:
     // Nullopt when the file is not a backup package.
     virtual std::optional<int> readBackupFlags(const QString& fileName) = 0;
     virtual bool restoreFromFile(int flags, const QString& fileName) = 0;
+    // The same with the controller's part (the hardware snapshot's read or send, the stored
+    // scenes' rebuild) finished later: `done(ok)` runs on the window's thread when all is
+    // over (lastError() and lastWarnings() then tell the rest); the window never waits for
+    // the controller. Without a controller part it may run before the call returns.
+    virtual void backupToFileLater(int flags, const QString& fileName,
+                                   std::function<void(bool ok)> done) {
+        done(backupToFile(flags, fileName));
+    }
+    virtual void restoreFromFileLater(int flags, const QString& fileName,
+                                      std::function<void(bool ok)> done) {
+        done(restoreFromFile(flags, fileName));
+    }
     // Why the last backup or restore failed (may be empty), and what the last restore
     // skipped.
     virtual QString lastError() const { return {}; }

@@ -9,6 +9,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/security_settings.h"
 
+#include <QObject>
 #include <QPointer>
 #include "main/services/main_services.h"
 #include "scenes/scene_files.h"
@@ -22,22 +23,47 @@ public:
     void setProgressHandler(std::function<void(int)> handler) override {
         progress_ = std::move(handler);
     }
+    // The synchronous forms serve content without the controller snapshot (data sync, the
+    // edition's own package); the snapshot is exchanged through the completion forms.
     bool backupToFile(int flags, const QString& fileName) override {
-        backup::BackupUtils utils = makeUtils();
-        const bool ok = utils.backupToFile(flags, fileName);
-        lastError_ = utils.lastError();
+        if (flags & backup::content::kCtrlData) {
+            lastError_ = withoutCompletion();
+            return false;
+        }
+        bool ok = false;
+        backupToFileLater(flags, fileName, [&ok](bool done) { ok = done; });
         return ok;
+    }
+    void backupToFileLater(int flags, const QString& fileName,
+                           std::function<void(bool ok)> done) override {
+        makeUtils().backupToFile(flags, fileName,
+                                 [this, done = std::move(done)](const backup::BackupResult& r) {
+                                     lastError_ = r.error;
+                                     done(r.ok);
+                                 });
     }
     std::optional<int> readBackupFlags(const QString& fileName) override {
         return backup::BackupUtils::readBackupFlags(fileName);
     }
     bool restoreFromFile(int flags, const QString& fileName) override {
-        const backup::RestoreResult r = makeUtils().restoreFromFile(flags, fileName);
-        lastError_ = r.error;
-        lastWarnings_ = r.warnings;
-        for (const QString& w : r.warnings)
-            debugLog(QStringLiteral("Restore"), w);
-        return r.ok;
+        if (flags & backup::content::kCtrlData) {
+            lastError_ = withoutCompletion();
+            return false;
+        }
+        bool ok = false;
+        restoreFromFileLater(flags, fileName, [&ok](bool done) { ok = done; });
+        return ok;
+    }
+    void restoreFromFileLater(int flags, const QString& fileName,
+                              std::function<void(bool ok)> done) override {
+        makeUtils().restoreFromFile(
+            flags, fileName, [this, done = std::move(done)](const backup::RestoreResult& r) {
+                lastError_ = r.error;
+                lastWarnings_ = r.warnings;
+                for (const QString& w : r.warnings)
+                    debugLog(QStringLiteral("Restore"), w);
+                done(r.ok);
+            });
     }
     QString lastError() const override { return lastError_; }
     QStringList lastWarnings() const override { return lastWarnings_; }
@@ -63,11 +89,17 @@ public:
     }
 
 private:
+    static QString withoutCompletion() {
+        return QStringLiteral("the controller snapshot is exchanged only with a completion");
+    }
+    // The controller's completions run while this service exists.
     backup::BackupUtils makeUtils() {
         backup::BackupUtils utils(backup::BackupFolders::current(),
-                                  backup::devicePeers([](const QString& file) {
-                                      return SceneLayoutFiles::sceneFileToCmdList(file);
-                                  }));
+                                  backup::devicePeers(
+                                      [](const QString& file) {
+                                          return SceneLayoutFiles::sceneFileToCmdList(file);
+                                      },
+                                      &alive_));
         utils.onProgress = progress_;
         return utils;
     }
@@ -84,6 +116,7 @@ private:
         return h;
     }
 
+    QObject alive_;
     std::function<void(int)> progress_;
     std::function<void()> restart_;
     QPointer<backup::DataSyncForm> syncForm_;
@@ -98,19 +131,22 @@ void PackageBackupService::showDataSyncForm(QWidget* parent) {
         return;
     }
     backup::SyncHooks h = syncHooks(QStringLiteral("syncdata.dat"), QStringLiteral("syncfetch.dat"));
+    // Sync packages hold no controller snapshot: their backup and restore finish at once.
     h.pack = [this](const QString& file, QString* error) {
-        backup::BackupUtils utils = makeUtils();
-        const bool ok = utils.backupToFile(backup::content::kProject | backup::content::kUserData, file);
-        if (!ok && error)
-            *error = utils.lastError();
-        return ok;
+        backup::BackupResult result;
+        makeUtils().backupToFile(backup::content::kProject | backup::content::kUserData, file,
+                                 [&result](const backup::BackupResult& r) { result = r; });
+        if (!result.ok && error)
+            *error = result.error;
+        return result.ok;
     };
     h.restore = [this](const QString& file, QString* error) {
-        const backup::RestoreResult r =
-            makeUtils().restoreFromFile(backup::content::kProject | backup::content::kUserData, file);
-        if (!r.ok && error)
-            *error = r.error;
-        return r.ok;
+        backup::RestoreResult result;
+        makeUtils().restoreFromFile(backup::content::kProject | backup::content::kUserData, file,
+                                    [&result](const backup::RestoreResult& r) { result = r; });
+        if (!result.ok && error)
+            *error = result.error;
+        return result.ok;
     };
     auto* form = new backup::DataSyncForm(std::move(h), parent);
     form->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include "codecs/media/network_server.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "main/connection/controller_connection.h"
 #include "main/layout/layout_tools.h"
@@ -31,6 +32,11 @@
 #include <QAction>
 
 namespace vx {
+
+void askSnapshotPossible(DeviceMagr& magr, QObject* receiver, std::function<void(bool)> done) {
+    magr.jobs().run([](ControllerChannel& ch) { return ControllerQueries(ch).readRbp0(); },
+                    std::move(done), receiver);
+}
 
 WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConnection& connection,
                                WindowWallOps& wallOps, WindowSourcePanels* sources) {
@@ -62,7 +68,9 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     WindowLaunchers::Hooks launch;
     launch.reconnect = [&link] { link.reconnectDevice(); };
     launch.hasGroups = [&link] { return link.info().hasGroups; };
-    launch.snapshotPossible = [&magr] { return ControllerQueries(magr).readRbp0(); };
+    launch.snapshotPossible = [&magr, w = &window](std::function<void(bool)> done) {
+        askSnapshotPossible(magr, w, std::move(done));
+    };
     launchers_ = std::make_unique<WindowLaunchers>(window, std::move(launch));
     WindowCtrlSetup::Hooks ctrlHooks;
     ctrlHooks.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+
 namespace vx {
 namespace codecs {
 class NetworkServerHelper;
@@ -33,6 +35,11 @@ class WindowTools;
 class WindowUiState;
 class WindowWallOps;
 class ZoomBar;
+
+// Whether the controller gives a hardware snapshot for a backup package ("rbp0"), asked on
+// the device manager's worker: `done` runs later on the window's thread while `receiver`
+// exists; the window's thread never waits for the answer.
+void askSnapshotPossible(DeviceMagr& magr, QObject* receiver, std::function<void(bool)> done);
 
 class WindowFeatures {
 public:

@@ -85,6 +85,8 @@ WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)
 }
 
 WindowLaunchers::~WindowLaunchers() {
+    while (waiting_ > 0)
+        endWait();
     window_.context().services().backup->setRestartHandler({});
     for (const QString& name : wired_)
         window_.actions().setHandler(name, {});
@@ -104,6 +106,10 @@ BackupService* WindowLaunchers::backupService() {
         return backup;
     showFeatureNotAvailable(&window_);
     return nullptr;
+}
+
+QString WindowLaunchers::lastBackupError() {
+    return window_.context().services().backup->lastError();
 }
 
 void WindowLaunchers::wire(const char* name, std::function<void()> handler) {
@@ -295,31 +301,72 @@ void WindowLaunchers::f2() {
         a->trigger();
 }
 
+// The console is busy (its busy counter) and the window disabled with a wait cursor.
+void WindowLaunchers::beginWait() {
+    if (waiting_++ == 0) {
+        window_.beginBusy();
+        window_.setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void WindowLaunchers::endWait() {
+    if (waiting_ > 0 && --waiting_ == 0) {
+        QApplication::restoreOverrideCursor();
+        window_.setEnabled(true);
+        window_.endBusy();
+    }
+}
+
 void WindowLaunchers::backup() {
     if (!checkRight(Right::NotNormalUser, &window_))
         return;
+    if (!backupService() || waiting_ > 0)
+        return;
+    if (!hooks_.snapshotPossible) {
+        backupWith(false);
+        return;
+    }
+    // The controller is asked whether it gives a snapshot; the window waits for nothing.
+    beginWait();
+    QPointer<WindowLaunchers> self(this);
+    hooks_.snapshotPossible([self](bool snapshot) {
+        if (!self)
+            return;
+        self->endWait();
+        self->backupWith(snapshot);
+    });
+}
+
+void WindowLaunchers::backupWith(bool snapshot) {
     BackupService* backup = backupService();
     if (!backup)
         return;
     int flags = backup_content::kProjectSettings | backup_content::kUserData |
                 backup_content::kHardwareSnapshot;
-    const bool snapshot = hooks_.snapshotPossible && hooks_.snapshotPossible();
     if (!backup->editBackupContents(flags, snapshot, false, &window_))
         return;
     const QString file = hooks_.chooseBackupFile();
     if (file.isEmpty())
         return;
-    if (backup->backupToFile(flags, file))
-        showInformation(resText("SBackupSucc"), &window_);
-    else
-        showError(withReason(resText("SBackupFail"), backup->lastError()), &window_);
+    beginWait();
+    QPointer<WindowLaunchers> self(this);
+    backup->backupToFileLater(flags, file, [self](bool ok) {
+        if (!self)
+            return;
+        self->endWait();
+        if (ok)
+            showInformation(resText("SBackupSucc"), &self->window_);
+        else
+            showError(withReason(resText("SBackupFail"), self->lastBackupError()), &self->window_);
+    });
 }
 
 void WindowLaunchers::restore() {
     if (!checkRight(Right::NotNormalUser, &window_))
         return;
     BackupService* backup = backupService();
-    if (!backup)
+    if (!backup || waiting_ > 0)
         return;
     if (!askYesNo(resText("SRestoreQuery"), false, &window_))
         return;
@@ -335,17 +382,20 @@ void WindowLaunchers::restore() {
     if (!backup->editBackupContents(chosen, (*flags & backup_content::kHardwareSnapshot) != 0, true,
                                     &window_))
         return;
-    window_.setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = backup->restoreFromFile(chosen, file);
-    QApplication::restoreOverrideCursor();
-    window_.setEnabled(true);
-    if (!ok) {
-        showError(withReason(resText("SRestoreFail"), backup->lastError()), &window_);
-        return;
-    }
-    showInformation(resText("SRestoreSucc"), &window_);
-    hooks_.restart(restartSteps());
+    // The files are placed at once; the snapshot's send and the scenes' rebuild finish later.
+    beginWait();
+    QPointer<WindowLaunchers> self(this);
+    backup->restoreFromFileLater(chosen, file, [self](bool ok) {
+        if (!self)
+            return;
+        self->endWait();
+        if (!ok) {
+            showError(withReason(resText("SRestoreFail"), self->lastBackupError()), &self->window_);
+            return;
+        }
+        showInformation(resText("SRestoreSucc"), &self->window_);
+        self->hooks_.restart(self->restartSteps());
+    });
 }
 
 RestartSteps WindowLaunchers::restartSteps() {

@@ -27,8 +27,9 @@ public:
     struct Hooks {
         std::function<void()> reconnect;
         std::function<bool()> hasGroups;
-        // The controller can give a hardware snapshot for a backup package.
-        std::function<bool()> snapshotPossible;
+        // Asks whether the controller can give a hardware snapshot for a backup package;
+        // the answer comes later on the window's thread.
+        std::function<void(std::function<void(bool possible)> done)> snapshotPossible;
         // File dialogs of the backup packages ("" when cancelled).
         std::function<QString()> chooseBackupFile;
         std::function<QString()> chooseRestoreFile;
@@ -61,6 +62,8 @@ public:
         wallSender_ = std::move(send);
     }
     void f2();
+    // Backup and restore: the window is disabled with a wait cursor while the controller is
+    // asked or the package is written or restored (its snapshot read or sent later).
     void backup();
     void restore();
 
@@ -70,11 +73,16 @@ private:
     BackupService* backupService();
     void wire(const char* name, std::function<void()> handler);
     RestartSteps restartSteps();
+    void backupWith(bool snapshotPossible);
+    QString lastBackupError();
+    void beginWait();
+    void endWait();
 
     MainWindow& window_;
     Hooks hooks_;
     std::function<std::optional<int>(ComType, const QByteArray&)> wallSender_;
     QStringList wired_;
+    int waiting_ = 0;  // controller or package work under way
 };
 
 // The filter of the backup file dialogs.

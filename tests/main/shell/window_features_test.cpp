@@ -2,6 +2,7 @@
 // icons and widths of the ribbon, the zoom bar, language switching, the tray, the user
 // switch, external tools and the controller list, the launchers' rights.
 
+#include "foundation/device/device_jobs.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
@@ -22,6 +23,8 @@
 #include "main/shell/nav_group_table.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/services/backup_service.h"
+#include "main/shell/window_features.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_look.h"
 #include "main/shell/window_tools.h"
@@ -42,6 +45,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <optional>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -653,6 +659,98 @@ TEST_F(LaunchersTest, BackupAndRestoreAreNotForNormalUsers) {
     EXPECT_TRUE(prompts.summary().last().startsWith(QStringLiteral("I:")));
 }
 
+// A backup service whose operations finish when the test says so.
+class LaterBackup final : public BackupService {
+public:
+    bool available() const override { return true; }
+    void setProgressHandler(std::function<void(int)>) override {}
+    bool backupToFile(int, const QString&) override { return false; }
+    std::optional<int> readBackupFlags(const QString&) override { return 7; }
+    bool restoreFromFile(int, const QString&) override { return false; }
+    void backupToFileLater(int flags, const QString&, std::function<void(bool)> done) override {
+        backupFlags = flags;
+        pending = std::move(done);
+    }
+    void restoreFromFileLater(int flags, const QString&, std::function<void(bool)> done) override {
+        restoreFlags = flags;
+        pending = std::move(done);
+    }
+    bool editBackupContents(int&, bool snapshotPossible, bool, QWidget*) override {
+        offered.append(snapshotPossible);
+        return true;
+    }
+    void showDataSyncForm(QWidget*) override {}
+
+    QList<bool> offered;  // whether each contents dialog offered the snapshot
+    int backupFlags = 0;
+    int restoreFlags = 0;
+    std::function<void(bool)> pending;
+};
+
+// The snapshot check, the backup and the restore leave the window's thread free: the window
+// is disabled (and the cursor waits) until the controller's part answers, the rest follows
+// in the completions, and launchers gone meanwhile leave the window enabled and run nothing.
+TEST_F(LaunchersTest, BackupAndRestoreWaitForTheControllerInCompletions) {
+    setUser(1);
+    MainWindow w;
+    auto* backup = new LaterBackup;
+    w.context().services().backup.reset(backup);
+    std::function<void(bool)> check;
+    int asks = 0;
+    int restarts = 0;
+    WindowLaunchers::Hooks hooks;
+    hooks.snapshotPossible = [&check, &asks](std::function<void(bool)> done) {
+        ++asks;
+        check = std::move(done);
+    };
+    hooks.chooseBackupFile = [] { return QStringLiteral("/tmp/never-written.daved"); };
+    hooks.chooseRestoreFile = [] { return QStringLiteral("/tmp/never-read.daved"); };
+    hooks.restart = [&restarts](const RestartSteps&) { ++restarts; };
+    auto launchers = std::make_unique<WindowLaunchers>(w, hooks);
+
+    w.action(QStringLiteral("actBackup"))->trigger();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_TRUE(w.isBusy());
+    EXPECT_TRUE(backup->offered.isEmpty());
+    // A second press while the controller is asked starts nothing.
+    w.action(QStringLiteral("actBackup"))->trigger();
+    EXPECT_EQ(asks, 1);
+    std::exchange(check, {})(true);
+    EXPECT_EQ(backup->offered, QList<bool>{true});
+    ASSERT_TRUE(backup->pending);
+    EXPECT_EQ(backup->backupFlags, 7);
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_TRUE(prompts.summary().isEmpty());
+    std::exchange(backup->pending, {})(true);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("I:") + resText("SBackupSucc")});
+
+    prompts.answerButtons([](const PromptRequest&) { return PromptButton::Yes; });
+    w.action(QStringLiteral("actRestore"))->trigger();
+    ASSERT_TRUE(backup->pending);
+    EXPECT_EQ(backup->restoreFlags, 7);
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_EQ(restarts, 0);
+    std::exchange(backup->pending, {})(true);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(restarts, 1);
+
+    // Launchers gone while the controller is asked: the window comes back, nothing follows.
+    const qsizetype shown = prompts.summary().size();
+    const qsizetype offered = backup->offered.size();
+    w.action(QStringLiteral("actBackup"))->trigger();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(w.isEnabled());
+    launchers.reset();
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(w.isBusy());
+    std::exchange(check, {})(true);
+    EXPECT_EQ(backup->offered.size(), offered);
+    EXPECT_EQ(prompts.summary().size(), shown);
+}
+
 TEST_F(LaunchersTest, ControlF2OnlyForAdministratorsOfEditionsThatHideTheCombination) {
     edition([](OEMConfig& e) { e.hideCombSetup = true; });
     MainWindow w;
@@ -665,6 +763,71 @@ TEST_F(LaunchersTest, ControlF2OnlyForAdministratorsOfEditionsThatHideTheCombina
     setUser(0);
     w.action(QStringLiteral("actF2"))->trigger();
     EXPECT_EQ(combinations, 1);
+}
+
+// The snapshot check against the controller emulator, answering and silent: the question
+// goes out, the window's timer keeps ticking, the device manager's window-thread waits stay
+// as they were, the answer arrives in the completion; a receiver gone mid-check gets none.
+class SnapshotCheckTest : public test::EmulatorWindowFixture {
+protected:
+    void SetUp() override {
+        EmulatorWindowFixture::SetUp();
+        settings->ctl.netSelect = true;
+        magr->setActive(true);
+        ASSERT_TRUE(magr->connectNet(0, settings->ctl.remotePort, settings->ctl.forwardPort,
+                                     settings->ctl.netIP, false));
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
+        ticker.start();
+    }
+    int rbp0Frames() const {
+        int n = 0;
+        for (const QByteArray& f : emulator->receivedFrames())
+            n += f.contains("rbp0") ? 1 : 0;
+        return n;
+    }
+
+    QTimer ticker;
+    int ticks = 0;
+};
+
+TEST_F(SnapshotCheckTest, TheControllerIsAskedWithoutTheWindowWaiting) {
+    struct Case {
+        const char* name;
+        bool silent;
+        bool possible;
+    };
+    for (const Case& c : {Case{"answering", false, true}, Case{"silent", true, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        const int waits = magr->ownerThreadWaits();
+        const int asked = rbp0Frames();
+        QObject receiver;
+        std::optional<bool> answer;
+        askSnapshotPossible(*magr, &receiver, [&answer](bool possible) { answer = possible; });
+        EXPECT_FALSE(answer);
+        ticks = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
+        if (c.silent)
+            EXPECT_GE(ticks, 20) << "the window's timer stopped while the controller was silent";
+        EXPECT_EQ(*answer, c.possible);
+        EXPECT_EQ(rbp0Frames(), asked + 1);
+        EXPECT_EQ(magr->ownerThreadWaits(), waits) << "the window's thread waited";
+    }
+}
+
+TEST_F(SnapshotCheckTest, AReceiverGoneMidCheckGetsNoAnswer) {
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    const int asked = rbp0Frames();
+    auto receiver = std::make_unique<QObject>();
+    bool answered = false;
+    askSnapshotPossible(*magr, receiver.get(), [&answered](bool) { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rbp0Frames() > asked; }, 60000));
+    receiver.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !magr->jobs().busy(); }, 60000));
+    QTest::qWait(100);
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(LaunchersTest, AdvancedSyncNeedsAnAdministrator) {

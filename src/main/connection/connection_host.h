@@ -11,6 +11,8 @@
 #include "main/oplog/status_bar_texts.h"
 #include "wall/read_back_windows.h"
 
+#include <functional>
+
 namespace vx {
 
 class EncryptIniFile;
@@ -101,8 +103,12 @@ public:
     virtual void setEncoderCardButtonVisible(bool /*visible*/) {}
     // The preview-card check timer starts over (counter 0, 1000 ms).
     virtual void resetPreviewCardCheck() {}
-    // Reads the windows of every valid wall group back from the controller.
-    virtual void readWallsFromDevice() {}
+    // Reads the windows of every valid wall group back from the controller; `done` runs when
+    // they are on the canvases (later, on the window's thread).
+    virtual void readWallsFromDevice(std::function<void()> done) {
+        if (done)
+            done();
+    }
 };
 
 // Holds the host's busy counter for a scope.

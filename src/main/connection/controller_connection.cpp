@@ -4,7 +4,9 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/config/hot_standby_config.h"
+#include "foundation/device/blocking_read.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/logo_commands.h"
 #include "foundation/device/monotonic_clock.h"
@@ -23,6 +25,110 @@
 
 namespace vx {
 
+// --- The busy counter a sequence keeps ------------------------------------------------------
+
+ConnectionBusy::ConnectionBusy(ControllerConnection& connection) : owner_(&connection) {
+    connection.host().beginBusy();
+}
+
+ConnectionBusy::~ConnectionBusy() {
+    release();
+}
+
+void ConnectionBusy::release() {
+    if (ControllerConnection* owner = owner_.data()) {
+        owner_ = nullptr;
+        owner->host().endBusy();
+    }
+}
+
+// --- One connection ---------------------------------------------------------------------------
+
+// Kept by the sequences of one connection: ends (busy released, the next connection free to
+// start) when the connection finishes or when its sequences are dropped unfinished.
+struct ControllerConnection::Run {
+    Run(ControllerConnection& c, Request r) : busy(c), owner(&c), request(std::move(r)) {}
+    ~Run() {
+        busy.release();
+        if (!finished && owner)
+            owner->runEnded();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    ConnectionBusy busy;
+    QPointer<ControllerConnection> owner;
+    Request request;
+    int result = 0;  // the card list read: > 0 slots read, 0 no controller
+    bool finished = false;
+};
+
+// One pass of the card lists as the controller answered it (made on the worker).
+struct ControllerConnection::CardPass {
+    bool asked = false;  // the link was open and the lists were asked for
+    int result = 0;      // > 0 slots read, 0 no answer, -1 a kind this console does not know
+    std::optional<int> deviceKind;
+    CardList cards;
+    CardRanges cardRanges;
+    QString id;  // the device id, read after a card list came
+};
+
+ControllerConnection::CardPass ControllerConnection::readCardPass(ControllerChannel& ch,
+                                                                  CardPass pass) {
+    ControllerQueries queries(ch);
+    pass.asked = true;
+    int kind = 0;
+    int result = queries.readCardListV5(pass.cards, kind);
+    if (result > 0) {
+        if (kind == 1) {
+            pass.deviceKind = 2;
+        } else if (kind == 2) {
+            pass.deviceKind = 3;
+        } else {
+            pass.result = -1;
+            return pass;
+        }
+    } else if (result == -2) {
+        // A controller of the first generations: the card ranges, then the codes per slot.
+        pass.deviceKind = 1;
+        result =
+            queries.readCardListV1(pass.cardRanges) >= 0 ? queries.readCardListV3(pass.cards) : 0;
+    }
+    // Any failure counts as no answer (a failed second read too, which would otherwise
+    // leave the loop neither online nor offline).
+    pass.result = result > 0 ? result : 0;
+    if (pass.result > 0)
+        queries.readDeviceId(pass.id);
+    return pass;
+}
+
+namespace {
+
+struct GroupsRead {
+    bool hasGroups = false;
+    std::array<bool, kWallGroupCount> valid{};
+    bool baseMaps = false;
+};
+
+struct FeaturesRead {
+    int deviceVersion = -1;
+    bool logoRead = false;
+    bool logoOn = false;
+    bool channelLogo = false;
+    bool sceneFormatRead = false;
+    bool sceneFormat2 = false;
+};
+
+struct StatusRead {
+    bool outputMapRead = false;
+    bool outputMap = false;
+    bool inputStatusRead = false;
+    bool inputStatus1 = false;
+    QByteArray states;
+};
+
+}  // namespace
+
 ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& host,
                                            ConnectionOptions options, QObject* parent)
     : QObject(parent),
@@ -34,7 +140,13 @@ ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& hos
             &ControllerConnection::showStandbyStatus);
 }
 
-bool ControllerConnection::openControllerLink() {
+ControllerConnection::~ControllerConnection() {
+    // A connection still running gives the busy counter back now; its completions are dropped.
+    if (const RunPtr run = run_.lock())
+        run->busy.release();
+}
+
+void ControllerConnection::openControllerLink(std::function<void(bool)> done) {
     const auto ctl = magr_.settings().controller();
     if (ctl.netSelect) {
         const bool ok = magr_.connectNet(ctl.localPort, ctl.remotePort, ctl.forwardPort, ctl.netIP,
@@ -56,58 +168,28 @@ bool ControllerConnection::openControllerLink() {
             }
         }
         magr_.setConnected(ok);
-        return magr_.connected();
+        done(magr_.connected());
+        return;
     }
     QString message;
     if (magr_.openComPorts(&message)) {
-        magr_.delay(200);
-        magr_.setConnected(true);
-    } else {
-        showWarning(message);
-        magr_.setConnected(false);
-        if (!options_.channelVersion)
-            host_.showIOSetting();
-        // The card list read that follows decides whether a controller answers.
-        magr_.setConnected(true);
+        // The ports settle before the first frame; the window goes on meanwhile.
+        QPointer<ControllerConnection> self(this);
+        magr_.delayLater(200, [self, done = std::move(done)] {
+            if (!self)
+                return;
+            self->magr_.setConnected(true);
+            done(self->magr_.connected());
+        });
+        return;
     }
-    return magr_.connected();
-}
-
-int ControllerConnection::readCardLists() {
-    if (!openControllerLink())
-        return 0;
-    ControllerQueries queries(magr_);
-    int kind = 0;
-    int result = queries.readCardListV5(info_.cards, kind);
-    if (result > 0) {
-        if (kind == 1) {
-            info_.deviceKind = 2;
-        } else if (kind == 2) {
-            info_.deviceKind = 3;
-        } else {
-            return -1;  // a kind this console does not know
-        }
-    } else if (result == -2) {
-        // A controller of the first generations: the card ranges, then the codes per slot.
-        info_.deviceKind = 1;
-        result =
-            queries.readCardListV1(info_.cardRanges) >= 0 ? queries.readCardListV3(info_.cards) : 0;
-    }
-    // Any failure counts as no answer (a failed second read too, which would otherwise
-    // leave the loop neither online nor offline).
-    return result > 0 ? result : 0;
-}
-
-void ControllerConnection::identifyDevice() {
-    // The id goes through the settings, which accept it as a folder name only in its
-    // four-number form.
-    setCurrentDeviceId(QString());
-    QString id;
-    ControllerQueries(magr_).readDeviceId(id);
-    setCurrentDeviceId(id);
-    host_.setStatusText(StatusPanel::DeviceId, deviceIdStatusText(id));
-    openDeviceData(host_, options_);
-    host_.readCodecCards(info_);
+    showWarning(message);
+    magr_.setConnected(false);
+    if (!options_.channelVersion)
+        host_.showIOSetting();
+    // The card list read that follows decides whether a controller answers.
+    magr_.setConnected(true);
+    done(magr_.connected());
 }
 
 void ControllerConnection::enterDemoMode() {
@@ -115,8 +197,29 @@ void ControllerConnection::enterDemoMode() {
     magr_.setDemoChosen(true);
 }
 
-void ControllerConnection::connectDevice(bool showSettings) {
-    HostBusyScope busy(host_);
+void ControllerConnection::connectDevice(bool showSettings, std::function<void()> then) {
+    if (running_) {
+        // One connection at a time: this one runs when the running one ended.
+        if (!queued_)
+            queued_ = Request{};
+        queued_->showSettings = queued_->showSettings || showSettings;
+        if (then)
+            queued_->then.push_back(std::move(then));
+        debugLog(QStringLiteral("Connect"),
+                 QStringLiteral("a connection was asked for while one runs: it runs next"));
+        return;
+    }
+    Request request;
+    request.showSettings = showSettings;
+    if (then)
+        request.then.push_back(std::move(then));
+    start(std::move(request));
+}
+
+void ControllerConnection::start(Request request) {
+    running_ = true;
+    const RunPtr run = std::make_shared<Run>(*this, std::move(request));
+    run_ = run;
     magr_.setActive(true);
 
     IniSetting& settings = getIniSetting();
@@ -129,102 +232,273 @@ void ControllerConnection::connectDevice(bool showSettings) {
     info_.hasGroups = settings.supportGroup;
     info_.deviceGroupValid = settings.groupValid;
 
-    int result = 0;
     if (options_.channelVersion) {
-        openControllerLink();
-    } else {
-        while (showSettings || !magr_.offlineMode()) {
-            magr_.setOfflineMode(false);
-            magr_.setDemoChosen(false);
-            result = readCardLists();
-            if (result < 0) {
-                showError(connection_text::unsupportedDevice());
-                magr_.setOfflineMode(true);
-                result = 0;
-                break;
-            }
-            if (result > 0) {
-                info_.cardCount = result;
-                identifyDevice();
-            }
-            if (result == 0 && options_.supportLargeScrModeOnly) {
-                WndMgr* canvas = host_.canvas(host_.currentGroup());
-                if (canvas && canvas->channelMode()) {
-                    magr_.setOfflineMode(true);
-                    break;
-                }
-            }
-            if (options_.demoAllowed()) {
-                magr_.setOfflineMode(result == 0);
-                if (!(showSettings && magr_.offlineMode() && !options_.noHintIfConnectFailed))
-                    break;
-                PromptRequest question;
-                question.kind = PromptKind::Question;
-                question.text = connection_text::readFailedOfferDemo();
-                question.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
-                question.defaultButton = PromptButton::Ok;
-                if (prompts().ask(question) != PromptButton::Ok || !host_.showIOSetting()) {
-                    enterDemoMode();
-                    break;
-                }
-                continue;
-            }
-            if (result == 0) {
-                showError(connection_text::readFailed());
-                if (host_.showIOSetting())
-                    continue;
-                host_.terminateProcess(2);
-                return;
-            }
-            magr_.setOfflineMode(false);
-            break;
+        openControllerLink([this, run](bool) { readGroups(run); });
+        return;
+    }
+    startPass(run);
+}
+
+void ControllerConnection::startPass(const RunPtr& run) {
+    if (!run->request.showSettings && magr_.offlineMode()) {
+        readGroups(run);
+        return;
+    }
+    magr_.setOfflineMode(false);
+    magr_.setDemoChosen(false);
+    // A frame still out on the link (the statuses a connection asked for last) gets its answer
+    // before the link is opened again: a reopened link would not hear it.
+    if (magr_.isBusy()) {
+        QPointer<ControllerConnection> self(this);
+        magr_.waitIdleLater(kLinkWaitMs, [self, run](bool) {
+            if (self)
+                self->readCardPassAfterOpen(run);
+        });
+        return;
+    }
+    readCardPassAfterOpen(run);
+}
+
+void ControllerConnection::readCardPassAfterOpen(const RunPtr& run) {
+    openControllerLink([this, run](bool open) {
+        if (!open) {
+            passRead(run, CardPass{});
+            return;
+        }
+        CardPass known;
+        known.cards = info_.cards;
+        known.cardRanges = info_.cardRanges;
+        magr_.jobs().run(
+            [known = std::move(known)](ControllerChannel& ch) {
+                return readCardPass(ch, known);
+            },
+            [this, run](CardPass pass) { passRead(run, std::move(pass)); }, this);
+    });
+}
+
+void ControllerConnection::passRead(const RunPtr& run, CardPass pass) {
+    if (pass.asked) {
+        info_.cards = std::move(pass.cards);
+        info_.cardRanges = std::move(pass.cardRanges);
+        if (pass.deviceKind)
+            info_.deviceKind = *pass.deviceKind;
+    }
+    const bool showSettings = run->request.showSettings;
+    int result = pass.result;
+    if (result < 0) {
+        showError(connection_text::unsupportedDevice());
+        magr_.setOfflineMode(true);
+        run->result = 0;
+        readGroups(run);
+        return;
+    }
+    run->result = result;
+    if (result > 0) {
+        info_.cardCount = result;
+        // The id goes through the settings, which accept it as a folder name only in its
+        // four-number form.
+        setCurrentDeviceId(QString());
+        setCurrentDeviceId(pass.id);
+        host_.setStatusText(StatusPanel::DeviceId, deviceIdStatusText(pass.id));
+        openDeviceData(host_, options_);
+        host_.readCodecCards(info_);
+    }
+    if (result == 0 && options_.supportLargeScrModeOnly) {
+        WndMgr* canvas = host_.canvas(host_.currentGroup());
+        if (canvas && canvas->channelMode()) {
+            magr_.setOfflineMode(true);
+            readGroups(run);
+            return;
         }
     }
-    info_.readResult = result;
-    host_.offlineModeChanged(magr_.offlineMode(), magr_.demoChosen());
+    if (options_.demoAllowed()) {
+        magr_.setOfflineMode(result == 0);
+        if (!(showSettings && magr_.offlineMode() && !options_.noHintIfConnectFailed)) {
+            readGroups(run);
+            return;
+        }
+        PromptRequest question;
+        question.kind = PromptKind::Question;
+        question.text = connection_text::readFailedOfferDemo();
+        question.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
+        question.defaultButton = PromptButton::Ok;
+        if (prompts().ask(question) != PromptButton::Ok || !host_.showIOSetting()) {
+            enterDemoMode();
+            readGroups(run);
+            return;
+        }
+        startPass(run);
+        return;
+    }
+    if (result == 0) {
+        showError(connection_text::readFailed());
+        if (host_.showIOSetting()) {
+            startPass(run);
+            return;
+        }
+        // The connection ends here without connected(); the busy counter goes back with it.
+        host_.terminateProcess(2);
+        return;
+    }
+    magr_.setOfflineMode(false);
+    readGroups(run);
+}
 
+void ControllerConnection::readGroups(const RunPtr& run) {
+    info_.readResult = run->result;
+    host_.offlineModeChanged(magr_.offlineMode(), magr_.demoChosen());
     openDeviceData(host_, options_);
+
     const bool offline = magr_.offlineMode();
-    if (!offline) {
-        std::array<bool, 4> valid = info_.deviceGroupValid;
-        info_.hasGroups = ControllerQueries(magr_).readCtrlConfig(valid);
-        info_.deviceGroupValid = valid;
-        info_.baseMaps = info_.deviceKind == 3 && LogoCommands(magr_).hasBaseMaps();
+    GroupsRead known;
+    known.hasGroups = info_.hasGroups;
+    known.valid = info_.deviceGroupValid;
+    known.baseMaps = info_.baseMaps;
+    const int kind = info_.deviceKind;
+    magr_.jobs().run(
+        [known, offline, kind](ControllerChannel& ch) {
+            GroupsRead read = known;
+            if (!offline) {
+                read.hasGroups = ControllerQueries(ch).readCtrlConfig(read.valid);
+                read.baseMaps = kind == 3 && LogoCommands(ch).hasBaseMaps();
+            }
+            return read;
+        },
+        [this, run](GroupsRead read) {
+            info_.hasGroups = read.hasGroups;
+            info_.deviceGroupValid = read.valid;
+            info_.baseMaps = read.baseMaps;
+            host_.importSyncTextFiles();
+            readWalls(run);
+        },
+        this);
+}
+
+void ControllerConnection::readWalls(const RunPtr& run) {
+    auto applyWalls = [this, run] {
+        applyDeviceConfig([this, run](bool) { readFeatures(run); });
+    };
+    if (!info_.hasGroups) {
+        info_.yxMode = false;
+        applyWalls();
+        return;
     }
-    host_.importSyncTextFiles();
-    info_.yxMode =
-        info_.hasGroups && WallLayoutCommands(magr_).hasYxCombination(getDeviceGroupNo(0)) > 0;
-    applyDeviceConfig();
-    info_.deviceVersion = info_.deviceKind == 3 ? ControllerQueries(magr_).readDeviceVersion() : -1;
-    if (!options_.channelVersion) {
-        readLogoState();
-        if (!magr_.offlineMode())
-            info_.sceneFormat2 = sceneFormat2Of(info_, magr_);
-        host_.rebuildInputChannels(info_);
-    }
-    host_.reloadMatrixPortNames();
-    host_.refreshInputPanels();
-    if (!options_.channelVersion && !magr_.offlineMode()) {
-        WallAppearanceCommands wall(magr_);
-        info_.outputMapSupport = wall.hasRotc() || wall.hasOutputMap();
-    }
-    if (options_.supportInputStatus) {
-        QByteArray states;
-        info_.inputStatusPortCounts.clear();
-        if (ControllerQueries(magr_).readInputStatus1(states)) {
-            info_.inputStatusMode = 2;
-            for (const char count : states)
-                info_.inputStatusPortCounts.append(quint8(count));
-            // The first statuses now, not only at the poll timer's next tick.
-            ControllerQueries(magr_).queryInputStatus(0);
-        } else if (ControllerQueries::supportsInputStatusV1())
-            info_.inputStatusMode = 1;
-    }
+    const int wall = getDeviceGroupNo(0);
+    magr_.jobs().run(
+        [wall](ControllerChannel& ch) { return WallLayoutCommands(ch).hasYxCombination(wall) > 0; },
+        [this, applyWalls](bool yx) {
+            info_.yxMode = yx;
+            applyWalls();
+        },
+        this);
+}
+
+void ControllerConnection::readFeatures(const RunPtr& run) {
+    const bool offline = magr_.offlineMode();
+    const bool channelVersion = options_.channelVersion;
+    const bool logoSwitch = options_.supportChlFlag;
+    const int kind = info_.deviceKind;
+    magr_.jobs().run(
+        [offline, channelVersion, logoSwitch, kind](ControllerChannel& ch) {
+            FeaturesRead read;
+            read.deviceVersion = kind == 3 ? ControllerQueries(ch).readDeviceVersion() : -1;
+            if (!channelVersion && !offline) {
+                LogoCommands logos(ch);
+                read.logoRead = true;
+                logos.readLogoEnable(read.logoOn);
+                read.channelLogo = logoSwitch && logos.hasChannelLogo();
+                read.sceneFormatRead = true;
+                read.sceneFormat2 = sceneFormat2Of(kind, ch);
+            }
+            return read;
+        },
+        [this, run, offline](FeaturesRead read) {
+            info_.deviceVersion = read.deviceVersion;
+            if (!options_.channelVersion) {
+                if (read.logoRead) {
+                    host_.setLogoActionChecked(read.logoOn);
+                    info_.channelLogoSupport = read.channelLogo;
+                }
+                if (!offline && read.sceneFormatRead)
+                    info_.sceneFormat2 = read.sceneFormat2;
+                host_.rebuildInputChannels(info_);
+            }
+            host_.reloadMatrixPortNames();
+            host_.refreshInputPanels();
+            readStatus(run);
+        },
+        this);
+}
+
+void ControllerConnection::readStatus(const RunPtr& run) {
+    const bool offline = magr_.offlineMode();
+    const bool channelVersion = options_.channelVersion;
+    const bool inputStatus = options_.supportInputStatus;
+    magr_.jobs().run(
+        [offline, channelVersion, inputStatus](ControllerChannel& ch) {
+            StatusRead read;
+            if (!channelVersion && !offline) {
+                WallAppearanceCommands wall(ch);
+                read.outputMapRead = true;
+                read.outputMap = wall.hasRotc() || wall.hasOutputMap();
+            }
+            if (inputStatus) {
+                read.inputStatusRead = true;
+                read.inputStatus1 = ControllerQueries(ch).readInputStatus1(read.states);
+            }
+            return read;
+        },
+        [this, run](StatusRead read) {
+            if (read.outputMapRead)
+                info_.outputMapSupport = read.outputMap;
+            if (read.inputStatusRead) {
+                info_.inputStatusPortCounts.clear();
+                if (read.inputStatus1) {
+                    info_.inputStatusMode = 2;
+                    for (const char count : read.states)
+                        info_.inputStatusPortCounts.append(quint8(count));
+                    // The first statuses now, not only at the poll timer's next tick (queued).
+                    ControllerQueries(magr_).queryInputStatus(0);
+                } else if (ControllerQueries::supportsInputStatusV1()) {
+                    info_.inputStatusMode = 1;
+                }
+            }
+            finish(run);
+        },
+        this);
+}
+
+void ControllerConnection::finish(const RunPtr& run) {
     applySourceGroupWishes();
     host_.connectionFinished();
     statusTick();
     updateEncoderCardButton();
     Q_EMIT connected();
+    run->finished = true;
+    std::vector<std::function<void()>> then = std::move(run->request.then);
+    run->busy.release();
+    runEnded();
+    for (const std::function<void()>& step : then) {
+        if (step)
+            step();
+    }
+}
+
+void ControllerConnection::runEnded() {
+    running_ = false;
+    if (!queued_)
+        return;
+    // The connection asked for meanwhile starts on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (running_ || !queued_)
+                return;
+            Request next = std::move(*queued_);
+            queued_.reset();
+            start(std::move(next));
+        },
+        Qt::QueuedConnection);
 }
 
 void ControllerConnection::applySourceGroupWishes() {
@@ -240,28 +514,60 @@ void ControllerConnection::applySourceGroupWishes() {
     }
 }
 
-void ControllerConnection::reconnectDevice() {
+void ControllerConnection::reconnectDevice(std::function<void()> then) {
     host_.setWallsRead(false);
     host_.resetPreviewCardCheck();
-    connectDevice(true);
-    if (!magr_.offlineMode()) {
-        host_.readWallsFromDevice();
-        host_.setWallsRead(true);
-    }
+    connectDevice(true, [this, then = std::move(then)] {
+        if (magr_.offlineMode()) {
+            if (then)
+                then();
+            return;
+        }
+        QPointer<ControllerConnection> self(this);
+        host_.readWallsFromDevice([self, then] {
+            if (!self)
+                return;
+            self->host_.setWallsRead(true);
+            if (then)
+                then();
+        });
+    });
 }
 
-bool ControllerConnection::applyDeviceConfig() {
-    return WallReadback(magr_, host_, options_, info_).applyDeviceConfig();
+void ControllerConnection::applyDeviceConfig(std::function<void(bool)> done) {
+    auto busy = std::make_shared<ConnectionBusy>(*this);
+    WallReadback(magr_, host_, options_, info_)
+        .applyDeviceConfig(this, [busy, done = std::move(done)](bool applied) {
+            busy->release();
+            if (done)
+                done(applied);
+        });
 }
 
-void ControllerConnection::readLogoState() {
-    if (magr_.offlineMode() || options_.channelVersion)
+void ControllerConnection::readLogoState(std::function<void()> done) {
+    if (magr_.offlineMode() || options_.channelVersion) {
+        if (done)
+            done();
         return;
-    LogoCommands logos(magr_);
-    bool on = false;
-    logos.readLogoEnable(on);
-    host_.setLogoActionChecked(on);
-    info_.channelLogoSupport = options_.supportChlFlag && logos.hasChannelLogo();
+    }
+    auto busy = std::make_shared<ConnectionBusy>(*this);
+    const bool logoSwitch = options_.supportChlFlag;
+    magr_.jobs().run(
+        [logoSwitch](ControllerChannel& ch) {
+            LogoCommands logos(ch);
+            FeaturesRead read;
+            logos.readLogoEnable(read.logoOn);
+            read.channelLogo = logoSwitch && logos.hasChannelLogo();
+            return read;
+        },
+        [this, busy, done = std::move(done)](FeaturesRead read) {
+            host_.setLogoActionChecked(read.logoOn);
+            info_.channelLogoSupport = read.channelLogo;
+            busy->release();
+            if (done)
+                done();
+        },
+        this);
 }
 
 void ControllerConnection::updateEncoderCardButton() {

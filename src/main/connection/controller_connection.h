@@ -2,43 +2,76 @@
 // Binds the console to one wall controller: opens the link from the settings, identifies the
 // controller (card list, device kind, device id), switches to the controller's own data
 // folder, reads its wall configuration back onto the canvases and decides whether the
-// console works offline (demo). Runs on the user-interface thread; the device reads block
-// in the order the sequence gives while the device manager keeps the user interface alive,
-// and the busy counter is held for the whole connection.
+// console works offline (demo).
+//
+// The window's thread never waits for the controller: the reads run as sequences on the
+// device manager's worker (DeviceJobs), each returning plain values that are applied later
+// on the window's thread, in the order the connection gives. The operator's questions (demo
+// mode, the communication settings) come between sequences. A connection is asynchronous:
+// connected() (or the completion given) tells when it finished; the busy counter is held from
+// its start to its end, on every path. A connection asked for while one runs waits for it and
+// runs next (two asked meanwhile run once).
 
 #include "main/connection/connection_options.h"
 #include "main/connection/controller_info.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace vx {
 
 class ConnectionHost;
+class ControllerChannel;
+class ControllerConnection;
 class DeviceMagr;
 
 namespace backup {
 class HotStandbyWatch;
 }
 
+// Holds the host's busy counter for a sequence that keeps this object: released by release()
+// or when the object ends (a sequence dropped unfinished too); nothing once the connection
+// itself is gone.
+class ConnectionBusy {
+public:
+    explicit ConnectionBusy(ControllerConnection& connection);
+    ~ConnectionBusy();
+    ConnectionBusy(const ConnectionBusy&) = delete;
+    ConnectionBusy& operator=(const ConnectionBusy&) = delete;
+    void release();
+
+private:
+    QPointer<ControllerConnection> owner_;
+};
+
 class ControllerConnection : public QObject {
     Q_OBJECT
 public:
     ControllerConnection(DeviceMagr& magr, ConnectionHost& host, ConnectionOptions options,
                          QObject* parent = nullptr);
+    ~ControllerConnection() override;
 
-    // Connects and reads back. With showSettings the operator is
-    // offered the communication settings when no controller answers.
-    void connectDevice(bool showSettings);
-    // Connects with the settings allowed, then reads the walls back.
-    void reconnectDevice();
-    // Opens the controller link from the settings; the device manager's connected flag.
-    bool openControllerLink();
-    // Applies the wall configuration to the canvases; false when a short LED screen list
-    // cut it short.
-    bool applyDeviceConfig();
-    // The logo switch and whether channel logos are offered.
-    void readLogoState();
+    // Connects and reads back; `then` runs after connected(). With showSettings the operator
+    // is offered the communication settings when no controller answers. Asked while a
+    // connection runs, it runs after that one.
+    void connectDevice(bool showSettings, std::function<void()> then = {});
+    // Connects with the settings allowed, then reads the walls back; `then` after that.
+    void reconnectDevice(std::function<void()> then = {});
+    // A connection runs (or waits to run).
+    bool connecting() const { return running_; }
+    // Opens the controller link from the settings; `done` gets the device manager's connected
+    // flag (after the serial ports settled, for a serial link).
+    void openControllerLink(std::function<void(bool)> done);
+    // Reads the controller's wall configuration and applies it to the canvases; `done` gets
+    // false when a short LED screen list cut it short.
+    void applyDeviceConfig(std::function<void(bool)> done = {});
+    // Reads the logo switch and whether channel logos are offered; `done` after it is applied.
+    void readLogoState(std::function<void()> done = {});
     // The encoder-card button: shown for device kind 3 with IP encoder cards.
     void updateEncoderCardButton();
     // The status timer's tick: the hot-standby state in status panel 3, as the power relay
@@ -63,10 +96,30 @@ Q_SIGNALS:
     void connected();
 
 private:
-    // The card list read of one pass; 0 when no controller answered.
-    int readCardLists();
-    // After a card list was read: the device id, the device folder and the codec cards.
-    void identifyDevice();
+    struct Run;
+    struct CardPass;
+    using RunPtr = std::shared_ptr<Run>;
+    struct Request {
+        bool showSettings = false;
+        std::vector<std::function<void()>> then;
+    };
+
+    // The card lists of one pass, then the device id when a list came (on the worker).
+    static CardPass readCardPass(ControllerChannel& ch, CardPass pass);
+    void start(Request request);
+    // One pass of the card list loop: the link, the card lists and the device id.
+    void startPass(const RunPtr& run);
+    void readCardPassAfterOpen(const RunPtr& run);
+    void passRead(const RunPtr& run, CardPass pass);
+    // After the loop: the wall groups, the base maps, the LED wall flag.
+    void readGroups(const RunPtr& run);
+    void readWalls(const RunPtr& run);
+    // The version, the logo switch, the scene format.
+    void readFeatures(const RunPtr& run);
+    // The output map and the input statuses; then the connection's end.
+    void readStatus(const RunPtr& run);
+    void finish(const RunPtr& run);
+    void runEnded();
     // The operator chose demo mode.
     void enterDemoMode();
     void applySourceGroupWishes();
@@ -77,6 +130,9 @@ private:
     ConnectionOptions options_;
     ControllerInfo info_;
     backup::HotStandbyWatch* standbyWatch_ = nullptr;
+    bool running_ = false;
+    std::optional<Request> queued_;  // asked while a connection ran
+    std::weak_ptr<Run> run_;
 };
 
 }  // namespace vx

@@ -7,6 +7,8 @@
 #include "main/connection/controller_connection.h"
 #include "main/connection/link_supervision.h"
 
+#include <QPointer>
+
 namespace vx {
 
 bool hotStandbyConfig(ControllerConnection& connection) {
@@ -38,8 +40,12 @@ bool hotStandbySwitch(ControllerConnection& connection, LinkSupervision& supervi
     }
     connection.readStandbyNow();
     if (switched) {
-        connection.reconnectDevice();
-        supervision.startIfTcp();
+        // The link supervision runs again once the console is connected to the other one.
+        QPointer<LinkSupervision> watch(&supervision);
+        connection.reconnectDevice([watch] {
+            if (watch)
+                watch->startIfTcp();
+        });
     }
     return switched;
 }

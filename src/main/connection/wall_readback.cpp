@@ -1,8 +1,8 @@
 #include "main/connection/wall_readback.h"
 
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/wall_appearance_commands.h"
-#include "foundation/device/wall_layout_commands.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "main/connection/connection_host.h"
@@ -12,7 +12,48 @@
 #include "main/connection/wall_setup_rules.h"
 #include "wall/wnd_mgr.h"
 
+#include <QObject>
+
 namespace vx {
+
+WallConfigRead readWallConfig(ControllerChannel& ch, const WallConfigAsk& ask) {
+    WallLayoutCommands layout(ch);
+    WallConfigRead out;
+    int mode = ask.outputChannelMode;
+    bool first = true;
+    for (const WallConfigAsk::Group& g : ask.groups) {
+        WallConfigRead::Group read;
+        read.group = g.group;
+        bool shortList = false;
+        if (ask.yxMode) {
+            read.yxCombination = g.yxCombination;
+            read.yxResult = layout.readYxCombination(g.deviceGroup, read.yxCombination);
+            if (read.yxResult >= 0 && read.yxCombination.v3 > 0) {
+                read.screensRead = true;
+                read.screensResult = layout.readYxScreens(g.deviceGroup, read.screenLines);
+                // Every screen line and the closing line: a shorter list ends the read.
+                shortList = read.screensResult == 0 &&
+                            read.screenLines.size() < read.yxCombination.v3 + 1;
+            }
+        } else {
+            read.combination = g.combination;
+            read.combination.mode = mode;
+            read.combinationResult = layout.readCombination(g.deviceGroup, read.combination);
+            if (read.combinationResult >= 0)
+                mode = read.combination.mode;
+        }
+        out.groups.push_back(std::move(read));
+        if (shortList)
+            return out;
+        if (first) {
+            out.rotationRead = true;
+            out.rotation = ask.rotation;
+            out.rotationResult = WallAppearanceCommands(ch).readRotation(out.rotation);
+        }
+        first = false;
+    }
+    return out;
+}
 
 WallReadback::WallReadback(DeviceMagr& magr, ConnectionHost& host, const ConnectionOptions& options,
                            ControllerInfo& info)
@@ -26,13 +67,55 @@ int WallReadback::deviceGroupNo(int group) const {
     return vx::deviceGroupNo(group, info_.hasGroups);
 }
 
-bool WallReadback::applyDeviceConfig() {
+bool WallReadback::reads() const {
+    return !options_.channelVersion && !magr_.offlineMode();
+}
+
+WallConfigAsk WallReadback::ask() const {
+    WallConfigAsk a;
+    a.yxMode = info_.yxMode;
+    a.outputChannelMode = info_.outputChannelMode;
+    a.rotation = getIniSetting().scrRotate;
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        if (!isGroupValid(g))
+            continue;
+        const WallGroupGeometry& geo = info_.groups[size_t(g)];
+        a.groups.push_back({g, deviceGroupNo(g), geo.combination, geo.yxCombination});
+    }
+    return a;
+}
+
+void WallReadback::applyDeviceConfig(QObject* receiver, std::function<void(bool)> done) {
     IniSetting& s = getIniSetting();
     s.readWallOptions(host_.mainConfig());
     host_.wallOptionsRead();
     info_.screenRotation = s.scrRotate;
+    if (!reads()) {
+        const bool applied = apply(WallConfigRead());
+        if (done)
+            done(applied);
+        return;
+    }
+    // The completion runs while the receiver (which keeps all of these) exists.
+    DeviceMagr* magr = &magr_;
+    ConnectionHost* host = &host_;
+    const ConnectionOptions* options = &options_;
+    ControllerInfo* info = &info_;
+    magr_.jobs().run([a = ask()](ControllerChannel& ch) { return readWallConfig(ch, a); },
+                     [magr, host, options, info, done = std::move(done)](WallConfigRead read) {
+                         const bool applied =
+                             WallReadback(*magr, *host, *options, *info).apply(read);
+                         if (done)
+                             done(applied);
+                     },
+                     receiver);
+}
 
+bool WallReadback::apply(const WallConfigRead& read) {
+    IniSetting& s = getIniSetting();
+    const bool reading = reads();
     bool first = true;
+    size_t next = 0;  // the next group read from the controller
     for (int g = 0; g < kWallGroupCount; ++g) {
         if (!isGroupValid(g))
             continue;
@@ -54,15 +137,20 @@ bool WallReadback::applyDeviceConfig() {
                 canvas->loadSmallScrs(data->ini());
         }
 
-        if (!options_.channelVersion && !magr_.offlineMode()) {
-            if (info_.yxMode) {
-                if (!readLedWall(g, geo, canvas))
-                    return false;
-            } else {
-                readGridCombination(g, geo, s);
+        if (reading) {
+            const WallConfigRead::Group* r = nullptr;
+            if (next < read.groups.size() && read.groups[next].group == g)
+                r = &read.groups[next++];
+            if (r) {
+                if (info_.yxMode) {
+                    if (!applyLedWall(*r, geo, canvas))
+                        return false;
+                } else {
+                    applyGridCombination(*r, geo, s);
+                }
             }
             if (first)
-                readRotation(s);
+                applyRotation(read, s);
         }
 
         if (canvas)
@@ -76,27 +164,24 @@ bool WallReadback::applyDeviceConfig() {
         first = false;
     }
     // The controller's geometry was stored above: the exported link takes it now.
-    if (!options_.channelVersion && !magr_.offlineMode())
+    if (reading)
         host_.wallOptionsRead();
     host_.updateGroupTabs();
     return true;
 }
 
-bool WallReadback::readLedWall(int group, WallGroupGeometry& geo, WndMgr* canvas) {
-    WallLayoutCommands commands(magr_);
-    const int wall = deviceGroupNo(group);
-    YxCombination yx = geo.yxCombination;
-    if (commands.readYxCombination(wall, yx) < 0)
+bool WallReadback::applyLedWall(const WallConfigRead::Group& read, WallGroupGeometry& geo,
+                                WndMgr* canvas) {
+    if (read.yxResult < 0)
         return true;
+    const YxCombination& yx = read.yxCombination;
     geo.yxCombination = yx;
     geo.subRows = yx.v1;
     geo.subColumns = yx.v2;
     geo.ledCount = yx.v3;
-    if (geo.ledCount <= 0)
+    if (geo.ledCount <= 0 || !read.screensRead || read.screensResult != 0)
         return true;
-    QStringList lines;
-    if (commands.readYxScreens(wall, lines) != 0)
-        return true;
+    const QStringList& lines = read.screenLines;
     // Every screen line and the closing line: a shorter list leaves the walls as they are.
     if (lines.size() < geo.ledCount + 1)
         return false;
@@ -120,17 +205,16 @@ bool WallReadback::readLedWall(int group, WallGroupGeometry& geo, WndMgr* canvas
     return true;
 }
 
-void WallReadback::readGridCombination(int group, WallGroupGeometry& geo, IniSetting& s) {
-    WallLayoutCommands commands(magr_);
-    Combination c = geo.combination;
-    c.mode = info_.outputChannelMode;
-    if (commands.readCombination(deviceGroupNo(group), c) < 0)
+void WallReadback::applyGridCombination(const WallConfigRead::Group& read, WallGroupGeometry& geo,
+                                        IniSetting& s) {
+    if (read.combinationResult < 0)
         return;
+    const Combination& c = read.combination;
     geo.combination = c;
     info_.outputChannelMode = c.mode;
     if (c.scrLine <= 0 || c.scrColumn <= 0)
         return;  // the stored geometry stays
-    const size_t i = size_t(group);
+    const size_t i = size_t(read.group);
     geo.rows = c.scrLine;
     geo.columns = c.scrColumn;
     geo.subRows = c.scrSubLine;
@@ -150,14 +234,13 @@ void WallReadback::readGridCombination(int group, WallGroupGeometry& geo, IniSet
     s.writeWallOptions(host_.mainConfig());
 }
 
-void WallReadback::readRotation(IniSetting& s) {
-    WallAppearanceCommands commands(magr_);
-    int value = s.scrRotate;
-    const int result = commands.readRotation(value);
-    if (result == 0) {
-        s.scrRotate = quint8(value);
+void WallReadback::applyRotation(const WallConfigRead& read, IniSetting& s) {
+    if (!read.rotationRead)
+        return;
+    if (read.rotationResult == 0) {
+        s.scrRotate = quint8(read.rotation);
         info_.screenRotation = s.scrRotate;
-    } else if (result == -2) {
+    } else if (read.rotationResult == -2) {
         s.scrRotate = 0;
         info_.screenRotation = 0;
     }

@@ -1,95 +1,145 @@
 #include "main/connection/window_readback.h"
 
 #include "foundation/app/debug_log.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/scene_commands.h"
 #include "main/connection/connection_host.h"
+#include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
 #include "main/connection/wall_groups.h"
 #include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
 
-#include <QStringList>
+#include <memory>
 
 namespace vx {
 namespace {
 
 // The scene number under which the controller lists the wall's current windows.
-constexpr int kCurrentWall = 0;
+constexpr int kCurrentWallScene = 0;
 
-}  // namespace
-
-WindowReadback::WindowReadback(DeviceMagr& magr, ConnectionHost& host,
-                               const ConnectionOptions& options, ControllerInfo& info)
-    : magr_(magr), host_(host), options_(options), info_(info) {}
-
-bool WindowReadback::readWallsFromDevice() {
-    if (magr_.offlineMode())
-        return false;
-    HostBusyScope busy(host_);
-    bool allRead = true;
-    for (int g = 0; g < kWallGroupCount; ++g) {
-        WndMgr* canvas = host_.canvas(g);
-        if (!isGroupValid(g, info_, groupPermitFor(g, options_, host_.userGroupMask()))) {
-            if (canvas) {
-                canvas->setSelected(nullptr);
-                canvas->clearWnds();
-            }
-            continue;
-        }
-        allRead = readWall(g) && allRead;
-    }
-    return allRead;
-}
-
-bool WindowReadback::readWall(int group) {
-    WndMgr* canvas = host_.canvas(group);
-    if (!canvas || magr_.offlineMode())
-        return false;
-    QStringList lines;
-    if (readWallLines(deviceGroupNo(group, info_.hasGroups), lines) != 0 || lines.isEmpty()) {
-        debugLog(QStringLiteral("ReadWalls"),
-                 QStringLiteral("no window list from the controller for wall group %1").arg(group));
-        return false;
-    }
-    lines.removeLast();  // the closing line
-    fillCanvas(*canvas, lines);
-    return true;
-}
-
-bool sceneFormat2Of(const ControllerInfo& info, DeviceMagr& magr) {
-    // Generation 3 and developer mode have it without a probe.
-    if (info.deviceKind == 3 || magr.isDevMode())
-        return true;
-    return SceneCommands(magr).hasSceneFormat2();
-}
-
-int WindowReadback::readWallLines(int deviceGroup, QStringList& lines) {
-    SceneCommands scenes(magr_);
-    if (!info_.sceneFormat2)
-        info_.sceneFormat2 = sceneFormat2Of(info_, magr_);
-    if (*info_.sceneFormat2) {
-        int result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWall, lines);
+// The lines of the wall's scene 0 in the reply format the controller knows.
+int readCurrentWallLines(SceneCommands& scenes, bool format2, int deviceGroup,
+                         QStringList& lines) {
+    if (format2) {
+        int result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWallScene, lines);
         if (result == -1) {
             lines.clear();
-            result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWall, lines);
+            result = scenes.readSceneFromDevice2(deviceGroup, kCurrentWallScene, lines);
         }
         if (result != -2)
             return result;
         lines.clear();
     }
-    return scenes.readSceneFromDevice(deviceGroup, kCurrentWall, lines);
+    return scenes.readSceneFromDevice(deviceGroup, kCurrentWallScene, lines);
 }
 
-void WindowReadback::fillCanvas(WndMgr& canvas, const QStringList& lines) {
+void fillReadBackCanvas(WndMgr& canvas, const QStringList& lines, const ReadBackInputCheck& check) {
     canvas.setSelected(nullptr);
     canvas.clearWnds();
-    addReadBackWindows(canvas, lines, host_.inputCheck(),
-                       [](const QString& line, const QString& reason) {
-                           debugLog(QStringLiteral("ReadWalls"),
-                                    QStringLiteral("window line skipped (%1): %2").arg(reason, line));
-                       });
+    addReadBackWindows(canvas, lines, check, [](const QString& line, const QString& reason) {
+        debugLog(QStringLiteral("ReadWalls"),
+                 QStringLiteral("window line skipped (%1): %2").arg(reason, line));
+    });
     canvas.redraw();
+}
+
+}  // namespace
+
+bool sceneFormat2Of(int deviceKind, ControllerChannel& ch) {
+    // Generation 3 and developer mode have it without a probe.
+    if (deviceKind == 3 || ch.isDevMode())
+        return true;
+    return SceneCommands(ch).hasSceneFormat2();
+}
+
+WallWindowsRead readWallWindowLines(ControllerChannel& ch, int deviceKind,
+                                    std::optional<bool> sceneFormat2,
+                                    const std::vector<WallToRead>& walls) {
+    WallWindowsRead out;
+    out.sceneFormat2 = sceneFormat2;
+    SceneCommands scenes(ch);
+    for (const WallToRead& wall : walls) {
+        if (!out.sceneFormat2)
+            out.sceneFormat2 = sceneFormat2Of(deviceKind, ch);
+        WallWindowLines read;
+        read.group = wall.group;
+        read.result = readCurrentWallLines(scenes, *out.sceneFormat2, wall.deviceGroup, read.lines);
+        out.walls.push_back(std::move(read));
+    }
+    return out;
+}
+
+WindowReadback::WindowReadback(ControllerConnection& connection) : connection_(connection) {}
+
+void WindowReadback::readWallsFromDevice(std::function<void(bool)> done) {
+    ControllerConnection& c = connection_;
+    if (c.deviceMagr().offlineMode()) {
+        if (done)
+            done(false);
+        return;
+    }
+    ConnectionHost& host = c.host();
+    std::vector<WallToRead> walls;
+    bool everyCanvas = true;  // a valid group without canvas counts as not read
+    for (int g = 0; g < kWallGroupCount; ++g) {
+        if (!c.isGroupValid(g)) {
+            if (WndMgr* canvas = host.canvas(g)) {
+                canvas->setSelected(nullptr);
+                canvas->clearWnds();
+            }
+            continue;
+        }
+        if (host.canvas(g))
+            walls.push_back({g, c.getDeviceGroupNo(g)});
+        else
+            everyCanvas = false;
+    }
+    read(std::move(walls), everyCanvas, std::move(done));
+}
+
+void WindowReadback::readWall(int group, std::function<void(bool)> done) {
+    ControllerConnection& c = connection_;
+    if (!c.host().canvas(group) || c.deviceMagr().offlineMode()) {
+        if (done)
+            done(false);
+        return;
+    }
+    read({{group, c.getDeviceGroupNo(group)}}, true, std::move(done));
+}
+
+void WindowReadback::read(std::vector<WallToRead> walls, bool allRead,
+                          std::function<void(bool)> done) {
+    ControllerConnection* c = &connection_;
+    auto busy = std::make_shared<ConnectionBusy>(*c);
+    const int kind = c->info().deviceKind;
+    const std::optional<bool> format2 = c->info().sceneFormat2;
+    c->deviceMagr().jobs().run(
+        [kind, format2, walls = std::move(walls)](ControllerChannel& ch) {
+            return readWallWindowLines(ch, kind, format2, walls);
+        },
+        [c, busy, allRead, done = std::move(done)](WallWindowsRead read) mutable {
+            c->info().sceneFormat2 = read.sceneFormat2;
+            ConnectionHost& host = c->host();
+            for (WallWindowLines& wall : read.walls) {
+                WndMgr* canvas = host.canvas(wall.group);
+                if (!canvas || c->deviceMagr().offlineMode() || wall.result != 0 ||
+                    wall.lines.isEmpty()) {
+                    debugLog(QStringLiteral("ReadWalls"),
+                             QStringLiteral("no window list from the controller for wall group %1")
+                                 .arg(wall.group));
+                    allRead = false;
+                    continue;
+                }
+                wall.lines.removeLast();  // the closing line
+                fillReadBackCanvas(*canvas, wall.lines, host.inputCheck());
+            }
+            busy->release();
+            if (done)
+                done(allRead);
+        },
+        c);
 }
 
 }  // namespace vx

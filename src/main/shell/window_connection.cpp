@@ -71,11 +71,17 @@ WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, Connect
     if (QTimer* status = window.timer(QStringLiteral("tmrStatus")))
         connect(status, &QTimer::timeout, this, [this] { connection_->statusTick(); });
 
+    // The first show connects; the logo switch and the walls' windows are read back once the
+    // connection finished online (the window goes on meanwhile).
     MainWindow::FirstShowSteps steps;
-    steps.connectDevice = [this] { connection_->connectDevice(true); };
-    steps.readBack = [this] {
-        connection_->readLogoState();
-        readWallsFromDevice();
+    steps.connectDevice = [this] {
+        connection_->connectDevice(true, [this] {
+            if (connection_->options().channelVersion || connection_->deviceMagr().offlineMode())
+                return;
+            connection_->readLogoState([this] {
+                readWallsFromDevice([this] { setWallsRead(true); });
+            });
+        });
     };
     window.setFirstShowSteps(std::move(steps));
 
@@ -265,10 +271,12 @@ void WindowConnection::readCodecCards(ControllerInfo& info) {
         codecCardReader(info);
 }
 
-void WindowConnection::readWallsFromDevice() {
-    ControllerConnection& c = *connection_;
-    WindowReadback(c.deviceMagr(), *this, c.options(), c.info()).readWallsFromDevice();
-    Q_EMIT wallWindowsRead();
+void WindowConnection::readWallsFromDevice(std::function<void()> done) {
+    WindowReadback(*connection_).readWallsFromDevice([this, done = std::move(done)](bool) {
+        Q_EMIT wallWindowsRead();
+        if (done)
+            done();
+    });
 }
 
 void WindowConnection::updateGroupTabs() {
@@ -311,13 +319,11 @@ bool WindowConnection::rereadDeviceGroup(int deviceGroup) {
     if (isBusy())
         return false;
     const int group = c.info().hasGroups ? std::max(0, deviceGroup - 1) : 0;
-    bool read = false;
-    {
-        HostBusyScope busy(*this);
-        read = WindowReadback(c.deviceMagr(), *this, c.options(), c.info()).readWall(group);
-    }
-    if (read)
-        Q_EMIT wallWindowsRead();
+    // The window is busy until the windows are on the canvas.
+    WindowReadback(c).readWall(group, [this](bool read) {
+        if (read)
+            Q_EMIT wallWindowsRead();
+    });
     return true;
 }
 
@@ -325,16 +331,13 @@ void WindowConnection::refreshCurrentWall() {
     ControllerConnection& c = *connection_;
     if (c.deviceMagr().offlineMode() || isBusy())
         return;
-    bool read = false;
-    {
-        HostBusyScope busy(*this);
-        read = WindowReadback(c.deviceMagr(), *this, c.options(), c.info())
-                   .readWall(c.isGroupValid(currentGroup()) ? currentGroup() : 0);
-    }
-    if (read)
-        Q_EMIT wallWindowsRead();
-    else
-        checkDeviceResult(-1, true);
+    WindowReadback(c).readWall(c.isGroupValid(currentGroup()) ? currentGroup() : 0,
+                               [this](bool read) {
+                                   if (read)
+                                       Q_EMIT wallWindowsRead();
+                                   else
+                                       checkDeviceResult(-1, true);
+                               });
 }
 
 void WindowConnection::setVncGroupWished(bool visible, bool timerRuns) {

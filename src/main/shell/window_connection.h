@@ -66,7 +66,7 @@ public:
     void refreshInputPanels() override;
     void connectionFinished() override;
     void wallOptionsRead() override { Q_EMIT wallOptionsWereRead(); }
-    void readWallsFromDevice() override;
+    void readWallsFromDevice(std::function<void()> done) override;
     // Shows the tabs of the valid groups only, with their names.
     void updateGroupTabs() override;
     void readCodecCards(ControllerInfo& info) override;

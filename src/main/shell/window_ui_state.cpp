@@ -13,9 +13,12 @@
 #include "main/shell/main_window.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/wallops/source_panels.h"
+#include "settings/ctrlset_texts.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace vx {
@@ -23,6 +26,11 @@ namespace vx {
 namespace {
 
 constexpr int kIdleUpdateMs = 100;
+// The user switch: the pause after the windows closed, the bound of the wait for the device
+// queue, and how long a refused second switch is told in the status bar.
+constexpr int kSwitchSettleMs = 1000;
+constexpr int kSwitchIdleWaitMs = 30000;
+constexpr int kSwitchBusyMessageMs = 5000;
 const QString kDesignedCaption = QStringLiteral("designedCaption");
 
 }  // namespace
@@ -178,6 +186,10 @@ void WindowUiState::applyAll() {
 }
 
 void WindowUiState::switchUser() {
+    if (switching_) {
+        window_.statusBar()->showMessage(ctrlset::text("SCtrlBusy"), kSwitchBusyMessageMs);
+        return;
+    }
     const bool loggedIn = steps_.showLogin ? steps_.showLogin() : showLogin(nullptr);
     if (!loggedIn)
         return;
@@ -197,28 +209,71 @@ void WindowUiState::switchUser() {
         steps_.reloadSceneList();
     const OEMConfig& edition = getOEMConfig();
     const bool groups = steps_.hasGroups ? steps_.hasGroups() : info_.hasGroups;
-    if (edition.supportGroupPermit && groups) {
-        if (edition.supportLargeScr && steps_.createLargeControls)
-            steps_.createLargeControls();
-        if (steps_.closeAllWindows) {
-            for (int g = 0; g < MainContext::kGroupCount; ++g)
-                steps_.closeAllWindows(g);
-        }
-        if (steps_.delay)
-            steps_.delay(1000);
-        if (steps_.waitIdle)
-            steps_.waitIdle(30000);
-        if (steps_.connectDevice)
-            steps_.connectDevice(true);
-        if (steps_.applyDeviceConfig)
-            steps_.applyDeviceConfig();
+    if (!(edition.supportGroupPermit && groups)) {
+        switching_ = true;
+        finishSwitch();
+        return;
     }
+    if (edition.supportLargeScr && steps_.createLargeControls)
+        steps_.createLargeControls();
+    if (steps_.closeAllWindows) {
+        for (int g = 0; g < MainContext::kGroupCount; ++g)
+            steps_.closeAllWindows(g);
+    }
+    // The windows close on the controller, the queue drains, then the console connects again
+    // and sets the walls up for the new user's groups: each step goes on from the one before.
+    switching_ = true;
+    QPointer<WindowUiState> self(this);
+    using Done = SwitchSteps::Done;
+    auto afterApply = [self] {
+        if (self)
+            self->finishSwitch();
+    };
+    auto afterConnect = [self, afterApply] {
+        if (!self)
+            return;
+        if (self->steps_.applyDeviceConfig)
+            self->steps_.applyDeviceConfig(afterApply);
+        else
+            afterApply();
+    };
+    auto afterIdle = [self, afterConnect] {
+        if (!self)
+            return;
+        if (self->steps_.connectDevice)
+            self->steps_.connectDevice(true, afterConnect);
+        else
+            afterConnect();
+    };
+    auto afterDelay = [self, afterIdle] {
+        if (!self)
+            return;
+        if (self->steps_.waitIdle)
+            self->steps_.waitIdle(kSwitchIdleWaitMs, afterIdle);
+        else
+            afterIdle();
+    };
+    if (steps_.delay)
+        steps_.delay(kSwitchSettleMs, Done(afterDelay));
+    else
+        afterDelay();
+}
+
+void WindowUiState::finishSwitch() {
     window_.loadLayout();
     applyAll();
-    if (edition.orvaskUserPermit && steps_.connectDevice)
-        steps_.connectDevice(false);
-    if (PlanService* plans = c.services().plans.get())
-        plans->refreshTree();
+    QPointer<WindowUiState> self(this);
+    auto end = [self] {
+        if (!self)
+            return;
+        self->switching_ = false;
+        if (PlanService* plans = self->window_.context().services().plans.get())
+            plans->refreshTree();
+    };
+    if (getOEMConfig().orvaskUserPermit && steps_.connectDevice)
+        steps_.connectDevice(false, end);
+    else
+        end();
 }
 
 }  // namespace vx

@@ -24,15 +24,19 @@ struct ControllerInfo;
 class WindowUiState : public QObject {
     Q_OBJECT
 public:
-    // What the user switch runs besides the passes; unset steps are skipped.
+    // What the user switch runs besides the passes; unset steps are skipped. The steps that
+    // talk to the controller or wait take a completion: the switch goes on from it, and the
+    // window's thread never waits meanwhile.
     struct SwitchSteps {
+        using Done = std::function<void()>;
         std::function<bool()> showLogin;  // true when a user logged in
         std::function<void(int group)> closeAllWindows;
-        std::function<void(bool showSettings)> connectDevice;
-        std::function<void()> applyDeviceConfig;
+        std::function<void(bool showSettings, Done done)> connectDevice;
+        std::function<void(Done done)> applyDeviceConfig;
         std::function<void()> createLargeControls;
-        std::function<bool(int ms)> waitIdle;
-        std::function<void(int ms)> delay;
+        // Until the device queue is idle, at most `ms`.
+        std::function<void(int ms, Done done)> waitIdle;
+        std::function<void(int ms, Done done)> delay;
         std::function<bool()> hasGroups;
         // The current group's scene list, read again for the new user.
         std::function<void()> reloadSceneList;
@@ -56,8 +60,10 @@ public:
     void updateActions();
     // The three passes, as after a user switch or a connection.
     void applyAll();
-    // "切换用户".
+    // "切换用户". The switch goes on after the login asynchronously; a switch asked for while
+    // one runs is refused (the status bar says the console is talking to the controller).
     void switchUser();
+    bool switching() const { return switching_; }
 
     QTimer* idleTimer() const { return idle_; }
     // Number of property writes so far (unchanged values are not written).
@@ -65,6 +71,8 @@ public:
 
 private:
     void apply(const UiState& state);
+    // The switch after the wall groups were set up again for the new user.
+    void finishSwitch();
 
     MainWindow& window_;
     const ControllerInfo& info_;
@@ -73,6 +81,7 @@ private:
     SwitchSteps steps_;
     QTimer* idle_ = nullptr;
     int writes_ = 0;
+    bool switching_ = false;
 };
 
 }  // namespace vx

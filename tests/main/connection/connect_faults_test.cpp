@@ -23,7 +23,7 @@ TEST_F(ConnectionTest, SilentControllerWithoutDemoEndsTheProgramWhenSettingsAreR
     emulator->faults().setGlobal(emu::FaultRule::silent());
     host->ioSettingAnswers = {false};
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_EQ(promptsService->texts(), QStringList{kReadFailed});
     EXPECT_EQ(promptsService->asked[0].kind, PromptKind::Error);
@@ -39,7 +39,7 @@ TEST_F(ConnectionTest, ConfirmedSettingsTryAgainUntilTheControllerAnswers) {
     emulator->faults().setFor(QStringLiteral("rcn1"), emu::FaultRule::refused(1));
     host->ioSettingAnswers = {true};
 
-    connection->connectDevice(false);  // the settings are offered without a demo anyway
+    connectAndWait(false);  // the settings are offered without a demo anyway
 
     EXPECT_EQ(promptsService->texts(), QStringList{kReadFailed});
     EXPECT_TRUE(host->exitCodes.empty());
@@ -54,7 +54,7 @@ TEST_F(ConnectionTest, FirstGenerationControllerUsesTheOlderCardLists) {
     startEmulator(s);
     emulator->faults().setFor(QStringLiteral("rcn5"), emu::FaultRule::refused());
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_TRUE(promptsService->asked.empty());
     EXPECT_FALSE(magr->offlineMode());
@@ -72,7 +72,7 @@ TEST_F(ConnectionTest, FailedOlderCodeListCountsAsNoAnswer) {
     emulator->faults().setFor(QStringLiteral("rcn3"), emu::FaultRule::refused());
     promptsService->answers = {PromptButton::Cancel};
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_EQ(promptsService->texts(), QStringList{kOfferDemo});
     EXPECT_TRUE(magr->offlineMode());
@@ -84,7 +84,7 @@ TEST_F(ConnectionTest, UnknownDeviceKindGoesOfflineEvenWithoutDemo) {
     s.reportedKind = 3;
     startEmulator(s);
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_EQ(promptsService->texts(), QStringList{kUnsupported});
     EXPECT_EQ(promptsService->asked[0].kind, PromptKind::Error);
@@ -121,7 +121,7 @@ TEST_P(DemoChoice, NoAnswerOffersDemoMode) {
     promptsService->answers.assign(c.answers.begin(), c.answers.end());
     host->ioSettingAnswers.assign(c.settingsAnswers.begin(), c.settingsAnswers.end());
 
-    connection->connectDevice(c.showSettings);
+    connectAndWait(c.showSettings);
 
     EXPECT_EQ(int(promptsService->asked.size()), c.questions);
     for (const PromptRequest& r : promptsService->asked) {
@@ -164,7 +164,7 @@ TEST_F(ConnectionTest, SilentControllerWithDemoGoesOffline) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
     promptsService->answers = {PromptButton::Cancel};
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_TRUE(magr->offlineMode());
     EXPECT_TRUE(magr->demoChosen());
     // Offline, the device folder stays the one of the last id (none yet).
@@ -174,13 +174,13 @@ TEST_F(ConnectionTest, SilentControllerWithDemoGoesOffline) {
     // A reconnect without the settings dialog leaves the console offline and asks nothing.
     emulator->faults().clear();
     emulator->resetCounters();
-    connection->connectDevice(false);
+    connectAndWait(false);
     EXPECT_TRUE(magr->offlineMode());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 0);
     EXPECT_EQ(promptsService->asked.size(), 1u);
 
     // With the settings allowed the console tries again and comes online.
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_FALSE(magr->offlineMode());
     EXPECT_FALSE(magr->demoChosen());
 }
@@ -193,7 +193,7 @@ TEST_F(ConnectionTest, ChannelModeOnlyEditionGoesOfflineQuietly) {
     emulator->faults().setFor(QStringLiteral("rcn5"), emu::FaultRule::refused());
     emulator->faults().setFor(QStringLiteral("rcn1"), emu::FaultRule::refused());
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_TRUE(magr->offlineMode());
     EXPECT_TRUE(promptsService->asked.empty());
     EXPECT_EQ(host->count(QStringLiteral("showIOSetting")), 0);
@@ -204,7 +204,7 @@ TEST_F(ConnectionTest, HostileControllerIdNeverBecomesAPath) {
     s.id = QStringLiteral("1-2-3-../../../ESCAPED");
     startEmulator(s);
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_FALSE(magr->offlineMode());
     EXPECT_EQ(currentDeviceId(), QStringLiteral("1-2-3-../../../ESCAPED"));
@@ -234,7 +234,7 @@ TEST_F(ConnectionTest, UnusableLocalPortIsReported) {
     settings->ctl.localPort = 65535;
     host->ioSettingAnswers = {false};
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     ASSERT_GE(promptsService->asked.size(), 2u);
     EXPECT_EQ(promptsService->asked[0].kind, PromptKind::Warning);
@@ -250,7 +250,7 @@ TEST_F(ConnectionTest, ChannelEditionOnlyOpensTheLink) {
     options.channelVersion = true;
     makeConnection();
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_TRUE(promptsService->asked.empty());
     EXPECT_EQ(info().deviceKind, 0);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 0);

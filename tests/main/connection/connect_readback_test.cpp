@@ -27,7 +27,7 @@ TEST_P(ConnectReadback, ControllerIsIdentifiedAndItsWallShown) {
     s.walls[0].combination.mode = 8;
     startEmulator(s, GetParam());
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_FALSE(magr->offlineMode());
     EXPECT_FALSE(magr->demoChosen());
@@ -110,7 +110,7 @@ TEST_F(ConnectionTest, WallGroupsEachGetTheirCombination) {
     // Group 3 is valid in the settings, but the controller says otherwise.
     host->mainConfig().writeBool(QStringLiteral("Option3"), QStringLiteral("GroupValid"), true);
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_TRUE(info().hasGroups);
     EXPECT_EQ(info().deviceGroupValid, (std::array<bool, 4>{true, false, true, false}));
@@ -148,7 +148,7 @@ TEST_F(ConnectionTest, GroupRightsOfTheUserLimitTheGroups) {
     makeConnection();
     host->groupMask = 0b10;  // group 1 only
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_FALSE(connection->isGroupValid(0));
     EXPECT_TRUE(connection->isGroupValid(1));
     const QList<QByteArray> frames = emulator->receivedFrames();
@@ -164,7 +164,7 @@ TEST_F(ConnectionTest, RotatedWallExchangesScreenWidthAndHeight) {
     s.walls[0].combination.edgeX = 4;
     startEmulator(s);
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_EQ(info().screenRotation, 1);
     EXPECT_EQ(mainConfigValue(QStringLiteral("Option3"), QStringLiteral("ScrRotate")), "1");
@@ -183,7 +183,7 @@ TEST_F(ConnectionTest, RefusedRotationMeansNone) {
     host->mainConfig().writeInteger(QStringLiteral("Option3"), QStringLiteral("ScrRotate"), 2);
     emulator->faults().setFor(QStringLiteral("rrot"), emu::FaultRule::refused());
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_EQ(info().screenRotation, 0);
     EXPECT_EQ(mainConfigValue(QStringLiteral("Option3"), QStringLiteral("ScrRotate")), "0");
     EXPECT_EQ(canvas(0).combWidth(), 1920);
@@ -200,7 +200,7 @@ TEST_F(ConnectionTest, CombinationWithoutRowsKeepsTheStoredGeometry) {
     stored.scrHeight[0] = 600;
     stored.writeWallOptions(host->mainConfig());
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_EQ(canvas(0).rowCount(), 1);
     EXPECT_EQ(canvas(0).colCount(), 5);
     EXPECT_EQ(canvas(0).combWidth(), 800);
@@ -218,7 +218,7 @@ TEST_F(ConnectionTest, LogicalScreenSizeFoldsTheEdgesIn) {
                "[Group]\r\nUseLogicScreenSize=1\r\n[Logic]\r\nFullWidth=3000\r\nFullHeight="
                "2000\r\nFullMode=0\r\n");
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_EQ(canvas(0).combWidth(), 1930);
     EXPECT_EQ(canvas(0).combHeight(), 1100);
     EXPECT_EQ(canvas(0).combSpcW(), 0);
@@ -245,7 +245,7 @@ emu::ControllerState ledState(int declared, int present) {
 TEST_F(ConnectionTest, LedWallTakesItsScreensFromTheController) {
     startEmulator(ledState(3, 3));
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_TRUE(info().yxMode);
     EXPECT_EQ(info().groups[0].subRows, 2);
@@ -275,7 +275,7 @@ TEST_F(ConnectionTest, ShortLedListAbandonsTheRestOfTheReadBack) {
     startEmulator(ledState(4, 3));         // four screens declared, three listed
     canvas(0).addLEDScreen()->number = 9;  // what the canvas showed before
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_TRUE(info().yxMode);
     ASSERT_EQ(canvas(0).getLEDCount(), 1);  // left as it was
@@ -299,7 +299,7 @@ TEST_F(ConnectionTest, FeaturesTheControllerAnswersTo) {
     s.version = 7;
     startEmulator(s);
 
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_EQ(info().deviceKind, 3);
     EXPECT_EQ(info().deviceVersion, 7);
@@ -322,7 +322,7 @@ TEST_F(ConnectionTest, FeaturesTheControllerAnswersTo) {
     options.supportInputStatus = false;
     makeConnection();
     emulator->resetCounters();
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_FALSE(info().channelLogoSupport);
     EXPECT_EQ(info().inputStatusMode, 0);
     QTest::qWait(100);
@@ -345,7 +345,7 @@ TEST_F(ConnectionTest, SourceGroupsAreWishedFromTheChannelModel) {
     };
     for (const Case& c : cases) {
         host->facts = c.facts;
-        connection->connectDevice(false);
+        connectAndWait(false);
         EXPECT_EQ(host->vncWish, std::optional<bool>(c.vnc));
         EXPECT_EQ(host->vncTimer, std::optional<bool>(c.vncTimer));
         EXPECT_EQ(host->decoderWish, std::optional<bool>(c.decoder));
@@ -356,6 +356,8 @@ TEST_F(ConnectionTest, ReconnectReadsTheWallsBack) {
     startEmulator(emu::defaultState());
     host->wallsRead = true;
     connection->reconnectDevice();
+    EXPECT_FALSE(host->wallsRead);  // until the walls are read again
+    waitConnectionEnded();
     EXPECT_TRUE(host->wallsRead);
     EXPECT_EQ(host->count(QStringLiteral("resetPreviewCardCheck")), 1);
     EXPECT_EQ(host->count(QStringLiteral("readWallsFromDevice")), 1);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <QStringList>
+#include <QTest>
 
 #include <array>
 #include <deque>
@@ -113,7 +114,11 @@ public:
     void connectionFinished() override { step("connectionFinished"); }
     void setEncoderCardButtonVisible(bool visible) override { encoderButton = visible; }
     void resetPreviewCardCheck() override { step("resetPreviewCardCheck"); }
-    void readWallsFromDevice() override { step("readWallsFromDevice"); }
+    void readWallsFromDevice(std::function<void()> done) override {
+        step("readWallsFromDevice");
+        if (done)
+            done();
+    }
 
     int count(const QString& name) const { return int(steps.count(name)); }
 
@@ -228,6 +233,18 @@ protected:
         mo.deviceSocketBasePort = 0;
         magr = std::make_unique<DeviceMagr>(std::move(mo));
         connection = std::make_unique<ControllerConnection>(*magr, *host, options);
+    }
+
+    // Waits until the running connection ended (finished, or ended without connected() as
+    // when the operator refused to set a link up) and the busy counter went back.
+    void waitConnectionEnded() {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !connection->connecting() && host->busy == 0; }, 60000));
+    }
+    // Connects as the window does and waits for the end of the connection.
+    void connectAndWait(bool showSettings) {
+        connection->connectDevice(showSettings);
+        waitConnectionEnded();
     }
 
     emu::ControllerState& state() { return emulator->state(); }

@@ -17,7 +17,7 @@ TEST_F(ConnectionTest, NewControllerLoadsItsOwnDeviceData) {
     s.id = QStringLiteral("11-11-11-11");
     startEmulator(s);
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_TRUE(host->deviceData()->fileName().endsWith(QStringLiteral("11-11-11-11/Config.ini")));
     EXPECT_TRUE(getIniSetting().smallScrVisible);
     EXPECT_TRUE(canvas(0).smallScrVisible());
@@ -25,7 +25,7 @@ TEST_F(ConnectionTest, NewControllerLoadsItsOwnDeviceData) {
     EXPECT_GE(reloads, 1);
 
     state().id = QStringLiteral("22-22-22-22");
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_EQ(currentDeviceId(), QStringLiteral("22-22-22-22"));
     EXPECT_EQ(host->status[StatusPanel::DeviceId], QStringLiteral("ID: 22-22-22-22"));
     EXPECT_TRUE(host->deviceData()->fileName().endsWith(QStringLiteral("22-22-22-22/Config.ini")));
@@ -36,13 +36,13 @@ TEST_F(ConnectionTest, NewControllerLoadsItsOwnDeviceData) {
 
 TEST_F(ConnectionTest, DeviceDataWrittenBeforeReopening) {
     startEmulator(emu::defaultState());
-    connection->connectDevice(true);
+    connectAndWait(true);
     // A change still waiting for the automatic save when the connection starts again.
     host->deviceData()->writeString(QStringLiteral("SysScene"), QStringLiteral("CurrProject"),
                                     QStringLiteral("{P1}"));
     ASSERT_TRUE(host->deviceData()->isSavePending());
 
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_EQ(
         host->deviceData()->readString(QStringLiteral("SysScene"), QStringLiteral("CurrProject")),
         QStringLiteral("{P1}"));
@@ -52,7 +52,7 @@ TEST_F(ConnectionTest, SmallScreenGroupsComeFromTheDeviceData) {
     root.write(QStringLiteral("Config/12-34-56-78/Config.ini"),
                "[SmallScr.L.]\r\nActive=1\r\nRowCount=2\r\nColCount=1\r\n");
     startEmulator(emu::defaultState());
-    connection->connectDevice(true);
+    connectAndWait(true);
     // The canvas read the groups of the device folder's file.
     EXPECT_TRUE(canvas(0).isSmallScrGroupActive(0));
     EXPECT_EQ(canvas(0).getSmallScrGroup(0)->rowCount, 2);

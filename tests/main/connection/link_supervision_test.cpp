@@ -19,7 +19,7 @@ class LinkSupervisionTest : public ConnectionTest {
 protected:
     void connectOverTcp() {
         startEmulator(emu::defaultState(), Via::Tcp);
-        connection->connectDevice(true);
+        connectAndWait(true);
         ASSERT_FALSE(magr->offlineMode());
         // The input statuses asked for at the connection come back first.
         ASSERT_TRUE(magr->waitIdle(3000));
@@ -222,6 +222,7 @@ TEST_F(ConnectionTest, HotStandbyActionsAreForAdministrators) {
 
     host->switchSucceeds = true;
     EXPECT_TRUE(hotStandbySwitch(*connection, supervision));
+    waitConnectionEnded();
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 1);  // connected again
     EXPECT_TRUE(host->wallsRead);
     EXPECT_TRUE(supervision.isRunning());

@@ -57,6 +57,7 @@ TEST_F(WindowConnectionTest, FirstShowConnectsAndTheWindowShowsTheController) {
     int windowsRead = 0;
     QObject::connect(&wired, &WindowConnection::wallWindowsRead, [&] { ++windowsRead; });
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
 
     EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 12-34-56-78"));
     EXPECT_EQ(w.statusText(3), QStringLiteral("单机模式"));
@@ -94,6 +95,7 @@ TEST_F(WindowConnectionTest, DemoChoiceReachesTheWindowAndSkipsTheReadBack) {
     options.demoSwitch = true;
     WindowConnection wired(w, *magr, options);
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
 
     EXPECT_TRUE(w.context().offlineMode());
     EXPECT_TRUE(w.context().demoChosen());
@@ -107,6 +109,7 @@ TEST_F(WindowConnectionTest, OnlyTheControllersGroupsGetTabs) {
     MainWindow w;
     WindowConnection wired(w, *magr, ConnectionOptions{});
     w.show();  // the emulator reports no wall groups
+    ASSERT_TRUE(test::waitWindowIdle(w));
     QTabWidget* tabs = w.wallTabs();
     ASSERT_NE(tabs, nullptr);
     EXPECT_TRUE(tabs->isTabVisible(0));
@@ -163,6 +166,7 @@ TEST_F(WindowConnectionTest, RefreshReadsTheCurrentWallAgain) {
     MainWindow w;
     WindowConnection wired(w, *magr, ConnectionOptions{});
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     ASSERT_EQ(w.canvas(0)->getWndCount(), 0);
 
     emu::Window opened;
@@ -171,6 +175,7 @@ TEST_F(WindowConnectionTest, RefreshReadsTheCurrentWallAgain) {
     opened.rect = Rect(10, 10, 500, 400);
     emulator->state().walls[0].windows = {opened};
     w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
     EXPECT_EQ(w.canvas(0)->getWnd(0)->wndRect, Rect(10, 10, 500, 400));
     EXPECT_TRUE(prompts.summary().isEmpty());
@@ -179,6 +184,7 @@ TEST_F(WindowConnectionTest, RefreshReadsTheCurrentWallAgain) {
     emulator->faults().setFor(QStringLiteral("CAL2"), emu::FaultRule::refused());
     emulator->faults().setFor(QStringLiteral("call"), emu::FaultRule::refused());
     w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     EXPECT_EQ(w.canvas(0)->getWndCount(), 1);
     EXPECT_EQ(prompts.summary(),
               QStringList{QStringLiteral("E:从设备中读取信息失败，请检查设备状态和通讯设置！")});
@@ -187,6 +193,7 @@ TEST_F(WindowConnectionTest, RefreshReadsTheCurrentWallAgain) {
     // Offline nothing is asked of the controller.
     magr->setOfflineMode(true);
     w.action(QStringLiteral("actRefreshScene"))->trigger();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     EXPECT_EQ(prompts.summary().size(), 1);
     w.cleanUp();
 }

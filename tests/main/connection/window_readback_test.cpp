@@ -56,12 +56,16 @@ protected:
         s.walls[0].windows = {window(3, 2, 0, {0, 0, 960, 540}),
                               window(1, 4, 2, {100, 200, 1100, 900}, Rect(8, 16, 328, 256))};
         startEmulator(s);
-        connection->connectDevice(true);
+        connectAndWait(true);
         ASSERT_FALSE(magr->offlineMode());
     }
 
+    // Reads the walls back and waits for the windows on the canvases.
     bool readBack() {
-        return WindowReadback(*magr, *host, options, connection->info()).readWallsFromDevice();
+        std::optional<bool> allRead;
+        WindowReadback(*connection).readWallsFromDevice([&allRead](bool r) { allRead = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&allRead] { return allRead.has_value(); }, 60000));
+        return allRead.value_or(false);
     }
 
     const std::vector<Shown> withCrop{{3, 2, 0, {0, 0, 960, 540}, false, {}},
@@ -91,7 +95,7 @@ TEST_F(WindowReadbackTest, WindowsComeBackInTheControllersOrderWithTheirCrop) {
     // The format is probed once per connection.
     EXPECT_TRUE(readBack());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 3);
-    connection->connectDevice(true);
+    connectAndWait(true);
     EXPECT_TRUE(readBack());
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")), 5);
 }
@@ -103,7 +107,7 @@ TEST_F(WindowReadbackTest, ControllerOfTheFirstFormatListsWithoutCrops) {
     emulator->state().walls[0].windows = {
         window(3, 2, 0, {0, 0, 960, 540}),
         window(1, 4, 2, {100, 200, 1100, 900}, Rect(8, 16, 328, 256))};
-    connection->connectDevice(true);
+    connectAndWait(true);
 
     EXPECT_TRUE(readBack());
 

@@ -84,6 +84,7 @@ TEST_F(MainAlarmsTest, AnAlarmRecallsItsSceneOnTheController) {
     emulator->state().scenes[{0, 7}] = emu::Scene{QStringLiteral("Alarm"), {win}};
     Console console(*this);
     console.w.show();
+    ASSERT_TRUE(test::waitWindowIdle(console.w));
     ASSERT_TRUE(console.alarms.runtime().config().hosts.empty());
     console.alarms.runtime().setConfig(hallWithScene(7));
 

@@ -4,14 +4,24 @@
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/settings/device_paths.h"
+#include "main/shell/main_window.h"
 #include "main/shell/main_window_fixture.h"
+
+#include <QTest>
 
 #include <memory>
 
 namespace vx::test {
+
+// Waits until the window is no longer busy: the connection of its first show and the
+// read-backs after it, or a refresh, ended (they run while the window goes on).
+inline bool waitWindowIdle(const MainWindow& w, int ms = 60000) {
+    return QTest::qWaitFor([&w] { return !w.isBusy(); }, ms);
+}
 
 // A device manager whose links are not configured.
 inline std::unique_ptr<DeviceMagr> unlinkedDeviceMagr() {

@@ -93,6 +93,7 @@ TEST_F(WindowDialogsWiring, NewAndPropertyOpenThePropertyDialogAndReachTheContro
     panels.selection = dviInput(2);
     wallOps.operations().setSourcePanels(&panels);
     w.show();
+        ASSERT_TRUE(test::waitWindowIdle(w));
     connect(w, wired);
     WndMgr& canvas = *w.canvas(0);
 
@@ -463,3 +464,4 @@ TEST_F(WindowDialogsWiring, ScreenMenuTransparencyFollowsTheCanvasBackground) {
 
 }  // namespace
 }  // namespace vx
+    ASSERT_TRUE(test::waitWindowIdle(w));

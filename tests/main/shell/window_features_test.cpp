@@ -485,17 +485,34 @@ TEST_F(WindowFeaturesTest, SwitchToAUserOfOtherGroupsClearsEveryGroupFirst) {
     WindowUiState::SwitchSteps steps;
     steps.showLogin = [] { return true; };
     steps.closeAllWindows = [&calls](int g) { calls << QStringLiteral("close %1").arg(g); };
-    steps.delay = [&calls](int ms) { calls << QStringLiteral("delay %1").arg(ms); };
-    steps.waitIdle = [&calls](int ms) {
-        calls << QStringLiteral("idle %1").arg(ms);
-        return true;
+    // Each waiting step goes on later, from the event loop, as the device manager's do.
+    auto later = [](std::function<void()> done) {
+        QTimer::singleShot(0, [done = std::move(done)] { done(); });
     };
-    steps.connectDevice = [&calls](bool s) { calls << QStringLiteral("connect %1").arg(s); };
-    steps.applyDeviceConfig = [&calls] { calls << QStringLiteral("apply"); };
+    steps.delay = [&calls, later](int ms, std::function<void()> done) {
+        calls << QStringLiteral("delay %1").arg(ms);
+        later(std::move(done));
+    };
+    steps.waitIdle = [&calls, later](int ms, std::function<void()> done) {
+        calls << QStringLiteral("idle %1").arg(ms);
+        later(std::move(done));
+    };
+    steps.connectDevice = [&calls, later](bool s, std::function<void()> done) {
+        calls << QStringLiteral("connect %1").arg(s);
+        later(std::move(done));
+    };
+    steps.applyDeviceConfig = [&calls, later](std::function<void()> done) {
+        calls << QStringLiteral("apply");
+        later(std::move(done));
+    };
     steps.reloadSceneList = [&calls] { calls << QStringLiteral("scenes"); };
     steps.createLargeControls = [&calls] { calls << QStringLiteral("walls"); };
     ui.setSwitchSteps(steps);
     ui.switchUser();
+    // The switch does not wait for its steps; a second one meanwhile is refused.
+    EXPECT_TRUE(ui.switching());
+    ui.switchUser();
+    ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
     EXPECT_EQ(calls, (QStringList{"scenes", "walls", "close 0", "close 1", "close 2", "close 3",
                                   "delay 1000", "idle 30000", "connect 1", "apply"}));
 }

@@ -49,6 +49,7 @@ TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
     panels.dragAnswer.caption = QStringLiteral("DVI-3");
     wallOps.operations().setSourcePanels(&panels);
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     WndMgr& canvas = *w.canvas(0);
     ASSERT_EQ(canvas.combWidth(), 1920);
     ASSERT_EQ(canvas.owner(), &wallOps.operations());

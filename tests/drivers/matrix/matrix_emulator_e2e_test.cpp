@@ -1,7 +1,7 @@
 // Switches that travel from the device manager through a real link (pseudo-terminal, UDP,
 // TCP) to the matrix emulator, for the maker's text protocol, a binary protocol with check
 // byte, the bracketed protocol, a log-in protocol and the encoder/decoder system; the route
-// is read back.
+// is read back. The tests wait for the queued exchanges; the window's thread never does.
 
 #include "drivers/matrix/bracketed_protocol.h"
 #include "drivers/matrix/login_protocols.h"
@@ -20,6 +20,8 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
+#include <memory>
+#include <optional>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -114,6 +116,30 @@ private:
     int waitMs_ = 1000;
 };
 
+// A switch through the device manager's queued exchanges, waited for by the test.
+int switchedLater(DeviceMagr& magr, const MatrixRoute& route) {
+    auto result = std::make_shared<std::optional<int>>();
+    if (!magr.switchMatrixLater(ComType::ctMatrixVga, 0xA0, route, nullptr,
+                                [result](int r) { *result = r; }))
+        return -1;
+    pumpUntil([result] { return result->has_value(); }, 20000);
+    return result->value_or(-2);
+}
+
+// A command and its answer through the queued exchanges, waited for by the test.
+int commandLater(DeviceMagr& magr, const QByteArray& bytes, QByteArray* reply) {
+    auto result = std::make_shared<std::optional<std::pair<int, QByteArray>>>();
+    magr.sendDeviceCommandLater(bytes, ComType::ctMatrixVga,
+                                [result](int r, QByteArray answer) {
+                                    *result = std::pair{r, answer};
+                                });
+    pumpUntil([result] { return result->has_value(); }, 20000);
+    if (!result->has_value())
+        return -2;
+    *reply = (*result)->second;
+    return (*result)->first;
+}
+
 }  // namespace
 
 TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
@@ -132,9 +158,9 @@ TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
             SCOPED_TRACE(std::string(name(t)) + " " + protocol);
             Rig rig(t, QString::fromLatin1(protocol));
             ASSERT_TRUE(rig.driver());
-            EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}),
+            EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}),
                       0);
-            EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{12, 0, 16, 1}),
+            EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{12, 0, 16, 1}),
                       0);
             EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(16) == 12; }))
                 << rig.core.log().join(QLatin1Char('\n')).toStdString();
@@ -146,7 +172,7 @@ TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
 
 TEST(MatrixEmulatorEndToEnd, TheBracketedRoutingQueryReadsTheRoutesBack) {
     Rig rig(Transport::Udp, QStringLiteral("TRICOLOR3"));
-    ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{7, 0, 2, 1}), 0);
+    ASSERT_EQ(switchedLater(*rig.magr, MatrixRoute{7, 0, 2, 1}), 0);
     ASSERT_TRUE(pumpUntil([&] { return rig.core.routeOf(2) == 7; }));
     UdpMatrixLink link(rig.udp.port());
     BracketedMatrix protocol;
@@ -167,12 +193,12 @@ TEST(MatrixEmulatorEndToEnd, TheBracketedRoutingQueryReadsTheRoutesBack) {
 TEST(MatrixEmulatorEndToEnd, ARefusedLogInSendsNothingAndTheNextSendTriesAgain) {
     Rig rig(Transport::Pty, QStringLiteral("Panasonic"));
     rig.core.password = QStringLiteral("other");
-    EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), -1);
+    EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}), -1);
     EXPECT_FALSE(rig.driver()->loggedIn);
     EXPECT_EQ(rig.core.routeOf(5), 0);
     EXPECT_EQ(rig.core.framesReceived(), 1);  // the log-in only
     rig.core.password = QStringLiteral("73594");
-    EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), 0);
+    EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}), 0);
     EXPECT_TRUE(rig.driver()->loggedIn);
     EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(5) == 3; }));
 }
@@ -180,8 +206,8 @@ TEST(MatrixEmulatorEndToEnd, ARefusedLogInSendsNothingAndTheNextSendTriesAgain) 
 TEST(MatrixEmulatorEndToEnd, AnIdleLoginMatrixIsLoggedOutOfEveryMonitorUsed) {
     Rig rig(Transport::Pty, QStringLiteral("Panasonic"));
     monitorDataList().clear();
-    ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1}), 0);
-    ASSERT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{4, 0, 6, 1}), 0);
+    ASSERT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}), 0);
+    ASSERT_EQ(switchedLater(*rig.magr, MatrixRoute{4, 0, 6, 1}), 0);
     ASSERT_TRUE(rig.driver()->loggedIn);
     rig.clock.jump(4000);
     rig.magr->pollTimer();
@@ -202,7 +228,7 @@ TEST(MatrixEmulatorEndToEnd, AnIdleLoginMatrixIsLoggedOutOfEveryMonitorUsed) {
 
 TEST(MatrixEmulatorEndToEnd, ARouteTheDriverRefusesSendsNothing) {
     Rig rig(Transport::Udp, QStringLiteral("DPTECH"));
-    EXPECT_EQ(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{300, 0, 5, 1}), -1);
+    EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{300, 0, 5, 1}), -1);
     QEventLoop loop;
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
@@ -229,7 +255,7 @@ TEST(MatrixEmulatorEndToEnd, NetworkLogInsReadTheMatrixAnswer) {
         Rig rig(c.transport, QStringLiteral("Panasonic"));
         rig.core.faults.silent = c.silent;
         rig.core.faults.refuseLogin = c.refuse;
-        const int r = rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1});
+        const int r = switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1});
         EXPECT_EQ(r == 0, c.loggedIn);
         EXPECT_EQ(rig.driver()->loggedIn, c.loggedIn);
         if (c.loggedIn) {
@@ -243,9 +269,9 @@ TEST(MatrixEmulatorEndToEnd, NetworkLogInsReadTheMatrixAnswer) {
 TEST(MatrixEmulatorEndToEnd, ACommandReadsItsOwnAnswerOnUdp) {
     Rig rig(Transport::Udp, QStringLiteral("Korvane"));
     QByteArray reply;
-    EXPECT_EQ(rig.magr->sendDeviceCommand("3,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(commandLater(*rig.magr, "3,4,1,D,V", &reply), 0);
     EXPECT_EQ(reply, QByteArray("OK\r\n"));
-    EXPECT_EQ(rig.magr->sendDeviceCommand("17,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(commandLater(*rig.magr, "17,4,1,D,V", &reply), 0);
     EXPECT_EQ(reply, QByteArray("ERR\r\n"));
 }
 
@@ -261,11 +287,11 @@ TEST(MatrixEmulatorEndToEnd, AStrangersDatagramIsNeverTakenForTheMatrixAnswer) {
         stranger.writeDatagram("OK\r\n", QHostAddress::LocalHost, devicePort);
     });
     QByteArray reply;
-    EXPECT_EQ(rig.magr->sendDeviceCommand("17,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(commandLater(*rig.magr, "17,4,1,D,V", &reply), 0);
     EXPECT_EQ(reply, QByteArray("ERR\r\n"));
     EXPECT_GE(rig.magr->deviceNet().strangerDatagrams(), 1);
     // The next command reads its own answer, not what the stranger left behind.
     rig.core.faults.delayMs = 0;
-    EXPECT_EQ(rig.magr->sendDeviceCommand("3,4,1,D,V", ComType::ctMatrixVga, &reply), 0);
+    EXPECT_EQ(commandLater(*rig.magr, "3,4,1,D,V", &reply), 0);
     EXPECT_EQ(reply, QByteArray("OK\r\n"));
 }

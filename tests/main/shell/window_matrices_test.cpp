@@ -136,6 +136,11 @@ protected:
         test::dropWallSource(canvas, wall, QStringLiteral("tvMatrixInput"));
     }
 
+    // The links are idle (events run meanwhile; the test waits, never the window's thread).
+    bool idle() {
+        return QTest::qWaitFor([this] { return !magr->isBusy(); }, 10000);
+    }
+
     bool waitForRoute(int output, int input) {
         QElapsedTimer t;
         t.start();
@@ -195,7 +200,7 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     // Dropped on the empty wall: matrix input 4 onto the free input wired to output 1, and a
     // window of that input on the controller.
     drop(canvas, QPoint(960, 540));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(waitForRoute(1, 4)) << matrixCore.log().join(u'\n').toStdString();
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 1);
@@ -208,7 +213,7 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     ASSERT_EQ(canvas.getWndCount(), 1);
     canvas.setSelected(canvas.getWnd(0));
     activateInput(inputs, 6);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(waitForRoute(1, 6));
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 1);
@@ -218,12 +223,12 @@ TEST_F(WindowMatricesTest, AMatrixInputGoesIntoWallWindowsThroughBothEmulators) 
     // Into a window of another input: the matrix input goes to the free wired input (output
     // 2) and the window moves onto it on the controller.
     wallOps.operations().openWindow(7, 3, 0, 1920, 0, 1920, 1080);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     WndObj* dvi = canvas.findWnd(7);
     ASSERT_NE(dvi, nullptr);
     canvas.setSelected(dvi);
     activateInput(inputs, 5);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(waitForRoute(2, 5));
     EXPECT_EQ(dvi->channel, 2);
     ASSERT_EQ(wallWindows().size(), 2u);
@@ -243,7 +248,7 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
     WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
     WndMgr& canvas = *w.canvas(0);
     wallOps.operations().openWindow(1, 1, 0, 0, 0, 1920, 1080);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     ChannelData& wired1 = *w.context().channels().findChannel(1, 0);
     wired1.inMapInput = 9;
     const int shownBefore = int(prompts.summary().size());
@@ -253,14 +258,14 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
         SCOPED_TRACE(channel);
         if (channel == 3) {
             wallOps.operations().openWindow(2, 3, 0, 1920, 0, 1920, 1080);
-            ASSERT_TRUE(magr->waitIdle(10000));
+            ASSERT_TRUE(idle());
         }
         WndObj* wnd = canvas.findWnd(channel == 1 ? 1 : 2);
         ASSERT_NE(wnd, nullptr);
         canvas.setSelected(wnd);
         const auto windowsBefore = wallWindows();
         activateInput(*matrices.inputPanel(), 300);
-        ASSERT_TRUE(magr->waitIdle(10000));
+        ASSERT_TRUE(idle());
         EXPECT_EQ(wnd->channel, channel);
         EXPECT_EQ(wallWindows().size(), windowsBefore.size());
         EXPECT_EQ(wallWindows().back().channel, windowsBefore.back().channel);
@@ -308,7 +313,7 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
     // Barred: nothing goes to the matrix, nothing changes, nothing is stored.
     const int shownBefore = int(prompts.summary().size());
     activateInput(*matrices.inputPanel(), 5);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_EQ(prompts.summary().mid(shownBefore),
               QStringList{QStringLiteral("E:该监视器设置了不允许使用该输入通道！")});
     EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
@@ -318,7 +323,7 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
 
     // Allowed: both outputs switch on the emulator, both monitors show it and are stored.
     activateInput(*matrices.inputPanel(), 4);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(waitForRoute(3, 4)) << matrixCore.log().join(u'\n').toStdString();
     EXPECT_TRUE(waitForRoute(4, 4));
     EXPECT_EQ(left->items[0]->inputNo, 4);
@@ -330,7 +335,7 @@ TEST_F(WindowMatricesTest, MonitorsTakeAllowedMatrixInputsAndRefuseBarredOnes) {
     ctrl.inputs()->setCurrentIndex(8);
     ctrl.outputs()->setCurrentIndex(3);
     ASSERT_TRUE(ctrl.switchToOutput());
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(waitForRoute(4, 9));
     EXPECT_EQ(left->items[0]->inputNo, 4);
     EXPECT_EQ(left->items[1]->inputNo, 9);
@@ -421,7 +426,7 @@ TEST_F(WindowMatricesTest, InDirectModeAMatrixInputGoesOntoTheSelectedPanels) {
     canvas.setCellRange(Rect(0, 0, 1, 0));  // the top row
 
     activateInput(*matrices.inputPanel(), 11);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(waitForRoute(7, 11)) << matrixCore.log().join(u'\n').toStdString();
     EXPECT_TRUE(waitForRoute(8, 11));
     for (int col : {1, 2}) {
@@ -453,7 +458,7 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
     WndMgr& canvas = *w.canvas(0);
     wallOps.operations().openWindow(5, 4, 0, 0, 0, 1920, 1080);
     wallOps.operations().openWindow(6, 1, 0, 1920, 0, 1920, 1080);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     const auto monitorSelected = [this] {
         QElapsedTimer t;
         t.start();
@@ -465,7 +470,7 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
     // A window of the VGA input: its matrix switches by routes, nothing is selected.
     canvas.setSelected(canvas.findWnd(6));
     QTest::qWait(400);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(idle());
     EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
     // The video input's window: output 3 is typed on the keys.
     canvas.setSelected(canvas.findWnd(5));

@@ -598,9 +598,8 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
     }
     // Typed lines to a matrix follow the commands its driver is still building.
     if (matrix::MatrixDriver* driver = isMatrixLink(kind) ? devices_.matrixDriver(kind) : nullptr) {
-        driver->afterCommandsBuilt(this, [this, list, kind, done = std::move(done)] {
-            sendAll(list, kind, done);
-        });
+        driver->afterCommandsBuilt(
+            this, [this, list, kind, done = std::move(done)] { sendAll(list, kind, done); });
         return;
     }
     sendAll(list, kind, std::move(done));

@@ -17,8 +17,8 @@
 //
 // The main window calls tick() once a second from its scene-cycle timer.
 //
-// While the runner is busy (busyChanged), nothing may edit the tree: editors (the plan list dialog, saving a
-// scene as a plan) are not offered, and init(), saveSceneAsProject() and
+// While the runner is busy (busyChanged), nothing may edit the tree: editors (the plan list
+// dialog, saving a scene as a plan) are not offered, and init(), saveSceneAsProject() and
 // removeProjectsOfMissingScenes() refuse.
 
 #include "foundation/commands/cmd_list.h"

@@ -38,12 +38,11 @@ public:
     // the link's first input port here. False, `why` told and `done` never run, when nothing
     // goes out (no driver, the driver refused the route).
     virtual bool switchMatrix(ComType kind, quint8 code, const MatrixRoute& route,
-                              QObject* receiver, std::function<void(int)> done,
-                              QString* why) = 0;
+                              QObject* receiver, std::function<void(int)> done, QString* why) = 0;
     // Sends commands to the kind's link, one after another, each waiting for the device's
     // answer; `done(every command sent)`.
-    virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind,
-                                    QObject* receiver, std::function<void(bool)> done) = 0;
+    virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
+                                    std::function<void(bool)> done) = 0;
     // Sends a line of hexadecimal text to a device's link; `done(0)` when sent.
     virtual void sendHex(const QByteArray& hexText, ComType device, QObject* receiver,
                          std::function<void(int)> done) = 0;

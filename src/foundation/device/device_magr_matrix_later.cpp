@@ -71,8 +71,7 @@ void DeviceMagr::runDeviceSequence(std::function<void(std::function<void()>)> bo
 }
 
 void DeviceMagr::sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands,
-                                         int index,
-                                         std::function<void(bool, QByteArray)> done) {
+                                         int index, std::function<void(bool, QByteArray)> done) {
     // As sendMatrixSequence: every frame, then the device's answer to it.
     struct Step {
         int device;
@@ -180,8 +179,7 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
 }
 
 void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType device,
-                                         QObject* receiver,
-                                         std::function<void(int, bool)> done) {
+                                         QObject* receiver, std::function<void(int, bool)> done) {
     auto run = std::make_shared<DeviceSequenceRun>();
     run->frames = frames;
     run->device = toIndex(device);

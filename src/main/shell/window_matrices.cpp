@@ -99,7 +99,8 @@ public:
         }
         // The wall's own link writes without waiting for an answer.
         const QByteArray bytes = hexPairsToBytes(filterHexText(hexText, true));
-        const int r = wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
+        const int r =
+            wall->sendRaw(Rect(1, 1, wall->cols(), wall->rows()), true, bytes) > 0 ? 0 : -1;
         if (done)
             done(r);
     }

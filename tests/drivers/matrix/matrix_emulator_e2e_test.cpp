@@ -129,10 +129,9 @@ int switchedLater(DeviceMagr& magr, const MatrixRoute& route) {
 // A command and its answer through the queued exchanges, waited for by the test.
 int commandLater(DeviceMagr& magr, const QByteArray& bytes, QByteArray* reply) {
     auto result = std::make_shared<std::optional<std::pair<int, QByteArray>>>();
-    magr.sendDeviceCommandLater(bytes, ComType::ctMatrixVga,
-                                [result](int r, QByteArray answer) {
-                                    *result = std::pair{r, answer};
-                                });
+    magr.sendDeviceCommandLater(bytes, ComType::ctMatrixVga, [result](int r, QByteArray answer) {
+        *result = std::pair{r, answer};
+    });
     pumpUntil([result] { return result->has_value(); }, 20000);
     if (!result->has_value())
         return -2;
@@ -158,10 +157,8 @@ TEST(MatrixEmulatorEndToEnd, SwitchesReachTheEmulatorOnEveryTransport) {
             SCOPED_TRACE(std::string(name(t)) + " " + protocol);
             Rig rig(t, QString::fromLatin1(protocol));
             ASSERT_TRUE(rig.driver());
-            EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}),
-                      0);
-            EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{12, 0, 16, 1}),
-                      0);
+            EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}), 0);
+            EXPECT_EQ(switchedLater(*rig.magr, MatrixRoute{12, 0, 16, 1}), 0);
             EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(16) == 12; }))
                 << rig.core.log().join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(rig.core.routeOf(5), 3);

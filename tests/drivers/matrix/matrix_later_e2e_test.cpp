@@ -44,7 +44,7 @@ struct LaterRig {
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<DeviceMagr> magr;
     QElapsedTimer clock;
-    QStringList received;          // "<-" lines only
+    QStringList received;            // "<-" lines only
     std::vector<qint64> receivedAt;  // when each came
 
     LaterRig(LaterLink t, const QString& protocol, ComType kind = ComType::ctMatrixVga) {
@@ -152,10 +152,9 @@ TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnThe
                          });
         QObject owner;
         for (const MatrixRoute& r : routes)
-            EXPECT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, r, &owner,
-                                                    [&results](int result) {
-                                                        results.push_back(result);
-                                                    }));
+            EXPECT_TRUE(
+                rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, r, &owner,
+                                            [&results](int result) { results.push_back(result); }));
         // Told at once, sent later.
         EXPECT_EQ(told, (QStringList{QStringLiteral("1:3>5"), QStringLiteral("1:12>16")}));
         EXPECT_TRUE(results.empty());
@@ -186,25 +185,28 @@ TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
     rig.core.faults.delayMs = 40;
     QObject owner;
     QStringList done;
-    ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {3, 0, 5, 1}, &owner,
-                                            [&done](int r) { done << QStringLiteral("a%1").arg(r); }));
-    rig.magr->sendDeviceCommandsLater({"7,8,1,D,V"}, ComType::ctMatrixVga, &owner,
-                                      [&done](int r, bool all) {
-                                          done << QStringLiteral("c%1%2").arg(r).arg(all);
-                                      });
-    ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {4, 0, 6, 1}, &owner,
-                                            [&done](int r) { done << QStringLiteral("b%1").arg(r); }));
+    ASSERT_TRUE(
+        rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {3, 0, 5, 1}, &owner,
+                                    [&done](int r) { done << QStringLiteral("a%1").arg(r); }));
+    rig.magr->sendDeviceCommandsLater(
+        {"7,8,1,D,V"}, ComType::ctMatrixVga, &owner,
+        [&done](int r, bool all) { done << QStringLiteral("c%1%2").arg(r).arg(all); });
+    ASSERT_TRUE(
+        rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, {4, 0, 6, 1}, &owner,
+                                    [&done](int r) { done << QStringLiteral("b%1").arg(r); }));
     ASSERT_TRUE(pumpUntil([&] { return done.size() == 3; }, 20000));
-    EXPECT_EQ(done, (QStringList{QStringLiteral("a0"), QStringLiteral("c01"),
-                                 QStringLiteral("b0")}));
+    EXPECT_EQ(done,
+              (QStringList{QStringLiteral("a0"), QStringLiteral("c01"), QStringLiteral("b0")}));
     const QStringList frames = rig.frames();
     ASSERT_EQ(frames.size(), 4) << frames.join(u'\n').toStdString();
     // The emulator shows frames framed by STX and ETX in hexadecimal.
-    const auto hex = [](const char* text) { return QString::fromLatin1(QByteArray(text).toHex(' ').toUpper()); };
-    EXPECT_TRUE(frames[0].contains(hex("CMD:W")));  // the log-in, once
-    EXPECT_TRUE(frames[1].contains(hex("05CS")));   // the first switch
+    const auto hex = [](const char* text) {
+        return QString::fromLatin1(QByteArray(text).toHex(' ').toUpper());
+    };
+    EXPECT_TRUE(frames[0].contains(hex("CMD:W")));                 // the log-in, once
+    EXPECT_TRUE(frames[1].contains(hex("05CS")));                  // the first switch
     EXPECT_TRUE(frames[2].contains(QStringLiteral("7,8,1,D,V")));  // the command line
-    EXPECT_TRUE(frames[3].contains(hex("06CS")));   // the second switch
+    EXPECT_TRUE(frames[3].contains(hex("06CS")));                  // the second switch
     EXPECT_TRUE(rig.driver()->loggedIn);
 }
 
@@ -272,10 +274,9 @@ TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsW
         if (c.silent)
             EXPECT_GT(ticker.ticks, ticksBefore + 1);
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
-        EXPECT_EQ(rig.frames(), (QStringList{QStringLiteral(" <- 2,1,1,D,V"),
-                                             QStringLiteral(" <- 5,2,1,D,V"),
-                                             QStringLiteral(" <- 6,3,1,D,V"),
-                                             QStringLiteral(" <- 7,4,1,D,V")}))
+        EXPECT_EQ(rig.frames(),
+                  (QStringList{QStringLiteral(" <- 2,1,1,D,V"), QStringLiteral(" <- 5,2,1,D,V"),
+                               QStringLiteral(" <- 6,3,1,D,V"), QStringLiteral(" <- 7,4,1,D,V")}))
             << rig.received.join(u'\n').toStdString();
         if (c.silent) {
             for (size_t i = 1; i < rig.receivedAt.size(); ++i)
@@ -362,9 +363,9 @@ TEST(MatrixExchangesLater, CustomCommandLinesPauseThroughTimersAndStopWithTheRun
         ASSERT_TRUE(pumpUntil([&] { return !runner.sending(); }, 20000));
         EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
         EXPECT_GT(ticker.ticks, 2);
-        EXPECT_EQ(rig.frames(), (QStringList{QStringLiteral(" <- 1,1,1,D,V"),
-                                             QStringLiteral(" <- 2,2,1,D,V"),
-                                             QStringLiteral(" <- 3,3,1,D,V")}))
+        EXPECT_EQ(rig.frames(),
+                  (QStringList{QStringLiteral(" <- 1,1,1,D,V"), QStringLiteral(" <- 2,2,1,D,V"),
+                               QStringLiteral(" <- 3,3,1,D,V")}))
             << rig.received.join(u'\n').toStdString();
         // The pause after each line is kept.
         for (size_t i = 1; i < rig.receivedAt.size(); ++i)

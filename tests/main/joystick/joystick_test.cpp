@@ -1,9 +1,9 @@
 // The joystick keyboard: Pelco-D frames to actions, the reader on a pseudo-terminal fed
 // split frames, junk and bad checksums, and its settings dialog.
 
-#include "main/joystick/joystick_cfg_form.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "main/joystick/joystick_cfg_form.h"
 #include "main/joystick/joystick_reader.h"
 #include "main/services/not_available.h"
 #include "main/support/prompt_recorder.h"

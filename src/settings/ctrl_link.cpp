@@ -18,7 +18,11 @@ CtrlLink::CtrlLink(ControllerChannel& inner, DeviceMagr* magr, QObject* parent)
 }
 
 CtrlLink::~CtrlLink() {
-    jobs_.reset();  // stops and joins the worker before the link goes
+    // Stops and joins the worker before the link goes, while jobs_ still points at it: a
+    // sequence that runs on after the cancel may still post progress through this link
+    // (dropped, being of a cancelled generation). reset() would clear the pointer first.
+    jobs_.get_deleter()(jobs_.get());
+    (void)jobs_.release();
 }
 
 int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {

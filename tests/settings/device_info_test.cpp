@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -230,6 +231,24 @@ TEST_F(DeviceInfoDialog, AFailedReadShowsOneBoxAndEnablesTheButtonsAgain) {
     EXPECT_TRUE(form.btnRefresh->isEnabled());
     EXPECT_TRUE(form.btnClose->isEnabled());
     form.close();
+}
+
+// Closed while the controller keeps one answer back after answering the first read: the
+// read's later steps run on without the form (their progress goes nowhere) and the form,
+// its link and its worker go away cleanly.
+TEST_F(DeviceInfoDialog, ClosingAfterPartOfTheReadEndsItWithoutTouchingTheForm) {
+    emulator->faults().setFor(QStringLiteral("REID"), emu::FaultRule::silent());
+    const int waits = magr->ownerThreadWaits();
+    auto form = std::make_unique<VXDeviceInfoForm>(*magr, magr.get(), DeviceInfoNames());
+    form->show();
+    ASSERT_TRUE(test::eventually([&] { return emulator->frameCount(QStringLiteral("REID")) > 0; },
+                                 10000));
+    EXPECT_TRUE(form->refreshing());
+    form.reset();
+    ASSERT_TRUE(test::eventually([&] { return !magr->exclusive(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waits);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "settings/input_adjust_forms.h"
 
+#include "foundation/device/device_magr.h"
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrlset_texts.h"
@@ -25,10 +26,22 @@ using namespace input_adjust;
 
 AdjustForm::AdjustForm(ControllerChannel& channel, const char* name, const QString& caption,
                        QWidget* parent)
-    : CnTranslateForm(parent), cmds_(channel) {
+    : CnTranslateForm(parent),
+      cmds_(channel),
+      jobs_(std::make_unique<DeviceJobs>(channel, dynamic_cast<DeviceMagr*>(&channel))) {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);  // in the language, with the input's number
     keepOwnTitle(this);
+    connect(jobs_.get(), &DeviceJobs::busyChanged, this, &AdjustForm::showBusy);
+}
+
+void AdjustForm::showBusy(bool busy) {
+    for (QPushButton* b : {btnOK, btnCancel, btnDefault}) {
+        if (b)
+            b->setEnabled(!busy);
+    }
+    if (lblBusy)
+        lblBusy->setVisible(busy);
 }
 
 QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, const char* name,
@@ -67,6 +80,10 @@ void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
         row->addWidget(btnDefault);
         connect(btnDefault, &QPushButton::clicked, this, [this] { resetDefaults(); });
     }
+    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
+    lblBusy->setObjectName(QStringLiteral("lblBusy"));
+    lblBusy->hide();
+    row->addWidget(lblBusy);
     row->addStretch();
     row->addWidget(btnOK);
     row->addWidget(btnCancel);
@@ -79,6 +96,8 @@ void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
 void AdjustForm::done(int result) {
     if (!closing_) {
         closing_ = true;
+        // A read still running stops; its completion never runs.
+        jobs_->cancel();
         // OK keeps (and sends) the result; anything else puts the opening values back.
         if (result == QDialog::Accepted)
             confirm();
@@ -204,12 +223,18 @@ void FrmVideoP::restore() {
 }
 
 void FrmVideoP::resetDefaults() {
-    VideoParams p = original_;
-    if (cmds_.resetVideoParams(input_, p) < 0) {
-        showError(ctrlset::text("SCtrlReadFailed"), this);
-        return;
-    }
-    fill(p);
+    readOnWorker(
+        [input = input_, p = original_](ControllerChannel& ch) mutable {
+            const int result = InputParamCommands(ch).resetVideoParams(input, p);
+            return std::make_pair(result, p);
+        },
+        [this](std::pair<int, VideoParams> read) {
+            if (read.first < 0) {
+                showError(ctrlset::text("SCtrlReadFailed"), this);
+                return;
+            }
+            fill(read.second);
+        });
 }
 
 // --- Monitor video (four-input card) -------------------------------------------------------
@@ -435,12 +460,18 @@ void FrmMonitorV3::restore() {
 }
 
 void FrmMonitorV3::resetDefaults() {
-    MonitorVideo3Params p = current_;
-    if (cmds_.resetMonitorVideo3Params(input_, sub_, p) < 0) {
-        showError(ctrlset::text("SCtrlReadFailed"), this);
-        return;
-    }
-    fill(p);
+    readOnWorker(
+        [input = input_, sub = sub_, p = current_](ControllerChannel& ch) mutable {
+            const int result = InputParamCommands(ch).resetMonitorVideo3Params(input, sub, p);
+            return std::make_pair(result, p);
+        },
+        [this](std::pair<int, MonitorVideo3Params> read) {
+            if (read.first < 0) {
+                showError(ctrlset::text("SCtrlReadFailed"), this);
+                return;
+            }
+            fill(read.second);
+        });
 }
 
 // --- VGA, first board generation -------------------------------------------------------------
@@ -591,20 +622,42 @@ void FrmVgaP::restore() {
         cmds_.writeVGAColor(colour_.value);
 }
 
+namespace {
+
+// What Default of the first VGA board read: the values, then the colour when the card has one.
+struct VgaDefaultsRead {
+    bool valuesRead = false;
+    ParamValues values;
+    std::optional<quint32> colour;
+};
+
+}  // namespace
+
 void FrmVgaP::resetDefaults() {
-    ParamValues v = original_;
-    if (cmds_.resetVGAParams(input_, v) < 0 || cmds_.readVGAParams(input_, v) < 0) {
-        showError(ctrlset::text("SCtrlReadFailed"), this);
-        return;
-    }
-    fill(padded(v, 8));
-    if (colour_.present) {
-        quint32 c = colour_.value;
-        if (cmds_.readVGAColor(input_, c) >= 0) {
-            for (int i = 0; i < 3; ++i)
-                setQuietly(tbColour[size_t(i)], 0, 255, colorPart(c, i + 1));
-        }
-    }
+    readOnWorker(
+        [input = input_, v = original_, colour = colour_](ControllerChannel& ch) mutable {
+            InputParamCommands cmds(ch);
+            VgaDefaultsRead r;
+            if (cmds.resetVGAParams(input, v) < 0 || cmds.readVGAParams(input, v) < 0)
+                return r;
+            r.valuesRead = true;
+            r.values = v;
+            quint32 c = colour.value;
+            if (colour.present && cmds.readVGAColor(input, c) >= 0)
+                r.colour = c;
+            return r;
+        },
+        [this](const VgaDefaultsRead& read) {
+            if (!read.valuesRead) {
+                showError(ctrlset::text("SCtrlReadFailed"), this);
+                return;
+            }
+            fill(padded(read.values, 8));
+            if (read.colour) {
+                for (int i = 0; i < 3; ++i)
+                    setQuietly(tbColour[size_t(i)], 0, 255, colorPart(*read.colour, i + 1));
+            }
+        });
 }
 
 // --- VGA, second board generation ------------------------------------------------------------
@@ -734,77 +787,122 @@ bool hasInputAdjust(int signalType, int sub) {
            (signalType == 13 && sub > 0);
 }
 
-bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
-                     int vgaCardKind, bool openOnFailedRead, QWidget* parent) {
+namespace {
+
+// What the opening reads of an adjustment dialog brought, in the shape its dialog takes.
+struct InputAdjustRead {
+    bool failed = false;  // the input's values could not be read
+    ParamValues values;
+    ParamValues quad;
+    VgaColour colour;
+    std::optional<ParamValues> window;
+    std::optional<bool> autoAdjust;
+    VideoParams video;
+    MonitorVideo3Params monitor3;
+};
+
+// The opening reads of each dialog, in their order; after a failed values read nothing more
+// is read unless the dialog opens anyway.
+InputAdjustRead readInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
+                                int vgaCardKind, bool openOnFailedRead) {
     InputParamCommands cmds(channel);
-    auto failed = [&](const char* text) {
-        if (openOnFailedRead)
-            return false;
-        showError(ctrlset::text(text), parent);
-        return true;
+    InputAdjustRead r;
+    auto failed = [&](bool readFailed) {
+        r.failed = readFailed;
+        return readFailed && !openOnFailedRead;
     };
     if (signalType == 1 && vgaCardKind == 1) {
-        ParamValues values{0, 0, 0};
+        r.values = ParamValues{0, 0, 0};
+        if (failed(cmds.readRev1(input, r.values) < 0))
+            return r;
         quint32 colourValue = packColor(input, 0, 0, 0);
-        if (cmds.readRev1(input, values) < 0 && failed("SVgaReadFailed"))
-            return false;
-        VgaColour colour;
-        colour.present = cmds.readRev2(input, colourValue) >= 0;
-        colour.value = colourValue;
+        r.colour.present = cmds.readRev2(input, colourValue) >= 0;
+        r.colour.value = colourValue;
         ParamValues window;
-        std::optional<ParamValues> read;
         if (cmds.readRev4(input, window) >= 0)
-            read = window;
-        FrmVga2P form(channel, input, values, colour, read, parent);
+            r.window = window;
+    } else if (signalType == 1) {
+        r.values = ParamValues(8, 0);
+        if (failed(cmds.readVGAParams(input, r.values) < 0))
+            return r;
+        quint32 colourValue = packColor(input, 0, 0, 0);
+        r.colour.present = cmds.readVGAColor(input, colourValue) >= 0;
+        r.colour.value = colourValue;
+        bool on = false;
+        if (cmds.readVGAAuto(input, on) >= 0)
+            r.autoAdjust = on;
+    } else if (signalType == 3) {
+        failed(cmds.readVideoParams(input, r.video) < 0);
+    } else if (signalType == 7) {
+        r.values = ParamValues(8, 0);
+        failed(cmds.readMonitorVideoParams(input, sub, r.values) < 0);
+    } else if (signalType == 8) {
+        r.values = ParamValues(7, 0);
+        r.quad = ParamValues(6, 0);
+        failed(cmds.readMVideoParams(input, sub, r.values) < 0 ||
+               cmds.readMVideoParams6(input, r.quad) < 0);
+    } else if (signalType == 13 && sub > 0) {
+        failed(cmds.readMonitorVideo3Params(input, sub, r.monitor3) < 0);
+    }
+    return r;
+}
+
+// The read is done: the dialog opens on its values (or the failure is said).
+bool openInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
+                     int vgaCardKind, bool openOnFailedRead, QWidget* parent,
+                     const InputAdjustRead& r) {
+    if (r.failed && !openOnFailedRead) {
+        const bool vga = signalType == 1;
+        showError(ctrlset::text(vga ? "SVgaReadFailed" : "SVideoReadFailed"), parent);
+        return false;
+    }
+    if (signalType == 1 && vgaCardKind == 1) {
+        FrmVga2P form(channel, input, r.values, r.colour, r.window, parent);
         return form.exec() == QDialog::Accepted;
     }
     if (signalType == 1) {
-        ParamValues values(8, 0);
-        quint32 colourValue = packColor(input, 0, 0, 0);
-        if (cmds.readVGAParams(input, values) < 0 && failed("SVgaReadFailed"))
-            return false;
-        VgaColour colour;
-        colour.present = cmds.readVGAColor(input, colourValue) >= 0;
-        colour.value = colourValue;
-        std::optional<bool> autoAdjust;
-        bool on = false;
-        if (cmds.readVGAAuto(input, on) >= 0)
-            autoAdjust = on;
-        FrmVgaP form(channel, input, values, colour, autoAdjust, parent);
+        FrmVgaP form(channel, input, r.values, r.colour, r.autoAdjust, parent);
         return form.exec() == QDialog::Accepted;
     }
     if (signalType == 3) {
-        VideoParams p;
-        if (cmds.readVideoParams(input, p) < 0 && failed("SVideoReadFailed"))
-            return false;
-        FrmVideoP form(channel, input, p, parent);
+        FrmVideoP form(channel, input, r.video, parent);
         return form.exec() == QDialog::Accepted;
     }
     if (signalType == 7) {
-        ParamValues v(8, 0);
-        if (cmds.readMonitorVideoParams(input, sub, v) < 0 && failed("SVideoReadFailed"))
-            return false;
-        FrmMonitorV form(channel, input, sub, v, parent);
+        FrmMonitorV form(channel, input, sub, r.values, parent);
         return form.exec() == QDialog::Accepted;
     }
     if (signalType == 8) {
-        ParamValues single(7, 0);
-        ParamValues quad(6, 0);
-        if ((cmds.readMVideoParams(input, sub, single) < 0 ||
-             cmds.readMVideoParams6(input, quad) < 0) &&
-            failed("SVideoReadFailed"))
-            return false;
-        FrmMVideoQuad form(channel, input, sub, single, quad, parent);
+        FrmMVideoQuad form(channel, input, sub, r.values, r.quad, parent);
         return form.exec() == QDialog::Accepted;
     }
-    if (signalType == 13 && sub > 0) {
-        MonitorVideo3Params p;
-        if (cmds.readMonitorVideo3Params(input, sub, p) < 0 && failed("SVideoReadFailed"))
-            return false;
-        FrmMonitorV3 form(channel, input, sub, p, parent);
-        return form.exec() == QDialog::Accepted;
-    }
-    return false;
+    FrmMonitorV3 form(channel, input, sub, r.monitor3, parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
+                     int vgaCardKind, bool openOnFailedRead, QWidget* parent,
+                     std::function<void(bool accepted)> done) {
+    if (!hasInputAdjust(signalType, sub))
+        return false;
+    auto read = [signalType, input, sub, vgaCardKind,
+                 openOnFailedRead](ControllerChannel& ch) {
+        return readInputAdjust(ch, signalType, input, sub, vgaCardKind, openOnFailedRead);
+    };
+    auto open = [&channel, signalType, input, sub, vgaCardKind, openOnFailedRead, parent,
+                 done = std::move(done)](const InputAdjustRead& r) {
+        const bool accepted = openInputAdjust(channel, signalType, input, sub, vgaCardKind,
+                                              openOnFailedRead, parent, r);
+        if (done)
+            done(accepted);
+    };
+    if (auto* magr = dynamic_cast<DeviceMagr*>(&channel))
+        magr->jobs().run(std::move(read), std::move(open), parent);
+    else
+        open(read(channel));  // a scripted channel answers at once
+    return true;
 }
 
 }  // namespace vx

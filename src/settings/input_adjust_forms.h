@@ -3,9 +3,12 @@
 // FrmMonitorV3, by card kind) and VGA inputs (FrmVgaP, FrmVga2P, by board generation). Each
 // keeps the values it was opened with and sends them back on Cancel.
 
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/input_param_commands.h"
 #include "foundation/ui/cn_translate_form.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -22,13 +25,18 @@ class ControllerChannel;
 class LiveAdjust;
 
 // Shared frame of the adjustment dialogs: slider rows with their value texts, OK, Cancel and
-// an optional Default button.
+// an optional Default button. Default's reads run on the form's own worker (the window's
+// thread never waits): meanwhile the buttons are grey and "正在与控制器通讯……" shows;
+// closing the form stops the read and its completion never runs.
 class AdjustForm : public CnTranslateForm {
     Q_OBJECT
 public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnDefault = nullptr;
+    QLabel* lblBusy = nullptr;
+    // A read of the form is running.
+    bool reading() const { return jobs_->busy(); }
 
 protected:
     AdjustForm(ControllerChannel& channel, const char* name, const QString& caption,
@@ -41,13 +49,21 @@ protected:
     virtual void confirm() = 0;
     virtual void restore() = 0;
     virtual void resetDefaults() {}
+    // Runs `sequence` (reads over the channel it is given, returning a value) on the form's
+    // worker; `apply` gets the value here later unless the form closed first.
+    template <typename Sequence, typename Apply>
+    void readOnWorker(Sequence sequence, Apply apply) {
+        jobs_->run(std::move(sequence), std::move(apply), this);
+    }
 
     InputParamCommands cmds_;
     bool filling_ = false;
 
 private:
     void done(int result) override;
+    void showBusy(bool busy);
     bool closing_ = false;
+    std::unique_ptr<DeviceJobs> jobs_;
 };
 
 class FrmVideoP : public AdjustForm {
@@ -229,10 +245,14 @@ private:
 
 // Reads an input's values and opens the dialog of its signal type (1 VGA, 3 video, 7 and 8
 // the split video cards, 13 with a sub-channel); `vgaCardKind` 1 takes the second VGA board.
-// A failed read says so, unless `openOnFailedRead` (offline, developer mode). False when the
-// type has no dialog or the dialog was cancelled.
+// The reads run on the device manager's worker when `channel` is the device manager (else
+// where the channel has them: scripted test channels); the dialog opens when they are done,
+// while `parent` (when given) exists. A failed read says so, unless `openOnFailedRead`
+// (offline, developer mode). False when the type has no dialog; else true, and `done` (when
+// set) learns later whether the dialog was confirmed (false after a failed read).
 bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
-                     int vgaCardKind, bool openOnFailedRead, QWidget* parent = nullptr);
+                     int vgaCardKind, bool openOnFailedRead, QWidget* parent = nullptr,
+                     std::function<void(bool accepted)> done = {});
 bool hasInputAdjust(int signalType, int sub);
 
 }  // namespace vx

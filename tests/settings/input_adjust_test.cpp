@@ -1,17 +1,33 @@
-// Live input adjustment: the ranges and steps of the rules, and the frames the dialogs send
-// to the emulated controller while the operator moves their controls, on OK and on Cancel.
+// Live input adjustment: the ranges and steps of the rules, the frames the dialogs send to
+// the emulated controller while the operator moves their controls, on OK and on Cancel, and
+// the dialogs' reads, which run off the window's thread.
 
+#include "foundation/modal_driver.h"
 #include "settings/input_adjust.h"
 #include "settings/input_adjust_forms.h"
 #include "settings/settings_fixture.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vx {
 namespace {
+
+// Where a frame's command word ends.
+qsizetype commaOrEnd(const QByteArray& frame) {
+    const qsizetype comma = frame.indexOf(',');
+    return comma < 0 ? frame.size() : comma;
+}
 
 TEST(InputAdjustRules, RangesAndSteps) {
     using namespace input_adjust;
@@ -151,13 +167,225 @@ TEST_F(InputAdjustDialogs, SecondVgaBoardNeverWritesAnUnreadWindow) {
 
 TEST_F(InputAdjustDialogs, OpeningReadsTheInputOrSaysWhyNot) {
     emulator->faults().setFor(QStringLiteral("rpm2"), emu::FaultRule::silent());
-    EXPECT_FALSE(editInputAdjust(*magr, 3, 2, 0, 0, false));
+    std::optional<bool> accepted;
+    EXPECT_TRUE(editInputAdjust(*magr, 3, 2, 0, 0, false, nullptr,
+                                [&accepted](bool a) { accepted = a; }));
+    ASSERT_TRUE(test::eventually([&] { return accepted.has_value(); }, 20000));
+    EXPECT_FALSE(*accepted);
     EXPECT_EQ(prompts.shown.value(0),
               QStringLiteral("E:无法读取 Video 信息，请检查设备状态和通讯设置！"));
     EXPECT_FALSE(hasInputAdjust(4, 0));  // HDMI has no dialog
+    EXPECT_FALSE(editInputAdjust(*magr, 4, 2, 0, 0, false));
     EXPECT_FALSE(hasInputAdjust(13, 0));
     EXPECT_TRUE(hasInputAdjust(13, 1));
 }
+
+
+// --- Reads off the window's thread ----------------------------------------------------------
+// Opening a dialog reads the input's values on the device manager's worker and opens the
+// dialog when they come (the same frames in the same order as before); Default reads on the
+// form's own worker with the buttons grey, and closing the form mid-read ends the read with
+// nothing after it. Against a silent controller the window's timers keep ticking and the
+// device manager never waits on the window's thread.
+
+// Counts the ticks of a timer on the window's thread.
+struct Ticker {
+    Ticker() {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start(10);
+    }
+    // The timer kept ticking for a while (at least `count` ticks and 300 ms).
+    bool keepsTicking(int count = 20) {
+        ticks = 0;
+        QElapsedTimer clock;
+        clock.start();
+        return test::eventually([&] { return ticks >= count && clock.elapsed() >= 300; }, 20000);
+    }
+    QTimer timer;
+    int ticks = 0;
+};
+
+class InputAdjustReads : public test::SettingsTest {
+protected:
+    // The command words of the frames the emulator received from `from` on.
+    QStringList wordsFrom(qsizetype from) const {
+        QStringList out;
+        const QList<QByteArray> frames = emulator->receivedFrames();
+        for (qsizetype i = from; i < frames.size(); ++i)
+            out << QString::fromLatin1(frames[i].first(commaOrEnd(frames[i])));
+        return out;
+    }
+    qsizetype framesIn() const { return emulator->receivedFrames().size(); }
+};
+
+struct OpenCase {
+    const char* name;
+    int signalType;
+    int sub;
+    int vgaCardKind;
+    // The reads, in order, and the dialog that opens on them.
+    QStringList reads;
+    const char* dialog;
+    const char* failedText;
+};
+
+const OpenCase kOpenCases[] = {
+    {"Vga", 1, 0, 0, {"rpm1", "rinc", "rvau"}, "FrmVGA_P", "E:无法读取 VGA 信息，请检查设备状态和通讯设置！"},
+    {"VgaSecondBoard", 1, 0, 1, {"rev1", "rev2", "REV4"}, "FrmVGA2_P",
+     "E:无法读取 VGA 信息，请检查设备状态和通讯设置！"},
+    {"Video", 3, 0, 0, {"rpm2", "rpm4"}, "FrmVideo_P",
+     "E:无法读取 Video 信息，请检查设备状态和通讯设置！"},
+    {"MonitorVideo", 7, 1, 0, {"rpm3"}, "FrmMonitorV",
+     "E:无法读取 Video 信息，请检查设备状态和通讯设置！"},
+    {"SplitVideo", 8, 1, 0, {"rpm5", "rpm6"}, "VXmVideoPropForm",
+     "E:无法读取 Video 信息，请检查设备状态和通讯设置！"},
+    {"MonitorVideo3", 13, 1, 0, {"rpm7"}, "MonitorVideoPro3Form",
+     "E:无法读取 Video 信息，请检查设备状态和通讯设置！"},
+};
+
+class InputAdjustOpening : public InputAdjustReads,
+                           public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(InputAdjustOpening, ReadsOnTheWorkerThenOpensTheDialogOnTheValues) {
+    const OpenCase& c = GetParam();
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    std::optional<bool> accepted;
+    QString opened;
+    test::ModalDriver<AdjustForm> driver([&opened](AdjustForm& form) {
+        opened = form.objectName();
+        form.btnCancel->click();
+    }, 20000);
+    ASSERT_TRUE(editInputAdjust(*magr, c.signalType, 2, c.sub, c.vgaCardKind, false, nullptr,
+                                [&accepted](bool a) { accepted = a; }));
+    EXPECT_FALSE(accepted.has_value()) << "the dialog opened before the read";
+    ASSERT_TRUE(test::eventually([&] { return accepted.has_value(); }, 20000));
+    EXPECT_FALSE(*accepted);
+    EXPECT_EQ(opened, QString::fromLatin1(c.dialog));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
+    // The reads as they always went, then Cancel's writes.
+    EXPECT_EQ(wordsFrom(from).mid(0, c.reads.size()), c.reads);
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+TEST_P(InputAdjustOpening, ASilentControllerLeavesTheWindowTurningAndSaysTheReadFailed) {
+    const OpenCase& c = GetParam();
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    Ticker ticker;
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    std::optional<bool> accepted;
+    ASSERT_TRUE(editInputAdjust(*magr, c.signalType, 2, c.sub, c.vgaCardKind, false, nullptr,
+                                [&accepted](bool a) { accepted = a; }));
+    ASSERT_TRUE(test::eventually([&] { return framesIn() > from; }, 10000)) << "no read went out";
+    EXPECT_TRUE(ticker.keepsTicking());
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    ASSERT_TRUE(test::eventually([&] { return accepted.has_value(); }, 30000));
+    EXPECT_FALSE(*accepted);
+    EXPECT_EQ(prompts.shown, QStringList{QString::fromUtf8(c.failedText)});
+    // Only the first read went out: after a failed read nothing more is asked.
+    EXPECT_EQ(wordsFrom(from), c.reads.mid(0, 1));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, InputAdjustOpening, ::testing::ValuesIn(kOpenCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Default of the dialogs that have it.
+struct DefaultCase {
+    const char* name;
+    std::function<std::unique_ptr<AdjustForm>(DeviceMagr&)> open;
+    QStringList reads;  // what Default reads, in order
+    // The form shows what the controller reported.
+    std::function<bool(AdjustForm&)> filled;
+};
+
+VideoParams croppedVideo() {
+    VideoParams p;
+    p.brightness = 10;
+    p.contrast = 20;
+    p.crop.present = true;
+    p.crop.values = {0, 700, 0, 500};
+    p.crop.limits = {{{0, 721}, {1, 721}, {0, 577}, {1, 577}}};
+    return p;
+}
+
+const DefaultCase kDefaultCases[] = {
+    {"Video",
+     [](DeviceMagr& magr) {
+         return std::make_unique<FrmVideoP>(magr, 2, croppedVideo());
+     },
+     {"spm4", "rpm2", "rpm4"},
+     [](AdjustForm& f) { return static_cast<FrmVideoP&>(f).tbCrop[1]->value() == 720; }},
+    {"Vga",
+     [](DeviceMagr& magr) {
+         return std::make_unique<FrmVgaP>(magr, 1, ParamValues{0, 0, 1300, 0, 0, 800, 0, 600},
+                                          VgaColour{0, true}, std::nullopt);
+     },
+     {"spm1", "rpm1", "rinc"},
+     [](AdjustForm& f) { return static_cast<FrmVgaP&>(f).tbFrequency->value() == 1344; }},
+    {"MonitorVideo3",
+     [](DeviceMagr& magr) {
+         return std::make_unique<FrmMonitorV3>(magr, 2, 1, MonitorVideo3Params{});
+     },
+     {"spm7"},
+     [](AdjustForm& f) { return static_cast<FrmMonitorV3&>(f).tbBrightness->value() == 128; }},
+};
+
+class InputAdjustDefault : public InputAdjustReads,
+                           public ::testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(InputAdjustDefault, ReadsOnTheFormsWorkerAndFillsTheForm) {
+    const DefaultCase& c = GetParam();
+    std::unique_ptr<AdjustForm> form = c.open(*magr);
+    form->show();
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    form->btnDefault->click();
+    EXPECT_TRUE(form->reading());
+    ASSERT_TRUE(test::eventually([&] { return !form->reading(); }, 20000));
+    EXPECT_TRUE(c.filled(*form));
+    EXPECT_TRUE(form->btnOK->isEnabled());
+    EXPECT_TRUE(form->lblBusy->isHidden());
+    EXPECT_EQ(wordsFrom(from), c.reads);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+TEST_P(InputAdjustDefault, ASilentReadGreysTheButtonsAndClosingEndsIt) {
+    const DefaultCase& c = GetParam();
+    std::unique_ptr<AdjustForm> form = c.open(*magr);
+    form->show();
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    Ticker ticker;
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    form->btnDefault->click();
+    ASSERT_TRUE(test::eventually([&] { return framesIn() > from; }, 10000));
+    EXPECT_TRUE(ticker.keepsTicking());
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    EXPECT_TRUE(form->reading());
+    EXPECT_FALSE(form->btnOK->isEnabled());
+    EXPECT_FALSE(form->btnDefault->isEnabled());
+    EXPECT_FALSE(form->lblBusy->isHidden());
+
+    // Closing mid-read: the read ends, no completion reaches the form, no read follows.
+    form->reject();
+    ASSERT_TRUE(test::eventually([&] { return !form->reading() && !magr->exclusive(); }, 10000));
+    const QStringList atClose = wordsFrom(from);
+    QTest::qWait(1500);  // longer than a read's wait would have been before the next read
+    for (const QString& word : wordsFrom(from).mid(atClose.size()))
+        EXPECT_FALSE(c.reads.contains(word)) << word.toStdString() << " read after the close";
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, InputAdjustDefault, ::testing::ValuesIn(kDefaultCases),
+                         [](const ::testing::TestParamInfo<DefaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vx

@@ -17,6 +17,7 @@
 #include "main/look/shell_texts.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/not_available.h"
+#include "main/sources/controller_reads.h"
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/window_crop.h"
 #include "main/wallops/window_rules.h"
@@ -449,18 +450,25 @@ bool LayoutTools::vgaAuto(bool ofWindow) {
     }
     if (!input || input->signalType != SignalType::VGA)
         return false;
-    InputParamCommands commands(controller_);
+    const int channel = input->channel;
     if (input->vgaCardKind == 1) {
-        commands.writeWrv3(input->channel);
+        InputParamCommands(controller_).writeWrv3(channel);
         return true;
     }
-    bool on = false;
-    if (commands.readVGAAuto(input->channel, on) >= 0) {
-        commands.writeVGAAuto(input->channel, false, true);
-        return true;
-    }
-    showError(resText("SInputCardNotSupport"), hooks_.dialogParent);
-    return false;
+    // Whether the card has the feature is read on the worker; the adjustment follows.
+    readController(
+        controller_.jobs(), context_, alive_.get(),
+        [channel](ControllerChannel& ch) {
+            bool on = false;
+            return InputParamCommands(ch).readVGAAuto(channel, on);
+        },
+        [this, channel](int result) {
+            if (result >= 0)
+                InputParamCommands(controller_).writeVGAAuto(channel, false, true);
+            else
+                showError(resText("SInputCardNotSupport"), hooks_.dialogParent);
+        });
+    return true;
 }
 
 }  // namespace vx

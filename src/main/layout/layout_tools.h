@@ -7,8 +7,10 @@
 
 #include "main/services/window_dialogs.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -77,7 +79,9 @@ public:
     void toggleSmallScrVisible();
     void outputChannelMode(int mode);
     void testWnd();
-    // On the selected input, or on the selected window's input.
+    // On the selected input, or on the selected window's input: the second card variant
+    // adjusts at once; otherwise the card's feature is read on the device manager's worker
+    // and the adjustment (or the refusal) follows. True when sent or read started.
     bool vgaAuto(bool ofWindow);
 
 private:
@@ -97,6 +101,8 @@ private:
     const ControllerInfo& info_;
     Hooks hooks_;
     bool preEditing_ = false;
+    // Lives as long as this object: the receiver of the worker's completions.
+    std::unique_ptr<QObject> alive_ = std::make_unique<QObject>();
 };
 
 }  // namespace vx

@@ -22,6 +22,7 @@
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/sources/base_map_cfg_form.h"
+#include "main/sources/controller_reads.h"
 #include "main/wallops/wall_operations.h"
 #include "settings/edid_data.h"
 #include "settings/settings_texts.h"
@@ -265,31 +266,71 @@ bool WindowCells::showChannelLogo(bool show) {
     return true;
 }
 
+namespace {
+
+// What the logo read brought: readChannelLogo's result and the switch.
+struct ChannelLogoRead {
+    int result = -1;
+    bool shown = false;
+};
+
+// What the base map reads brought.
+struct BaseMapsRead {
+    int listResult = -1;
+    QStringList list;
+    int settingsResult = -1;
+    QStringList settings;
+};
+
+// What the network background read brought.
+struct NetBackgroundRead {
+    int result = -1;
+    NetBackgroundRecord record;
+};
+
+}  // namespace
+
 bool WindowCells::editChannelLogo() {
     const ChannelData* input = selectedInput();
     if (!input)
         return false;
-    LogoCommands logos(magr_);
-    bool shown = false;
-    const int read = logos.readChannelLogo(input->channel, input->subChannel, shown);
-    if (read == -2) {
+    const int channel = input->channel;
+    const int subChannel = input->subChannel;
+    readController(
+        magr_.jobs(), window_.context(), this,
+        [channel, subChannel](ControllerChannel& ch) {
+            ChannelLogoRead r;
+            r.result = LogoCommands(ch).readChannelLogo(channel, subChannel, r.shown);
+            return r;
+        },
+        [this, channel, subChannel](ChannelLogoRead r) {
+            channelLogoRead(channel, subChannel, r.result, r.shown);
+        });
+    return true;
+}
+
+void WindowCells::channelLogoRead(int channel, int subChannel, int result, bool shown) {
+    if (result == -2) {
         showError(notSupportedText(), &window_);
-        return false;
+        return;
     }
-    if (read != 0) {
+    if (result != 0) {
         showError(readFailedText(), &window_);
-        return false;
+        return;
     }
     ChlFlagMgr& mgr = getChlFlagMgr();
-    ChlFlagItem* item = mgr.items.find(input->channel, input->subChannel);
+    ChlFlagItem* item = mgr.items.find(channel, subChannel);
     if (!item) {
+        const ChannelData* input = window_.context().channels().findChannel(channel, subChannel);
+        if (!input)
+            return;  // the list was rebuilt without the input meanwhile
         item = &mgr.items.add();
-        item->chlIdx = input->channel;
-        item->subChlIdx = input->subChannel;
+        item->chlIdx = channel;
+        item->subChlIdx = subChannel;
         item->text = input->getDisplayName();
     }
     if (!hooks_.editLogo(*item, shown))
-        return false;
+        return;
     mgr.save();
     item->mask = renderLogoMask(*item);
     ChannelLogo values;
@@ -300,13 +341,21 @@ bool WindowCells::editChannelLogo() {
     values.foreColor = item->foreColor;
     values.backColor = item->backColor;
     values.useBackColor = item->useBackColor;
-    logos.writeChannelLogo(values);
-    if (logos.uploadChannelLogo(getMaskBytes(item->mask)) != 0) {
-        showError(shellText("SLogoSendFailed"), &window_);
-        return false;
-    }
-    logos.showChannelLogo(item->chlIdx, item->subChlIdx, shown);
-    return true;
+    // The values, the picture page by page and the switch, in this order.
+    readController(
+        magr_.jobs(), window_.context(), this,
+        [values, mask = getMaskBytes(item->mask), shown](ControllerChannel& ch) {
+            LogoCommands logos(ch);
+            logos.writeChannelLogo(values);
+            if (logos.uploadChannelLogo(mask) != 0)
+                return false;
+            logos.showChannelLogo(values.channel, values.subChannel, shown);
+            return true;
+        },
+        [this](bool sent) {
+            if (!sent)
+                showError(shellText("SLogoSendFailed"), &window_);
+        });
 }
 
 const ChannelData* WindowCells::selectedInputOrCropOwner() const {
@@ -383,38 +432,58 @@ bool WindowCells::editInputProperties() {
             showFeatureNotAvailable(&window_);
         return false;
     }
-    ControllerDialogs* dialogs = controllerDialogs();
-    if (!dialogs)
+    if (!controllerDialogs())
         return false;
-    InputParamCommands commands(magr_);
-    NetBackgroundRecord record;
-    if (commands.readHrgr(input->channel, record.on, record.rect, record.bytes) < 0 &&
-        !window_.context().offlineMode()) {
-        showError(readFailedText(), &window_);
-        return false;
-    }
-    if (!dialogs->editNetBackground(record, &window_))
-        return false;
-    if (commands.writeHrgs(input->channel, record.on, record.rect, record.bytes) < 0) {
-        showError(resText("SActFail"), &window_);
-        return false;
-    }
+    const int channel = input->channel;
+    readController(
+        magr_.jobs(), window_.context(), this,
+        [channel](ControllerChannel& ch) {
+            NetBackgroundRead r;
+            r.result = InputParamCommands(ch).readHrgr(channel, r.record.on, r.record.rect,
+                                                       r.record.bytes);
+            return r;
+        },
+        [this, channel](NetBackgroundRead r) {
+            if (r.result < 0 && !window_.context().offlineMode()) {
+                showError(readFailedText(), &window_);
+                return;
+            }
+            ControllerDialogs* dialogs = controllerDialogs();
+            if (!dialogs || !dialogs->editNetBackground(r.record, &window_))
+                return;
+            if (InputParamCommands(magr_).writeHrgs(channel, r.record.on, r.record.rect,
+                                                    r.record.bytes) < 0)
+                showError(resText("SActFail"), &window_);
+        });
     return true;
 }
 
 bool WindowCells::editBaseMaps() {
-    LogoCommands logos(magr_);
-    QStringList list;
-    if (logos.readBaseMapList(list) < 0) {
-        showError(notSupportedText(), &window_);
-        return false;
-    }
-    QStringList settings;
-    if (logos.readBaseMaps(settings) != 0)
-        return false;
-    if (!hooks_.editBaseMaps(list, settings))
-        return false;
-    return logos.writeBaseMaps(settings) == 0;
+    readController(
+        magr_.jobs(), window_.context(), this,
+        [](ControllerChannel& ch) {
+            LogoCommands logos(ch);
+            BaseMapsRead r;
+            r.listResult = logos.readBaseMapList(r.list);
+            if (r.listResult >= 0)
+                r.settingsResult = logos.readBaseMaps(r.settings);
+            return r;
+        },
+        [this](BaseMapsRead r) {
+            if (r.listResult < 0) {
+                showError(notSupportedText(), &window_);
+                return;
+            }
+            if (r.settingsResult != 0 || !hooks_.editBaseMaps(r.list, r.settings))
+                return;
+            readController(
+                magr_.jobs(), window_.context(), this,
+                [settings = r.settings](ControllerChannel& ch) {
+                    return LogoCommands(ch).writeBaseMaps(settings);
+                },
+                [](int) {});
+        });
+    return true;
 }
 
 void WindowCells::getCellId(QObject* sender, int row, int col, QString& id, int& size,

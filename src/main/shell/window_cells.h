@@ -62,6 +62,9 @@ public:
     void showAllLogos(bool show);
     // The selected input's logo shown or hidden (the menu item's new tick).
     bool showChannelLogo(bool show);
+    // Reads the selected input's logo switch on the device manager's worker, then (on the
+    // window's thread) opens the logo dialog and, on OK, sends the values, the picture and
+    // the switch on the worker. True when the read was started; what follows comes later.
     bool editChannelLogo();
     bool setupBackgroundColor();
     // The DDR3 error counters of the controller.
@@ -69,10 +72,13 @@ public:
     // Sends an EDID file to the selected input (or the input of the selected crop) when it
     // takes an EDID.
     bool sendEdid();
+    // Reads the base map list and settings on the worker, then opens the dialog and writes
+    // what the operator confirms on the worker. True when the read was started.
     bool editBaseMaps();
     // The selected input's properties (not for normal users): a network background input
-    // reads its record from the controller, opens the dialog on it and sends what the operator
-    // confirms; the VGA and video property dialogs are not part of this build.
+    // reads its record from the controller on the worker, then opens the dialog on it and
+    // sends what the operator confirms (true when the read was started); other inputs open
+    // the controller dialogs' property dialog.
     bool editInputProperties();
 
     QMenu* cellMenu() const { return cellMenu_; }
@@ -89,6 +95,8 @@ public:
                    TColor& fontColor) override;
 
 private:
+    // The logo read came back: the dialog, then the send.
+    void channelLogoRead(int channel, int subChannel, int result, bool shown);
     QString applicationTitleCaption() const;
     const ChannelData* selectedInput() const;
     // The selected input, or the input a selected crop belongs to.

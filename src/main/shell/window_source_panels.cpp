@@ -21,6 +21,7 @@
 #include "main/shell/window_connection.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/sources/controller_input_panel.h"
+#include "main/sources/controller_reads.h"
 #include "main/sources/custom_source_panel.h"
 #include "main/sources/input_preview.h"
 #include "main/sources/input_source_panels.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -236,11 +238,47 @@ void WindowSourcePanels::loadPreviewCardIPs(bool previewCard, const std::set<int
 }
 
 void WindowSourcePanels::readPreviewCardIPs() {
-    PreviewCardCommands commands(magr_);
-    codecs::loadPreviewCardIPs(commands, previewCards_, deviceKind_, getIniSetting().ctlSet.netIP,
-                               magr_.isDevMode());
-    startInputPreview();
+    if (!previewCards_.enabled || magr_.isDevMode()) {
+        // Nothing to read: the preview starts on what is known.
+        startInputPreview();
+        return;
+    }
+    if (previewReadRunning_) {
+        // The running read answers for the cards as they stood; one more read follows it.
+        previewReadAgain_ = true;
+        return;
+    }
+    previewReadRunning_ = true;
+    readController(
+        magr_.jobs(), window_.context(), alive_.get(),
+        [cards = previewCards_, kind = deviceKind_, ip = getIniSetting().ctlSet.netIP,
+         dev = magr_.isDevMode()](ControllerChannel& ch) mutable {
+            PreviewCardCommands commands(ch);
+            codecs::loadPreviewCardIPs(commands, cards, kind, ip, dev);
+            return cards;
+        },
+        [this](const codecs::PreviewCards& read) {
+            previewReadRunning_ = false;
+            previewCards_.cardIP = read.cardIP;
+            previewCards_.previewIPs = read.previewIPs;
+            if (std::exchange(previewReadAgain_, false)) {
+                readPreviewCardIPs();
+                return;
+            }
+            startInputPreview();
+        });
 }
+
+namespace {
+
+// What the preview settings read brought.
+struct PreviewSetupRead {
+    int result = -1;
+    QList<PreviewRecord> read;
+    int extra = 8;
+};
+
+}  // namespace
 
 void WindowSourcePanels::setupPreview() {
     if (!userMgr().isAdmin()) {
@@ -250,17 +288,29 @@ void WindowSourcePanels::setupPreview() {
     if (setupRunning_ || !previewCards_.enabled)
         return;
     setupRunning_ = true;
-    const auto done = qScopeGuard([this] { setupRunning_ = false; });
-    PreviewCardCommands commands(magr_);
-    QList<PreviewRecord> read;
-    int extra = 8;
-    if (!magr_.isDevMode()) {
-        const int result = commands.readPreviewConfigs(previewCards_.cardSlots, read, extra);
-        if (result < 0) {
-            checkDeviceResult(result, true);
-            return;
-        }
+    if (magr_.isDevMode()) {
+        editPreviewSettings({}, 8);
+        return;
     }
+    readController(
+        magr_.jobs(), window_.context(), alive_.get(),
+        [cardSlots = previewCards_.cardSlots](ControllerChannel& ch) {
+            PreviewSetupRead r;
+            r.result = PreviewCardCommands(ch).readPreviewConfigs(cardSlots, r.read, r.extra);
+            return r;
+        },
+        [this](PreviewSetupRead r) {
+            if (r.result < 0) {
+                setupRunning_ = false;
+                checkDeviceResult(r.result, true);
+                return;
+            }
+            editPreviewSettings(r.read, r.extra);
+        });
+}
+
+void WindowSourcePanels::editPreviewSettings(const QList<PreviewRecord>& read, int extra) {
+    auto stop = qScopeGuard([this] { setupRunning_ = false; });
     MainOptions& o = window_.context().options();
     PreviewShowChoices choices;
     choices.maxFps = o.maxPreviewFPS;
@@ -284,13 +334,24 @@ void WindowSourcePanels::setupPreview() {
     o.previewInScreen = choices.inScreen;
     o.previewInInput = choices.inInput;
     window_.context().services().preview->setActive(false);
-    previewCards_.previewIPs = codecs::writeChangedPreviewRecords(
-        read, edited, [&commands, extra](const PreviewRecord& r) {
-            return commands.writePreviewConfig(r, extra) == 0;
+    // The changed records are written on the worker; the preview starts again after.
+    stop.dismiss();
+    readController(
+        magr_.jobs(), window_.context(), alive_.get(),
+        [read, edited, extra](ControllerChannel& ch) {
+            PreviewCardCommands commands(ch);
+            return codecs::writeChangedPreviewRecords(
+                read, edited, [&commands, extra](const PreviewRecord& r) {
+                    return commands.writePreviewConfig(r, extra) == 0;
+                });
+        },
+        [this](const QStringList& previewIPs) {
+            setupRunning_ = false;
+            previewCards_.previewIPs = previewIPs;
+            if (deviceKind_ == 3)
+                previewCards_.cardIP = getIniSetting().ctlSet.netIP;
+            startInputPreview();
         });
-    if (deviceKind_ == 3)
-        previewCards_.cardIP = getIniSetting().ctlSet.netIP;
-    startInputPreview();
 }
 
 void WindowSourcePanels::startInputPreview() {

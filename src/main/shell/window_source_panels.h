@@ -7,6 +7,7 @@
 
 #include "codecs/preview/preview_card_ips.h"
 
+#include <QObject>
 #include <memory>
 
 namespace vx {
@@ -31,16 +32,18 @@ public:
     InputPreview& preview() { return *preview_; }
     const codecs::PreviewCards& previewCards() const { return previewCards_; }
 
-    // The codec card list was read: note the preview cards, read their addresses and
-    // (re)start the input preview.
+    // The codec card list was read: note the preview cards, read their addresses (on the
+    // device manager's worker) and (re)start the input preview once they are read.
     void loadPreviewCardIPs(bool previewCard, const std::set<int>& cardSlots, int deviceKind);
 
 private:
     void wire();
     void startInputPreview();
     void readPreviewCardIPs();
-    // "输入预监": the preview card addresses and how previews are shown.
+    // "输入预监": the preview card addresses (read and written on the worker) and how
+    // previews are shown.
     void setupPreview();
+    void editPreviewSettings(const QList<PreviewRecord>& read, int extra);
 
     MainWindow& window_;
     DeviceMagr& magr_;
@@ -52,6 +55,10 @@ private:
     codecs::PreviewCards previewCards_;
     int deviceKind_ = 0;
     bool setupRunning_ = false;
+    bool previewReadRunning_ = false;
+    bool previewReadAgain_ = false;
+    // Lives as long as this object: the receiver of the worker's completions.
+    std::unique_ptr<QObject> alive_ = std::make_unique<QObject>();
 };
 
 }  // namespace vx

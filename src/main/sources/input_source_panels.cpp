@@ -26,6 +26,7 @@
 #include "main/shell/nav_group_table.h"
 #include "main/shell/user_rights.h"
 #include "main/sources/controller_input_panel.h"
+#include "main/sources/controller_reads.h"
 #include "main/sources/custom_source_panel.h"
 #include "main/sources/input_src_lookup.h"
 #include "main/sources/input_status_poller.h"
@@ -167,12 +168,15 @@ void InputSourcePanels::rebuildInputChannels(const ControllerInfo& info, bool of
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
     options.altHeld = keys.testFlag(Qt::AltModifier);
     options.ctrlHeld = keys.testFlag(Qt::ControlModifier);
+    bool probeVgaAuto = false;
     if (ControllerChannel* c = hooks_.controller) {
         options.devMode = c->isDevMode();
         if (!offline) {
             // Probed once per connection by the connection itself.
             options.hasSceneFormat2 = info.sceneFormat2.value_or(false);
-            options.hasVGAAuto = InputParamCommands(*c).hasVGAAuto();
+            // Read on the worker after the build; only the list's VGA adjustment flag
+            // depends on it.
+            probeVgaAuto = true;
         }
     }
     // The trees point into the list: empty them before the list is rebuilt.
@@ -184,6 +188,17 @@ void InputSourcePanels::rebuildInputChannels(const ControllerInfo& info, bool of
     loadInputChannels(context_.channels(), *data, cardReportFromController(info), options,
                       signalsFilePath());
     channelsRebuilt();
+    if (probeVgaAuto) {
+        ++controllerReads_;
+        readController(
+            controllerJobs(*hooks_.controller, ownJobs_), context_, this,
+            [](ControllerChannel& ch) { return InputParamCommands(ch).hasVGAAuto(); },
+            [this, options](bool hasVGAAuto) mutable {
+                --controllerReads_;
+                options.hasVGAAuto = hasVGAAuto;
+                context_.channels().vgaAutoSupported = vgaAutoSupportedFor(options);
+            });
+    }
 }
 
 void InputSourcePanels::channelsRebuilt() {
@@ -450,9 +465,24 @@ PropertyMenuOffer InputSourcePanels::propertyMenuOfferFor(QWidget* list) {
     f.supportVNC = edition.supportVNC;
     f.showBgDDR3 = hooks_.showBgDDR3 && hooks_.showBgDDR3();
     if (needsLogoRead(f, facts_.channelLogoSupport) && hooks_.controller) {
-        bool shown = false;
-        if (LogoCommands(*hooks_.controller).readChannelLogo(e->channel, e->subChannel, shown) == 0)
-            f.logoShown = shown;
+        // The controller answers later, on the worker; until then the logo items stay hidden
+        // (as when the read fails), then the menu still offered for the input shows them.
+        const int channel = e->channel;
+        const int subChannel = e->subChannel;
+        ++controllerReads_;
+        readController(
+            controllerJobs(*hooks_.controller, ownJobs_), context_, this,
+            [channel, subChannel](ControllerChannel& ch) -> std::optional<bool> {
+                bool shown = false;
+                if (LogoCommands(ch).readChannelLogo(channel, subChannel, shown) == 0)
+                    return shown;
+                return std::nullopt;
+            },
+            [this, channel, subChannel](std::optional<bool> shown) {
+                --controllerReads_;
+                if (shown)
+                    channelLogoRead(channel, subChannel, *shown);
+            });
     }
     if (e && needsDecoderModeRead(e) && hooks_.readDecoderWorkMode) {
         // The card answers later; until then the menu shows the mode the input has stored.
@@ -465,7 +495,17 @@ PropertyMenuOffer InputSourcePanels::propertyMenuOfferFor(QWidget* list) {
                     self->decoderModeRead(channel, subChannel, *mode, f);
             });
     }
+    menuFacts_ = f;
     return propertyMenuOffer(f);
+}
+
+void InputSourcePanels::channelLogoRead(int channel, int subChannel, bool shown) {
+    ChannelData* e = context_.channels().findChannel(channel, subChannel);
+    bool crop = false;
+    if (!e || !menuList_ || selectedEntry(menuList_, &crop) != e || menuFacts_.entry != e)
+        return;
+    menuFacts_.logoShown = shown;
+    applyOffer(propertyMenuOffer(menuFacts_));
 }
 
 void InputSourcePanels::decoderModeRead(int channel, int subChannel, WndMode mode,
@@ -489,6 +529,10 @@ void InputSourcePanels::decoderModeRead(int channel, int subChannel, WndMode mod
         return;
     facts.entry = e;
     facts.decoderMode = mode;
+    // A logo switch read for the same menu meanwhile stays shown.
+    if (menuFacts_.entry == e)
+        facts.logoShown = menuFacts_.logoShown;
+    menuFacts_ = facts;
     applyOffer(propertyMenuOffer(facts));
 }
 

@@ -37,6 +37,7 @@ namespace vx {
 class ChannelData;
 class ChannelList;
 class ControllerChannel;
+class DeviceJobs;
 class InputSrc;
 class InputStatusPoller;
 class MainContext;
@@ -122,7 +123,8 @@ public:
 
     // --- Connection --------------------------------------------------------------------
     // Rebuilds the channel list from the controller's card report (or the sample list when
-    // offline) and both trees.
+    // offline) and both trees; online, whether the inputs take VGA automatic adjustment is
+    // read afterwards on the device manager's worker and the list's flag follows the answer.
     void rebuildInputChannels(const ControllerInfo& info, bool offline);
     // The trees after the channel list changed.
     void channelsRebuilt();
@@ -167,6 +169,11 @@ public:
     // A network decoder card answered the menu's mode question: the input takes the mode and
     // the menu still offered for it shows it.
     void decoderModeRead(int channel, int subChannel, WndMode mode, PropertyMenuFacts facts);
+    // A controller read of the menu (on the device manager's worker) is running.
+    bool readingController() const { return controllerReads_ > 0; }
+    // The controller answered the menu's logo question (read on the device manager's
+    // worker): the menu still offered for the input shows the logo items.
+    void channelLogoRead(int channel, int subChannel, bool shown);
 
     // --- Wall --------------------------------------------------------------------------
     // What a drag from one of the panels' trees carries; nullopt for other sources.
@@ -229,6 +236,9 @@ private:
     QMenu* pmRename_ = nullptr;
     QMenu* bsiDecoderMode_ = nullptr;
     QWidget* menuList_ = nullptr;       // the list whose menu was prepared last
+    PropertyMenuFacts menuFacts_;       // what that menu's offers were made from
+    std::unique_ptr<DeviceJobs> ownJobs_;  // the worker over a controller of tests' own
+    int controllerReads_ = 0;
     QHash<QString, QAction*> actions_;  // lower-case name
     QHash<QString, std::function<void()>> handlers_;
     std::unique_ptr<QWidget> ownedControlHost_;

@@ -1,11 +1,16 @@
 #include "main/layout/layout_tools.h"
 #include "main/layout/split_layout.h"
 
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/window_commands.h"
 #include "main/channels/channel_data.h"
 #include "main/wallops/wall_ops_fixture.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 
 using namespace vx;
 
@@ -61,6 +66,22 @@ protected:
             n += e.startsWith(action + u'|');
         return n;
     }
+
+    // Turns the event loop until the condition holds (bounded); whether it held.
+    template <typename Condition>
+    static bool turnUntil(Condition condition, int timeoutMs = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    // The reads on the device manager's worker are done and their completions ran.
+    bool readsDone() { return turnUntil([this] { return !magr->jobs().busy(); }); }
 
     std::unique_ptr<LayoutTools> tools;
     std::vector<int> progress;
@@ -235,6 +256,7 @@ TEST_F(LayoutToolsTest, VgaAdjustmentByCardKind) {
     ChannelData& vga = test::addEntry(channels(), {1, 0, SignalType::VGA});
     selectInput(1, SignalType::VGA);
     ASSERT_TRUE(tools->vgaAuto(false));
+    ASSERT_TRUE(readsDone());
     drain();
     EXPECT_TRUE(frames.contains(QStringLiteral("<wvau,1,3>"))) << frames.join(u' ').toStdString();
     // The second card variant adjusts with its own command.
@@ -246,7 +268,8 @@ TEST_F(LayoutToolsTest, VgaAdjustmentByCardKind) {
     vga.vgaCardKind = 0;
     emulator->faults().setFor(QStringLiteral("rvau"), emu::FaultRule::refused());
     frames.clear();
-    EXPECT_FALSE(tools->vgaAuto(false));
+    EXPECT_TRUE(tools->vgaAuto(false));
+    ASSERT_TRUE(readsDone());
     drain();
     EXPECT_FALSE(frames.contains(QStringLiteral("<wvau,1,3>")));
     EXPECT_EQ(prompts.summary().last(), QStringLiteral("E:该输入卡不支持此功能！"));
@@ -254,6 +277,39 @@ TEST_F(LayoutToolsTest, VgaAdjustmentByCardKind) {
     test::addEntry(channels(), {3, 0, SignalType::DVI});
     selectInput(3, SignalType::DVI);
     EXPECT_FALSE(tools->vgaAuto(false));
+}
+
+// The card's feature is read on the device manager's worker: a silent card leaves the window's
+// timers ticking and ends in the refusal; tools gone mid-read get nothing.
+TEST_F(LayoutToolsTest, VgaAdjustmentReadsOffTheWindowsThread) {
+    test::addEntry(channels(), {1, 0, SignalType::VGA});
+    selectInput(1, SignalType::VGA);
+    emulator->faults().setFor(QStringLiteral("rvau"), emu::FaultRule::silent());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    const int waitsBefore = magr->ownerThreadWaits();
+    ASSERT_TRUE(tools->vgaAuto(false));
+    EXPECT_TRUE(context->isBusy());
+    ticks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(turnUntil([&] { return ticks >= 20 && clock.elapsed() >= 300; }));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    ASSERT_TRUE(readsDone());
+    EXPECT_FALSE(context->isBusy());
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("E:该输入卡不支持此功能！")});
+
+    // Again, and the tools go before the answer: nothing follows the read.
+    frames.clear();
+    ASSERT_TRUE(tools->vgaAuto(false));
+    tools.reset();
+    ASSERT_TRUE(readsDone());
+    drain();
+    EXPECT_EQ(prompts.summary().size(), 1);
+    EXPECT_FALSE(frames.join(u' ').contains(u"wvau")) << frames.join(u' ').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // and the screen menu sets the canvas transparency; an input's network background is read,
 // edited and written back.
 
+#include "foundation/device/device_jobs.h"
 #include "foundation/modal_driver.h"
 #include "foundation/users/user_mgr.h"
 #include "main/connection/controller_connection.h"
@@ -25,6 +26,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QImage>
 #include <QLineEdit>
 #include <QMap>
@@ -48,7 +52,27 @@ protected:
         return s;
     }
 
-    void settle() { ASSERT_TRUE(magr->waitIdle(10000)); }
+    // Reads on the device managers' workers are done and the link is idle.
+    void settle() {
+        ASSERT_TRUE(turnUntil([this] {
+            return !magr->jobs().busy() && !getDeviceMagr().jobs().busy();
+        }));
+        ASSERT_TRUE(magr->waitIdle(10000));
+    }
+
+    // Turns the event loop until the condition holds (bounded); whether it held.
+    template <typename Condition>
+    static bool turnUntil(Condition condition, int timeoutMs = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
+    }
 
     // Triggers a window action whose modal dialog `answer` fills in and closes, then waits
     // until the controller link is idle.
@@ -56,9 +80,10 @@ protected:
     void answerActionDialog(MainWindow& w, const QString& action,
                             std::function<void(Dialog&)> answer) {
         {
-            ModalDriver<Dialog> driver(std::move(answer));
+            ModalDriver<Dialog> driver(std::move(answer), 30000);
             w.action(action)->trigger();
-            EXPECT_TRUE(driver.acted()) << action.toStdString();
+            // A dialog that opens on what the controller reads opens when the read is done.
+            EXPECT_TRUE(turnUntil([&driver] { return driver.acted(); })) << action.toStdString();
             EXPECT_FALSE(driver.timedOut()) << action.toStdString();
         }
         settle();
@@ -68,6 +93,7 @@ protected:
     // (the source panels that build the list from the controller are not part of the test).
     void connect(MainWindow& w, WindowConnection& wired) {
         wired.connection().connectDevice(false);
+        ASSERT_TRUE(test::waitWindowIdle(w));
         settle();
         ChannelList& list = w.context().channels();
         list.clear();
@@ -93,7 +119,6 @@ TEST_F(WindowDialogsWiring, NewAndPropertyOpenThePropertyDialogAndReachTheContro
     panels.selection = dviInput(2);
     wallOps.operations().setSourcePanels(&panels);
     w.show();
-        ASSERT_TRUE(test::waitWindowIdle(w));
     connect(w, wired);
     WndMgr& canvas = *w.canvas(0);
 
@@ -384,32 +409,36 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
     // Cancelled: nothing is sent.
     record = reported;
     {
-        ModalDriver<FrmNetBackground> driver([](FrmNetBackground& d) {
-            d.chkUse->setChecked(false);
-            d.btnCancel->click();
-        });
-        EXPECT_FALSE(cells.editInputProperties());
-        EXPECT_TRUE(driver.acted());
+        ModalDriver<FrmNetBackground> driver(
+            [](FrmNetBackground& d) {
+                d.chkUse->setChecked(false);
+                d.btnCancel->click();
+            },
+            30000);
+        EXPECT_TRUE(cells.editInputProperties());  // the read started
+        EXPECT_TRUE(turnUntil([&driver] { return driver.acted(); }));
     }
     settle();
     EXPECT_EQ(record, reported);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'\n').toStdString();
 
     // Refusals, each with one box and nothing sent: a normal user, and a VGA input whose
-    // values the process-wide link (not connected here) cannot read; an HDMI input has no
-    // properties at all.
+    // values the process-wide link (not connected here) cannot read (the box comes when the
+    // read ends); an HDMI input has no properties at all.
     struct Case {
         const char* name;
         int userMode;
         int channel;
         SignalType type;
+        bool readStarted;
         QString box;
     };
     const Case cases[] = {
-        {"normal user", 2, 5, SignalType::NETGround, QStringLiteral("E:") + rightsErrorText()},
-        {"VGA input", 0, 1, SignalType::VGA,
+        {"normal user", 2, 5, SignalType::NETGround, false,
+         QStringLiteral("E:") + rightsErrorText()},
+        {"VGA input", 0, 1, SignalType::VGA, true,
          QStringLiteral("E:无法读取 VGA 信息，请检查设备状态和通讯设置！")},
-        {"HDMI input", 0, 3, SignalType::HDMI, QString()},
+        {"HDMI input", 0, 3, SignalType::HDMI, false, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,7 +447,7 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
         sel.signalType = c.type;
         panels.selection = sel;
         const size_t before = prompts.shown().size();
-        EXPECT_FALSE(cells.editInputProperties());
+        EXPECT_EQ(cells.editInputProperties(), c.readStarted);
         settle();
         ASSERT_EQ(prompts.shown().size(), before + (c.box.isEmpty() ? 0 : 1));
         if (!c.box.isEmpty()) {
@@ -439,6 +468,7 @@ TEST_F(WindowDialogsWiring, ScreenMenuTransparencyFollowsTheCanvasBackground) {
     hooks.setAlpha = [&set](int a) { set << a; };
     WindowCells cells(w, *magr, wired.connection().info(), wallOps.operations(), hooks);
     w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
     WndMgr& canvas = *w.canvas(0);
     const QPoint onScreen = canvas.wallToClient(QPoint(960, 540));
 
@@ -464,4 +494,3 @@ TEST_F(WindowDialogsWiring, ScreenMenuTransparencyFollowsTheCanvasBackground) {
 
 }  // namespace
 }  // namespace vx
-    ASSERT_TRUE(test::waitWindowIdle(w));

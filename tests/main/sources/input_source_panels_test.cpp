@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -97,6 +99,17 @@ protected:
         return *panels;
     }
     QTreeWidget& tvCin() { return *panels->controllerPanel().tvCin; }
+    // The panels' controller reads are done and their completions ran (bounded wait).
+    static bool readsDone(const InputSourcePanels& p) {
+        QElapsedTimer clock;
+        clock.start();
+        while (p.readingController()) {
+            if (clock.elapsed() > 30000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
     void select(const ChannelData* e) { panels->controllerPanel().tree().selectEntry(e); }
     EncryptIniFile& data() { return *context->deviceData(); }
     void restrictUser() {
@@ -313,6 +326,8 @@ TEST_F(InputSourcePanelsTest, ContextMenuOffersAndUnavailableCommands) {
     select(hdmi);
     QMenu* menu = p.prepareContextMenu(&tvCin());
     ASSERT_EQ(menu, p.propertyMenu());
+    // The logo switch is read on a worker; the open menu shows it when it comes.
+    ASSERT_TRUE(readsDone(p));
     EXPECT_TRUE(p.menuAction(QStringLiteral("actRename"))->isVisible());
     EXPECT_TRUE(p.menuAction(QStringLiteral("actAddSubWin"))->isVisible());
     EXPECT_FALSE(p.menuAction(QStringLiteral("actDelSubWin"))->isVisible());
@@ -335,6 +350,7 @@ TEST_F(InputSourcePanelsTest, ContextMenuOffersAndUnavailableCommands) {
     controller.replies.insert("rpis", "ERR");
     tvCin().setCurrentItem(p.controllerPanel().tree().itemOf(hdmi->subWins[0].get()));
     p.prepareContextMenu(&tvCin());
+    ASSERT_TRUE(readsDone(p));
     EXPECT_FALSE(p.menuAction(QStringLiteral("actShowFlagChl"))->isVisible());
     EXPECT_TRUE(p.menuAction(QStringLiteral("actDelSubWin"))->isVisible());
 }

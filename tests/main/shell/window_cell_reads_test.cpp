@@ -1,0 +1,272 @@
+// The screen menu's and input menu's controller reads run off the window's thread: a
+// channel's logo, the base maps and a network background input's record are read on the
+// device manager's worker, the dialog opens on what came back and what the operator confirms
+// goes to the controller in the same frames and order as before. Against a silent controller
+// the window's timers keep ticking, its busy counter is held and the device manager never
+// waits on the window's thread; a window closed mid-read gets nothing after.
+
+#include "foundation/device/device_jobs.h"
+#include "foundation/modal_driver.h"
+#include "main/cells/chl_flags.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/main_services.h"
+#include "main/services/settings_dialogs.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_cells.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_operations.h"
+#include "main/wallops/wall_ops_fixture.h"
+#include "settings/controller_status_forms.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace vx {
+namespace {
+
+// Where a frame's command word ends.
+qsizetype commaOrEnd(const QByteArray& frame) {
+    const qsizetype comma = frame.indexOf(',');
+    return comma < 0 ? frame.size() : comma;
+}
+
+// Turns the event loop until the condition holds or the time is up; whether it held.
+template <typename Condition>
+bool waitForCellRead(Condition condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+class WindowCellReads;
+
+struct CellReadCase {
+    const char* name;
+    // Readies the emulator and the selection, then starts the path; true when it started.
+    std::function<bool(WindowCellReads&)> start;
+    // The command words the emulator receives, repeats folded: the read(s) that go out
+    // first, and everything when the controller answers and the operator confirms.
+    QStringList firstRead;
+    QStringList answered;
+    // What the answered run left on the controller and in the window.
+    std::function<void(WindowCellReads&)> applied;
+};
+
+class WindowCellReads : public test::EmulatorWindowFixture,
+                        public ::testing::WithParamInterface<CellReadCase> {
+public:
+    void SetUp() override {
+        EmulatorWindowFixture::SetUp();
+        MainServices s;
+        addSettingsDialogs(s);
+        window = std::make_unique<MainWindow>(std::move(s));
+        wired = std::make_unique<WindowConnection>(*window, *magr, ConnectionOptions{});
+        wallOps = std::make_unique<WindowWallOps>(*window, *magr, wired->connection().info());
+        wallOps->operations().setSourcePanels(&panels);
+        WindowCells::Hooks hooks;
+        hooks.editLogo = [this](ChlFlagItem&, bool& shown) {
+            ++logoDialogs;
+            logoShownRead = shown;
+            shown = true;
+            return true;
+        };
+        hooks.editBaseMaps = [this](const QStringList& maps, QStringList& settings) {
+            ++baseMapDialogs;
+            baseMapNamesRead = maps;
+            settings = QStringList{"1", "2", "3"};
+            return true;
+        };
+        cells = std::make_unique<WindowCells>(*window, *magr, wired->connection().info(),
+                                              wallOps->operations(), hooks);
+        bool connected = false;
+        wired->connection().connectDevice(false, [&connected] { connected = true; });
+        ASSERT_TRUE(waitForCellRead([&] { return connected && !magr->jobs().busy(); }, 30000));
+        ASSERT_TRUE(magr->waitIdle(10000));
+        ChannelList& list = window->context().channels();
+        list.clear();
+        test::addEntry(list, {1, 0, SignalType::VGA});
+        test::addEntry(list, {5, 0, SignalType::NETGround});
+    }
+
+    void TearDown() override {
+        closeWindow();
+        EmulatorWindowFixture::TearDown();
+    }
+
+    void closeWindow() {
+        if (!window)
+            return;
+        cells.reset();
+        wallOps.reset();
+        wired.reset();
+        window->cleanUp();
+        window.reset();
+    }
+
+    emu::ControllerState& state() { return emulator->state(); }
+
+    void select(int channel, SignalType type) {
+        SelectedChannelInfo sel;
+        sel.channel = channel;
+        sel.signalType = type;
+        sel.caption = QStringLiteral("in%1").arg(channel);
+        panels.selection = sel;
+    }
+
+    // The command words of the path the emulator received from `from` on, repeats folded
+    // (the window's own polls are left out).
+    QStringList wordsFrom(qsizetype from) const {
+        QStringList out;
+        const QList<QByteArray> frames = emulator->receivedFrames();
+        for (qsizetype i = from; i < frames.size(); ++i) {
+            const QString word = QString::fromLatin1(frames[i].first(commaOrEnd(frames[i])));
+            if (!GetParam().answered.contains(word))
+                continue;
+            if (out.isEmpty() || out.last() != word)
+                out << word;
+        }
+        return out;
+    }
+    qsizetype framesIn() const { return emulator->receivedFrames().size(); }
+
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<WindowConnection> wired;
+    std::unique_ptr<WindowWallOps> wallOps;
+    std::unique_ptr<WindowCells> cells;
+    test::FakePanels panels;
+    std::unique_ptr<test::ModalDriver<FrmNetBackground>> netDialog;
+    int logoDialogs = 0;
+    bool logoShownRead = false;
+    int baseMapDialogs = 0;
+    QStringList baseMapNamesRead;
+    int netDialogs = 0;
+};
+
+const CellReadCase kCellReadCases[] = {
+    {"ChannelLogo",
+     [](WindowCellReads& t) {
+         t.state().channelLogos[{1, 0}].shown = true;
+         t.select(1, SignalType::VGA);
+         return t.cells->editChannelLogo();
+     },
+     {"rpis"},
+     {"rpis", "wpcd", "wpid", "spis"},
+     [](WindowCellReads& t) {
+         EXPECT_EQ(t.logoDialogs, 1);
+         EXPECT_TRUE(t.logoShownRead);
+         EXPECT_FALSE(t.state().logoPages.empty());
+         EXPECT_TRUE((t.state().channelLogos[{1, 0}].shown));
+     }},
+    {"BaseMaps",
+     [](WindowCellReads& t) {
+         t.state().baseMapNames = QStringList{"a.bmp", "b.bmp"};
+         t.state().baseMaps = QStringList{"1", "0", "0"};
+         return t.cells->editBaseMaps();
+     },
+     {"RBML"},
+     {"RBML", "RBMS", "SBMS"},
+     [](WindowCellReads& t) {
+         EXPECT_EQ(t.baseMapDialogs, 1);
+         EXPECT_EQ(t.baseMapNamesRead, (QStringList{"a.bmp", "b.bmp"}));
+         EXPECT_EQ(t.state().baseMaps, (QStringList{"1", "2", "3"}));
+     }},
+    {"NetworkBackground",
+     [](WindowCellReads& t) {
+         t.state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1,
+                                                                 30, 2, 9, 3, 4, 1, 77};
+         t.select(5, SignalType::NETGround);
+         t.netDialog = std::make_unique<test::ModalDriver<FrmNetBackground>>(
+             [&t](FrmNetBackground& d) {
+                 ++t.netDialogs;
+                 d.seW->setValue(960);
+                 d.btnOK->click();
+             },
+             30000);
+         return t.cells->editInputProperties();
+     },
+     {"hrgr"},
+     {"hrgr", "hrgs"},
+     [](WindowCellReads& t) {
+         EXPECT_EQ(t.netDialogs, 1);
+         EXPECT_EQ(t.state().params[QStringLiteral("HRGR:5")],
+                   (std::vector<int>{1, 10, 20, 970, 1100, 1, 30, 2, 9, 3, 4, 1, 77}));
+     }},
+};
+
+TEST_P(WindowCellReads, TheReadComesBackAndWhatTheOperatorConfirmsIsSent) {
+    const CellReadCase& c = GetParam();
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    ASSERT_TRUE(c.start(*this));
+    EXPECT_TRUE(window->isBusy());
+    ASSERT_TRUE(waitForCellRead([&] { return wordsFrom(from) == c.answered && !magr->jobs().busy(); },
+                        30000))
+        << wordsFrom(from).join(u' ').toStdString();
+    ASSERT_TRUE(magr->waitIdle(10000));
+    c.applied(*this);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+}
+
+TEST_P(WindowCellReads, ASilentControllerLeavesTheWindowTurningAndTheFailureIsSaid) {
+    const CellReadCase& c = GetParam();
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    ASSERT_TRUE(c.start(*this));
+    ASSERT_TRUE(waitForCellRead([&] { return framesIn() > from; }, 10000)) << "no read went out";
+    ticks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(waitForCellRead([&] { return ticks >= 20 && clock.elapsed() >= 300; }, 20000));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    EXPECT_TRUE(window->isBusy());
+    ASSERT_TRUE(waitForCellRead([&] { return !prompts.summary().isEmpty(); }, 30000));
+    EXPECT_TRUE(prompts.summary().first().startsWith(u"E:"));
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(wordsFrom(from), c.firstRead);
+    EXPECT_EQ(logoDialogs + baseMapDialogs + netDialogs, 0);
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+TEST_P(WindowCellReads, AWindowClosedMidReadGetsNothingAfter) {
+    const CellReadCase& c = GetParam();
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    const int waitsBefore = magr->ownerThreadWaits();
+    const qsizetype from = framesIn();
+    ASSERT_TRUE(c.start(*this));
+    ASSERT_TRUE(waitForCellRead([&] { return framesIn() > from; }, 10000)) << "no read went out";
+    closeWindow();
+    const size_t boxes = prompts.shown().size();  // closing may ask nothing, but may log out
+    ASSERT_TRUE(waitForCellRead([&] { return !magr->jobs().busy() && !magr->exclusive(); }, 30000));
+    EXPECT_EQ(prompts.shown().size(), boxes);
+    EXPECT_EQ(wordsFrom(from), c.firstRead);
+    EXPECT_EQ(logoDialogs + baseMapDialogs + netDialogs, 0);
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowCellReads, ::testing::ValuesIn(kCellReadCases),
+                         [](const ::testing::TestParamInfo<CellReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace vx

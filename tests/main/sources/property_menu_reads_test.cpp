@@ -1,0 +1,119 @@
+// The input menu opens at once: the input's logo switch is read from the controller on the
+// device manager's worker and the open menu shows the logo items when the answer comes.
+// Against a silent controller the window's timers keep ticking and the device manager never
+// waits on the window's thread; panels gone mid-read get nothing.
+
+#include "foundation/device/device_jobs.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/context/main_context.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/sources/controller_input_panel.h"
+#include "main/sources/input_source_panels.h"
+#include "main/sources/source_tree_widget.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+namespace vx {
+namespace {
+
+template <typename Condition>
+bool turnUntilMenuRead(Condition condition, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+class PropertyMenuReads : public test::EmulatorWindowFixture {
+protected:
+    void SetUp() override {
+        EmulatorWindowFixture::SetUp();
+        settings->ctl.netSelect = true;
+        magr->setActive(true);
+        ASSERT_TRUE(magr->connectNet(0, emulator->udpPort(), emulator->forwardPort(),
+                                     QStringLiteral("127.0.0.1"), false));
+        context = std::make_unique<MainContext>();
+        context->openDeviceData();
+        hdmi = &test::addEntry(context->channels(), {2, 0, SignalType::HDMI, 1});
+        context->channels().rebuildValidChannels();
+        InputSourcePanels::Hooks hooks;
+        hooks.controller = magr.get();
+        panels = std::make_unique<InputSourcePanels>(*context, nullptr, nullptr, hooks);
+        panels->channelsRebuilt();
+        panels->setControllerFacts({2, true, 0, {}});
+        panels->controllerPanel().tree().selectEntry(hdmi);
+    }
+    void TearDown() override {
+        panels.reset();
+        context.reset();
+        EmulatorWindowFixture::TearDown();
+    }
+    QAction* logoItem() const { return panels->menuAction(QStringLiteral("actShowFlagChl")); }
+    int logoReads() const {
+        int n = 0;
+        for (const QByteArray& f : emulator->receivedFrames())
+            n += f.startsWith("rpis,");
+        return n;
+    }
+
+    std::unique_ptr<MainContext> context;
+    std::unique_ptr<InputSourcePanels> panels;
+    ChannelData* hdmi = nullptr;
+};
+
+TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
+    emulator->state().channelLogos[{2, 0}].shown = true;
+    const int waitsBefore = magr->ownerThreadWaits();
+    ASSERT_EQ(panels->prepareContextMenu(panels->controllerPanel().tvCin),
+              panels->propertyMenu());
+    EXPECT_TRUE(panels->readingController());
+    EXPECT_FALSE(logoItem()->isVisible());  // not known yet
+    ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));
+    EXPECT_TRUE(logoItem()->isVisible());
+    EXPECT_TRUE(logoItem()->isChecked());
+    EXPECT_EQ(logoReads(), 1);
+    EXPECT_FALSE(context->isBusy());
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+}
+
+TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsTheAnswer) {
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    const int waitsBefore = magr->ownerThreadWaits();
+    panels->prepareContextMenu(panels->controllerPanel().tvCin);
+    ASSERT_TRUE(turnUntilMenuRead([&] { return logoReads() == 1; }, 10000));
+    ticks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(turnUntilMenuRead([&] { return ticks >= 20 && clock.elapsed() >= 300; }));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    EXPECT_TRUE(context->isBusy());
+    ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));
+    EXPECT_FALSE(logoItem()->isVisible());  // no answer: the items stay hidden
+    EXPECT_FALSE(context->isBusy());
+
+    // Again, and the panels go before the answer: the read ends with nothing after it.
+    panels->prepareContextMenu(panels->controllerPanel().tvCin);
+    ASSERT_TRUE(turnUntilMenuRead([&] { return logoReads() == 2; }, 10000));
+    panels.reset();
+    ASSERT_TRUE(turnUntilMenuRead([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
+    EXPECT_EQ(logoReads(), 2);
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+}  // namespace
+}  // namespace vx

@@ -248,3 +248,108 @@ TEST_F(MainScenesTest, RoutesOfABatchRecallAreRecordedByTheMatrixLayer) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// The main window's ways into a recall, against the controller answering and silent: the
+// read runs on the device manager's worker, the window's timer keeps ticking and its thread
+// never waits; the wall is filled when the answer comes and stays as it was without one.
+struct WindowRecallCase {
+    const char* name;
+    bool askTheForm;  // the controller's scene form is not known yet
+    std::function<void(MainWindow&, MainScenes&)> trigger;
+};
+
+void PrintTo(const WindowRecallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WindowRecallCase kWindowRecalls[] = {
+    {"Refresh", false,
+     [](MainWindow& w, MainScenes&) { w.action(QStringLiteral("actRefreshScene"))->trigger(); }},
+    {"RefreshAskingTheForm", true,
+     [](MainWindow& w, MainScenes&) { w.action(QStringLiteral("actRefreshScene"))->trigger(); }},
+    {"ListButton", false,
+     [](MainWindow&, MainScenes& s) {
+         s.panel().list()->setCurrentRow(0);
+         QTest::mouseClick(s.panel().changeButton(), Qt::LeftButton);
+     }},
+    {"TypedNumber", false,
+     [](MainWindow& w, MainScenes&) {
+         QTest::keyClick(w.canvas(0), Qt::Key_5);
+         QTest::keyClick(w.canvas(0), Qt::Key_Return);
+     }},
+};
+
+class MainSceneRecalls : public MainScenesTest,
+                         public ::testing::WithParamInterface<WindowRecallCase> {};
+
+TEST_P(MainSceneRecalls, TheWindowKeepsTurningWhileTheSceneIsReadAndTheWallFollows) {
+    const WindowRecallCase& c = GetParam();
+    Console console(*this);
+    MainWindow& w = console.w;
+    MainScenes& scenes = console.scenes;
+    w.show();
+    // The first show connects and reads the walls back; the recalls come after.
+    ASSERT_TRUE(test::pumpUntil([&] { return w.context().wallsRead() && !w.isBusy(); },
+                                kCompletionWaitMs));
+    emu::Window win;
+    win.id = 3;
+    win.channel = 2;
+    win.rect = Rect(0, 0, 960, 540);
+    emulator->state().walls[0].windows = {win};
+    emulator->state().scenes[{0, 5}] = emu::Scene{QStringLiteral("Lobby"), {win}};
+    scenes.operations().names(0) = {SceneEntry{5, QStringLiteral("Lobby")}};
+    scenes.operations().saveSceneNames(0);
+    scenes.reloadList();
+    ASSERT_EQ(scenes.panel().list()->count(), 1);
+    WndMgr& canvas = *w.canvas(0);
+    canvas.setFocus();
+
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "answering");
+        console.wired.connection().info().sceneFormat2 =
+            c.askTheForm ? std::nullopt : std::optional<bool>(false);
+        canvas.clearWnds();
+        emulator->faults().clear();
+        emulator->resetCounters();
+        if (silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        const int waitsBefore = magr->ownerThreadWaits();
+
+        c.trigger(w, scenes);
+        ASSERT_TRUE(w.isBusy()) << "no recall began";
+        EXPECT_EQ(canvas.getWndCount(), 0);
+        ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+        ticker.stop();
+
+        EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+        EXPECT_GE(emulator->frameCount(QStringLiteral("call")) +
+                      emulator->frameCount(QStringLiteral("CAL2")),
+                  1 + (c.askTheForm ? 1 : 0))
+            << emulator->receivedFrames().join(' ').constData();
+        if (silent) {
+            // The controller was waited for on the worker: the window ticked meanwhile.
+            EXPECT_GT(ticks, 0);
+            EXPECT_EQ(canvas.getWndCount(), 0);
+        } else {
+            ASSERT_EQ(canvas.getWndCount(), 1);
+            EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 960, 540));
+        }
+        // The controller's answer to the question is kept (a silent one as "first form only").
+        EXPECT_TRUE(console.wired.connection().info().sceneFormat2.has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainSceneRecalls, ::testing::ValuesIn(kWindowRecalls),
+                         [](const ::testing::TestParamInfo<WindowRecallCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace vx

@@ -1,16 +1,14 @@
 // An alarm storm: 1,000 switch alarms in one second, sent as UDP triggers to the simulated
 // HKNetSDK alarm host, which calls the console's callbacks from its own thread; the alarm
 // runtime queues them for its workers, and each alarm's linkage (a scene recall whose work
-// takes kStepMicros on the window's thread) runs. Reported: the time from a trigger leaving
+// takes kStormStepMicros on the window's thread) runs. Reported: the time from a trigger leaving
 // to its linkage being done (median and maximum), the storm's duration as a ratio to the
 // linkage steps alone (the same 1,000 steps called one after another in the same run), the
 // memory the process grew by, the host logins, and how many alarms were lost (none may be).
 
-#include "alarms/alarm_runtime.h"
+#include "alarms/alarm_storm.h"
 #include "foundation/app/data_root.h"
-#include "foundation/plugins/alarm_log.h"
-#include "foundation/plugins/frame_service.h"
-#include "main/oplog/log_list_model.h"  // the list's row bound (constants only)
+#include "stall_probe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,17 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QAbstractTableModel>
-#include <QTimer>
-#include <QTreeView>
 #include <QUdpSocket>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -38,41 +30,7 @@ namespace {
 using namespace vx;
 using namespace vx::alarms;
 
-// Rows of four texts kept in a list, as the console's log list keeps them; removing the
-// oldest rows is one block move.
-class StormListModel final : public QAbstractTableModel {
-public:
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 4; }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (!i.isValid() || role != Qt::DisplayRole || i.row() >= rows_.size())
-            return {};
-        return rows_.at(i.row()).at(i.column());
-    }
-    void append(const QStringList& row) {
-        beginInsertRows({}, int(rows_.size()), int(rows_.size()));
-        rows_.append(row);
-        endInsertRows();
-    }
-    void dropOldest(int n) {
-        beginRemoveRows({}, 0, n - 1);
-        rows_.remove(0, n);
-        endRemoveRows();
-    }
-
-private:
-    QList<QStringList> rows_;
-};
-
 constexpr int kTriggers = 1000;
-constexpr int kStepMicros = 200;
-
-// The step's own work: a busy wait of kStepMicros (a scene recall's command building).
-void stepWork() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kStepMicros);
-    while (std::chrono::steady_clock::now() < end) {
-    }
-}
 
 class TimedLinkage final : public AlarmLinkage {
 public:
@@ -87,7 +45,7 @@ public:
     bool showInputOnScreen(const QString&, int) override { return false; }
     PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
     bool recallScene(int sceneId, int group) override {
-        stepWork();
+        bench::stormStepWork();
         // The scene names the input: input = group * 250 + scene - 1.
         const int input = group * 250 + sceneId - 1;
         if (input < 0 || input >= kTriggers)
@@ -98,30 +56,11 @@ public:
     int showCameraOnScreen(const QString&, int, int) override { return -1; }
 };
 
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
 void BM_AlarmStorm(benchmark::State& state) {
     QTemporaryDir root;
     setDataRoot(root.path());
-    QDir().mkpath(root.filePath(QStringLiteral("plugins")));
-    QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE), root.filePath(QStringLiteral("plugins/HKNetSDK.vxpl")));
-
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
+    bench::installSimulatedAlarmHost(root.path());
+    const quint16 port = bench::freeUdpPort();
 
     int logins = 0;
     QObject::connect(&alarmLogChannel(), &AlarmLogChannel::recordPosted, &alarmLogChannel(),
@@ -131,21 +70,7 @@ void BM_AlarmStorm(benchmark::State& state) {
                      });
 
     // One host, one entry per input 0..999, each recalling a scene that names its input.
-    AlarmConfig config;
-    HostInfo host;
-    host.hostName = QStringLiteral("Storm");
-    host.host = QStringLiteral("127.0.0.1");
-    host.port = port;
-    host.userName = QStringLiteral("admin");
-    host.password = QStringLiteral("storm");
-    config.hosts.push_back(host);
-    for (int i = 0; i < kTriggers; ++i) {
-        AlarmCfgItem e;
-        e.alarmHostName = host.hostName;
-        e.alarmInPortNum = i;
-        e.sceneId = encodeSceneId(i / 250, i % 250 + 1);
-        config.items.push_back(e);
-    }
+    const AlarmConfig config = bench::stormConfig(port, kTriggers);
 
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -160,7 +85,7 @@ void BM_AlarmStorm(benchmark::State& state) {
         std::fill(linkage.doneNs.begin(), linkage.doneNs.end(), -1);
 
         FrameService frame;  // loads the simulated plug-in from the data root
-        const long rssBefore = residentKiB();
+        const qint64 rssBefore = bench::residentBytes();
         AlarmRuntime runtime(&frame.pluginsSrv(), linkage);
         runtime.setConfig(config);
         runtime.arm();
@@ -191,7 +116,7 @@ void BM_AlarmStorm(benchmark::State& state) {
         const bool all = finished.load() >= kTriggers;
         const double stormSeconds = clock.nsecsElapsed() / 1e9;
         sender.join();
-        const long rssAfter = residentKiB();
+        const qint64 rssAfter = bench::residentBytes();
 
         std::vector<double> latencyMs;
         int lost = 0;
@@ -211,7 +136,7 @@ void BM_AlarmStorm(benchmark::State& state) {
         state.counters["max_latency_ms"] = latencyMs.empty() ? -1 : latencyMs.back();
         state.counters["lost"] = lost;
         state.counters["finished"] = finished.load();
-        state.counters["rss_growth_kib"] = double(rssAfter - rssBefore);
+        state.counters["rss_growth_kib"] = double(rssAfter - rssBefore) / 1024.0;
         state.counters["dropped"] = runtime.droppedEvents();
         runtime.disarm();
         QCoreApplication::sendPostedEvents(&alarmLogChannel());
@@ -231,201 +156,41 @@ BENCHMARK(BM_AlarmStorm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 
 // --- The storm of 10,000 triggers and the window's event loop ---------------------------------
 //
-// 10,000 trigger datagrams ("switch 2001 k", each after "switch 2000 k" so that the input is
-// idle again where it can be) over 10 seconds at the simulated host, for 1,000 inputs whose
-// linkage recalls a scene (kStepMicros of work on the window's thread each). The window's
-// thread also shows every alarm list record in a list view, as the console does (a row per
-// record, the newest selected and scrolled to). A 1 ms timer probes the window's event loop:
-// printed are the longest gap between two probes as a ratio to one frame (16.7 ms, goal at
-// most 2), the same for the idle loop before the storm (the floor of this machine), the
-// memory the process grew by (goal under 40 MB), the linkage runs, the triggers merged and
-// the events settled (every datagram the host read is one).
-
-constexpr int kStormTriggers = 10000;
-constexpr int kStormInputs = 1000;
-constexpr double kFrameMs = 1000.0 / 60.0;
-
-class StormLinkage final : public AlarmLinkage {
-public:
-    bool playSound(const QString&) override { return true; }
-    QString capturePicture(const QString&, const QString&, int) override { return {}; }
-    QString cameraName(const QString&) override { return {}; }
-    void popupCamera(const IpcItem&) override {}
-    bool hasInput(const QString&) override { return false; }
-    bool showInputOnScreen(const QString&, int) override { return false; }
-    PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
-    bool recallScene(int, int) override {
-        stepWork();
-        ++runs;
-        return false;
-    }
-    int showCameraOnScreen(const QString&, int, int) override { return -1; }
-    int runs = 0;
-};
-
-// The longest gap between the ticks of a 1 ms timer on this thread.
-class LoopProbe {
-public:
-    LoopProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0)
-                longestNs = std::max(longestNs, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        longestNs = 0;
-        last_ = -1;
-        clock_.start();
-        timer_.start();
-    }
-    void stop() { timer_.stop(); }
-    double longestMs() const { return longestNs / 1e6; }
-    qint64 longestNs = 0;
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = -1;
-};
-
-// Turns the event loop for `ms` (or until `done`), as the window's thread does.
-void turnLoop(int ms, const std::function<bool()>& done = {}) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && !(done && done()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
+// The storm of alarm_storm.h: 10,000 trigger datagrams over 10 seconds for 1,000 inputs whose
+// linkage recalls a scene, every alarm list record shown in a list view. The shared stall
+// probe (a 1 ms timer) watches the window's event loop: printed are the longest gap between
+// two probes as a ratio to one frame (16.7 ms, goal at most 2), the same for the idle loop
+// before the storm (the floor of this machine), the highest memory growth (goal under 40 MB),
+// the linkage runs, the triggers merged and the events settled (every datagram the host read
+// is one).
 
 void BM_AlarmStormWindowStall(benchmark::State& state) {
     QTemporaryDir root;
     setDataRoot(root.path());
-    QDir().mkpath(root.filePath(QStringLiteral("plugins")));
-    QFile::copy(QStringLiteral(VX_SIM_PLUGIN_FILE), root.filePath(QStringLiteral("plugins/HKNetSDK.vxpl")));
-
-    QUdpSocket probeSocket;
-    probeSocket.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probeSocket.localPort();
-    probeSocket.close();
-
-    AlarmConfig config;
-    HostInfo host;
-    host.hostName = QStringLiteral("Storm");
-    host.host = QStringLiteral("127.0.0.1");
-    host.port = port;
-    host.userName = QStringLiteral("admin");
-    host.password = QStringLiteral("storm");
-    config.hosts.push_back(host);
-    for (int i = 0; i < kStormInputs; ++i) {
-        AlarmCfgItem e;
-        e.alarmHostName = host.hostName;
-        e.alarmInPortNum = i;
-        e.sceneId = encodeSceneId(i / 250, i % 250 + 1);
-        config.items.push_back(e);
-    }
-
+    bench::installSimulatedAlarmHost(root.path());
     for (auto _ : state) {
-        // The alarm list as the window shows it.
-        StormListModel list;
-        QTreeView view;
-        view.setModel(&list);
-        view.setRootIsDecorated(false);
-        view.setUniformRowHeights(true);  // as attachLogListView sets the alarm list
-        view.resize(900, 222);
-        view.show();
         // Arg 0: the newest row selected and scrolled to after every row, as the console's
         // list did; arg 1: once per turn of the event loop with the rows bounded, as it does now.
-        const bool perTurn = state.range(0) == 1;
-        bool scrollPosted = false;
-        auto showNewest = [&] {
-            scrollPosted = false;
-            const QModelIndex last = list.index(list.rowCount() - 1, 0);
-            view.setCurrentIndex(last);
-            view.scrollTo(last);
-        };
-        const auto shown = QObject::connect(
-            &alarmLogChannel(), &AlarmLogChannel::recordPosted, &list, [&](const LogInfoRec& r) {
-                list.append({r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss zzz")), r.source,
-                             r.type, r.content});
-                // Arg 1 also keeps the console list's bound: past kLogListMaxRows the oldest
-                // rows go in one block.
-                if (perTurn && list.rowCount() > kLogListMaxRows)
-                    list.dropOldest(list.rowCount() - kLogListMaxRows + kLogListTrimRows);
-                if (!perTurn) {
-                    showNewest();
-                } else if (!scrollPosted) {
-                    scrollPosted = true;
-                    QMetaObject::invokeMethod(&list, showNewest, Qt::QueuedConnection);
-                }
-            });
-
-        LoopProbe probe;
-        probe.start();
-        turnLoop(1000);
-        const double idleMs = probe.longestMs();
-
-        StormLinkage linkage;
-        FrameService frame;
-        const long rssBefore = residentKiB();
-        AlarmRuntime runtime(&frame.pluginsSrv(), linkage);
-        runtime.setConfig(config);
-        runtime.arm();
-        std::atomic<int> settled{0};
-        QObject::connect(&runtime, &AlarmRuntime::requestFinished, &runtime,
-                         [&](const AlarmEvent&, int) { ++settled; }, Qt::DirectConnection);
-        if (!runtime.armed()) {
+        bench::StallProbe probe;
+        const bench::StormOutcome out = bench::runAlarmStorm(probe, state.range(0) == 1);
+        if (!out.armed) {
             state.SkipWithError("the simulated alarm host was not armed");
             break;
         }
-        turnLoop(200);
-        QCoreApplication::sendPostedEvents();
-
-        probe.start();
-        QElapsedTimer storm;
-        storm.start();
-        std::atomic<bool> sent{false};
-        std::thread sender([&] {
-            QUdpSocket s;
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kStormTriggers; ++i) {
-                std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000));
-                const QByteArray input = QByteArray::number(i % kStormInputs);
-                s.writeDatagram("switch 2000 " + input, QHostAddress::LocalHost, port);
-                s.writeDatagram("switch 2001 " + input, QHostAddress::LocalHost, port);
-            }
-            sent = true;
-        });
-        // Bounded: the triggers take ten seconds; then the runs and the list drain.
-        turnLoop(60000, [&] {
-            return sent && runtime.pendingEvents() == 0 &&
-                   alarmLogChannel().waitingRecords() == 0;
-        });
-        const bool drained = runtime.pendingEvents() == 0;
-        const double stormSeconds = storm.nsecsElapsed() / 1e9;
-        probe.stop();
-        sender.join();
-        const long rssAfter = residentKiB();
-
-        state.SetIterationTime(stormSeconds);
-        state.counters["longest_stall_ms"] = probe.longestMs();
-        state.counters["stall_ratio_to_frame"] = probe.longestMs() / kFrameMs;
-        state.counters["idle_longest_gap_ms"] = idleMs;
-        state.counters["idle_ratio_to_frame"] = idleMs / kFrameMs;
-        state.counters["rss_growth_mb"] = double(rssAfter - rssBefore) / 1024.0;
-        state.counters["linkage_runs"] = linkage.runs;
-        state.counters["merged_triggers"] = runtime.mergedTriggers();
-        state.counters["events_settled"] = settled.load();
-        state.counters["list_rows"] = list.rowCount();
-        state.counters["storm_s"] = stormSeconds;
-        state.counters["drained"] = drained ? 1 : 0;
-        state.counters["runs_left"] = runtime.pendingEvents();
-        state.counters["records_left"] = alarmLogChannel().waitingRecords();
-        runtime.disarm();
-        QObject::disconnect(shown);
-        turnLoop(100);
+        state.SetIterationTime(out.seconds);
+        state.counters["longest_stall_ms"] = out.stallMs;
+        state.counters["stall_ratio_to_frame"] = out.stallMs / bench::kFrameMs;
+        state.counters["idle_longest_gap_ms"] = out.idleMs;
+        state.counters["idle_ratio_to_frame"] = out.idleMs / bench::kFrameMs;
+        state.counters["rss_growth_mb"] = out.rssGrowthMb;
+        state.counters["linkage_runs"] = out.linkageRuns;
+        state.counters["merged_triggers"] = out.mergedTriggers;
+        state.counters["events_settled"] = out.eventsSettled;
+        state.counters["list_rows"] = out.listRows;
+        state.counters["storm_s"] = out.seconds;
+        state.counters["drained"] = out.drained ? 1 : 0;
+        state.counters["runs_left"] = out.runsLeft;
+        state.counters["records_left"] = out.recordsLeft;
     }
     setDataRoot(QString());
 }

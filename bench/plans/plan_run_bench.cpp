@@ -10,10 +10,10 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "matrix_emulator/front_ends.h"
-#include "plans/plan_fakes.h"
 #include "plans/plan_runner.h"
 
 #include "bench_support.h"
+#include "plans/bench_plan_devices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,32 +29,6 @@ using namespace vx::plans;
 constexpr int kWindowSteps = 64;
 constexpr int kRoutes = 128;
 constexpr int kReplyDelayMs = 5;
-
-// The recording devices with the device manager's links; every command sent is kept.
-class BenchPlanDevices final : public plantest::FakePlanDevices {
-public:
-    BenchPlanDevices(DeviceMagr& magr, const StaticLinkSettings& links)
-        : magr_(magr), links_(links) {}
-    std::vector<std::pair<ComType, QByteArray>> sent;
-
-    bool isDeviceEnabled(ComType) const override { return true; }
-    matrix::MatrixDriver* matrixDriver(ComType kind) const override {
-        return matrix::matrixDriver(kind);
-    }
-    MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
-    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
-                            std::function<void(bool)> done) override {
-        for (const QByteArray& bytes : commands)
-            sent.emplace_back(kind, bytes);
-        magr_.sendDeviceCommandsLater(commands, kind, receiver,
-                                      [done = std::move(done)](int, bool all) { done(all); });
-    }
-    void recordMatrixRoute(ComType, int, int) override {}
-
-private:
-    DeviceMagr& magr_;
-    const StaticLinkSettings& links_;
-};
 
 // One frame on a bare socket, until its answer came; the seconds it took.
 double bareExchange(QUdpSocket& socket, const QByteArray& frame, quint16 port, bool* answered) {
@@ -106,7 +80,7 @@ void BM_PlanOf64WindowsAnd128Routes(benchmark::State& state) {
         return;
     }
 
-    BenchPlanDevices devices(magr, *links);
+    bench::BenchPlanDevices devices(magr, *links);
     plantest::FakePlanClock clock;
     ProjectHelper helper(devices, clock);
     Project& plan = helper.root().add<Project>();

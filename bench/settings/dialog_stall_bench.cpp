@@ -18,23 +18,15 @@
 #include "foundation/device/link_settings.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
-#include "settings/comb_setup.h"
-#include "settings/comb_setup_form.h"
-#include "settings/controller_status_forms.h"
+#include "settings/controller_dialogs.h"
 #include "settings/ctrl_link.h"
-#include "settings/device_info_form.h"
-#include "settings/io_setting_form.h"
-#include "settings/led_setup.h"
-#include "settings/led_setup_form.h"
-#include "settings/output_map_form.h"
+#include "stall_probe.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -43,132 +35,9 @@
 namespace {
 
 using namespace vx;
+using bench::kFrameMs;
 
-constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kDialogLimitMs = 3000;
-
-// What the bench is doing, named in the label with the longest gap.
-const char* gPhase = "";
-
-// The longest gap between ticks of a 1 ms timer while `run` turns the event loop, and the
-// phases at its two ends.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0 && now - last_ > longestNs_) {
-                longestNs_ = now - last_;
-                where_ = std::string(phaseAtLast_) + " -> " + gPhase;
-            }
-            last_ = now;
-            phaseAtLast_ = gPhase;
-        });
-    }
-    void start() {
-        longestNs_ = 0;
-        last_ = -1;
-        phaseAtLast_ = gPhase;
-        where_.clear();
-        clock_.start();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        return double(longestNs_) / 1e6;
-    }
-    const std::string& where() const { return where_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = -1;
-    qint64 longestNs_ = 0;
-    const char* phaseAtLast_ = "";
-    std::string where_;
-};
-
-// Turns the event loop until `done` or `limitMs`.
-// It sleeps until the next event as the window's own loop does: processEvents() with a time
-// limit never waits (it drops WaitForMoreEvents), so a loop of it keeps a core busy and,
-// on a loaded machine, loses that core to the scheduler for whole time slices, which the
-// meter then counted as stalls of the dialogs. A timer wakes the wait at the limit.
-void turnUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.start(limitMs);
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-struct Dialog {
-    const char* name;
-    // Opens the dialog; `finished` tells when its read has ended.
-    std::function<std::unique_ptr<QDialog>(DeviceMagr&, CtrlLink&, std::shared_ptr<void>&,
-                                           std::function<bool()>&)>
-        open;
-};
-
-const Dialog kDialogs[] = {
-    {"combination",
-     [](DeviceMagr&, CtrlLink& link, std::shared_ptr<void>& keep, std::function<bool()>& done) {
-         auto setup = std::make_shared<CombSetup>(getIniSetting(), 2, 64);
-         keep = setup;
-         auto form = std::make_unique<FrmCombSet>(*setup, link);
-         FrmCombSet* f = form.get();
-         done = [f, &link] { return f->ready() && !link.busy(); };
-         return std::unique_ptr<QDialog>(std::move(form));
-     }},
-    {"led",
-     [](DeviceMagr&, CtrlLink& link, std::shared_ptr<void>& keep, std::function<bool()>& done) {
-         auto setup = std::make_shared<LedSetup>(getIniSetting());
-         keep = setup;
-         auto form = std::make_unique<FrmYxCombSet>(*setup, link);
-         FrmYxCombSet* f = form.get();
-         done = [f, &link] { return f->ready() && !link.busy(); };
-         return std::unique_ptr<QDialog>(std::move(form));
-     }},
-    {"output map",
-     [](DeviceMagr&, CtrlLink& link, std::shared_ptr<void>&, std::function<bool()>& done) {
-         OutChlCfgForm::Walls walls;
-         walls.rows = {2, 0, 0, 0};
-         walls.columns = {2, 0, 0, 0};
-         auto form = std::make_unique<OutChlCfgForm>(walls, link);
-         done = [&link] { return !link.busy(); };
-         return std::unique_ptr<QDialog>(std::move(form));
-     }},
-    {"device information",
-     [](DeviceMagr& magr, CtrlLink&, std::shared_ptr<void>&, std::function<bool()>& done) {
-         auto form = std::make_unique<VXDeviceInfoForm>(magr, &magr, DeviceInfoNames());
-         VXDeviceInfoForm* f = form.get();
-         form->refresh();
-         done = [f] { return !f->refreshing(); };
-         return std::unique_ptr<QDialog>(std::move(form));
-     }},
-    {"background colour",
-     [](DeviceMagr& magr, CtrlLink&, std::shared_ptr<void>&, std::function<bool()>& done) {
-         auto form = std::make_unique<FrmSetupBackground>(magr, 1);
-         FrmSetupBackground* f = form.get();
-         form->readCurrent();
-         done = [f] { return !f->reading(); };
-         return std::unique_ptr<QDialog>(std::move(form));
-     }},
-    {"controller search",
-     [](DeviceMagr& magr, CtrlLink&, std::shared_ptr<void>&, std::function<bool()>& done) {
-         IOSettingOptions options;
-         options.isAdmin = [] { return true; };
-         options.serialPorts = [] { return QStringList(); };
-         auto form = std::make_unique<FrmIOSet>(magr, getIniSetting(), options);
-         FrmIOSet* f = form.get();
-         form->search();
-         done = [f] { return !f->busy(); };
-         return std::unique_ptr<QDialog>(std::move(form));
-     }},
-};
 
 // 0: answering, 1: every answer after 2 s, 2: no answer.
 void BM_SettingsDialogStall(benchmark::State& state) {
@@ -212,7 +81,7 @@ void BM_SettingsDialogStall(benchmark::State& state) {
         return;
     }
 
-    StallMeter meter;
+    bench::StallProbe meter;
     double floorMs = 0;
     double longestMs = 0;
     const char* worst = "";
@@ -221,15 +90,15 @@ void BM_SettingsDialogStall(benchmark::State& state) {
     double longestOpenMs = 0;
     const char* slowestOpen = "";
     for (auto _ : state) {
-        gPhase = "floor";
+        meter.setPhase("floor");
         meter.start();
-        turnUntil([] { return false; }, 300);
+        bench::turnFor(300);
         floorMs = meter.stop();
-        for (const Dialog& d : kDialogs) {
+        for (const bench::ControllerDialog& d : bench::kControllerDialogs) {
             CtrlLink link(*magr, magr.get());
             std::shared_ptr<void> keep;
             std::function<bool()> done;
-            gPhase = "open";
+            meter.setPhase("open");
             meter.start();
             QElapsedTimer opening;
             opening.start();
@@ -239,12 +108,12 @@ void BM_SettingsDialogStall(benchmark::State& state) {
                 longestOpenMs = openMs;
                 slowestOpen = d.name;
             }
-            gPhase = "read";
-            turnUntil(done, kDialogLimitMs);
-            gPhase = "close";
+            meter.setPhase("read");
+            bench::turnUntil(done, kDialogLimitMs);
+            meter.setPhase("close");
             dialog.reset();  // closed, mid-read when the read had not ended
-            gPhase = "after close";
-            turnUntil([&] { return !magr->exclusive() && !link.busy(); }, kDialogLimitMs);
+            meter.setPhase("after close");
+            bench::turnUntil([&] { return !magr->exclusive() && !link.busy(); }, kDialogLimitMs);
             const double ms = meter.stop();
             if (ms > longestMs) {
                 longestMs = ms;

@@ -65,8 +65,9 @@ public:
 
     // --- Scenes -----------------------------------------------------------------------------
     // Recalls controller scene 1..255 onto wall group 0..3 without asking the operator;
-    // false when it was not recalled (another recall runs, no reply).
-    virtual bool recallControllerScene(int sceneId, int group) = 0;
+    // `done(recalled)` runs once the recall ended (later, or at once when refused): false
+    // when it was not recalled (another recall runs, no reply).
+    virtual void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) = 0;
     // Recalls the display-wall controller's scene 1..255 of wall group 0..3.
     virtual bool recallLargeScreenScene(int sceneId, int group) = 0;
 

@@ -372,8 +372,12 @@ void ProjectHelper::runStep(ProjectItem& step, StepDone done) {
     }
     switch (step.kind()) {
         case StepKind::Ctrl:
-            if (step.sceneId() > 0)
-                devices_.recallControllerScene(step.sceneId(), step.monId());
+            if (step.sceneId() > 0) {
+                // The next step starts once the wall shows the scene (or the recall failed).
+                devices_.recallControllerScene(step.sceneId(), step.monId(),
+                                               [done = std::move(done)](bool) { done(); });
+                return;
+            }
             break;
         case StepKind::LargeScrScene:
             if (step.sceneId() > 0)

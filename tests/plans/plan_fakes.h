@@ -107,11 +107,11 @@ public:
         return out;
     }
 
-    bool recallControllerScene(int sceneId, int group) override {
+    void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override {
         log << QStringLiteral("scene %1@%2").arg(sceneId).arg(group);
         if (auto f = std::exchange(duringRecall, nullptr))
             f();
-        return true;
+        done(true);
     }
     bool recallLargeScreenScene(int sceneId, int group) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);

@@ -65,8 +65,16 @@ bool MainPlanDevices::deviceEnabled(ComType kind) const {
 
 // --- Scenes --------------------------------------------------------------------------------
 
-bool MainPlanDevices::recallControllerScene(int sceneId, int group) {
-    return parts_.scenes && parts_.scenes->operations().recallSceneFromDevice(sceneId, group, false);
+void MainPlanDevices::recallControllerScene(int sceneId, int group,
+                                            std::function<void(bool)> done) {
+    if (!parts_.scenes) {
+        done(false);
+        return;
+    }
+    // `done` hears of a refusal at once, of a read once it ended.
+    parts_.scenes->operations().recallScene(
+        sceneId, group, false,
+        [done = std::move(done)](SceneRecallResult r) { done(r == SceneRecallResult::Done); });
 }
 
 bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group) {

@@ -49,7 +49,8 @@ public:
     // protocol; the joystick and the power sequencer never.
     bool deviceEnabled(ComType kind) const;
 
-    bool recallControllerScene(int sceneId, int group) override;
+    // The scene operations' recall: the controller is read on the device worker.
+    void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override;
     bool recallLargeScreenScene(int sceneId, int group) override;
 
     std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;

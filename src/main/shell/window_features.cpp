@@ -50,22 +50,7 @@ WindowFeatures::WindowFeatures(MainWindow& window, DeviceMagr& magr, WindowConne
     uiState_->setSourcePanels(panels);
     WindowUiState::SwitchSteps steps;
     steps.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
-    // The switch's waits and reads complete later; the window's thread never waits for them.
-    steps.connectDevice = [&link](bool showSettings, std::function<void()> done) {
-        link.connectDevice(showSettings, std::move(done));
-    };
-    steps.applyDeviceConfig = [&link](std::function<void()> done) {
-        link.applyDeviceConfig([done = std::move(done)](bool) {
-            if (done)
-                done();
-        });
-    };
-    steps.waitIdle = [&magr](int ms, std::function<void()> done) {
-        magr.waitIdleLater(ms, [done = std::move(done)](bool) { done(); });
-    };
-    steps.delay = [&magr](int ms, std::function<void()> done) {
-        magr.delayLater(ms, std::move(done));
-    };
+    setDeviceSwitchSteps(steps, link, magr);
     uiState_->setSwitchSteps(std::move(steps));
 
     WindowLook::Hooks look;

@@ -8,6 +8,8 @@
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
+#include "foundation/device/device_magr.h"
+#include "main/connection/controller_connection.h"
 #include "main/connection/controller_info.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
@@ -274,6 +276,33 @@ void WindowUiState::finishSwitch() {
         steps_.connectDevice(false, end);
     else
         end();
+}
+
+void setDeviceSwitchSteps(WindowUiState::SwitchSteps& steps, ControllerConnection& link,
+                          DeviceMagr& magr) {
+    using Done = WindowUiState::SwitchSteps::Done;
+    QPointer<ControllerConnection> connection(&link);
+    QPointer<DeviceMagr> device(&magr);
+    steps.connectDevice = [connection](bool showSettings, Done done) {
+        if (connection)
+            connection->connectDevice(showSettings, std::move(done));
+    };
+    steps.applyDeviceConfig = [connection](Done done) {
+        if (!connection)
+            return;
+        connection->applyDeviceConfig([done = std::move(done)](bool) {
+            if (done)
+                done();
+        });
+    };
+    steps.waitIdle = [device](int ms, Done done) {
+        if (device)
+            device->waitIdleLater(ms, [done = std::move(done)](bool) { done(); });
+    };
+    steps.delay = [device](int ms, Done done) {
+        if (device)
+            device->delayLater(ms, std::move(done));
+    };
 }
 
 }  // namespace vx

@@ -19,6 +19,7 @@ class MainWindow;
 class SourcePanels;
 class WallOperations;
 class ControllerConnection;
+class DeviceMagr;
 struct ControllerInfo;
 
 class WindowUiState : public QObject {
@@ -83,5 +84,11 @@ private:
     int writes_ = 0;
     bool switching_ = false;
 };
+
+// The switch's steps that talk to the controller: connecting and setting the walls up over
+// the connection, the pause and the wait for the device queue as timers of the device
+// manager. Each completes later; the window's thread never waits for them.
+void setDeviceSwitchSteps(WindowUiState::SwitchSteps& steps, ControllerConnection& link,
+                          DeviceMagr& magr);
 
 }  // namespace vx

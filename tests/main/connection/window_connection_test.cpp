@@ -17,6 +17,7 @@
 #include "main/oplog/operation_log.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_ui_state.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 
 #include <thread>
@@ -195,6 +197,42 @@ TEST_F(WindowConnectionTest, RefreshReadsTheCurrentWallAgain) {
     w.action(QStringLiteral("actRefreshScene"))->trigger();
     ASSERT_TRUE(test::waitWindowIdle(w));
     EXPECT_EQ(prompts.summary().size(), 1);
+    w.cleanUp();
+}
+
+TEST_F(WindowConnectionTest, UserSwitchConnectsAgainWithoutTheWindowWaiting) {
+    // An edition with group rights: the switch closes the windows, waits, connects again and
+    // sets the walls up for the new user.
+    edition([](OEMConfig& e) { e.supportGroupPermit = true; });
+    emulator->state().groups = true;
+    emulator->state().wallCount = 2;
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowUiState ui(w, wired.connection().info());
+    WindowUiState::SwitchSteps steps;
+    steps.showLogin = [] { return true; };
+    setDeviceSwitchSteps(steps, wired.connection(), *magr);
+    ui.setSwitchSteps(steps);
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
+    ASSERT_TRUE(wired.connection().info().hasGroups);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !magr->isBusy(); }, 30000));
+    emulator->resetCounters();
+    const int waitsBefore = magr->ownerThreadWaits();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks += ui.switching(); });
+    ticker.start(10);
+
+    ui.switchUser();
+    EXPECT_TRUE(ui.switching());  // the pause of the switch runs on a timer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.switching() && !w.isBusy(); }, 60000));
+
+    EXPECT_GE(ticks, 5) << "the window's timer stood still during the switch";
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 1);  // connected again
+    EXPECT_GE(emulator->frameCount(QStringLiteral("rcn2")), 2);  // the walls set up again
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     w.cleanUp();
 }
 

@@ -224,16 +224,18 @@ void BoxSettingsDlg::build() {
     lblBusy = new QLabel(boxText("SBoxBusy"), this);
     lblBusy->setObjectName(QStringLiteral("lblBusy"));
     lblBusy->setVisible(false);
+    lblBusy->setWordWrap(true);
     auto* bottom = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{btnreset, btnRestore, btnsearchLog,
                                                       chkuseNetwork, btn_advanced})
         bottom->addWidget(w);
     bottom->addStretch(1);
-    bottom->addWidget(lblBusy);
     bottom->addWidget(BtnApply);
     bottom->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
+    // The busy note has a line of its own: beside the buttons it was squeezed and cut.
+    layout->addWidget(lblBusy);
     layout->addLayout(bottom);
 
     act1 = new QAction(cap("act1"), this);

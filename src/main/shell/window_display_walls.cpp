@@ -17,6 +17,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/ui/screen_fit.h"
 #include "main/look/shell_texts.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/controller_dialogs.h"
@@ -279,7 +280,7 @@ bool WindowDisplayWalls::openCellMenu(int group, bool popup) {
         return false;
     QMenu* menu = menus_->prepare(0, group, *cells);
     if (menu && popup)
-        menu->popup(QCursor::pos());
+        popupMenuOnScreen(menu, QCursor::pos());
     return menu != nullptr;
 }
 
@@ -297,7 +298,7 @@ bool WindowDisplayWalls::openMonitorMenu(int monitorGroup, bool popup) {
             menu = menus_->prepare(kind, 0, *cells);
     }
     if (menu && popup)
-        menu->popup(QCursor::pos());
+        popupMenuOnScreen(menu, QCursor::pos());
     return menu != nullptr;
 }
 

@@ -104,6 +104,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -114,6 +115,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
@@ -711,5 +715,66 @@ TEST_F(ConsoleDialogs, EveryOneFitsTheAvailableAreaOfA1366x768Screen) {
                 << d.name << ": " << name.toStdString() << " at " << face.x() << "," << face.y();
         }
         form->hide();
+    }
+}
+
+namespace {
+
+// The widgets of a shown form whose one-line caption is wider than the room it was given, with
+// the caption and the widths.
+QStringList cutCaptions(const QWidget* form) {
+    QStringList out;
+    const auto check = [&out](const QWidget* w, const QString& caption, int needed, int room) {
+        if (!caption.trimmed().isEmpty() && needed > room)
+            out << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                       .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                      : w->objectName(),
+                            caption)
+                       .arg(needed)
+                       .arg(room);
+    };
+    for (const QLabel* l : form->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(form) || l->wordWrap() || Qt::mightBeRichText(l->text()) ||
+            !l->pixmap().isNull() || l->text().contains(u'\n'))
+            continue;
+        const QString text = QString(l->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        check(l, text, l->fontMetrics().horizontalAdvance(text), l->contentsRect().width());
+    }
+    for (const QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(form) || b->text().isEmpty() || b->text().contains(u'\n'))
+            continue;
+        const QString text = QString(b->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b))
+            check(b, text, b->sizeHint().width(), b->width());
+        else if (qobject_cast<const QPushButton*>(b))  // its text and the frame's margins
+            check(b, text, b->fontMetrics().horizontalAdvance(text) + 8, b->width());
+    }
+    for (const QGroupBox* g : form->findChildren<QGroupBox*>()) {
+        if (!g->isVisibleTo(form))
+            continue;
+        check(g, g->title(), g->fontMetrics().horizontalAdvance(g->title()) + 16, g->width());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Captions, check boxes and buttons show their whole text in Chinese and in English.
+TEST_F(ConsoleDialogs, CaptionsAreShownWholeInEitherLanguage) {
+    if (!test::onOffscreenScreen(QSize(1366, 768)))
+        return;
+    installWindowFitting();
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    for (const int code : {2052, 1033}) {
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(code)));
+        for (const ConsoleDialog& d : dialogs()) {
+            const std::unique_ptr<QWidget> form = d.make();
+            form->show();
+            const QStringList cut = cutCaptions(form.get());
+            EXPECT_TRUE(cut.isEmpty()) << d.name << " (" << code << ") cuts:\n  "
+                                       << cut.join(QStringLiteral("\n  ")).toStdString();
+            form->hide();
+        }
     }
 }

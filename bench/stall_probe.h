@@ -8,6 +8,11 @@
 // between any two ticks (longestMs), and the longest time the loop the probe was started in
 // did not turn, ticks inside a nested local loop not counting (ownLoopMs): the waits such a
 // loop hides show in the second.
+//
+// For each longest gap the probe also keeps what the window's thread did meanwhile, from the
+// scheduler's account of the thread (/proc/thread-self/schedstat): the CPU time it ran and the
+// time it waited, runnable, for a core. A gap mostly run is work on the window's thread; a
+// gap mostly queued is the machine's load; the rest the thread slept or was blocked.
 #pragma once
 
 #include <QCoreApplication>
@@ -16,7 +21,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +42,10 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    ~StallProbe() {
+        if (schedFd_ >= 0)
+            ::close(schedFd_);
     }
     StallProbe(const StallProbe&) = delete;
     StallProbe& operator=(const StallProbe&) = delete;
@@ -58,6 +70,9 @@ public:
         ownPhaseAtLast_ = phase_;
         ownWhere_.clear();
         baseLevel_ = QThread::currentThread()->loopLevel();
+        if (schedFd_ < 0)
+            schedFd_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        anyGap_ = ownGap_ = {};
         clock_.start();
         timer_.start();
     }
@@ -73,22 +88,54 @@ public:
     // The same for the loop start() ran in, ticks inside nested local loops not counting.
     double ownLoopMs() const { return double(ownLongestNs_) / 1e6; }
     const std::string& ownLoopWhere() const { return ownWhere_; }
+    // What the thread did in the longest gap (any tick) and in the own loop's longest gap.
+    struct GapUse {
+        double ranMs = 0;     // on a core
+        double queuedMs = 0;  // runnable, waiting for a core
+    };
+    GapUse longestUse() const { return anyGap_; }
+    GapUse ownLoopUse() const { return ownGap_; }
 
 private:
+    struct Sched {
+        qint64 ranNs = 0;
+        qint64 queuedNs = 0;
+    };
+    Sched sched() const {
+        Sched out;
+        char text[96];
+        const ssize_t n = schedFd_ >= 0 ? ::pread(schedFd_, text, sizeof text - 1, 0) : -1;
+        if (n > 0) {
+            text[n] = '\0';
+            long long ran = 0, queued = 0;
+            if (std::sscanf(text, "%lld %lld", &ran, &queued) == 2)
+                out = {ran, queued};
+        }
+        return out;
+    }
+    static GapUse use(const Sched& from, const Sched& to) {
+        return {double(to.ranNs - from.ranNs) / 1e6, double(to.queuedNs - from.queuedNs) / 1e6};
+    }
+
     void tick() {
         const qint64 now = clock_.nsecsElapsed();
+        const Sched nowSched = sched();
         if (last_ >= 0 && now - last_ > longestNs_) {
             longestNs_ = now - last_;
             where_ = phaseAtLast_ + " -> " + phase_;
+            anyGap_ = use(lastSched_, nowSched);
         }
         last_ = now;
+        lastSched_ = nowSched;
         phaseAtLast_ = phase_;
         if (QThread::currentThread()->loopLevel() <= baseLevel_) {
             if (ownLast_ >= 0 && now - ownLast_ > ownLongestNs_) {
                 ownLongestNs_ = now - ownLast_;
                 ownWhere_ = ownPhaseAtLast_ + " -> " + phase_;
+                ownGap_ = use(ownLastSched_, nowSched);
             }
             ownLast_ = now;
+            ownLastSched_ = nowSched;
             ownPhaseAtLast_ = phase_;
         }
         if (sample_ && now - sampled_ >= sampleEveryNs_) {
@@ -108,6 +155,11 @@ private:
     std::string phaseAtLast_;
     std::string where_;
     int baseLevel_ = 0;
+    int schedFd_ = -1;
+    Sched lastSched_;
+    Sched ownLastSched_;
+    GapUse anyGap_;
+    GapUse ownGap_;
     qint64 ownLast_ = -1;
     qint64 ownLongestNs_ = 0;
     std::string ownPhaseAtLast_;

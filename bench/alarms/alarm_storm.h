@@ -125,6 +125,7 @@ struct StormOutcome {
     std::string where;       // the probe's phases at the ends of that gap
     double ownLoopMs = 0;    // the same, ticks inside nested local loops not counting
     std::string ownLoopWhere;
+    StallProbe::GapUse ownLoopUse;  // what the window's thread did in that gap
     double rssGrowthMb = 0;  // the highest resident memory during the storm over that before
     double seconds = 0;
     int linkageRuns = 0;
@@ -227,6 +228,7 @@ inline StormOutcome runAlarmStorm(StallProbe& probe, bool perTurn, int drainLimi
     out.where = probe.where();
     out.ownLoopMs = probe.ownLoopMs();
     out.ownLoopWhere = probe.ownLoopWhere();
+    out.ownLoopUse = probe.ownLoopUse();
     probe.setSampler({}, 0);
     sender.join();
 

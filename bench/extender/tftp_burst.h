@@ -147,6 +147,7 @@ struct TftpBurstOutcome {
     std::string where;  // the probe's phases at the ends of the longest gap
     double ownLoopMs = 0;  // the same, ticks inside nested local loops not counting
     std::string ownLoopWhere;
+    StallProbe::GapUse ownLoopUse;  // what the window's thread did in that gap
     double rssGrowthMb = 0;
     int served = 0, refused = 0, lost = 0;
 };
@@ -190,6 +191,7 @@ inline TftpBurstOutcome runTftpBurst(StallProbe& probe, const QString& folder, i
     result.where = probe.where();
     result.ownLoopMs = probe.ownLoopMs();
     result.ownLoopWhere = probe.ownLoopWhere();
+    result.ownLoopUse = probe.ownLoopUse();
     probe.setSampler({}, 0);
     peers.join();
     server.stop();

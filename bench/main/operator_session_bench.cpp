@@ -22,8 +22,9 @@
 // time, so a step that still waits shows in its figure rather than hanging the run. Printed
 // per step (stderr, one line each): the stall in ms and frames, the goal, how often the device
 // manager waited on the window's thread (owner_thread_waits), the longest gap counting ticks
-// inside local loops (any_tick, what the older benches print) and the phases at the two ends
-// of the stall. Counters give each step's frames, the floor (the idle
+// inside local loops (any_tick, what the older benches print), what the window's thread did
+// in the stall (ran_ms on a core, queued_ms runnable but waiting for one: the machine's load;
+// the rest it slept or was blocked) and the phases at the two ends of the stall. Counters give each step's frames, the floor (the idle
 // loop of this machine in the same run), the memory growth under the storm and the burst
 // (goal under 40 MB each) and the goals; the label names the worst step with its phases and
 // the steps over their goals.
@@ -102,6 +103,7 @@ struct StepFigure {
     double ms = 0;          // the longest time the window's own loop did not turn
     std::string where;
     double anyTickMs = 0;   // the longest gap counting ticks inside nested local loops
+    bench::StallProbe::GapUse use;  // what the window's thread did in the stall
     int goalFrames = 1;
     int waits = 0;       // owner_thread_waits during the step
     bool ended = true;   // false: cut at its bound
@@ -366,6 +368,7 @@ StepFigure measure(bench::StallProbe& probe, DeviceMagr& magr, const std::string
     f.ms = probe.ownLoopMs();
     f.where = probe.ownLoopWhere();
     f.anyTickMs = probe.longestMs();
+    f.use = probe.ownLoopUse();
     f.waits = magr.ownerThreadWaits() - waits;
     return f;
 }
@@ -552,6 +555,7 @@ void BM_OperatorSession(benchmark::State& state) {
             f.goalFrames = stormGoal;
             f.ms = out.ownLoopMs;
             f.anyTickMs = out.stallMs;
+            f.use = out.ownLoopUse;
             f.where = out.armed ? out.ownLoopWhere : std::string("(alarm host not armed)");
             f.ended = out.armed && out.drained;
             f.waits = magr.ownerThreadWaits() - waits;
@@ -572,6 +576,7 @@ void BM_OperatorSession(benchmark::State& state) {
                 const bench::TftpBurstOutcome out = bench::runTftpBurst(probe, firmware.path());
                 f.ms = out.ownLoopMs;
                 f.anyTickMs = out.stallMs;
+                f.use = out.ownLoopUse;
                 f.where = out.started ? out.ownLoopWhere : out.error.toStdString();
                 f.ended = out.started && out.lost == 0;
                 tftpRssMb = out.rssGrowthMb;
@@ -591,13 +596,14 @@ void BM_OperatorSession(benchmark::State& state) {
     static const char* const kModes[] = {"answering", "slow 2 s", "silent"};
     std::fprintf(stderr, "\n-- operator session, controller %s (floor %.1f ms = %.2f frames) --\n",
                  kModes[mode], floorMs, floorMs / kFrameMs);
-    std::fprintf(stderr, "%-62s %9s %8s %5s %6s %9s %s\n", "step", "stall_ms", "frames", "goal",
-                 "waits", "any_tick", "longest gap between");
+    std::fprintf(stderr, "%-62s %9s %8s %5s %6s %9s %9s %9s %s\n", "step", "stall_ms", "frames",
+                 "goal", "waits", "any_tick", "ran_ms", "queued_ms", "longest gap between");
     const StepFigure* worst = nullptr;
     std::string over;
     for (const StepFigure& f : steps) {
-        std::fprintf(stderr, "%-62s %9.1f %8.2f %5d %6d %9.1f %s%s%s\n", f.name.c_str(), f.ms,
-                     f.frames(), f.goalFrames, f.waits, f.anyTickMs, f.overGoal() ? "OVER GOAL " : "", f.ended ? "" : "(cut at its bound) ",
+        std::fprintf(stderr, "%-62s %9.1f %8.2f %5d %6d %9.1f %9.1f %9.1f %s%s%s\n", f.name.c_str(),
+                     f.ms, f.frames(), f.goalFrames, f.waits, f.anyTickMs, f.use.ranMs,
+                     f.use.queuedMs, f.overGoal() ? "OVER GOAL " : "", f.ended ? "" : "(cut at its bound) ",
                      f.where.c_str());
         std::string key;
         for (const char c : f.name)

@@ -1,13 +1,17 @@
 // The preview card addresses are read on the device manager's worker: the preview starts on
 // them when they come, a read asked for while one runs follows it once, a silent controller
 // leaves the window's timers ticking without the device manager waiting on the window's
-// thread, and panels gone mid-read get nothing.
+// thread, and panels gone mid-read get nothing. The preview settings command reads and
+// writes the cards' records there too.
 
 #include "controller_emulator/controller_state.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_jobs.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/controller_dialogs.h"
+#include "main/services/main_services.h"
 #include "main/shell/linked_window_fixture.h"
+#include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
@@ -34,6 +38,32 @@ bool turnUntilPreviewRead(Condition condition, int timeoutMs = 30000) {
     return true;
 }
 
+// The preview settings dialog: it moves the first card to another address.
+class PreviewDialogs final : public ControllerDialogs {
+public:
+    int shown = 0;
+    QList<PreviewRecord> read;
+    bool available() const override { return true; }
+    bool showIOSetting(QWidget*) override { return false; }
+    bool showHotStandbyConfig(QWidget*) override { return false; }
+    bool showHotStandbySwitch(QWidget*) override { return false; }
+    void showDeviceInfo(QWidget*) override {}
+    void showUserMgr(bool, QWidget*) override {}
+    bool isVeltrixEnabled() const override { return false; }
+    void showVeltrixForm(int, int, QWidget*) override {}
+    void showTimeScheduleForm(QWidget*) override {}
+    void loadTimeScheduleConfig() override {}
+    bool editPreviewSettings(QList<PreviewRecord>& cards, bool, PreviewShowChoices&,
+                             QWidget*) override {
+        ++shown;
+        read = cards;
+        if (cards.isEmpty())
+            return false;
+        cards[0][4] = 9;  // 10.1.2.9
+        return true;
+    }
+};
+
 class PreviewCardReads : public test::EmulatorWindowFixture {
 protected:
     void SetUp() override {
@@ -47,7 +77,11 @@ protected:
         QString error;
         ASSERT_TRUE(emu::addPreviewCard(emulator->state(), QStringLiteral("3=10.1.2.3"), &error))
             << error.toStdString();
-        window = std::make_unique<MainWindow>();
+        MainServices services;
+        auto d = std::make_unique<PreviewDialogs>();
+        dialogs = d.get();
+        services.controllerDialogs = std::move(d);
+        window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(*window, *magr, ConnectionOptions{});
         wallOps =
             std::make_unique<WindowWallOps>(*window, *magr, connection->connection().info());
@@ -62,13 +96,15 @@ protected:
         window.reset();
         EmulatorWindowFixture::TearDown();
     }
-    int previewReads() const {
+    int framesOf(const char* word) const {
         int n = 0;
         for (const QByteArray& f : emulator->receivedFrames())
-            n += f.startsWith("rpr1,");
+            n += f.startsWith(QByteArray(word).append(','));
         return n;
     }
+    int previewReads() const { return framesOf("rpr1"); }
 
+    PreviewDialogs* dialogs = nullptr;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowConnection> connection;
     std::unique_ptr<WindowWallOps> wallOps;
@@ -114,6 +150,42 @@ TEST_F(PreviewCardReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsT
     ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
     EXPECT_EQ(previewReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+// "输入预监": the records are read and the changed one written on the worker; the preview
+// starts again on the written address. A second click while it runs does nothing more.
+TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
+    sources->loadPreviewCardIPs(true, {3}, 2);
+    ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy(); }));
+    const int waitsBefore = magr->ownerThreadWaits();
+    const int readsBefore = previewReads();
+    window->action(QStringLiteral("actSetupPreview"))->trigger();
+    window->action(QStringLiteral("actSetupPreview"))->trigger();  // refused: one is running
+    EXPECT_EQ(dialogs->shown, 0);  // not before the read
+    ASSERT_TRUE(
+        turnUntilPreviewRead([&] { return framesOf("wpr1") == 1 && !magr->jobs().busy(); }));
+    EXPECT_EQ(dialogs->shown, 1);
+    EXPECT_EQ(previewReads(), readsBefore + 1);
+    ASSERT_EQ(dialogs->read.size(), 1);
+    EXPECT_EQ(dialogs->read[0][4], 3);  // 10.1.2.3 as read
+    EXPECT_EQ(emulator->state().previewCards[3].address[3], 9);
+    EXPECT_EQ(sources->previewCards().previewIPs, QStringList{QStringLiteral("3=10.1.2.9")});
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+
+    // Silent: no dialog, the link's failure is said, and the command works again after.
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    const size_t boxes = prompts.shown().size();
+    window->action(QStringLiteral("actSetupPreview"))->trigger();
+    ASSERT_TRUE(turnUntilPreviewRead([&] { return previewReads() == readsBefore + 2; }, 10000));
+    ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy(); }));
+    EXPECT_EQ(dialogs->shown, 1);
+    EXPECT_EQ(prompts.shown().size(), boxes + 1);
+    emulator->faults().clear();
+    window->action(QStringLiteral("actSetupPreview"))->trigger();
+    ASSERT_TRUE(
+        turnUntilPreviewRead([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 

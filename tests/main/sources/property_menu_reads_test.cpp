@@ -1,10 +1,13 @@
 // The input menu opens at once: the input's logo switch is read from the controller on the
 // device manager's worker and the open menu shows the logo items when the answer comes.
 // Against a silent controller the window's timers keep ticking and the device manager never
-// waits on the window's thread; panels gone mid-read get nothing.
+// waits on the window's thread; panels gone mid-read get nothing. The channel list's VGA
+// probe after a connection is read there too.
 
 #include "foundation/device/device_jobs.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/channels/channel_list.h"
+#include "main/connection/controller_info.h"
 #include "main/context/main_context.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/sources/controller_input_panel.h"
@@ -113,6 +116,33 @@ TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDrops
     EXPECT_EQ(logoReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+// After a connection the channel list is built at once; whether its inputs take VGA automatic
+// adjustment is read on the worker and the list's flag follows the answer.
+TEST_F(PropertyMenuReads, TheChannelListsVgaProbeRunsOnTheWorker) {
+    struct Case {
+        const char* name;
+        bool silent;
+        bool supported;
+    };
+    for (const Case c : {Case{"answering", false, true}, Case{"silent", true, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        ControllerInfo info;
+        info.deviceKind = 2;
+        info.cards.types = {1, 0};
+        info.cardCount = 2;
+        info.sceneFormat2 = false;
+        const int waitsBefore = magr->ownerThreadWaits();
+        panels->rebuildInputChannels(info, false);
+        EXPECT_FALSE(context->channels().vgaAutoSupported);  // not known yet
+        EXPECT_TRUE(panels->readingController());
+        ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));
+        EXPECT_EQ(context->channels().vgaAutoSupported, c.supported);
+        EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+    }
 }
 
 }  // namespace

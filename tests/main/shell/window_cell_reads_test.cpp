@@ -185,8 +185,8 @@ const CellReadCase kCellReadCases[] = {
      }},
     {"NetworkBackground",
      [](WindowCellReads& t) {
-         t.state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1,
-                                                                 30, 2, 9, 3, 4, 1, 77};
+         t.state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1, 30,
+                                                       2, 9,  3,  4,    1,    77};
          t.select(5, SignalType::NETGround);
          t.netDialog = std::make_unique<test::ModalDriver<FrmNetBackground>>(
              [&t](FrmNetBackground& d) {
@@ -212,8 +212,8 @@ TEST_P(WindowCellReads, TheReadComesBackAndWhatTheOperatorConfirmsIsSent) {
     const qsizetype from = framesIn();
     ASSERT_TRUE(c.start(*this));
     EXPECT_TRUE(window->isBusy());
-    ASSERT_TRUE(waitForCellRead([&] { return wordsFrom(from) == c.answered && !magr->jobs().busy(); },
-                        30000))
+    ASSERT_TRUE(waitForCellRead(
+        [&] { return wordsFrom(from) == c.answered && !magr->jobs().busy(); }, 30000))
         << wordsFrom(from).join(u' ').toStdString();
     ASSERT_TRUE(magr->waitIdle(10000));
     c.applied(*this);

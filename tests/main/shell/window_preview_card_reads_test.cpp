@@ -10,8 +10,8 @@
 #include "main/connection/controller_connection.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
-#include "main/shell/linked_window_fixture.h"
 #include "main/shell/action_set.h"
+#include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
@@ -83,8 +83,7 @@ protected:
         services.controllerDialogs = std::move(d);
         window = std::make_unique<MainWindow>(std::move(services));
         connection = std::make_unique<WindowConnection>(*window, *magr, ConnectionOptions{});
-        wallOps =
-            std::make_unique<WindowWallOps>(*window, *magr, connection->connection().info());
+        wallOps = std::make_unique<WindowWallOps>(*window, *magr, connection->connection().info());
         sources = std::make_unique<WindowSourcePanels>(*window, *magr, *connection, *wallOps);
     }
     void TearDown() override {
@@ -162,7 +161,7 @@ TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     const int readsBefore = previewReads();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
     window->action(QStringLiteral("actSetupPreview"))->trigger();  // refused: one is running
-    EXPECT_EQ(dialogs->shown, 0);  // not before the read
+    EXPECT_EQ(dialogs->shown, 0);                                  // not before the read
     ASSERT_TRUE(
         turnUntilPreviewRead([&] { return framesOf("wpr1") == 1 && !magr->jobs().busy(); }));
     EXPECT_EQ(dialogs->shown, 1);
@@ -184,8 +183,7 @@ TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     EXPECT_EQ(prompts.shown().size(), boxes + 1);
     emulator->faults().clear();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
-    ASSERT_TRUE(
-        turnUntilPreviewRead([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
+    ASSERT_TRUE(turnUntilPreviewRead([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 

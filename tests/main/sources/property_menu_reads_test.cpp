@@ -77,8 +77,7 @@ protected:
 TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
     emulator->state().channelLogos[{2, 0}].shown = true;
     const int waitsBefore = magr->ownerThreadWaits();
-    ASSERT_EQ(panels->prepareContextMenu(panels->controllerPanel().tvCin),
-              panels->propertyMenu());
+    ASSERT_EQ(panels->prepareContextMenu(panels->controllerPanel().tvCin), panels->propertyMenu());
     EXPECT_TRUE(panels->readingController());
     EXPECT_FALSE(logoItem()->isVisible());  // not known yet
     ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));

@@ -173,9 +173,11 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     plans::PlanPanel& panel = *c.plans->panel();
     ASSERT_EQ(panel.tree()->topLevelItemCount(), 1);
     panel.tree()->setCurrentItem(panel.rowOf(plan.guid()));
+    const int waitsBefore = magr->ownerThreadWaits();
     QTest::mouseClick(panel.callButton(), Qt::LeftButton);
-    // The plan's steps complete through queued exchanges.
+    // The plan's steps complete through queued exchanges: the window's thread never waited.
     ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
     ASSERT_TRUE(magr->waitIdle(10000));
     EXPECT_EQ(windowIds(), (std::vector<int>{1, 9}));
     EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
@@ -237,7 +239,8 @@ TEST_F(MainPlansTest, AWallSavedAlsoAsAPlanBecomesOneAndDeletingTheSceneTakesItA
     });
     c.w.action(QStringLiteral("actSaveSceneToDev"))->trigger();
     ASSERT_TRUE(save.acted());
-    ASSERT_EQ(helper.projects().size(), 1u);
+    // The controller stores the scene through the device worker; the plan follows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.projects().size() == 1u; }, 20000));
     const Project& plan = *helper.projects()[0];
     EXPECT_EQ(plan.caption(), QStringLiteral("Hall"));
     EXPECT_TRUE(plan.callByCycle);
@@ -262,7 +265,7 @@ TEST_F(MainPlansTest, AWallSavedAlsoAsAPlanBecomesOneAndDeletingTheSceneTakesItA
     });
     c.w.action(QStringLiteral("actSceneMgr"))->trigger();
     ASSERT_TRUE(manage.acted());
-    EXPECT_TRUE(helper.projects().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helper.projects().empty(); }, 20000));
     ASSERT_EQ(plans::loadPlanFile(stored, helper.planFile()), plans::PlanFileStatus::Loaded);
     EXPECT_TRUE(plans::collectPlans(stored).empty());
     EXPECT_EQ(c.plans->panel()->tree()->topLevelItemCount(), 0);
@@ -279,6 +282,8 @@ TEST_F(MainPlansTest, AControllersSceneListRemovesOnlyPlansOfScenesItNoLongerHol
     scenePlan(helper, QStringLiteral("eighty"), 80);
     ASSERT_TRUE(helper.commitEdits());
     c.scenes->reloadList();
+    // The list is read on the device worker; the plans of missing scenes go once it came.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.projects().size() == 2u; }, 20000));
     QStringList left;
     for (const Project* p : helper.projects())
         left << p->caption();
@@ -390,6 +395,7 @@ TEST_F(MainPlansTest, SettingsMakesAPlanInItsDialogsThatIsWrittenShownAndRun) {
     // Run from the panel: the controller recalls the scene, the matrix takes the route.
     panel.tree()->setCurrentItem(row);
     QTest::mouseClick(panel.callButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
     ASSERT_TRUE(magr->waitIdle(10000));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
     EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
@@ -504,6 +510,7 @@ TEST_F(MainPlansTest, APictureMapButtonRunsItsPlanThroughTheRunner) {
     });
     service.showMap(c.plans.get(), &c.w);
     EXPECT_TRUE(clicked);
+    ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
     ASSERT_TRUE(magr->waitIdle(10000));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
     EXPECT_EQ(helper.currentGuid(), plan.guid());

@@ -19,7 +19,7 @@ namespace vx::test {
 namespace {
 
 const std::vector<emu::Window> kWorkerWall{window(1, 3, Rect(0, 0, 1920, 1080)),
-                                     window(2, 5, Rect(960, 540, 2880, 1620), 1)};
+                                           window(2, 5, Rect(960, 540, 2880, 1620), 1)};
 
 // What a case reaches of the fixture.
 struct SceneParts {
@@ -40,27 +40,30 @@ struct WorkerCase {
 };
 
 const WorkerCase kCases[] = {
-    {"RecallFirstForm", "call", {},
+    {"RecallFirstForm",
+     "call",
+     {},
      [](SceneParts& p, SceneDone done) {
-         p.ops.recallScene(5, 0, false, [done](SceneRecallResult r) {
-             done(r == SceneRecallResult::Done);
-         });
+         p.ops.recallScene(5, 0, false,
+                           [done](SceneRecallResult r) { done(r == SceneRecallResult::Done); });
      },
      {"CALL,5"},
      [](SceneParts& p) { EXPECT_EQ(p.canvasWindows(), kWorkerWall); }},
-    {"RecallSecondForm", "CAL2", [](SceneParts& p) { p.host.format2 = true; },
+    {"RecallSecondForm",
+     "CAL2",
+     [](SceneParts& p) { p.host.format2 = true; },
      [](SceneParts& p, SceneDone done) {
-         p.ops.recallScene(5, 0, false, [done](SceneRecallResult r) {
-             done(r == SceneRecallResult::Done);
-         });
+         p.ops.recallScene(5, 0, false,
+                           [done](SceneRecallResult r) { done(r == SceneRecallResult::Done); });
      },
      {"CAL2,5"},
      [](SceneParts& p) { EXPECT_EQ(p.canvasWindows(), kWorkerWall); }},
-    {"RecallAskingTheForm", "CAL2", [](SceneParts& p) { p.host.format2Known = false; },
+    {"RecallAskingTheForm",
+     "CAL2",
+     [](SceneParts& p) { p.host.format2Known = false; },
      [](SceneParts& p, SceneDone done) {
-         p.ops.recallScene(5, 0, false, [done](SceneRecallResult r) {
-             done(r == SceneRecallResult::Done);
-         });
+         p.ops.recallScene(5, 0, false,
+                           [done](SceneRecallResult r) { done(r == SceneRecallResult::Done); });
      },
      {"CAL2,255", "CAL2,5"},
      [](SceneParts& p) {
@@ -70,7 +73,9 @@ const WorkerCase kCases[] = {
      },
      // Without an answer to the question the controller is read in the first form.
      true},
-    {"Save", "save", {},
+    {"Save",
+     "save",
+     {},
      [](SceneParts& p, SceneDone done) {
          p.ops.saveSceneToDevice(4, QStringLiteral("Hall"), 0, false, FailureNotice::Report,
                                  std::move(done));
@@ -81,7 +86,9 @@ const WorkerCase kCases[] = {
          EXPECT_EQ(p.ops.sceneName(0, 4), QStringLiteral("Hall"));
          EXPECT_EQ(p.host.log.back(), QStringLiteral("SaveScene|Group:0 SceneId:4"));
      }},
-    {"SaveWithTheControllersName", "sren", [](SceneParts& p) { p.host.generation = 3; },
+    {"SaveWithTheControllersName",
+     "sren",
+     [](SceneParts& p) { p.host.generation = 3; },
      [](SceneParts& p, SceneDone done) {
          p.ops.saveSceneToDevice(4, QStringLiteral("AB"), 0, false, FailureNotice::Report,
                                  std::move(done));
@@ -91,7 +98,9 @@ const WorkerCase kCases[] = {
          EXPECT_EQ(p.emulator.state().scenes.at({0, 4}).name, QStringLiteral("AB"));
          EXPECT_EQ(p.ops.sceneName(0, 4), QStringLiteral("AB"));
      }},
-    {"SceneList", "RLST", [](SceneParts& p) { p.host.generation = 3; },
+    {"SceneList",
+     "RLST",
+     [](SceneParts& p) { p.host.generation = 3; },
      [](SceneParts& p, SceneDone done) { p.ops.syncSceneListFromDevice(0, std::move(done)); },
      {"RLST"},
      [](SceneParts& p) {
@@ -99,7 +108,9 @@ const WorkerCase kCases[] = {
          ASSERT_EQ(p.host.listed.size(), 1u);
          EXPECT_TRUE(p.host.listed[0].second.test(5));
      }},
-    {"Rename", "sren", {},
+    {"Rename",
+     "sren",
+     {},
      [](SceneParts& p, SceneDone done) {
          p.ops.renameInController(5, 0, QStringLiteral("CD"), std::move(done));
      },
@@ -107,10 +118,14 @@ const WorkerCase kCases[] = {
      [](SceneParts& p) {
          EXPECT_EQ(p.emulator.state().scenes.at({0, 5}).name, QStringLiteral("CD"));
      }},
-    {"Delete", "sdel", {},
+    {"Delete",
+     "sdel",
+     {},
      [](SceneParts& p, SceneDone done) { p.ops.deleteInController(5, 0, std::move(done)); },
      {"sdel,5"},
-     [](SceneParts& p) { EXPECT_EQ(p.emulator.state().scenes.count({0, 5}), 0u); }},
+     [](SceneParts& p) {
+         EXPECT_EQ(p.emulator.state().scenes.count({0, 5}), 0u);
+     }},
 };
 
 void PrintTo(const WorkerCase& c, std::ostream* os) {
@@ -208,8 +223,8 @@ TEST_F(SceneEmulatorTest, ACompletionDoesNotOutliveTheSceneOperations) {
                           kCompletionWaitMs));
     ops.reset();
     magr->jobs().cancel();
-    ASSERT_TRUE(pumpUntil([&] { return !magr->exclusive() && !magr->jobs().busy(); },
-                          kCompletionWaitMs));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !magr->exclusive() && !magr->jobs().busy(); }, kCompletionWaitMs));
     EXPECT_FALSE(*ran);
 }
 

@@ -81,8 +81,7 @@ TEST_F(MainMeetingsTest, ASourceGoesToTheCardAsAQueuedFrameAnsweredOrNot) {
         EXPECT_EQ(input->getInMapIDStr(), QStringLiteral("{RDV-A}"));
         // The frame reaches the controller after the call returned.
         ASSERT_TRUE(test::pumpUntil(
-            [&] { return emulator->frameCount(QStringLiteral("wipc")) >= 1 && ticks > 0; },
-            60000));
+            [&] { return emulator->frameCount(QStringLiteral("wipc")) >= 1 && ticks > 0; }, 60000));
         EXPECT_TRUE(emulator->receivedFrames().first().startsWith("wipc,4,"))
             << emulator->receivedFrames().first().constData();
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);

@@ -247,6 +247,9 @@ class Session {
 public:
     explicit Session(int mode) : mode_(mode) {
         setDataRoot(root_.path());
+        // The console's user accounts exist from its log-in on; made here, their first use (a
+        // plan's rights check) would pay the accounts' password hashing inside a step.
+        userMgr();
         codecs_ = std::make_unique<codecemu::RunningCodecEmulator>(
             QList<QHostAddress>{QHostAddress(QStringLiteral("127.0.0.21")),
                                 QHostAddress(QStringLiteral("127.0.0.22"))},
@@ -325,6 +328,7 @@ public:
         freeIniSetting();
         freeLargeConfigs();
         freeHotStandbyConfig();
+        freeUserMgr();
         setDataRoot(QString());
     }
 

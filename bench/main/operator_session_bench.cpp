@@ -7,10 +7,10 @@
 //                 statuses) through ControllerConnection, then a reconnect
 //   dialog <name> each controller settings dialog that reads the controller: opened, read
 //                 (closed mid-read after 3 s), closed
-//   decoder ...   decoder source switches: on the card worker through the controller's
-//                 pass-through and by HTTP to the card (the operator's drop), and on the
-//                 window's own switcher (what doSwitchDecSource runs for scene recalls and
-//                 remote calls)
+//   decoder ...   the window's decoder source switching (DecoderSourceSwitching) to a
+//                 network decoder input, through the controller's pass-through and by HTTP
+//                 to the card: the operator's drop (switchDecSourceLater, on the card worker)
+//                 and doSwitchDecSource (what scene recalls and remote calls run)
 //   scene ...     scene recalls: the operator's recall (read on the worker) and the recall
 //                 alarm linkages and plan steps call for a result on the spot
 //   plan          a plan of 16 window steps to the controller and 32 matrix routes
@@ -55,7 +55,11 @@
 #include "foundation/users/user_mgr.h"
 #include "main/connection/connection_host.h"
 #include "main/connection/controller_connection.h"
+#include "main/channels/channel_fixtures.h"  // the channel list entries of the tests
+#include "main/channels/channel_list.h"
 #include "main/connection/device_data.h"
+#include "main/services/catalogue_sources.h"
+#include "main/services/decoder_source_switching.h"
 #include "matrix_emulator/front_ends.h"
 #include "plans/bench_plan_devices.h"
 #include "plans/plan_runner.h"
@@ -228,13 +232,6 @@ public:
     void showInformation(const QString&) override { ++boxes; }
     void showError(const QString&) override { ++boxes; }
 };
-
-codecs::DecoderInput decoderInput(int channel) {
-    codecs::DecoderInput in;
-    in.channel = channel;
-    in.signal = codecs::kSigDecoder2;
-    return in;
-}
 
 codecs::DecSource camera(int n) {
     codecs::DecSource s(QStringLiteral("{0A0A0A0A-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')));
@@ -442,53 +439,66 @@ void BM_OperatorSession(benchmark::State& state) {
         }
 
         // --- Decoder source switching ----------------------------------------------------
+        // The window's decoder source switching over a DECODER2 input on channel 1 whose card
+        // the controller's card record names: the operator's drop (switchDecSourceLater, on
+        // the card worker) and doSwitchDecSource (what scene recalls and remote calls run),
+        // through the controller's pass-through (type 3) and by HTTP to the card (type 2).
         {
             SessionCards cards(magr, &magr.jobs());
             codecs::ControllerPassThroughLink passThrough(magr, &magr.jobs());
-            // The operator's drop: on the card worker, through the controller (type 3) and by
-            // HTTP to the card the controller's card record names (type 2).
+            CatalogueSources catalogue;
+            std::vector<QString> ids;
+            for (int i = 0; i < kSwitches; ++i) {
+                auto source = std::make_unique<codecs::DecSource>(camera(i + 1));
+                source->setDispName(QStringLiteral("Camera %1").arg(i + 1));
+                ids.push_back(source->idStr());
+                catalogue.catalogue().localSources.add(std::move(source));
+            }
+            ChannelList channels;
+            test::addEntry(channels, {1, 0, SignalType::DECODER2, 1});
+            codecs::DecoderHelper helper;
+            helper.setPassThrough(&passThrough);
+            helper.setTimeouts(1000, 400);
+            codecs::DecoderSwitcher switcher(helper, cards);
+            switcher.setCardHttpPort(s.codecPort());
+            DecoderSourceSwitching switching(nullptr, catalogue, switcher, channels);
             for (const bool http : {false, true}) {
                 cards.type = http ? 2 : 3;
-                auto worker = std::make_unique<codecs::CardWorker>(cards, &passThrough);
+                const std::string way = http ? ", http" : ", via controller";
+                auto worker = std::make_shared<codecs::CardWorker>(cards, &passThrough,
+                                                                   switcher.addressCache());
                 worker->setCardHttpPort(s.codecPort());
                 worker->setTimeouts(1000, 400);
+                switching.setWorker(worker);
+                switcher.forgetCardAddresses();  // each way looks its card up once
                 int finished = 0;
                 steps.push_back(measure(
-                    probe, magr, http ? "decoder switch on worker, http" : "decoder switch on worker, via controller",
-                    goal,
+                    probe, magr, "decoder switch, drop (switchDecSourceLater)" + way, goal,
                     [&] {
-                        for (int i = 0; i < kSwitches; ++i) {
-                            const codecs::DecSource source = camera(i + 1);
-                            worker->run([source](codecs::DecoderSwitcher& sw) {
-                                return sw.switchSource(source, decoderInput(1), false);
-                            }, [&finished](bool) { ++finished; });
-                        }
+                        for (const QString& id : ids)
+                            switching.switchDecSourceLater(id, 1, false, 0,
+                                                           [&finished](bool) { ++finished; });
                     },
                     [&] { return finished == kSwitches; }, kStepLimitMs,
                     [&] { worker.reset(); }));  // cancels what is unfinished
-            }
-            // The window's own switcher, as doSwitchDecSource runs it for scene recalls and
-            // remote calls.
-            for (const bool http : {false, true}) {
-                cards.type = http ? 2 : 3;
-                codecs::DecoderHelper helper;
-                helper.setPassThrough(&passThrough);
-                helper.setTimeouts(1000, 400);
-                codecs::DecoderSwitcher switcher(helper, cards);
-                switcher.setCardHttpPort(s.codecPort());
-                int finished = 0;
+                worker = std::make_shared<codecs::CardWorker>(cards, &passThrough,
+                                                              switcher.addressCache());
+                worker->setCardHttpPort(s.codecPort());
+                worker->setTimeouts(1000, 400);
+                switching.setWorker(worker);
+                switcher.forgetCardAddresses();
+                finished = 0;
                 steps.push_back(measure(
-                    probe, magr,
-                    http ? "decoder switch on window (doSwitchDecSource), http"
-                         : "decoder switch on window (doSwitchDecSource), via controller",
+                    probe, magr, "decoder switch, doSwitchDecSource (scene recall, remote)" + way,
                     goal,
                     [&] {
-                        for (int i = 0; i < kSwitches; ++i) {
-                            switcher.switchSource(camera(i + 1), decoderInput(1), false);
+                        for (const QString& id : ids) {
+                            switching.doSwitchDecSource(id, 1, false, 0);
                             ++finished;
                         }
                     },
-                    [&] { return finished == kSwitches; }, kStepLimitMs));
+                    [&] { return finished == kSwitches; }, kStepLimitMs,
+                    [&] { worker.reset(); }));
             }
         }
 

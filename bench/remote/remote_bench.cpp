@@ -5,8 +5,10 @@
 //  - latency of CreateWindow until the controller emulator holds the window (the window
 //    command goes out through the device manager's send queue, as the console sends it);
 //  - 1,000 concurrent read calls together with 200 concurrent recalls while every recall holds
-//    the window's thread 2 s (as a controller answering in 2 s does): connections reset (goal
-//    0), the read calls' worst latency (goal under 50 ms) and its ratio to one idle exchange;
+//    the window's thread 2 s (as a controller answering in 2 s does), from six loopback
+//    addresses (200 connections each): connections reset (goal 0), reads answered, the read
+//    calls' worst latency (goal under 50 ms) and its ratio to one idle read call measured in
+//    the same run;
 //  - the growth of this process's resident memory while 100 clients each send a 100 MB body
 //    (goal under 20 MB), against the growth for 100 clients that send only their heads.
 
@@ -218,7 +220,8 @@ struct CrowdClient {
     bool reset = false;
     bool failed = false;     // no connection
     int error = 0;           // errno of a failed receive
-    double seconds = -1;     // from connect to the server's close (or the answer's end)
+    double seconds = -1;     // from the request's first byte to the answer's status line
+                             // (or the server's close)
 };
 
 struct CrowdRun {
@@ -252,7 +255,7 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        l.t.start();
+        l.t.start();  // started again when the request's first byte goes out
         ::connect(l.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
         clients[i].head += clients[i].body;
     }
@@ -290,6 +293,8 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
             };
             if (fds[k].revents & POLLOUT && l.writing) {
                 if (l.headSent < c.head.size()) {
+                    if (l.headSent == 0)
+                        l.t.start();  // latency counts from the request, not from the setup
                     const ssize_t n = ::send(l.fd, c.head.constData() + l.headSent,
                                              size_t(c.head.size() - l.headSent), MSG_NOSIGNAL);
                     if (n > 0)
@@ -325,12 +330,6 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
     }
     CrowdRun run;
     for (size_t i = 0; i < live.size(); ++i) {
-            if (clients[i].reset)
-                fprintf(stderr, "reset %zu errno %d sent %lld in %lld t %.3f\n", i, clients[i].error,
-                        (long long)live[i].headSent, (long long)live[i].in.size(), clients[i].seconds);
-        }
-    }
-    for (size_t i = 0; i < live.size(); ++i) {
         if (live[i].fd >= 0)
             ::close(live[i].fd);
         const CrowdClient& c = clients[i];
@@ -346,9 +345,14 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
     return run;
 }
 
-QByteArray sourceAddress(int i) {
-    // 8 clients per address, as many addresses as it takes.
-    return "127.0." + QByteArray::number(1 + i / 8 / 250) + '.' + QByteArray::number(2 + (i / 8) % 250);
+// Clients per loopback address in the crowd: a few control-room clients, each keeping many
+// calls going at once (within the listeners' limit per address).
+constexpr int kClientsPerAddress = 200;
+static_assert(kClientsPerAddress <= remote::kRemoteMaxPerAddress);
+
+QByteArray sourceAddress(int i, int perAddress = kClientsPerAddress) {
+    return "127.0." + QByteArray::number(1 + i / perAddress / 250) + '.' +
+           QByteArray::number(2 + (i / perAddress) % 250);
 }
 
 QByteArray soapPost(quint16 port, const QByteArray& envelope) {
@@ -417,7 +421,9 @@ void BM_ReadsAndRecallsInACrowd(benchmark::State& state) {
         double worstRead = 0;
         int readsAnswered = 0;
         int readsBusy = 0;
+        std::vector<double> readTimes;
         for (size_t i = 200; i < crowd.size(); ++i) {
+            readTimes.push_back(crowd[i].seconds);
             worstRead = std::max(worstRead, crowd[i].seconds);
             readsAnswered += crowd[i].status == 200 ? 1 : 0;
             readsBusy += crowd[i].status == 503 ? 1 : 0;
@@ -439,15 +445,17 @@ void BM_ReadsAndRecallsInACrowd(benchmark::State& state) {
         state.counters["recalls_200"] = recallsAnswered;
         state.counters["recalls_503_retry_after"] = recallsBusy;
         state.counters["worst_read_ms"] = worstRead * 1000;
+        std::sort(readTimes.begin(), readTimes.end());
+        state.counters["median_read_ms"] = readTimes[readTimes.size() / 2] * 1000;
+        state.counters["p99_read_ms"] = readTimes[readTimes.size() * 99 / 100] * 1000;
         state.counters["idle_read_ms"] = floor * 1000;
         state.counters["ratio_worst_read_to_idle_read"] = floor > 0 ? worstRead / floor : 0;
         (void)idle;
-        // Sustained: the same 1,000 reads and 200 recalls, each side keeping as many calls
-        // going as one address may (8 recalls) and the rest of the connection limit (56 reads).
+        // Sustained: the same 1,000 reads and 200 recalls, 56 reads and 8 recalls at a time.
         std::vector<CrowdClient> reads;
         std::vector<CrowdClient> recalls;
         for (int i = 0; i < 1000; ++i)
-            reads.push_back({sourceAddress(200 + i % 56), soapPost(port, read), read});
+            reads.push_back({sourceAddress(200 + i % 56, 8), soapPost(port, read), read});
         for (int i = 0; i < 200; ++i)
             recalls.push_back({"127.0.0.250", soapPost(port, recall), recall});
         const auto inWaves = [port](std::vector<CrowdClient>& all, size_t wave) {
@@ -547,7 +555,7 @@ void BM_MemoryUnderHundredLargeBodies(benchmark::State& state) {
         // The floor: 100 clients that send their heads only.
         std::vector<CrowdClient> heads;
         for (int i = 0; i < 100; ++i) {
-            heads.push_back({sourceAddress(i),
+            heads.push_back({sourceAddress(i, 8),
                              "POST /soap/IVeltrixer HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                              "text/xml\r\nSOAPAction: \"\"\r\nContent-Length: 10\r\n\r\n",
                              {}});
@@ -556,7 +564,7 @@ void BM_MemoryUnderHundredLargeBodies(benchmark::State& state) {
         const qint64 floor = std::max<qint64>(4096, peakGrowth(heads, port, headRun));
         std::vector<CrowdClient> bodies;
         for (int i = 0; i < 100; ++i) {
-            CrowdClient c{sourceAddress(i),
+            CrowdClient c{sourceAddress(i, 8),
                           "POST /soap/IVeltrixer HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                           "text/xml\r\nSOAPAction: \"\"\r\nContent-Length: " +
                               QByteArray::number(kBody) + "\r\n\r\n",

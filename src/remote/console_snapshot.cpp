@@ -1,5 +1,7 @@
 #include "remote/console_snapshot.h"
 
+#include <algorithm>
+
 namespace vx::remote {
 
 ConsoleSnapshot ConsoleSnapshot::take(const Console& c, const QString& remoteUser) {
@@ -8,19 +10,34 @@ ConsoleSnapshot ConsoleSnapshot::take(const Console& c, const QString& remoteUse
     for (int g = 0; g < 4; ++g) {
         s.logic[size_t(g)] = c.logicSize(g);
         s.groupValid[size_t(g)] = c.isGroupValid(g);
+        s.wallPower[size_t(g)] = c.wallPowerAvailable(g);
     }
     s.lineSpacing = c.lineSpacing();
     s.colSpacing = c.colSpacing();
     s.currentWallGroup = c.currentWallGroup();
+    s.title = c.title();
+    s.wallControlCaption = c.wallControlCaption();
+    s.openWallCaption = c.openWallCaption();
+    s.closeWallCaption = c.closeWallCaption();
     s.inputs = c.remoteInputs();
+    s.inputChannels = c.inputChannels();
     s.sources = c.decoderSources();
+    s.sourceFacts.reserve(s.sources.size());
+    for (const DecoderSourceEntry& e : s.sources)
+        s.sourceFacts.push_back({e.id, c.inputForDecoderSource(e.id), c.inputsTakingDecoderSource(e.id)});
+    s.shownDecoderInputs = c.shownDecoderInputs(QString());
     s.windows = c.windows();
     s.scenes = c.scenes();
+    s.plansAvailable = c.plansAvailable();
     s.plans = c.plans();
-    s.previewIP = c.previewCardIP();
     s.remote = c.account(remoteUser);
     s.op = c.operatorAccount();
     s.remoteUser = remoteUser;
+    for (size_t i = 0; i < s.plans.size(); ++i) {
+        s.planForOperator.push_back(c.accountMayCallPlan(int(i), s.op));
+        s.planForRemote.push_back(s.remote && c.accountMayCallPlan(int(i), *s.remote));
+    }
+    s.previewIP = c.previewCardIP();
     return s;
 }
 
@@ -33,10 +50,14 @@ bool answersFromSnapshot(Op op) {
         case Op::GetControllerInput2:
         case Op::GetAllControllerInputs:
         case Op::GetAllDecoderSources:
+        case Op::IndexOfInput:
         case Op::GetWindowCount:
         case Op::GetWindow:
         case Op::GetAllWindows:
         case Op::IndexOfWindow:
+        case Op::FindValidInputForDecorderSource:
+        case Op::GetShownDecorderInputs:
+        case Op::IsDecoderSourceMatchInput:
         case Op::GetSceneCount:
         case Op::GetScene:
         case Op::GetAllScenes:
@@ -50,6 +71,112 @@ bool answersFromSnapshot(Op op) {
         default:
             return false;
     }
+}
+
+bool ConsoleSnapshot::answers(Op op) const {
+    if (!answersFromSnapshot(op))
+        return false;
+    switch (op) {
+        case Op::IndexOfInput:
+            return inputChannels.has_value();
+        case Op::GetShownDecorderInputs:
+        case Op::IsDecoderSourceMatchInput:
+            return std::all_of(sourceFacts.begin(), sourceFacts.end(),
+                               [](const Source& s) { return s.taking.has_value(); });
+        default:
+            return true;
+    }
+}
+
+// --- SnapshotConsole ----------------------------------------------------------------------
+
+const ConsoleSnapshot::Source* SnapshotConsole::source(const QString& id) const {
+    for (const ConsoleSnapshot::Source& s : s_.sourceFacts) {
+        if (s.id == id)
+            return &s;
+    }
+    return nullptr;
+}
+
+int SnapshotConsole::indexOfInput(int channel, int subChannel) const {
+    if (!s_.inputChannels || channel <= 0)  // channel numbers start at 1
+        return -1;
+    const auto& all = *s_.inputChannels;
+    const auto it = std::find(all.begin(), all.end(), std::pair{channel, subChannel});
+    return it == all.end() ? -1 : int(it - all.begin());
+}
+
+std::optional<std::pair<int, int>> SnapshotConsole::inputForDecoderSource(const QString& id) const {
+    const ConsoleSnapshot::Source* s = source(id);
+    return s ? s->input : std::nullopt;
+}
+
+std::optional<std::vector<std::pair<int, int>>> SnapshotConsole::inputsTakingDecoderSource(
+    const QString& id) const {
+    const ConsoleSnapshot::Source* s = source(id);
+    return s ? s->taking : std::nullopt;
+}
+
+std::vector<ShownInput> SnapshotConsole::shownDecoderInputs(const QString& id) const {
+    const ConsoleSnapshot::Source* s = id.isEmpty() ? nullptr : source(id);
+    if (!s || !s->taking)
+        return s_.shownDecoderInputs;  // an unknown source: every shown decoder input
+    std::vector<ShownInput> out;
+    for (const ShownInput& shown : s_.shownDecoderInputs) {
+        if (std::find(s->taking->begin(), s->taking->end(),
+                      std::pair{shown.channel, shown.subChannel}) != s->taking->end())
+            out.push_back(shown);
+    }
+    return out;
+}
+
+bool SnapshotConsole::decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const {
+    const ConsoleSnapshot::Source* s = source(id);
+    return s && s->taking &&
+           std::find(s->taking->begin(), s->taking->end(), std::pair{channel, subChannel}) !=
+               s->taking->end();
+}
+
+bool SnapshotConsole::accountMayCallPlan(int index, const Account& account) const {
+    if (index < 0 || size_t(index) >= s_.plans.size())
+        return false;
+    if (account == s_.op && size_t(index) < s_.planForOperator.size())
+        return s_.planForOperator[size_t(index)];
+    if (s_.remote && account == *s_.remote && size_t(index) < s_.planForRemote.size())
+        return s_.planForRemote[size_t(index)];
+    return false;
+}
+
+// --- SnapshotPublisher ----------------------------------------------------------------------
+
+SnapshotPublisher::SnapshotPublisher(QObject* parent) : QObject(parent) {
+    timer_.setInterval(kSnapshotInterval);
+    connect(&timer_, &QTimer::timeout, this, [this] { publish(); });
+}
+
+void SnapshotPublisher::setActive(bool active) {
+    if (active)
+        timer_.start();
+    else
+        timer_.stop();
+}
+
+bool SnapshotPublisher::publish() {
+    std::shared_ptr<const ConsoleSnapshot> fresh;
+    if (console_)
+        fresh = std::make_shared<const ConsoleSnapshot>(ConsoleSnapshot::take(*console_, user_));
+    std::lock_guard lock(mutex_);
+    if (fresh && current_ && *fresh == *current_)
+        return false;
+    if (!fresh && !current_)
+        return false;
+    current_ = std::move(fresh);
+    return true;
+}
+
+std::shared_ptr<const ConsoleSnapshot> SnapshotPublisher::current() const {
+    std::lock_guard lock(mutex_);
+    return current_;
 }
 
 }  // namespace vx::remote

@@ -1,45 +1,75 @@
 #pragma once
-// What calls that only read see of the console while its window's thread is held (a device
-// exchange that runs on it): a copy of the lists and sizes those calls answer from, taken on
-// the window's thread after every remote call it runs and now and then while the service
-// runs. A read call is answered from the live console when the window's thread takes it up
-// at once, else from the last copy, so it never waits behind a running exchange.
+// What calls that only read see of the console: a copy of the lists and sizes those calls
+// answer from, taken on the window's thread and published whole (copy on write: a reader
+// keeps the copy it took while a newer one is published). The publisher takes a copy after
+// every remote call that changes something and looks for changes a few times a second,
+// publishing a new copy only when something changed. Reads are answered from the published
+// copy on the servers' own threads, so they never wait for the window's thread (held by a
+// device exchange, a dialog's work, a slow recall).
 
 #include "remote/remote_console.h"
 #include "remote/soap_operations.h"
 
+#include <QObject>
+#include <QTimer>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vx::remote {
 
 struct ConsoleSnapshot {
+    // What a snapshot knows of one decoder source.
+    struct Source {
+        QString id;
+        std::optional<std::pair<int, int>> input;  // inputForDecoderSource
+        // The inputs that can take it; nullopt when the console cannot list them.
+        std::optional<std::vector<std::pair<int, int>>> taking;
+        bool operator==(const Source&) const = default;
+    };
+
     WallSize wall0;
     std::array<LogicSize, 4> logic{};
     std::array<bool, 4> groupValid{};
+    std::array<bool, 4> wallPower{};
     int lineSpacing = 0;
     int colSpacing = 0;
     int currentWallGroup = 0;
+    QString title;
+    QString wallControlCaption;
+    QString openWallCaption;
+    QString closeWallCaption;
     std::vector<InputEntry> inputs;
+    std::optional<std::vector<std::pair<int, int>>> inputChannels;
     std::vector<DecoderSourceEntry> sources;
+    std::vector<Source> sourceFacts;  // one per entry of `sources`
+    std::vector<ShownInput> shownDecoderInputs;  // shown in a window, whatever the source
     std::vector<WindowEntry> windows;
     std::vector<SceneEntry> scenes;
+    bool plansAvailable = false;
     std::vector<PlanEntry> plans;
+    std::vector<bool> planForOperator;  // accountMayCallPlan(i, the operator)
+    std::vector<bool> planForRemote;    // accountMayCallPlan(i, the remote user)
     std::optional<QString> previewIP;
     std::optional<Account> remote;  // the remote user's account
     Account op;
     QString remoteUser;
 
+    bool operator==(const ConsoleSnapshot&) const = default;
+
     // Taken on the window's thread.
     static ConsoleSnapshot take(const Console& console, const QString& remoteUser);
+    // Whether a call of this operation can be answered from this snapshot (it only reads
+    // what the snapshot holds).
+    bool answers(Op op) const;
 };
 
-// Whether a call of this operation can be answered from a snapshot (it only reads what the
-// snapshot holds).
+// Whether a call of this operation only reads what a snapshot may hold.
 bool answersFromSnapshot(Op op);
 
 // The console as a snapshot shows it; calls that change something do nothing and answer
-// false, questions the snapshot does not hold answer "none".
+// false.
 class SnapshotConsole final : public Console {
 public:
     explicit SnapshotConsole(const ConsoleSnapshot& s) : s_(s) {}
@@ -54,12 +84,15 @@ public:
     bool isGroupValid(int group) const override {
         return group >= 0 && group < 4 && s_.groupValid[size_t(group)];
     }
-    QString title() const override { return {}; }
-    QString wallControlCaption() const override { return {}; }
-    QString openWallCaption() const override { return {}; }
-    QString closeWallCaption() const override { return {}; }
+    QString title() const override { return s_.title; }
+    QString wallControlCaption() const override { return s_.wallControlCaption; }
+    QString openWallCaption() const override { return s_.openWallCaption; }
+    QString closeWallCaption() const override { return s_.closeWallCaption; }
     std::vector<InputEntry> remoteInputs() const override { return s_.inputs; }
-    int indexOfInput(int, int) const override { return -1; }
+    int indexOfInput(int channel, int subChannel) const override;
+    std::optional<std::vector<std::pair<int, int>>> inputChannels() const override {
+        return s_.inputChannels;
+    }
     bool renameInput(int, const QString&) override { return false; }
     std::optional<QString> previewCardIP() const override { return s_.previewIP; }
     std::vector<WindowEntry> windows() const override { return s_.windows; }
@@ -70,30 +103,63 @@ public:
     bool setWindowRect(int, int, int, int, int) override { return false; }
     bool setWindowLayer(int, int) override { return false; }
     std::vector<DecoderSourceEntry> decoderSources() const override { return s_.sources; }
-    bool hasDecoderSource(const QString&) const override { return false; }
-    std::optional<std::pair<int, int>> inputForDecoderSource(const QString&) const override {
-        return std::nullopt;
-    }
-    std::vector<ShownInput> shownDecoderInputs(const QString&) const override { return {}; }
-    bool decoderSourceMatchesInput(const QString&, int, int) const override { return false; }
+    bool hasDecoderSource(const QString& id) const override { return source(id) != nullptr; }
+    std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const override;
+    std::vector<ShownInput> shownDecoderInputs(const QString& id) const override;
+    bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override;
+    std::optional<std::vector<std::pair<int, int>>> inputsTakingDecoderSource(
+        const QString& id) const override;
     bool switchDecoderSource(const QString&, int, int) override { return false; }
     std::vector<SceneEntry> scenes() const override { return s_.scenes; }
     bool recallScene(int, int) override { return false; }
     bool saveScene(int, const QString&, int) override { return false; }
     bool recallWallScene(int, int) override { return false; }
-    bool plansAvailable() const override { return !s_.plans.empty(); }
+    bool plansAvailable() const override { return s_.plansAvailable; }
     std::vector<PlanEntry> plans() const override { return s_.plans; }
-    bool accountMayCallPlan(int, const Account&) const override { return false; }
+    // Known for the operator and the remote user only.
+    bool accountMayCallPlan(int index, const Account& account) const override;
     PlanRun runPlan(int) override { return PlanRun::Refused; }
-    bool wallPowerAvailable(int) const override { return false; }
+    bool wallPowerAvailable(int group) const override {
+        return group >= 0 && group < 4 && s_.wallPower[size_t(group)];
+    }
     bool switchWall(bool, int) override { return false; }
     std::optional<Account> account(const QString& name) const override {
-        return name == s_.remoteUser ? s_.remote : std::nullopt;
+        return name.compare(s_.remoteUser, Qt::CaseInsensitive) == 0 ? s_.remote : std::nullopt;
     }
     Account operatorAccount() const override { return s_.op; }
 
 private:
+    const ConsoleSnapshot::Source* source(const QString& id) const;
     const ConsoleSnapshot& s_;
 };
+
+// Takes snapshots of the console on the window's thread (the thread it is made on) and
+// publishes them; current() is safe from any thread.
+class SnapshotPublisher : public QObject {
+    Q_OBJECT
+public:
+    explicit SnapshotPublisher(QObject* parent = nullptr);
+
+    void setConsole(Console* console) { console_ = console; }
+    void setRemoteUser(const QString& user) { user_ = user; }
+    // While active, looks for changes every `interval` (and publishes a copy when one is
+    // found).
+    void setActive(bool active);
+    void setInterval(std::chrono::milliseconds interval) { timer_.setInterval(interval); }
+    // Takes a copy now and publishes it when it differs from the current one (or there is
+    // none); true when a new copy was published.
+    bool publish();
+    std::shared_ptr<const ConsoleSnapshot> current() const;
+
+private:
+    Console* console_ = nullptr;
+    QString user_;
+    QTimer timer_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const ConsoleSnapshot> current_;
+};
+
+// How often a publisher looks for changes.
+inline constexpr std::chrono::milliseconds kSnapshotInterval{250};
 
 }  // namespace vx::remote

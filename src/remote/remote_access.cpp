@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace vx::remote {
 namespace {
@@ -39,7 +40,24 @@ AccessSettings AccessSettings::loadFromSettings() {
 }
 
 QList<QHostAddress> AccessSettings::listenAddresses() const {
-    QList<QHostAddress> out = SenderAllowList::parse(listenText).addresses();
+    // Each address as written: "::" is every IPv6 address (not 0.0.0.0), "[::1]" is ::1.
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    QList<QHostAddress> out;
+    for (QString part : listenText.split(separators, Qt::SkipEmptyParts)) {
+        if (part.startsWith(u'[') && part.endsWith(u']'))
+            part = part.mid(1, part.size() - 2);
+        QHostAddress a;
+        if (!a.setAddress(part))
+            continue;
+        if (a.protocol() == QAbstractSocket::IPv6Protocol) {
+            bool mapped = false;
+            const quint32 v4 = a.toIPv4Address(&mapped);
+            if (mapped && a != QHostAddress(QHostAddress::AnyIPv6))
+                a = QHostAddress(v4);  // ::ffff:a.b.c.d is a.b.c.d
+        }
+        if (!out.contains(a))
+            out.append(a);
+    }
     if (out.isEmpty())
         out.append(QHostAddress(QHostAddress::LocalHost));
     return out;
@@ -64,6 +82,24 @@ bool AccessGate::admits(const QHostAddress& peer, const QByteArray& authorizatio
     if (presented.isEmpty())
         presented = basicAuthPassword(authorization);
     return !presented.isEmpty() && keyMatches(presented);
+}
+
+AccessGate::Verdict AccessGate::quickVerdict(const QHostAddress& peer,
+                                             const QByteArray& authorization,
+                                             const QByteArray& keyHeader) const {
+    if (settings_.openAccess || (!allowed_.isEmpty() && allowed_.allows(peer)))
+        return Verdict::Admitted;
+    if (!settings_.hasKey())
+        return Verdict::Refused;
+    QString presented = QString::fromUtf8(keyHeader);
+    if (presented.isEmpty())
+        presented = basicAuthPassword(authorization);
+    if (presented.isEmpty())
+        return Verdict::Refused;
+    const QByteArray digest =
+        QCryptographicHash::hash(presented.toUtf8(), QCryptographicHash::Sha256);
+    QMutexLocker lock(&mutex_);
+    return acceptedDigests_.contains(digest) ? Verdict::Admitted : Verdict::KeyToCheck;
 }
 
 bool AccessGate::keyMatches(const QString& presented) const {

@@ -59,6 +59,11 @@ public:
     // Whether a caller from `peer` with these request headers may call.
     bool admits(const QHostAddress& peer, const QByteArray& authorization,
                 const QByteArray& keyHeader) const;
+    // The same without the slow part: KeyToCheck when only the salted key check (admits())
+    // can tell.
+    enum class Verdict { Admitted, Refused, KeyToCheck };
+    Verdict quickVerdict(const QHostAddress& peer, const QByteArray& authorization,
+                         const QByteArray& keyHeader) const;
     const AccessSettings& settings() const { return settings_; }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx::remote {
@@ -15,12 +16,14 @@ struct WallSize {
     int cols = 0;
     int screenWidth = 0;  // output resolution
     int screenHeight = 0;
+    bool operator==(const WallSize&) const = default;
 };
 
 struct LogicSize {
     int fullWidth = 0;
     int fullHeight = 0;
     bool fullMode = false;  // the setting as stored
+    bool operator==(const LogicSize&) const = default;
 };
 
 struct InputEntry {
@@ -30,6 +33,7 @@ struct InputEntry {
     QString typeName;
     int typeIndex = 0;
     bool active = false;  // listed in the controller-input tree
+    bool operator==(const InputEntry&) const = default;
 };
 
 struct WindowEntry {
@@ -42,28 +46,33 @@ struct WindowEntry {
     int width = 0;
     int height = 0;
     int layer = 0;  // 1-based, higher is in front
+    bool operator==(const WindowEntry&) const = default;
 };
 
 struct DecoderSourceEntry {
     QString id;
     QString name;
+    bool operator==(const DecoderSourceEntry&) const = default;
 };
 
 struct ShownInput {
     int channel = 0;
     int subChannel = 0;
     QString caption;  // of the window showing it
+    bool operator==(const ShownInput&) const = default;
 };
 
 struct SceneEntry {
     QString idText;  // as the list holds it
     QString name;    // default names spelt out
+    bool operator==(const SceneEntry&) const = default;
 };
 
 struct PlanEntry {
     QString caption;       // as stored ("_" for a scene's default name)
     QString shownCaption;  // as lists show it ("_" spelt out as the default scene name)
     QString user;          // who may call it, as the plan stores it
+    bool operator==(const PlanEntry&) const = default;
 };
 
 // An account of the console, as the rights rules see it.
@@ -71,6 +80,7 @@ struct Account {
     QString name;
     int mode = 2;        // 0 administrator, 1 super user, 2 normal user
     int groupMask = 15;  // bit g: wall group g
+    bool operator==(const Account&) const = default;
 };
 
 enum class PlanRun { Ran, Busy, Refused, NotFound };
@@ -99,6 +109,12 @@ public:
     virtual std::vector<InputEntry> remoteInputs() const = 0;
     // Position in the list of all input channels; -1 when absent.
     virtual int indexOfInput(int channel, int subChannel) const = 0;
+    // Every input channel (channel, sub-channel) in the order indexOfInput counts; nullopt
+    // when this console cannot list them (reads that need them then wait for the window's
+    // thread).
+    virtual std::optional<std::vector<std::pair<int, int>>> inputChannels() const {
+        return std::nullopt;
+    }
     virtual bool renameInput(int index, const QString& name) = 0;
     // The input preview card's address; nullopt when input preview is off.
     virtual std::optional<QString> previewCardIP() const = 0;
@@ -124,6 +140,20 @@ public:
     // names a known one.
     virtual std::vector<ShownInput> shownDecoderInputs(const QString& id) const = 0;
     virtual bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const = 0;
+    // The inputs that can take the source (those decoderSourceMatchesInput admits); nullopt
+    // when this console cannot list them. By default every input channel is asked.
+    virtual std::optional<std::vector<std::pair<int, int>>> inputsTakingDecoderSource(
+        const QString& id) const {
+        const std::optional<std::vector<std::pair<int, int>>> all = inputChannels();
+        if (!all)
+            return std::nullopt;
+        std::vector<std::pair<int, int>> out;
+        for (const auto& [channel, sub] : *all) {
+            if (decoderSourceMatchesInput(id, channel, sub))
+                out.emplace_back(channel, sub);
+        }
+        return out;
+    }
     virtual bool switchDecoderSource(const QString& id, int channel, int subChannel) = 0;
 
     // --- Scenes and plans --------------------------------------------------------------------

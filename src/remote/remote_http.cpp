@@ -86,11 +86,13 @@ void MainThreadBridge::reopen() {
 
 // --- HttpService ------------------------------------------------------------------------------
 
-HttpService::HttpService(Admit admit, Handler handler, net::HttpServerLimits limits,
-                         QObject* parent)
+HttpService::HttpService(Screen screen, Handler handler, net::HttpServerLimits limits,
+                         QObject* parent, Quick quick)
     : QObject(parent) {
     bridge_ = new MainThreadBridge(this);
-    server_ = std::make_unique<net::BoundedHttpServer>(std::move(admit), std::move(handler), limits);
+    server_ = std::make_unique<net::BoundedHttpServer>(std::move(screen), std::move(handler), limits);
+    if (quick)
+        server_->setQuick(std::move(quick));
 }
 
 HttpService::~HttpService() {

@@ -64,13 +64,15 @@ class HttpService : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HttpReply(const HttpRequestData&)>;
-    using Admit = net::BoundedHttpServer::Admit;
+    using Screen = net::BoundedHttpServer::Screen;
+    using Quick = net::BoundedHttpServer::Quick;
     using Start = net::BoundedHttpServer::Start;
 
-    // `admit` runs on the sockets' thread with each request's head, `handler` on a worker
-    // thread with the complete request.
-    HttpService(Admit admit, Handler handler, net::HttpServerLimits limits = {},
-                QObject* parent = nullptr);
+    // `screen` runs on a sockets' thread with each request's head (a slow check it names
+    // runs on a worker thread before the body is read), `handler` on a worker thread with the
+    // complete request, `quick` (when given) on a sockets' thread with the complete request.
+    HttpService(Screen screen, Handler handler, net::HttpServerLimits limits = {},
+                QObject* parent = nullptr, Quick quick = {});
     ~HttpService() override;
 
     // (Re)starts on the addresses and port.

@@ -141,16 +141,66 @@ net::HttpServerLimits remoteHttpLimits() {
     l.maxBodyBytes = kMaxRemoteBody;
     l.parser.maxBodyBytes = kMaxRemoteBody;
     l.retryAfterSeconds = kRetryAfterSeconds;
+    l.maxConnections = kRemoteMaxConnections;
+    l.maxPerAddress = kRemoteMaxPerAddress;
+    l.socketThreads = 8;  // each sockets thread polls all of its sockets on every wake
+    l.handlerThreads = 64;
     return l;
 }
 
+namespace {
+
+// The gate's decision from the head, then the other head checks (`others`, in that order);
+// a key the gate must check with its salted hash is checked on a worker thread.
+net::Admission screened(const std::shared_ptr<const AccessGate>& gate, const HttpHead& head,
+                        bool soap, std::optional<HttpReply> others) {
+    net::Admission a;
+    const AccessGate::Verdict verdict =
+        gate->quickVerdict(head.peer, head.header("Authorization"), head.header("X-Access-Key"));
+    if (verdict == AccessGate::Verdict::Refused) {
+        a.refusal = refusedReply(soap);
+    } else if (verdict == AccessGate::Verdict::Admitted) {
+        a.refusal = std::move(others);
+    } else {
+        a.slowCheck = [gate, peer = head.peer, authorization = head.header("Authorization"),
+                       key = head.header("X-Access-Key"), soap,
+                       others = std::move(others)]() -> std::optional<HttpReply> {
+            if (!gate->admits(peer, authorization, key))
+                return refusedReply(soap);
+            return others;
+        };
+    }
+    return a;
+}
+
+// Requests the SOAP listener answers on its sockets' threads without the console: the WSDL
+// and the operations page.
+std::optional<HttpReply> soapStaticReply(const HttpRequestData& request, quint16 port) {
+    if (request.path.startsWith(QLatin1String("/wsdl"))) {
+        HttpReply r;
+        r.contentType = "text/xml; charset=utf-8";
+        r.body = buildWsdl(QStringLiteral("http://") + requestHost(request, port) +
+                           QStringLiteral("/soap/IVeltrixer"));
+        return r;
+    }
+    if (!request.path.startsWith(QLatin1String("/soap")))
+        return htmlReply(operationsPage());
+    if (request.method != "POST")
+        return soapFaultReply(SoapFault::Code::Client, QStringLiteral("SOAP requests are POST"));
+    return std::nullopt;
+}
+
+// Bodies up to this size are read on the sockets' threads; larger ones on a worker thread.
+constexpr qsizetype kQuickBodyBytes = 64 * 1024;
+
+}  // namespace
+
 SoapServer::SoapServer(QObject* parent, net::HttpServerLimits limits) : QObject(parent) {
     gate_ = std::make_shared<AccessGate>(AccessSettings{});
-    http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return admit(h); },
+    http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return screen(h); },
                                           [this](const HttpRequestData& r) { return handle(r); },
-                                          limits, this);
-    snapshotTimer_.setInterval(1000);
-    connect(&snapshotTimer_, &QTimer::timeout, this, [this] { refreshSnapshot(); });
+                                          limits, this,
+                                          [this](const HttpRequestData& r) { return quick(r); });
 }
 
 SoapServer::~SoapServer() {
@@ -165,96 +215,77 @@ HttpService::Start SoapServer::start(const AccessSettings& settings, std::option
     gate_ = std::make_shared<AccessGate>(settings);
     listening_ = settings.listenAddresses();
     const int wanted = port ? *port : settings.servicePort;
-    refreshSnapshot();
+    snapshots_.setRemoteUser(settings.user);
+    snapshots_.publish();
     const HttpService::Start started =
         http_->start(listening_, quint16(std::clamp(wanted, 0, 65535)));
-    if (started.ok)
-        snapshotTimer_.start();
+    snapshots_.setActive(started.ok);
     return started;
 }
 
 void SoapServer::stop() {
-    snapshotTimer_.stop();
+    snapshots_.setActive(false);
     http_->stop();
 }
 
-void SoapServer::refreshSnapshot() {
-    Console* console = service_.console();
-    std::shared_ptr<const ConsoleSnapshot> fresh;
-    if (console)
-        fresh = std::make_shared<const ConsoleSnapshot>(
-            ConsoleSnapshot::take(*console, gate_->settings().user));
-    std::lock_guard lock(snapshotMutex_);
-    snapshot_ = std::move(fresh);
-}
-
-std::shared_ptr<const ConsoleSnapshot> SoapServer::snapshot() const {
-    std::lock_guard lock(snapshotMutex_);
-    return snapshot_;
-}
-
-std::optional<HttpReply> SoapServer::admit(const HttpHead& head) const {
+net::Admission SoapServer::screen(const HttpHead& head) const {
     const bool soap = head.path.startsWith(QLatin1String("/soap"));
-    if (!gate_->admits(head.peer, head.header("Authorization"), head.header("X-Access-Key")))
-        return refusedReply(soap);
-    if (std::optional<HttpReply> refused = refusalOfOrigin(head, listening_, soap))
-        return refused;
-    if (soap && head.method == "POST") {
+    std::optional<HttpReply> others = refusalOfOrigin(head, listening_, soap);
+    if (!others && soap && head.method == "POST") {
         const QByteArray type = mediaType(head.header("Content-Type"));
         if (type != "text/xml" && type != "application/soap+xml")
-            return soapFaultReply(SoapFault::Code::Client,
-                                  QStringLiteral("SOAP requests need Content-Type text/xml or "
-                                                 "application/soap+xml"),
-                                  415);
-        if (type == "text/xml" && !head.hasHeader("SOAPAction"))
-            return soapFaultReply(SoapFault::Code::Client,
-                                  QStringLiteral("SOAP 1.1 requests need a SOAPAction header"), 400);
+            others = soapFaultReply(SoapFault::Code::Client,
+                                    QStringLiteral("SOAP requests need Content-Type text/xml or "
+                                                   "application/soap+xml"),
+                                    415);
+        else if (type == "text/xml" && !head.hasHeader("SOAPAction"))
+            others = soapFaultReply(SoapFault::Code::Client,
+                                    QStringLiteral("SOAP 1.1 requests need a SOAPAction header"), 400);
     }
-    return std::nullopt;
+    return screened(gate_, head, soap, std::move(others));
+}
+
+std::optional<HttpReply> SoapServer::quick(const HttpRequestData& request) {
+    if (std::optional<HttpReply> r = soapStaticReply(request, http_->port()))
+        return r;
+    if (request.body.size() > kQuickBodyBytes)
+        return std::nullopt;
+    std::variant<SoapCall, SoapFault> decoded = decodeRequest(request.body);
+    if (const SoapFault* fault = std::get_if<SoapFault>(&decoded))
+        return soapReply({true, encodeFault(*fault)});
+    const SoapCall& call = std::get<SoapCall>(decoded);
+    const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
+    if (!snap || !snap->answers(call.spec->op))
+        return std::nullopt;
+    SnapshotConsole view(*snap);
+    return soapReply(service_.call(view, call, gate_->settings().user));
 }
 
 HttpReply SoapServer::handle(const HttpRequestData& request) {
-    const bool soap = request.path.startsWith(QLatin1String("/soap"));
-    if (request.path.startsWith(QLatin1String("/wsdl"))) {
-        HttpReply r;
-        r.contentType = "text/xml; charset=utf-8";
-        r.body = buildWsdl(QStringLiteral("http://") + requestHost(request, http_->port()) +
-                           QStringLiteral("/soap/IVeltrixer"));
-        return r;
-    }
-    if (!soap)
-        return htmlReply(operationsPage());
-    if (request.method != "POST")
-        return soapFaultReply(SoapFault::Code::Client, QStringLiteral("SOAP requests are POST"));
+    if (std::optional<HttpReply> r = soapStaticReply(request, http_->port()))
+        return *r;
     std::variant<SoapCall, SoapFault> decoded = decodeRequest(request.body);
     if (const SoapFault* fault = std::get_if<SoapFault>(&decoded))
         return soapReply({true, encodeFault(*fault)});
     const QString user = gate_->settings().user;
     const SoapCall call = std::get<SoapCall>(std::move(decoded));
+    if (const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
+        snap && snap->answers(call.spec->op)) {
+        SnapshotConsole view(*snap);
+        return soapReply(service_.call(view, call, user));
+    }
     const bool reads = answersFromSnapshot(call.spec->op);
     const auto live = [this, call, user, reads] {
         HttpReply r = soapReply(service_.call(call, user));
         if (!reads)
-            refreshSnapshot();  // what the call changed shows in later reads at once
+            snapshots_.publish();  // what the call changed shows in later reads at once
         return r;
     };
-    if (reads) {
-        // Answered live when the window's thread takes the call up at once, else from the
-        // snapshot: a read never waits behind a device exchange on that thread.
-        if (!http_->bridge().stalled(kReadCallWait)) {
-            if (std::optional<HttpReply> reply = http_->bridge().run(live, kReadCallWait))
-                return *reply;
-        }
-        if (const std::shared_ptr<const ConsoleSnapshot> snap = snapshot()) {
-            SnapshotConsole view(*snap);
-            return soapReply(service_.call(view, call, user));
-        }
-    }
-    // A change does not queue behind another that already waits for a held window's thread:
-    // it is answered 503 at once and its connection is free for other callers.
-    if (!reads && http_->bridge().stalled(kReadCallWait))
+    // Nothing queues behind a call that already waits for a held window's thread: it is
+    // answered 503 at once and its connection is free for other callers.
+    if (http_->bridge().stalled(kReadCallWait))
         return busyReply(true);
-    const std::optional<HttpReply> reply = http_->bridge().run(live, wait_);
+    const std::optional<HttpReply> reply = http_->bridge().run(live, reads ? kReadCallWait : wait_);
     if (!reply)
         return busyReply(true);
     return *reply;
@@ -269,9 +300,10 @@ WebControlServer::WebControlServer(QObject* parent, net::HttpServerLimits limits
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret_.data()),
                                           secret_.size() / 4);
     gate_ = std::make_shared<AccessGate>(access_);
-    http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return admit(h); },
+    http_ = std::make_unique<HttpService>([this](const HttpHead& h) { return screen(h); },
                                           [this](const HttpRequestData& r) { return handle(r); },
-                                          limits, this);
+                                          limits, this,
+                                          [this](const HttpRequestData& r) { return quick(r); });
 }
 
 WebControlServer::~WebControlServer() {
@@ -294,18 +326,21 @@ HttpService::Start WebControlServer::setActive(bool active) {
 }
 
 HttpService::Start WebControlServer::apply() {
+    snapshots_.setActive(false);
     http_->stop();
     if (!active_)
         return {};
     gate_ = std::make_shared<AccessGate>(access_);
     listening_ = access_.listenAddresses();
-    return http_->start(listening_, quint16(port_));
+    snapshots_.setRemoteUser(access_.user);
+    snapshots_.publish();
+    const HttpService::Start started = http_->start(listening_, quint16(port_));
+    snapshots_.setActive(started.ok);
+    return started;
 }
 
-std::optional<HttpReply> WebControlServer::admit(const HttpHead& head) const {
-    if (!gate_->admits(head.peer, head.header("Authorization"), head.header("X-Access-Key")))
-        return refusedReply(false);
-    return refusalOfOrigin(head, listening_, false);
+net::Admission WebControlServer::screen(const HttpHead& head) const {
+    return screened(gate_, head, false, refusalOfOrigin(head, listening_, false));
 }
 
 QString WebControlServer::tokenFor(const QByteArray& sessionId) const {
@@ -313,63 +348,113 @@ QString WebControlServer::tokenFor(const QByteArray& sessionId) const {
         QMessageAuthenticationCode::hash(sessionId, secret_, QCryptographicHash::Sha256).toHex());
 }
 
-HttpReply WebControlServer::handle(const HttpRequestData& request) {
-    if (request.path != QLatin1String("/")) {
-        HttpReply r;
-        r.status = 404;
-        r.body = "Not found.\n";
-        return r;
-    }
+namespace {
+
+// What a request to the page carries: its session (a new one when it has none), the form
+// token of the session and the command a POST names.
+struct PageRequest {
+    QList<QPair<QByteArray, QByteArray>> cookie;  // Set-Cookie for a new session
+    QString token;
+    std::optional<PageCommand> command;
+    bool stale = false;  // a POST without its session's token
+};
+
+HttpReply notFoundReply() {
+    HttpReply r;
+    r.status = 404;
+    r.body = "Not found.\n";
+    return r;
+}
+
+// The page (or a refusal) for the remote user on `c`, after running `command`.
+HttpReply pageReply(Console& c, const PageStyle& style, const PageRequest& p, const QString& user) {
+    const std::optional<Account> remote = c.account(user);
+    if (!remote)
+        return htmlReply(buildMessagePage(c.title(), remoteText("SWebRefused")), 403);
+    if (p.stale)
+        return htmlReply(buildMessagePage(c.title(), remoteText("SWebStaleForm")), 403);
+    const QString result = p.command ? runPageCommand(c, *p.command, *remote) : QString();
+    return htmlReply(buildPage(c, style, *remote, result, p.token));
+}
+
+HttpReply withPageHeaders(HttpReply reply, const PageRequest& p) {
+    for (const auto& c : p.cookie)
+        reply.headers.append(c);
+    reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    return reply;
+}
+
+}  // namespace
+
+std::optional<HttpReply> WebControlServer::quick(const HttpRequestData& request) {
+    if (request.path != QLatin1String("/"))
+        return notFoundReply();
+    if (request.method == "POST")
+        return std::nullopt;
+    const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
+    if (!snap)
+        return std::nullopt;
+    // A GET only shows the page: it is made from the snapshot, here.
+    PageRequest p;
     QByteArray session = cookieValue(request.header("Cookie"), kSessionCookie);
-    QList<QPair<QByteArray, QByteArray>> cookie;
+    if (!isSessionId(session))
+        return std::nullopt;  // a new session is made by handle()
+    p.token = tokenFor(session);
+    SnapshotConsole view(*snap);
+    return withPageHeaders(pageReply(view, style_, p, gate_->settings().user), p);
+}
+
+HttpReply WebControlServer::handle(const HttpRequestData& request) {
+    if (request.path != QLatin1String("/"))
+        return notFoundReply();
+    PageRequest p;
+    QByteArray session = cookieValue(request.header("Cookie"), kSessionCookie);
     if (!isSessionId(session)) {
         session = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
                   QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
-        cookie.append(qMakePair(QByteArray("Set-Cookie"),
-                                QByteArray(QByteArray(kSessionCookie) + '=' + session +
-                                           "; Path=/; HttpOnly; SameSite=Strict")));
+        p.cookie.append(qMakePair(QByteArray("Set-Cookie"),
+                                  QByteArray(QByteArray(kSessionCookie) + '=' + session +
+                                             "; Path=/; HttpOnly; SameSite=Strict")));
     }
-    const QString token = tokenFor(session);
-    std::optional<PageCommand> command;
-    bool stale = false;
+    p.token = tokenFor(session);
     if (request.method == "POST") {
         const QUrlQuery form(QString::fromUtf8(request.body).replace(u'+', u' '));
         const QString sent = form.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
-        if (sent != token || !cookie.isEmpty()) {
-            stale = true;
+        if (sent != p.token || !p.cookie.isEmpty()) {
+            p.stale = true;
         } else {
             PageCommand c;
             c.cmd = form.queryItemValue(QStringLiteral("cmd"), QUrl::FullyDecoded);
             c.sceneId = numberOr0(form.queryItemValue(QStringLiteral("sceneid"), QUrl::FullyDecoded));
             c.group = numberOr0(form.queryItemValue(QStringLiteral("grp"), QUrl::FullyDecoded));
-            command = c;
+            p.command = c;
         }
     }
     const QString user = gate_->settings().user;
+    if (!p.command) {
+        // Nothing runs: the page comes from the snapshot when there is one.
+        if (const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current()) {
+            SnapshotConsole view(*snap);
+            return withPageHeaders(pageReply(view, style_, p, user), p);
+        }
+    }
     std::optional<HttpReply> reply;
     // Nothing queues behind work that already waits for a held window's thread.
     if (!http_->bridge().stalled(kReadCallWait)) {
         reply = http_->bridge().run(
-            [this, command, stale, token, user] {
+            [this, p, user] {
                 if (!console_)
                     return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
-                const std::optional<Account> remote = console_->account(user);
-                if (!remote)
-                    return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);
-                if (stale)
-                    return htmlReply(buildMessagePage(console_->title(), remoteText("SWebStaleForm")),
-                                     403);
-                const QString result = command ? runPageCommand(*console_, *command, *remote) : QString();
-                return htmlReply(buildPage(*console_, style_, *remote, result, token));
+                HttpReply r = pageReply(*console_, style_, p, user);
+                if (p.command)
+                    snapshots_.publish();
+                return r;
             },
             wait_);
     }
     if (!reply)
         reply = busyReply(false);
-    for (const auto& c : cookie)
-        reply->headers.append(c);
-    reply->headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
-    return *reply;
+    return withPageHeaders(std::move(*reply), p);
 }
 
 }  // namespace vx::remote

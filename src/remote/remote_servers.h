@@ -1,23 +1,26 @@
 #pragma once
 // The two listeners of the remote control, both behind the access gate of the settings
-// (remote_access.h) and both handing their work to the window's thread with a bounded wait.
-// Both decide from a request's head, before its body is read: a caller the gate refuses
-// gets 401; a "Host" that names neither "localhost" nor an address the server listens on
-// gets 421; an "Origin" other than the server's own gets 403. Bodies over 1 MB get 413; at
-// most 64 connections at once and 8 from one address (foundation/net/bounded_http_server.h).
-// A call the window's thread does not take up within the call wait gets 503 with
-// "Retry-After".
+// (remote_access.h). Both decide from a request's head, before its body is read: a caller
+// the gate refuses gets 401; a "Host" that names neither "localhost" nor an address the
+// server listens on gets 421; an "Origin" other than the server's own gets 403. A caller
+// that presents the access key waits for its salted check on a worker thread, never on the
+// sockets' threads. Bodies over 1 MB get 413. At most kRemoteMaxConnections connections at
+// once and kRemoteMaxPerAddress from one address; beyond them, or while the console has no
+// descriptors to spare, 503 with "Retry-After" (foundation/net/bounded_http_server.h).
 //
+// Calls that only read are answered on the servers' own threads from the console's
+// published snapshot (console_snapshot.h), so they never wait for the window's thread.
+// Calls that change something are handed to the window's thread; one it does not take up
+// within the call wait, or that would queue behind another already waiting for a held
+// window's thread, gets 503 with "Retry-After".
 //
 // SoapServer: the web service. "/soap..." takes SOAP requests (POST with "Content-Type:
 // text/xml" and a "SOAPAction" header, or "Content-Type: application/soap+xml"; else 415 or
 // 400), "/wsdl..." answers the WSDL, any other path a short page that lists the operations.
-// Calls that only read are answered from the live console when the window's thread takes
-// them up at once, else from the last snapshot (console_snapshot.h).
 //
 // WebControlServer: the web control page on the port of [WebServer] Port (0 or less: 80). A
 // browser gets a session cookie; the page's forms carry a token derived from the session, and
-// only a POST with the right token runs a command.
+// only a POST with the right token runs a command. A GET is answered from the snapshot.
 
 #include "remote/console_snapshot.h"
 #include "remote/remote_access.h"
@@ -35,8 +38,14 @@ namespace vx::remote {
 
 // How long a call waits for the window's thread to take it up before 503.
 inline constexpr std::chrono::milliseconds kDefaultCallWait{3000};
-// How long a read call waits for the window's thread before the snapshot answers it.
+// How long a call waits for the window's thread, once another waits longer, before it is
+// answered 503; and how long a read waits for it when no snapshot can answer it.
 inline constexpr std::chrono::milliseconds kReadCallWait{20};
+// Connections both listeners take at once, and from one address (a control-room client
+// keeps many calls going at once). The descriptor reserve still protects the console's own
+// files and device links.
+inline constexpr int kRemoteMaxConnections = 2048;
+inline constexpr int kRemoteMaxPerAddress = 256;
 // The largest request body the two listeners read.
 inline constexpr qint64 kMaxRemoteBody = 1 << 20;
 // The seconds "Retry-After" names.
@@ -51,7 +60,10 @@ public:
     explicit SoapServer(QObject* parent = nullptr, net::HttpServerLimits limits = remoteHttpLimits());
     ~SoapServer() override;
 
-    void setConsole(Console* console) { service_.setConsole(console); }
+    void setConsole(Console* console) {
+        service_.setConsole(console);
+        snapshots_.setConsole(console);
+    }
     RemoteService& service() { return service_; }
     void setCallWait(std::chrono::milliseconds wait) { wait_ = wait; }
 
@@ -62,21 +74,20 @@ public:
     quint16 port() const { return http_->port(); }
     const QString& lastError() const { return http_->lastError(); }
     HttpService& http() { return *http_; }
-    // Takes a new snapshot of the console now (on the window's thread).
-    void refreshSnapshot();
+    // Publishes a new snapshot of the console now when it changed (on the window's thread).
+    void refreshSnapshot() { snapshots_.publish(); }
+    SnapshotPublisher& snapshots() { return snapshots_; }
 
 private:
-    std::optional<HttpReply> admit(const HttpHead& head) const;
+    net::Admission screen(const HttpHead& head) const;
+    std::optional<HttpReply> quick(const HttpRequestData& request);
     HttpReply handle(const HttpRequestData& request);
-    std::shared_ptr<const ConsoleSnapshot> snapshot() const;
 
     RemoteService service_;
+    SnapshotPublisher snapshots_;
     std::shared_ptr<const AccessGate> gate_;  // replaced only while stopped
     QList<QHostAddress> listening_;          // likewise
     std::chrono::milliseconds wait_ = kDefaultCallWait;
-    mutable std::mutex snapshotMutex_;
-    std::shared_ptr<const ConsoleSnapshot> snapshot_;
-    QTimer snapshotTimer_;
     std::unique_ptr<HttpService> http_;
 };
 
@@ -87,7 +98,10 @@ public:
                               net::HttpServerLimits limits = remoteHttpLimits());
     ~WebControlServer() override;
 
-    void setConsole(Console* console) { console_ = console; }
+    void setConsole(Console* console) {
+        console_ = console;
+        snapshots_.setConsole(console);
+    }
     void setStyle(PageStyle style) { style_ = style; }
     void setCallWait(std::chrono::milliseconds wait) { wait_ = wait; }
     void setAccess(const AccessSettings& settings);
@@ -109,10 +123,12 @@ public:
 
 private:
     HttpService::Start apply();
-    std::optional<HttpReply> admit(const HttpHead& head) const;
+    net::Admission screen(const HttpHead& head) const;
+    std::optional<HttpReply> quick(const HttpRequestData& request);
     HttpReply handle(const HttpRequestData& request);
 
     Console* console_ = nullptr;
+    SnapshotPublisher snapshots_;
     PageStyle style_;
     AccessSettings access_;
     std::shared_ptr<const AccessGate> gate_;

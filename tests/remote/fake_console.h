@@ -55,6 +55,11 @@ public:
         }
         return -1;
     }
+    std::optional<std::vector<std::pair<int, int>>> inputChannels() const override {
+        if (!listsInputs)
+            return std::nullopt;
+        return allInputs;
+    }
     bool renameInput(int index, const QString& name) override {
         if (index < 0 || index >= int(allInputs.size()))
             return false;
@@ -194,6 +199,7 @@ public:
     int wallGroup = 0;
     bool busy = false;
     bool preview = true;
+    bool listsInputs = true;  // false: a console that cannot list its input channels
     QStringList calls;
 };
 

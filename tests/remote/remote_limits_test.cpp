@@ -231,13 +231,15 @@ TEST_F(SoapLimitsTest, IdleSlowHeadAndSlowBodyConnectionsAreClosed) {
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
-TEST_F(SoapLimitsTest, OneAddressHoldsEightConnectionsAllTogetherSixtyFourAndTheNextHearsRetryAfter) {
+TEST_F(SoapLimitsTest, OneAddressHoldsItsShareAllTogetherTheCapAndTheNextHearsRetryAfter) {
     net::HttpServerLimits l = remoteHttpLimits();
     l.idleMs = 120000;  // the held connections stay however slowly this machine runs
     l.headDeadlineMs = 120000;
+    l.maxPerAddress = 4;
+    l.maxConnections = 12;
     start(l);
     // Connections that send nothing hold their places; one more from the same address, and
-    // one more once 64 are open from eight addresses, gets 503 at once.
+    // one more once the cap is reached from three addresses, gets 503 at once.
     const auto openIdle = [this](const QHostAddress& from) {
         auto s = std::make_unique<QTcpSocket>();
         s->bind(from, 0);
@@ -245,23 +247,23 @@ TEST_F(SoapLimitsTest, OneAddressHoldsEightConnectionsAllTogetherSixtyFourAndThe
         return s;
     };
     std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 4; ++i)
         held.push_back(openIdle(QHostAddress(QStringLiteral("127.0.0.1"))));
     ASSERT_TRUE(vx::test::pumpUntil(
-        [&] { return server->http().server().counts().open == 8; }, 20000));
-    QFuture<RawResult> ninth = QtConcurrent::run([this] {
+        [&] { return server->http().server().counts().open == 4; }, 20000));
+    QFuture<RawResult> fifth = QtConcurrent::run([this] {
         return rawExchange(port, {}, 10000, 5000, QHostAddress(QStringLiteral("127.0.0.1")));
     });
-    vx::test::pumpUntil([&] { return ninth.isFinished(); }, 30000);
-    EXPECT_EQ(ninth.result().status(), 503) << ninth.result().answer.constData();
-    EXPECT_TRUE(ninth.result().answer.contains("Retry-After: 2"));
+    vx::test::pumpUntil([&] { return fifth.isFinished(); }, 30000);
+    EXPECT_EQ(fifth.result().status(), 503) << fifth.result().answer.constData();
+    EXPECT_TRUE(fifth.result().answer.contains("Retry-After: 2"));
 
-    for (int a = 2; a <= 8; ++a) {
-        for (int i = 0; i < 8; ++i)
+    for (int a = 2; a <= 3; ++a) {
+        for (int i = 0; i < 4; ++i)
             held.push_back(openIdle(QHostAddress(QStringLiteral("127.0.0.%1").arg(a))));
     }
     ASSERT_TRUE(vx::test::pumpUntil(
-        [&] { return server->http().server().counts().open == 64; }, 20000));
+        [&] { return server->http().server().counts().open == 12; }, 20000));
     QFuture<RawResult> more = QtConcurrent::run([this] {
         return rawExchange(port, {}, 10000, 5000, QHostAddress(QStringLiteral("127.0.0.9")));
     });
@@ -283,34 +285,157 @@ TEST_F(SoapLimitsTest, WithoutSpareDescriptorsNoConnectionIsTaken) {
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
-// A GetWindowCount once waited 2.9 s behind one slow recall, which held the window's thread.
+// A GetWindowCount once waited 2.9 s behind one slow recall, which held the window's thread;
+// IndexOfInput and the decoder-source questions answered 503 while it was held.
 TEST_F(SoapLimitsTest, ReadCallsAnswerWhileTheWindowsThreadIsHeldAndChangesGetRetryAfter) {
+    const auto s = [](const char* v) { return SoapValue::ofString(QString::fromLatin1(v)); };
+    const auto i = [](int v) { return SoapValue::ofInt(v); };
+    const struct {
+        Op op;
+        std::vector<SoapValue> args;
+        QByteArray expect;  // in the answer
+    } reads[] = {
+        {Op::GetWindowCount, {}, "<return xsi:type=\"xsd:int\">2</return>"},
+        {Op::IndexOfInput, {i(5), i(0)}, "<return xsi:type=\"xsd:int\">2</return>"},
+        {Op::IndexOfInput, {i(5), i(1)}, "<return xsi:type=\"xsd:int\">-1</return>"},
+        {Op::FindValidInputForDecorderSource, {s("S1"), i(0), i(0)}, "<AChannel xsi:type=\"xsd:int\">9</AChannel>"},
+        {Op::FindValidInputForDecorderSource, {s("S9"), i(0), i(0)}, "<return xsi:type=\"xsd:boolean\">false</return>"},
+        {Op::GetShownDecorderInputs, {s("S1"), s("")}, "<return xsi:type=\"xsd:int\">1</return>"},
+        {Op::GetShownDecorderInputs, {s("S2"), s("")}, "<return xsi:type=\"xsd:int\">0</return>"},
+        {Op::GetShownDecorderInputs, {s(""), s("")}, "<return xsi:type=\"xsd:int\">1</return>"},
+        {Op::IsDecoderSourceMatchInput, {s("S1"), i(9), i(1)}, "<return xsi:type=\"xsd:boolean\">true</return>"},
+        {Op::IsDecoderSourceMatchInput, {s("S2"), i(9), i(1)}, "<return xsi:type=\"xsd:boolean\">false</return>"},
+    };
     start();
     server->setCallWait(std::chrono::milliseconds(300));
     std::atomic_bool done{false};
-    tools::HttpResult read;
+    std::vector<tools::HttpResult> answers;
     tools::HttpResult change;
     std::thread client([&] {
-        read = tools::soapCall(QStringLiteral("127.0.0.1"), port,
-                               encodeRequest(operationSpec(Op::GetWindowCount), {}), {}, 20000);
+        for (const auto& r : reads)
+            answers.push_back(tools::soapCall(QStringLiteral("127.0.0.1"), port,
+                                              encodeRequest(operationSpec(r.op), r.args), {}, 20000));
         change = tools::soapCall(QStringLiteral("127.0.0.1"), port,
                                  encodeRequest(operationSpec(Op::CloseWindow), {SoapValue::ofInt(1)}),
                                  {}, 20000);
         done = true;
     });
-    // This thread turns no events until both calls are answered: it stands for a window's
+    // This thread turns no events until every call is answered: it stands for a window's
     // thread held by a device exchange.
     QElapsedTimer held;
     held.start();
-    while (!done && held.elapsed() < 30000)
+    while (!done && held.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     client.join();
-    EXPECT_EQ(read.status, 200) << read.body.constData();
-    EXPECT_TRUE(read.body.contains("<return xsi:type=\"xsd:int\">2</return>")) << read.body.constData();
+    ASSERT_EQ(answers.size(), std::size(reads));
+    for (size_t k = 0; k < answers.size(); ++k) {
+        const char* name = operationSpec(reads[k].op).name;
+        EXPECT_EQ(answers[k].status, 200) << name << answers[k].body.constData();
+        EXPECT_TRUE(answers[k].body.contains(reads[k].expect)) << name << answers[k].body.constData();
+    }
     EXPECT_EQ(change.status, 503);
     EXPECT_FALSE(change.header("Retry-After").isEmpty());
     vx::test::pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(console.calls.isEmpty());  // the refused change never runs later
+}
+
+// A console that cannot list its input channels: IndexOfInput waits for the window's thread
+// (and is answered once it turns), the reads the snapshot holds do not.
+TEST_F(SoapLimitsTest, ReadsTheSnapshotCannotAnswerGoToTheWindowsThread) {
+    console.listsInputs = false;
+    start();
+    const tools::HttpResult index = test::soapWhilePumping(
+        port, encodeRequest(operationSpec(Op::IndexOfInput), {SoapValue::ofInt(5), SoapValue::ofInt(0)}));
+    EXPECT_EQ(index.status, 200);
+    EXPECT_TRUE(index.body.contains("<return xsi:type=\"xsd:int\">2</return>")) << index.body.constData();
+    const tools::HttpResult match = test::soapWhilePumping(
+        port, encodeRequest(operationSpec(Op::IsDecoderSourceMatchInput),
+                            {SoapValue::ofString(QStringLiteral("S1")), SoapValue::ofInt(9),
+                             SoapValue::ofInt(1)}));
+    EXPECT_TRUE(match.body.contains("<return xsi:type=\"xsd:boolean\">true</return>")) << match.body.constData();
+}
+
+// What the window's thread changes shows in reads once the publisher looks again, and a look
+// that finds nothing changed keeps the copy readers hold.
+TEST_F(SoapLimitsTest, TheSnapshotIsPublishedWhenTheConsoleChanges) {
+    start();
+    const std::shared_ptr<const ConsoleSnapshot> first = server->snapshots().current();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(server->snapshots().publish());
+    EXPECT_EQ(server->snapshots().current(), first);
+    console.wnds.push_back({9, QStringLiteral("third"), 1, 0, 0, 0, 10, 10, 3});
+    console.sources.push_back({QStringLiteral("S3"), QStringLiteral("Yard")});
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return server->snapshots().current() != first; }, 20000));
+    const tools::HttpResult count =
+        test::soapWhilePumping(port, encodeRequest(operationSpec(Op::GetWindowCount), {}));
+    EXPECT_TRUE(count.body.contains("<return xsi:type=\"xsd:int\">3</return>")) << count.body.constData();
+    const tools::HttpResult sources =
+        test::soapWhilePumping(port, encodeRequest(operationSpec(Op::GetAllDecoderSources), {SoapValue::ofString({})}));
+    EXPECT_TRUE(sources.body.contains("S3,Yard")) << sources.body.constData();
+}
+
+// "ListenAddresses=::" was read as 0.0.0.0 and IPv6 callers could not reach the service.
+TEST(RemoteListenAddresses, IPv6AddressesAreTakenAsWritten) {
+    const struct {
+        const char* text;
+        QList<QHostAddress> addresses;
+    } cases[] = {
+        {"::", {QHostAddress(QHostAddress::AnyIPv6)}},
+        {"0.0.0.0, ::", {QHostAddress(QStringLiteral("0.0.0.0")), QHostAddress(QHostAddress::AnyIPv6)}},
+        {"[::1]", {QHostAddress(QHostAddress::LocalHostIPv6)}},
+        {"fe80::1 ::1", {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QHostAddress::LocalHostIPv6)}},
+        {"::ffff:10.1.2.3", {QHostAddress(QStringLiteral("10.1.2.3"))}},
+        {"::1, ::1", {QHostAddress(QHostAddress::LocalHostIPv6)}},
+    };
+    for (const auto& c : cases) {
+        AccessSettings s;
+        s.listenText = QString::fromLatin1(c.text);
+        const QList<QHostAddress> got = s.listenAddresses();
+        EXPECT_EQ(got, c.addresses) << c.text;
+    }
+    AccessSettings any;
+    any.listenText = QStringLiteral("::");
+    EXPECT_EQ(any.listenAddresses().value(0).protocol(), QAbstractSocket::IPv6Protocol);
+}
+
+TEST(RemoteListenAddresses, AServiceListeningOnIPv6LoopbackAnswersThere) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "this machine has no IPv6 loopback: " << probe.errorString().toStdString();
+    probe.close();
+    FakeConsole console;
+    SoapServer server;
+    server.setConsole(&console);
+    AccessSettings access = test::loopbackAccess();
+    access.listenText = QStringLiteral("::1");
+    ASSERT_TRUE(server.start(access).ok) << server.lastError().toStdString();
+    const quint16 port = server.port();
+    const QByteArray body = encodeRequest(operationSpec(Op::GetWindowCount), {});
+    const QByteArray request = "POST /soap/IVeltrixer HTTP/1.1\r\nHost: [::1]:" + QByteArray::number(port) +
+                               "\r\nContent-Type: text/xml\r\nSOAPAction: \"\"\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    QFuture<QByteArray> answer = QtConcurrent::run([port, request]() -> QByteArray {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHostIPv6, port);
+        if (!s.waitForConnected(10000))
+            return QByteArray("no connection: ") + s.errorString().toUtf8();
+        s.write(request);
+        QByteArray in;
+        QElapsedTimer t;
+        t.start();
+        while (s.state() == QAbstractSocket::ConnectedState && t.elapsed() < 20000) {
+            if (s.waitForReadyRead(200))
+                in += s.readAll();
+        }
+        return in + s.readAll();
+    });
+    vx::test::pumpUntil([&] { return answer.isFinished(); }, 40000);
+    EXPECT_TRUE(answer.result().startsWith("HTTP/1.1 200")) << answer.result().constData();
+    EXPECT_TRUE(answer.result().contains("<return xsi:type=\"xsd:int\">2</return>"));
+    // Nothing listens on the IPv4 loopback.
+    QTcpSocket v4;
+    v4.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(v4.waitForConnected(2000));
 }
 
 TEST(WebPageLimits, ACrossSiteFormPostOrAReboundHostRunsNothing) {

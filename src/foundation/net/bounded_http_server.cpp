@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace vx::net {
 namespace {
@@ -24,8 +25,9 @@ constexpr int kTickMs = 200;
 // answer, or after limits.refusalDrainMs); beyond these a refused connection is closed at
 // once.
 constexpr int kMaxDraining = 4096;
-// Connections the system queues for the server before it takes them.
-constexpr int kListenBacklog = 1024;
+// Connections the system queues for the server before it takes them (a burst of callers
+// that connect at once waits there, not in a retry of its connection).
+constexpr int kListenBacklog = 4096;
 
 // The answer in the request's HTTP version ("HTTP/1.0" to an HTTP/1.0 request).
 QByteArray answerBytes(const HttpAnswer& a, bool keepAlive, bool head,
@@ -62,47 +64,75 @@ HttpAnswer busyAnswer(int retryAfterSeconds, const QByteArray& text) {
     return a;
 }
 
+// What the sockets' threads share: the limits, the callers' functions, the connection
+// counts and the handler threads.
+class BoundedHttpServer::Shared {
+public:
+    Shared(Screen s, Handler h, const HttpServerLimits& l)
+        : screen(std::move(s)), handler(std::move(h)), limits(l) {
+        pool.setMaxThreadCount(std::max(1, std::min(limits.handlerThreads, limits.maxConnections)));
+        pool.setExpiryTimeout(10000);
+    }
+
+    // Takes a place for a connection from `addr`; false when the limits are reached.
+    bool take(const QByteArray& addr) {
+        if (!descriptorsAboveReserve(limits.descriptorReserve))
+            return false;
+        std::lock_guard lock(mutex);
+        if (open.load() >= limits.maxConnections || perAddress.value(addr) >= limits.maxPerAddress)
+            return false;
+        ++perAddress[addr];
+        open.fetch_add(1);
+        claimDescriptor();
+        return true;
+    }
+    void give(const QByteArray& addr) {
+        std::lock_guard lock(mutex);
+        open.fetch_sub(1);
+        auto it = perAddress.find(addr);
+        if (it != perAddress.end() && --it.value() <= 0)
+            perAddress.erase(it);
+    }
+    void clear() {
+        std::lock_guard lock(mutex);
+        perAddress.clear();
+        open.store(0);
+    }
+
+    Screen screen;
+    Handler handler;
+    Quick quick;
+    HttpServerLimits limits;
+    QThreadPool pool;
+    std::mutex mutex;
+    QHash<QByteArray, int> perAddress;
+    std::atomic<int> open{0};
+    std::atomic<int> draining{0};
+    std::atomic<int> slowChecks{0};
+    std::atomic<qint64> accepted{0};
+    std::atomic<qint64> refusedBusy{0};
+    std::atomic<qint64> closedIdle{0};
+    std::atomic<qint64> refusedEarly{0};
+};
+
 class BoundedHttpServer::Core : public QObject {
 public:
-    Core(Admit admit, Handler handler, const HttpServerLimits& limits)
-        : admit_(std::move(admit)), handler_(std::move(handler)), limits_(limits) {
-        pool_.setMaxThreadCount(std::max(1, limits_.maxConnections));
-        pool_.setExpiryTimeout(10000);
-    }
+    explicit Core(std::shared_ptr<Shared> shared)
+        : shared_(std::move(shared)), limits_(shared_->limits) {}
     ~Core() override { stop(); }
 
-    Start start(const QList<QHostAddress>& addresses, quint16 port) {
-        stop();
-        Start result;
-        result.port = port;
-        for (const QHostAddress& address : addresses) {
-            auto server = std::make_unique<QTcpServer>();
-            server->setMaxPendingConnections(limits_.maxConnections);
-            server->setListenBacklogSize(kListenBacklog);
-            if (!server->listen(address, result.port)) {
-                result.error = (address.protocol() == QAbstractSocket::IPv6Protocol
-                                    ? u'[' + address.toString() + u']'
-                                    : address.toString()) +
-                               u':' + QString::number(port) + QStringLiteral(": ") +
-                               server->errorString();
-                listeners_.clear();
-                result.port = port;
-                return result;
-            }
-            result.port = server->serverPort();  // the first decides a port the system chose
-            QTcpServer* s = server.get();
-            connect(s, &QTcpServer::newConnection, this, [this, s] { acceptFrom(s); });
-            listeners_.push_back(std::move(server));
-        }
+    // On the first core only: listens, and shares each new connection out to `cores`.
+    Start listen(const QList<QHostAddress>& addresses, quint16 port, const std::vector<Core*>& cores);
+    // On every core.
+    void begin() {
         if (!tick_) {
             tick_ = new QTimer(this);
             tick_->setInterval(kTickMs);
             connect(tick_, &QTimer::timeout, this, [this] { onTick(); });
         }
         tick_->start();
-        clock_.start();
-        result.ok = true;
-        return result;
+        if (!clock_.isValid())
+            clock_.start();
     }
 
     void stop() {
@@ -116,25 +146,51 @@ public:
                 c->socket->abort();
                 c->socket->deleteLater();
             }
+            if (c->phase == Phase::Draining)
+                shared_->draining.fetch_sub(1);
         }
-        perAddress_.clear();
-        open_.store(0);
-        // Handlers still running finish here; their answers find no connection.
-        pool_.waitForDone();
     }
 
-    Counts counts() const {
-        Counts c;
-        c.open = open_.load();
-        c.accepted = accepted_.load();
-        c.refusedBusy = refusedBusy_.load();
-        c.closedIdle = closedIdle_.load();
-        c.refusedEarly = refusedEarly_.load();
-        return c;
+    // Takes a connection the acceptor handed over (on this core's thread).
+    void adopt(qintptr descriptor) {
+        auto* socket = new QTcpSocket;
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            ::close(int(descriptor));
+            return;
+        }
+        socket->setReadBufferSize(kReadChunk);  // what is not read stays with the system
+        if (!clock_.isValid())
+            clock_.start();
+        const QByteArray addr = peerAddressKey(socket->peerAddress());
+        auto c = std::make_shared<Conn>(limits_.parser);
+        c->id = ++nextId_;
+        c->socket = socket;
+        c->addr = addr;
+        c->lastByteMs = now();
+        conns_.emplace(c->id, c);
+        const quint64 id = c->id;
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadable(id); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, id] { onWritten(id); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, id] { drop(id); });
+        if (!shared_->take(addr)) {
+            ++shared_->refusedBusy;
+            if (shared_->draining.load() >= kMaxDraining) {
+                drop(id);
+                return;
+            }
+            refuse(*c, busyAnswer(limits_.retryAfterSeconds));
+            return;
+        }
+        ++shared_->accepted;
+        c->counted = true;
+        if (socket->bytesAvailable() > 0)
+            onReadable(id);
     }
 
 private:
-    enum class Phase { Reading, Handling, Writing, Draining };
+    enum class Phase { Reading, Checking, Handling, Writing, Draining };
     struct Conn {
         quint64 id = 0;
         QTcpSocket* socket = nullptr;
@@ -155,43 +211,6 @@ private:
 
     qint64 now() const { return clock_.elapsed(); }
 
-    void acceptFrom(QTcpServer* server) {
-        while (QTcpSocket* socket = server->nextPendingConnection()) {
-            socket->setParent(nullptr);
-            socket->setReadBufferSize(kReadChunk);  // what is not read stays with the system
-            const QByteArray addr = peerAddressKey(socket->peerAddress());
-            const bool full = open_.load() >= limits_.maxConnections ||
-                              perAddress_.value(addr) >= limits_.maxPerAddress ||
-                              !descriptorsAboveReserve(limits_.descriptorReserve);
-            auto c = std::make_shared<Conn>(limits_.parser);
-            c->id = ++nextId_;
-            c->socket = socket;
-            c->addr = addr;
-            c->lastByteMs = now();
-            conns_.emplace(c->id, c);
-            const quint64 id = c->id;
-            connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadable(id); });
-            connect(socket, &QTcpSocket::bytesWritten, this, [this, id] { onWritten(id); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
-            connect(socket, &QTcpSocket::errorOccurred, this, [this, id] { drop(id); });
-            if (full) {
-                ++refusedBusy_;
-                if (draining_ >= kMaxDraining) {
-                    drop(id);
-                    continue;
-                }
-                refuse(*c, busyAnswer(limits_.retryAfterSeconds));
-                continue;
-            }
-            ++accepted_;
-            c->counted = true;
-            ++perAddress_[addr];
-            open_.fetch_add(1);
-            if (socket->bytesAvailable() > 0)
-                onReadable(id);
-        }
-    }
-
     // A connection still open; the object stays valid until the queued erase of a closed one,
     // so a socket signal that closes it in the middle of a write leaves no dangling caller.
     Conn* find(quint64 id) {
@@ -203,10 +222,7 @@ private:
         if (!c.counted)
             return;
         c.counted = false;
-        open_.fetch_sub(1);
-        auto it = perAddress_.find(c.addr);
-        if (it != perAddress_.end() && --it.value() <= 0)
-            perAddress_.erase(it);
+        shared_->give(c.addr);
     }
 
     void drop(quint64 id) {
@@ -217,7 +233,7 @@ private:
         c.dead = true;
         release(c);
         if (c.phase == Phase::Draining)
-            --draining_;
+            shared_->draining.fetch_sub(1);
         if (c.socket) {
             c.socket->disconnect(this);
             c.socket->abort();
@@ -241,7 +257,7 @@ private:
 
     void startDrain(Conn& c) {
         c.phase = Phase::Draining;
-        ++draining_;
+        shared_->draining.fetch_add(1);
         c.drainUntilMs = now() + limits_.refusalDrainMs;
         ::shutdown(int(c.socket->socketDescriptor()), SHUT_WR);
         c.socket->readAll();
@@ -276,10 +292,13 @@ private:
             return;
         }
         if (c->phase != Phase::Reading)
-            return;  // read on once the answer is out
+            return;  // read on once the answer is out (or the slow check is done)
         // Bytes the parser did not take (pipelined requests) stay in the socket's buffer.
         while (c->phase == Phase::Reading && c->socket->bytesAvailable() > 0) {
-            const QByteArray chunk = c->socket->peek(kReadChunk);
+            // Only what is there: a peek of the whole chunk size would allocate (and touch)
+            // 64 KiB for every small request.
+            const QByteArray chunk =
+                c->socket->peek(std::min<qint64>(c->socket->bytesAvailable(), kReadChunk));
             if (chunk.isEmpty())
                 break;
             c->lastByteMs = now();
@@ -297,7 +316,7 @@ private:
     // Moves the request on after the parser took bytes; false when the connection went.
     bool step(Conn& c) {
         if (c.parser.failed()) {
-            ++refusedEarly_;
+            ++shared_->refusedEarly;
             HttpAnswer a;
             a.status = c.parser.failStatus();
             a.body = c.parser.failReason().toUtf8() + '\n';
@@ -311,23 +330,67 @@ private:
             head.localPort = c.socket->localPort();
             c.headRequest = head.method == "HEAD";
             c.version = head.version;
-            if (std::optional<HttpAnswer> refusal = admit_ ? admit_(head) : std::nullopt) {
-                ++refusedEarly_;
-                refuse(c, *refusal);
+            Admission admission = shared_->screen ? shared_->screen(head) : Admission{};
+            if (admission.refusal) {
+                ++shared_->refusedEarly;
+                refuse(c, *admission.refusal);
                 return false;
             }
-            c.parser.continueWithBody(limits_.maxBodyBytes);
-            if (c.parser.failed())
-                return step(c);
-            if (c.parser.state() == HttpRequestParser::State::Body) {
-                c.bodyStartMs = now();
-                if (head.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
-                    c.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            if (admission.slowCheck) {
+                if (shared_->slowChecks.fetch_add(1) >= limits_.maxSlowChecks) {
+                    shared_->slowChecks.fetch_sub(1);
+                    ++shared_->refusedBusy;
+                    refuse(c, busyAnswer(limits_.retryAfterSeconds));
+                    return false;
+                }
+                c.phase = Phase::Checking;
+                const quint64 id = c.id;
+                shared_->pool.start([this, id, shared = shared_, check = std::move(admission.slowCheck)] {
+                    std::optional<HttpAnswer> refusal = check();
+                    shared->slowChecks.fetch_sub(1);
+                    QMetaObject::invokeMethod(
+                        this, [this, id, refusal = std::move(refusal)] { checked(id, refusal); },
+                        Qt::QueuedConnection);
+                });
+                return true;
             }
+            return admitted(c);
         }
         if (c.parser.complete())
             dispatch(c);
         return true;
+    }
+
+    // The head passed: the body is read (when there is one).
+    bool admitted(Conn& c) {
+        c.parser.continueWithBody(limits_.maxBodyBytes);
+        if (c.parser.failed())
+            return step(c);
+        if (c.parser.state() == HttpRequestParser::State::Body) {
+            c.bodyStartMs = now();
+            if (c.parser.head().header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+                c.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+        if (c.parser.complete())
+            dispatch(c);
+        return true;
+    }
+
+    void checked(quint64 id, const std::optional<HttpAnswer>& refusal) {
+        Conn* c = find(id);
+        if (!c || c->phase != Phase::Checking)
+            return;
+        c->lastByteMs = now();
+        if (refusal) {
+            ++shared_->refusedEarly;
+            refuse(*c, *refusal);
+            return;
+        }
+        c->phase = Phase::Reading;
+        if (!admitted(*c) || c->dead)
+            return;
+        if (c->phase == Phase::Reading && c->socket->bytesAvailable() > 0)
+            onReadable(id);
     }
 
     void dispatch(Conn& c) {
@@ -337,8 +400,16 @@ private:
         request.localAddress = c.socket->localAddress();
         request.localPort = c.socket->localPort();
         const quint64 id = c.id;
-        pool_.start([this, id, request = std::move(request)] {
-            HttpAnswer answer = handler_ ? handler_(request) : HttpAnswer{404};
+        if (shared_->quick) {
+            if (std::optional<HttpAnswer> answer = shared_->quick(request)) {
+                const bool keepAlive = request.keepAlive() && !answer->close;
+                deliver(id, answerBytes(*answer, keepAlive, request.method == "HEAD", request.version),
+                        keepAlive);
+                return;
+            }
+        }
+        shared_->pool.start([this, id, shared = shared_, request = std::move(request)] {
+            HttpAnswer answer = shared->handler ? shared->handler(request) : HttpAnswer{404};
             const bool keepAlive = request.keepAlive() && !answer.close;
             const bool head = request.method == "HEAD";
             QMetaObject::invokeMethod(
@@ -395,12 +466,13 @@ private:
                     if (t > c->drainUntilMs)
                         gone.push_back(id);
                     break;
+                case Phase::Checking:
                 case Phase::Handling:
                     break;
             }
         }
         for (quint64 id : idle) {
-            ++closedIdle_;
+            ++shared_->closedIdle;
             Conn* c = find(id);
             if (!c)
                 continue;
@@ -417,46 +489,115 @@ private:
             drop(id);
     }
 
-    Admit admit_;
-    Handler handler_;
-    HttpServerLimits limits_;
-    QThreadPool pool_;
+    std::shared_ptr<Shared> shared_;
+    const HttpServerLimits limits_;
     std::vector<std::unique_ptr<QTcpServer>> listeners_;
     std::unordered_map<quint64, std::shared_ptr<Conn>> conns_;
-    QHash<QByteArray, int> perAddress_;
     QTimer* tick_ = nullptr;
     QElapsedTimer clock_;
     quint64 nextId_ = 0;
-    int draining_ = 0;
-    std::atomic<int> open_{0};
-    std::atomic<qint64> accepted_{0};
-    std::atomic<qint64> refusedBusy_{0};
-    std::atomic<qint64> closedIdle_{0};
-    std::atomic<qint64> refusedEarly_{0};
 };
+
+// Takes connections from the system as they come and shares them out to the cores (each
+// new one to the next core), without reading from them.
+class BoundedHttpServer::Acceptor : public QTcpServer {
+public:
+    explicit Acceptor(std::vector<Core*> cores) : cores_(std::move(cores)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        Core* core = cores_[next_++ % cores_.size()];
+        if (core->thread() == QThread::currentThread()) {
+            core->adopt(descriptor);
+            return;
+        }
+        QMetaObject::invokeMethod(core, [core, descriptor] { core->adopt(descriptor); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    std::vector<Core*> cores_;
+    size_t next_ = 0;
+};
+
+BoundedHttpServer::Start BoundedHttpServer::Core::listen(const QList<QHostAddress>& addresses,
+                                                         quint16 port,
+                                                         const std::vector<Core*>& cores) {
+    Start result;
+    result.port = port;
+    for (const QHostAddress& address : addresses) {
+        auto server = std::make_unique<Acceptor>(cores);
+        server->setListenBacklogSize(kListenBacklog);
+        if (!server->listen(address, result.port)) {
+            result.error = (address.protocol() == QAbstractSocket::IPv6Protocol
+                                ? u'[' + address.toString() + u']'
+                                : address.toString()) +
+                           u':' + QString::number(port) + QStringLiteral(": ") +
+                           server->errorString();
+            listeners_.clear();
+            result.port = port;
+            return result;
+        }
+        result.port = server->serverPort();  // the first decides a port the system chose
+        listeners_.push_back(std::move(server));
+    }
+    result.ok = true;
+    return result;
+}
 
 BoundedHttpServer::BoundedHttpServer(Admit admit, Handler handler, HttpServerLimits limits,
                                      QObject* parent)
+    : BoundedHttpServer(
+          Screen([admit = std::move(admit)](const HttpHead& head) {
+              Admission a;
+              if (admit)
+                  a.refusal = admit(head);
+              return a;
+          }),
+          std::move(handler), limits, parent) {}
+
+BoundedHttpServer::BoundedHttpServer(Screen screen, Handler handler, HttpServerLimits limits,
+                                     QObject* parent)
     : QObject(parent), limits_(limits) {
-    core_ = new Core(std::move(admit), std::move(handler), limits_);
-    core_->moveToThread(&thread_);
-    thread_.setObjectName(QStringLiteral("HttpListener"));
-    thread_.start();
+    shared_ = std::make_shared<Shared>(std::move(screen), std::move(handler), limits_);
+    const int count = std::clamp(limits_.socketThreads, 1, 16);
+    for (int i = 0; i < count; ++i) {
+        auto thread = std::make_unique<QThread>();
+        auto* core = new Core(shared_);
+        core->moveToThread(thread.get());
+        thread->setObjectName(QStringLiteral("HttpSockets%1").arg(i));
+        thread->start();
+        cores_.push_back(core);
+        threads_.push_back(std::move(thread));
+    }
 }
 
 BoundedHttpServer::~BoundedHttpServer() {
     stop();
-    thread_.quit();
-    thread_.wait();
-    delete core_;  // its thread has ended; nothing else refers to it
+    for (size_t i = 0; i < threads_.size(); ++i) {
+        threads_[i]->quit();
+        threads_[i]->wait();
+        delete cores_[i];  // its thread has ended; nothing else refers to it
+    }
+}
+
+void BoundedHttpServer::setQuick(Quick quick) {
+    shared_->quick = std::move(quick);
 }
 
 BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& addresses,
                                                   quint16 port) {
+    stop();
     raiseDescriptorLimit();
     Start result;
+    for (Core* core : cores_)
+        QMetaObject::invokeMethod(core, [core] { core->begin(); }, Qt::BlockingQueuedConnection);
+    Core* first = cores_.front();
     QMetaObject::invokeMethod(
-        core_, [&] { result = core_->start(addresses, port); }, Qt::BlockingQueuedConnection);
+        first, [&] { result = first->listen(addresses, port, cores_); },
+        Qt::BlockingQueuedConnection);
+    if (!result.ok)
+        stop();
     running_ = result.ok;
     port_ = result.ok ? result.port : port;
     addresses_ = result.ok ? addresses : QList<QHostAddress>{};
@@ -464,12 +605,23 @@ BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& add
 }
 
 void BoundedHttpServer::stop() {
-    QMetaObject::invokeMethod(core_, [this] { core_->stop(); }, Qt::BlockingQueuedConnection);
+    // The listeners first, so that no connection is handed to a core already stopped.
+    for (Core* core : cores_)
+        QMetaObject::invokeMethod(core, [core] { core->stop(); }, Qt::BlockingQueuedConnection);
+    shared_->clear();
+    // Handlers still running finish here; their answers find no connection.
+    shared_->pool.waitForDone();
     running_ = false;
 }
 
 BoundedHttpServer::Counts BoundedHttpServer::counts() const {
-    return core_->counts();
+    Counts c;
+    c.open = shared_->open.load();
+    c.accepted = shared_->accepted.load();
+    c.refusedBusy = shared_->refusedBusy.load();
+    c.closedIdle = shared_->closedIdle.load();
+    c.refusedEarly = shared_->refusedEarly.load();
+    return c;
 }
 
 }  // namespace vx::net

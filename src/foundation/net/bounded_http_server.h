@@ -14,14 +14,20 @@
 // - A connection idle for limits.idleMs is closed; so is one whose head has not arrived
 //   within limits.headDeadlineMs or whose body arrives slower than
 //   limits.minBodyBytesPerSecond (after limits.rateGraceMs).
-// - `handler` runs on a pool of worker threads (one per connection at most), never on the
-//   thread of the sockets, so a slow handler holds only its own connection. It may block
+// - A check too slow for the sockets' threads (a salted access key) is handed to a handler
+//   thread by the screen (Admission::slowCheck) before any byte of the body is read; at most
+//   limits.maxSlowChecks run at once, a head beyond them is answered 503.
+// - A `quick` answer (set with setQuick) runs on the sockets' thread with the complete
+//   request and answers it there when it can without waiting (reads from a snapshot).
+// - `handler` runs on a pool of at most limits.handlerThreads worker threads, never on the
+//   threads of the sockets, so a slow handler holds only its own connection. It may block
 //   for a bounded time; it answers 503 with "Retry-After" itself when it cannot take a call
 //   (busyAnswer() writes one).
 //
-// The sockets live on a thread of their own. start() and stop() are called from one thread
-// (the window's); stop() waits for the handlers still running, so a handler that waits on
-// that thread must be woken first (see the remote control's bridge).
+// The sockets live on limits.socketThreads threads of their own (connections are shared out
+// as they are accepted). start() and stop() are called from one thread (the window's);
+// stop() waits for the handlers still running, so a handler that waits on that thread must
+// be woken first (see the remote control's bridge).
 
 #include "foundation/net/http_request_parser.h"
 
@@ -32,6 +38,8 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 
 namespace vx::net {
@@ -57,22 +65,40 @@ struct HttpServerLimits {
     // A refused connection's request is read and dropped this long, so the refusal reaches
     // the caller instead of a reset.
     int refusalDrainMs = 1000;
+    int handlerThreads = 64;  // threads that run `handler` (and slow checks)
+    int socketThreads = 1;    // threads that hold the sockets
+    int maxSlowChecks = 4;    // slow checks running at once
     HttpParserLimits parser;
 };
 
 // What a 503 answer carries: the status, "Retry-After" and a short text.
 HttpAnswer busyAnswer(int retryAfterSeconds, const QByteArray& text = "Busy, retry later.\n");
 
+// What a screen decides from a request's head.
+struct Admission {
+    std::optional<HttpAnswer> refusal;  // refused now
+    // Else, when set: run on a handler thread before the body is read; an answer refuses.
+    std::function<std::optional<HttpAnswer>()> slowCheck;
+};
+
 class BoundedHttpServer : public QObject {
     Q_OBJECT
 public:
-    // Runs on the sockets' thread with the complete head; an answer refuses the request.
+    // Runs on a sockets' thread with the complete head; an answer refuses the request.
     using Admit = std::function<std::optional<HttpAnswer>(const HttpHead&)>;
+    // The same with a check to run off the sockets' threads.
+    using Screen = std::function<Admission(const HttpHead&)>;
     // Runs on a worker thread with the complete request.
     using Handler = std::function<HttpAnswer(const HttpRequest&)>;
+    // Runs on a sockets' thread with the complete request; nullopt hands it to `handler`.
+    using Quick = std::function<std::optional<HttpAnswer>(const HttpRequest&)>;
 
     BoundedHttpServer(Admit admit, Handler handler, HttpServerLimits limits = {},
                       QObject* parent = nullptr);
+    BoundedHttpServer(Screen screen, Handler handler, HttpServerLimits limits = {},
+                      QObject* parent = nullptr);
+    // Before start().
+    void setQuick(Quick quick);
     ~BoundedHttpServer() override;
 
     struct Start {
@@ -101,9 +127,12 @@ public:
 
 private:
     class Core;
+    class Shared;
+    class Acceptor;
     HttpServerLimits limits_;
-    QThread thread_;
-    Core* core_ = nullptr;  // lives on thread_
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::unique_ptr<QThread>> threads_;
+    std::vector<Core*> cores_;  // cores_[i] lives on threads_[i]; the first also accepts
     bool running_ = false;
     quint16 port_ = 0;
     QList<QHostAddress> addresses_;

@@ -133,6 +133,7 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     }
     open_.insert(socket, address);
     ++perAddress_[address];
+    claimDescriptor();
     new ConnectionWatch(socket, limits_);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release(socket); });
     connect(socket, &QObject::destroyed, this, &BoundedTcpServer::release);

@@ -36,25 +36,39 @@ void raiseDescriptorLimit() {
     });
 }
 
+namespace {
+
+using ReserveClock = std::chrono::steady_clock;
+std::mutex reserveMutex;
+ReserveClock::time_point freeCountedAt;
+int freeCounted = -1;
+
+}  // namespace
+
+void claimDescriptor() {
+    std::lock_guard lock(reserveMutex);
+    if (freeCounted > 0)
+        --freeCounted;
+}
+
 int freeDescriptors() {
-    using Clock = std::chrono::steady_clock;
-    static std::mutex mutex;
-    static Clock::time_point countedAt;
-    static int counted = -1;
-    std::lock_guard lock(mutex);
+    using Clock = ReserveClock;
+    std::lock_guard lock(reserveMutex);
     const Clock::time_point now = Clock::now();
-    if (counted < 0 || now - countedAt > std::chrono::milliseconds(20)) {
+    // Listing /proc/self/fd costs more the more descriptors are open: it is listed again
+    // after 200 ms (descriptors the listeners take meanwhile are claimed one by one).
+    if (freeCounted < 0 || now - freeCountedAt > std::chrono::milliseconds(200)) {
         rlimit limit{};
         const int open = openDescriptors();
         if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || open < 0 || limit.rlim_cur == RLIM_INFINITY) {
-            counted = 1 << 30;
+            freeCounted = 1 << 30;
         } else {
             const long long left = static_cast<long long>(limit.rlim_cur) - open;
-            counted = int(std::clamp<long long>(left, 0, 1 << 30));
+            freeCounted = int(std::clamp<long long>(left, 0, 1 << 30));
         }
-        countedAt = now;
+        freeCountedAt = now;
     }
-    return counted;
+    return freeCounted;
 }
 
 }  // namespace vx::net

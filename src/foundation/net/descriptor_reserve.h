@@ -10,8 +10,13 @@ namespace vx::net {
 void raiseDescriptorLimit();
 
 // Descriptors this process may still open (the soft limit less those open now); counted
-// at most every few milliseconds, safe from any thread. A large number when it cannot tell.
+// at most every 200 ms (less those claimed since), safe from any thread. A large number when
+// it cannot tell.
 int freeDescriptors();
+
+// Counts one descriptor as taken until the next count (a listener that takes a burst of
+// connections within one count's lifetime sees its reserve shrink with each).
+void claimDescriptor();
 
 // Whether more than `reserve` descriptors are free.
 inline bool descriptorsAboveReserve(int reserve) {

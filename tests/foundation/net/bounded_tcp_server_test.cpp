@@ -143,7 +143,7 @@ TEST_F(BoundedServerTest, KeepsADescriptorReserveForTheConsolesFiles) {
     rlimit lower = previous;
     lower.rlim_cur = previous.rlim_cur - rlim_t(free - 40);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
-    test::pumpUntil([] { return false; }, 50);  // the free count is fresh again
+    test::pumpUntil([] { return false; }, 250);  // the free count is fresh again
     QStringList reasons;
     QObject::connect(server_.get(), &BoundedTcpServer::connectionRefused,
                      [&](const QHostAddress&, const QString& why) { reasons << why; });
@@ -156,8 +156,8 @@ TEST_F(BoundedServerTest, KeepsADescriptorReserveForTheConsolesFiles) {
     const bool saved = writeFileAtomic(dir.filePath(QStringLiteral("Config.ini")), "[Option]\r\n");
     clients_.clear();
     ::setrlimit(RLIMIT_NOFILE, &previous);
-    // The count of free descriptors is kept a few milliseconds: the next test sees it fresh.
-    test::pumpUntil([] { return false; }, 50);
+    // The count of free descriptors is kept 200 ms: the next test sees it fresh.
+    test::pumpUntil([] { return false; }, 250);
     freeDescriptors();
     EXPECT_TRUE(saved);
 }

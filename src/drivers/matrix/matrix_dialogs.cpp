@@ -100,6 +100,13 @@ QStringList protocolChoiceItems() {
 
 namespace {
 
+// A link text shown whole: from its start, and in full as the field's tip.
+void showLinkText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    edit->setToolTip(text);
+}
+
 QDialogButtonBox* okCancel(QDialog* dialog, const std::function<void()>& ok) {
     auto* box = new QDialogButtonBox(dialog);
     box->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
@@ -444,10 +451,10 @@ MatrixCfgDialog::MatrixCfgDialog(IniSetting& settings, QWidget* parent)
         form->addRow(QStringLiteral("矩阵地址:"), g.addr);
         form->addRow(QStringLiteral("输入端口数:"), g.inCount);
         form->addRow(QStringLiteral("输出端口数:"), g.outCount);
-        auto* link = new QHBoxLayout;
-        link->addWidget(g.linkText, 1);
-        link->addWidget(g.setup);
-        form->addRow(QStringLiteral("通讯参数:"), link);
+        // The link text has the field's whole width (an address and port would be cut beside
+        // the button); the button has a row of its own, as the cascade button below.
+        form->addRow(QStringLiteral("通讯参数:"), g.linkText);
+        form->addRow(g.setup);
         if (kind != ComType::ctMatrixAudio) {
             g.cascade = new QPushButton(QStringLiteral("设置前置级联矩阵"), g.box);
             g.cascade->setVisible(!edition.channelVersion);
@@ -459,7 +466,7 @@ MatrixCfgDialog::MatrixCfgDialog(IniSetting& settings, QWidget* parent)
         g.inCount->setValue(set.inCount);
         g.outCount->setValue(set.outCount);
         g.comSet = set.comSet;
-        g.linkText->setText(matrixComSetToStr(g.comSet));
+        showLinkText(g.linkText, matrixComSetToStr(g.comSet));
         selectProtocol(g.protocol, set.factory);
         grid->addWidget(g.box, cell / 3, cell % 3);
         ++cell;
@@ -551,7 +558,7 @@ void MatrixCfgDialog::editLink(ComType kind) {
         return;
     const QString id = matrixProtocols().id(g->protocol->currentIndex());
     editComSet(kind, id, g->addr->value(), g->inCount->value(), g->comSet);
-    g->linkText->setText(matrixComSetToStr(g->comSet));
+    showLinkText(g->linkText, matrixComSetToStr(g->comSet));
 }
 
 bool MatrixCfgDialog::applyOk() {
@@ -603,10 +610,8 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
     form->addRow(cbbProtocol_);
     form->addRow(QStringLiteral("矩阵地址:"), spnAddr_);
     form->addRow(QStringLiteral("输入端口数:"), spnIn_);
-    auto* link = new QHBoxLayout;
-    link->addWidget(edtLink_, 1);
-    link->addWidget(setup);
-    form->addRow(QStringLiteral("通讯参数:"), link);
+    form->addRow(QStringLiteral("通讯参数:"), edtLink_);
+    form->addRow(setup);
     auto* rel = new QGroupBox(QStringLiteral("矩阵关联"), this);
     auto* relLayout = new QVBoxLayout(rel);
     relLayout->addWidget(
@@ -624,7 +629,7 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
     spnAddr_->setValue(set.devAddr);
     spnIn_->setValue(set.inCount);
     comSet_ = set.comSet;
-    edtLink_->setText(matrixComSetToStr(comSet_));
+    showLinkText(edtLink_, matrixComSetToStr(comSet_));
     memRelations_->setPlainText(relationLines(set.link).join(u'\n'));
     auto enable = [this] {
         for (QWidget* w :
@@ -640,7 +645,7 @@ MatrixCfg2Dialog::MatrixCfg2Dialog(IniSetting& settings, ComType /*mainKind*/, C
         if (editComSet)
             editComSet(front_, matrixProtocols().id(cbbProtocol_->currentIndex()),
                        spnAddr_->value(), spnIn_->value(), comSet_);
-        edtLink_->setText(matrixComSetToStr(comSet_));
+        showLinkText(edtLink_, matrixComSetToStr(comSet_));
     });
     addShortcuts(
         this,

@@ -154,6 +154,13 @@ int MainRemoteConsole::indexOfInput(int channel, int subChannel) const {
     return p_.wallOps->channels().indexOfChannel(channel, subChannel);
 }
 
+std::optional<std::vector<std::pair<int, int>>> MainRemoteConsole::inputChannels() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& e : p_.wallOps->channels().channels())
+        out.emplace_back(e->channel, e->subChannel);
+    return out;
+}
+
 bool MainRemoteConsole::renameInput(int index, const QString& name) {
     return p_.sources && p_.sources->panels().renameChannel(index, name);
 }
@@ -273,6 +280,21 @@ bool MainRemoteConsole::decoderSourceMatchesInput(const QString& id, int channel
         p_.window->context().services().decoderSources->findSource(id);
     const ChannelData* e = channel > 0 ? p_.wallOps->channels().findChannel(channel, subChannel) : nullptr;
     return source && e && p_.wallOps->search().canTakeDecSource(*e, &*source);
+}
+
+std::optional<std::vector<std::pair<int, int>>> MainRemoteConsole::inputsTakingDecoderSource(
+    const QString& id) const {
+    std::vector<std::pair<int, int>> out;
+    const std::optional<DecSourceInfo> source =
+        p_.window->context().services().decoderSources->findSource(id);
+    if (!source)
+        return out;
+    const FreeInputSearch search = p_.wallOps->search();
+    for (const auto& e : p_.wallOps->channels().channels()) {
+        if (e->channel > 0 && search.canTakeDecSource(*e, &*source))
+            out.emplace_back(e->channel, e->subChannel);
+    }
+    return out;
 }
 
 bool MainRemoteConsole::switchDecoderSource(const QString& id, int channel, int subChannel) {

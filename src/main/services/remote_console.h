@@ -57,6 +57,7 @@ public:
 
     std::vector<remote::InputEntry> remoteInputs() const override;
     int indexOfInput(int channel, int subChannel) const override;
+    std::optional<std::vector<std::pair<int, int>>> inputChannels() const override;
     bool renameInput(int index, const QString& name) override;
     std::optional<QString> previewCardIP() const override;
 
@@ -74,6 +75,8 @@ public:
     std::optional<std::pair<int, int>> inputForDecoderSource(const QString& id) const override;
     std::vector<remote::ShownInput> shownDecoderInputs(const QString& id) const override;
     bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override;
+    std::optional<std::vector<std::pair<int, int>>> inputsTakingDecoderSource(
+        const QString& id) const override;
     bool switchDecoderSource(const QString& id, int channel, int subChannel) override;
 
     std::vector<remote::SceneEntry> scenes() const override;

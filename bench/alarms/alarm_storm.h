@@ -108,12 +108,14 @@ public:
     bool hasInput(const QString&) override { return false; }
     bool showInputOnScreen(const QString&, int) override { return false; }
     PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
-    bool recallScene(int, int) override {
+    void recallScene(int, int, std::function<void(bool)> done) override {
         stormStepWork();
         ++runs;
-        return false;
+        done(false);
     }
-    int showCameraOnScreen(const QString&, int, int) override { return -1; }
+    void showCameraOnScreen(const QString&, int, int, std::function<void(int)> done) override {
+        done(-1);
+    }
     int runs = 0;
 };
 

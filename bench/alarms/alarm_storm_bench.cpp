@@ -44,16 +44,18 @@ public:
     bool hasInput(const QString&) override { return false; }
     bool showInputOnScreen(const QString&, int) override { return false; }
     PlanCall callPlan(const QString&, QString*) override { return PlanCall::NotFound; }
-    bool recallScene(int sceneId, int group) override {
+    void recallScene(int sceneId, int group, std::function<void(bool)> done) override {
         bench::stormStepWork();
         // The scene names the input: input = group * 250 + scene - 1.
         const int input = group * 250 + sceneId - 1;
-        if (input < 0 || input >= kTriggers)
-            return false;
-        doneNs[std::size_t(input)] = clock->nsecsElapsed();
-        return false;  // no stop: the request ends with its entries
+        if (input >= 0 && input < kTriggers)
+            doneNs[std::size_t(input)] = clock->nsecsElapsed();
+        if (done)
+            done(false);  // no stop: the request ends with its entries
     }
-    int showCameraOnScreen(const QString&, int, int) override { return -1; }
+    void showCameraOnScreen(const QString&, int, int, std::function<void(int)> done) override {
+        done(-1);
+    }
 };
 
 void BM_AlarmStorm(benchmark::State& state) {
@@ -80,7 +82,7 @@ void BM_AlarmStorm(benchmark::State& state) {
         // The steps alone, one after another.
         clock.start();
         for (int i = 0; i < kTriggers; ++i)
-            linkage.recallScene(i % 250 + 1, i / 250);
+            linkage.recallScene(i % 250 + 1, i / 250, {});
         const double floorSeconds = clock.nsecsElapsed() / 1e9;
         std::fill(linkage.doneNs.begin(), linkage.doneNs.end(), -1);
 

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QThread>
+#include <optional>
+#include <utility>
 
 namespace vx::alarms {
 namespace {
@@ -75,6 +78,8 @@ struct AlarmRuntime::Run {
     bool finished = false;     // announced (under the lock)
     // The runtime's thread only:
     int step = 0;  // 0: start the next entry; 1..7: the linkage steps a..g
+    int awaitedStep = 0;        // the step waiting for its device's answer (6 or 7), or 0
+    std::optional<int> answer;  // that answer, once it came (under the lock)
     AlarmCfgItem entry;
     AlarmConfig params;
     QString picture;
@@ -437,7 +442,7 @@ int AlarmRuntime::queuedRuns() const {
 }
 
 void AlarmRuntime::wakeLocked() {
-    if (wakePosted_ || stopping_ || !mainContext_)
+    if (wakePosted_ || stopping_ || awaiting_ || !mainContext_)
         return;
     wakePosted_ = true;
     QMetaObject::invokeMethod(mainContext_, [this] { slice(); }, Qt::QueuedConnection);
@@ -454,7 +459,7 @@ void AlarmRuntime::slice() {
     {
         QMutexLocker lock(&mutex_);
         wakePosted_ = false;
-        if (stopping_ || ready_.empty())
+        if (stopping_ || awaiting_ || ready_.empty())
             return;
         run = ready_.front();
     }
@@ -494,7 +499,7 @@ void AlarmRuntime::slice() {
             ended = true;
         } else {
             end = runStep(*run);
-            if (end == StepEnd::Stop || run->step > 7) {
+            if (end != StepEnd::Await && (end == StepEnd::Stop || run->step > 7)) {
                 QMutexLocker lock(&mutex_);
                 releaseLocked(*run, run->active);
                 run->active = -1;
@@ -533,6 +538,8 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
     const AlarmCfgItem& entry = run.entry;
     const AlarmConfig& params = run.params;
     const AlarmEvent& event = run.event;
+    if (run.awaitedStep != 0)
+        return answeredStep(run);
     // Steps that do not apply are passed in the same slice; each that reaches the window
     // ends the slice.
     while (run.step >= 1 && run.step <= 7) {
@@ -644,29 +651,71 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                 }
                 return StepEnd::Go;
             }
-            case 6: {  // f. Scene.
+            case 6: {  // f. Scene: the controller's answer ends the step (answeredStep).
                 int group = 0, scene = 0;
                 if (entry.sceneId > 0 && decodeSceneId(entry.sceneId, &group, &scene)) {
-                    const bool recalled = linkage_.recallScene(scene, group);
-                    logLinkage(alarmFormat(recalled ? "sAlarm_SceneLoadSucc" : "sAlarm_SceneLoadFail",
-                                           {entry.sceneId}));
-                    return recalled ? StepEnd::Stop : StepEnd::Go;
+                    auto done = awaitAnswer(run, step);
+                    linkage_.recallScene(scene, group,
+                                         [done](bool recalled) { done(recalled ? 1 : 0); });
+                    return StepEnd::Await;
                 }
                 break;
             }
-            case 7:  // g. Camera on the wall.
+            case 7:  // g. Camera on the wall: the switch's answer ends the step.
                 if (entry.screenId > 0 && !entry.isInput()) {
-                    const int shown = linkage_.showCameraOnScreen(entry.deviceIP, entry.deviceChannel,
-                                                                  entry.screenId);
-                    if (shown >= 0)
-                        logLinkage(alarmFormat(shown > 0 ? "sAlarm_WindowsPopupSucc"
-                                                         : "sAlarm_WindowsPopupFail",
-                                               {entry.screenId}));
-                    return StepEnd::Go;
+                    linkage_.showCameraOnScreen(entry.deviceIP, entry.deviceChannel, entry.screenId,
+                                                awaitAnswer(run, step));
+                    return StepEnd::Await;
                 }
                 break;
         }
     }
+    return StepEnd::Go;
+}
+
+std::function<void(int)> AlarmRuntime::awaitAnswer(Run& run, int step) {
+    std::shared_ptr<Run> self;
+    {
+        QMutexLocker lock(&mutex_);
+        // A run a new configuration ended meanwhile is no longer queued: nothing waits for
+        // its answer.
+        if (!ready_.empty() && ready_.front().get() == &run) {
+            self = ready_.front();
+            awaiting_ = true;
+        }
+        run.awaitedStep = step;
+        run.answer.reset();
+    }
+    // The completion may come at once (nothing was sent) or later; after the runtime ended
+    // it finds no context and does nothing.
+    return [this, context = QPointer<QObject>(mainContext_), self, step](int answer) {
+        if (!context || !self)
+            return;
+        QMutexLocker lock(&mutex_);
+        if (!awaiting_ || self->awaitedStep != step || self->answer)
+            return;  // answered already
+        self->answer = answer;
+        awaiting_ = false;
+        wakeLocked();
+    };
+}
+
+AlarmRuntime::StepEnd AlarmRuntime::answeredStep(Run& run) {
+    int answer = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        answer = run.answer.value_or(0);
+        run.answer.reset();
+    }
+    const int step = std::exchange(run.awaitedStep, 0);
+    if (step == 6) {
+        logLinkage(alarmFormat(answer > 0 ? "sAlarm_SceneLoadSucc" : "sAlarm_SceneLoadFail",
+                               {run.entry.sceneId}));
+        return answer > 0 ? StepEnd::Stop : StepEnd::Go;
+    }
+    if (answer >= 0)
+        logLinkage(alarmFormat(answer > 0 ? "sAlarm_WindowsPopupSucc" : "sAlarm_WindowsPopupFail",
+                               {run.entry.screenId}));
     return StepEnd::Go;
 }
 

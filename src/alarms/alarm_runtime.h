@@ -12,6 +12,9 @@
 // thread in slices: each slice is one step of one entry and returns to the event loop, and
 // the steps of one entry keep their order (sound, picture, pop-up or input, mail, plan,
 // scene, camera). Mail is sent on a worker while the run waits aside and other runs go on.
+// The scene and camera steps ask devices: the runtime asks and returns to the event loop,
+// and no step of any run goes on until the answer came (the device sees the steps' frames
+// in the order they always had); triggers meanwhile are settled and merged as ever.
 // A finished run whose entries took merged triggers says how many in the alarm list.
 // Replacing the configuration takes the same lock; runs of the previous configuration stop
 // at their next step. The runtime is created and destroyed on the main thread; destruction
@@ -58,10 +61,16 @@ public:
     enum class PlanCall { Taken, NotFound, NotTaken };
     // Runs the plan of that Guid through the plan runner.
     virtual PlanCall callPlan(const QString& guid, QString* why) = 0;
-    // Recalls a controller scene (1..255) of a wall group without preview.
-    virtual bool recallScene(int sceneId, int group) = 0;
-    // -1: no catalogue camera with that address and channel; else whether it was shown.
-    virtual int showCameraOnScreen(const QString& cameraIp, int channel, int screenId) = 0;
+    // The steps below reach devices: they return at once and call `done` later on the
+    // runtime's thread (or at once when nothing is sent), exactly once; the linkage goes on
+    // when it was called.
+    // Recalls a controller scene (1..255) of a wall group without preview; `done(true)` when
+    // the wall shows it.
+    virtual void recallScene(int sceneId, int group, std::function<void(bool)> done) = 0;
+    // Shows the catalogue camera with that address and channel on a screen of the wall;
+    // `done(-1)`: no such camera, else `done(1)` when it was shown and `done(0)` when not.
+    virtual void showCameraOnScreen(const QString& cameraIp, int channel, int screenId,
+                                    std::function<void(int)> done) = 0;
 };
 
 class AlarmRuntime : public QObject {
@@ -141,12 +150,18 @@ Q_SIGNALS:
 private:
     struct Run;
     struct MailReturn;
-    enum class StepEnd { Go, Stop, Wait };
+    // Wait: the run went aside for its mail; Await: it waits for a device's answer.
+    enum class StepEnd { Go, Stop, Wait, Await };
     void wakeLocked();
     void slice();
     // Runs the next step of `run`; false when the run has ended.
     bool advance(Run& run);
     StepEnd runStep(Run& run);
+    // The step of the front run `run` waits for a device: the queue holds until the
+    // completion returned gets its answer.
+    std::function<void(int)> awaitAnswer(Run& run, int step);
+    // Ends a step that waited, with its answer.
+    StepEnd answeredStep(Run& run);
     void finishEntry(Run& run, bool stop);
     void endRun(Run& run);
     void releaseLocked(Run& run, int index);
@@ -160,13 +175,15 @@ private:
     AlarmLinkage& linkage_;
     std::function<int(const MailRequest&, QString*)> sendMail_;
 
-    mutable QMutex mutex_;  // config_, generation_, holders_, ready_, waiting_, wakePosted_
+    mutable QMutex mutex_;  // config_, generation_, holders_, ready_, waiting_, awaiting_,
+                            // wakePosted_
     AlarmConfig config_;
     quint64 generation_ = 0;
     // Per entry of config_: the run that holds it (queued or running), or none.
     std::vector<std::shared_ptr<Run>> holders_;
     std::deque<std::shared_ptr<Run>> ready_;  // the front one is worked on
     int waiting_ = 0;                         // runs aside while their mail goes out
+    bool awaiting_ = false;                   // the front run waits for a device's answer
     bool wakePosted_ = false;
     std::atomic<int> merged_{0};
     std::atomic<int> dropped_{0};

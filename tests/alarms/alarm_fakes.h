@@ -5,10 +5,11 @@
 #include "alarms/alarm_runtime.h"
 #include "foundation/plugins/plugin_interfaces.h"
 
+#include <QCoreApplication>
 #include <QMutex>
-#include <functional>
 #include <QStringList>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,13 +203,14 @@ public:
             *why = QStringLiteral("busy");
         return planResult;
     }
-    bool recallScene(int scene, int group) override {
+    void recallScene(int scene, int group, std::function<void(bool)> done) override {
         add(QStringLiteral("scene %1/%2").arg(group).arg(scene));
-        return sceneResult;
+        answer([done, ok = sceneResult] { done(ok); });
     }
-    int showCameraOnScreen(const QString& ip, int channel, int screen) override {
+    void showCameraOnScreen(const QString& ip, int channel, int screen,
+                            std::function<void(int)> done) override {
         add(QStringLiteral("camera %1/%2 on %3").arg(ip).arg(channel).arg(screen));
-        return 1;
+        answer([done, shown = cameraResult] { done(shown); });
     }
 
     QStringList steps() const {
@@ -232,6 +234,18 @@ public:
 
     PlanCall planResult = PlanCall::Taken;
     bool sceneResult = true;
+    int cameraResult = 1;
+    // How the device steps (scene, camera) answer: in a later turn of the event loop (as a
+    // device does), at once (nothing was sent), or when the test calls release().
+    enum class Answer { Later, AtOnce, Held };
+    Answer answers = Answer::Later;
+    int heldAnswers() const { return int(held_.size()); }
+    void release() {
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& f : held)
+            f();
+    }
     // Called after each step is recorded, on the step's thread.
     std::function<void(const QString& step)> onStep;
 
@@ -245,7 +259,22 @@ private:
         if (onStep)
             onStep(s);
     }
+    void answer(std::function<void()> f) {
+        switch (answers) {
+            case Answer::AtOnce:
+                f();
+                break;
+            case Answer::Later:
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f),
+                                          Qt::QueuedConnection);
+                break;
+            case Answer::Held:
+                held_.push_back(std::move(f));
+                break;
+        }
+    }
     mutable QMutex mutex;
+    std::vector<std::function<void()>> held_;
     QStringList steps_;
     std::vector<QThread*> threads_;
 };

@@ -469,6 +469,148 @@ TEST_F(AlarmRuntimeTest, EndingWhileWorkersWaitForTheWindowReturnsPromptly) {
     EXPECT_TRUE(linkage.steps().isEmpty());
 }
 
+// The scene and camera steps ask devices that answer later: the linkage goes on with the
+// step after them once the answer came, whether it came at once, in a later turn or only
+// when the test lets it; meanwhile no step of any run goes on and triggers are merged.
+TEST_F(AlarmRuntimeTest, DeviceStepsGoOnWhenTheirAnswerCameInTheLinkagesOrder) {
+    AlarmCfgItem scene = entry(QStringLiteral("Hall"), 1);
+    scene.sourceType = QStringLiteral("IPC");
+    scene.deviceIP = QStringLiteral("10.0.0.31");
+    scene.sceneId = 9;
+    scene.screenId = 2;
+    AlarmCfgItem input = entry(QStringLiteral("Hall"), 2);
+    input.sourceType = QStringLiteral("INPUT");
+    input.inputSrc = QStringLiteral("InCard_1.0");
+    input.screenId = 3;
+    config.items = {scene, input};
+    test::FakeAlarmHost& host = armed();
+    // Turns the event loop at least `turns` times.
+    const auto turnLoop = [](int turns) {
+        auto left = std::make_shared<int>(turns);
+        auto self = std::make_shared<std::function<void()>>();
+        *self = [left, self] {
+            if (--*left > 0)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), *self,
+                                          Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(QCoreApplication::instance(), *self, Qt::QueuedConnection);
+        const bool turned = vx::test::pumpUntil([&] { return *left <= 0; }, 10000);
+        *self = nullptr;  // ends the cycle of the hop holding itself
+        return turned;
+    };
+    const QString sceneStep = QStringLiteral("scene 0/9");
+    const QString cameraStep = QStringLiteral("camera 10.0.0.31/0 on 2");
+    const QString inputStep = QStringLiteral("input InCard_1.0 on 3");
+    using Answer = test::RecordingLinkage::Answer;
+    const struct {
+        const char* name;
+        Answer answers;
+        bool recalled;
+        QStringList steps;
+        QString sceneLog;
+    } cases[] = {
+        {"later, recalled: the entry stops",
+         Answer::Later,
+         true,
+         {sceneStep, inputStep},
+         QStringLiteral("成功读取场景 9")},
+        {"later, not recalled: the camera follows",
+         Answer::Later,
+         false,
+         {sceneStep, cameraStep, inputStep},
+         QStringLiteral("读取场景 9 失败")},
+        {"at once, not recalled",
+         Answer::AtOnce,
+         false,
+         {sceneStep, cameraStep, inputStep},
+         QStringLiteral("读取场景 9 失败")},
+        {"held, recalled",
+         Answer::Held,
+         true,
+         {sceneStep, inputStep},
+         QStringLiteral("成功读取场景 9")},
+        {"held, not recalled",
+         Answer::Held,
+         false,
+         {sceneStep, cameraStep, inputStep},
+         QStringLiteral("读取场景 9 失败")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        linkage.answers = c.answers;
+        linkage.sceneResult = c.recalled;
+        const int stepsBefore = int(linkage.steps().size());
+        const int mergedBefore = runtime->mergedTriggers();
+        logs->clear();
+        FinishedRequests done(runtime.get());
+        // Both inputs in one burst: both runs are queued before the loop turns.
+        std::thread sdk([&] {
+            host.fireSwitch(2001, 1);
+            host.fireSwitch(2001, 2);
+        });
+        sdk.join();
+        if (c.answers == Answer::Held) {
+            for (int asked = 1; asked < int(c.steps.size()); ++asked) {
+                ASSERT_TRUE(vx::test::pumpUntil([&] { return linkage.heldAnswers() == 1; }, 10000));
+                // Unanswered: the loop turns, but neither this run nor the next goes on, and
+                // a trigger for the waiting entry is merged into its run.
+                ASSERT_TRUE(turnLoop(50));
+                EXPECT_EQ(linkage.steps().mid(stepsBefore), c.steps.mid(0, asked));
+                EXPECT_EQ(done.count(), asked == 1 ? 0 : 1);  // only the merged trigger
+                EXPECT_EQ(runtime->pendingEvents(), 2);
+                if (asked == 1) {
+                    std::thread again([&] { host.fireSwitch(2001, 1); });
+                    again.join();
+                    EXPECT_EQ(runtime->mergedTriggers(), mergedBefore + 1);
+                }
+                linkage.release();
+            }
+        }
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] { return done.count() == (c.answers == Answer::Held ? 3 : 2); }, 10000))
+            << done.count();
+        EXPECT_EQ(linkage.steps().mid(stepsBefore), c.steps);
+        EXPECT_EQ(linkage.heldAnswers(), 0);
+        EXPECT_TRUE(logTexts().contains(c.sceneLog)) << logTexts().join(u'|').toStdString();
+        EXPECT_EQ(runtime->pendingEvents(), 0);
+        std::thread normal([&] {
+            host.fireSwitch(2000, 1);
+            host.fireSwitch(2000, 2);
+        });
+        normal.join();
+    }
+    EXPECT_TRUE(linkage.allOnThread(QThread::currentThread()));
+}
+
+// A device's answer that comes after the configuration was replaced, or after the runtime
+// ended, ends nothing more: the new configuration's runs go on, and a late answer finds no
+// runtime.
+TEST_F(AlarmRuntimeTest, ALateDeviceAnswerAfterANewConfigurationOrTheEndDoesNoHarm) {
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sceneId = 5;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    linkage.answers = test::RecordingLinkage::Answer::Held;
+    FinishedRequests done(runtime.get());
+    std::thread sdk([&] { host.fireSwitch(2001, 0); });
+    sdk.join();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return linkage.heldAnswers() == 1; }, 10000));
+    runtime->reloadConfig(config);  // the run of the previous configuration ends here
+    ASSERT_EQ(done.count(), 1);
+    std::thread again([&] { host.fireSwitch(2001, 0); });
+    again.join();
+    // The new run waits for the device the old one still holds, then asks in its turn.
+    vx::test::pumpUntil([&] { return linkage.heldAnswers() == 2; }, 300);
+    EXPECT_EQ(linkage.heldAnswers(), 1);
+    linkage.release();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return linkage.heldAnswers() == 1; }, 10000));
+    EXPECT_EQ(linkage.steps(),
+              (QStringList{QStringLiteral("scene 0/5"), QStringLiteral("scene 0/5")}));
+    runtime.reset();
+    linkage.release();  // the runtime is gone: nothing runs
+    EXPECT_EQ(done.count(), 1);
+}
+
 TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     QTemporaryDir folder;
     config.localSavePath = folder.path();

@@ -1,7 +1,8 @@
 // Alarm linkage in the main window against the controller emulator: an alarm from the
-// plug-in's thread recalls the linked scene on the controller, the configuration is refused
-// while armed, opening it reloads the stored configuration with every entry idle, and a
-// configuration edited on OK reaches the runtime.
+// plug-in's thread recalls the linked scene on the controller (read on the device manager's
+// worker, the window never waiting, the linkage going on once the recall ended), the
+// configuration is refused while armed, opening it reloads the stored configuration with
+// every entry idle, and a configuration edited on OK reaches the runtime.
 
 #include "main/services/alarm_service.h"
 
@@ -9,7 +10,11 @@
 #include "alarms/alarm_fakes.h"
 #include "alarms/alarm_runtime.h"
 #include "foundation/config/oem_config.h"
+#include "main/channels/channel_data.h"
+#include "main/channels/channel_fixtures.h"
+#include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
+#include "main/context/main_context.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -17,8 +22,11 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "testsupport/event_wait.h"
+#include "wall/wnd_mgr.h"
 
 #include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
 #include <thread>
 
 namespace vx {
@@ -94,9 +102,105 @@ TEST_F(MainAlarmsTest, AnAlarmRecallsItsSceneOnTheController) {
     std::thread sdk([&] { plugins.plugin.hosts.at(0)->fireSwitch(2001, 1); });
     sdk.join();
     ASSERT_TRUE(test::pumpUntil([&] { return done.count() == 1; }, 10000));
-    ASSERT_TRUE(magr->waitIdle(10000));
-    EXPECT_EQ(emulator->state().walls[0].windows, std::vector<emu::Window>{win});
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return emulator->state().walls[0].windows == std::vector<emu::Window>{win}; },
+        10000));
     EXPECT_EQ(console.alarms.runtime().alarmState(0), 2001);
+}
+
+// Two alarms in one burst: the first recalls a scene, the second shows an input on a screen.
+// Against the controller answering and silent, the scene is read on the device manager's
+// worker (the window's thread never waits and its timer keeps ticking) and the second
+// alarm's window goes to the controller only after the scene's reads.
+TEST_F(MainAlarmsTest, TheSceneStepReadsOffTheWindowsThreadAndTheNextStepFollowsIt) {
+    emu::Window win;
+    win.id = 1;
+    win.channel = 2;
+    win.rect = Rect(0, 0, 960, 540);
+    emulator->state().scenes[{0, 7}] = emu::Scene{QStringLiteral("Alarm"), {win}};
+    Console console(*this);
+    console.w.show();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.w.context().wallsRead() && !console.w.isBusy(); }, 10000));
+    // The input the second alarm shows: a DVI input on channel 2.
+    ChannelList& channels = console.w.context().channels();
+    const ChannelData* input = &test::addEntry(channels, {2, 0, SignalType::DVI, 1});
+    channels.rebuildValidChannels();
+    alarms::AlarmConfig config = hallWithScene(7);
+    alarms::AlarmCfgItem shown;
+    shown.alarmHostName = config.hosts.front().hostName;
+    shown.alarmInPortNum = 2;
+    shown.sourceType = QStringLiteral("INPUT");
+    shown.inputSrc = input->keyName;
+    shown.screenId = 1;
+    config.items.push_back(shown);
+    console.alarms.runtime().setConfig(config);
+    console.alarms.arm();
+    ASSERT_TRUE(console.alarms.runtime().armed());
+    alarms::test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
+    const auto isRecall = [](const QByteArray& f) {
+        return f.startsWith("call") || f.startsWith("CAL2") || f.startsWith("CALL");
+    };
+    const auto isWindow = [](const QByteArray& f) {
+        return f.startsWith("open") || f.startsWith("ope2") || f.startsWith("move");
+    };
+
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "answering");
+        emulator->faults().clear();
+        if (silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        const qsizetype framesBefore = emulator->receivedFrames().size();
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        const int waitsBefore = magr->ownerThreadWaits();
+        QSignalSpy done(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
+
+        std::thread sdk([&] {
+            host.fireSwitch(2001, 1);
+            host.fireSwitch(2001, 2);
+        });
+        sdk.join();
+        ASSERT_TRUE(test::pumpUntil([&] { return done.count() == 2; }, 60000)) << done.count();
+        QList<QByteArray> frames;
+        ASSERT_TRUE(test::pumpUntil(
+            [&] {
+                frames = emulator->receivedFrames().mid(framesBefore);
+                return std::any_of(frames.begin(), frames.end(), isWindow);
+            },
+            30000));
+        ticker.stop();
+
+        EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+        qsizetype lastRecall = -1;
+        qsizetype firstWindow = -1;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            if (isRecall(frames[i]))
+                lastRecall = i;
+            if (firstWindow < 0 && isWindow(frames[i]))
+                firstWindow = i;
+        }
+        const QByteArray wire = frames.join(' ');
+        EXPECT_GE(lastRecall, 0) << wire.constData();
+        EXPECT_GT(firstWindow, lastRecall) << wire.constData();
+        if (silent) {
+            // The controller was waited for on the worker: the window ticked meanwhile.
+            EXPECT_GT(ticks, 0);
+        } else {
+            EXPECT_EQ(console.w.canvas(0)->getWndCount(), 2);  // the scene's and the input's
+        }
+
+        // Both inputs normal again, for the next round.
+        QSignalSpy normal(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
+        std::thread end([&] {
+            host.fireSwitch(2000, 1);
+            host.fireSwitch(2000, 2);
+        });
+        end.join();
+        ASSERT_TRUE(test::pumpUntil([&] { return normal.count() == 2; }, 10000));
+    }
 }
 
 TEST_F(MainAlarmsTest, OpeningTheConfigurationWaitsForDisarmingAndStartsEveryEntryIdle) {

@@ -28,7 +28,25 @@ bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int chan
         return false;
     if (c->vncType != VNCType::vtVNC)
         return inner().doSwitchVNCSource(clientId, channel, subChannel);
-    const std::optional<Ipv4Octets> ip = parseIPv4(c->ip);
+    return sendPlainClient(*c, channel);
+}
+
+void CaptureClientSwitching::switchVNCSourceLater(const QString& clientId, int channel,
+                                                  int subChannel, std::function<void(bool)> done) {
+    const VNCClient* c = clients_.findByName(clientId);
+    if (!c || channel < 1 || channel > 255) {
+        done(false);
+        return;
+    }
+    if (c->vncType != VNCType::vtVNC) {
+        inner().switchVNCSourceLater(clientId, channel, subChannel, std::move(done));
+        return;
+    }
+    done(sendPlainClient(*c, channel));
+}
+
+bool CaptureClientSwitching::sendPlainClient(const VNCClient& c, int channel) {
+    const std::optional<Ipv4Octets> ip = parseIPv4(c.ip);
     if (!ip || !steps_.sendVNCParams)
         return false;
     VncParams p;
@@ -38,7 +56,7 @@ bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int chan
     // The input records the client only when the controller took it, so captions and the
     // in-use marks never show a client the input does not show.
     return steps_.sendVNCParams(
-        p, [record = steps_.recordMappedClient, channel, id = c->idStr](bool accepted) {
+        p, [record = steps_.recordMappedClient, channel, id = c.idStr](bool accepted) {
             if (accepted && record)
                 record(channel, id);
         });

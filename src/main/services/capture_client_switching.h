@@ -12,6 +12,7 @@
 
 namespace vx {
 
+struct VNCClient;
 class VNCClientMgr;
 
 class CaptureClientSwitching final : public ForwardingSourceSwitching {
@@ -34,8 +35,16 @@ public:
     std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override;
     bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
     bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
+    // A plain VNC client's settings are only queued: `done` gets at once whether they were
+    // (the input records the client when the controller took them, as above); streaming
+    // clients go to the switching it wraps.
+    void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
+                              std::function<void(bool)> done) override;
 
 private:
+    // Queues a plain VNC client's settings; false when they were not queued.
+    bool sendPlainClient(const VNCClient& client, int channel);
+
     const VNCClientMgr& clients_;
     Steps steps_;
 };

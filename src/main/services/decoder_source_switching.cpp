@@ -64,31 +64,82 @@ bool DecoderSourceSwitching::switchVNCSourceByIndex(int position, int channel, i
     return doSwitchVNCSource(c->idStr, channel, subChannel);
 }
 
+ChannelData* DecoderSourceSwitching::captureInputFor(int channel) {
+    ChannelData* e = channels_.findChannel(channel, 0);
+    if (channel < 1 || !e || e->isPlaceholder() || !e->isDecoder())
+        return nullptr;
+    return e;
+}
+
+codecs::DecSource DecoderSourceSwitching::captureStreamOf(const ScreenCaptureClient& c) {
+    // The client streams its screen; the input's decoder opens that stream.
+    codecs::DecSource stream;
+    stream.ip = c.address;
+    stream.type = codecs::kDecSrcRdv;
+    stream.quality = 2;
+    return stream;
+}
+
+void DecoderSourceSwitching::recordClient(const QString& clientId, int channel) {
+    for (int i = 0; i < channels_.count(); ++i) {
+        ChannelData* d = channels_.at(i);
+        if (d && d->listed && d->channel == channel && d->isDecoderOrVNC()) {
+            d->setInMapIDStr(clientId);
+            if (steps_.recorded)
+                steps_.recorded(*d);
+        }
+    }
+}
+
 bool DecoderSourceSwitching::doSwitchVNCSource(const QString& clientId, int channel,
                                                int subChannel) {
     const std::optional<ScreenCaptureClient> c = inner().findVNCClient(clientId);
     if (!c || c->kind != VNCType::vtQXDE)
         return inner().doSwitchVNCSource(clientId, channel, subChannel);
-    ChannelData* e = channels_.findChannel(channel, 0);
-    if (channel < 1 || !e || e->isPlaceholder() || !e->isDecoder())
+    ChannelData* e = captureInputFor(channel);
+    if (!e || !sendSource(captureStreamOf(*c), *e, false))
         return false;
-    // The client streams its screen; the input's decoder opens that stream.
-    codecs::DecSource stream;
-    stream.ip = c->address;
-    stream.type = codecs::kDecSrcRdv;
-    stream.quality = 2;
-    if (!sendSource(stream, *e, false))
-        return false;
-    // Every decoder or capture entry of the input (its panes too) shows the client.
-    for (int i = 0; i < channels_.count(); ++i) {
-        ChannelData* d = channels_.at(i);
-        if (d && d->listed && d->channel == channel && d->isDecoderOrVNC()) {
-            d->setInMapIDStr(c->idStr);
-            if (steps_.recorded)
-                steps_.recorded(*d);
-        }
-    }
+    recordClient(c->idStr, channel);
     return true;
+}
+
+void DecoderSourceSwitching::switchVNCSourceLater(const QString& clientId, int channel,
+                                                  int subChannel, std::function<void(bool)> done) {
+    const std::optional<ScreenCaptureClient> c = inner().findVNCClient(clientId);
+    if (!c || c->kind != VNCType::vtQXDE) {
+        inner().switchVNCSourceLater(clientId, channel, subChannel, std::move(done));
+        return;
+    }
+    ChannelData* e = captureInputFor(channel);
+    if (!e) {
+        done(false);
+        return;
+    }
+    sendSourceLater(captureStreamOf(*c), *e, false,
+                    [this, id = c->idStr, channel, done = std::move(done)](bool ok) {
+                        if (ok)
+                            recordClient(id, channel);
+                        done(ok);
+                    });
+}
+
+void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, ChannelData& e,
+                                             bool showErrors, std::function<void(bool)> done) {
+    const codecs::DecoderInput in = decoderInputOf(e);
+    const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
+    if (!worker || !codecs::isNetDecoderSignal(in.signal)) {
+        // A DECODER input takes its record through the controller link (queued).
+        done(sendSource(source, e, showErrors));
+        return;
+    }
+    // The parameter is built here, where the catalogue lives; the card is asked on the worker
+    // (the worker's end drops the answer, so nothing runs after it).
+    const std::optional<QString> param = codecs::switchChannelJson(source, in.subChannel);
+    worker->run(
+        [param, in, showErrors](codecs::DecoderSwitcher& s) {
+            return s.switchNetSource(param, in, showErrors);
+        },
+        std::move(done));
 }
 
 ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, int channel,
@@ -109,8 +160,8 @@ ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, i
 void DecoderSourceSwitching::record(const QString& sourceId, int channel, int subChannel) {
     for (int i = 0; i < channels_.count(); ++i) {
         ChannelData* d = channels_.at(i);
-        if (d && d->listed && (d->isDecoder() || d->isStrmMediaMapped()) &&
-            d->channel == channel && d->subChannel == subChannel) {
+        if (d && d->listed && (d->isDecoder() || d->isStrmMediaMapped()) && d->channel == channel &&
+            d->subChannel == subChannel) {
             d->setInMapIDStr(sourceId);
             if (steps_.recorded)
                 steps_.recorded(*d);
@@ -152,24 +203,9 @@ void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int c
         done(false);
         return;
     }
-    const codecs::DecoderInput in = decoderInputOf(*e);
-    const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
-    if (!worker || !codecs::isNetDecoderSignal(in.signal)) {
-        // A DECODER input takes its record through the controller link.
-        const bool ok = sendSource(*source, *e, showErrors);
-        if (ok)
-            record(source->idStr(), channel, subChannel);
-        done(ok);
-        return;
-    }
-    // The parameter is built here, where the catalogue lives; the card is asked on the worker.
-    const std::optional<QString> param = codecs::switchChannelJson(*source, in.subChannel);
-    const QString id = source->idStr();
-    worker->run(
-        [param, in, showErrors](codecs::DecoderSwitcher& s) {
-            return s.switchNetSource(param, in, showErrors);
-        },
-        [this, id, channel, subChannel, done = std::move(done)](bool ok) {
+    sendSourceLater(
+        *source, *e, showErrors,
+        [this, id = source->idStr(), channel, subChannel, done = std::move(done)](bool ok) {
             if (ok)
                 record(id, channel, subChannel);
             done(ok);

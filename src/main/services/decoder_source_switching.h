@@ -57,12 +57,25 @@ public:
                                 int subChannel) override;
     bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
                            int subChannel) override;
-    void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors,
-                              int subChannel, std::function<void(bool)> done) override;
+    void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors, int subChannel,
+                              std::function<void(bool)> done) override;
     bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
     bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
+    void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
+                              std::function<void(bool)> done) override;
 
 private:
+    // The stream source a screen-capture client's decoder input opens, and that input; none
+    // when the input cannot show it.
+    ChannelData* captureInputFor(int channel);
+    static codecs::DecSource captureStreamOf(const ScreenCaptureClient& client);
+    // Every decoder or capture entry of the input (its panes too) shows the client.
+    void recordClient(const QString& clientId, int channel);
+    // Sends the source to the input on the worker when it is a network decoder input and the
+    // worker lives, otherwise at once (a DECODER input's record is only queued); `done` gets
+    // whether the input took it. Nothing is recorded.
+    void sendSourceLater(const codecs::DecSource& source, ChannelData& entry, bool showErrors,
+                         std::function<void(bool)> done);
     bool switchSource(const codecs::DecSource* source, int channel, bool showErrors,
                       int subChannel);
     // The input a source may go to, after the rules that refuse it before anything is sent

@@ -19,8 +19,8 @@
 #include "main/shell/window_decoders.h"
 #include "main/shell/window_display_walls.h"
 #include "main/shell/window_matrices.h"
-#include "plans/plan_list_model.h"
 #include "main/wallops/wall_operations.h"
+#include "plans/plan_list_model.h"
 #include "scenes/scene_operations.h"
 #include "wall/wnd_mgr.h"
 
@@ -160,9 +160,16 @@ bool MainPlanDevices::setDecoderWorkMode(int channel, int mode) {
     return true;
 }
 
+// The switches go out without waiting (a card answers on the card worker), each once the one
+// before it answered; a switch handed over counts as done (the plan runner goes on without
+// its outcome).
 bool MainPlanDevices::switchDecoderSource(const QString& id, int channel, int subChannel) {
-    return window_.context().services().sourceSwitching->doSwitchDecSource(id, channel, false,
-                                                                          subChannel);
+    MainServices* services = &window_.context().services();
+    switches_.add([services, id, channel, subChannel](std::function<void(bool)> done) {
+        services->sourceSwitching->switchDecSourceLater(id, channel, false, subChannel,
+                                                        std::move(done));
+    });
+    return true;
 }
 
 bool MainPlanDevices::switchStreamServerSource(const QString& id, int channel, int windowIndex) {
@@ -182,8 +189,12 @@ std::optional<QString> MainPlanDevices::findVNCClient(const QString& name) const
 }
 
 bool MainPlanDevices::switchVNCSource(const QString& clientId, int channel, int subChannel) {
-    return window_.context().services().sourceSwitching->doSwitchVNCSource(clientId, channel,
-                                                                          subChannel);
+    MainServices* services = &window_.context().services();
+    switches_.add([services, clientId, channel, subChannel](std::function<void(bool)> done) {
+        services->sourceSwitching->switchVNCSourceLater(clientId, channel, subChannel,
+                                                        std::move(done));
+    });
+    return true;
 }
 
 // --- Device links --------------------------------------------------------------------------
@@ -210,8 +221,7 @@ void MainPlanDevices::recordMatrixRoute(ComType kind, int input, int output) {
         parts_.matrices->setMatrixStatus(kind, input, output);
 }
 
-std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind,
-                                                          const QStringList& lines) {
+std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind, const QStringList& lines) {
     const std::optional<std::pair<int, int>> wall = displayWallOfLink(kind);
     LargeControl* c = wall && parts_.displayWalls
                           ? parts_.displayWalls->walls().control(wall->first, wall->second)

@@ -7,6 +7,7 @@
 // The same object is what the plan dialogs read: the edition, the input list with its names,
 // the source catalogue, the capture clients, the links, the matrix names and the accounts.
 
+#include "main/services/source_switch_queue.h"
 #include "plans/plan_devices.h"
 #include "plans/plan_edit_context.h"
 
@@ -100,6 +101,8 @@ private:
     DeviceMagr& magr_;
     PlanParts parts_;
     int busyCursors_ = 0;
+    // A step's network source switches, one after another in the step's order.
+    SourceSwitchQueue switches_;
 };
 
 }  // namespace vx

@@ -203,13 +203,28 @@ bool MainSceneRoutes::switchNetSource(const SceneNetSource& source) {
     const ChannelData* input = search.list().findChannel(source.channel, 0);
     if (!input || !input->isDecoderOrVNC())
         return false;
-    SourceSwitching& switching = *services_.sourceSwitching;
-    if (services_.decoderSources->findSource(source.sourceId))
-        return switching.doSwitchDecSource(source.sourceId, source.channel, false,
-                                           source.subChannel);
-    if (switching.findVNCClient(source.sourceId))
-        return switching.doSwitchVNCSource(source.sourceId, source.channel, source.subChannel);
-    return false;
+    const MainServices* services = &services_;
+    SourceSwitchQueue::Switch start;
+    if (services_.decoderSources->findSource(source.sourceId)) {
+        start = [services, source](std::function<void(bool)> done) {
+            services->sourceSwitching->switchDecSourceLater(source.sourceId, source.channel, false,
+                                                            source.subChannel, std::move(done));
+        };
+    } else if (services_.sourceSwitching->findVNCClient(source.sourceId)) {
+        start = [services, source](std::function<void(bool)> done) {
+            services->sourceSwitching->switchVNCSourceLater(source.sourceId, source.channel,
+                                                            source.subChannel, std::move(done));
+        };
+    } else {
+        return false;
+    }
+    // A card answers later (on the card worker): the next switch waits for it, so the frames
+    // go out in the scene's order.
+    netSwitches_.add(std::move(start), [this, source](bool ok) {
+        if (links_.netSourceSwitched)
+            links_.netSourceSwitched(source, ok);
+    });
+    return true;
 }
 
 }  // namespace vx

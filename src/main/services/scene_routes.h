@@ -8,6 +8,7 @@
 #include "foundation/commands/cmd_list.h"
 #include "foundation/settings/com_type.h"
 #include "foundation/settings/link_settings.h"
+#include "main/services/source_switch_queue.h"
 #include "scenes/scene_attrs.h"
 
 #include <QByteArray>
@@ -41,6 +42,8 @@ public:
         std::function<void(ComType, int input, int output)> setMatrixStatus;
         // The signal-kind byte of the switches (optional; default: the kind's own byte).
         std::function<quint8(ComType)> switchCode;
+        // A network source of a recall went onto its input or not (optional).
+        std::function<void(const SceneNetSource&, bool switched)> netSourceSwitched;
     };
 
     // `services` is read at each call: its members may be replaced while the console runs.
@@ -63,6 +66,9 @@ public:
     void setMatrixStatus(SceneMatrixKind kind, const SceneRoute& route) override;
     void switchRoutes(SceneMatrixKind kind, const std::vector<SceneRoute>& routes, int first,
                       int last) override;
+    // Hands the switch to the source switching without waiting (false when it is refused
+    // before anything is sent); the switches run one after another in the order given, each
+    // once the one before it answered, and Links::netSourceSwitched tells each outcome.
     bool switchNetSource(const SceneNetSource& source) override;
 
 private:
@@ -76,6 +82,8 @@ private:
     Links links_;
     // Commands built later arrive while this object lives, never after.
     QObject answers_;
+    // The recalls' network source switches, one after another (outcomes only while this lives).
+    SourceSwitchQueue netSwitches_;
 };
 
 }  // namespace vx

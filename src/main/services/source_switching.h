@@ -64,6 +64,14 @@ public:
                                         int subChannel) = 0;
     virtual bool switchVNCSourceByIndex(int position, int channel, int subChannel) = 0;
     virtual bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) = 0;
+    // The same switch of a screen-capture client without waiting: a client whose stream a
+    // network decoder opens is switched off the window's thread, and `done` gets the outcome
+    // later on this thread (at once when nothing is sent or the frames are only queued). By
+    // default it switches at once.
+    virtual void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
+                                      std::function<void(bool)> done) {
+        done(doSwitchVNCSource(clientId, channel, subChannel));
+    }
 };
 
 class UnavailableSourceSwitching final : public SourceSwitching {
@@ -120,8 +128,8 @@ public:
                            int subChannel) override {
         return inner_->doSwitchDecSource(sourceId, channel, showErrors, subChannel);
     }
-    void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors,
-                              int subChannel, std::function<void(bool)> done) override {
+    void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors, int subChannel,
+                              std::function<void(bool)> done) override {
         inner_->switchDecSourceLater(sourceId, channel, showErrors, subChannel, std::move(done));
     }
     bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
@@ -133,6 +141,10 @@ public:
     }
     bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
         return inner_->doSwitchVNCSource(clientId, channel, subChannel);
+    }
+    void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
+                              std::function<void(bool)> done) override {
+        inner_->switchVNCSourceLater(clientId, channel, subChannel, std::move(done));
     }
 
 protected:

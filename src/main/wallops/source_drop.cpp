@@ -35,14 +35,50 @@ struct SourceDrop::Drop {
 
     bool canvasAlive() const { return !guard.isNull(); }
     WndObj* window() const {
-        return canvasAlive() && hit.wnd && canvas.model().indexOf(hit.wnd) >= 0 ? hit.wnd
-                                                                                : nullptr;
+        return canvasAlive() && hit.wnd && canvas.model().indexOf(hit.wnd) >= 0 ? hit.wnd : nullptr;
     }
 };
 
 namespace {
 
 const QString kCom = QStringLiteral("Com");
+
+// The answer of a switch that may come after the caller returned: taken at once, the caller
+// goes on with it; later, `later` gets it.
+class LeafAnswer {
+public:
+    explicit LeafAnswer(std::function<void(bool)> later)
+        : state_(std::make_shared<State>()), later_(std::move(later)) {}
+    ~LeafAnswer() { state_->returned = true; }
+    LeafAnswer(const LeafAnswer&) = delete;
+    LeafAnswer& operator=(const LeafAnswer&) = delete;
+
+    std::function<void(bool)> take() {
+        return [state = state_, later = later_](bool ok) {
+            if (!state->returned) {
+                state->atOnce = ok;
+                return;
+            }
+            later(ok);
+        };
+    }
+    // Marks the caller as returned unless the answer came already.
+    bool cameAtOnce() {
+        if (state_->atOnce)
+            return true;
+        state_->returned = true;
+        return false;
+    }
+    bool outcome() const { return state_->atOnce.value_or(false); }
+
+private:
+    struct State {
+        bool returned = false;
+        std::optional<bool> atOnce;
+    };
+    std::shared_ptr<State> state_;
+    std::function<void(bool)> later_;
+};
 
 QString switchFailedText() {
     return resText("sDecSourceSwitchFail");
@@ -204,16 +240,32 @@ void SourceDrop::dropVNC(Drop& d) {
         if (!isNewWnd(d)) {
             const ChannelData* e = inputOf(w, false);
             if (e && e->canShowVNCClient(client->kind)) {
-                if (switching.switchVNCSourceByIndex(position, w->channel, w->subChannel))
-                    showSwitched(d.canvas, *w);
+                // A decoder opening the client's stream answers later; the window shows the
+                // switch once it did.
+                switching.switchVNCSourceLater(
+                    client->idStr, w->channel, w->subChannel,
+                    [this, alive = std::weak_ptr(alive_), drop = d](bool ok) {
+                        if (alive.expired() || !ok)
+                            return;
+                        if (WndObj* shown = drop.window())
+                            showSwitched(drop.canvas, *shown);
+                    });
                 return std::nullopt;
             }
         }
         const FreeInputSearch search = ops_.search();
         if (ChannelData* e = search.findFreeInputForVNC(client->idStr)) {
-            if (switching.switchVNCSourceByIndex(position, e->channel, 0))
-                createOrMoveChannelWnd(d, d.source.caption, e->channel, e->subChannel,
-                                       e->signalType);
+            const int channel = e->channel;
+            const int subChannel = e->subChannel;
+            const SignalType type = e->signalType;
+            switching.switchVNCSourceLater(client->idStr, channel, 0,
+                                           [this, alive = std::weak_ptr(alive_), drop = d, channel,
+                                            subChannel, type](bool ok) mutable {
+                                               if (!alive.expired() && ok && drop.canvasAlive())
+                                                   createOrMoveChannelWnd(drop, drop.source.caption,
+                                                                          channel, subChannel,
+                                                                          type);
+                                           });
             return std::nullopt;
         }
         return vncPickList(search);
@@ -267,14 +319,14 @@ void SourceDrop::dropDecSource(Drop& d) {
             const int channel = e->channel;
             const int subChannel = e->subChannel;
             const SignalType type = e->signalType;
-            switching.switchDecSourceLater(
-                source->idStr, channel, true, subChannel,
-                [this, alive = std::weak_ptr(alive_), drop = d, channel, subChannel,
-                 type](bool ok) mutable {
-                    if (!alive.expired() && ok && drop.canvasAlive())
-                        createOrMoveChannelWnd(drop, drop.source.caption, channel, subChannel,
-                                               type);
-                });
+            switching.switchDecSourceLater(source->idStr, channel, true, subChannel,
+                                           [this, alive = std::weak_ptr(alive_), drop = d, channel,
+                                            subChannel, type](bool ok) mutable {
+                                               if (!alive.expired() && ok && drop.canvasAlive())
+                                                   createOrMoveChannelWnd(drop, drop.source.caption,
+                                                                          channel, subChannel,
+                                                                          type);
+                                           });
             return std::nullopt;
         }
         return decoderPickList(search, &*source);
@@ -397,6 +449,15 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
     }
 
     bool handled = false;
+    // A card may answer after this returns: the window is finished then (a window made or
+    // drawn for the switch goes again when it failed); an answer that came at once finishes
+    // it here as before.
+    LeafAnswer answer([this, alive = std::weak_ptr(alive_), group, guard = QPointer<WndMgr>(canvas),
+                       wnd, discard = created || !switchSelected, switchSelected](bool ok) {
+        if (alive.expired() || !guard || (wnd && guard->model().indexOf(wnd) < 0))
+            return;
+        finishCreateOrSwitch(group, *guard, wnd, discard, switchSelected, ok);
+    });
     SourcePanels& panels = ops_.panels();
     if (panels.useCustomInputSrc()) {
         if (const std::optional<CustomSourceLeaf> leaf = panels.selectedCustomSource()) {
@@ -409,14 +470,17 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
                         switchMatrixLeaf(*canvas, wnd, switchSelected, leaf->matrix, leaf->channel);
                     break;
                 case CustomSourceLeaf::Kind::VNC:
-                    handled = switchVNCLeaf(*canvas, wnd, switchSelected, leaf->idStr);
+                    switchVNCLeaf(*canvas, wnd, switchSelected, leaf->idStr, answer.take());
+                    if (!answer.cameAtOnce())
+                        return true;
+                    handled = answer.outcome();
                     break;
                 case CustomSourceLeaf::Kind::DecSource:
                     if (switchSelected) {
                         // The operator's double click: the card answers later, and the window
                         // is finished (or dropped again) then.
                         switchDecSourceLeaf(
-                            *canvas, wnd, leaf->idStr, true,
+                            *canvas, wnd, leaf->idStr,
                             [this, alive = std::weak_ptr(alive_), group,
                              guard = QPointer<WndMgr>(canvas), wnd, created](bool ok) {
                                 if (alive.expired() || !guard ||
@@ -426,8 +490,10 @@ bool SourceDrop::doWndCreateOrSwitch(int group, WndObj* wnd, bool switchSelected
                             });
                         return true;
                     }
-                    switchDecSourceLeaf(*canvas, wnd, leaf->idStr, false,
-                                        [&handled](bool ok) { handled = ok; });
+                    switchDecSourceLeaf(*canvas, wnd, leaf->idStr, answer.take());
+                    if (!answer.cameAtOnce())
+                        return true;
+                    handled = answer.outcome();
                     break;
                 case CustomSourceLeaf::Kind::Other:
                     break;
@@ -512,43 +578,57 @@ bool SourceDrop::switchMatrixLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelect
     return true;
 }
 
-bool SourceDrop::switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected,
-                               const QString& id) {
+void SourceDrop::switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, const QString& id,
+                               std::function<void(bool)> done) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
-    if (!ops_.options().supportVNC || canvas.channelMode() || !wnd)
-        return false;
-    const std::optional<ScreenCaptureClient> client = switching.findVNCClient(id);
-    if (!client || !client->online)
-        return false;
+    const std::optional<ScreenCaptureClient> client =
+        ops_.options().supportVNC && !canvas.channelMode() && wnd ? switching.findVNCClient(id)
+                                                                  : std::nullopt;
+    if (!client || !client->online) {
+        done(false);
+        return;
+    }
     const ChannelData* chan = inputOf(wnd, true);
-    if (switchSelected && chan && chan->canShowVNCClient(client->kind))
-        return switching.doSwitchVNCSource(client->idStr, chan->channel, chan->subChannel);
-    bool switched = false;
+    if (switchSelected && chan && chan->canShowVNCClient(client->kind)) {
+        switching.switchVNCSourceLater(client->idStr, chan->channel, chan->subChannel,
+                                       std::move(done));
+        return;
+    }
+    bool sent = false;
     retryWithFreedInput([&]() -> std::optional<InputPickList> {
         const FreeInputSearch search = ops_.search();
         ChannelData* e = search.findFreeInputForVNC(client->idStr);
         if (!e)
             return vncPickList(search);
-        if (switching.doSwitchVNCSource(client->idStr, e->channel, 0)) {
-            wnd->channel = e->channel;
-            wnd->subChannel = e->subChannel;
-            canvas.redraw();
-            switched = true;
-        }
+        const int channel = e->channel;
+        const int subChannel = e->subChannel;
+        sent = true;
+        switching.switchVNCSourceLater(
+            client->idStr, channel, 0,
+            [alive = std::weak_ptr(alive_), guard = QPointer<WndMgr>(&canvas), wnd, channel,
+             subChannel, done](bool ok) {
+                // The window takes the input once the input took the client.
+                const bool shown =
+                    ok && !alive.expired() && guard && guard->model().indexOf(wnd) >= 0;
+                if (shown) {
+                    wnd->channel = std::uint8_t(channel);
+                    wnd->subChannel = std::uint8_t(subChannel);
+                    guard->redraw();
+                }
+                done(shown);
+            });
         return std::nullopt;
     });
-    return switched;
+    if (!sent)
+        done(false);
 }
 
-void SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id, bool later,
+void SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id,
                                      std::function<void(bool)> done) {
     SourceSwitching& switching = *ops_.context().services().sourceSwitching;
-    const auto send = [&switching, later](const QString& idStr, int channel, int subChannel,
-                                          std::function<void(bool)> then) {
-        if (later)
-            switching.switchDecSourceLater(idStr, channel, true, subChannel, std::move(then));
-        else
-            then(switching.doSwitchDecSource(idStr, channel, true, subChannel));
+    const auto send = [&switching](const QString& idStr, int channel, int subChannel,
+                                   std::function<void(bool)> then) {
+        switching.switchDecSourceLater(idStr, channel, true, subChannel, std::move(then));
     };
     const std::optional<DecSourceInfo> source =
         ops_.options().supportDecoder && wnd
@@ -580,8 +660,8 @@ void SourceDrop::switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString&
              [alive = std::weak_ptr(alive_), guard = QPointer<WndMgr>(&canvas), wnd, channel,
               subChannel, done](bool ok) {
                  // The window takes the input once the card took the source.
-                 const bool shown = ok && !alive.expired() && guard &&
-                                    guard->model().indexOf(wnd) >= 0;
+                 const bool shown =
+                     ok && !alive.expired() && guard && guard->model().indexOf(wnd) >= 0;
                  if (shown) {
                      wnd->channel = std::uint8_t(channel);
                      wnd->subChannel = std::uint8_t(subChannel);

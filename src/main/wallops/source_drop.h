@@ -102,10 +102,11 @@ private:
     bool switchControllerLeaf(WndMgr& canvas, WndObj* wnd, int channel, int subChannel);
     bool switchMatrixLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, ComType kind,
                           int input);
-    bool switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, const QString& id);
-    // `done` gets whether the window now shows the source; with `later` the card may answer
-    // after this returns.
-    void switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id, bool later,
+    // `done` gets whether the window now shows the source or client; a card may answer
+    // after these return (a controller input's answer comes at once).
+    void switchVNCLeaf(WndMgr& canvas, WndObj* wnd, bool switchSelected, const QString& id,
+                       std::function<void(bool)> done);
+    void switchDecSourceLeaf(WndMgr& canvas, WndObj* wnd, const QString& id,
                              std::function<void(bool)> done);
     bool switchFromInputTrees(WndMgr& canvas, WndObj* wnd);
 

@@ -18,6 +18,7 @@
 #include "wall/key_state.h"
 #include "wall/wnd_mgr.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <climits>
 #include <vector>
@@ -328,13 +329,25 @@ bool WallOperations::showChannelOnScreen(const ChannelData* entry, int screenNo,
     return true;
 }
 
-bool WallOperations::showDecSourceOnScreen(const DecSourceInfo& source, int screenNo,
-                                           bool fullWall) {
-    ChannelData* e = search().findFreeInputForDecSource(source, true);
-    if (!e || !context_.services().sourceSwitching->doSwitchDecSource(source.idStr, e->channel,
-                                                                      false, e->subChannel))
-        return false;
-    return showChannelOnScreen(e, screenNo, fullWall);
+void WallOperations::showDecSourceOnScreen(const DecSourceInfo& source, int screenNo, bool fullWall,
+                                           std::function<void(bool)> done) {
+    const ChannelData* e = search().findFreeInputForDecSource(source, true);
+    if (!e) {
+        done(false);
+        return;
+    }
+    const int channel = e->channel;
+    const int subChannel = e->subChannel;
+    context_.services().sourceSwitching->switchDecSourceLater(
+        source.idStr, channel, false, subChannel,
+        [self = QPointer<WallOperations>(this), channel, subChannel, screenNo, fullWall,
+         done = std::move(done)](bool switched) {
+            if (!self)
+                return;
+            const ChannelData* shown =
+                switched ? self->channels().findChannel(channel, subChannel) : nullptr;
+            done(shown && self->showChannelOnScreen(shown, screenNo, fullWall));
+        });
 }
 
 // --- Captions ------------------------------------------------------------------------------

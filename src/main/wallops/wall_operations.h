@@ -136,9 +136,11 @@ public:
     // `fullWall`): opened the first time, then moved and raised. False for no input or a
     // screen number outside the grid.
     bool showChannelOnScreen(const ChannelData* entry, int screenNo, bool fullWall);
-    // Finds a decoder input for the source (busy ones allowed), switches it, then shows it
-    // on screen N; false when a step fails.
-    bool showDecSourceOnScreen(const DecSourceInfo& source, int screenNo, bool fullWall);
+    // Finds a decoder input for the source (busy ones allowed), switches it without waiting,
+    // then shows it on screen N once the input took the source; `done(false)` when a step
+    // fails. Nothing runs once this object is gone.
+    void showDecSourceOnScreen(const DecSourceInfo& source, int screenNo, bool fullWall,
+                               std::function<void(bool)> done);
 
     // --- Captions ------------------------------------------------------------------------
     void updateWndCaption(WndObj& wnd);

@@ -247,5 +247,38 @@ TEST_F(CaptureOnDecoderTest, APlainClientStaysWithTheCaptureInput) {
     EXPECT_EQ(c->name, QStringLiteral("control-room"));
 }
 
+// The form that does not wait switches as the waiting one: a streaming client opens on the
+// decoder input (a DECODER input's record is only queued, so the answer comes at once), a
+// plain client's settings go to the capture input, and what cannot be switched sends nothing.
+TEST_F(CaptureOnDecoderTest, TheFormWithoutWaitingSwitchesAsTheWaitingOne) {
+    const struct {
+        const char* client;
+        int channel;
+        bool switched;
+        int cardRecords;
+        int captureWrites;
+        QString recorded;  // what input 5 records
+    } cases[] = {
+        {"{STREAM}", 5, true, 1, 0, QStringLiteral("{STREAM}")},
+        {"{PLAIN}", 8, true, 0, 1, QString()},
+        {"{STREAM}", 7, false, 0, 0, QString()},  // not a decoder input
+        {"{NONE}", 5, false, 0, 0, QString()},    // no such client
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        host.sent = 0;
+        vncWrites = 0;
+        main->setInMapIDStr(QString());
+        std::optional<bool> outcome;
+        switching->switchVNCSourceLater(QString::fromLatin1(c.client), c.channel, 0,
+                                        [&outcome](bool ok) { outcome = ok; });
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(*outcome, c.switched);
+        EXPECT_EQ(host.sent, c.cardRecords);
+        EXPECT_EQ(vncWrites, c.captureWrites);
+        EXPECT_EQ(main->getInMapIDStr(), c.recorded);
+    }
+}
+
 }  // namespace
 }  // namespace vx

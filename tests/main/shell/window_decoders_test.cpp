@@ -8,10 +8,16 @@
 #include "codecs/sources/dec_source.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/users/user_mgr.h"
+#include "main/capture/capture_clients.h"
+#include "main/capture/vnc_client.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/channels/free_input_search.h"
 #include "main/connection/controller_connection.h"
+#include "main/services/capture_client_switching.h"
 #include "main/services/catalogue_sources.h"
+#include "main/services/main_plan_devices.h"
 #include "main/services/main_services.h"
+#include "main/services/scene_routes.h"
 #include "main/services/source_switching.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -24,6 +30,7 @@
 #include "main/sources/input_src_tree.h"
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
+#include "main/wallops/wall_operations.h"
 
 #include "codec_emulator/codec_emulator.h"
 #include "codecs/switching/card_worker.h"
@@ -394,6 +401,147 @@ TEST_F(WindowDecoderCardsTest, TheOperatorsSwitchRecordsTheSourceWhenTheCardTook
     switching.switchDecSourceLater(kLobbyId, 1, true, 3, [&outcome](bool ok) { outcome = ok; });
     ASSERT_TRUE(idle());
     EXPECT_EQ(outcome, false);
+    EXPECT_TRUE(w->context().channels().findChannel(1, 3)->getInMapIDStr().isEmpty());
+}
+
+// Scene recalls, plan steps and the alarm's camera on a screen hand their network sources to
+// the card worker without waiting: each call returns before the slow card answered, the
+// window's timer ticks meanwhile and no device wait runs on its thread; the switches reach the
+// card one after another in the order given, and the inputs record them once the card took
+// them. A streaming screen-capture client opens on the input the same way.
+TEST_F(WindowDecoderCardsTest, RecallsAndPlansSwitchNetworkSourcesWithoutWaiting) {
+    VNCClient stream;
+    stream.idStr = QStringLiteral("{QXDE}");
+    stream.name = QStringLiteral("control-room");
+    stream.ip = QStringLiteral("10.0.0.50");
+    stream.vncType = VNCType::vtQXDE;
+    stream.online = true;
+    VNCClientMgr clients;
+    clients.append(stream);
+    // The capture clients' switching under the decoder switching, as the window composes them.
+    MainServices& services = w->context().services();
+    decoders.reset();
+    services.sourceSwitching = std::make_unique<CaptureClientSwitching>(
+        std::move(services.sourceSwitching), clients, CaptureClientSwitching::Steps{});
+    decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
+    decoders->switcher()->addressCache()->remember(1, kCard);
+    decoders->worker()->setCardHttpPort(codecs_->port());
+
+    std::vector<std::pair<QString, bool>> recalled;
+    MainSceneRoutes::Links links;
+    links.search = [this] { return wallOps->operations().search(); };
+    links.useCustomInputSrc = [] { return true; };
+    links.matrixSet = [](ComType) { return MatrixSet{}; };
+    links.netSourceSwitched = [&recalled](const SceneNetSource& s, bool ok) {
+        recalled.emplace_back(s.sourceId, ok);
+    };
+    MainSceneRoutes routes(services, std::move(links));
+    PlanParts parts;
+    parts.decoders = decoders.get();
+    MainPlanDevices plan(*w, *magr, parts);
+
+    const struct {
+        const char* way;
+        std::function<void()> start;
+        // What the inputs record once the card answered: (pane, id).
+        std::vector<std::pair<int, QString>> records;
+    } cases[] = {
+        {"scene recall",
+         [&routes] {
+             EXPECT_TRUE(routes.switchNetSource({kGateId, 1, 2}));
+             EXPECT_TRUE(routes.switchNetSource({kLobbyId, 1, 3}));
+         },
+         {{2, kGateId}, {3, kLobbyId}}},
+        {"plan step",
+         [&plan] {
+             EXPECT_TRUE(plan.switchDecoderSource(kGateId, 1, 2));
+             EXPECT_TRUE(plan.switchDecoderSource(kLobbyId, 1, 3));
+         },
+         {{2, kGateId}, {3, kLobbyId}}},
+        {"plan capture client",
+         [&plan] { EXPECT_TRUE(plan.switchVNCSource(QStringLiteral("{QXDE}"), 1, 0)); },
+         {{0, QStringLiteral("{QXDE}")}, {2, QStringLiteral("{QXDE}")}}},
+        {"scene capture client",
+         [&routes] {
+             EXPECT_TRUE(routes.switchNetSource({QStringLiteral("{QXDE}"), 1, 0}));
+         },
+         {{0, QStringLiteral("{QXDE}")}, {3, QStringLiteral("{QXDE}")}}},
+    };
+    ChannelList& list = w->context().channels();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        for (int pane = 0; pane <= 4; ++pane)
+            list.findChannel(1, pane)->setInMapIDStr(QString());
+        card().clearRequests();
+        slowCard(300);
+        int ticks = 0;
+        QTimer paint;
+        paint.setInterval(10);
+        QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
+        paint.start();
+        const int waitsBefore = magr->ownerThreadWaits();
+        c.start();
+        // Returned before the slow card answered: nothing is recorded yet.
+        for (const auto& [pane, id] : c.records)
+            EXPECT_TRUE(list.findChannel(1, pane)->getInMapIDStr().isEmpty()) << pane;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const auto& [pane, id] : c.records)
+                    if (list.findChannel(1, pane)->getInMapIDStr() != id)
+                        return false;
+                return true;
+            },
+            60000));
+        ASSERT_TRUE(idle());
+        EXPECT_GE(ticks, 5);
+        EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+        for (const auto& [pane, id] : c.records)
+            EXPECT_EQ(list.findChannel(1, pane)->getInMapIDStr(), id) << pane;
+        // One after another, in the order given: each request arrived after the one before
+        // it was answered.
+        const auto log = card().requests();
+        for (std::size_t i = 1; i < log.size(); ++i)
+            EXPECT_GE(log[i].arrivalNs - log[i - 1].arrivalNs, qint64(300) * 1000000) << i;
+    }
+    EXPECT_EQ(recalled, (std::vector<std::pair<QString, bool>>{
+                            {kGateId, true}, {kLobbyId, true}, {QStringLiteral("{QXDE}"), true}}));
+    decoders.reset();
+    services.sourceSwitching =
+        static_cast<ForwardingSourceSwitching&>(*services.sourceSwitching).release();
+}
+
+// A switch whose receiver goes while the card is silent runs nothing after: the scene routes
+// and the plan devices that asked, and the window's decoder part with its worker.
+TEST_F(WindowDecoderCardsTest, AReceiverGoneMidSwitchRunsNothingAfter) {
+    codecemu::CodecFaults silent;
+    silent.silent = true;
+    card().setFaults(QString(), silent);
+    MainServices& services = w->context().services();
+    int outcomes = 0;
+    MainSceneRoutes::Links links;
+    links.search = [this] { return wallOps->operations().search(); };
+    links.useCustomInputSrc = [] { return true; };
+    links.matrixSet = [](ComType) { return MatrixSet{}; };
+    links.netSourceSwitched = [&outcomes](const SceneNetSource&, bool) { ++outcomes; };
+    auto routes = std::make_unique<MainSceneRoutes>(services, std::move(links));
+    const int waitsBefore = magr->ownerThreadWaits();
+    int ticks = 0;
+    QTimer paint;
+    paint.setInterval(10);
+    QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
+    paint.start();
+    ASSERT_TRUE(routes->switchNetSource({kGateId, 1, 2}));
+    ASSERT_TRUE(routes->switchNetSource({kLobbyId, 1, 3}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !card().requests().empty(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 60000));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+    routes.reset();
+    // The window's decoder part goes: its worker ends the exchange and drops the answer.
+    decoders.reset();
+    QTest::qWait(200);
+    EXPECT_EQ(outcomes, 0);
+    EXPECT_EQ(card().requests().size(), 1u);  // the second switch never started
+    EXPECT_TRUE(w->context().channels().findChannel(1, 2)->getInMapIDStr().isEmpty());
     EXPECT_TRUE(w->context().channels().findChannel(1, 3)->getInMapIDStr().isEmpty());
 }
 

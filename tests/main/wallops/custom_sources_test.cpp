@@ -125,6 +125,50 @@ TEST_F(CustomSources, DrawnWindowForLeavesThatNeedAnInput) {
               QStringList{"FindFreeInputForDecSource|Channel=5 SubChannel=0"});
 }
 
+// A drawn window whose source a card switches answers later: the drawing returns at once, the
+// controller hears of the window only once the card took the source, and a refused source
+// takes the drawn window away again.
+TEST_F(CustomSources, DrawnWindowWaitsForACardThatAnswersLater) {
+    struct Case {
+        const char* name;
+        CustomSourceLeaf::Kind kind;
+        const char* id;
+        bool taken;
+        int windowChannel;  // 0: discarded
+    };
+    const Case cases[] = {
+        {"decoder source taken", CustomSourceLeaf::Kind::DecSource, "cam-1", true, 5},
+        {"decoder source refused", CustomSourceLeaf::Kind::DecSource, "cam-1", false, 0},
+        {"screen-capture client taken", CustomSourceLeaf::Kind::VNC, "pc-1", true, 7},
+        {"screen-capture client refused", CustomSourceLeaf::Kind::VNC, "pc-1", false, 0},
+    };
+    switching->answerLater = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        switching->calls.clear();
+        switching->clients = {vncClient(QStringLiteral("pc-1"), QStringLiteral("值班机"), true)};
+        useLeaf(c.kind, 0, QString::fromLatin1(c.id));
+        draw(QPoint(100, 100), QPoint(500, 400));
+        settle();
+        // The card has not answered: the drawn window waits, the controller heard nothing.
+        ASSERT_EQ(switching->pending.size(), 1u);
+        EXPECT_EQ(canvas().getWndCount(), 1);
+        EXPECT_TRUE(wallWindows().empty());
+        switching->answer(c.taken);
+        settle();
+        if (c.windowChannel == 0) {
+            EXPECT_EQ(canvas().getWndCount(), 0);
+            EXPECT_TRUE(wallWindows().empty());
+        } else {
+            ASSERT_EQ(wallWindows().size(), 1u);
+            EXPECT_EQ(wallWindows()[0].channel, c.windowChannel);
+            EXPECT_EQ(canvas().getWnd(0)->channel, c.windowChannel);
+        }
+        ops->closeAllWindows(0);
+        settle();
+    }
+}
+
 TEST_F(CustomSources, DoubleClickedLeafSwitchesTheSelectedWindow) {
     ops->openWindow(1, 5, 0, 0, 0, 800, 600);
     settle();
@@ -148,7 +192,10 @@ TEST_F(CustomSources, DoubleClickedLeafSwitchesTheSelectedWindow) {
 
 TEST_F(CustomSources, DecoderSourceOnAScreen) {
     DecSourceInfo cam = *decoders->findSource(QStringLiteral("cam-1"));
-    EXPECT_TRUE(ops->showDecSourceOnScreen(cam, 3, false));
+    std::optional<bool> shown;
+    ops->showDecSourceOnScreen(cam, 3, false, [&shown](bool ok) { shown = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.has_value(); }, 60000));
+    EXPECT_TRUE(*shown);
     settle();
     EXPECT_EQ(switching->calls, QStringList{"dec cam-1 on 5.0"});
     ASSERT_EQ(wallWindows().size(), 1u);
@@ -157,7 +204,10 @@ TEST_F(CustomSources, DecoderSourceOnAScreen) {
     EXPECT_EQ(wallWindows()[0].rect, Rect(0, 600, 800, 1200));
 
     switching->succeed = false;
-    EXPECT_FALSE(ops->showDecSourceOnScreen(cam, 1, false));
+    shown.reset();
+    ops->showDecSourceOnScreen(cam, 1, false, [&shown](bool ok) { shown = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.has_value(); }, 60000));
+    EXPECT_FALSE(*shown);
     settle();
     EXPECT_EQ(wallWindows().size(), 1u);
 }

@@ -49,7 +49,7 @@ TEST_F(SourceDispatch, ScreenCaptureClientGoesThroughACaptureInput) {
     dragSource(DropSourceType::stVNC, 1, 0, SignalType::VNC, QStringLiteral("值班机"));
     dropAt(0, QPoint(300, 300));
     settle();
-    EXPECT_EQ(switching->calls, QStringList{"vnc #1 on 7.0"});
+    EXPECT_EQ(switching->calls, QStringList{"vnc pc-1 on 7.0"});
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].channel, 7);
     EXPECT_EQ(log->entries.size(), 1);
@@ -58,7 +58,7 @@ TEST_F(SourceDispatch, ScreenCaptureClientGoesThroughACaptureInput) {
     frames.clear();
     dropAt(0, QPoint(350, 300));
     settle();
-    EXPECT_EQ(switching->calls.last(), QStringLiteral("vnc #1 on 7.0"));
+    EXPECT_EQ(switching->calls.last(), QStringLiteral("vnc pc-1 on 7.0"));
     EXPECT_TRUE(frames.isEmpty());
     EXPECT_EQ(log->entries.size(), 1);
 }
@@ -105,7 +105,7 @@ TEST_F(SourceDispatch, AllInputsBusyAsksWhichWindowToGiveUp) {
     dialogs->pick = 0;  // the operator gives up window 4
     dropAt(0, QPoint(1200, 900));
     settle();
-    EXPECT_EQ(switching->calls, QStringList{"vnc #1 on 7.0"});
+    EXPECT_EQ(switching->calls, QStringList{"vnc pc-1 on 7.0"});
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].id, 1);
     EXPECT_EQ(wallWindows()[0].rect, Rect(800, 600, 1600, 1200));

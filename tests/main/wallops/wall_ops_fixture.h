@@ -166,6 +166,16 @@ public:
         calls << QStringLiteral("vnc %1 on %2.%3").arg(id).arg(channel).arg(sub);
         return succeed;
     }
+    // With `answerLater` the answer waits in `pending` as for decoder sources.
+    void switchVNCSourceLater(const QString& id, int channel, int sub,
+                              std::function<void(bool)> done) override {
+        if (!answerLater) {
+            done(doSwitchVNCSource(id, channel, sub));
+            return;
+        }
+        calls << QStringLiteral("vnc %1 on %2.%3 later").arg(id).arg(channel).arg(sub);
+        pending.push_back(std::move(done));
+    }
 
 private:
     template <typename T>

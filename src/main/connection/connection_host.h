@@ -69,6 +69,13 @@ public:
     // The codec card list of the controller (sets info.ipEncoderCards and the preview
     // cards).
     virtual void readCodecCards(ControllerInfo& /*info*/) {}
+    // The same step without waiting: the list is read off the window's thread and `done`
+    // runs on it once the list is applied (the connection goes on then). By default it is
+    // the step above.
+    virtual void readCodecCardsLater(ControllerInfo& info, std::function<void()> done) {
+        readCodecCards(info);
+        done();
+    }
     // The custom source tree and its flags from the new device-data file.
     virtual void loadInputSources() {}
     // The plan tree, the plan cycle box and the current plan from the new device-data file.

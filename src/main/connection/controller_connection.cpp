@@ -269,9 +269,7 @@ void ControllerConnection::readCardPassAfterOpen(const RunPtr& run) {
         known.cards = info_.cards;
         known.cardRanges = info_.cardRanges;
         magr_.jobs().run(
-            [known = std::move(known)](ControllerChannel& ch) {
-                return readCardPass(ch, known);
-            },
+            [known = std::move(known)](ControllerChannel& ch) { return readCardPass(ch, known); },
             [this, run](CardPass pass) { passRead(run, std::move(pass)); }, this);
     });
 }
@@ -301,8 +299,20 @@ void ControllerConnection::passRead(const RunPtr& run, CardPass pass) {
         setCurrentDeviceId(pass.id);
         host_.setStatusText(StatusPanel::DeviceId, deviceIdStatusText(pass.id));
         openDeviceData(host_, options_);
-        host_.readCodecCards(info_);
+        // The codec card list is read on the device manager's worker; the connection goes on
+        // once it is applied (nothing runs after this connection object is gone).
+        QPointer<ControllerConnection> self(this);
+        host_.readCodecCardsLater(info_, [self, run, result, showSettings] {
+            if (self)
+                self->passReadAfterCodecCards(run, result, showSettings);
+        });
+        return;
     }
+    passReadAfterCodecCards(run, result, showSettings);
+}
+
+void ControllerConnection::passReadAfterCodecCards(const RunPtr& run, int result,
+                                                   bool showSettings) {
     if (result == 0 && options_.supportLargeScrModeOnly) {
         WndMgr* canvas = host_.canvas(host_.currentGroup());
         if (canvas && canvas->channelMode()) {
@@ -375,9 +385,7 @@ void ControllerConnection::readGroups(const RunPtr& run) {
 }
 
 void ControllerConnection::readWalls(const RunPtr& run) {
-    auto applyWalls = [this, run] {
-        applyDeviceConfig([this, run](bool) { readFeatures(run); });
-    };
+    auto applyWalls = [this, run] { applyDeviceConfig([this, run](bool) { readFeatures(run); }); };
     if (!info_.hasGroups) {
         info_.yxMode = false;
         applyWalls();
@@ -585,8 +593,7 @@ void ControllerConnection::readStandbyNow() {
 }
 
 void ControllerConnection::showStandbyStatus() {
-    host_.setStatusText(StatusPanel::HotStandby,
-                        standbyWatch_->statusText(getHotStandbyConfig()));
+    host_.setStatusText(StatusPanel::HotStandby, standbyWatch_->statusText(getHotStandbyConfig()));
 }
 
 bool ControllerConnection::isGroupValid(int group) const {

@@ -111,6 +111,8 @@ private:
     void startPass(const RunPtr& run);
     void readCardPassAfterOpen(const RunPtr& run);
     void passRead(const RunPtr& run, CardPass pass);
+    // The rest of passRead, once the codec card list (read for an answering controller) is in.
+    void passReadAfterCodecCards(const RunPtr& run, int result, bool showSettings);
     // After the loop: the wall groups, the base maps, the LED wall flag.
     void readGroups(const RunPtr& run);
     void readWalls(const RunPtr& run);

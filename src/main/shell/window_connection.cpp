@@ -27,16 +27,16 @@
 #include "main/startup/process_exit.h"
 #include "main/wallops/window_command_watch.h"
 
-#include <algorithm>
 #include <QAction>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QMenu>
-#include <QTabBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 namespace vx {
 
@@ -78,9 +78,8 @@ WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, Connect
         connection_->connectDevice(true, [this] {
             if (connection_->options().channelVersion || connection_->deviceMagr().offlineMode())
                 return;
-            connection_->readLogoState([this] {
-                readWallsFromDevice([this] { setWallsRead(true); });
-            });
+            connection_->readLogoState(
+                [this] { readWallsFromDevice([this] { setWallsRead(true); }); });
         });
     };
     window.setFirstShowSteps(std::move(steps));
@@ -266,9 +265,11 @@ void WindowConnection::connectionFinished() {
                                   info.inputStatusPortCounts});
 }
 
-void WindowConnection::readCodecCards(ControllerInfo& info) {
+void WindowConnection::readCodecCardsLater(ControllerInfo& info, std::function<void()> done) {
     if (codecCardReader)
-        codecCardReader(info);
+        codecCardReader(info, std::move(done));
+    else
+        done();
 }
 
 void WindowConnection::readWallsFromDevice(std::function<void()> done) {

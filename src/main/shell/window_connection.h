@@ -69,10 +69,11 @@ public:
     void readWallsFromDevice(std::function<void()> done) override;
     // Shows the tabs of the valid groups only, with their names.
     void updateGroupTabs() override;
-    void readCodecCards(ControllerInfo& info) override;
+    void readCodecCardsLater(ControllerInfo& info, std::function<void()> done) override;
 
-    // The decoder feature's reader of the codec card list (unset: none is read).
-    std::function<void(ControllerInfo&)> codecCardReader;
+    // The decoder feature's reader of the codec card list (unset: none is read): it reads the
+    // list without waiting and calls `done` on the window's thread once it is applied.
+    std::function<void(ControllerInfo&, std::function<void()> done)> codecCardReader;
 
     // "刷新": reads the current group's windows back from the controller.
     void refreshCurrentWall();

@@ -150,8 +150,8 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
         ops_.updateAllWndCaptions();
         refreshInUse();
     };
-    steps.switchStream = [this](const codecs::DecSource& source, const ChannelData& input,
-                                int pane, bool showErrors, std::function<void(bool)> done) {
+    steps.switchStream = [this](const codecs::DecSource& source, const ChannelData& input, int pane,
+                                bool showErrors, std::function<void(bool)> done) {
         const ChannelData* main = ops_.channels().findChannel(input.channel, 0);
         if (!strm_ || !worker_ || !main || main->isPlaceholder() || !main->isStrmMediaMapped()) {
             done(false);
@@ -172,7 +172,9 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     wirePanel(*catalogue);
     wirePopup();
     wireMenu();
-    connection.codecCardReader = [this](ControllerInfo& info) { loadCodecCards(info); };
+    connection.codecCardReader = [this](ControllerInfo& info, std::function<void()> done) {
+        loadCodecCards(info, std::move(done));
+    };
 }
 
 WindowDecoders::~WindowDecoders() {
@@ -279,14 +281,14 @@ void WindowDecoders::activateSelectedSource() {
         // A stream media server's input takes the source from the server.
         SourceSwitching& switching = *window_.context().services().sourceSwitching;
         // The card answers later; the window's caption follows once it took the source.
-        switching.switchDecSourceLater(
-            source->idStr(), e->channel, true, stream ? wnd->activeSub : e->subChannel,
-            [this, guard = QPointer<WndMgr>(canvas), wnd](bool ok) {
-                if (!ok || !guard || guard->model().indexOf(wnd) < 0)
-                    return;
-                ops_.updateWndCaption(*wnd);
-                guard->redraw();
-            });
+        switching.switchDecSourceLater(source->idStr(), e->channel, true,
+                                       stream ? wnd->activeSub : e->subChannel,
+                                       [this, guard = QPointer<WndMgr>(canvas), wnd](bool ok) {
+                                           if (!ok || !guard || guard->model().indexOf(wnd) < 0)
+                                               return;
+                                           ops_.updateWndCaption(*wnd);
+                                           guard->redraw();
+                                       });
         if (stream)
             applyCameraGroups(false, stream);
         return;
@@ -414,7 +416,8 @@ void WindowDecoders::wirePopup() {
     auto* fetcher = new codecs::ServerFetcher(appFile(QStringLiteral("InterfaceCFG.ini")),
                                               appFile(QStringLiteral("Log")), this);
     QPointer<codecs::ServerFetcher> fetcherGuard(fetcher);
-    connect(&window_, &MainWindow::releasingServices, this, [fetcherGuard] { delete fetcherGuard; });
+    connect(&window_, &MainWindow::releasingServices, this,
+            [fetcherGuard] { delete fetcherGuard; });
     const auto showFetched = [this, services] {
         if (CatalogueSources* sources = decoderCatalogue(*services); sources && panel_) {
             WaitCursor wait;
@@ -423,7 +426,8 @@ void WindowDecoders::wirePopup() {
         }
     };
     // A catalogue kept in server mode fetches its list at start.
-    if (CatalogueSources* sources = decoderCatalogue(*services); sources && sources->catalogue().serverMode) {
+    if (CatalogueSources* sources = decoderCatalogue(*services);
+        sources && sources->catalogue().serverMode) {
         QTimer::singleShot(0, this, [fetcherGuard, services, showFetched] {
             CatalogueSources* sources = decoderCatalogue(*services);
             if (!fetcherGuard || !sources)
@@ -465,24 +469,24 @@ void WindowDecoders::wirePopup() {
         steps.showError = [this](const QString& t) { vx::showError(t, &window_); };
         steps.showEditor = [this, sources, servers, config]() -> std::optional<bool> {
             codecs::StrmMediaSrvMgr none;
-            return codecs::showDecoderSourceForm(
-                sources->catalogue(), &sources->factories(), servers ? servers->servers() : none,
-                config, appFile(QStringLiteral("Config")), &window_);
+            return codecs::showDecoderSourceForm(sources->catalogue(), &sources->factories(),
+                                                 servers ? servers->servers() : none, config,
+                                                 appFile(QStringLiteral("Config")), &window_);
         };
         steps.notAvailable = [this] { showFeatureNotAvailable(&window_); };
         steps.serverMode = [sources] { return sources->catalogue().serverMode; };
-        steps.fetchServerLater = [this, fetcherGuard, sources](
-                                     std::function<void(std::optional<QString>)> done) {
+        steps.fetchServerLater = [this, fetcherGuard,
+                                  sources](std::function<void(std::optional<QString>)> done) {
             if (!fetcherGuard) {
                 done(featureNotAvailableText());
                 return;
             }
-            fetcherGuard->fetch(sources->catalogue(),
-                                [this, done](std::optional<QString> failure, const QString& notice) {
-                                    if (!notice.isEmpty())
-                                        vx::showInformation(notice, &window_);
-                                    done(failure);
-                                });
+            fetcherGuard->fetch(sources->catalogue(), [this, done](std::optional<QString> failure,
+                                                                   const QString& notice) {
+                if (!notice.isEmpty())
+                    vx::showInformation(notice, &window_);
+                done(failure);
+            });
         };
         steps.restoreSettings = [services, before] {
             if (CatalogueSources* now = decoderCatalogue(*services)) {
@@ -590,11 +594,10 @@ void WindowDecoders::readDecoderWorkMode(const ChannelData& e,
         answer(std::nullopt);
         return;
     }
-    commands_->readWorkMode(decoderInputOf(e),
-                            [answer = std::move(answer)](std::optional<codecs::DecMode> mode) {
-                                answer(mode ? std::optional<WndMode>(WndMode(int(*mode)))
-                                            : std::nullopt);
-                            });
+    commands_->readWorkMode(
+        decoderInputOf(e), [answer = std::move(answer)](std::optional<codecs::DecMode> mode) {
+            answer(mode ? std::optional<WndMode>(WndMode(int(*mode))) : std::nullopt);
+        });
 }
 
 void WindowDecoders::clearVideoSource() {
@@ -648,13 +651,13 @@ void WindowDecoders::showInputInfo() {
     // The controller reads run on its sequence worker; the box shows once they answered.
     QPointer<WindowDecoders> self(this);
     if (in.signal == codecs::kSigDecoder) {
-        host_->readInputCardParamsLater(in.channel, [self, channel = in.channel](
-                                                        std::pair<int, QByteArray> read) {
-            const std::optional<codecs::CardParams> p = codecs::parseCardParams(read.second);
-            if (!self || !checkDeviceResult(read.first, true) || !p)
-                return;
-            showInformation(codecs::cardParamsText(channel, *p), &self->window_);
-        });
+        host_->readInputCardParamsLater(
+            in.channel, [self, channel = in.channel](std::pair<int, QByteArray> read) {
+                const std::optional<codecs::CardParams> p = codecs::parseCardParams(read.second);
+                if (!self || !checkDeviceResult(read.first, true) || !p)
+                    return;
+                showInformation(codecs::cardParamsText(channel, *p), &self->window_);
+            });
         return;
     }
     if (codecs::isVncSignal(in.signal)) {
@@ -725,18 +728,38 @@ codecs::CardCommandWindow WindowDecoders::commandWindow() {
     return w;
 }
 
-void WindowDecoders::loadCodecCards(ControllerInfo& info) {
+void WindowDecoders::loadCodecCards(ControllerInfo& info, std::function<void()> done) {
     codecCards_ = {};
     info.ipEncoderCards = false;
     info.previewCards = false;
-    if (info.deviceKind == 1 || magr_.offlineMode())
+    if (info.deviceKind == 1 || magr_.offlineMode()) {
+        done();
         return;
-    ControllerQueries queries(magr_);
-    CardList list;
-    int kind = 0;
-    int read = queries.readDecoderCards(list, kind);
-    if (read <= 0)
-        read = queries.readDecoderCards(list, kind);
+    }
+    struct CardsRead {
+        int read = 0;
+        int kind = 0;
+        CardList list;
+    };
+    magr_.jobs().run(
+        [](ControllerChannel& ch) {
+            // A second read when the first got no list, as before.
+            CardsRead r;
+            ControllerQueries queries(ch);
+            r.read = queries.readDecoderCards(r.list, r.kind);
+            if (r.read <= 0)
+                r.read = queries.readDecoderCards(r.list, r.kind);
+            return r;
+        },
+        [this, &info, done = std::move(done)](const CardsRead& r) {
+            applyCodecCards(info, r.read, r.kind, r.list);
+            done();
+        },
+        this);
+}
+
+void WindowDecoders::applyCodecCards(ControllerInfo& info, int read, int kind,
+                                     const CardList& list) {
     if (read <= 0 || kind < 1)
         return;
     QList<int> codes;

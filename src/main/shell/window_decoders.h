@@ -33,6 +33,7 @@ class StrmServerSwitcher;
 }  // namespace codecs
 class CatalogueSources;
 class ChannelData;
+struct CardList;
 struct ControllerInfo;
 class DeviceMagr;
 class InputSourcePanels;
@@ -63,8 +64,7 @@ public:
     // A source of the catalogue's active list onto window `window` (0-based) of the stream
     // media server output feeding the input, sent from the card worker; false (nothing sent)
     // when the input has no server or the source is unknown.
-    bool switchStrmServerSource(const QString& sourceId, int channel, int window,
-                                bool showErrors);
+    bool switchStrmServerSource(const QString& sourceId, int channel, int window, bool showErrors);
     // The source a network decoder input (or one of its panes) connects to in advance, sent
     // by the card worker; an empty id clears it. False (nothing sent) when the input is no
     // network decoder or the source is unknown.
@@ -81,7 +81,12 @@ public:
     void showInputInfo();
     void showDecodingCapability();
     // The controller's codec card list, read while connecting: encoder and preview cards.
-    void loadCodecCards(ControllerInfo& info);
+    // The list is read on the device manager's worker; `info` (which must outlive the read)
+    // and the window follow on the window's thread, then `done` runs. Nothing runs once this
+    // object is gone.
+    void loadCodecCards(ControllerInfo& info, std::function<void()> done);
+    // Applies a read list (`read` and `kind` as readDecoderCards answered).
+    void applyCodecCards(ControllerInfo& info, int read, int kind, const CardList& list);
     const codecs::CodecCardInventory& codecCards() const { return codecCards_; }
     // The controller's pass-through to the codec cards: workers' messages run as controller
     // sequences; its blocking call waits on the window's thread.

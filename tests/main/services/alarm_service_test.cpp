@@ -15,7 +15,10 @@
 #include "main/channels/channel_list.h"
 #include "main/connection/controller_connection.h"
 #include "main/context/main_context.h"
+#include "main/services/catalogue_sources.h"
+#include "main/services/main_services.h"
 #include "main/services/scene_service.h"
+#include "main/services/source_switching.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
@@ -41,8 +44,9 @@ protected:
     }
 
     struct Console {
-        explicit Console(MainAlarmsTest& t)
-            : wired(w, *t.magr, ConnectionOptions{}),
+        explicit Console(MainAlarmsTest& t, MainServices services = {})
+            : w(std::move(services)),
+              wired(w, *t.magr, ConnectionOptions{}),
               wallOps(w, *t.magr, wired.connection().info()),
               scenes(w, *t.magr, wired, wallOps.operations()),
               alarms(&t.plugins) {
@@ -51,6 +55,7 @@ protected:
             parts.window = &w;
             parts.scenes = &scenes;
             parts.wallOps = &wallOps.operations();
+            parts.catalogue = decoderCatalogue(w.context().services());
             alarms.attach(parts);
         }
         ~Console() {
@@ -200,6 +205,82 @@ TEST_F(MainAlarmsTest, TheSceneStepReadsOffTheWindowsThreadAndTheNextStepFollows
         });
         end.join();
         ASSERT_TRUE(test::pumpUntil([&] { return normal.count() == 2; }, 10000));
+    }
+}
+
+// A decoder switching that answers when the test says.
+class HeldSwitching final : public ForwardingSourceSwitching {
+public:
+    HeldSwitching() : ForwardingSourceSwitching(nullptr) {}
+    void switchDecSourceLater(const QString& id, int channel, bool, int sub,
+                              std::function<void(bool)> done) override {
+        asked << QStringLiteral("%1 on %2.%3").arg(id).arg(channel).arg(sub);
+        held.push_back(std::move(done));
+    }
+    QStringList asked;
+    std::vector<std::function<void(bool)>> held;
+};
+
+// The camera step: the camera's decoder input takes the source without the window waiting,
+// and the camera's window goes on its screen once the input took it (not when it refused).
+TEST_F(MainAlarmsTest, TheCameraStepShowsTheCameraOnceItsInputTookTheSource) {
+    const QString cameraId = QStringLiteral("{0A000000-0000-4000-8000-000000000031}");
+    MainServices services;
+    addDecoderCatalogue(services);
+    auto held = std::make_unique<HeldSwitching>();
+    HeldSwitching& switching = *held;
+    services.sourceSwitching = std::move(held);
+    Console console(*this, std::move(services));
+    console.w.show();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.w.context().wallsRead() && !console.w.isBusy(); }, 10000));
+    CatalogueSources* catalogue = decoderCatalogue(console.w.context().services());
+    ASSERT_NE(catalogue, nullptr);
+    codecs::DecSourceMgr& m = catalogue->catalogue();
+    auto camera = std::make_unique<codecs::DecSource>(cameraId);
+    camera->ip = QStringLiteral("10.0.0.31");
+    camera->setDispName(QStringLiteral("Gate"));
+    m.localNode.sources = {m.localSources.add(std::move(camera))};
+    ChannelList& channels = console.w.context().channels();
+    test::addEntry(channels, {5, 0, SignalType::DECODER, 1});
+    channels.rebuildValidChannels();
+
+    alarms::AlarmConfig config = hallWithScene(0);
+    alarms::AlarmCfgItem& entry = config.items.front();
+    entry.sourceType = QStringLiteral("IPC");
+    entry.deviceIP = QStringLiteral("10.0.0.31");
+    entry.deviceChannel = 1;  // the camera's channel in the catalogue
+    entry.screenId = 2;
+    console.alarms.runtime().setConfig(config);
+    console.alarms.arm();
+    ASSERT_TRUE(console.alarms.runtime().armed());
+    alarms::test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
+    WndMgr& canvas = *console.w.canvas(0);
+
+    for (const bool took : {false, true}) {
+        SCOPED_TRACE(took ? "taken" : "refused");
+        canvas.clearWnds();
+        switching.asked.clear();
+        QSignalSpy done(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
+        std::thread sdk([&] { host.fireSwitch(2001, 1); });
+        sdk.join();
+        ASSERT_TRUE(test::pumpUntil([&] { return switching.held.size() == 1; }, 10000));
+        EXPECT_EQ(switching.asked, QStringList{cameraId + QStringLiteral(" on 5.0")});
+        // Not answered: the linkage waits, the wall shows nothing yet.
+        EXPECT_FALSE(test::pumpUntil([&] { return done.count() > 0; }, 200));
+        EXPECT_EQ(canvas.getWndCount(), 0);
+        auto answer = std::move(switching.held.front());
+        switching.held.clear();
+        answer(took);
+        ASSERT_TRUE(test::pumpUntil([&] { return done.count() == 1; }, 10000));
+        EXPECT_EQ(canvas.getWndCount(), took ? 1 : 0);
+        if (took)
+            EXPECT_EQ(canvas.getWnd(0)->channel, 5);
+
+        QSignalSpy normal(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
+        std::thread end([&] { host.fireSwitch(2000, 1); });
+        end.join();
+        ASSERT_TRUE(test::pumpUntil([&] { return normal.count() == 1; }, 10000));
     }
 }
 

@@ -15,12 +15,10 @@
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
-#include "main/channels/free_input_search.h"
 #include "main/context/main_context.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/scene_service.h"
-#include "main/services/source_switching.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
 #include "main/video/mz_video_window.h"
@@ -94,8 +92,8 @@ public:
             sceneId, group, false,
             [done](SceneRecallResult result) { done(result == SceneRecallResult::Done); });
     }
-    // A decoder input for the camera (busy ones allowed) takes the source through the
-    // switching that answers later; the input is shown on the screen once it took it.
+    // A decoder input for the camera (busy ones allowed) takes the source without waiting;
+    // the input is shown on the screen once it took it.
     void showCameraOnScreen(const QString& ip, int channel, int screenId,
                             std::function<void(int)> done) override {
         const codecs::DecSource* s = findCamera(ip, channel);
@@ -103,27 +101,13 @@ public:
             done(-1);
             return;
         }
-        WallOperations* ops = owner_.parts_.wallOps;
-        const DecSourceInfo source = CatalogueSources::describe(*s);
-        const ChannelData* input =
-            ops ? ops->search().findFreeInputForDecSource(source, true) : nullptr;
-        SourceSwitching* switching =
-            ops ? ops->context().services().sourceSwitching.get() : nullptr;
-        if (!input || !switching) {
+        if (!owner_.parts_.wallOps) {
             done(0);
             return;
         }
-        const int inputChannel = input->channel;
-        const int subChannel = input->subChannel;
-        switching->switchDecSourceLater(
-            source.idStr, inputChannel, false, subChannel,
-            [ops = QPointer<WallOperations>(ops), inputChannel, subChannel, screenId,
-             done](bool switched) {
-                const ChannelData* shown =
-                    switched && ops ? ops->channels().findChannel(inputChannel, subChannel)
-                                    : nullptr;
-                done(shown && ops->showChannelOnScreen(shown, screenId, false) ? 1 : 0);
-            });
+        owner_.parts_.wallOps->showDecSourceOnScreen(CatalogueSources::describe(*s), screenId,
+                                                     false,
+                                                     [done](bool shown) { done(shown ? 1 : 0); });
     }
 
     const codecs::DecSource* findCamera(const QString& ip, int channel) const {

@@ -5,6 +5,7 @@
 // it over its own objects; tests give a fake. Every call comes on the window's thread.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -155,6 +156,12 @@ public:
         return out;
     }
     virtual bool switchDecoderSource(const QString& id, int channel, int subChannel) = 0;
+    // The switch without waiting (called on the window's thread): `done` gets the outcome
+    // later on this thread. By default it switches at once.
+    virtual void switchDecoderSourceLater(const QString& id, int channel, int subChannel,
+                                          std::function<void(bool)> done) {
+        done(switchDecoderSource(id, channel, subChannel));
+    }
 
     // --- Scenes and plans --------------------------------------------------------------------
     // Wall group 0's scene list.
@@ -162,6 +169,16 @@ public:
     // False when refused (another recall runs) or the controller did not answer.
     virtual bool recallScene(int id, int group) = 0;
     virtual bool saveScene(int id, const QString& name, int group) = 0;
+    // The recall and the save without waiting (called on the window's thread): `done` gets
+    // what recallScene / saveScene answer, later on this thread (at once for a refusal). By
+    // default they run at once.
+    virtual void recallSceneLater(int id, int group, std::function<void(bool)> done) {
+        done(recallScene(id, group));
+    }
+    virtual void saveSceneLater(int id, const QString& name, int group,
+                                std::function<void(bool)> done) {
+        done(saveScene(id, name, group));
+    }
     virtual bool recallWallScene(int id, int group) = 0;
     virtual bool plansAvailable() const = 0;
     virtual std::vector<PlanEntry> plans() const = 0;

@@ -84,6 +84,26 @@ void MainThreadBridge::reopen() {
     cancelled_ = false;
 }
 
+// --- LaterOutcome -----------------------------------------------------------------------------
+
+LaterOutcome::LaterOutcome() : state_(std::make_shared<State>()) {}
+
+std::function<void(bool)> LaterOutcome::completion() const {
+    return [state = state_](bool outcome) {
+        std::lock_guard lock(state->mutex);
+        if (state->outcome)
+            return;
+        state->outcome = outcome;
+        state->wake.notify_all();
+    };
+}
+
+std::optional<bool> LaterOutcome::wait(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    state_->wake.wait_for(lock, limit, [this] { return state_->outcome.has_value(); });
+    return state_->outcome;
+}
+
 // --- HttpService ------------------------------------------------------------------------------
 
 HttpService::HttpService(Screen screen, Handler handler, net::HttpServerLimits limits,

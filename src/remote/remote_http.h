@@ -60,6 +60,27 @@ private:
     std::map<quint64, Clock::time_point> waiting_;  // queued, not begun, by ticket
 };
 
+// The outcome of an exchange the window's thread started, for a worker that waits for it.
+// The completion may run after the waiter gave up (or is gone): it then only stores the
+// outcome in the shared state.
+class LaterOutcome {
+public:
+    LaterOutcome();
+    // The completion to hand to the window's thread (the first call counts).
+    std::function<void(bool)> completion() const;
+    // Waits on the calling (worker) thread at most `limit`; nullopt when the outcome did not
+    // come in time.
+    std::optional<bool> wait(std::chrono::milliseconds limit) const;
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<bool> outcome;
+    };
+    std::shared_ptr<State> state_;
+};
+
 class HttpService : public QObject {
     Q_OBJECT
 public:

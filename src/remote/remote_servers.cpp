@@ -285,10 +285,45 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
     // answered 503 at once and its connection is free for other callers.
     if (http_->bridge().stalled(kReadCallWait))
         return busyReply(true);
+    if (RemoteService::reachesDevice(call.spec->op))
+        return handleDeviceCall(call, user);
     const std::optional<HttpReply> reply = http_->bridge().run(live, reads ? kReadCallWait : wait_);
     if (!reply)
         return busyReply(true);
     return *reply;
+}
+
+// The window's thread starts the exchange and returns; this (worker) thread waits for its
+// outcome, then the window's thread makes the answer with the console as it is then.
+HttpReply SoapServer::handleDeviceCall(const SoapCall& call, const QString& user) {
+    const LaterOutcome outcome;
+    auto started = std::make_shared<bool>(false);
+    const std::optional<HttpReply> first = http_->bridge().run(
+        [this, call, user, started, done = outcome.completion()] {
+            std::optional<SoapAnswer> answer = service_.start(call, user, done);
+            if (!answer) {
+                *started = true;
+                return HttpReply{};
+            }
+            snapshots_.publish();
+            return soapReply(*answer);
+        },
+        wait_);
+    if (!first)
+        return busyReply(true);
+    if (!*started)
+        return *first;
+    const std::optional<bool> ended = outcome.wait(deviceWait_);
+    if (!ended)
+        return busyReply(true);  // a late outcome only lands in the shared state
+    const std::optional<HttpReply> reply = http_->bridge().run(
+        [this, call, ok = *ended] {
+            HttpReply r = soapReply(service_.finish(call, ok));
+            snapshots_.publish();
+            return r;
+        },
+        wait_);
+    return reply ? *reply : busyReply(true);
 }
 
 // --- WebControlServer ---------------------------------------------------------------------

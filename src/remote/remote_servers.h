@@ -38,6 +38,10 @@ namespace vx::remote {
 
 // How long a call waits for the window's thread to take it up before 503.
 inline constexpr std::chrono::milliseconds kDefaultCallWait{3000};
+// How long a call that ends in a device exchange (a scene recall or save, a decoder source
+// switch) waits on its own thread for the exchange once the window's thread started it, as
+// long as work begun on the window's thread is waited for; then it is answered 503.
+inline constexpr std::chrono::milliseconds kDeviceCallWait{30000};
 // How long a call waits for the window's thread, once another waits longer, before it is
 // answered 503; and how long a read waits for it when no snapshot can answer it.
 inline constexpr std::chrono::milliseconds kReadCallWait{20};
@@ -66,6 +70,7 @@ public:
     }
     RemoteService& service() { return service_; }
     void setCallWait(std::chrono::milliseconds wait) { wait_ = wait; }
+    void setDeviceWait(std::chrono::milliseconds wait) { deviceWait_ = wait; }
 
     // Listens with these settings (port: the settings' service port unless given).
     HttpService::Start start(const AccessSettings& settings, std::optional<quint16> port = {});
@@ -82,12 +87,14 @@ private:
     net::Admission screen(const HttpHead& head) const;
     std::optional<HttpReply> quick(const HttpRequestData& request);
     HttpReply handle(const HttpRequestData& request);
+    HttpReply handleDeviceCall(const SoapCall& call, const QString& user);
 
     RemoteService service_;
     SnapshotPublisher snapshots_;
     std::shared_ptr<const AccessGate> gate_;  // replaced only while stopped
     QList<QHostAddress> listening_;          // likewise
     std::chrono::milliseconds wait_ = kDefaultCallWait;
+    std::chrono::milliseconds deviceWait_ = kDeviceCallWait;
     std::unique_ptr<HttpService> http_;
 };
 
@@ -104,6 +111,7 @@ public:
     }
     void setStyle(PageStyle style) { style_ = style; }
     void setCallWait(std::chrono::milliseconds wait) { wait_ = wait; }
+    void setDeviceWait(std::chrono::milliseconds wait) { deviceWait_ = wait; }
     void setAccess(const AccessSettings& settings);
 
     // The port (0 or less is stored as 80); restarts the server when it is active.
@@ -137,6 +145,7 @@ private:
     int port_ = 80;
     bool active_ = false;
     std::chrono::milliseconds wait_ = kDefaultCallWait;
+    std::chrono::milliseconds deviceWait_ = kDeviceCallWait;
     std::unique_ptr<HttpService> http_;
 };
 

@@ -70,6 +70,51 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
     return {false, encodeResponse(*call.spec, result, args)};
 }
 
+bool RemoteService::reachesDevice(Op op) {
+    return op == Op::RecallScene || op == Op::RecallSceneEx || op == Op::SaveScene ||
+           op == Op::SwitchDecorderSourceToInput;
+}
+
+std::optional<SoapAnswer> RemoteService::start(const SoapCall& call, const QString& remoteUser,
+                                               std::function<void(bool)> done) {
+    if (!console_ || !reachesDevice(call.spec->op))
+        return this->call(call, remoteUser);
+    Console& c = *console_;
+    const std::optional<Account> account = c.account(remoteUser);
+    if (!account || checkRights(c, call, *account))
+        return this->call(call, remoteUser);  // refused as call() refuses
+    const int current = currentGroup_.load();
+    const std::vector<SoapValue>& a = call.args;
+    switch (call.spec->op) {
+        case Op::RecallScene:
+        case Op::RecallSceneEx:
+            if (!isSceneId(a[0].i))
+                break;
+            c.recallSceneLater(a[0].i, current, std::move(done));
+            return std::nullopt;
+        case Op::SaveScene:
+            if (!isSceneId(a[0].i))
+                break;
+            c.saveSceneLater(a[0].i, a[1].s, current, std::move(done));
+            return std::nullopt;
+        case Op::SwitchDecorderSourceToInput:
+            if (!c.hasDecoderSource(a[0].s))
+                break;
+            c.switchDecoderSourceLater(a[0].s, a[1].i, a[2].i, std::move(done));
+            return std::nullopt;
+        default:
+            break;
+    }
+    return this->call(call, remoteUser);  // answered false without an exchange
+}
+
+SoapAnswer RemoteService::finish(const SoapCall& call, bool outcome) {
+    std::vector<SoapValue> args = call.args;
+    if (call.spec->op == Op::RecallSceneEx)
+        args[1].s = console_ ? windowsText(console_->windows()) : QString();
+    return {false, encodeResponse(*call.spec, SoapValue::ofBool(outcome), args)};
+}
+
 std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& console,
                                                                  const SoapCall& call,
                                                                  const Account& account) const {

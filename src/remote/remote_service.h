@@ -21,6 +21,8 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
+#include <optional>
 
 namespace vx::remote {
 
@@ -44,6 +46,18 @@ public:
     // The same call on another view of the console (a snapshot read off the window's thread;
     // only calls that read go there).
     SoapAnswer call(Console& console, const SoapCall& call, const QString& remoteUser);
+
+    // Whether the operation ends in a device exchange (a scene recall or save, a decoder
+    // source switch): such a call is started on the window's thread and answered once the
+    // exchange ends, the caller waiting on its own thread.
+    static bool reachesDevice(Op op);
+    // Starts a call on the window's thread. Its answer when it is known at once (a refusal, a
+    // fault, a call that reaches no device); else nullopt: the exchange was started and `done`
+    // gets its outcome later on the window's thread, and finish() then makes the answer.
+    std::optional<SoapAnswer> start(const SoapCall& call, const QString& remoteUser,
+                                    std::function<void(bool)> done);
+    // The answer of a started call whose exchange ended with `outcome` (on the window's thread).
+    SoapAnswer finish(const SoapCall& call, bool outcome);
 
 private:
     struct Refusal {

@@ -82,6 +82,7 @@ MainRemoteConsole::MainRemoteConsole(std::shared_ptr<remote::RemoteControl> cont
 }
 
 MainRemoteConsole::~MainRemoteConsole() {
+    *alive_ = false;
     control_->setConsole(nullptr);
 }
 
@@ -305,6 +306,17 @@ bool MainRemoteConsole::switchDecoderSource(const QString& id, int channel, int 
     return done;
 }
 
+void MainRemoteConsole::switchDecoderSourceLater(const QString& id, int channel, int subChannel,
+                                                 std::function<void(bool)> done) {
+    p_.window->context().services().sourceSwitching->switchDecSourceLater(
+        id, channel, false, subChannel,
+        [alive = alive_, wallOps = p_.wallOps, done = std::move(done)](bool switched) {
+            if (switched && *alive)
+                wallOps->updateAllWndCaptions();
+            done(switched);
+        });
+}
+
 std::vector<remote::SceneEntry> MainRemoteConsole::scenes() const {
     std::vector<remote::SceneEntry> out;
     for (const SceneEntry& e : p_.scenes->operations().names(0))
@@ -320,6 +332,22 @@ bool MainRemoteConsole::recallScene(int id, int group) {
 
 bool MainRemoteConsole::saveScene(int id, const QString& name, int group) {
     return p_.scenes->operations().saveSceneAndWait(id, name, group, false, FailureNotice::Report);
+}
+
+// The remote calls that reach the controller: the exchange runs off the window's thread and
+// `done` is called on it once the scene is on the wall (or the recall or store failed; a
+// failure is told in the status bar and the operation log, never in a box).
+void MainRemoteConsole::recallSceneLater(int id, int group, std::function<void(bool)> done) {
+    p_.scenes->operations().recallScene(
+        id, group, false, [done = std::move(done)](SceneRecallResult r) {
+            done(r == SceneRecallResult::Done);
+        });
+}
+
+void MainRemoteConsole::saveSceneLater(int id, const QString& name, int group,
+                                       std::function<void(bool)> done) {
+    p_.scenes->operations().saveSceneToDevice(id, name, group, false, FailureNotice::Report,
+                                              std::move(done));
 }
 
 bool MainRemoteConsole::recallWallScene(int id, int group) {

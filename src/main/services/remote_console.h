@@ -78,10 +78,15 @@ public:
     std::optional<std::vector<std::pair<int, int>>> inputsTakingDecoderSource(
         const QString& id) const override;
     bool switchDecoderSource(const QString& id, int channel, int subChannel) override;
+    void switchDecoderSourceLater(const QString& id, int channel, int subChannel,
+                                  std::function<void(bool)> done) override;
 
     std::vector<remote::SceneEntry> scenes() const override;
     bool recallScene(int id, int group) override;
     bool saveScene(int id, const QString& name, int group) override;
+    void recallSceneLater(int id, int group, std::function<void(bool)> done) override;
+    void saveSceneLater(int id, const QString& name, int group,
+                        std::function<void(bool)> done) override;
     bool recallWallScene(int id, int group) override;
     bool plansAvailable() const override;
     std::vector<remote::PlanEntry> plans() const override;
@@ -99,6 +104,8 @@ private:
 
     std::shared_ptr<remote::RemoteControl> control_;
     Parts p_;
+    // Cleared when this console goes: a completion that comes later only answers its caller.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vx

@@ -20,6 +20,8 @@
 
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 
 namespace vx {
 namespace {
@@ -170,6 +172,78 @@ TEST_F(MainRemoteTest, ARefusedRemoteRecallOrSaveAnswersFalseAtOnceAndIsToldWith
               QStringLiteral("false"));
     EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
     EXPECT_FALSE(c.w.statusBar()->currentMessage().isEmpty());
+}
+
+// A remote recall or save once waited for the controller on the window's thread; now the
+// window's thread starts the exchange and the service's own thread waits for its end. A
+// silent controller gets the service's time-out answer while the window keeps ticking.
+TEST_F(MainRemoteTest, RemoteRecallAndSaveLeaveTheWindowFreeAnsweringAndSilent) {
+    magr->setActive(true);
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    emu::Window stored;
+    stored.id = 4;
+    stored.channel = 1;
+    stored.rect = Rect(0, 0, 1920, 1080);
+    emulator->state().scenes[{0, 6}].windows = {stored};
+    struct Case {
+        const char* what;
+        remote::Op op;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"recall", remote::Op::RecallScene, {"ASceneId=6"}},
+        {"recall with windows", remote::Op::RecallSceneEx, {"ASceneId=6"}},
+        {"save", remote::Op::SaveScene, {"ASceneId=7", "ASceneName=x"}},
+    };
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        emulator->faults().clear();
+        const int waitsBefore = magr->ownerThreadWaits();
+        const QByteArray answer = call(c, k.op, k.args);
+        EXPECT_EQ(value(answer, "return"), QStringLiteral("true")) << answer.constData();
+        EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+        if (k.op == remote::Op::RecallSceneEx)
+            EXPECT_TRUE(value(answer, "AWindows").startsWith(QStringLiteral("4,"))) << answer.constData();
+    }
+    EXPECT_EQ(c.w.canvas(0)->getWndCount(), 1);
+
+    // Silent: the call is answered as a call the console did not finish in time, and the
+    // window's timer ticks meanwhile.
+    c.control->service().setDeviceWait(std::chrono::milliseconds(1500));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        emulator->faults().setGlobal(emu::FaultRule::silent());
+        const int waitsBefore = magr->ownerThreadWaits();
+        const int ticksBefore = ticks;
+        const remote::OperationSpec& spec = remote::operationSpec(k.op);
+        std::vector<remote::SoapValue> values(spec.params.size());
+        values[0] = remote::SoapValue::ofInt(k.op == remote::Op::SaveScene ? 7 : 6);
+        tools::HttpCall silent;
+        silent.port = c.control->service().port();
+        silent.body = remote::encodeRequest(spec, values);
+        silent.timeoutMs = 30000;
+        remote::test::addSoapHeaders(silent);
+        const tools::HttpResult r = remote::test::exchangeWhilePumping(silent);
+        EXPECT_EQ(r.status, 503) << r.body.constData();
+        EXPECT_GT(ticks, ticksBefore + 5) << "the window's timer stopped";
+        EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
+        // The late end of the exchange changes no answer and harms nothing; the next call
+        // runs once it came.
+        emulator->faults().clear();
+        bool answered = false;
+        for (int i = 0; i < 120 && !answered; ++i) {
+            answered = value(call(c, k.op, k.args), "return") == QLatin1String("true");
+            if (!answered)
+                QTest::qWait(500);
+        }
+        EXPECT_TRUE(answered);
+    }
+    EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
 }
 
 TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {

@@ -109,7 +109,11 @@ void enqueueToController(benchmark::State& state, Link link) {
         state.SetIterationTime(seconds);
         total += seconds;
         state.PauseTiming();
-        rig.magr->waitIdle(5000);  // one frame in flight at a time
+        // One frame in flight at a time: the loop turns until the link is idle.
+        QElapsedTimer idle;
+        idle.start();
+        while (rig.magr->isBusy() && idle.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.ResumeTiming();
     }
     const double mean = state.iterations() ? total / double(state.iterations()) : 0;

@@ -266,3 +266,41 @@ TEST_F(TcpClientTest, ANewConnectEndsAPendingConnectLater) {
     EXPECT_FALSE(outcomes.back());
     EXPECT_TRUE(client.isActive());
 }
+
+// sendBufferLater never waits for a connection: frames sent before it stands go out in order
+// once it does; when it cannot be made they are dropped and the loss is told.
+TEST_F(TcpClientTest, SendBufferLaterWaitsForTheConnectionInOrderOrTellsTheLoss) {
+    {
+        CnTCP client;
+        configure(client);
+        EXPECT_TRUE(client.sendBufferLater("<one>"));
+        EXPECT_TRUE(client.sendBufferLater("<two>"));
+        EXPECT_FALSE(client.isActive()) << "connected inside the call";
+        EXPECT_EQ(client.waitingBytes(), 10);
+        QTcpSocket* peer = accept();
+        ASSERT_NE(peer, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 10; }, kTcpWaitMs));
+        EXPECT_EQ(peer->readAll(), QByteArray("<one><two>"));
+        EXPECT_EQ(client.waitingBytes(), 0);
+        // Connected, a frame is written at once.
+        EXPECT_TRUE(client.sendBufferLater("<three>"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 7; }, kTcpWaitMs));
+        EXPECT_EQ(peer->readAll(), QByteArray("<three>"));
+    }
+    {
+        const quint16 closed = closedPort();
+        ASSERT_NE(closed, 0);
+        CnTCP client;
+        client.setRemoteHost(QStringLiteral("127.0.0.1"));
+        client.setRemotePort(closed);
+        std::optional<qsizetype> lost;
+        QObject::connect(&client, &CnTCP::sendFailed, [&lost](qsizetype bytes) { lost = bytes; });
+        EXPECT_TRUE(client.sendBufferLater("<lost>"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lost.has_value(); }, kTcpWaitMs));
+        EXPECT_EQ(*lost, 6);
+        EXPECT_EQ(client.waitingBytes(), 0);
+        EXPECT_EQ(client.lastError(), QAbstractSocket::ConnectionRefusedError);
+        // More than the bound cannot wait.
+        EXPECT_FALSE(client.sendBufferLater(QByteArray(CnTCP::kMaxWaitingBytes + 1, 'x')));
+    }
+}

@@ -1,7 +1,9 @@
 // Test entry point: a QApplication on the offscreen platform (so widget tests need no
-// display) and an answering prompt service so no test blocks on a message box.
+// display), an answering prompt service so no test blocks on a message box, and blocking
+// device calls that wait by turning the test's event loop.
 
 #include "foundation/ui/prompt.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -15,5 +17,7 @@ int main(int argc, char** argv) {
     // A test that forgets to script a prompt gets the default button, never a modal box.
     vx::setPromptService(std::make_shared<vx::FunctionPromptService>(
         [](const vx::PromptRequest& r) { return r.defaultButton; }));
+    // Tests may call the device manager's blocking API directly (see blocking_device_calls.h).
+    const vx::test::BlockingDeviceCalls blockingCalls;
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -66,6 +67,11 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
             [this](const QByteArray& data, const QString& ip, int port) {
                 readStream(data, ip, port, forwardTcpAssembler_);
             });
+    for (CnTCP* client : {ctrlTcp_, forwardTcp_}) {
+        connect(client, &CnTCP::sendFailed, this, [this, client](qsizetype) {
+            Q_EMIT tcpLinkFailed(client->remoteHost(), client->remotePort());
+        });
+    }
     // Answers of the standby controller are not read as replies.
     standbyDrain_.attach(standbySocket_, kMaxDatagram, [](const QNetworkDatagram&) {});
 }
@@ -139,15 +145,18 @@ void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp
 bool ControllerNetLink::connectTcp(const QString& host, int remotePort, int forwardPort) {
     ctrlTcpAssembler_.reset();
     forwardTcpAssembler_.reset();
-    ctrlTcp_->setRemoteHost(host);
-    ctrlTcp_->setRemotePort(remotePort);
-    ctrlTcp_->connect();
-    if (!ctrlTcp_->isActive())
-        return false;
-    forwardTcp_->setRemoteHost(host);
-    forwardTcp_->setRemotePort(forwardPort);
-    forwardTcp_->connect();
-    return forwardTcp_->isActive();
+    // Both connections are started here and stand later: frames sent meanwhile wait for them
+    // in order (CnTCP::sendBufferLater); one that cannot be made is told by tcpLinkFailed.
+    for (const auto& [client, port] : {std::pair{ctrlTcp_, remotePort}, std::pair{forwardTcp_, forwardPort}}) {
+        client->setRemoteHost(host);
+        client->setRemotePort(port);
+        QPointer<ControllerNetLink> self(this);
+        client->connectLater([self, host, port](bool connected) {
+            if (self && !connected)
+                Q_EMIT self->tcpLinkFailed(host, port);
+        });
+    }
+    return !host.trimmed().isEmpty();
 }
 
 bool ControllerNetLink::send(const NetSendRequest& r) {
@@ -235,7 +244,7 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
     if (r.ctl.netUsetcp) {
         if (!r.viaCtrl)
             Q_EMIT controllerTcpSent();
-        return tcp->sendBuffer(r.frame);
+        return tcp->sendBufferLater(r.frame);
     }
     // 5. Broadcast on every adapter.
     if (r.broadcast) {

@@ -77,8 +77,10 @@ public:
     bool bindCtrlSocket(int fromPort);
     quint16 ctrlLocalPort() const;
 
-    // Connects the two TCP clients (the controller's own frames, and frames for the devices
-    // behind it on the forward port). False when either connection fails.
+    // Starts connecting the two TCP clients (the controller's own frames, and frames for the
+    // devices behind it on the forward port) without waiting: frames sent before a connection
+    // stands wait for it; a connection that cannot be made is told by tcpLinkFailed (its
+    // waiting frames are dropped). False only for an empty host.
     bool connectTcp(const QString& host, int remotePort, int forwardPort);
 
     // Sends one frame on the controller's link (UDP or TCP as the settings say); records it
@@ -113,6 +115,9 @@ Q_SIGNALS:
     void linesReceived(const QByteArrayList& lines, const QString& peer);
     // A frame went out on the controller's own TCP client.
     void controllerTcpSent();
+    // A TCP connection to the controller (its command or forward port) could not be made, or
+    // frames waiting for it were dropped.
+    void tcpLinkFailed(const QString& host, int port);
 
 private:
     void onDatagram(const QNetworkDatagram& d);

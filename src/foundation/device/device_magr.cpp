@@ -2,6 +2,7 @@
 
 #include "foundation/device/device_jobs.h"
 
+#include "foundation/app/debug_log.h"
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/controller_frame.h"
 #include "foundation/device/device_net_links.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <algorithm>
 #include <limits>
@@ -54,6 +54,10 @@ DeviceMagr::DeviceMagr(Options options)
     net_ = new ControllerNetLink(*clock_, std::move(options.net), this);
 
     connect(net_, &ControllerNetLink::linesReceived, this, &DeviceMagr::onControllerLines);
+    connect(net_, &ControllerNetLink::tcpLinkFailed, this, [](const QString& host, int port) {
+        debugLog(QStringLiteral("Connect"),
+                 QStringLiteral("no TCP connection to the controller at %1:%2").arg(host).arg(port));
+    });
     connect(net_, &ControllerNetLink::controllerTcpSent, this, [this] { tcpIdleTicks_ = 0; });
     connect(comPorts_, &ComPortPool::bytesArrived, this, [this] {
         Q_EMIT linkDataArrived();
@@ -360,38 +364,40 @@ void DeviceMagr::checkWaits() {
     }
 }
 
-bool DeviceMagr::waitUntil(const std::function<bool()>& done, qint64 deadlineMs) {
-    if (done())
-        return true;
-    if (clock_->nowMs() >= deadlineMs)
-        return false;
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setInterval(kQueueTickMs);
-    connect(&ticker, &QTimer::timeout, &loop, [&] {
-        if (done() || clock_->nowMs() >= deadlineMs)
-            loop.quit();
-    });
-    connect(this, &DeviceMagr::linkDataArrived, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    ticker.start();
-    ++waitDepth_;
-    loop.exec();
-    --waitDepth_;
-    return done();
+namespace {
+DeviceMagr::OwnerThreadWait& ownerThreadWaitHook() {
+    static DeviceMagr::OwnerThreadWait hook;
+    return hook;
+}
+}  // namespace
+
+void DeviceMagr::setOwnerThreadWait(OwnerThreadWait wait) {
+    ownerThreadWaitHook() = std::move(wait);
 }
 
 template <typename T>
 T DeviceMagr::blockOn(const std::function<void(std::function<void(T)>)>& start, T failed) {
-    // Only older callers on this object's own thread come here; workers go through the
-    // asynchronous exchanges (DeviceJobs).
+    // A blocking call on this object's own thread: the window's thread never waits for a
+    // device, so the exchange is started and, unless it ends at once or a test drives it
+    // (setOwnerThreadWait), ended again and answered as failed (what a time-out answers).
+    // Every console path runs its exchanges through completions or DeviceJobs instead.
     ++ownerThreadWaits_;
     auto value = std::make_shared<std::optional<T>>();
-    start([value](T v) { *value = std::move(v); });
-    waitUntil([value] { return value->has_value(); }, kNoDeadline);
-    return value->has_value() ? std::move(**value) : failed;
+    const quint64 tag = nextBlockTag_++;
+    withWaitTag(tag, [&] { start([value](T v) { *value = std::move(v); }); });
+    if (!value->has_value()) {
+        if (const OwnerThreadWait& wait = ownerThreadWaitHook()) {
+            ++waitDepth_;
+            wait([value] { return value->has_value(); });
+            --waitDepth_;
+        }
+    }
+    if (value->has_value())
+        return std::move(**value);
+    cancelWaitsTagged(tag);
+    qWarning("vx: a device exchange was asked for on the window's thread and answered as "
+             "failed without waiting");
+    return failed;
 }
 
 void DeviceMagr::delayLater(int ms, std::function<void()> done) {
@@ -675,23 +681,7 @@ int DeviceMagr::deviceReplyWaitMs(int device) const {
 
 void DeviceMagr::sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                         std::function<void(int, QByteArray)> done) {
-    const int index = toIndex(device);
-    beginExclusiveLater(true, 2000, [this, bytes, index, done = std::move(done)](bool taken) {
-        if (!taken) {
-            done(-1, {});
-            return;
-        }
-        if (!sendAt(bytes, index)) {
-            endExclusive();
-            done(-1, {});
-            return;
-        }
-        readReplyAtLater(deviceReplyWaitMs(index), false, index,
-                         [this, done](std::optional<QByteArray> r) {
-                             endExclusive();
-                             done(0, r.value_or(QByteArray()));
-                         });
-    });
+    sendDeviceCommandAtLater(bytes, toIndex(device), std::move(done));
 }
 
 int DeviceMagr::sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply) {

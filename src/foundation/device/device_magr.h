@@ -15,9 +15,10 @@
 // queue does not send, and a second exchange asking for the link waits for it within its own
 // time-out.
 //
-// The blocking calls made on this object's own thread (older callers not moved to a worker
-// yet) still wait through a local loop; ownerThreadWaits() counts them so tests can show a
-// path never takes it.
+// A blocking call made on this object's own thread does not wait: it is answered at once (as a
+// time-out answers) unless its exchange ended at once; ownerThreadWaits() counts such calls so
+// tests can show a path never makes them. Tests calling the blocking API directly install a
+// wait of their own (setOwnerThreadWait).
 //
 // Controller lines are kept for reading only while something waits for them (a queued frame
 // in flight, an exclusive exchange, a blocking read, or a reader that said it expects
@@ -202,9 +203,14 @@ public:
     // one after another over a channel whose exchanges this object carries out. Made on first
     // use; a window that must cancel its reads when it closes keeps a DeviceJobs of its own.
     DeviceJobs& jobs();
-    // Blocking calls made on this object's own thread since the start (each ran a local
-    // loop). Paths moved to workers and completions leave it unchanged.
+    // Blocking calls made on this object's own thread since the start. Paths moved to
+    // workers and completions leave it unchanged.
     int ownerThreadWaits() const { return ownerThreadWaits_; }
+    // How a blocking call made on this object's own thread waits: by default it does not (it
+    // is answered as failed unless it ended at once). Tests that call the blocking API
+    // directly install a wait that turns their event loop until `done()` holds.
+    using OwnerThreadWait = std::function<void(const std::function<bool()>& done)>;
+    static void setOwnerThreadWait(OwnerThreadWait wait);
 
     // --- Links ---------------------------------------------------------------------------
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
@@ -313,7 +319,6 @@ private:
     void pushReplyLine(const QByteArray& line);
     QByteArray popReplyLine();
     void clearReplyLines();
-    bool waitUntil(const std::function<bool()>& done, qint64 deadlineMs);
     // Runs `start` (an asynchronous exchange given its completion) and waits for the
     // completion: from another thread on that thread, here through the local loop.
     template <typename T>
@@ -394,6 +399,8 @@ private:
     quint64 waitTag_ = 0;
     bool waitsKickPending_ = false;
     int ownerThreadWaits_ = 0;
+    // Wait tags of blocking calls on this thread (kept apart from the workers' tags).
+    quint64 nextBlockTag_ = quint64(1) << 62;
     std::unique_ptr<DeviceJobs> jobs_;  // see jobs(); ended first in the destructor
     // Device sequences waiting for the running one (see runDeviceSequence).
     std::deque<std::function<void(std::function<void()>)>> deviceSequences_;

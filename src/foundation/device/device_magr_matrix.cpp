@@ -8,6 +8,9 @@
 #include "foundation/services/matrix_driver.h"
 #include "foundation/text/gbk_codec.h"
 
+#include <QPointer>
+#include <memory>
+
 namespace vx {
 
 namespace {
@@ -85,10 +88,19 @@ void DeviceMagr::pollTimer() {
         driver->loggedIn = false;
         driver->lastActiveTick = 0;
         const MatrixSet set = settings_->device(device);
-        CmdList commands;
+        auto commands = std::make_shared<CmdList>();
         driver->addLogoutCmds(quint8(set.devAddr), signalKindOf(device), set.comSet.user,
-                              set.comSet.pass, commands);
-        sendMatrixSequence(device, commands, nullptr);
+                              set.comSet.pass, *commands);
+        // In the order of the device sequences, never waiting on this thread.
+        QPointer<DeviceMagr> self(this);
+        runDeviceSequence([self, device, commands](std::function<void()> finished) {
+            if (!self) {
+                finished();
+                return;
+            }
+            self->sendMatrixSequenceLater(device, commands, 0,
+                                          [finished](bool, const QByteArray&) { finished(); });
+        });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/device/device_net_links.h"
 
+#include "foundation/app/debug_log.h"
+
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
@@ -7,6 +9,8 @@
 #include "foundation/net/tcp_client.h"
 
 #include <QNetworkDatagram>
+#include <QPointer>
+#include <QTimer>
 #include <QUdpSocket>
 #include <utility>
 
@@ -139,8 +143,22 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
 
 void DeviceNetLinks::releaseTcp(int device) {
     std::unique_ptr<CnTCP>& slot = tcp_[size_t(device)];
-    if (slot)
+    if (!slot)
+        return;
+    if (!slot->connecting() && slot->waitingBytes() == 0) {
         getTCPMgrThread().deferFree(slot);
+        return;
+    }
+    // A client still connecting keeps its frame: it is let go once its connection stood or
+    // failed (within the connect bound) and the frame went out.
+    // It stays on this thread (a child of this object) and is deleted here by the event loop.
+    CnTCP* busy = slot.release();
+    busy->setParent(this);
+    QPointer<CnTCP> guard(busy);
+    QTimer::singleShot(CnTCP::kConnectWaitMs + 100, this, [guard] {
+        if (guard)
+            guard->deleteLater();
+    });
 }
 
 bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
@@ -157,17 +175,23 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
                 [this, device](const QByteArray& data, const QString& fromIP, int port) {
                     received(device, data, fromIP + u':' + QString::number(port));
                 });
+        CnTCP* raw = client.get();
+        connect(raw, &CnTCP::sendFailed, this, [this, raw, device](qsizetype bytes) {
+            debugLog(QStringLiteral("Device"),
+                     QStringLiteral("no TCP connection to %1:%2; %3 bytes not sent")
+                         .arg(raw->remoteHost())
+                         .arg(raw->remotePort())
+                         .arg(bytes));
+            Q_EMIT tcpSendFailed(device, bytes);
+        });
     }
     client->setRemoteHost(link.remoteIP);
     client->setRemotePort(link.remotePort);
     lastTarget_ = link.remoteIP;
     addMonitorData(kindText, link.remoteIP + u':' + QString::number(link.remotePort), monitorData);
-    if (!client->isActive()) {
-        client->connect();
-        if (!client->isActive())
-            return false;
-    }
-    if (!client->sendBuffer(frame))
+    // Not connected, the frame waits for the connection started here: the window's thread
+    // never waits for a connect. A connection that cannot be made drops it and is logged.
+    if (!client->sendBufferLater(frame))
         return false;
     tcpLastSend_[size_t(device)] = now;
     return true;

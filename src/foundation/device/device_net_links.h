@@ -48,9 +48,11 @@ public:
     // Sends over the device's own UDP link; records the frame with `kindText`.
     bool sendUdp(int device, const QByteArray& frame, const QByteArray& monitorData,
                  const MatrixComSet& link, const QString& kindText);
-    // Sends over the device's own TCP link. With a long connection the client is kept
-    // between frames less than 30 s apart; otherwise every frame uses a new connection.
-    // Clients that are let go are destroyed on the disposal thread.
+    // Sends over the device's own TCP link without waiting for a connection: a frame sent
+    // while its connection is being made waits for it, and one that cannot be made drops the
+    // frame and says so (tcpSendFailed). With a long connection the client is kept between
+    // frames less than 30 s apart; otherwise every frame uses a new connection. Clients that
+    // are let go are destroyed on the disposal thread (after their frame went out).
     bool sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
                  const MatrixComSet& link, const QString& kindText);
 
@@ -76,6 +78,8 @@ Q_SIGNALS:
     // Data that came back from a device (a datagram or TCP data), with the sender
     // "address:port".
     void datagramReceived(int device, const QByteArray& data, const QString& peer);
+    // Bytes sent to the device over TCP were dropped: no connection could be made.
+    void tcpSendFailed(int device, qsizetype bytes);
 
 private:
     struct UdpPeer {

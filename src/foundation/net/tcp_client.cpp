@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
@@ -130,7 +131,11 @@ void CnTCP::endConnectLater(bool active) {
     connectDeadline_->stop();
     if (!connectDone_)
         return;
-    QTimer::singleShot(0, this, [done = std::exchange(connectDone_, nullptr), active] {
+    // Bytes waiting for a connection (sendBufferLater) go first, or are dropped with it.
+    QTimer::singleShot(0, this, [this, done = std::exchange(connectDone_, nullptr), active] {
+        // A newer connect still under way takes them when it ends.
+        if (!waiting_.empty() && !connecting())
+            flushWaiting(active_);
         done(active);
     });
 }
@@ -163,6 +168,35 @@ bool CnTCP::sendBuffer(QByteArrayView data) {
         return true;
     lastError_ = socket_->error();
     return false;
+}
+
+bool CnTCP::sendBufferLater(QByteArrayView data) {
+    if (active_ && waiting_.empty() && writeAll(data))
+        return true;
+    if (waitingBytes_ + data.size() > kMaxWaitingBytes)
+        return false;
+    waiting_.emplace_back(data.toByteArray());
+    waitingBytes_ += data.size();
+    if (!connecting())
+        connectLater([](bool) {});  // the waiting bytes go when any connect ends
+    return true;
+}
+
+void CnTCP::flushWaiting(bool connected) {
+    if (connected) {
+        while (!waiting_.empty()) {
+            if (!writeAll(waiting_.front()))
+                break;
+            waitingBytes_ -= waiting_.front().size();
+            waiting_.pop_front();
+        }
+        if (waiting_.empty())
+            return;
+        lastError_ = socket_->error();
+    }
+    const qsizetype lost = std::exchange(waitingBytes_, 0);
+    waiting_.clear();
+    Q_EMIT sendFailed(lost);
 }
 
 void CnTCP::readPending() {

@@ -61,6 +61,16 @@ public:
     // Sends the bytes, connecting first when not connected. A failed send reconnects and
     // sends once more; true when a send succeeded.
     bool sendBuffer(QByteArrayView data);
+    // sendBuffer without waiting, for the window's thread: connected, the bytes are written
+    // now (the outcome is returned). Not connected, or when the write fails, the bytes wait
+    // (in order, at most kMaxWaitingBytes) for a connection started here (connectLater),
+    // true is returned, and they are written once it stands; when it cannot be made they
+    // are dropped and sendFailed tells how many bytes were lost. False when the bytes
+    // cannot wait (over the bound).
+    static constexpr qsizetype kMaxWaitingBytes = 1024 * 1024;
+    bool sendBufferLater(QByteArrayView data);
+    // Bytes waiting for a connection (sendBufferLater).
+    qsizetype waitingBytes() const { return waitingBytes_; }
     // Reads what the connection holds now, without waiting, and delivers it as
     // dataReceived.
     void readPending();
@@ -71,6 +81,9 @@ Q_SIGNALS:
     // is delivered after it returns, in order. A handler must not delete the client
     // directly (use deleteLater()).
     void dataReceived(const QByteArray& data, const QString& fromIP, int port);
+    // Bytes handed to sendBufferLater were dropped: no connection could be made (lastError
+    // tells why).
+    void sendFailed(qsizetype bytes);
 
 private:
     struct Record {
@@ -102,6 +115,9 @@ private:
     std::deque<Record> queue_;
     bool dispatching_ = false;
     std::function<void(bool)> connectDone_;  // a pending connectLater
+    std::deque<QByteArray> waiting_;         // sendBufferLater's bytes waiting to connect
+    qsizetype waitingBytes_ = 0;
+    void flushWaiting(bool connected);
     QTimer* connectDeadline_ = nullptr;       // child
 };
 

@@ -43,6 +43,7 @@
 #include "main/sources/source_tree_widget.h"
 #include "wall/wnd_mgr.h"
 
+#include <QPointer>
 #include <QLayout>
 #include <QMenu>
 #include <QTimer>
@@ -369,9 +370,14 @@ void WindowPeriphery::activateClient(int position) {
         showError(resText("SDstWindowTypeError"), &window_);
         return;
     }
+    // The client's stream may be opened by a network decoder: the switch ends later, and a
+    // refusal is told then.
     SourceSwitching& switching = *window_.context().services().sourceSwitching;
-    if (!switching.switchVNCSourceByIndex(position + 1, e->channel, e->subChannel))
-        showInformation(resText("sDecSourceSwitchFail"), &window_);
+    QPointer<QWidget> window(&window_);
+    switching.switchVNCSourceLater(c->idStr, e->channel, e->subChannel, [window](bool ok) {
+        if (!ok && window)
+            showInformation(resText("sDecSourceSwitchFail"), window);
+    });
 }
 
 // --- Custom source list --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "foundation/config/oem_config.h"
 #include "foundation/config/time_schedule_config.h"
 #include "foundation/delphi/date_time.h"
+#include "foundation/device/controller_net_link.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -533,7 +535,9 @@ TEST(Sequencer, ButtonsSendTheirTextsUnframedToThePowerController) {
     }
 }
 
-TEST(Sequencer, ALinkThatCannotBeReachedIsAFailure) {
+// The command does not wait for the controller's TCP link: it is handed over, and the link
+// that cannot be made is told (and logged) once the connection is refused.
+TEST(Sequencer, ALinkThatCannotBeReachedIsTold) {
     quint16 closedPort = 0;
     {
         QTcpServer gone;
@@ -552,7 +556,10 @@ TEST(Sequencer, ALinkThatCannotBeReachedIsAFailure) {
     magr.setActive(true);
     TimeSheduleConfig schedule;
     schedule.openDev2Cmds = QStringLiteral("ON2");
-    EXPECT_EQ(sendSequencerCommand(2, schedule, magr), SequencerSend::Failed);
+    QSignalSpy failed(&magr.controllerNet(), &ControllerNetLink::tcpLinkFailed);
+    EXPECT_NE(sendSequencerCommand(2, schedule, magr), SequencerSend::Failed);
+    EXPECT_TRUE(failed.wait(10000));
+    EXPECT_EQ(failed.first().at(1).toInt(), int(closedPort));
 }
 
 TEST_F(AutomationTest, LinkExportKeepsTheReplyWaitAndListsPanelAddresses) {

@@ -402,7 +402,9 @@ TEST(DeviceLinks, ALongTcpConnectionIsKeptForFramesLessThan30SecondsApart) {
     EXPECT_EQ(matrix.connections, 4);
 }
 
-TEST(DeviceLinks, ATcpDeviceThatIsNotListeningFailsTheSend) {
+// The send does not wait for the connection: the frame is handed over, and its loss is told
+// once the connection is refused.
+TEST(DeviceLinks, ATcpDeviceThatIsNotListeningLosesTheFrameAndTellsIt) {
     quint16 closedPort = 0;
     {
         test::TcpPeer gone(nullptr);
@@ -413,7 +415,13 @@ TEST(DeviceLinks, ATcpDeviceThatIsNotListeningFailsTheSend) {
     settings->devices[9].comSet.remoteIP = QStringLiteral("127.0.0.1");
     settings->devices[9].comSet.remotePort = closedPort;
     auto magr = makeMagr(settings);
-    EXPECT_FALSE(magr->sendRaw("<a>", ComType(9)));
+    std::vector<std::pair<int, qsizetype>> lost;
+    QObject::connect(&magr->deviceNet(), &DeviceNetLinks::tcpSendFailed,
+                     [&lost](int device, qsizetype bytes) { lost.emplace_back(device, bytes); });
+    EXPECT_TRUE(magr->sendRaw("<a>", ComType(9)));
+    EXPECT_TRUE(lost.empty()) << "told inside the send";
+    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, (std::vector<std::pair<int, qsizetype>>{{9, 3}}));
 }
 
 TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {

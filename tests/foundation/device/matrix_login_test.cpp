@@ -121,7 +121,9 @@ TEST_F(MatrixFixture, AnIdleMatrixIsLoggedOutAndLogsInAgain) {
     magr->pollTimer();
     EXPECT_FALSE(driver->loggedIn);
     EXPECT_EQ(driver->lastActiveTick, 0);
-    ASSERT_TRUE(magr->send("SW 5 6 0>", ComType::ctMatrixVga));
+    // The log-out goes out as a queued sequence; the next frame follows once it ended.
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 3 && !magr->isBusy(); }));
+    magr->sendDeviceCommandsLater({"SW 5 6 0>"}, ComType::ctMatrixVga, nullptr, [](int, bool) {});
     ASSERT_TRUE(waitFor([&] { return pty.received.size() == 5; }));
     EXPECT_EQ(pty.received.mid(2),
               (QByteArrayList{"LOGOUT>", "LOGIN 3 admin s3cret>", "SW 5 6 0>"}));

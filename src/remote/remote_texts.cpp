@@ -11,6 +11,8 @@ namespace {
 constexpr RemoteText kRemoteTexts[] = {
     // The page.
     {"SWebSceneCalled", u"场景调用完成！", "The scene was recalled."},
+    {"SWebSceneSent", u"场景调用已发出，结果见控制台的日志。",
+     "The scene recall was sent; the console's log tells how it ended."},
     {"SWebSceneFailed", u"场景调用失败，请检查设备和通讯设置！",
      "The scene could not be recalled. Check the device and the communication settings."},
     {"SWebPlanCalled", u"预案调用完成！", "The plan was run."},

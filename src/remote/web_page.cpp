@@ -4,6 +4,9 @@
 #include "remote/remote_texts.h"
 #include "remote/soap_codec.h"
 
+#include <memory>
+#include <optional>
+
 namespace vx::remote {
 namespace {
 
@@ -62,8 +65,14 @@ QString runPageCommand(Console& c, const PageCommand& command, const Account& re
             return red("SWebSceneFailed");
         if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
             return red("SWebRefused");
-        return c.recallScene(command.sceneId, command.group) ? blue("SWebSceneCalled")
-                                                             : red("SWebSceneFailed");
+        // A recall answered at once (refused, or a console that recalls at once) is told as
+        // before; one that ends later, off the window's thread, is told as sent (the
+        // console's log and status line tell how it ended).
+        auto answer = std::make_shared<std::optional<bool>>();
+        c.recallSceneLater(command.sceneId, command.group, [answer](bool ok) { *answer = ok; });
+        if (!answer->has_value())
+            return blue("SWebSceneSent");
+        return **answer ? blue("SWebSceneCalled") : red("SWebSceneFailed");
     }
     if (cmd == QLatin1String("project")) {
         const int count = int(c.plans().size());

@@ -147,7 +147,9 @@ bool ControllerNetLink::connectTcp(const QString& host, int remotePort, int forw
     forwardTcpAssembler_.reset();
     // Both connections are started here and stand later: frames sent meanwhile wait for them
     // in order (CnTCP::sendBufferLater); one that cannot be made is told by tcpLinkFailed.
-    for (const auto& [client, port] : {std::pair{ctrlTcp_, remotePort}, std::pair{forwardTcp_, forwardPort}}) {
+    for (const auto& link : {std::pair{ctrlTcp_, remotePort}, std::pair{forwardTcp_, forwardPort}}) {
+        CnTCP* client = link.first;
+        const int port = link.second;
         client->setRemoteHost(host);
         client->setRemotePort(port);
         QPointer<ControllerNetLink> self(this);

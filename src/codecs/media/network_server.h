@@ -5,6 +5,7 @@
 // managed over TCP port 17370. Frames are built and parsed by plain functions; the capture
 // itself goes through libpcap.
 
+#include <QObject>
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -22,6 +22,7 @@
 #include "alarms/wide_text.h"
 #include "foundation/plugins/alarm_log.h"
 
+#include <functional>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -50,8 +51,14 @@ public:
         *why = guid;
         return guid.size() % 2 ? PlanCall::Taken : PlanCall::NotTaken;
     }
-    bool recallScene(int sceneId, int) override { return ++steps, sceneId % 2 == 0; }
-    int showCameraOnScreen(const QString&, int, int screenId) override { return ++steps, screenId % 3 - 1; }
+    void recallScene(int sceneId, int, std::function<void(bool)> done) override {
+        ++steps;
+        done(sceneId % 2 == 0);
+    }
+    void showCameraOnScreen(const QString&, int, int screenId, std::function<void(int)> done) override {
+        ++steps;
+        done(screenId % 3 - 1);
+    }
     int steps = 0;
 };
 

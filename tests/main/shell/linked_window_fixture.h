@@ -11,11 +11,50 @@
 #include "main/shell/main_window.h"
 #include "main/shell/main_window_fixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
 namespace vx::test {
+
+// Turns the event loop until the condition holds or the time is up; whether it held.
+template <typename Condition>
+bool turnUntil(Condition condition, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A 10 ms timer on the window's thread, to see that the thread keeps turning while a read
+// is out on the link.
+class TurnProbe {
+public:
+    TurnProbe() {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { ++ticks_; });
+        ticker_.start(10);
+    }
+    // Whether, counted from now, the timer ticks 20 times and 300 ms pass.
+    bool keepsTurning() {
+        ticks_ = 0;
+        QElapsedTimer clock;
+        clock.start();
+        return turnUntil([&] { return ticks_ >= 20 && clock.elapsed() >= 300; });
+    }
+
+private:
+    QTimer ticker_;
+    int ticks_ = 0;
+};
 
 // Waits until the window is no longer busy: the connection of its first show and the
 // read-backs after it, or a refresh, ended (they run while the window goes on).
@@ -56,6 +95,23 @@ protected:
         mo.settings = settings;
         mo.deviceSocketBasePort = 0;
         magr = std::make_unique<DeviceMagr>(std::move(mo));
+    }
+
+    // Opens the device manager's network link to the emulator; whether it opened.
+    bool linkToEmulator() {
+        settings->ctl.netSelect = true;
+        magr->setActive(true);
+        return magr->connectNet(0, emulator->udpPort(), emulator->forwardPort(),
+                                QStringLiteral("127.0.0.1"), false);
+    }
+
+    // How many frames with this command word the emulator received.
+    int framesOf(const char* word) const {
+        const QByteArray head = QByteArray(word).append(',');
+        int n = 0;
+        for (const QByteArray& f : emulator->receivedFrames())
+            n += f.startsWith(head);
+        return n;
     }
 
     void TearDown() override {

@@ -17,26 +17,8 @@
 #include "main/shell/window_source_panels.h"
 #include "main/shell/window_wall_ops.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QTimer>
-
 namespace vx {
 namespace {
-
-template <typename Condition>
-bool turnUntilPreviewRead(Condition condition, int timeoutMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // The preview settings dialog: it moves the first card to another address.
 class PreviewDialogs final : public ControllerDialogs {
@@ -70,10 +52,7 @@ protected:
         EmulatorWindowFixture::SetUp();
         edition([](OEMConfig& e) { e.supportPreview = true; });
         freeOEMConfig();
-        settings->ctl.netSelect = true;
-        magr->setActive(true);
-        ASSERT_TRUE(magr->connectNet(0, emulator->udpPort(), emulator->forwardPort(),
-                                     QStringLiteral("127.0.0.1"), false));
+        ASSERT_TRUE(linkToEmulator());
         QString error;
         ASSERT_TRUE(emu::addPreviewCard(emulator->state(), QStringLiteral("3=10.1.2.3"), &error))
             << error.toStdString();
@@ -95,12 +74,6 @@ protected:
         window.reset();
         EmulatorWindowFixture::TearDown();
     }
-    int framesOf(const char* word) const {
-        int n = 0;
-        for (const QByteArray& f : emulator->receivedFrames())
-            n += f.startsWith(QByteArray(word).append(','));
-        return n;
-    }
     int previewReads() const { return framesOf("rpr1"); }
 
     PreviewDialogs* dialogs = nullptr;
@@ -117,7 +90,7 @@ TEST_F(PreviewCardReads, TheAddressesComeFromTheWorkerAndAReadAskedMeanwhileFoll
     EXPECT_TRUE(sources->previewCards().previewIPs.isEmpty());  // not read yet
     // Asked again while the read runs (the card list read twice): one more read follows.
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return previewReads() == 2 && !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == 2 && !magr->jobs().busy(); }));
     EXPECT_EQ(sources->previewCards().previewIPs, QStringList{QStringLiteral("3=10.1.2.3")});
     EXPECT_EQ(sources->previewCards().cardIP, QStringLiteral("10.1.2.3"));
     EXPECT_FALSE(window->isBusy());
@@ -126,27 +99,21 @@ TEST_F(PreviewCardReads, TheAddressesComeFromTheWorkerAndAReadAskedMeanwhileFoll
 
 TEST_F(PreviewCardReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsTheAnswer) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(10);
+    test::TurnProbe turning;
     const int waitsBefore = magr->ownerThreadWaits();
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return previewReads() == 1; }, 10000));
-    ticks = 0;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(turnUntilPreviewRead([&] { return ticks >= 20 && clock.elapsed() >= 300; }));
+    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == 1; }, 10000));
+    EXPECT_TRUE(turning.keepsTurning());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy(); }));
     EXPECT_TRUE(sources->previewCards().previewIPs.isEmpty());
     EXPECT_FALSE(window->isBusy());
 
     // Again, and the panels go before the answer: nothing follows the read.
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return previewReads() == 2; }, 10000));
+    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == 2; }, 10000));
     sources.reset();
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
     EXPECT_EQ(previewReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
@@ -156,14 +123,14 @@ TEST_F(PreviewCardReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsT
 // starts again on the written address. A second click while it runs does nothing more.
 TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy(); }));
     const int waitsBefore = magr->ownerThreadWaits();
     const int readsBefore = previewReads();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
     window->action(QStringLiteral("actSetupPreview"))->trigger();  // refused: one is running
     EXPECT_EQ(dialogs->shown, 0);                                  // not before the read
     ASSERT_TRUE(
-        turnUntilPreviewRead([&] { return framesOf("wpr1") == 1 && !magr->jobs().busy(); }));
+        test::turnUntil([&] { return framesOf("wpr1") == 1 && !magr->jobs().busy(); }));
     EXPECT_EQ(dialogs->shown, 1);
     EXPECT_EQ(previewReads(), readsBefore + 1);
     ASSERT_EQ(dialogs->read.size(), 1);
@@ -177,13 +144,13 @@ TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
     const size_t boxes = prompts.shown().size();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return previewReads() == readsBefore + 2; }, 10000));
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == readsBefore + 2; }, 10000));
+    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy(); }));
     EXPECT_EQ(dialogs->shown, 1);
     EXPECT_EQ(prompts.shown().size(), boxes + 1);
     emulator->faults().clear();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
-    ASSERT_TRUE(turnUntilPreviewRead([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 

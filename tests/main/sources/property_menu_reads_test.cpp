@@ -16,35 +16,15 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QTimer>
 
 namespace vx {
 namespace {
-
-template <typename Condition>
-bool turnUntilMenuRead(Condition condition, int timeoutMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class PropertyMenuReads : public test::EmulatorWindowFixture {
 protected:
     void SetUp() override {
         EmulatorWindowFixture::SetUp();
-        settings->ctl.netSelect = true;
-        magr->setActive(true);
-        ASSERT_TRUE(magr->connectNet(0, emulator->udpPort(), emulator->forwardPort(),
-                                     QStringLiteral("127.0.0.1"), false));
+        ASSERT_TRUE(linkToEmulator());
         context = std::make_unique<MainContext>();
         context->openDeviceData();
         hdmi = &test::addEntry(context->channels(), {2, 0, SignalType::HDMI, 1});
@@ -62,12 +42,7 @@ protected:
         EmulatorWindowFixture::TearDown();
     }
     QAction* logoItem() const { return panels->menuAction(QStringLiteral("actShowFlagChl")); }
-    int logoReads() const {
-        int n = 0;
-        for (const QByteArray& f : emulator->receivedFrames())
-            n += f.startsWith("rpis,");
-        return n;
-    }
+    int logoReads() const { return framesOf("rpis"); }
 
     std::unique_ptr<MainContext> context;
     std::unique_ptr<InputSourcePanels> panels;
@@ -80,7 +55,7 @@ TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
     ASSERT_EQ(panels->prepareContextMenu(panels->controllerPanel().tvCin), panels->propertyMenu());
     EXPECT_TRUE(panels->readingController());
     EXPECT_FALSE(logoItem()->isVisible());  // not known yet
-    ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return !panels->readingController(); }));
     EXPECT_TRUE(logoItem()->isVisible());
     EXPECT_TRUE(logoItem()->isChecked());
     EXPECT_EQ(logoReads(), 1);
@@ -90,28 +65,22 @@ TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
 
 TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsTheAnswer) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(10);
+    test::TurnProbe turning;
     const int waitsBefore = magr->ownerThreadWaits();
     panels->prepareContextMenu(panels->controllerPanel().tvCin);
-    ASSERT_TRUE(turnUntilMenuRead([&] { return logoReads() == 1; }, 10000));
-    ticks = 0;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(turnUntilMenuRead([&] { return ticks >= 20 && clock.elapsed() >= 300; }));
+    ASSERT_TRUE(test::turnUntil([&] { return logoReads() == 1; }, 10000));
+    EXPECT_TRUE(turning.keepsTurning());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     EXPECT_TRUE(context->isBusy());
-    ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return !panels->readingController(); }));
     EXPECT_FALSE(logoItem()->isVisible());  // no answer: the items stay hidden
     EXPECT_FALSE(context->isBusy());
 
     // Again, and the panels go before the answer: the read ends with nothing after it.
     panels->prepareContextMenu(panels->controllerPanel().tvCin);
-    ASSERT_TRUE(turnUntilMenuRead([&] { return logoReads() == 2; }, 10000));
+    ASSERT_TRUE(test::turnUntil([&] { return logoReads() == 2; }, 10000));
     panels.reset();
-    ASSERT_TRUE(turnUntilMenuRead([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
+    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
     EXPECT_EQ(logoReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
@@ -138,7 +107,7 @@ TEST_F(PropertyMenuReads, TheChannelListsVgaProbeRunsOnTheWorker) {
         panels->rebuildInputChannels(info, false);
         EXPECT_FALSE(context->channels().vgaAutoSupported);  // not known yet
         EXPECT_TRUE(panels->readingController());
-        ASSERT_TRUE(turnUntilMenuRead([&] { return !panels->readingController(); }));
+        ASSERT_TRUE(test::turnUntil([&] { return !panels->readingController(); }));
         EXPECT_EQ(context->channels().vgaAutoSupported, c.supported);
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     }

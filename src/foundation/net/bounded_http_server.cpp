@@ -4,22 +4,33 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThreadPool>
-#include <QTimer>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// The sockets are served by loops of our own (Linux epoll on non-blocking sockets), one per
+// sockets' thread: the cost of a wake is that of the sockets that have something to say, not
+// of every socket the thread holds.
 
 namespace vx::net {
 namespace {
 
 constexpr qint64 kReadChunk = 64 * 1024;
+// Bytes read from one connection in one turn of its loop (the rest waits for the next turn).
+constexpr qint64 kHttpReadPerTurn = 4 * kReadChunk;
 constexpr int kTickMs = 200;
 // Refused connections still being drained (each is closed once the caller has read its
 // answer, or after limits.refusalDrainMs); beyond these a refused connection is closed at
@@ -28,6 +39,12 @@ constexpr int kMaxDraining = 4096;
 // Connections the system queues for the server before it takes them (a burst of callers
 // that connect at once waits there, not in a retry of its connection).
 constexpr int kListenBacklog = 4096;
+// Connections one loop takes from a listener in one turn.
+constexpr int kHttpAcceptPerTurn = 32;
+constexpr int kHttpEventsPerTurn = 256;
+// Keys of the loop's own descriptors in the epoll set (a connection's key is its number).
+constexpr quint64 kHttpWakeKey = ~quint64(0);
+constexpr quint64 kHttpListenerKey = quint64(1) << 62;
 
 // The answer in the request's HTTP version ("HTTP/1.0" to an HTTP/1.0 request).
 QByteArray answerBytes(const HttpAnswer& a, bool keepAlive, bool head,
@@ -54,6 +71,102 @@ QByteArray peerAddressKey(const QHostAddress& a) {
     return QByteArray(reinterpret_cast<const char*>(v6.c), 16);
 }
 
+QString httpBindFailure(int error) {
+    switch (error) {
+        case EADDRINUSE:
+            return QStringLiteral("The bound address is already in use");
+        case EADDRNOTAVAIL:
+            return QStringLiteral("The address is not available");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("The address is protected");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// A listening socket (non-blocking) on `address` and `port`; -1 and `why` when it cannot be
+// opened. QHostAddress::Any listens on IPv6 and IPv4 both; an IPv6 address on IPv6 only.
+int httpListenSocket(const QHostAddress& address, quint16 port, QString& why) {
+    sockaddr_storage where{};
+    socklen_t size = 0;
+    int family = AF_INET6;
+    bool dual = false;
+    switch (address.protocol()) {
+        case QAbstractSocket::IPv4Protocol: {
+            auto* in = reinterpret_cast<sockaddr_in*>(&where);
+            in->sin_family = AF_INET;
+            in->sin_port = htons(port);
+            in->sin_addr.s_addr = htonl(address.toIPv4Address());
+            size = sizeof(sockaddr_in);
+            family = AF_INET;
+            break;
+        }
+        case QAbstractSocket::IPv6Protocol:
+        case QAbstractSocket::AnyIPProtocol: {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&where);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(port);
+            dual = address.protocol() == QAbstractSocket::AnyIPProtocol;
+            if (dual) {
+                in6->sin6_addr = in6addr_any;
+            } else {
+                const Q_IPV6ADDR v6 = address.toIPv6Address();
+                std::memcpy(&in6->sin6_addr, v6.c, 16);
+                const QString scope = address.scopeId();
+                if (!scope.isEmpty()) {
+                    bool numeric = false;
+                    const uint index = scope.toUInt(&numeric);
+                    in6->sin6_scope_id = numeric ? index : if_nametoindex(scope.toLatin1().constData());
+                }
+            }
+            size = sizeof(sockaddr_in6);
+            break;
+        }
+        default:
+            why = QStringLiteral("Unsupported address");
+            return -1;
+    }
+    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 && dual && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
+        // No IPv6 on this machine: every IPv4 address.
+        where = {};
+        auto* in = reinterpret_cast<sockaddr_in*>(&where);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(INADDR_ANY);
+        size = sizeof(sockaddr_in);
+        family = AF_INET;
+        dual = false;
+        fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (family == AF_INET6) {
+        const int v6only = dual ? 0 : 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&where), size) != 0 ||
+        ::listen(fd, kListenBacklog) != 0) {
+        why = httpBindFailure(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+quint16 httpSocketPort(const sockaddr_storage& s) {
+    if (s.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&s)->sin_port);
+    if (s.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&s)->sin6_port);
+    return 0;
+}
+
 }  // namespace
 
 HttpAnswer busyAnswer(int retryAfterSeconds, const QByteArray& text) {
@@ -65,7 +178,7 @@ HttpAnswer busyAnswer(int retryAfterSeconds, const QByteArray& text) {
 }
 
 // What the sockets' threads share: the limits, the callers' functions, the connection
-// counts and the handler threads.
+// counts, the listening sockets and the handler threads.
 class BoundedHttpServer::Shared {
 public:
     Shared(Screen s, Handler h, const HttpServerLimits& l)
@@ -104,6 +217,7 @@ public:
     Quick quick;
     HttpServerLimits limits;
     QThreadPool pool;
+    std::vector<int> listeners;  // listening sockets (the window's thread opens and closes them)
     std::mutex mutex;
     QHash<QByteArray, int> perAddress;
     std::atomic<int> open{0};
@@ -115,90 +229,125 @@ public:
     std::atomic<qint64> refusedEarly{0};
 };
 
-class BoundedHttpServer::Core : public QObject {
+// One sockets' thread: an epoll loop over the listening sockets (each loop takes connections
+// from them as they come) and the connections it took. Everything but post() runs on the
+// loop's thread.
+class BoundedHttpServer::Core {
 public:
     explicit Core(std::shared_ptr<Shared> shared)
-        : shared_(std::move(shared)), limits_(shared_->limits) {}
-    ~Core() override { stop(); }
-
-    // On the first core only: listens, and shares each new connection out to `cores`.
-    Start listen(const QList<QHostAddress>& addresses, quint16 port, const std::vector<Core*>& cores);
-    // On every core.
-    void begin() {
-        if (!tick_) {
-            tick_ = new QTimer(this);
-            tick_->setInterval(kTickMs);
-            connect(tick_, &QTimer::timeout, this, [this] { onTick(); });
+        : shared_(std::move(shared)), limits_(shared_->limits) {
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (epoll_ >= 0 && wake_ >= 0) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.u64 = kHttpWakeKey;
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
         }
-        tick_->start();
-        if (!clock_.isValid())
-            clock_.start();
+        clock_.start();
+    }
+    ~Core() {
+        closeAll();
+        if (wake_ >= 0)
+            ::close(wake_);
+        if (epoll_ >= 0)
+            ::close(epoll_);
+    }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    bool ready() const { return epoll_ >= 0 && wake_ >= 0; }
+
+    // The loop; returns once quit() has been posted.
+    void run() {
+        if (!ready())
+            return;
+        epoll_event events[kHttpEventsPerTurn];
+        qint64 nextTick = now() + kTickMs;
+        while (!quit_) {
+            const int timeout = resume_.empty() ? int(std::max<qint64>(0, nextTick - now())) : 0;
+            const int n = ::epoll_wait(epoll_, events, kHttpEventsPerTurn, timeout);
+            for (int i = 0; i < n; ++i) {
+                const quint64 key = events[i].data.u64;
+                if (key == kHttpWakeKey)
+                    runTasks();
+                else if (key & kHttpListenerKey)
+                    acceptFrom(int(key & ~kHttpListenerKey));
+                else
+                    onEvent(key, events[i].events);
+            }
+            resumeWaiting();
+            if (now() >= nextTick) {
+                onTick();
+                nextTick = now() + kTickMs;
+            }
+            sweep();
+        }
     }
 
+    // Runs `task` on the loop's thread (from any thread).
+    void post(std::function<void()> task) {
+        bool first = false;
+        {
+            std::lock_guard lock(tasksMutex_);
+            first = tasks_.empty();
+            tasks_.push_back(std::move(task));
+        }
+        if (first) {
+            const quint64 one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+        }
+    }
+    // Runs `task` on the loop's thread and waits for it (not from the loop's thread).
+    void call(const std::function<void()>& task) {
+        if (!ready()) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        post([&] {
+            task();
+            done.set_value();
+        });
+        finished.wait();
+    }
+    void quit() {
+        post([this] { quit_ = true; });
+    }
+
+    // Takes connections from `listeners` from now on.
+    void begin(const std::vector<int>& listeners) {
+        listeners_ = listeners;
+        for (int fd : listeners_)
+            watchListener(fd);
+    }
+    // Stops taking connections and closes every connection.
     void stop() {
+        for (int fd : listeners_)
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         listeners_.clear();
-        if (tick_)
-            tick_->stop();
-        const auto all = std::exchange(conns_, {});
-        for (const auto& [id, c] : all) {
-            if (c->socket) {
-                c->socket->disconnect(this);
-                c->socket->abort();
-                c->socket->deleteLater();
-            }
-            if (c->phase == Phase::Draining)
-                shared_->draining.fetch_sub(1);
-        }
-    }
-
-    // Takes a connection the acceptor handed over (on this core's thread).
-    void adopt(qintptr descriptor) {
-        auto* socket = new QTcpSocket;
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            ::close(int(descriptor));
-            return;
-        }
-        socket->setReadBufferSize(kReadChunk);  // what is not read stays with the system
-        if (!clock_.isValid())
-            clock_.start();
-        const QByteArray addr = peerAddressKey(socket->peerAddress());
-        auto c = std::make_shared<Conn>(limits_.parser);
-        c->id = ++nextId_;
-        c->socket = socket;
-        c->addr = addr;
-        c->lastByteMs = now();
-        conns_.emplace(c->id, c);
-        const quint64 id = c->id;
-        connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadable(id); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, id] { onWritten(id); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, id] { drop(id); });
-        if (!shared_->take(addr)) {
-            ++shared_->refusedBusy;
-            if (shared_->draining.load() >= kMaxDraining) {
-                drop(id);
-                return;
-            }
-            refuse(*c, busyAnswer(limits_.retryAfterSeconds));
-            return;
-        }
-        ++shared_->accepted;
-        c->counted = true;
-        if (socket->bytesAvailable() > 0)
-            onReadable(id);
+        paused_.clear();
+        closeAll();
     }
 
 private:
     enum class Phase { Reading, Checking, Handling, Writing, Draining };
     struct Conn {
         quint64 id = 0;
-        QTcpSocket* socket = nullptr;
+        int fd = -1;
         QByteArray addr;
+        QHostAddress peer;
+        QHostAddress local;
+        quint16 localPort = 0;
         bool counted = false;  // holds a place of the connection limits
-        bool dead = false;     // closed; erased from conns_ by a queued call
+        bool dead = false;     // closed; erased from conns_ at the end of the loop's turn
         Phase phase = Phase::Reading;
+        quint32 events = 0;    // what the epoll set watches for
         HttpRequestParser parser;
+        QByteArray in;         // read and not yet taken by the parser (a pipelined request)
+        QByteArray out;        // being written
+        qsizetype outAt = 0;
         qint64 lastByteMs = 0;
         qint64 requestStartMs = -1;  // first byte of the request now being read
         qint64 bodyStartMs = -1;
@@ -211,11 +360,115 @@ private:
 
     qint64 now() const { return clock_.elapsed(); }
 
-    // A connection still open; the object stays valid until the queued erase of a closed one,
-    // so a socket signal that closes it in the middle of a write leaves no dangling caller.
+    void runTasks() {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(tasksMutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+    void watchListener(int fd) {
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLEXCLUSIVE;  // one loop is woken for a new connection
+        e.data.u64 = kHttpListenerKey | quint64(fd);
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0 && errno == EINVAL) {
+            e.events = EPOLLIN;
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
+        }
+    }
+
+    void acceptFrom(int listener) {
+        for (int i = 0; i < kHttpAcceptPerTurn; ++i) {
+            sockaddr_storage from{};
+            socklen_t size = sizeof from;
+            const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&from), &size,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                adopt(fd, from);
+                continue;
+            }
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor for it: the listener rests until the next tick (the system
+                // keeps the connection queued meanwhile).
+                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener, nullptr);
+                paused_.push_back(listener);
+            }
+            return;
+        }
+    }
+
+    void adopt(int fd, const sockaddr_storage& from) {
+        auto conn = std::make_unique<Conn>(limits_.parser);
+        Conn& c = *conn;
+        c.id = ++nextId_;
+        c.fd = fd;
+        c.peer = QHostAddress(reinterpret_cast<const sockaddr*>(&from));
+        sockaddr_storage local{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
+            c.local = QHostAddress(reinterpret_cast<const sockaddr*>(&local));
+            c.localPort = httpSocketPort(local);
+        }
+        c.addr = peerAddressKey(c.peer);
+        c.lastByteMs = now();
+        c.events = EPOLLIN | EPOLLRDHUP;
+        epoll_event e{};
+        e.events = c.events;
+        e.data.u64 = c.id;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
+            ::close(fd);
+            return;
+        }
+        conns_.emplace(c.id, std::move(conn));
+        if (!shared_->take(c.addr)) {
+            ++shared_->refusedBusy;
+            if (shared_->draining.load() >= kMaxDraining) {
+                drop(c);
+                return;
+            }
+            refuse(c, busyAnswer(limits_.retryAfterSeconds));
+            watch(c);
+            return;
+        }
+        ++shared_->accepted;
+        c.counted = true;
+        // The request usually came with the connection.
+        onReadable(c);
+        watch(c);
+    }
+
+    // A connection still open; the object stays valid until the end of the loop's turn.
     Conn* find(quint64 id) {
         const auto it = conns_.find(id);
         return it == conns_.end() || it->second->dead ? nullptr : it->second.get();
+    }
+
+    // What the epoll set watches for, from the connection's phase.
+    void watch(Conn& c) {
+        if (c.dead)
+            return;
+        quint32 want = 0;
+        if (c.phase == Phase::Reading || c.phase == Phase::Draining)
+            want = EPOLLIN | EPOLLRDHUP;
+        if (c.outAt < c.out.size())
+            want |= EPOLLOUT;
+        if (want == c.events)
+            return;
+        epoll_event e{};
+        e.events = want;
+        e.data.u64 = c.id;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &e) != 0) {
+            drop(c);
+            return;
+        }
+        c.events = want;
     }
 
     void release(Conn& c) {
@@ -225,91 +478,206 @@ private:
         shared_->give(c.addr);
     }
 
-    void drop(quint64 id) {
-        const auto it = conns_.find(id);
-        if (it == conns_.end() || it->second->dead)
+    void drop(Conn& c) {
+        if (c.dead)
             return;
-        Conn& c = *it->second;
         c.dead = true;
         release(c);
         if (c.phase == Phase::Draining)
             shared_->draining.fetch_sub(1);
-        if (c.socket) {
-            c.socket->disconnect(this);
-            c.socket->abort();
-            c.socket->deleteLater();
-            c.socket = nullptr;
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+        ::close(c.fd);
+        c.fd = -1;
+        c.in.clear();
+        c.out.clear();
+        dead_.push_back(c.id);
+    }
+
+    void closeAll() {
+        for (auto& [id, c] : conns_) {
+            if (c->dead)
+                continue;
+            c->dead = true;
+            if (c->phase == Phase::Draining)
+                shared_->draining.fetch_sub(1);
+            if (epoll_ >= 0)
+                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+            ::close(c->fd);
         }
-        QMetaObject::invokeMethod(this, [this, id] { conns_.erase(id); }, Qt::QueuedConnection);
+        conns_.clear();
+        dead_.clear();
+        resume_.clear();
+    }
+
+    void sweep() {
+        for (quint64 id : dead_)
+            conns_.erase(id);
+        dead_.clear();
+    }
+
+    void onEvent(quint64 id, quint32 events) {
+        Conn* c = find(id);
+        if (!c)
+            return;
+        if (events & EPOLLERR) {
+            drop(*c);
+            return;
+        }
+        if (events & EPOLLOUT) {
+            flush(*c);
+            if (c->dead)
+                return;
+        }
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) {
+            if (c->phase == Phase::Reading || c->phase == Phase::Draining)
+                onReadable(*c);
+            else if (events & EPOLLHUP)
+                drop(*c);  // gone while its request is checked, handled or answered
+        }
+        watch(*c);
+    }
+
+    // Connections back to reading with a pipelined request already read.
+    void resumeWaiting() {
+        std::vector<quint64> ids;
+        ids.swap(resume_);
+        for (quint64 id : ids) {
+            if (Conn* c = find(id); c && c->phase == Phase::Reading && !c->in.isEmpty()) {
+                onReadable(*c);
+                watch(*c);
+            }
+        }
     }
 
     // Answers and closes; what the caller still sends is read and dropped for a short while.
-    void refuse(Conn& c, HttpAnswer answer) {
+    void refuse(Conn& c, const HttpAnswer& answer) {
         release(c);
         c.closeAfterWrite = true;
         c.phase = Phase::Writing;
-        c.socket->write(answerBytes(answer, false, c.headRequest, c.version));
-        if (!c.dead)
-            c.socket->flush();
-        if (!c.dead && c.socket->bytesToWrite() == 0)
-            onWritten(c.id);
+        send(c, answerBytes(answer, false, c.headRequest, c.version));
+    }
+
+    // Queues `bytes` and writes what the system takes now.
+    void send(Conn& c, const QByteArray& bytes) {
+        if (c.outAt >= c.out.size()) {
+            c.out = bytes;
+            c.outAt = 0;
+        } else {
+            c.out += bytes;
+        }
+        flush(c);
+    }
+
+    void flush(Conn& c) {
+        while (!c.dead && c.outAt < c.out.size()) {
+            const ssize_t n = ::send(c.fd, c.out.constData() + c.outAt, size_t(c.out.size() - c.outAt),
+                                     MSG_NOSIGNAL);
+            if (n > 0) {
+                c.outAt += n;
+                c.lastByteMs = now();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            drop(c);
+            return;
+        }
+        if (c.dead)
+            return;
+        c.out.clear();
+        c.outAt = 0;
+        if (c.phase == Phase::Writing)
+            onWritten(c);
+    }
+
+    void onWritten(Conn& c) {
+        c.lastByteMs = now();
+        if (c.closeAfterWrite) {
+            release(c);
+            startDrain(c);
+            return;
+        }
+        c.phase = Phase::Reading;
+        c.parser.reset();
+        c.requestStartMs = -1;
+        c.bodyStartMs = -1;
+        c.headRequest = false;
+        c.version = "HTTP/1.1";
+        if (!c.in.isEmpty())
+            resume_.push_back(c.id);  // read in the loop's next turn, not from within this one
     }
 
     void startDrain(Conn& c) {
         c.phase = Phase::Draining;
         shared_->draining.fetch_add(1);
         c.drainUntilMs = now() + limits_.refusalDrainMs;
-        ::shutdown(int(c.socket->socketDescriptor()), SHUT_WR);
-        c.socket->readAll();
+        c.in.clear();
+        ::shutdown(c.fd, SHUT_WR);
+        onReadable(c);
     }
 
-    void onWritten(quint64 id) {
-        Conn* c = find(id);
-        if (!c || c->phase != Phase::Writing || c->socket->bytesToWrite() > 0)
-            return;
-        c->lastByteMs = now();
-        if (c->closeAfterWrite) {
-            release(*c);
-            startDrain(*c);
-            return;
-        }
-        c->phase = Phase::Reading;
-        c->parser.reset();
-        c->requestStartMs = -1;
-        c->bodyStartMs = -1;
-        c->headRequest = false;
-        c->version = "HTTP/1.1";
-        if (c->socket->bytesAvailable() > 0)
-            onReadable(id);
-    }
-
-    void onReadable(quint64 id) {
-        Conn* c = find(id);
-        if (!c)
-            return;
-        if (c->phase == Phase::Draining) {
-            c->socket->readAll();  // dropped
-            return;
-        }
-        if (c->phase != Phase::Reading)
-            return;  // read on once the answer is out (or the slow check is done)
-        // Bytes the parser did not take (pipelined requests) stay in the socket's buffer.
-        while (c->phase == Phase::Reading && c->socket->bytesAvailable() > 0) {
-            // Only what is there: a peek of the whole chunk size would allocate (and touch)
-            // 64 KiB for every small request.
-            const QByteArray chunk =
-                c->socket->peek(std::min<qint64>(c->socket->bytesAvailable(), kReadChunk));
-            if (chunk.isEmpty())
-                break;
-            c->lastByteMs = now();
-            if (c->requestStartMs < 0)
-                c->requestStartMs = c->lastByteMs;
-            const qsizetype taken = c->parser.feed(chunk);
-            c->socket->skip(taken);
-            if (!step(*c) || c->dead)
+    // Feeds `size` bytes to the parser while the connection reads; what it does not take
+    // (a pipelined request behind one being answered) is kept in c.in.
+    void feed(Conn& c, const char* p, qsizetype size) {
+        while (size > 0 && !c.dead && c.phase == Phase::Reading) {
+            if (c.requestStartMs < 0)
+                c.requestStartMs = now();
+            const qsizetype taken = c.parser.feed(p, size);
+            p += taken;
+            size -= taken;
+            if (!step(c) || c.dead)
                 return;
-            if (taken == 0 && c->phase == Phase::Reading && !c->parser.headComplete())
+            if (taken == 0 && c.phase == Phase::Reading && !c.parser.headComplete())
                 break;
+        }
+        if (size > 0 && !c.dead)
+            c.in.append(p, size);
+    }
+
+    void onReadable(Conn& c) {
+        if (c.dead)
+            return;
+        if (c.phase == Phase::Draining) {
+            for (qint64 got = 0; got < kHttpReadPerTurn;) {
+                const ssize_t n = ::recv(c.fd, buffer_, sizeof buffer_, 0);  // dropped
+                if (n > 0) {
+                    got += n;
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                    drop(c);  // the caller closed (or is gone): done
+                return;
+            }
+            return;
+        }
+        if (c.phase != Phase::Reading)
+            return;  // read on once the answer is out (or the slow check is done)
+        if (!c.in.isEmpty()) {
+            const QByteArray held = std::exchange(c.in, {});
+            feed(c, held.constData(), held.size());
+            if (c.dead || c.phase != Phase::Reading || !c.in.isEmpty())
+                return;
+        }
+        for (qint64 got = 0; got < kHttpReadPerTurn;) {
+            const ssize_t n = ::recv(c.fd, buffer_, sizeof buffer_, 0);
+            if (n > 0) {
+                got += n;
+                c.lastByteMs = now();
+                feed(c, buffer_, n);
+                if (c.dead || c.phase != Phase::Reading || !c.in.isEmpty())
+                    return;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            drop(c);  // closed by the caller, or reset
+            return;
         }
     }
 
@@ -325,9 +693,9 @@ private:
         }
         if (c.parser.headComplete()) {
             HttpHead head = c.parser.head();
-            head.peer = c.socket->peerAddress();
-            head.localAddress = c.socket->localAddress();
-            head.localPort = c.socket->localPort();
+            head.peer = c.peer;
+            head.localAddress = c.local;
+            head.localPort = c.localPort;
             c.headRequest = head.method == "HEAD";
             c.version = head.version;
             Admission admission = shared_->screen ? shared_->screen(head) : Admission{};
@@ -348,9 +716,7 @@ private:
                 shared_->pool.start([this, id, shared = shared_, check = std::move(admission.slowCheck)] {
                     std::optional<HttpAnswer> refusal = check();
                     shared->slowChecks.fetch_sub(1);
-                    QMetaObject::invokeMethod(
-                        this, [this, id, refusal = std::move(refusal)] { checked(id, refusal); },
-                        Qt::QueuedConnection);
+                    post([this, id, refusal = std::move(refusal)] { checked(id, refusal); });
                 });
                 return true;
             }
@@ -369,11 +735,11 @@ private:
         if (c.parser.state() == HttpRequestParser::State::Body) {
             c.bodyStartMs = now();
             if (c.parser.head().header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
-                c.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                send(c, "HTTP/1.1 100 Continue\r\n\r\n");
         }
-        if (c.parser.complete())
+        if (!c.dead && c.parser.complete())
             dispatch(c);
-        return true;
+        return !c.dead;
     }
 
     void checked(quint64 id, const std::optional<HttpAnswer>& refusal) {
@@ -384,27 +750,26 @@ private:
         if (refusal) {
             ++shared_->refusedEarly;
             refuse(*c, *refusal);
-            return;
+        } else {
+            c->phase = Phase::Reading;
+            if (admitted(*c) && c->phase == Phase::Reading)
+                onReadable(*c);
         }
-        c->phase = Phase::Reading;
-        if (!admitted(*c) || c->dead)
-            return;
-        if (c->phase == Phase::Reading && c->socket->bytesAvailable() > 0)
-            onReadable(id);
+        watch(*c);
     }
 
     void dispatch(Conn& c) {
         c.phase = Phase::Handling;
         HttpRequest request = c.parser.takeRequest();
-        request.peer = c.socket->peerAddress();
-        request.localAddress = c.socket->localAddress();
-        request.localPort = c.socket->localPort();
+        request.peer = c.peer;
+        request.localAddress = c.local;
+        request.localPort = c.localPort;
         const quint64 id = c.id;
         if (shared_->quick) {
             if (std::optional<HttpAnswer> answer = shared_->quick(request)) {
                 const bool keepAlive = request.keepAlive() && !answer->close;
-                deliver(id, answerBytes(*answer, keepAlive, request.method == "HEAD", request.version),
-                        keepAlive);
+                deliverTo(c, answerBytes(*answer, keepAlive, request.method == "HEAD", request.version),
+                          keepAlive);
                 return;
             }
         }
@@ -412,30 +777,27 @@ private:
             HttpAnswer answer = shared->handler ? shared->handler(request) : HttpAnswer{404};
             const bool keepAlive = request.keepAlive() && !answer.close;
             const bool head = request.method == "HEAD";
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, keepAlive, bytes = answerBytes(answer, keepAlive, head, request.version)] {
-                    deliver(id, bytes, keepAlive);
-                },
-                Qt::QueuedConnection);
+            post([this, id, keepAlive, bytes = answerBytes(answer, keepAlive, head, request.version)] {
+                if (Conn* c = find(id)) {
+                    deliverTo(*c, bytes, keepAlive);
+                    watch(*c);
+                }
+            });
         });
     }
 
-    void deliver(quint64 id, const QByteArray& bytes, bool keepAlive) {
-        Conn* c = find(id);
-        if (!c || c->phase != Phase::Handling)
+    void deliverTo(Conn& c, const QByteArray& bytes, bool keepAlive) {
+        if (c.phase != Phase::Handling)
             return;
-        c->phase = Phase::Writing;
-        c->closeAfterWrite = !keepAlive;
-        c->lastByteMs = now();
-        c->socket->write(bytes);
-        if (!c->dead)
-            c->socket->flush();
-        if (!c->dead && c->socket->bytesToWrite() == 0)
-            onWritten(id);
+        c.phase = Phase::Writing;
+        c.closeAfterWrite = !keepAlive;
+        c.lastByteMs = now();
+        send(c, bytes);
     }
 
     void onTick() {
+        for (int fd : std::exchange(paused_, {}))
+            watchListener(fd);
         const qint64 t = now();
         std::vector<quint64> idle;
         std::vector<quint64> gone;
@@ -477,73 +839,37 @@ private:
             if (!c)
                 continue;
             if (c->requestStartMs < 0) {
-                drop(id);  // between requests: closed without a word
+                drop(*c);  // between requests: closed without a word
                 continue;
             }
             HttpAnswer a;
             a.status = 408;
             a.body = "The request came too slowly.\n";
             refuse(*c, a);
+            watch(*c);
         }
-        for (quint64 id : gone)
-            drop(id);
+        for (quint64 id : gone) {
+            if (Conn* c = find(id))
+                drop(*c);
+        }
     }
 
     std::shared_ptr<Shared> shared_;
     const HttpServerLimits limits_;
-    std::vector<std::unique_ptr<QTcpServer>> listeners_;
-    std::unordered_map<quint64, std::shared_ptr<Conn>> conns_;
-    QTimer* tick_ = nullptr;
+    int epoll_ = -1;
+    int wake_ = -1;
+    bool quit_ = false;
+    std::mutex tasksMutex_;
+    std::vector<std::function<void()>> tasks_;
+    std::vector<int> listeners_;
+    std::vector<int> paused_;  // listeners resting after the process ran out of descriptors
+    std::unordered_map<quint64, std::unique_ptr<Conn>> conns_;
+    std::vector<quint64> dead_;
+    std::vector<quint64> resume_;
     QElapsedTimer clock_;
     quint64 nextId_ = 0;
+    char buffer_[kReadChunk];
 };
-
-// Takes connections from the system as they come and shares them out to the cores (each
-// new one to the next core), without reading from them.
-class BoundedHttpServer::Acceptor : public QTcpServer {
-public:
-    explicit Acceptor(std::vector<Core*> cores) : cores_(std::move(cores)) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        Core* core = cores_[next_++ % cores_.size()];
-        if (core->thread() == QThread::currentThread()) {
-            core->adopt(descriptor);
-            return;
-        }
-        QMetaObject::invokeMethod(core, [core, descriptor] { core->adopt(descriptor); },
-                                  Qt::QueuedConnection);
-    }
-
-private:
-    std::vector<Core*> cores_;
-    size_t next_ = 0;
-};
-
-BoundedHttpServer::Start BoundedHttpServer::Core::listen(const QList<QHostAddress>& addresses,
-                                                         quint16 port,
-                                                         const std::vector<Core*>& cores) {
-    Start result;
-    result.port = port;
-    for (const QHostAddress& address : addresses) {
-        auto server = std::make_unique<Acceptor>(cores);
-        server->setListenBacklogSize(kListenBacklog);
-        if (!server->listen(address, result.port)) {
-            result.error = (address.protocol() == QAbstractSocket::IPv6Protocol
-                                ? u'[' + address.toString() + u']'
-                                : address.toString()) +
-                           u':' + QString::number(port) + QStringLiteral(": ") +
-                           server->errorString();
-            listeners_.clear();
-            result.port = port;
-            return result;
-        }
-        result.port = server->serverPort();  // the first decides a port the system chose
-        listeners_.push_back(std::move(server));
-    }
-    result.ok = true;
-    return result;
-}
 
 BoundedHttpServer::BoundedHttpServer(Admit admit, Handler handler, HttpServerLimits limits,
                                      QObject* parent)
@@ -562,9 +888,8 @@ BoundedHttpServer::BoundedHttpServer(Screen screen, Handler handler, HttpServerL
     shared_ = std::make_shared<Shared>(std::move(screen), std::move(handler), limits_);
     const int count = std::clamp(limits_.socketThreads, 1, 16);
     for (int i = 0; i < count; ++i) {
-        auto thread = std::make_unique<QThread>();
         auto* core = new Core(shared_);
-        core->moveToThread(thread.get());
+        std::unique_ptr<QThread> thread(QThread::create([core] { core->run(); }));
         thread->setObjectName(QStringLiteral("HttpSockets%1").arg(i));
         thread->start();
         cores_.push_back(core);
@@ -575,7 +900,7 @@ BoundedHttpServer::BoundedHttpServer(Screen screen, Handler handler, HttpServerL
 BoundedHttpServer::~BoundedHttpServer() {
     stop();
     for (size_t i = 0; i < threads_.size(); ++i) {
-        threads_[i]->quit();
+        cores_[i]->quit();
         threads_[i]->wait();
         delete cores_[i];  // its thread has ended; nothing else refers to it
     }
@@ -590,24 +915,56 @@ BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& add
     stop();
     raiseDescriptorLimit();
     Start result;
+    result.port = port;
+    for (Core* core : cores_) {
+        if (!core->ready()) {
+            result.error = QStringLiteral("The sockets' loop could not be made");
+            addresses_.clear();
+            return result;
+        }
+    }
+    std::vector<int> listeners;
+    quint16 chosen = port;
+    for (const QHostAddress& address : addresses) {
+        QString why;
+        const int fd = httpListenSocket(address, chosen, why);
+        if (fd < 0) {
+            for (int open : listeners)
+                ::close(open);
+            result.error = (address.protocol() == QAbstractSocket::IPv6Protocol
+                                ? u'[' + address.toString() + u']'
+                                : address.toString()) +
+                           u':' + QString::number(port) + QStringLiteral(": ") + why;
+            port_ = port;
+            addresses_.clear();
+            return result;
+        }
+        if (listeners.empty()) {
+            // The first decides a port the system chose.
+            sockaddr_storage bound{};
+            socklen_t size = sizeof bound;
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) == 0)
+                chosen = httpSocketPort(bound);
+        }
+        listeners.push_back(fd);
+    }
+    shared_->listeners = listeners;
     for (Core* core : cores_)
-        QMetaObject::invokeMethod(core, [core] { core->begin(); }, Qt::BlockingQueuedConnection);
-    Core* first = cores_.front();
-    QMetaObject::invokeMethod(
-        first, [&] { result = first->listen(addresses, port, cores_); },
-        Qt::BlockingQueuedConnection);
-    if (!result.ok)
-        stop();
-    running_ = result.ok;
-    port_ = result.ok ? result.port : port;
-    addresses_ = result.ok ? addresses : QList<QHostAddress>{};
+        core->call([core, &listeners] { core->begin(listeners); });
+    result.ok = true;
+    result.port = chosen;
+    running_ = true;
+    port_ = chosen;
+    addresses_ = addresses;
     return result;
 }
 
 void BoundedHttpServer::stop() {
-    // The listeners first, so that no connection is handed to a core already stopped.
+    // The loops first, so that no connection is taken from a listener about to be closed.
     for (Core* core : cores_)
-        QMetaObject::invokeMethod(core, [core] { core->stop(); }, Qt::BlockingQueuedConnection);
+        core->call([core] { core->stop(); });
+    for (int fd : std::exchange(shared_->listeners, {}))
+        ::close(fd);
     shared_->clear();
     // Handlers still running finish here; their answers find no connection.
     shared_->pool.waitForDone();

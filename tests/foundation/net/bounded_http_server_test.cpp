@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace vx::net {
 namespace {
 
@@ -162,6 +164,120 @@ TEST(BoundedHttpServer, QuickAnswersAndHandlerAnswersOverSeveralSocketThreads) {
     }
     EXPECT_TRUE(waitFor([&] { return server.counts().open == 0; }));
     EXPECT_EQ(server.counts().accepted, 12);
+    server.stop();
+}
+
+// Sends `bytes` on one connection (then shuts its sending side when `halfClose`) and reads
+// until the server closes (bounded).
+QByteArray converse(quint16 port, const QByteArray& bytes, bool halfClose) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(10000))
+        return "no connection";
+    s.write(bytes);
+    QByteArray in;
+    QElapsedTimer t;
+    t.start();
+    while (s.bytesToWrite() > 0 && t.elapsed() < 30000) {
+        s.waitForBytesWritten(200);
+        in += s.readAll();  // an answer may be read while the rest is still going out
+    }
+    if (halfClose)
+        ::shutdown(int(s.socketDescriptor()), SHUT_WR);
+    while (s.state() == QAbstractSocket::ConnectedState && t.elapsed() < 60000) {
+        if (s.waitForReadyRead(200))
+            in += s.readAll();
+    }
+    return in + s.readAll();
+}
+
+// The answers of one connection's stream in order: status and body (by Content-Length).
+std::vector<std::pair<int, QByteArray>> answersIn(const QByteArray& stream) {
+    std::vector<std::pair<int, QByteArray>> answers;
+    qsizetype at = 0;
+    while (at < stream.size() && answers.size() < 100000) {
+        const qsizetype end = stream.indexOf("\r\n\r\n", at);
+        if (end < 0 || !stream.mid(at, 9).startsWith("HTTP/1."))
+            break;
+        const QByteArray head = stream.mid(at, end - at);
+        const qsizetype length = head.indexOf("Content-Length: ");
+        const qsizetype size =
+            length < 0 ? 0 : head.mid(length + 16, head.indexOf('\r', length) - length - 16).toLongLong();
+        answers.emplace_back(head.mid(9, 3).toInt(), stream.mid(end + 4, size));
+        at = end + 4 + size;
+    }
+    return answers;
+}
+
+// Requests pipelined on one connection (some answered on the sockets' thread, some by the
+// handler, one whole write), a caller that shuts its sending side once its request is out,
+// and an answer far bigger than the system's socket buffers are each answered whole and in
+// order.
+TEST(BoundedHttpServer, PipelinedHalfClosedAndBigAnswersArriveWholeAndInOrder) {
+    const QByteArray big(12 << 20, 'b');
+    HttpServerLimits limits;
+    limits.socketThreads = 2;
+    BoundedHttpServer server(
+        BoundedHttpServer::Admit([](const HttpHead&) { return std::optional<HttpAnswer>(); }),
+        [](const HttpRequest& r) {
+            HttpAnswer a;
+            a.body = "handler " + r.target + ' ' + r.body;
+            return a;
+        },
+        limits);
+    server.setQuick([&big](const HttpRequest& r) -> std::optional<HttpAnswer> {
+        if (r.target.startsWith("/h"))
+            return std::nullopt;
+        HttpAnswer a;
+        a.body = r.target == "/big" ? big : "quick " + r.target;
+        return a;
+    });
+    const BoundedHttpServer::Start started = server.start({QHostAddress(QHostAddress::LocalHost)}, 0);
+    ASSERT_TRUE(started.ok) << started.error.toStdString();
+
+    struct Case {
+        const char* what;
+        int requests;  // pipelined; every fifth is a POST the handler answers
+        bool halfClose;
+        bool bigAnswer;
+    };
+    const Case cases[] = {
+        {"one request, then the sending side shut", 1, true, false},
+        {"300 requests in one write", 300, false, false},
+        {"300 requests in one write, then the sending side shut", 300, true, false},
+        {"an answer bigger than the socket buffers", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        std::vector<QByteArray> expected;
+        for (int i = 0; i < c.requests; ++i) {
+            const bool last = i + 1 == c.requests;
+            const QByteArray close = last ? "Connection: close\r\n" : "";
+            if (c.bigAnswer) {
+                bytes += "GET /big HTTP/1.1\r\nHost: h\r\n" + close + "\r\n";
+                expected.push_back(big);
+            } else if (i % 5 == 4) {
+                const QByteArray target = "/h" + QByteArray::number(i);
+                const QByteArray body = "b" + QByteArray::number(i);
+                bytes += "POST " + target + " HTTP/1.1\r\nHost: h\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n" + close + "\r\n" + body;
+                expected.push_back("handler " + target + ' ' + body);
+            } else {
+                const QByteArray target = "/q" + QByteArray::number(i);
+                bytes += "GET " + target + " HTTP/1.1\r\nHost: h\r\n" + close + "\r\n";
+                expected.push_back("quick " + target);
+            }
+        }
+        const std::vector<std::pair<int, QByteArray>> answers =
+            answersIn(converse(started.port, bytes, c.halfClose));
+        ASSERT_EQ(answers.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            EXPECT_EQ(answers[i].first, 200) << c.what << " #" << i;
+            EXPECT_TRUE(answers[i].second == expected[i])
+                << c.what << " #" << i << ": " << answers[i].second.left(60).constData();
+        }
+    }
+    EXPECT_TRUE(waitFor([&] { return server.counts().open == 0; }));
     server.stop();
 }
 

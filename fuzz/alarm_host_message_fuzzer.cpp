@@ -41,7 +41,11 @@ constexpr const char16_t* kAddresses[] = {u"10.0.0.5", u"10.0.0.6", u"10.0.0.7",
 class QuietLinkage final : public AlarmLinkage {
 public:
     bool playSound(const QString&) override { return ++steps, true; }
-    QString capturePicture(const QString&, const QString&, int) override { return ++steps, QString(); }
+    void capturePicture(const QString&, const QString&, int,
+                        std::function<void(QString)> done) override {
+        ++steps;
+        done(QString());
+    }
     QString cameraName(const QString& ip) override { return ip; }
     void popupCamera(const IpcItem&) override { ++steps; }
     bool hasInput(const QString& key) override { return !key.isEmpty(); }

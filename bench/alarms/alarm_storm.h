@@ -102,7 +102,10 @@ private:
 class StormLinkage final : public alarms::AlarmLinkage {
 public:
     bool playSound(const QString&) override { return true; }
-    QString capturePicture(const QString&, const QString&, int) override { return {}; }
+    void capturePicture(const QString&, const QString&, int,
+                        std::function<void(QString)> done) override {
+        done(QString());
+    }
     QString cameraName(const QString&) override { return {}; }
     void popupCamera(const alarms::IpcItem&) override {}
     bool hasInput(const QString&) override { return false; }
@@ -188,7 +191,8 @@ inline StormOutcome runAlarmStorm(StallProbe& probe, bool perTurn, int drainLimi
     FrameService frame;  // loads the simulated plug-in from the data root
     alarms::AlarmRuntime runtime(&frame.pluginsSrv(), linkage);
     runtime.setConfig(config);
-    runtime.arm();
+    runtime.arm();  // on the runtime's plug-in worker
+    turnUntil([&] { return runtime.pendingHostCalls() == 0; }, 30000);
     std::atomic<int> settled{0};
     QObject::connect(&runtime, &alarms::AlarmRuntime::requestFinished, &runtime,
                      [&](const alarms::AlarmEvent&, int) { ++settled; }, Qt::DirectConnection);

@@ -38,7 +38,10 @@ public:
     QElapsedTimer* clock = nullptr;
 
     bool playSound(const QString&) override { return true; }
-    QString capturePicture(const QString&, const QString&, int) override { return {}; }
+    void capturePicture(const QString&, const QString&, int,
+                        std::function<void(QString)> done) override {
+        done(QString());
+    }
     QString cameraName(const QString&) override { return {}; }
     void popupCamera(const IpcItem&) override {}
     bool hasInput(const QString&) override { return false; }
@@ -90,7 +93,8 @@ void BM_AlarmStorm(benchmark::State& state) {
         const qint64 rssBefore = bench::residentBytes();
         AlarmRuntime runtime(&frame.pluginsSrv(), linkage);
         runtime.setConfig(config);
-        runtime.arm();
+        runtime.arm();  // on the runtime's plug-in worker
+        bench::turnUntil([&] { return runtime.pendingHostCalls() == 0; }, 30000);
         std::atomic<int> finished{0};
         QObject::connect(&runtime, &AlarmRuntime::requestFinished, &runtime,
                          [&](const AlarmEvent&, int) { ++finished; }, Qt::DirectConnection);

@@ -24,6 +24,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -678,69 +679,114 @@ bool AlarmConfigDialog::hostTaken(const HostInfo& host, int exceptRow, QString* 
     return false;
 }
 
-bool AlarmConfigDialog::addHost(const HostInfo& edited) {
-    QString name;
-    if (hostTaken(edited, -1, &name)) {
-        promptBox(PromptKind::Error, QStringLiteral("Repeat"),
-                  alarmFormat("sAlarm_HostNameRepeat", {name}), this);
-        return false;
+void AlarmConfigDialog::loginThen(const HostInfo& host,
+                                  std::function<void(const AlarmRuntime::LoginResult&)> then) {
+    if (!context_.login) {
+        then(AlarmRuntime::LoginResult{});
+        return;
     }
-    HostInfo host = edited;
-    const AlarmRuntime::LoginResult login =
-        context_.login ? context_.login(host) : AlarmRuntime::LoginResult{};
-    if (!login.ok) {
-        QString question = alarmText("sAlarm_HostConnectFail");
-        if (!login.error.isEmpty())
-            question = login.error + u'\n' + question;
-        PromptRequest r;
-        r.kind = PromptKind::Question;
-        r.text = question;
-        r.buttons = int(PromptButton::Yes) | int(PromptButton::No);
-        r.parent = this;
-        if (prompts().ask(r) != PromptButton::Yes)
-            return false;
-    }
-    host.alarmInPortNum = login.ok ? login.inputs : 0;
-    host.alarmOutPortNum = login.ok ? login.outputs : 0;
-    hostCopies_.push_back(host);
-    new QTreeWidgetItem(hosts_);
-    refreshHostRow(int(hostCopies_.size()) - 1);
-    for (int i = 0; i < int(linkCopies_.size()); ++i)
-        refreshLinkRow(i);
-    return true;
+    loggingIn_ = true;
+    setEnabled(false);
+    QPointer<AlarmConfigDialog> self(this);
+    context_.login(host, [self, then = std::move(then)](const AlarmRuntime::LoginResult& r) {
+        if (!self)
+            return;
+        self->loggingIn_ = false;
+        self->setEnabled(true);
+        then(r);
+    });
 }
 
-bool AlarmConfigDialog::editHost(int row, const HostInfo& edited) {
-    if (row < 0 || row >= int(hostCopies_.size()))
-        return false;
+void AlarmConfigDialog::addHost(const HostInfo& edited, std::function<void(bool)> done) {
+    auto tell = [done](bool added) {
+        if (done)
+            done(added);
+    };
+    QString name;
+    if (loggingIn_ || hostTaken(edited, -1, &name)) {
+        if (!loggingIn_)
+            promptBox(PromptKind::Error, QStringLiteral("Repeat"),
+                      alarmFormat("sAlarm_HostNameRepeat", {name}), this);
+        tell(false);
+        return;
+    }
+    loginThen(edited, [this, edited, tell](const AlarmRuntime::LoginResult& login) {
+        HostInfo host = edited;
+        // Another add may have taken the name meanwhile (a test, a queued click).
+        QString taken;
+        if (hostTaken(host, -1, &taken)) {
+            promptBox(PromptKind::Error, QStringLiteral("Repeat"),
+                      alarmFormat("sAlarm_HostNameRepeat", {taken}), this);
+            tell(false);
+            return;
+        }
+        if (!login.ok) {
+            QString question = alarmText("sAlarm_HostConnectFail");
+            if (!login.error.isEmpty())
+                question = login.error + u'\n' + question;
+            PromptRequest r;
+            r.kind = PromptKind::Question;
+            r.text = question;
+            r.buttons = int(PromptButton::Yes) | int(PromptButton::No);
+            r.parent = this;
+            if (prompts().ask(r) != PromptButton::Yes) {
+                tell(false);
+                return;
+            }
+        }
+        host.alarmInPortNum = login.ok ? login.inputs : 0;
+        host.alarmOutPortNum = login.ok ? login.outputs : 0;
+        hostCopies_.push_back(host);
+        new QTreeWidgetItem(hosts_);
+        refreshHostRow(int(hostCopies_.size()) - 1);
+        for (int i = 0; i < int(linkCopies_.size()); ++i)
+            refreshLinkRow(i);
+        tell(true);
+    });
+}
+
+void AlarmConfigDialog::editHost(int row, const HostInfo& edited, std::function<void(bool)> done) {
+    auto tell = [done](bool applied) {
+        if (done)
+            done(applied);
+    };
+    if (loggingIn_ || row < 0 || row >= int(hostCopies_.size())) {
+        tell(false);
+        return;
+    }
     QString name;
     if (hostTaken(edited, row, &name)) {
         promptBox(PromptKind::Error, QStringLiteral("Repeat"),
                   alarmFormat("sAlarm_HostNameRepeat", {name}), this);
-        return false;
+        tell(false);
+        return;
     }
-    HostInfo& host = hostCopies_[std::size_t(row)];
-    const QString oldName = host.hostName;
-    host = edited;
-    const AlarmRuntime::LoginResult login =
-        context_.login ? context_.login(host) : AlarmRuntime::LoginResult{};
-    if (login.ok) {
-        host.alarmInPortNum = login.inputs;
-        host.alarmOutPortNum = login.outputs;
-    } else if (!login.error.isEmpty()) {
-        promptBox(PromptKind::Warning, QString(), login.error, this);
-    }
-    // Entries follow a renamed host.
-    if (oldName != host.hostName) {
-        for (AlarmCfgItem& e : linkCopies_) {
-            if (e.alarmHostName == oldName)
-                e.alarmHostName = host.hostName;
+    loginThen(edited, [this, row, edited, tell](const AlarmRuntime::LoginResult& login) {
+        if (row >= int(hostCopies_.size())) {
+            tell(false);
+            return;
         }
-    }
-    refreshHostRow(row);
-    for (int i = 0; i < int(linkCopies_.size()); ++i)
-        refreshLinkRow(i);
-    return true;
+        HostInfo& host = hostCopies_[std::size_t(row)];
+        const QString oldName = host.hostName;
+        host = edited;
+        if (login.ok) {
+            host.alarmInPortNum = login.inputs;
+            host.alarmOutPortNum = login.outputs;
+        } else if (!login.error.isEmpty()) {
+            promptBox(PromptKind::Warning, QString(), login.error, this);
+        }
+        // Entries follow a renamed host.
+        if (oldName != host.hostName) {
+            for (AlarmCfgItem& e : linkCopies_) {
+                if (e.alarmHostName == oldName)
+                    e.alarmHostName = host.hostName;
+            }
+        }
+        refreshHostRow(row);
+        for (int i = 0; i < int(linkCopies_.size()); ++i)
+            refreshLinkRow(i);
+        tell(true);
+    });
 }
 
 void AlarmConfigDialog::deleteHosts(const std::vector<int>& rows) {

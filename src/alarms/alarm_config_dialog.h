@@ -30,8 +30,11 @@ struct AlarmDialogContext {
     std::function<bool(AlarmConfig& config, QString* error)> load;
     // Writes it (OK); false with the reason keeps the dialog open.
     std::function<bool(const AlarmConfig& config, QString* error)> save;
-    // Logs a host in through its plug-in.
-    std::function<AlarmRuntime::LoginResult(const HostInfo& host)> login;
+    // Logs a host in through its plug-in without waiting: `done` runs later on the dialog's
+    // thread (or at once), once.
+    std::function<void(const HostInfo& host,
+                       std::function<void(const AlarmRuntime::LoginResult&)> done)>
+        login;
     // Candidate devices: decoder-catalogue cameras ("IPC") and controller inputs ("INPUT"),
     // with ForeText "<n>. <name>" as the dialog lists them (buildDeviceList).
     std::vector<KeyNameValueItem> devices;
@@ -84,10 +87,14 @@ public:
     const std::vector<HostInfo>& hostCopies() const { return hostCopies_; }
     const std::vector<AlarmCfgItem>& linkCopies() const { return linkCopies_; }
 
-    // Adds a host (as the host dialog returned it); false when refused.
-    bool addHost(const HostInfo& host);
-    // Applies an edit of host `row` (as the host dialog returned it); false when refused.
-    bool editHost(int row, const HostInfo& edited);
+    // Adds a host (as the host dialog returned it) once its log-in answered; `done(false)`
+    // when refused. The dialog is disabled while the host logs in; a dialog closed meanwhile
+    // adds nothing and tells nothing.
+    void addHost(const HostInfo& host, std::function<void(bool added)> done = {});
+    // Applies an edit of host `row` (as the host dialog returned it) the same way.
+    void editHost(int row, const HostInfo& edited, std::function<void(bool applied)> done = {});
+    // A host logs in.
+    bool loggingIn() const { return loggingIn_; }
     // Deletes the hosts of these rows (after the question) and the entries naming them.
     void deleteHosts(const std::vector<int>& rows);
     // "添加": a new entry row; false (with the error) without hosts.
@@ -111,6 +118,9 @@ public:
     std::function<bool(HostInfo& host, const QString& caption)> editHostDialog;
 
 private:
+    // Runs the context's login with the dialog disabled; `then` once it answered, while the
+    // dialog exists.
+    void loginThen(const HostInfo& host, std::function<void(const AlarmRuntime::LoginResult&)> then);
     void buildUi();
     void fillFromConfig();
     void refreshLinkRow(int row);
@@ -133,6 +143,7 @@ private:
     AlarmConfig config_;  // the working copy of parameters
     AlarmConfig result_;
     AlarmDialogContext context_;
+    bool loggingIn_ = false;
     std::vector<HostInfo> hostCopies_;
     std::vector<AlarmCfgItem> linkCopies_;
     SoundPlayer* sound_ = nullptr;

@@ -78,8 +78,9 @@ struct AlarmRuntime::Run {
     bool finished = false;     // announced (under the lock)
     // The runtime's thread only:
     int step = 0;  // 0: start the next entry; 1..7: the linkage steps a..g
-    int awaitedStep = 0;        // the step waiting for its device's answer (6 or 7), or 0
+    int awaitedStep = 0;        // the step waiting for its device's answer (2, 6 or 7), or 0
     std::optional<int> answer;  // that answer, once it came (under the lock)
+    QString answerFile;         // the picture step's file, with its answer (under the lock)
     AlarmCfgItem entry;
     AlarmConfig params;
     QString picture;
@@ -102,6 +103,8 @@ AlarmRuntime::AlarmRuntime(IxPluginsSrv* plugins, AlarmLinkage& linkage, QObject
     registerAlarmTexts();
     pool_.setMaxThreadCount(kMaxMailWorkers);
     pool_.setExpiryTimeout(10000);
+    hostPool_.setMaxThreadCount(1);
+    hostPool_.setExpiryTimeout(10000);
     mailReturn_->resume = [this](std::shared_ptr<Run> run) {
         QMutexLocker lock(&mutex_);
         --waiting_;
@@ -120,8 +123,13 @@ AlarmRuntime::~AlarmRuntime() {
         if (gAlarmSink.target == this)
             gAlarmSink.target = nullptr;
     }
-    if (armed_)
-        disarm();
+    // The plug-in call under way ends (within the plug-in's own bounds); those not begun are
+    // dropped. Hosts the worker armed are disarmed here, at the end.
+    hostPool_.clear();
+    hostPool_.waitForDone();
+    if (hostsArmed_.load())
+        disarmHosts();
+    armed_ = false;
     {
         QMutexLocker lock(&mailReturn_->mutex);
         mailReturn_->resume = nullptr;
@@ -252,17 +260,65 @@ AlarmRuntime::LoginResult AlarmRuntime::loginPluginDevice(const QString& host,
     return r;
 }
 
+void AlarmRuntime::onHostWorker(std::function<std::function<void()>()> work) {
+    ++hostCalls_;
+    // The runtime lives while a task runs (its end waits for the worker); the answer goes with
+    // the main context when the runtime ends first.
+    hostPool_.start([this, context = mainContext_, work = std::move(work)]() mutable {
+        std::function<void()> finish = work();
+        work = nullptr;
+        QMetaObject::invokeMethod(
+            context,
+            [this, finish = std::move(finish)] {
+                --hostCalls_;
+                if (finish)
+                    finish();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AlarmRuntime::loginPluginDeviceLater(const HostInfo& host,
+                                          std::function<void(const LoginResult&)> done,
+                                          const QString& pluginName) {
+    onHostWorker([this, host, pluginName, done = std::move(done)]() mutable -> std::function<void()> {
+        const LoginResult r =
+            loginPluginDevice(host.host, host.userName, host.password, host.port, pluginName);
+        return [r, done = std::move(done)] {
+            if (done)
+                done(r);
+        };
+    });
+}
+
 void AlarmRuntime::arm() {
-    const QString app = alarmText("sAlarm_Application");
-    const QString category = alarmText("sAlarm_DeployLog");
-    if (armed_) {
-        log(app, category, alarmText("sAlarm_DeployRepeat"));
+    if (armed_ || arming_) {
+        log(alarmText("sAlarm_Application"), alarmText("sAlarm_DeployLog"),
+            alarmText("sAlarm_DeployRepeat"));
         return;
     }
+    arming_ = true;
+    const quint64 op = ++hostOp_;
+    onHostWorker([this, hosts = config().hosts, op]() -> std::function<void()> {
+        const bool any = armHosts(hosts);
+        return [this, any, op] {
+            arming_ = false;
+            if (op != hostOp_)
+                return;  // a disarm or clearing asked later decides
+            if (any != armed_) {
+                armed_ = any;
+                Q_EMIT armedChanged(armed_);
+            }
+        };
+    });
+}
+
+bool AlarmRuntime::armHosts(const std::vector<HostInfo>& hosts) {
+    const QString app = alarmText("sAlarm_Application");
+    const QString category = alarmText("sAlarm_DeployLog");
     IxPlugin* plugin = alarmPlugin(true);
     if (!plugin)
-        return;
-    const std::vector<HostInfo> hosts = config().hosts;
+        return false;
     bool any = false;
     for (const HostInfo& host : hosts) {
         IxAlarmHost* object = nullptr;
@@ -292,19 +348,30 @@ void AlarmRuntime::arm() {
         const QString ip = fromWide(object->getIP());
         if (object->setupAlarm(sinkCallbacks()) >= 0) {
             any = true;
+            hostsArmed_ = true;
             log(app, category, alarmFormat("sAlarm_DeploySucc", {ip}));
         } else {
             log(app, category, alarmFormat("sAlarm_DeployErr", {ip}));
         }
     }
-    if (any != armed_) {
-        armed_ = any;
-        Q_EMIT armedChanged(armed_);
-    }
+    return any;
 }
 
 void AlarmRuntime::disarm() {
+    ++hostOp_;
+    onHostWorker([this]() -> std::function<void()> {
+        disarmHosts();
+        return {};
+    });
+    if (armed_) {
+        armed_ = false;
+        Q_EMIT armedChanged(false);
+    }
+}
+
+void AlarmRuntime::disarmHosts() {
     const QString app = alarmText("sAlarm_Application");
+    hostsArmed_ = false;
     if (IxPlugin* plugin = alarmPlugin(false)) {
         for (int i = 0; i < plugin->alarmHostCount(); ++i) {
             IxAlarmHost* h = plugin->getAlarmHost(i);
@@ -315,14 +382,23 @@ void AlarmRuntime::disarm() {
                 alarmFormat(h->closeAlarm() ? "sAlarm_DisarmSucc" : "sAlarm_DisarmErr", {ip}));
         }
     }
+}
+
+void AlarmRuntime::clearAlarms() {
+    ++hostOp_;
+    onHostWorker([this]() -> std::function<void()> {
+        clearHosts();
+        return {};
+    });
     if (armed_) {
         armed_ = false;
         Q_EMIT armedChanged(false);
     }
 }
 
-void AlarmRuntime::clearAlarms() {
+void AlarmRuntime::clearHosts() {
     const QString app = alarmText("sAlarm_Application");
+    hostsArmed_ = false;
     if (IxPlugin* plugin = alarmPlugin(false)) {
         for (int i = 0; i < plugin->alarmHostCount(); ++i) {
             IxAlarmHost* h = plugin->getAlarmHost(i);
@@ -334,10 +410,6 @@ void AlarmRuntime::clearAlarms() {
                                                                : "sAlarm_ClearErr",
                             {ip}));
         }
-    }
-    if (armed_) {
-        armed_ = false;
-        Q_EMIT armedChanged(false);
     }
 }
 
@@ -555,12 +627,17 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                     }
                 }
                 break;
-            case 2:  // b. Picture.
+            case 2:  // b. Picture, written by the plug-in on a worker: its answer ends the step.
                 if (entry.capturePicture == 1) {
                     if (!params.localSavePath.isEmpty() && QFileInfo(params.localSavePath).isDir()) {
-                        run.picture = linkage_.capturePicture(entry.deviceIP, params.localSavePath,
-                                                              params.capturePictureMode);
-                        return StepEnd::Go;
+                        auto done = awaitAnswer(run, step);
+                        linkage_.capturePicture(entry.deviceIP, params.localSavePath,
+                                                params.capturePictureMode,
+                                                [done](QString file) {
+                                                    const int got = file.isEmpty() ? 0 : 1;
+                                                    done(got, std::move(file));
+                                                });
+                        return StepEnd::Await;
                     }
                     logLinkage(alarmText("sAlarm_PictureNone"));
                 }
@@ -656,15 +733,16 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                 if (entry.sceneId > 0 && decodeSceneId(entry.sceneId, &group, &scene)) {
                     auto done = awaitAnswer(run, step);
                     linkage_.recallScene(scene, group,
-                                         [done](bool recalled) { done(recalled ? 1 : 0); });
+                                         [done](bool recalled) { done(recalled ? 1 : 0, {}); });
                     return StepEnd::Await;
                 }
                 break;
             }
             case 7:  // g. Camera on the wall: the switch's answer ends the step.
                 if (entry.screenId > 0 && !entry.isInput()) {
+                    auto done = awaitAnswer(run, step);
                     linkage_.showCameraOnScreen(entry.deviceIP, entry.deviceChannel, entry.screenId,
-                                                awaitAnswer(run, step));
+                                                [done](int shown) { done(shown, {}); });
                     return StepEnd::Await;
                 }
                 break;
@@ -673,7 +751,7 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
     return StepEnd::Go;
 }
 
-std::function<void(int)> AlarmRuntime::awaitAnswer(Run& run, int step) {
+std::function<void(int, QString)> AlarmRuntime::awaitAnswer(Run& run, int step) {
     std::shared_ptr<Run> self;
     {
         QMutexLocker lock(&mutex_);
@@ -685,16 +763,18 @@ std::function<void(int)> AlarmRuntime::awaitAnswer(Run& run, int step) {
         }
         run.awaitedStep = step;
         run.answer.reset();
+        run.answerFile.clear();
     }
     // The completion may come at once (nothing was sent) or later; after the runtime ended
     // it finds no context and does nothing.
-    return [this, context = QPointer<QObject>(mainContext_), self, step](int answer) {
+    return [this, context = QPointer<QObject>(mainContext_), self, step](int answer, QString file) {
         if (!context || !self)
             return;
         QMutexLocker lock(&mutex_);
         if (!awaiting_ || self->awaitedStep != step || self->answer)
             return;  // answered already
         self->answer = answer;
+        self->answerFile = std::move(file);
         awaiting_ = false;
         wakeLocked();
     };
@@ -702,12 +782,18 @@ std::function<void(int)> AlarmRuntime::awaitAnswer(Run& run, int step) {
 
 AlarmRuntime::StepEnd AlarmRuntime::answeredStep(Run& run) {
     int answer = 0;
+    QString file;
     {
         QMutexLocker lock(&mutex_);
         answer = run.answer.value_or(0);
         run.answer.reset();
+        file = std::exchange(run.answerFile, QString());
     }
     const int step = std::exchange(run.awaitedStep, 0);
+    if (step == 2) {
+        run.picture = file;
+        return StepEnd::Go;
+    }
     if (step == 6) {
         logLinkage(alarmFormat(answer > 0 ? "sAlarm_SceneLoadSucc" : "sAlarm_SceneLoadFail",
                                {run.entry.sceneId}));

@@ -12,7 +12,7 @@
 // thread in slices: each slice is one step of one entry and returns to the event loop, and
 // the steps of one entry keep their order (sound, picture, pop-up or input, mail, plan,
 // scene, camera). Mail is sent on a worker while the run waits aside and other runs go on.
-// The scene and camera steps ask devices: the runtime asks and returns to the event loop,
+// The picture, scene and camera steps ask devices: the runtime asks and returns to the event loop,
 // and no step of any run goes on until the answer came (the device sees the steps' frames
 // in the order they always had); triggers meanwhile are settled and merged as ever.
 // A finished run whose entries took merged triggers says how many in the alarm list.
@@ -48,8 +48,12 @@ public:
     virtual ~AlarmLinkage() = default;
     // Starts the sound (returns at once); false when it cannot be played.
     virtual bool playSound(const QString& file) = 0;
-    // A silent picture of the camera at that address into the folder; the file, or empty.
-    virtual QString capturePicture(const QString& cameraIp, const QString& folder, int mode) = 0;
+    // A silent picture of the camera at that address into the folder, written by the
+    // camera's plug-in on a worker: returns at once and calls `done(file)` (empty: none)
+    // later on the runtime's thread (or at once when no camera can give one), exactly once;
+    // the linkage goes on when it was called.
+    virtual void capturePicture(const QString& cameraIp, const QString& folder, int mode,
+                                std::function<void(QString file)> done) = 0;
     // The display name of the first catalogue camera with that address (empty: none).
     virtual QString cameraName(const QString& cameraIp) = 0;
     // Queues the camera in the alarm video pop-up and plays it.
@@ -99,19 +103,32 @@ public:
         int outputs = 0;
         QString error;  // why it failed
     };
-    // Logs a host in through the plug-in (the dialog's add and edit).
+    // Logs a host in through the plug-in, in the call (the plug-in worker; tests).
     LoginResult loginPluginDevice(const QString& host, const QString& userName,
                                   const QString& password, int port,
                                   const QString& pluginName = QString::fromUtf16(kAlarmHostPlugin));
+    // The same on the plug-in worker (the dialog's add and edit): `done` runs later on the
+    // runtime's thread, after the calls asked before it; nothing runs when the runtime ended.
+    void loginPluginDeviceLater(const HostInfo& host, std::function<void(const LoginResult&)> done,
+                                const QString& pluginName = QString::fromUtf16(kAlarmHostPlugin));
 
+    // The hosts' plug-in calls (log-in, arming, disarming, clearing) run on the runtime's
+    // plug-in worker, one after another in the order asked, never on the window's thread;
+    // their outcome comes back on the runtime's thread.
     bool armed() const { return armed_; }
-    // "布防": logs in and arms every configured host. Armed only when at least one host was
-    // armed. A missing plug-in or plug-in host is logged.
+    // An arm is on the plug-in worker.
+    bool arming() const { return arming_; }
+    // "布防": logs in and arms every configured host on the plug-in worker; armed() and
+    // armedChanged follow once that is done (armed only when at least one host was armed,
+    // and only when no disarm or clearing was asked meanwhile). A missing plug-in or plug-in
+    // host is logged. An arm asked while armed or arming is refused with its log line.
     void arm();
-    // "撤防": disarms every host object; armed is cleared.
+    // "撤防": disarms every host object; armed is cleared at once.
     void disarm();
-    // "消警": clears every host's alarms; armed is cleared.
+    // "消警": clears every host's alarms; armed is cleared at once.
     void clearAlarms();
+    // Plug-in calls asked and not yet told back.
+    int pendingHostCalls() const { return hostCalls_; }
 
     // --- Events -------------------------------------------------------------------------------
     // Settles an event (any thread): a clearing ends alarm states, a trigger queues a run of
@@ -159,7 +176,7 @@ private:
     StepEnd runStep(Run& run);
     // The step of the front run `run` waits for a device: the queue holds until the
     // completion returned gets its answer.
-    std::function<void(int)> awaitAnswer(Run& run, int step);
+    std::function<void(int, QString)> awaitAnswer(Run& run, int step);
     // Ends a step that waited, with its answer.
     StepEnd answeredStep(Run& run);
     void finishEntry(Run& run, bool stop);
@@ -170,6 +187,13 @@ private:
     void log(const QString& source, const QString& category, const QString& text);
     void logLinkage(const QString& text);
     IxPlugin* alarmPlugin(bool logMissing);
+    // Runs `work` on the plug-in worker; what it returns runs later on the runtime's thread
+    // (dropped when the runtime ended).
+    void onHostWorker(std::function<std::function<void()>()> work);
+    // The plug-in side of arm, disarm and clearAlarms (the plug-in worker, or the end).
+    bool armHosts(const std::vector<HostInfo>& hosts);
+    void disarmHosts();
+    void clearHosts();
 
     IxPluginsSrv* plugins_;
     AlarmLinkage& linkage_;
@@ -189,10 +213,15 @@ private:
     std::atomic<int> dropped_{0};
     std::atomic<bool> stopping_{false};
     bool armed_ = false;
+    bool arming_ = false;          // an arm is on the plug-in worker
+    quint64 hostOp_ = 0;           // arm, disarm and clear asked, counted
+    int hostCalls_ = 0;
+    std::atomic<bool> hostsArmed_{false};  // the plug-in worker armed hosts not disarmed since
 
     std::shared_ptr<MailReturn> mailReturn_;
     QObject* mainContext_;  // slices run in its thread; gone with the runtime
     QThreadPool pool_;      // mail
+    QThreadPool hostPool_;  // the hosts' plug-in calls, one at a time
 };
 
 }  // namespace vx::alarms

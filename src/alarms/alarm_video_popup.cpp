@@ -3,6 +3,7 @@
 #include "alarms/alarm_texts.h"
 #include "alarms/wide_text.h"
 #include "foundation/plugins/plugin_interfaces.h"
+#include "foundation/plugins/player_use.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ AlarmVideoPopup::~AlarmVideoPopup() {
     queue_.clear();
     for (const Kept& k : kept_) {
         k.player->stopPlay();
-        k.plugin->removePlayer(k.player);
+        removePlayerWhenFree(k.plugin, k.player);
     }
     kept_.clear();
 }
@@ -193,7 +194,7 @@ void AlarmVideoPopup::playAlarmVideo() {
         kept_.push_back(k);  // the most recent last
     } else {
         if (found != kept_.end()) {
-            found->plugin->removePlayer(found->player);
+            removePlayerWhenFree(found->plugin, found->player);
             kept_.erase(found);
         }
         player = plugin->createPlayer();
@@ -207,14 +208,14 @@ void AlarmVideoPopup::playAlarmVideo() {
         const int handle = player->login();
         player->setLoginHandle(handle);
         if (handle < 0) {
-            plugin->removePlayer(player);
+            removePlayerWhenFree(plugin, player);
             paneText_->setText(alarmText("sAlarm_LonginErr"));
             return;
         }
         kept_.push_back({plugin, player, key});
         while (int(kept_.size()) > kMaxKeptPlayers) {
             kept_.front().player->stopPlay();
-            kept_.front().plugin->removePlayer(kept_.front().player);
+            removePlayerWhenFree(kept_.front().plugin, kept_.front().player);
             kept_.erase(kept_.begin());
         }
     }

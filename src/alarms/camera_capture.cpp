@@ -1,5 +1,6 @@
 #include "alarms/camera_capture.h"
 
+#include "foundation/plugins/player_use.h"
 #include "foundation/plugins/plugin_interfaces.h"
 
 #include <QDateTime>
@@ -7,9 +8,15 @@
 #include <QRegularExpression>
 
 namespace vx::alarms {
+namespace {
 
-QString captureCameraByIp(IxPluginsSrv* plugins, const QString& cameraIp, const QString& folder,
-                          int mode) {
+struct FoundPlayer {
+    IxDevice* player = nullptr;
+    QString file;
+};
+
+FoundPlayer findCapturePlayer(IxPluginsSrv* plugins, const QString& cameraIp,
+                              const QString& folder, int mode) {
     if (!plugins || cameraIp.isEmpty())
         return {};
     for (int p = 0; p < plugins->count(); ++p) {
@@ -26,11 +33,70 @@ QString captureCameraByIp(IxPluginsSrv* plugins, const QString& cameraIp, const 
             const QString file = QDir(folder).filePath(
                 safeIp + u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) +
                 (mode == 0 ? QStringLiteral(".bmp") : QStringLiteral(".jpg")));
-            player->setCaptureMode(mode == 0 ? 0 : 1);
-            return player->capture(file.toStdU16String().c_str()) ? file : QString();
+            return {player, file};
         }
     }
     return {};
+}
+
+QString writeCapture(IxDevice* player, const QString& file, int mode) {
+    player->setCaptureMode(mode == 0 ? 0 : 1);
+    return player->capture(file.toStdU16String().c_str()) ? file : QString();
+}
+
+}  // namespace
+
+QString captureCameraByIp(IxPluginsSrv* plugins, const QString& cameraIp, const QString& folder,
+                          int mode) {
+    const FoundPlayer found = findCapturePlayer(plugins, cameraIp, folder, mode);
+    return found.player ? writeCapture(found.player, found.file, mode) : QString();
+}
+
+CameraCapture::CameraCapture(IxPluginsSrv* plugins, QObject* parent)
+    : QObject(parent), plugins_(plugins) {
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(10000);
+}
+
+CameraCapture::~CameraCapture() {
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+void CameraCapture::captureLater(const QString& cameraIp, const QString& folder, int mode,
+                                 std::function<void(QString)> done) {
+    const FoundPlayer found = findCapturePlayer(plugins_, cameraIp, folder, mode);
+    if (!found.player) {
+        done(QString());
+        return;
+    }
+    holdPlayer(found.player);
+    ++pending_;
+    // The hold ends on the window's thread in every case: after the answer, or when a
+    // picture not begun is dropped (the dropped task is freed by the dropping thread). The
+    // worker hands its share on with the answer, so it never ends the hold itself; this
+    // object is alive while a task runs (its end waits for the worker).
+    struct Hold {
+        IxDevice* player = nullptr;
+        std::function<void(QString)> done;
+        ~Hold() { releasePlayer(player); }
+    };
+    auto hold = std::make_shared<Hold>();
+    hold->player = found.player;
+    hold->done = std::move(done);
+    pool_.start([this, hold = std::move(hold), file = found.file,
+                 mode]() mutable {
+        QString written = writeCapture(hold->player, file, mode);
+        QMetaObject::invokeMethod(
+            this,
+            [this, hold = std::move(hold), written = std::move(written)] {
+                --pending_;
+                auto done = std::move(hold->done);
+                if (done)
+                    done(written);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace vx::alarms

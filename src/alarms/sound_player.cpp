@@ -22,11 +22,17 @@ void SoundPlayer::stop() {
     QProcess* p = process_;
     process_ = nullptr;
     p->disconnect(this);
-    if (p->state() != QProcess::NotRunning) {
-        p->kill();
-        p->waitForFinished(1000);
+    if (p->state() == QProcess::NotRunning) {
+        delete p;
+        return;
     }
-    delete p;
+    // Killed without waiting: the process object goes once the system told its end.
+    connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            p->deleteLater();
+    });
+    p->kill();
 }
 
 bool SoundPlayer::play(const QString& file, QString* error) {
@@ -59,12 +65,16 @@ bool SoundPlayer::play(const QString& file, QString* error) {
         }
         Q_EMIT finished(status == QProcess::NormalExit && code == 0, output);
     });
+    // A player that cannot start is told through finished() later: the caller never waits
+    // for the process to start.
+    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart || process_ != p)
+            return;
+        process_ = nullptr;
+        p->deleteLater();
+        Q_EMIT finished(false, p->errorString());
+    });
     process_->start();
-    if (!process_->waitForStarted(3000)) {
-        const QString why = process_->errorString();
-        stop();
-        return fail(why);
-    }
     return true;
 }
 

@@ -17,7 +17,10 @@ public:
     ~SoundPlayer() override;
 
     // False, with the reason, when the file does not exist or no player program is there.
+    // Returns without waiting for the player to start: one that cannot start is told by
+    // finished(false, why).
     bool play(const QString& file, QString* error = nullptr);
+    // Stops the sound without waiting for the player's end.
     void stop();
     bool playing() const;
 
@@ -25,7 +28,7 @@ public:
     void setProgram(const QString& program) { program_ = program; }
 
 Q_SIGNALS:
-    // The sound ended; `ok` false when the player could not decode it.
+    // The sound ended; `ok` false when the player could not start or decode it.
     void finished(bool ok, const QString& error);
 
 private:

@@ -3,11 +3,14 @@
 // deletion taking its entries, and a failed save keeping the dialog open.
 
 #include "alarms/alarm_config_dialog.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <optional>
 
 namespace vx::alarms {
 namespace {
@@ -31,12 +34,15 @@ protected:
             saved = config;
             return true;
         };
-        c.login = [this](const HostInfo& h) {
+        // The host answers in a later turn of the event loop, as the plug-in worker does.
+        c.login = [this](const HostInfo& h,
+                         std::function<void(const AlarmRuntime::LoginResult&)> done) {
             logins << h.host;
             AlarmRuntime::LoginResult r;
             r.ok = !h.password.isEmpty() && h.host != QLatin1String("10.0.0.99");
             r.inputs = r.ok ? 16 : 0;
-            return r;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, r] { done(r); }, Qt::QueuedConnection);
         };
         c.devices = buildDeviceList({
             {true, QStringLiteral("Gate camera"), QStringLiteral("10.0.0.31"), 8000,
@@ -46,6 +52,17 @@ protected:
         c.plans = buildPlanList({{QStringLiteral("Night"), QStringLiteral("{PLAN-1}")}});
         c.screenCount = 4;
         return c;
+    }
+    // Adds or edits a host and waits for the dialog's answer (false also when none came).
+    static bool added(AlarmConfigDialog& dialog, const HostInfo& h, int row = -1) {
+        std::optional<bool> answer;
+        if (row < 0)
+            dialog.addHost(h, [&answer](bool ok) { answer = ok; });
+        else
+            dialog.editHost(row, h, [&answer](bool ok) { answer = ok; });
+        EXPECT_TRUE(vx::test::pumpUntil([&] { return answer.has_value(); }, 10000));
+        EXPECT_TRUE(dialog.isEnabled());
+        return answer.value_or(false);
     }
     static HostInfo host(const QString& name, const QString& address) {
         HostInfo h;
@@ -141,24 +158,46 @@ TEST_F(AlarmDialogTest, HostsAreUniqueByNameAndAddressAndLogInOnAdd) {
     AlarmConfigDialog dialog(AlarmConfig{}, context());
     EXPECT_FALSE(dialog.addLink());  // no host yet
     EXPECT_EQ(prompts->texts().last(), QStringLiteral("没有配置网络报警主机！"));
-    ASSERT_TRUE(dialog.addHost(host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5"))));
+    // The dialog is disabled while the host logs in, and adds it once it answered.
+    bool first = false;
+    dialog.addHost(host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5")),
+                   [&first](bool ok) { first = ok; });
+    EXPECT_FALSE(dialog.isEnabled());
+    EXPECT_TRUE(dialog.loggingIn());
+    EXPECT_TRUE(dialog.hostCopies().empty());
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return first; }, 10000));
+    EXPECT_TRUE(dialog.isEnabled());
     EXPECT_EQ(dialog.hostCopies()[0].alarmInPortNum, 16);
-    EXPECT_FALSE(dialog.addHost(host(QStringLiteral("Other"), QStringLiteral("10.0.0.5"))));
-    EXPECT_FALSE(dialog.addHost(host(QStringLiteral("Hall"), QStringLiteral("10.0.0.6"))));
+    EXPECT_FALSE(added(dialog, host(QStringLiteral("Other"), QStringLiteral("10.0.0.5"))));
+    EXPECT_FALSE(added(dialog, host(QStringLiteral("Hall"), QStringLiteral("10.0.0.6"))));
     EXPECT_EQ(prompts->texts().last(), QStringLiteral("网络报警主机：“Hall”已存在，请不要重复添加！"));
     // A host that does not answer: added only when the operator says so.
     prompts->answers = {PromptButton::No, PromptButton::Yes};
-    EXPECT_FALSE(dialog.addHost(host(QStringLiteral("Far"), QStringLiteral("10.0.0.99"))));
-    EXPECT_TRUE(dialog.addHost(host(QStringLiteral("Far"), QStringLiteral("10.0.0.99"))));
+    EXPECT_FALSE(added(dialog, host(QStringLiteral("Far"), QStringLiteral("10.0.0.99"))));
+    EXPECT_TRUE(added(dialog, host(QStringLiteral("Far"), QStringLiteral("10.0.0.99"))));
     EXPECT_EQ(dialog.hostCopies().back().alarmInPortNum, 0);
     EXPECT_TRUE(prompts->texts().last().endsWith(QStringLiteral("连接该报警主机失败，是否强制添加？")));
     // An edit to another host's address is refused and leaves the host as it was.
-    EXPECT_FALSE(dialog.editHost(1, host(QStringLiteral("Far"), QStringLiteral("10.0.0.5"))));
+    EXPECT_FALSE(added(dialog, host(QStringLiteral("Far"), QStringLiteral("10.0.0.5")), 1));
     EXPECT_EQ(dialog.hostCopies()[1].host, QStringLiteral("10.0.0.99"));
 
     ASSERT_TRUE(dialog.commit());
     ASSERT_EQ(saved.hosts.size(), 2u);
     EXPECT_EQ(saved.hosts[0].factory, QStringLiteral("HKNETSDK"));
+}
+
+// A dialog closed while its host logs in adds nothing and tells nothing when the answer comes.
+TEST_F(AlarmDialogTest, ADialogClosedWhileAHostLogsInAddsNothing) {
+    int told = 0;
+    {
+        AlarmConfigDialog dialog(AlarmConfig{}, context());
+        dialog.addHost(host(QStringLiteral("Hall"), QStringLiteral("10.0.0.5")),
+                       [&told](bool) { ++told; });
+        EXPECT_TRUE(dialog.loggingIn());
+    }
+    vx::test::pumpUntil([] { return false; }, 100);  // the answer arrives here
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(logins, QStringList{QStringLiteral("10.0.0.5")});
 }
 
 TEST_F(AlarmDialogTest, DeletingHostsTakesTheirEntriesAndEverySelectedRow) {

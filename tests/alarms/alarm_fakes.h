@@ -29,6 +29,9 @@ public:
     std::int32_t getSession() override { return 7; }
     std::int32_t login() override {
         ++logins;
+        loginThreads.push_back(QThread::currentThread());
+        if (onLogin)
+            onLogin();
         return loginResult >= 0 && !password.empty() ? loginResult : -1;
     }
     std::int32_t setupAlarm(const AlarmCallbacks& c) override {
@@ -65,6 +68,9 @@ public:
     int loginResult = 1, setupResult = 0;
     int logins = 0, setups = 0, closes = 0, clearedZone = 0;
     AlarmCallbacks callbacks;
+    // A slow host: runs in the log-in, on the thread that logs in.
+    std::function<void()> onLogin;
+    std::vector<QThread*> loginThreads;
 };
 
 // A camera player that records logins and plays.
@@ -111,13 +117,19 @@ public:
     std::int32_t stopPlay() override { return playing = false, 0; }
     std::int32_t checkPTZ() override { return 0; }
     void setCaptureMode(std::int32_t m) override { captureMode = m; }
-    bool capture(const char16_t* file) override { return captured = file, true; }
+    bool capture(const char16_t* file) override {
+        if (onCapture)
+            return onCapture(file);
+        return captured = file, true;
+    }
 
     std::u16string ip, port, password, captured;
     int channel = 0, handle = -1, captureMode = -1;
     std::uintptr_t window = 0;
     bool playing = false;
     int* logins = nullptr;
+    // Replaces the picture (a slow plug-in); called on the thread that asks for it.
+    std::function<bool(const char16_t* file)> onCapture;
 };
 
 class FakeAlarmPlugin final : public IxPlugin {
@@ -185,9 +197,10 @@ public:
 class RecordingLinkage final : public AlarmLinkage {
 public:
     bool playSound(const QString& f) override { return add(QStringLiteral("sound ") + f), true; }
-    QString capturePicture(const QString& ip, const QString& folder, int) override {
+    void capturePicture(const QString& ip, const QString& folder, int,
+                        std::function<void(QString)> done) override {
         add(QStringLiteral("picture ") + ip);
-        return folder + QStringLiteral("/shot.jpg");
+        answer([done, file = folder + QStringLiteral("/shot.jpg")] { done(file); });
     }
     QString cameraName(const QString& ip) override { return QStringLiteral("Cam ") + ip; }
     void popupCamera(const IpcItem& c) override {
@@ -235,7 +248,7 @@ public:
     PlanCall planResult = PlanCall::Taken;
     bool sceneResult = true;
     int cameraResult = 1;
-    // How the device steps (scene, camera) answer: in a later turn of the event loop (as a
+    // How the device steps (picture, scene, camera) answer: in a later turn of the event loop (as a
     // device does), at once (nothing was sent), or when the test calls release().
     enum class Answer { Later, AtOnce, Held };
     Answer answers = Answer::Later;

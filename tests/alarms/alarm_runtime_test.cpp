@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <optional>
+#include <condition_variable>
+#include <QTimer>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -79,8 +82,13 @@ protected:
     test::FakeAlarmHost& armed() {
         makeRuntime();
         runtime->arm();
+        EXPECT_TRUE(settled(*runtime));
         EXPECT_TRUE(runtime->armed());
         return *plugins.plugin.hosts.at(0);
+    }
+    // Waits until the plug-in worker has told every call back.
+    static bool settled(AlarmRuntime& r) {
+        return vx::test::pumpUntil([&] { return r.pendingHostCalls() == 0; }, 10000);
     }
     void makeRuntime() {
         runtime = std::make_unique<AlarmRuntime>(&plugins, linkage);
@@ -116,6 +124,7 @@ TEST_F(AlarmRuntimeTest, ArmingLogsInEveryHostAndRefusesASecondArm) {
     EXPECT_EQ(first.port, u"8000");
     EXPECT_EQ(first.setups, 1);
     runtime->arm();
+    ASSERT_TRUE(settled(*runtime));
     EXPECT_EQ(first.logins, 1);
     const QStringList texts = logTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("网络报警主机 10.0.0.5 布防成功")));
@@ -124,11 +133,14 @@ TEST_F(AlarmRuntimeTest, ArmingLogsInEveryHostAndRefusesASecondArm) {
 
     runtime->disarm();
     EXPECT_FALSE(runtime->armed());
+    ASSERT_TRUE(settled(*runtime));
     EXPECT_EQ(first.closes, 1);
     runtime->arm();  // armed again after a disarm
+    ASSERT_TRUE(settled(*runtime));
     EXPECT_TRUE(runtime->armed());
     runtime->clearAlarms();
     EXPECT_FALSE(runtime->armed());
+    ASSERT_TRUE(settled(*runtime));
     EXPECT_EQ(first.clearedZone, -1);
     EXPECT_TRUE(logTexts().contains(QStringLiteral("网络报警主机 10.0.0.5 消警成功")));
 }
@@ -161,6 +173,7 @@ TEST_F(AlarmRuntimeTest, ArmedOnlyWhenAHostWasArmed) {
         }
         logs->clear();
         runtime->arm();
+        ASSERT_TRUE(settled(*runtime));
         EXPECT_FALSE(runtime->armed());
         EXPECT_TRUE(logTexts().contains(QString::fromUtf8(c.logged))) << logTexts().join(u'|').toStdString();
         runtime.reset();
@@ -169,6 +182,7 @@ TEST_F(AlarmRuntimeTest, ArmedOnlyWhenAHostWasArmed) {
     AlarmRuntime none(nullptr, linkage);
     none.setConfig(config);
     none.arm();
+    ASSERT_TRUE(settled(none));
     EXPECT_FALSE(none.armed());
     EXPECT_FALSE(none.loginPluginDevice(QStringLiteral("10.0.0.5"), QStringLiteral("a"),
                                         QStringLiteral("b"), 8000).ok);
@@ -189,6 +203,88 @@ TEST_F(AlarmRuntimeTest, HostLoginForTheDialog) {
     auto other = runtime->loginPluginDevice(QStringLiteral("10.0.0.9"), QStringLiteral("admin"),
                                             QStringLiteral("pw"), 8001, QStringLiteral("DHNetSDK"));
     EXPECT_EQ(other.error, QStringLiteral("找不到报警主机插件：DHNetSDK"));
+}
+
+// A host that is slow to log in: the hosts' plug-in calls run on the plug-in worker while
+// the window's thread turns; armed follows once they are done unless a disarm came meanwhile;
+// the dialog's log-in waits its turn; an end mid-way waits for the call under way and
+// disarms what it armed, telling nothing.
+TEST_F(AlarmRuntimeTest, HostCallsRunOnThePluginWorkerWhileTheWindowTurns) {
+    enum class Then { Nothing, Disarm, End };
+    const struct {
+        const char* name;
+        Then then;
+        bool armedAfter;
+    } cases[] = {
+        {"arm", Then::Nothing, true},
+        {"arm, then disarm at once", Then::Disarm, false},
+        {"arm, then the runtime ends", Then::End, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugins.plugin.hosts.clear();
+        makeRuntime();
+        test::FakeAlarmHost& host = *static_cast<test::FakeAlarmHost*>(plugins.plugin.createAlarmHost());
+        host.setIP(u"10.0.0.5");
+        std::mutex gateMutex;
+        std::condition_variable gateChanged;
+        bool entered = false, open = false;
+        host.onLogin = [&] {
+            std::unique_lock lock(gateMutex);
+            entered = true;
+            gateChanged.notify_all();
+            gateChanged.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+        };
+        auto openGate = [&] {
+            std::lock_guard lock(gateMutex);
+            open = true;
+            gateChanged.notify_all();
+        };
+        auto gateEntered = [&] {
+            std::lock_guard lock(gateMutex);
+            return entered;
+        };
+        QSignalSpy armedChanges(runtime.get(), &AlarmRuntime::armedChanged);
+        runtime->arm();
+        ASSERT_TRUE(vx::test::pumpUntil(gateEntered, 10000));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return ticks >= 3; }, 10000));
+        EXPECT_FALSE(runtime->armed());
+        EXPECT_TRUE(runtime->arming());
+        // The dialog's log-in is asked meanwhile: it runs after the arm.
+        std::optional<AlarmRuntime::LoginResult> dialogLogin;
+        runtime->loginPluginDeviceLater(hostAt(QStringLiteral("Hall"), QStringLiteral("10.0.0.5")),
+                                        [&](const AlarmRuntime::LoginResult& r) { dialogLogin = r; });
+        if (c.then == Then::End) {
+            std::thread plugin(openGate);
+            runtime.reset();  // waits for the log-in under way; the dialog's is dropped
+            plugin.join();
+            vx::test::pumpUntil([] { return false; }, 100);
+            EXPECT_FALSE(dialogLogin);
+            EXPECT_EQ(host.logins, 1);
+            EXPECT_EQ(host.closes, 1);  // what the arm set up is closed at the end
+            EXPECT_EQ(armedChanges.count(), 0);
+            continue;
+        }
+        if (c.then == Then::Disarm)
+            runtime->disarm();
+        openGate();
+        ASSERT_TRUE(settled(*runtime));
+        ASSERT_TRUE(dialogLogin.has_value());
+        EXPECT_TRUE(dialogLogin->ok);
+        EXPECT_EQ(runtime->armed(), c.armedAfter);
+        EXPECT_FALSE(runtime->arming());
+        EXPECT_EQ(armedChanges.count(), c.armedAfter ? 1 : 0);
+        EXPECT_EQ(host.logins, 2);
+        EXPECT_EQ(host.closes, c.then == Then::Disarm ? 1 : 0);
+        ASSERT_EQ(host.loginThreads.size(), 2u);
+        EXPECT_NE(host.loginThreads[0], QThread::currentThread());
+        EXPECT_NE(host.loginThreads[1], QThread::currentThread());
+        runtime.reset();
+    }
 }
 
 TEST_F(AlarmRuntimeTest, AnInputInAlarmIgnoresFurtherTriggersUntilItIsNormal) {
@@ -636,6 +732,7 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
         return 0;
     });
     runtime->arm();
+    ASSERT_TRUE(settled(*runtime));
     test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
     FinishedRequests done(runtime.get());
     std::thread sdk([&] { host.fireSwitch(2001, 0, u"开关量报警 1 通道 短路"); });

@@ -66,6 +66,7 @@ TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
     EXPECT_TRUE(login.ok);
     EXPECT_EQ(login.inputs, 16);
     runtime.arm();
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return runtime.pendingHostCalls() == 0; }, 30000));
     ASSERT_TRUE(runtime.armed());
 
     QSignalSpy done(&runtime, &AlarmRuntime::requestFinished);
@@ -77,6 +78,7 @@ TEST(SimAlarmPlugin, ATriggerDatagramRunsTheLinkage) {
 
     runtime.disarm();
     EXPECT_FALSE(runtime.armed());
+    ASSERT_TRUE(vx::test::pumpUntil([&] { return runtime.pendingHostCalls() == 0; }, 30000));
     EXPECT_TRUE(trigger(port, "switch 2001 2", 300).isEmpty());  // nobody reads after disarming
 }
 

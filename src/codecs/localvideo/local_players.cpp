@@ -5,6 +5,7 @@
 #include "codecs/localvideo/video_pane.h"
 #include "codecs/sources/dec_source.h"
 #include "foundation/plugins/plugin_interfaces.h"
+#include "foundation/plugins/player_use.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -94,7 +95,7 @@ LocalPlayers::PlayResult LocalPlayers::play(int pane, const CameraLogin& login, 
         if (d->startPlay() < 0) {
             // The failed player goes at once: nothing may find it drawing into the pane.
             d->setPlayWindow(0);
-            plugin->removePlayer(d);
+            removePlayerWhenFree(plugin, d);
             if (error)
                 *error = QStringLiteral("%1 %2").arg(login.sdkName, login.address);
             return PlayResult::Failed;
@@ -172,7 +173,7 @@ bool LocalPlayers::closePane(int pane) {
     const Found f = findByWindow(handleOf(pane));
     if (f.device) {
         f.device->stopPlay();
-        f.plugin->deletePlayer(f.index);
+        deletePlayerWhenFree(f.plugin, f.index);
     }
     if (QWidget* w = paneAt_ ? paneAt_(pane) : nullptr)
         w->update();
@@ -188,7 +189,7 @@ void LocalPlayers::closeAll() {
             for (int i = plugin->playerCount() - 1; i >= 0; --i) {
                 if (IxDevice* d = plugin->getPlayer(i))
                     d->stopPlay();
-                plugin->deletePlayer(i);
+                deletePlayerWhenFree(plugin, i);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "codecs/localvideo/local_players.h"
 #include "foundation/plugins/plugin_interfaces.h"
+#include "foundation/plugins/player_use.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,7 @@ QString runJoystickOnCamera(IxPluginsSrv& plugins, const CameraLogin& camera,
     if (handle < 0) {
         const std::u16string name = toWide(camera.sdkName);
         if (IxPlugin* plugin = plugins.findPlugin(name.c_str()))
-            plugin->removePlayer(d);
+            removePlayerWhenFree(plugin, d);
         return QStringLiteral("login to %1 failed").arg(camera.address);
     }
     const int speed = joystickSpeed(action.speed, d->getMinSpeed(), d->getMaxSpeed());

@@ -44,8 +44,14 @@ public:
         }
         return true;
     }
-    QString capturePicture(const QString& ip, const QString& folder, int mode) override {
-        return alarms::captureCameraByIp(owner_.plugins_, ip, folder, mode);
+    // The plug-in writes the picture on the capture worker.
+    void capturePicture(const QString& ip, const QString& folder, int mode,
+                        std::function<void(QString)> done) override {
+        if (!owner_.capture_) {
+            done(QString());
+            return;
+        }
+        owner_.capture_->captureLater(ip, folder, mode, std::move(done));
     }
     QString cameraName(const QString& ip) override {
         if (const codecs::DecSource* s = findCamera(ip, -1))
@@ -139,9 +145,16 @@ MainAlarms::MainAlarms(IxPluginsSrv* plugins)
     : plugins_(plugins),
       linkage_(std::make_unique<Linkage>(*this)),
       db_(std::make_unique<alarms::AlarmDatabase>()),
+      capture_(std::make_unique<alarms::CameraCapture>(plugins)),
       runtime_(std::make_unique<alarms::AlarmRuntime>(plugins, *linkage_)),
       sound_(std::make_unique<alarms::SoundPlayer>()) {
     db_->onError = [this](const QString& m) { report(m); };
+    // A sound player that could not start or play is told after the step went on.
+    QObject::connect(sound_.get(), &alarms::SoundPlayer::finished, this,
+                     [this](bool ok, const QString& why) {
+                         if (!ok)
+                             report(why);
+                     });
     if (!db_->createError().isEmpty())
         report(db_->createError());
 }
@@ -151,8 +164,10 @@ MainAlarms::~MainAlarms() {
 }
 
 void MainAlarms::shutdown() {
-    // The workers end before the parts they use; the pop-up's players before the plug-ins.
+    // The workers end before the parts they use (a picture being written before its player
+    // goes); the pop-up's players before the plug-ins.
     runtime_.reset();
+    capture_.reset();
     popup_.reset();
     parts_ = {};
 }
@@ -248,7 +263,7 @@ void MainAlarms::configure() {
         showError(rightsErrorText(), parent);
         return;
     }
-    if (runtime_->armed()) {
+    if (runtime_->armed() || runtime_->arming()) {
         PromptRequest r;
         r.kind = PromptKind::Warning;
         r.caption = alarms::alarmText("sAlarm_DisarmNone");
@@ -271,8 +286,10 @@ void MainAlarms::configure() {
         alarms::AlarmDialogContext context;
         context.load = [this](alarms::AlarmConfig& c, QString* e) { return db_->load(c, e); };
         context.save = [this](const alarms::AlarmConfig& c, QString* e) { return db_->save(c, e); };
-        context.login = [this](const alarms::HostInfo& h) {
-            return runtime_->loginPluginDevice(h.host, h.userName, h.password, h.port);
+        // On the runtime's plug-in worker, after any arm or disarm asked before.
+        context.login = [this](const alarms::HostInfo& h,
+                               std::function<void(const alarms::AlarmRuntime::LoginResult&)> done) {
+            runtime_->loginPluginDeviceLater(h, std::move(done));
         };
         std::vector<alarms::DeviceCandidate> devices;
         if (parts_.catalogue) {

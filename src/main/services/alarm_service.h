@@ -30,6 +30,7 @@ namespace alarms {
 class AlarmDatabase;
 class AlarmRuntime;
 class AlarmVideoPopup;
+class CameraCapture;
 class SoundPlayer;
 }  // namespace alarms
 
@@ -88,6 +89,7 @@ private:
     Parts parts_;
     std::unique_ptr<Linkage> linkage_;
     std::unique_ptr<alarms::AlarmDatabase> db_;
+    std::unique_ptr<alarms::CameraCapture> capture_;  // the linkage's pictures
     std::unique_ptr<alarms::AlarmRuntime> runtime_;
     std::unique_ptr<alarms::SoundPlayer> sound_;
     std::unique_ptr<alarms::AlarmVideoPopup> popup_;

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/plugins/plugin_interfaces.h"
+#include "foundation/plugins/player_use.h"
 #include "foundation/ui/prompt.h"
 #include "maps/layouts/design_panel.h"
 #include "maps/layouts/panel_area.h"
@@ -401,7 +402,7 @@ bool MapGisForm::openLiveVideo(GisCamera& camera, DesignPanel* panel, const QStr
     player->setChannel(camera.channel);
     const auto fail = [&](const char* message) {
         // The player that did not start goes again; the panel made for it too.
-        plugin->removePlayer(player);
+        removePlayerWhenFree(plugin, player);
         if (freeOnFailure)
             removeSmallPanel(panel);
         addLog(webText(message) + u' ' + camera.place.ip);
@@ -439,7 +440,7 @@ void MapGisForm::closeLiveVideo(DesignPanel* panel) {
             if (!player || player->getPlayWindow() != surface)
                 continue;
             player->stopPlay();  // a failing stop is ignored: the player goes anyway
-            plugin->deletePlayer(j);
+            deletePlayerWhenFree(plugin, j);
             panel->cameraSdkId.clear();
             panel->placementName.clear();
             panel->update();

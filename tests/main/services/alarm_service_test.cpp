@@ -102,6 +102,8 @@ TEST_F(MainAlarmsTest, AnAlarmRecallsItsSceneOnTheController) {
     console.alarms.runtime().setConfig(hallWithScene(7));
 
     console.w.action(QStringLiteral("actSetupAlarmChan"))->trigger();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.alarms.runtime().pendingHostCalls() == 0; }, 10000));
     ASSERT_TRUE(console.alarms.runtime().armed());
     QSignalSpy done(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
     std::thread sdk([&] { plugins.plugin.hosts.at(0)->fireSwitch(2001, 1); });
@@ -141,6 +143,8 @@ TEST_F(MainAlarmsTest, TheSceneStepReadsOffTheWindowsThreadAndTheNextStepFollows
     config.items.push_back(shown);
     console.alarms.runtime().setConfig(config);
     console.alarms.arm();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.alarms.runtime().pendingHostCalls() == 0; }, 10000));
     ASSERT_TRUE(console.alarms.runtime().armed());
     alarms::test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
     const auto isRecall = [](const QByteArray& f) {
@@ -253,6 +257,8 @@ TEST_F(MainAlarmsTest, TheCameraStepShowsTheCameraOnceItsInputTookTheSource) {
     entry.screenId = 2;
     console.alarms.runtime().setConfig(config);
     console.alarms.arm();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.alarms.runtime().pendingHostCalls() == 0; }, 10000));
     ASSERT_TRUE(console.alarms.runtime().armed());
     alarms::test::FakeAlarmHost& host = *plugins.plugin.hosts.at(0);
     WndMgr& canvas = *console.w.canvas(0);
@@ -300,6 +306,8 @@ TEST_F(MainAlarmsTest, OpeningTheConfigurationWaitsForDisarmingAndStartsEveryEnt
         return true;
     });
     console.w.action(QStringLiteral("actSetupAlarmChan"))->trigger();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.alarms.runtime().pendingHostCalls() == 0; }, 10000));
     QSignalSpy done(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
     std::thread sdk([&] { plugins.plugin.hosts.at(0)->fireSwitch(2002, 1); });
     sdk.join();
@@ -313,6 +321,8 @@ TEST_F(MainAlarmsTest, OpeningTheConfigurationWaitsForDisarmingAndStartsEveryEnt
 
     console.w.action(QStringLiteral("ActCloseAlarmChan"))->trigger();
     EXPECT_FALSE(console.alarms.runtime().armed());
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return console.alarms.runtime().pendingHostCalls() == 0; }, 10000));
     EXPECT_EQ(console.alarms.runtime().alarmState(0), 2002);  // disarming keeps it
     // Opening reloads the stored configuration: the entry left in alarm is idle again, also
     // when the dialog is cancelled.

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
+#include <QThread>
 
 namespace vx::backup {
 namespace {
@@ -105,13 +106,73 @@ QString BackupFolders::pathOfListName(const QString& name) const {
     return resolveCaseInsensitive(config, name);
 }
 
+DiskJobs::DiskJobs(QObject* parent) : QObject(parent) {
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(10000);
+}
+
+DiskJobs::~DiskJobs() {
+    stop_ = true;
+    pool_.clear();
+    pool_.waitForDone();
+    // Finishes posted meanwhile go with this object, unrun.
+}
+
+void DiskJobs::run(std::function<std::function<void()>(const std::atomic<bool>& stop)> work) {
+    ++pending_;
+    pool_.start([this, work = std::move(work)]() mutable {
+        if (beforeTask)
+            beforeTask(stop_);
+        std::function<void()> finish = work(stop_);
+        work = nullptr;  // what it holds goes here, before the finish runs
+        // This object lives while a task runs (its end waits for it).
+        QMetaObject::invokeMethod(
+            this,
+            [this, finish = std::move(finish)] {
+                --pending_;
+                if (finish)
+                    finish();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 BackupUtils::BackupUtils(BackupFolders folders, BackupPeers peers)
     : folders_(std::move(folders)), peers_(std::move(peers)) {}
 
 void BackupUtils::progress(int p) const {
-    if (onProgress)
-        onProgress(p);
+    if (!onProgress)
+        return;
+    if (disk && QThread::currentThread() != disk->thread()) {
+        QMetaObject::invokeMethod(disk, [f = onProgress, p] { f(p); }, Qt::QueuedConnection);
+        return;
+    }
+    onProgress(p);
 }
+
+template <class R>
+void BackupUtils::onDisk(std::function<R(const std::atomic<bool>& stop)> work,
+                         std::function<void(R)> then) const {
+    if (!disk) {
+        static const std::atomic<bool> kNeverStopped{false};
+        R result = work(kNeverStopped);
+        work = nullptr;  // what it holds goes before `then` runs, as with the worker
+        then(std::move(result));
+        return;
+    }
+    disk->run([work = std::move(work),
+               then = std::move(then)](const std::atomic<bool>& stop) mutable -> std::function<void()> {
+        auto result = std::make_shared<R>(work(stop));
+        return [result, then = std::move(then)] { then(std::move(*result)); };
+    });
+}
+
+// What the disk part of a backup ended with: the package written (or why not), or a
+// snapshot is needed from the controller first.
+struct BackupUtils::BackupStep {
+    bool needsSnapshot = false;
+    BackupResult result;
+};
 
 void BackupUtils::backupToFile(int flags, const QString& fileName,
                                std::function<void(const BackupResult&)> done) const {
@@ -120,45 +181,64 @@ void BackupUtils::backupToFile(int flags, const QString& fileName,
         done({false, QStringLiteral("nothing chosen")});
         return;
     }
-    if (!(flags & content::kCtrlData)) {
-        done(writePackage(flags, fileName));
-        return;
-    }
-    // A device folder without a snapshot gets one from the controller before the package is
-    // written.
-    const QString path = folders_.pathOfListName(ctrlDataFiles().first());
-    {
-        IniFile ini;
-        ini.load(path);
-        if (!CtrlSnapshot().isEmptyIn(ini)) {
-            done(writePackage(flags, fileName));
-            return;
-        }
-    }
-    if (!peers_.readSnapshot) {
-        done({false, QStringLiteral("the controller snapshot could not be read")});
-        return;
-    }
-    progress(0);
-    peers_.readSnapshot([self = *this, flags, fileName, path,
-                         done = std::move(done)](std::optional<CtrlSnapshot> snapshot) {
-        if (!snapshot) {
-            done({false, QStringLiteral("the controller snapshot could not be read")});
-            return;
-        }
-        IniFile ini;
-        ini.load(path);
-        snapshot->saveGroups(ini);
-        snapshot->saveOutMap(ini);
-        if (!ini.save(path)) {
-            done({false, QStringLiteral("cannot write ") + path});
-            return;
-        }
-        done(self.writePackage(flags, fileName));
-    });
+    onDisk<BackupStep>(
+        [self = *this, flags, fileName](const std::atomic<bool>& stop) {
+            return self.backupOnDisk(flags, fileName, std::nullopt, stop);
+        },
+        [self = *this, flags, fileName, done = std::move(done)](BackupStep step) {
+            if (!step.needsSnapshot) {
+                done(step.result);
+                return;
+            }
+            // A device folder without a snapshot gets one from the controller before the
+            // package is written.
+            if (!self.peers_.readSnapshot) {
+                done({false, QStringLiteral("the controller snapshot could not be read")});
+                return;
+            }
+            self.progress(0);
+            self.peers_.readSnapshot([self, flags, fileName,
+                                      done](std::optional<CtrlSnapshot> snapshot) {
+                if (!snapshot) {
+                    done({false, QStringLiteral("the controller snapshot could not be read")});
+                    return;
+                }
+                self.onDisk<BackupStep>(
+                    [self, flags, fileName, snapshot](const std::atomic<bool>& stop) {
+                        return self.backupOnDisk(flags, fileName, snapshot, stop);
+                    },
+                    [done](BackupStep step) { done(step.result); });
+            });
+        });
 }
 
-BackupResult BackupUtils::writePackage(int flags, const QString& fileName) const {
+BackupUtils::BackupStep BackupUtils::backupOnDisk(int flags, const QString& fileName,
+                                                  const std::optional<CtrlSnapshot>& snapshot,
+                                                  const std::atomic<bool>& stop) const {
+    BackupStep step;
+    if (flags & content::kCtrlData) {
+        const QString path = folders_.pathOfListName(ctrlDataFiles().first());
+        IniFile ini;
+        ini.load(path);
+        if (snapshot) {
+            // The controller's snapshot goes into the device folder, then into the package.
+            snapshot->saveGroups(ini);
+            snapshot->saveOutMap(ini);
+            if (!ini.save(path)) {
+                step.result.error = QStringLiteral("cannot write ") + path;
+                return step;
+            }
+        } else if (CtrlSnapshot().isEmptyIn(ini)) {
+            step.needsSnapshot = true;
+            return step;
+        }
+    }
+    step.result = writePackage(flags, fileName, stop);
+    return step;
+}
+
+BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
+                                       const std::atomic<bool>& stop) const {
     BackupResult result;
     progress(0);
     // The package goes straight into a file beside the target that replaces it only when
@@ -174,8 +254,15 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName) const
     }
     PackageStreamWriter writer(out, quint32(flags));
     bool readOk = true;
+    auto stopped = [&] {
+        if (readOk && stop.load()) {
+            readOk = false;
+            result.error = QStringLiteral("stopped");
+        }
+        return !readOk;
+    };
     auto packFile = [&](const QString& storedName, const QString& path) {
-        if (!readOk || !QFileInfo(path).isFile())
+        if (stopped() || !QFileInfo(path).isFile())
             return;
         const std::optional<QByteArray> data = readWholeFile(path, kMaxPackageBytes);
         if (!data || !writer.add(storedName, *data)) {
@@ -187,7 +274,7 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName) const
     auto packList = [&](const QStringList& list) {
         for (const QString& name : list) {
             if (name == kSettingsRecord) {
-                if (peers_.exportSettings && readOk &&
+                if (peers_.exportSettings && !stopped() &&
                     !writer.add(kSettingsRecord, peers_.exportSettings())) {
                     readOk = false;
                     result.error = QStringLiteral("cannot write ") + fileName;
@@ -211,7 +298,7 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName) const
     progress(2);
     if (readOk && (flags & content::kCtrlData))
         packFile(ctrlDataFiles().first(), folders_.pathOfListName(ctrlDataFiles().first()));
-    if (!readOk) {
+    if (stopped() || !readOk) {
         out.cancelWriting();
         return result;
     }
@@ -231,10 +318,50 @@ std::optional<int> BackupUtils::readBackupFlags(const QString& fileName) {
     return int(*flags & content::kAll);
 }
 
+namespace {
+
+// A stored scene the controller rebuilds after a restore, or a layout left out (reported in
+// its place).
+struct RestoreChainItem {
+    QString warning;
+    int ctrlGroup = 0;
+    int scene = 0;
+    int group = 0;
+    QString path;
+};
+
+}  // namespace
+
+// What the disk part of a restore ended with, and what the controller's part then needs.
+struct BackupUtils::Placed {
+    RestoreResult result;
+    bool toController = false;  // the snapshot's send and the scenes' rebuild follow
+    bool snapshotRestored = false;
+    CtrlSnapshot snapshot;
+    QList<RestoreChainItem> items;
+};
+
 void BackupUtils::restoreFromFile(int flags, const QString& fileName,
                                   std::function<void(const RestoreResult&)> done) const {
-    RestoreResult r;
     progress(0);
+    // From the call on the console's saves write nothing until the files are placed or the
+    // restore failed: none can land between the package's reading and its files (the window's
+    // saves run on this thread, so none is half-way now).
+    auto placing = std::make_shared<FilesBeingPlaced>();
+    onDisk<Placed>(
+        [self = *this, flags, fileName, placing](const std::atomic<bool>& stop) {
+            return self.placeRestore(flags, fileName, stop);
+        },
+        [self = *this, done = std::move(done), placing](Placed placed) mutable {
+            placing.reset();
+            self.finishRestore(std::move(placed), done);
+        });
+}
+
+BackupUtils::Placed BackupUtils::placeRestore(int flags, const QString& fileName,
+                                              const std::atomic<bool>& stop) const {
+    Placed placed;
+    RestoreResult& r = placed.result;
     // The whole package is checked first; the data of each record is copied straight from
     // the package file into its staged file.
     const PackageIndexRead parse = readPackageIndex(fileName);
@@ -242,8 +369,7 @@ void BackupUtils::restoreFromFile(int flags, const QString& fileName,
         r.error = parse.fault == PackageFault::BadMagic || parse.fault == PackageFault::ShortHeader
                       ? QStringLiteral("not a backup package")
                       : QStringLiteral("the package is damaged (record %1)").arg(parse.recordIndex + 1);
-        done(r);
-        return;
+        return placed;
     }
     StagedFiles staged(folders_.program + QStringLiteral("/temp"));
     const PackageIndex& package = *parse.index;
@@ -255,7 +381,7 @@ void BackupUtils::restoreFromFile(int flags, const QString& fileName,
         auto stage = [&](const QString& path) {
             staged.addFromFile(path, package.file, rec.offset, rec.size);
         };
-        bool placed = false;
+        bool isPlaced = false;
         if (((flags & content::kProject) && inList(projectFiles(), name)) ||
             ((flags & content::kUserData) && inList(userDataFiles(), name))) {
             const QString entry = inList(projectFiles(), name) ? listEntry(projectFiles(), name)
@@ -264,13 +390,13 @@ void BackupUtils::restoreFromFile(int flags, const QString& fileName,
                 settings = rec;
             else
                 stage(folders_.pathOfListName(entry));
-            placed = true;
+            isPlaced = true;
         } else if (inList(ctrlDataFiles(), name)) {
             if (flags & content::kCtrlData) {
                 stage(folders_.pathOfListName(ctrlDataFiles().first()));
                 snapshotRestored = true;
             }
-            placed = true;
+            isPlaced = true;
         }
         if (!name.startsWith(u'|')) {
             const QString piped = u'|' + name;
@@ -280,10 +406,10 @@ void BackupUtils::restoreFromFile(int flags, const QString& fileName,
                                           ? listEntry(projectFiles(), piped)
                                           : listEntry(userDataFiles(), piped);
                 stage(folders_.pathOfListName(entry));
-                placed = true;
+                isPlaced = true;
             }
         }
-        if (placed || !(flags & content::kUserData))
+        if (isPlaced || !(flags & content::kUserData))
             continue;
         const QString suffix = QFileInfo(name).suffix().toLower();
         if (suffix != u"scd" && suffix != u"dat" && suffix != u"png")
@@ -308,16 +434,19 @@ void BackupUtils::restoreFromFile(int flags, const QString& fileName,
         settingsText = package.read(*settings, kMaxSettingsBytes);
         if (!settingsText) {
             r.error = QStringLiteral("cannot read the settings of the package");
-            done(r);
-            return;
+            return placed;
         }
     }
     progress(10);
+    // Stopped before the files are placed: none is.
+    if (stop.load()) {
+        r.error = QStringLiteral("stopped");
+        return placed;
+    }
     QString why;
     if (!staged.commit(&why)) {
         r.error = why;
-        done(r);
-        return;
+        return placed;
     }
     r.written = staged.targets();
     // From here on the files on disk are the package's: the running console must not write
@@ -329,10 +458,44 @@ void BackupUtils::restoreFromFile(int flags, const QString& fileName,
     r.ok = true;
     if (!(flags & content::kCtrlData)) {
         progress(100);
-        done(r);
-        return;
+        return placed;
     }
-    sendToController(std::move(r), snapshotRestored, sightsLayouts, std::move(done));
+    // The controller's part: the restored snapshot, and the stored scenes from the restored
+    // layouts, in name order.
+    placed.toController = true;
+    placed.snapshotRestored = snapshotRestored;
+    {
+        IniFile ini;
+        ini.load(folders_.pathOfListName(ctrlDataFiles().first()));
+        placed.snapshot.loadFrom(ini);
+    }
+    sightsLayouts.sort(Qt::CaseInsensitive);
+    const QString configIni = resolveCaseInsensitive(folders_.data, QStringLiteral("Config.ini"));
+    QHash<int, QStringList> indexOfGroup;  // the scene index is read once per group
+    for (const QString& path : std::as_const(sightsLayouts)) {
+        const std::optional<SightsName> n = parseSightsName(QFileInfo(path).fileName());
+        if (!n || n->group < 0 || n->group >= kSnapshotGroups) {
+            RestoreChainItem item;
+            item.warning = QStringLiteral("scene layout %1: no group and scene number")
+                               .arg(QFileInfo(path).fileName());
+            placed.items << item;
+            continue;
+        }
+        if (!peers_.rebuildScene)
+            continue;
+        auto index = indexOfGroup.find(n->group);
+        if (index == indexOfGroup.end())
+            index = indexOfGroup.insert(n->group, sceneIndexNames(configIni, n->group));
+        if (!index->contains(QString::number(n->scene)))
+            continue;
+        RestoreChainItem item;
+        item.ctrlGroup = placed.snapshot.singleGroup ? n->group : n->group + 1;
+        item.scene = n->scene;
+        item.group = n->group;
+        item.path = path;
+        placed.items << item;
+    }
+    return placed;
 }
 
 namespace {
@@ -341,13 +504,7 @@ namespace {
 // a layout that cannot be rebuilt is reported and the others go on. Steps whose peers answer
 // at once are taken in a loop, not by nested calls.
 struct RestoreChain : std::enable_shared_from_this<RestoreChain> {
-    struct Item {
-        QString warning;  // a layout left out, reported in its place
-        int ctrlGroup = 0;
-        int scene = 0;
-        int group = 0;
-        QString path;
-    };
+    using Item = RestoreChainItem;
     RestoreResult result;
     QList<Item> items;
     qsizetype next = 0;
@@ -401,48 +558,18 @@ struct RestoreChain : std::enable_shared_from_this<RestoreChain> {
 
 }  // namespace
 
-void BackupUtils::sendToController(RestoreResult r, bool snapshotRestored,
-                                   const QStringList& layouts,
-                                   std::function<void(const RestoreResult&)> done) const {
-    CtrlSnapshot snapshot;
-    {
-        IniFile ini;
-        ini.load(folders_.pathOfListName(ctrlDataFiles().first()));
-        snapshot.loadFrom(ini);
+void BackupUtils::finishRestore(Placed placed,
+                                std::function<void(const RestoreResult&)> done) const {
+    if (!placed.result.ok || !placed.toController) {
+        done(placed.result);
+        return;
     }
     auto chain = std::make_shared<RestoreChain>();
-    chain->result = std::move(r);
+    chain->result = std::move(placed.result);
+    chain->items = std::move(placed.items);
     chain->peers = peers_;
     chain->progress = onProgress;
     chain->done = std::move(done);
-    // The controller's stored scenes from the restored layouts, in name order.
-    QStringList sightsLayouts = layouts;
-    sightsLayouts.sort(Qt::CaseInsensitive);
-    const QString configIni = resolveCaseInsensitive(folders_.data, QStringLiteral("Config.ini"));
-    QHash<int, QStringList> indexOfGroup;  // the scene index is read once per group
-    for (const QString& path : std::as_const(sightsLayouts)) {
-        const std::optional<SightsName> n = parseSightsName(QFileInfo(path).fileName());
-        if (!n || n->group < 0 || n->group >= kSnapshotGroups) {
-            RestoreChain::Item item;
-            item.warning = QStringLiteral("scene layout %1: no group and scene number")
-                               .arg(QFileInfo(path).fileName());
-            chain->items << item;
-            continue;
-        }
-        if (!peers_.rebuildScene)
-            continue;
-        auto index = indexOfGroup.find(n->group);
-        if (index == indexOfGroup.end())
-            index = indexOfGroup.insert(n->group, sceneIndexNames(configIni, n->group));
-        if (!index->contains(QString::number(n->scene)))
-            continue;
-        RestoreChain::Item item;
-        item.ctrlGroup = snapshot.singleGroup ? n->group : n->group + 1;
-        item.scene = n->scene;
-        item.group = n->group;
-        item.path = path;
-        chain->items << item;
-    }
     auto afterSend = [chain](const SnapshotSend& sent) {
         // Every file is in place by now: a controller that does not take the snapshot is
         // reported, and the restore stands.
@@ -456,7 +583,7 @@ void BackupUtils::sendToController(RestoreResult r, bool snapshotRestored,
             chain->progress(70);
         chain->step();
     };
-    if (!snapshotRestored) {
+    if (!placed.snapshotRestored) {
         progress(70);
         chain->step();
         return;
@@ -465,7 +592,7 @@ void BackupUtils::sendToController(RestoreResult r, bool snapshotRestored,
         afterSend(SnapshotSend{false, QStringLiteral("no controller")});
         return;
     }
-    peers_.sendSnapshot(snapshot, std::move(afterSend));
+    peers_.sendSnapshot(placed.snapshot, std::move(afterSend));
 }
 
 std::optional<SightsName> parseSightsName(const QString& fileName) {

@@ -17,12 +17,13 @@
 
 #include "backup/ctrl_snapshot.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <optional>
-
-class QObject;
 
 namespace vx::backup {
 
@@ -79,11 +80,39 @@ struct RestoreResult {
     QStringList written;   // the files put in place
 };
 
+// The worker backup and restore do their disk work on (the package read and written, a
+// restore's files checked and placed), one task after another. Its end stops it: a package
+// being written is dropped (the target stays as it was), a restore whose files are not yet
+// being placed places none, one placing them places them all; no completion runs after the
+// end, which waits for the task under way.
+class DiskJobs : public QObject {
+public:
+    explicit DiskJobs(QObject* parent = nullptr);
+    ~DiskJobs() override;
+    // `work` runs on the worker with the stop flag; what it returns runs afterwards on this
+    // object's thread (may be empty).
+    void run(std::function<std::function<void()>(const std::atomic<bool>& stop)> work);
+    // Tasks asked and not yet finished.
+    int pending() const { return pending_; }
+    // Tests: runs on the worker before each task, with the stop flag (a slow disk).
+    std::function<void(const std::atomic<bool>& stop)> beforeTask;
+
+private:
+    std::atomic<bool> stop_{false};
+    int pending_ = 0;
+    QThreadPool pool_;
+};
+
 class BackupUtils {
 public:
     BackupUtils(BackupFolders folders, BackupPeers peers);
 
+    // Runs on the window's thread (also when the disk work runs on `disk`).
     std::function<void(int percent)> onProgress;
+    // Where the disk work runs; none: in the call, on the calling thread. With a worker the
+    // window's thread only starts the work and gets the completion (and the controller's
+    // steps in between); the peers' settings export and import run on the worker.
+    DiskJobs* disk = nullptr;
 
     // Fails for flags 0, a snapshot that cannot be read, or a file that cannot be written;
     // nothing is written to `fileName` then. A snapshot the device folder does not hold yet
@@ -99,10 +128,21 @@ public:
                          std::function<void(const RestoreResult&)> done) const;
 
 private:
+    struct Placed;
+    struct BackupStep;
     void progress(int p) const;
-    BackupResult writePackage(int flags, const QString& fileName) const;
-    void sendToController(RestoreResult r, bool snapshotRestored, const QStringList& layouts,
-                          std::function<void(const RestoreResult&)> done) const;
+    // Runs `work` on the disk worker (or at once without one) and `then` with its result on
+    // the calling thread.
+    template <class R>
+    void onDisk(std::function<R(const std::atomic<bool>& stop)> work,
+                std::function<void(R)> then) const;
+    BackupStep backupOnDisk(int flags, const QString& fileName,
+                            const std::optional<CtrlSnapshot>& snapshot,
+                            const std::atomic<bool>& stop) const;
+    BackupResult writePackage(int flags, const QString& fileName,
+                              const std::atomic<bool>& stop) const;
+    Placed placeRestore(int flags, const QString& fileName, const std::atomic<bool>& stop) const;
+    void finishRestore(Placed placed, std::function<void(const RestoreResult&)> done) const;
 
     BackupFolders folders_;
     BackupPeers peers_;

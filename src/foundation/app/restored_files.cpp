@@ -20,14 +20,27 @@ std::atomic<bool>& restoredMark() {
     return mark;
 }
 
+std::atomic<int>& placingCount() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
 }  // namespace
+
+FilesBeingPlaced::FilesBeingPlaced() {
+    ++placingCount();
+}
+
+FilesBeingPlaced::~FilesBeingPlaced() {
+    --placingCount();
+}
 
 void markFilesRestored() {
     restoredMark().store(true);
 }
 
 bool filesRestored() {
-    return restoredMark().load();
+    return restoredMark().load() || placingCount().load() > 0;
 }
 
 void clearFilesRestoredForTests() {

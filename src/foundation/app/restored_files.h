@@ -10,7 +10,18 @@
 namespace vx {
 
 void markFilesRestored();
+// Also true while a restore is under way (FilesBeingPlaced): the console's saves then write
+// nothing, so none lands between the restore's reading of the package and its files.
 bool filesRestored();
+// Held for as long as a restore reads its package and places its files (any thread); the
+// mark stays only when markFilesRestored() was called.
+class FilesBeingPlaced {
+public:
+    FilesBeingPlaced();
+    ~FilesBeingPlaced();
+    FilesBeingPlaced(const FilesBeingPlaced&) = delete;
+    FilesBeingPlaced& operator=(const FilesBeingPlaced&) = delete;
+};
 // Tests only: a fresh process.
 void clearFilesRestoredForTests();
 

@@ -30,13 +30,17 @@ public:
             lastError_ = withoutCompletion();
             return false;
         }
+        // In the call: no worker, no controller.
         bool ok = false;
-        backupToFileLater(flags, fileName, [&ok](bool done) { ok = done; });
+        makeUtils().backupToFile(flags, fileName, [this, &ok](const backup::BackupResult& r) {
+            lastError_ = r.error;
+            ok = r.ok;
+        });
         return ok;
     }
     void backupToFileLater(int flags, const QString& fileName,
                            std::function<void(bool ok)> done) override {
-        makeUtils().backupToFile(flags, fileName,
+        makeUtils(&disk_).backupToFile(flags, fileName,
                                  [this, done = std::move(done)](const backup::BackupResult& r) {
                                      lastError_ = r.error;
                                      done(r.ok);
@@ -51,17 +55,17 @@ public:
             return false;
         }
         bool ok = false;
-        restoreFromFileLater(flags, fileName, [&ok](bool done) { ok = done; });
+        makeUtils().restoreFromFile(flags, fileName, [this, &ok](const backup::RestoreResult& r) {
+            noteRestore(r);
+            ok = r.ok;
+        });
         return ok;
     }
     void restoreFromFileLater(int flags, const QString& fileName,
                               std::function<void(bool ok)> done) override {
-        makeUtils().restoreFromFile(
+        makeUtils(&disk_).restoreFromFile(
             flags, fileName, [this, done = std::move(done)](const backup::RestoreResult& r) {
-                lastError_ = r.error;
-                lastWarnings_ = r.warnings;
-                for (const QString& w : r.warnings)
-                    debugLog(QStringLiteral("Restore"), w);
+                noteRestore(r);
                 done(r.ok);
             });
     }
@@ -89,11 +93,18 @@ public:
     }
 
 private:
+    void noteRestore(const backup::RestoreResult& r) {
+        lastError_ = r.error;
+        lastWarnings_ = r.warnings;
+        for (const QString& w : r.warnings)
+            debugLog(QStringLiteral("Restore"), w);
+    }
     static QString withoutCompletion() {
         return QStringLiteral("the controller snapshot is exchanged only with a completion");
     }
-    // The controller's completions run while this service exists.
-    backup::BackupUtils makeUtils() {
+    // The controller's completions run while this service exists; with `disk` the files are
+    // read and written on that worker (the completion forms), else in the call.
+    backup::BackupUtils makeUtils(backup::DiskJobs* disk = nullptr) {
         backup::BackupUtils utils(backup::BackupFolders::current(),
                                   backup::devicePeers(
                                       [](const QString& file) {
@@ -101,6 +112,7 @@ private:
                                       },
                                       &alive_));
         utils.onProgress = progress_;
+        utils.disk = disk;
         return utils;
     }
 
@@ -117,6 +129,9 @@ private:
     }
 
     QObject alive_;
+    // Backup and restore packages are read and written here; the service's end stops it
+    // (a package half written is dropped, a restore not placing its files yet places none).
+    backup::DiskJobs disk_;
     std::function<void(int)> progress_;
     std::function<void()> restart_;
     QPointer<backup::DataSyncForm> syncForm_;

@@ -14,6 +14,7 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/settings/large_config.h"
 #include "foundation/ui/prompt.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,6 @@
 #include <memory>
 
 namespace vx::test {
-
-// Runs the event loop until the condition holds or the time is up; whether it held.
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 inline void freeSettingsState() {
     setCurrentDeviceId(QString());

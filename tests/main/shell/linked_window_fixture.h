@@ -10,29 +10,24 @@
 #include "foundation/settings/device_paths.h"
 #include "main/shell/main_window.h"
 #include "main/shell/main_window_fixture.h"
+#include "testsupport/event_wait.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace vx::test {
 
-// Turns the event loop until the condition holds or the time is up; whether it held.
-template <typename Condition>
-bool turnUntil(Condition condition, int timeoutMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+// The longest a test waits for what goes over the link (generous: the suite runs on a loaded
+// machine, under ASan).
+inline constexpr int kLinkWaitMs = 30000;
+
+// Turns the event loop until the condition holds, at most `ms`; whether it held.
+inline bool waitOnLink(const std::function<bool()>& condition, int ms = kLinkWaitMs) {
+    return eventually(condition, ms);
 }
 
 // A 10 ms timer on the window's thread, to see that the thread keeps turning while a read
@@ -48,7 +43,7 @@ public:
         ticks_ = 0;
         QElapsedTimer clock;
         clock.start();
-        return turnUntil([&] { return ticks_ >= 20 && clock.elapsed() >= 300; });
+        return waitOnLink([&] { return ticks_ >= 20 && clock.elapsed() >= 300; });
     }
 
 private:

@@ -90,7 +90,7 @@ TEST_F(PreviewCardReads, TheAddressesComeFromTheWorkerAndAReadAskedMeanwhileFoll
     EXPECT_TRUE(sources->previewCards().previewIPs.isEmpty());  // not read yet
     // Asked again while the read runs (the card list read twice): one more read follows.
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == 2 && !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return previewReads() == 2 && !magr->jobs().busy(); }));
     EXPECT_EQ(sources->previewCards().previewIPs, QStringList{QStringLiteral("3=10.1.2.3")});
     EXPECT_EQ(sources->previewCards().cardIP, QStringLiteral("10.1.2.3"));
     EXPECT_FALSE(window->isBusy());
@@ -102,18 +102,18 @@ TEST_F(PreviewCardReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsT
     test::TurnProbe turning;
     const int waitsBefore = magr->ownerThreadWaits();
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == 1; }, 10000));
+    ASSERT_TRUE(test::waitOnLink([&] { return previewReads() == 1; }, 10000));
     EXPECT_TRUE(turning.keepsTurning());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
-    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy(); }));
     EXPECT_TRUE(sources->previewCards().previewIPs.isEmpty());
     EXPECT_FALSE(window->isBusy());
 
     // Again, and the panels go before the answer: nothing follows the read.
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == 2; }, 10000));
+    ASSERT_TRUE(test::waitOnLink([&] { return previewReads() == 2; }, 10000));
     sources.reset();
-    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
     EXPECT_EQ(previewReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
@@ -123,14 +123,14 @@ TEST_F(PreviewCardReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsT
 // starts again on the written address. A second click while it runs does nothing more.
 TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     sources->loadPreviewCardIPs(true, {3}, 2);
-    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy(); }));
     const int waitsBefore = magr->ownerThreadWaits();
     const int readsBefore = previewReads();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
     window->action(QStringLiteral("actSetupPreview"))->trigger();  // refused: one is running
     EXPECT_EQ(dialogs->shown, 0);                                  // not before the read
     ASSERT_TRUE(
-        test::turnUntil([&] { return framesOf("wpr1") == 1 && !magr->jobs().busy(); }));
+        test::waitOnLink([&] { return framesOf("wpr1") == 1 && !magr->jobs().busy(); }));
     EXPECT_EQ(dialogs->shown, 1);
     EXPECT_EQ(previewReads(), readsBefore + 1);
     ASSERT_EQ(dialogs->read.size(), 1);
@@ -144,13 +144,13 @@ TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
     const size_t boxes = prompts.shown().size();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
-    ASSERT_TRUE(test::turnUntil([&] { return previewReads() == readsBefore + 2; }, 10000));
-    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return previewReads() == readsBefore + 2; }, 10000));
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy(); }));
     EXPECT_EQ(dialogs->shown, 1);
     EXPECT_EQ(prompts.shown().size(), boxes + 1);
     emulator->faults().clear();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
-    ASSERT_TRUE(test::turnUntil([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 

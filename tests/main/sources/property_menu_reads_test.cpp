@@ -55,7 +55,7 @@ TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
     ASSERT_EQ(panels->prepareContextMenu(panels->controllerPanel().tvCin), panels->propertyMenu());
     EXPECT_TRUE(panels->readingController());
     EXPECT_FALSE(logoItem()->isVisible());  // not known yet
-    ASSERT_TRUE(test::turnUntil([&] { return !panels->readingController(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !panels->readingController(); }));
     EXPECT_TRUE(logoItem()->isVisible());
     EXPECT_TRUE(logoItem()->isChecked());
     EXPECT_EQ(logoReads(), 1);
@@ -68,19 +68,19 @@ TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDrops
     test::TurnProbe turning;
     const int waitsBefore = magr->ownerThreadWaits();
     panels->prepareContextMenu(panels->controllerPanel().tvCin);
-    ASSERT_TRUE(test::turnUntil([&] { return logoReads() == 1; }, 10000));
+    ASSERT_TRUE(test::waitOnLink([&] { return logoReads() == 1; }, 10000));
     EXPECT_TRUE(turning.keepsTurning());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     EXPECT_TRUE(context->isBusy());
-    ASSERT_TRUE(test::turnUntil([&] { return !panels->readingController(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !panels->readingController(); }));
     EXPECT_FALSE(logoItem()->isVisible());  // no answer: the items stay hidden
     EXPECT_FALSE(context->isBusy());
 
     // Again, and the panels go before the answer: the read ends with nothing after it.
     panels->prepareContextMenu(panels->controllerPanel().tvCin);
-    ASSERT_TRUE(test::turnUntil([&] { return logoReads() == 2; }, 10000));
+    ASSERT_TRUE(test::waitOnLink([&] { return logoReads() == 2; }, 10000));
     panels.reset();
-    ASSERT_TRUE(test::turnUntil([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
     EXPECT_EQ(logoReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
@@ -107,7 +107,7 @@ TEST_F(PropertyMenuReads, TheChannelListsVgaProbeRunsOnTheWorker) {
         panels->rebuildInputChannels(info, false);
         EXPECT_FALSE(context->channels().vgaAutoSupported);  // not known yet
         EXPECT_TRUE(panels->readingController());
-        ASSERT_TRUE(test::turnUntil([&] { return !panels->readingController(); }));
+        ASSERT_TRUE(test::waitOnLink([&] { return !panels->readingController(); }));
         EXPECT_EQ(context->channels().vgaAutoSupported, c.supported);
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     }

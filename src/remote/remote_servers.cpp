@@ -143,7 +143,7 @@ net::HttpServerLimits remoteHttpLimits() {
     l.retryAfterSeconds = kRetryAfterSeconds;
     l.maxConnections = kRemoteMaxConnections;
     l.maxPerAddress = kRemoteMaxPerAddress;
-    l.socketThreads = 8;  // each sockets thread polls all of its sockets on every wake
+    l.socketThreads = 8;  // a burst of read calls is answered on all of them at once
     l.handlerThreads = 64;
     return l;
 }
@@ -473,19 +473,49 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
             return withPageHeaders(pageReply(view, style_, p, user), p);
         }
     }
-    std::optional<HttpReply> reply;
     // Nothing queues behind work that already waits for a held window's thread.
-    if (!http_->bridge().stalled(kReadCallWait)) {
-        reply = http_->bridge().run(
+    if (http_->bridge().stalled(kReadCallWait))
+        return withPageHeaders(busyReply(false), p);
+    if (!p.command) {
+        // No snapshot yet: the page comes from the console.
+        std::optional<HttpReply> page = http_->bridge().run(
             [this, p, user] {
                 if (!console_)
                     return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
-                HttpReply r = pageReply(*console_, style_, p, user);
-                if (p.command)
-                    snapshots_.publish();
-                return r;
+                return pageReply(*console_, style_, p, user);
             },
             wait_);
+        return withPageHeaders(page ? std::move(*page) : busyReply(false), p);
+    }
+    // Only the command runs on the window's thread: it starts there and returns (a scene
+    // recall with a completion), this (worker) thread waits for a recall's end, and the page
+    // is made here from the snapshot published after the command.
+    const LaterOutcome outcome;
+    auto started = std::make_shared<PageCommandStart>();
+    std::optional<HttpReply> reply = http_->bridge().run(
+        [this, p, user, started, done = outcome.completion()] {
+            if (!console_)
+                return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
+            const std::optional<Account> remote = console_->account(user);
+            if (!remote)
+                return htmlReply(buildMessagePage(console_->title(), remoteText("SWebRefused")), 403);
+            *started = startPageCommand(*console_, *p.command, *remote, done);
+            snapshots_.publish();
+            return HttpReply{};
+        },
+        wait_);
+    if (reply && reply->status == 200) {
+        QString result = started->resultHtml;
+        if (started->pending)
+            result = recallOutcomeHtml(outcome.wait(deviceWait_));  // unknown yet: told as sent
+        const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
+        const std::optional<Account> remote = snap ? SnapshotConsole(*snap).account(user) : std::nullopt;
+        if (!snap || !remote) {
+            reply = busyReply(false);
+        } else {
+            SnapshotConsole view(*snap);
+            reply = htmlReply(buildPage(view, style_, *remote, result, p.token));
+        }
     }
     if (!reply)
         reply = busyReply(false);

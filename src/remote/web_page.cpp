@@ -55,25 +55,63 @@ QString htmlEscaped(const QString& text) {
     return xmlSafeText(text).toHtmlEscaped();
 }
 
+namespace {
+
+// The page's commands other than a scene recall, run at once.
+QString runOtherPageCommand(Console& c, const PageCommand& command, const Account& remote);
+
+}  // namespace
+
+QString recallOutcomeHtml(std::optional<bool> ok) {
+    if (!ok)
+        return blue("SWebSceneSent");
+    return *ok ? blue("SWebSceneCalled") : red("SWebSceneFailed");
+}
+
 QString runPageCommand(Console& c, const PageCommand& command, const Account& remote) {
+    // A recall answered at once (refused, or a console that recalls at once) is told as
+    // before; one that ends later, off the window's thread, is told as sent (the console's
+    // log and status line tell how it ended).
+    auto answer = std::make_shared<std::optional<bool>>();
+    const PageCommandStart started =
+        startPageCommand(c, command, remote, [answer](bool ok) { *answer = ok; });
+    return started.pending ? recallOutcomeHtml(*answer) : started.resultHtml;
+}
+
+PageCommandStart startPageCommand(Console& c, const PageCommand& command, const Account& remote,
+                                  std::function<void(bool)> done) {
     const QString cmd = command.cmd.toLower();
-    const Account op = c.operatorAccount();
     if (cmd == QLatin1String("call")) {
         if (command.sceneId <= 0 || command.group < 0 || command.group > 3)
             return {};
         if (!isSceneId(command.sceneId))
-            return red("SWebSceneFailed");
+            return {red("SWebSceneFailed")};
+        const Account op = c.operatorAccount();
         if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
-            return red("SWebRefused");
-        // A recall answered at once (refused, or a console that recalls at once) is told as
-        // before; one that ends later, off the window's thread, is told as sent (the
-        // console's log and status line tell how it ended).
-        auto answer = std::make_shared<std::optional<bool>>();
-        c.recallSceneLater(command.sceneId, command.group, [answer](bool ok) { *answer = ok; });
-        if (!answer->has_value())
-            return blue("SWebSceneSent");
-        return **answer ? blue("SWebSceneCalled") : red("SWebSceneFailed");
+            return {red("SWebRefused")};
+        // The outcome may come at once (a refusal, a console that recalls at once) or later.
+        auto state = std::make_shared<std::optional<bool>>();
+        auto returned = std::make_shared<bool>(false);
+        c.recallSceneLater(command.sceneId, command.group,
+                           [state, returned, done = std::move(done)](bool ok) {
+                               if (*returned)
+                                   done(ok);
+                               else
+                                   *state = ok;
+                           });
+        *returned = true;
+        if (state->has_value())
+            return {recallOutcomeHtml(*state)};
+        return {QString(), true};
     }
+    return {runOtherPageCommand(c, command, remote)};
+}
+
+namespace {
+
+QString runOtherPageCommand(Console& c, const PageCommand& command, const Account& remote) {
+    const QString cmd = command.cmd.toLower();
+    const Account op = c.operatorAccount();
     if (cmd == QLatin1String("project")) {
         const int count = int(c.plans().size());
         if (command.sceneId < 0 || command.sceneId >= count)
@@ -101,6 +139,8 @@ QString runPageCommand(Console& c, const PageCommand& command, const Account& re
     }
     return {};
 }
+
+}  // namespace
 
 QString buildPage(Console& c, const PageStyle& style, const Account& remote,
                   const QString& resultHtml, const QString& token) {

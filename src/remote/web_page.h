@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace vx::remote {
 
 struct PageCommand {
@@ -24,6 +27,17 @@ struct PageStyle {
 // Runs the command as `remote` (the remote account) and answers the coloured result text;
 // empty when nothing ran (unknown command, a condition not met).
 QString runPageCommand(Console& console, const PageCommand& command, const Account& remote);
+
+// The command started on the window's thread: the result text now, or (a scene recall that
+// ends later) `pending`, and `done` then gets the recall's outcome later on that thread.
+struct PageCommandStart {
+    QString resultHtml;
+    bool pending = false;
+};
+PageCommandStart startPageCommand(Console& console, const PageCommand& command,
+                                  const Account& remote, std::function<void(bool)> done);
+// The result text of a scene recall that ended later (nullopt: its end is not known yet).
+QString recallOutcomeHtml(std::optional<bool> ok);
 
 // The page with the result text (empty: none); `token` goes into every form.
 QString buildPage(Console& console, const PageStyle& style, const Account& remote,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace vx::remote {
 namespace {
@@ -127,6 +128,76 @@ TEST_F(WebServerTest, ARemoteUserThatIsNoAccountSeesNoPage) {
     server.setAccess(s);
     startFree();
     EXPECT_EQ(get("/").status, 403);
+}
+
+// A console whose scene recall ends only after the window's thread has ticked three more
+// times, as a recall does whose controller answers later.
+class LaterRecallConsole : public FakeConsole {
+public:
+    void recallSceneLater(int id, int group, std::function<void(bool)> done) override {
+        auto* timer = new QTimer;
+        auto left = std::make_shared<int>(3);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, left, id, group, done] {
+            ++ticks;
+            if (--*left > 0)
+                return;
+            timer->deleteLater();
+            done(recallScene(id, group));
+        });
+        timer->start(20);
+    }
+    int ticks = 0;
+};
+
+// The page's recall once answered "sent" for every recall that ends later: its outcome is
+// now waited for off the window's thread, which keeps ticking meanwhile.
+TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadTicks) {
+    const struct {
+        const char* what;
+        bool refused;
+        const char16_t* told;
+    } cases[] = {
+        {"recalled", false, u"场景调用完成！"},
+        {"the controller refused", true, u"场景调用失败"},
+    };
+    for (const auto& c : cases) {
+        LaterRecallConsole console;
+        console.busy = c.refused;
+        WebControlServer server;
+        server.setConsole(&console);
+        AccessSettings s;
+        s.allowedText = QStringLiteral("127.0.0.1");
+        server.setAccess(s);
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        server.setPort(probe.serverPort());
+        probe.close();
+        ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
+
+        tools::HttpCall page;
+        page.port = server.listeningPort();
+        page.method = "GET";
+        page.path = "/";
+        const tools::HttpResult first = test::exchangeWhilePumping(page);
+        const QByteArray set = first.header("Set-Cookie");
+        const QByteArray cookie = set.left(set.indexOf(';'));
+        static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
+        const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
+        ASSERT_FALSE(token.isEmpty()) << c.what;
+
+        tools::HttpCall post;
+        post.port = server.listeningPort();
+        post.path = "/";
+        post.body = "cmd=call&sceneid=3&grp=0&token=" + token;
+        post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
+        const tools::HttpResult r = test::exchangeWhilePumping(post);
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_TRUE(r.body.contains(QString::fromUtf16(c.told).toUtf8())) << c.what << "\n"
+                                                                          << r.body.constData();
+        EXPECT_EQ(console.ticks, 3) << c.what;
+        EXPECT_EQ(console.calls, QStringList({"recall 3 group 0"})) << c.what;
+    }
 }
 
 TEST(WebServerPort, PortZeroOrLessIsStoredAsEightyAndNothingRunsWhileInactive) {

@@ -32,6 +32,7 @@
 // under a storm (the alarm storm and the TFTP burst).
 
 #include "alarms/alarm_storm.h"
+#include "bench_rig.h"
 #include "codecs/codec_transport.h"
 #include "codecs/decoder_helper.h"
 #include "codecs/sources/dec_source.h"
@@ -178,46 +179,6 @@ private:
     bench::StallProbe& probe_;
 };
 
-// The window's scene side: one 4x4 wall of full-HD cells, generation 1, no boxes.
-class SessionSceneHost final : public SceneHost {
-public:
-    explicit SessionSceneHost(const QString& root) : users_(root + QStringLiteral("/UserData.vdt"), {}) {
-        WallSetup s;
-        s.rowCount = 4;
-        s.colCount = 4;
-        s.combWidth = 1920;
-        s.combHeight = 1080;
-        canvas_.setupWall(s);
-    }
-    WndMgr* canvas(int group) const override {
-        return group == 0 ? const_cast<WndMgr*>(&canvas_) : nullptr;
-    }
-    int currentGroup() const override { return 0; }
-    bool isGroupValid(int group) const override { return group == 0; }
-    int deviceGroupNo(int) const override { return 0; }
-    bool isBusy() const override { return busy_ > 0; }
-    void beginBusy() override { ++busy_; }
-    void endBusy() override { --busy_; }
-    int controllerGeneration() const override { return 1; }
-    std::optional<bool> sceneFormat2() const override { return false; }
-    std::optional<SignalType> channelSignalType(int) const override { return SignalType::HDMI; }
-    void updateWndCaption(WndObj&) override {}
-    void addOperationLog(const QString&, const QString&) override {}
-    SceneFingerprint fingerprint(int) const override { return {}; }
-    EncryptIniFile* deviceData() const override { return &ini_; }
-    const UserMgr& users() const override { return users_; }
-    void closeAllWindows(int) override { canvas_.clearWnds(); }
-    void sceneListChanged(int, int) override {}
-    bool saveSceneAsPlan(int, int, const QString&) override { return false; }
-    bool confirmScenePreview(int, int) override { return true; }
-
-private:
-    WndMgr canvas_;
-    mutable EncryptIniFile ini_{QString(), false};
-    UserMgr users_;
-    int busy_ = 0;
-};
-
 // The controller's side of the decoder cards; the device type and network mode are set per
 // step. Boxes are counted, not shown.
 class SessionCards final : public codecs::ControllerCardHost {
@@ -263,13 +224,7 @@ public:
         for (int i = 0; i < 4; ++i)
             record[2 + i] = char(ip[i]);
         state.cardRecords[1] = record;
-        for (int i = 0; i < kSceneWindows; ++i) {
-            emu::Window w;
-            w.id = i + 1;
-            w.channel = i % 16 + 1;
-            w.rect = Rect((i % 4) * 1920, (i / 4) * 1080, (i % 4 + 1) * 1920, (i / 4 + 1) * 1080);
-            state.scenes[{0, 5}].windows.push_back(w);
-        }
+        bench::addGridScene(state, 5, kSceneWindows, 4);
         controller_ = std::make_unique<emu::ControllerEmulator>(std::move(state));
         emu::EmulatorOptions o;
         o.udpPort = 0;
@@ -290,14 +245,7 @@ public:
         links->ctl.remotePort = controller_->udpPort();
         links->ctl.forwardPort = controller_->forwardPort();
         getIniSetting().ctlSet = links->ctl;
-        MatrixSet& vga = links->devices[toIndex(ComType::ctMatrixVga)];
-        vga.valid = true;
-        vga.devAddr = 1;
-        vga.comSet.delay = 500;
-        vga.comSet.comType = link_kind::kUdp;
-        vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
-        vga.comSet.remotePort = matrixUdp_->port();
-        setMatrixObj(ComType::ctMatrixVga, matrix::matrixRegistry().create(QStringLiteral("TRICOLORHEX")));
+        bench::linkVgaMatrix(*links, matrixUdp_->port());
 
         DeviceMagr::Options mo;
         mo.settings = links;
@@ -504,7 +452,7 @@ void BM_OperatorSession(benchmark::State& state) {
 
         // --- Scene recalls ---------------------------------------------------------------
         {
-            SessionSceneHost host(s.rootPath());
+            bench::WallSceneHost host(s.rootPath(), 4, 4);
             UnavailableSceneRouteDevices devices;
             SceneOperations ops(magr, magr.jobs(), host, devices, SceneLayoutFiles(s.rootPath()),
                                 LocalSceneFiles(s.rootPath()));
@@ -533,24 +481,8 @@ void BM_OperatorSession(benchmark::State& state) {
             plantest::FakePlanClock clock;
             plans::ProjectHelper helper(devices, clock);
             plans::Project& plan = helper.root().add<plans::Project>();
-            for (int i = 0; i < kPlanWindows; ++i) {
-                auto& window = plan.add<plans::ProjectCustomItem>();
-                window.setComType(ComType::ctCtrl);
-                const int x = (i % 4) * 1920;
-                const int y = (i / 4) * 1080;
-                window.setCmds({QStringLiteral("#<open,%1,%2,0,%3,%4,%5,%6>")
-                                    .arg(i + 1)
-                                    .arg(i % 16 + 1)
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(x + 1920)
-                                    .arg(y + 1080)});
-            }
-            auto& routes = plan.add<plans::ProjectMatrixItem>();
-            QStringList lines;
-            for (int out = 1; out <= kPlanRoutes; ++out)
-                lines << QStringLiteral("%1=%2").arg((out * 5) % 64 + 1).arg(out);
-            routes.setCmds(lines);
+            bench::addWindowSteps(plan, kPlanWindows, 4);
+            bench::addRouteStep(plan, kPlanRoutes);
             helper.rebuildProjectList();
             bool called = false;
             steps.push_back(measure(

@@ -6,7 +6,6 @@
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
-#include "drivers/matrix/matrix_registry.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "matrix_emulator/front_ends.h"
@@ -61,14 +60,7 @@ void BM_PlanOf64WindowsAnd128Routes(benchmark::State& state) {
     auto links = std::make_shared<StaticLinkSettings>();
     links->ctl.netIP = QStringLiteral("127.0.0.1");
     links->ctl.remotePort = controller.udpPort();
-    MatrixSet& vga = links->devices[toIndex(ComType::ctMatrixVga)];
-    vga.valid = true;
-    vga.devAddr = 1;
-    vga.comSet.delay = 500;  // the longest wait for an answer, not the time taken
-    vga.comSet.comType = link_kind::kUdp;
-    vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
-    vga.comSet.remotePort = matrixUdp.port();
-    setMatrixObj(ComType::ctMatrixVga, matrix::matrixRegistry().create(QStringLiteral("TRICOLORHEX")));
+    bench::linkVgaMatrix(*links, matrixUdp.port());
     DeviceMagr::Options mo;
     mo.settings = links;
     mo.deviceSocketBasePort = 0;
@@ -84,24 +76,8 @@ void BM_PlanOf64WindowsAnd128Routes(benchmark::State& state) {
     plantest::FakePlanClock clock;
     ProjectHelper helper(devices, clock);
     Project& plan = helper.root().add<Project>();
-    for (int i = 0; i < kWindowSteps; ++i) {
-        auto& window = plan.add<ProjectCustomItem>();
-        window.setComType(ComType::ctCtrl);
-        const int x = (i % 8) * 1920;
-        const int y = (i / 8) * 1080;
-        window.setCmds({QStringLiteral("#<open,%1,%2,0,%3,%4,%5,%6>")
-                            .arg(i + 1)
-                            .arg(i % 16 + 1)
-                            .arg(x)
-                            .arg(y)
-                            .arg(x + 1920)
-                            .arg(y + 1080)});
-    }
-    auto& routes = plan.add<ProjectMatrixItem>();
-    QStringList lines;
-    for (int out = 1; out <= kRoutes; ++out)
-        lines << QStringLiteral("%1=%2").arg((out * 5) % 64 + 1).arg(out);
-    routes.setCmds(lines);
+    bench::addWindowSteps(plan, kWindowSteps, 8);
+    bench::addRouteStep(plan, kRoutes);
     helper.rebuildProjectList();
 
     double planSeconds = 0;

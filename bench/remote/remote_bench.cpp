@@ -12,6 +12,7 @@
 //  - the growth of this process's resident memory while 100 clients each send a 100 MB body
 //    (goal under 20 MB), against the growth for 100 clients that send only their heads.
 
+#include "bench_rig.h"
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
@@ -140,26 +141,13 @@ private:
 };
 
 void BM_CreateWindowLatency(benchmark::State& state) {
-    emu::ControllerEmulator emulator(emu::defaultState());
-    emu::EmulatorOptions o;
-    o.udpPort = 0;
-    if (!emulator.start(o)) {
-        state.SkipWithError("emulator did not start");
+    bench::ControllerRig rig(emu::defaultState());
+    if (const QString error = rig.start(); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
         return;
     }
-    auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netIP = QStringLiteral("127.0.0.1");
-    settings->ctl.remotePort = emulator.udpPort();
-    DeviceMagr::Options mo;
-    mo.settings = settings;
-    mo.deviceSocketBasePort = 0;
-    DeviceMagr magr(std::move(mo));
-    magr.setActive(true);
-    if (!magr.connectNet(0, emulator.udpPort(), 0, QStringLiteral("127.0.0.1"), false)) {
-        state.SkipWithError("no link to the emulator");
-        return;
-    }
-    EmulatorConsole console(magr);
+    emu::ControllerEmulator& emulator = rig.emulator;
+    EmulatorConsole console(*rig.magr);
     remote::SoapServer server;
     if (!startService(server, console, state))
         return;

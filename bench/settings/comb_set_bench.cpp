@@ -14,6 +14,7 @@
 #include "settings/comb_setup_form.h"
 #include "settings/ctrl_link.h"
 
+#include "bench_rig.h"
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -40,26 +41,13 @@ void BM_OpenCombSet16x16(benchmark::State& state) {
     cs.outputMap.assign(128, 0);
     for (int i = 0; i < 128; ++i)
         cs.outputMap[size_t(i)] = i + 1;
-    emu::ControllerEmulator emulator(std::move(cs));
-    emu::EmulatorOptions o;
-    o.udpPort = 0;
-    if (!emulator.start(o)) {
-        state.SkipWithError("emulator did not start");
+    bench::ControllerRig rig(std::move(cs));
+    if (const QString error = rig.start(); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
         return;
     }
-    emulator.faults().setGlobal(emu::FaultRule::delayed(kReplyDelayMs));
-    auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netIP = QStringLiteral("127.0.0.1");
-    settings->ctl.remotePort = emulator.udpPort();
-    DeviceMagr::Options mo;
-    mo.settings = settings;
-    mo.deviceSocketBasePort = 0;
-    DeviceMagr magr(std::move(mo));
-    magr.setActive(true);
-    if (!magr.connectNet(0, emulator.udpPort(), 0, QStringLiteral("127.0.0.1"), false)) {
-        state.SkipWithError("no link to the emulator");
-        return;
-    }
+    rig.emulator.faults().setGlobal(emu::FaultRule::delayed(kReplyDelayMs));
+    DeviceMagr& magr = *rig.magr;
 
     double open = 0;
     double reply = 0;

@@ -1,16 +1,26 @@
 // The rig the benchmarks drive the console's parts on: a controller emulator on loopback with
-// a device manager linked to it, and the window's scene side over one wall canvas.
+// a device manager linked to it, the window's scene side over one wall canvas, and the
+// toolkit's start-up as the console's main window makes it.
 #pragma once
 
 #include "controller_emulator/controller_emulator.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/screen_dpi.h"
+#include "foundation/ui/cn_translate_form.h"
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_operations.h"
 #include "wall/wnd_mgr.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QHostAddress>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QString>
 
 #include <memory>
@@ -18,6 +28,31 @@
 #include <utility>
 
 namespace vx::bench {
+
+// What the console's main window does before any dialog can open: it sets the forms' font
+// (Tahoma, 8 points at 96 dots an inch) and lays out captions in Chinese and its log list (a
+// tree view with a header), so the toolkit reads the font configuration, finds the font and
+// the fallback fonts of Chinese texts and readies its style. A benchmark that opens dialogs
+// without a main window does it first, or the first dialog it measures pays these process
+// start-up costs.
+inline void startToolkitAsTheConsoleDoes() {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(CnTranslateForm::scaledFontSize(8, getScreenDPI(false)));
+    QGroupBox box;
+    box.setFont(font);
+    QPushButton button(&box);
+    // Characters of the console's captions (the wall, the controller, the settings).
+    button.setText(QStringLiteral("拼接控制器设置分辨率输出窗口场景预案报警"));
+    box.setTitle(button.text());
+    QStandardItemModel rows(1, 2);
+    rows.setHorizontalHeaderLabels({button.text(), button.text()});
+    QTreeView list(&box);
+    list.setModel(&rows);
+    (void)box.sizeHint();
+    (void)button.sizeHint();
+    (void)list.header()->sizeHint();
+    (void)QFontMetrics(font).horizontalAdvance(button.text());
+}
 
 // Puts into the controller's scene `scene` of wall 0 one window a full-HD cell of a wall
 // `columns` cells across: window i + 1 shows input i % 16 + 1 on cell i.

@@ -28,6 +28,9 @@
 // loop of this machine in the same run), the memory growth under the storm and the burst
 // (goal under 40 MB each) and the goals; the label names the worst step with its phases and
 // the steps over their goals.
+// The toolkit's start-up costs that the console's main window pays before any dialog can
+// open (the font configuration, the fonts of Chinese texts, the style) are paid before the
+// steps, as the operator's session starts with the main window up.
 // Goals: at most 1 frame with an answering controller, at most 2 with a slow or silent one or
 // under a storm (the alarm storm and the TFTP burst).
 
@@ -339,6 +342,8 @@ void BM_OperatorSession(benchmark::State& state) {
             break;
         }
         DeviceMagr& magr = *s.magr;
+        // The session starts where the operator starts: the console's main window is up.
+        bench::startToolkitAsTheConsoleDoes();
         bench::StallProbe probe;
         probe.setPhase("floor");
         probe.start();

@@ -7,10 +7,12 @@
 // failed read shows are answered at once. The label names the worst dialog with the phases
 // at the two ends of its longest gap (open, read, close, after close). Building a dialog and
 // starting its read is one call before the first tick and is not in the gap: open_frames
-// gives the longest such call on its own (the first dialog of a process also pays the
-// toolkit's first-use costs there).
+// gives the longest such call on its own. The toolkit's start-up costs that the console's
+// main window pays before any dialog can open (the font configuration, the fonts of Chinese
+// texts, the style) are paid before the dialogs, so the first dialog does not carry them.
 // Goal: at most 1 with an answering controller, at most 2 with a slow or silent one.
 
+#include "bench_rig.h"
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/app/data_root.h"
@@ -81,6 +83,7 @@ void BM_SettingsDialogStall(benchmark::State& state) {
         return;
     }
 
+    bench::startToolkitAsTheConsoleDoes();
     bench::StallProbe meter;
     double floorMs = 0;
     double longestMs = 0;

@@ -7,6 +7,7 @@
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/app/data_root.h"
+#include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/settings/ini_setting.h"
@@ -21,6 +22,9 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,14 +73,22 @@ void BM_OpenCombSet16x16(benchmark::State& state) {
         open += seconds;
 
         state.PauseTiming();
-        // The floor: the same controller reads without any widget.
+        // The floor: the same controller reads without any widget, on the device manager's
+        // worker as the dialog's reads run.
         QElapsedTimer r;
         r.start();
         CombSetup bare(getIniSetting(), 3, 128);
         bare.loadFromSettings();
-        bare.readController(magr);
+        auto read = std::make_shared<std::optional<CombSetup>>();
+        magr.jobs().run(
+            [copy = bare](ControllerChannel& ch) mutable {
+                copy.readFromController(ch);
+                return copy;
+            },
+            [read](const CombSetup& done) { read->emplace(done); });
+        bench::spinUntil([&] { return read->has_value(); });
         reply += double(r.nsecsElapsed()) / 1e9;
-        if (!bare.combinationRead || bare.pageCount() != 4) {
+        if (!read->has_value() || !(*read)->combinationRead || (*read)->pageCount() != 4) {
             state.SkipWithError("bare reads failed");
             return;
         }

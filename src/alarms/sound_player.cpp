@@ -46,7 +46,7 @@ bool SoundPlayer::play(const QString& file, QString* error) {
     const QString program = QFileInfo(program_).isAbsolute()
                                 ? program_
                                 : QStandardPaths::findExecutable(program_);
-    if (program.isEmpty())
+    if (program.isEmpty() || !QFileInfo(program).isFile())
         return fail(QStringLiteral("no sound player program (") + program_ + u')');
     stop();
     process_ = new QProcess(this);

@@ -5,7 +5,6 @@
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
-#include "foundation/net/deferred_disposal.h"
 #include "foundation/net/tcp_client.h"
 
 #include <QNetworkDatagram>
@@ -146,7 +145,11 @@ void DeviceNetLinks::releaseTcp(int device) {
     if (!slot)
         return;
     if (!slot->connecting() && slot->waitingBytes() == 0) {
-        getTCPMgrThread().deferFree(slot);
+        // Let go on this thread: its socket may have data being delivered here, so it is not
+        // handed to another thread to be freed there meanwhile. Nothing it reads later counts.
+        CnTCP* idle = slot.release();
+        QObject::disconnect(idle, nullptr, this, nullptr);
+        idle->deleteLater();
         return;
     }
     // A client still connecting keeps its frame: it is let go once its connection stood or

@@ -11,6 +11,7 @@
 #include "foundation/device/device_jobs.h"
 #include "foundation/ini/ini_file.h"
 #include "settings/settings_fixture.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,9 @@ protected:
 // Answering: the worker's read gives the snapshot the package holds, with the frames of the
 // same read run directly on the link.
 TEST_F(BackupOverController, TheSnapshotIsReadOnTheWorkerAndPacked) {
-    // The frames of the read made directly on the window's thread (it waits there).
+    // The frames of the read made directly on the test's thread (it waits there, through the
+    // test's loop).
+    std::optional<test::BlockingDeviceCalls> waiter(std::in_place);
     qsizetype from = framesNow();
     const int waitsBeforeDirect = device().ownerThreadWaits();
     const std::optional<CtrlSnapshot> direct = readSnapshotFromDevice(device());
@@ -89,6 +92,7 @@ TEST_F(BackupOverController, TheSnapshotIsReadOnTheWorkerAndPacked) {
     EXPECT_GT(device().ownerThreadWaits(), waitsBeforeDirect) << "the direct read did not wait";
     const QList<QByteArray> directFrames = framesSince(from);
     ASSERT_FALSE(directFrames.isEmpty());
+    waiter.reset();
 
     from = framesNow();
     const int waits = device().ownerThreadWaits();
@@ -148,11 +152,13 @@ TEST_F(BackupOverController, TheRestoreSendsTheSnapshotAndRebuildsScenesOnTheWor
     ASSERT_TRUE(ini.load(snapshotPath));
     CtrlSnapshot snapshot;
     snapshot.loadFrom(ini);
+    std::optional<test::BlockingDeviceCalls> waiter(std::in_place);
     qsizetype from = framesNow();
     ASSERT_TRUE(sendSnapshot(device(), snapshot).ok);
     ASSERT_EQ(rebuildSceneOnDevice(device(), 1, 4, kSceneCommands), QString());
     const QList<QByteArray> directFrames = framesSince(from);
     ASSERT_FALSE(directFrames.isEmpty());
+    waiter.reset();
 
     from = framesNow();
     const int waits = device().ownerThreadWaits();

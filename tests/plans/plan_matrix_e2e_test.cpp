@@ -8,6 +8,7 @@
 #include "matrix_emulator/front_ends.h"
 #include "plan_fakes.h"
 #include "plans/plan_runner.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -201,6 +202,7 @@ TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
         // What the blocking calls sent.
         QStringList blocking;
         {
+            const vx::test::BlockingDeviceCalls waiter;  // they wait through the test's loop
             EmulatorRig rig(QStringLiteral("Korvane"), 0);
             rig.core.faults.silent = silent;
             ReceivedFrames received(rig.core);

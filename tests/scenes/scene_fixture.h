@@ -11,6 +11,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_operations.h"
+#include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
@@ -208,7 +209,7 @@ protected:
         return out;
     }
 
-    bool drain() { return magr->waitIdle(10000); }
+    bool drain() { return vx::test::drainDevice(*magr, 10000); }
 
     TempDataRoot root;
     FakeSceneHost host{root.path()};

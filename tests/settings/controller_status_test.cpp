@@ -4,6 +4,7 @@
 #include "settings/controller_status_forms.h"
 #include "settings/preview_settings_form.h"
 #include "settings/settings_fixture.h"
+#include "testsupport/device_drain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,7 +90,7 @@ TEST_F(StatusDialogs, BackgroundColourIsReadAndWrittenForOneOrAllChannels) {
         (c.all ? form.rbAll : form.rbCurrent)->setChecked(true);
         form.btnOK->click();
         EXPECT_EQ(form.result(), QDialog::Accepted);
-        ASSERT_TRUE(magr->waitIdle(5000));
+        ASSERT_TRUE(vx::test::drainDevice(*magr, 5000));
         EXPECT_EQ(state().backgroundColors.count(c.range), 1u) << c.range;
         EXPECT_EQ(state().backgroundColors[c.range], (std::array<int, 3>{0, 0, 200}));
         state().backgroundColors = {{3, {255, 128, 0}}};

@@ -5,6 +5,7 @@
 
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -56,6 +57,8 @@ protected:
 
     ControllerEmulator& emu() { return *run->emulator; }
 
+    // The blocking API is what these tests drive: its calls wait through the test's loop.
+    ::vx::test::BlockingDeviceCalls blockingCalls;
     std::unique_ptr<RunningEmulator> run;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<DeviceMagr> magr;

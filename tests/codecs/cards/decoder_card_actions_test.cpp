@@ -393,6 +393,9 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
 // Through a controller: the card at the input's channel tells its address, whether the
 // controller passes the query on to the card's codec or answers it from the card it holds.
 TEST_F(CardActions, EncoderAndDecoderInputsGetTheirAddressThroughTheController) {
+    // The card's address and the switch are asked on the test's thread through the blocking
+    // pass-through.
+    const ::vx::test::BlockingDeviceCalls waiter;
     bridge = std::make_unique<ControllerBridge>(emu());
     ASSERT_TRUE(bridge->started);
     emu::ControllerState& controller = bridge->emulator->state();

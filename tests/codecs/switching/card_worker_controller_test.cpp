@@ -157,6 +157,7 @@ TEST_P(CardWorkerOnController, ASilentControllerLeavesTheWindowTurning) {
 // The same read with the controller calls made on the window's thread (no sequence worker,
 // as the card worker did before): the window's thread waits, which the checks above catch.
 TEST_P(CardWorkerOnController, WithoutTheSequenceWorkerTheWindowsThreadWaits) {
+    const ::vx::test::BlockingDeviceCalls waiter;  // the blocking link waits through our loop
     worker.reset();
     auto blockingLink = std::make_unique<ControllerPassThroughLink>(*bridge->magr);
     cards = std::make_unique<ControllerCards>(*bridge->magr, nullptr);

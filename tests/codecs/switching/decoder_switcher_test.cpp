@@ -66,6 +66,8 @@ TEST_F(DecoderSwitching, ControllerModePassesTheMessageThroughByChannel) {
 }
 
 TEST_F(DecoderSwitching, ThroughTheControllerTheFrameNamesTheChannelThenCardPortOne) {
+    // The switcher's blocking form, through the controller on the test's thread.
+    const ::vx::test::BlockingDeviceCalls waiter;
     cards.type = 3;
     cards.network = false;
     bridge = std::make_unique<ControllerBridge>(emu());

@@ -11,6 +11,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "matrix_emulator/front_ends.h"
+#include "testsupport/blocking_device_calls.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
@@ -127,10 +128,11 @@ TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnThe
         SCOPED_TRACE(std::string(laterLinkName(c.link)) + " " + c.protocol +
                      (c.silent ? " silent" : ""));
         const MatrixRoute routes[] = {{3, 0, 5, 1}, {12, 0, 16, 1}};
-        // What the blocking calls send (they wait through a local loop).
+        // What the blocking calls send (they wait through the test's loop).
         QStringList blockingFrames;
         std::vector<int> blockingResults;
         {
+            const vx::test::BlockingDeviceCalls waiter;
             LaterRig rig(c.link, QString::fromLatin1(c.protocol));
             rig.core.faults.silent = c.silent;
             const int waitsBefore = rig.magr->ownerThreadWaits();

@@ -5,6 +5,7 @@
 #include "foundation/device/controller_frame.h"
 #include "foundation/device/loopback_peers.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ using vx::test::waitFor;
 namespace {
 
 struct UdpLinkFixture : ::testing::Test {
+    // These tests drive the blocking API: its calls wait through the test's loop.
+    test::BlockingDeviceCalls blockingCalls;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<test::UdpPeer> peer;
     std::unique_ptr<DeviceMagr> magr;

@@ -8,6 +8,7 @@
 #include "foundation/device/loopback_peers.h"
 #include "foundation/device/manual_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ std::unique_ptr<DeviceMagr> makeMagr(std::shared_ptr<StaticLinkSettings> setting
 }
 
 struct SerialControllerFixture : ::testing::Test {
+    // These tests drive the blocking API: its calls wait through the test's loop.
+    test::BlockingDeviceCalls blockingCalls;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     test::PtyPeer pty;
     std::unique_ptr<DeviceMagr> magr;
@@ -187,6 +190,7 @@ TEST(SerialPorts, DevicesBehindASerialControllerGoOutOnTheControllersPort) {
 }
 
 TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {
+    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::PtyPeer pty([](const QByteArray&) { return QByteArrayList{}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->devices[1].valid = true;
@@ -293,6 +297,7 @@ TEST(SerialPorts, TheSlowestOpenedRateSetsThePause) {
 }
 
 TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
+    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::UdpPeer master(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
     test::UdpPeer slave(test::answerOk, QHostAddress(QStringLiteral("127.0.0.3")), master.port());
     ASSERT_EQ(slave.port(), master.port());
@@ -328,6 +333,7 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
 }
 
 TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndItsAnswerIsItsReply) {
+    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::UdpPeer matrix([](const QByteArray&) { return QByteArrayList{"ACK"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->devices[7].comSet.comType = link_kind::kUdp;
@@ -349,6 +355,7 @@ TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndItsAnswerIsItsReply) {
 }
 
 TEST(DeviceLinks, ADevicesReplyBufferIsBoundedAndStrangersAreDropped) {
+    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     // The matrix answers with more than a reply buffer holds; a stranger on the matrix's
     // address but another port sends too.
     test::UdpPeer matrix([](const QByteArray&) {
@@ -450,6 +457,7 @@ TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {
 }
 
 TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
+    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::TcpPeer ctrl([](const QByteArray& f) -> QByteArrayList {
         if (f == "<RCOR,1>")
             return {"<RCOR,1,2", "55,0><RCOR,OK>"};
@@ -469,6 +477,7 @@ TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
 }
 
 TEST(Broadcast, GoesOutOnEveryAdapterAndCollectsEveryAnswer) {
+    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::UdpPeer peer([](const QByteArray&) { return QByteArrayList{"<RNET,1,2,3,4>"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->ctl.netIP = QStringLiteral("127.0.0.9");

@@ -1,11 +1,15 @@
 #pragma once
 // A device manager connected to the controller emulator over UDP, TCP or a
-// pseudo-terminal, for end-to-end tests of the command families.
+// pseudo-terminal, for end-to-end tests of the command families. The tests run the families
+// over the device manager's blocking channel on the test thread: the fixture keeps a waiter
+// for them (see blocking_device_calls.h).
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "testsupport/blocking_device_calls.h"
+#include "testsupport/device_drain.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +81,7 @@ protected:
     }
 
     // Lets the queue drain; true when it did.
-    bool drain(int timeoutMs = 10000) { return magr->waitIdle(timeoutMs); }
+    bool drain(int timeoutMs = 10000) { return drainDevice(*magr, timeoutMs); }
 
     bool allConfirmed() const {
         for (const QueuedFrameResult& r : results) {
@@ -89,6 +93,7 @@ protected:
 
     emu::ControllerState& state() { return emulator->state(); }
 
+    BlockingDeviceCalls blockingCalls;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<emu::ControllerEmulator> emulator;
     std::unique_ptr<DeviceMagr> magr;

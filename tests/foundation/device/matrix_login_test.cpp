@@ -6,6 +6,7 @@
 #include "foundation/device/loopback_peers.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/services/matrix_driver.h"
+#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ public:
 };
 
 struct MatrixFixture : ::testing::Test {
+    // These tests drive the blocking API: its calls wait through the test's loop.
+    test::BlockingDeviceCalls blockingCalls;
     test::PtyPeer pty{[](const QByteArray& f) -> QByteArrayList {
         if (f.startsWith("LOGIN"))
             return {f.contains("s3cret") ? "LOGIN OK\r\n" : "LOGIN FAIL\r\n"};

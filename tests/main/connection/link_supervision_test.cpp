@@ -6,6 +6,7 @@
 #include "main/connection/hot_standby_actions.h"
 #include "main/connection/link_supervision.h"
 #include "relay_emulator/relay_emulator.h"
+#include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 
 #include <QTcpServer>
@@ -22,7 +23,7 @@ protected:
         connectAndWait(true);
         ASSERT_FALSE(magr->offlineMode());
         // The input statuses asked for at the connection come back first.
-        ASSERT_TRUE(magr->waitIdle(3000));
+        ASSERT_TRUE(vx::test::drainDevice(*magr, 3000));
         supervision = std::make_unique<LinkSupervision>(*connection);
         supervision->startIfTcp();
         ASSERT_TRUE(supervision->isRunning());

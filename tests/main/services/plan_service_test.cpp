@@ -41,6 +41,7 @@
 #include "plans/plan_steps_dialog.h"
 #include "plans/plan_texts.h"
 #include "scenes/scene_dialogs.h"
+#include "testsupport/device_drain.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -178,7 +179,7 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     // The plan's steps complete through queued exchanges: the window's thread never waited.
     ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(windowIds(), (std::vector<int>{1, 9}));
     EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
     EXPECT_TRUE(waitForRoute(2, 5));
@@ -197,7 +198,7 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     const int opens = emulator->frameCount(QStringLiteral("open"));
     action->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
 
     // A normal user may not run an administrators' plan: nothing goes out on any path.
@@ -208,7 +209,7 @@ TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAnd
     EXPECT_EQ(panel.tree()->topLevelItemCount(), 0);
     c.plans->planActions()[0]->trigger();
     EXPECT_EQ(helper.callProject(plan), plans::CallResult::Refused);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("open")), opens + 1);
     EXPECT_TRUE(c.w.statusText(2).contains(QStringLiteral("Morning")));
 
@@ -228,7 +229,7 @@ TEST_F(MainPlansTest, AWallSavedAlsoAsAPlanBecomesOneAndDeletingTheSceneTakesItA
     ASSERT_TRUE(c.matrices->console().route(ComType::ctMatrixVga, 4, 1));
     ASSERT_TRUE(waitForRoute(1, 4));
     c.wallOps.operations().openWindow(1, 1, 0, 0, 0, 960, 540);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
 
     test::ModalDriver<SceneSaveToDeviceForm> save([](SceneSaveToDeviceForm& f) {
         EXPECT_TRUE(f.planBox()->isVisible());
@@ -396,7 +397,7 @@ TEST_F(MainPlansTest, SettingsMakesAPlanInItsDialogsThatIsWrittenShownAndRun) {
     panel.tree()->setCurrentItem(row);
     QTest::mouseClick(panel.callButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
     EXPECT_TRUE(waitForRoute(1, 3)) << matrixCore.log().join(u'\n').toStdString();
 
@@ -511,7 +512,7 @@ TEST_F(MainPlansTest, APictureMapButtonRunsItsPlanThroughTheRunner) {
     service.showMap(c.plans.get(), &c.w);
     EXPECT_TRUE(clicked);
     ASSERT_TRUE(QTest::qWaitFor([&helper] { return !helper.isBusy(); }, 20000));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")));
     EXPECT_EQ(helper.currentGuid(), plan.guid());
     userMgr().CurrentUserMode = 0;

@@ -16,6 +16,7 @@
 #include "main/wallops/wall_operations.h"
 #include "remote/remote_control.h"
 #include "remote/remote_test_support.h"
+#include "testsupport/device_drain.h"
 #include "wall/wnd_mgr.h"
 
 #include <QRegularExpression>
@@ -108,7 +109,7 @@ TEST_F(MainRemoteTest, SoapCallsDriveTheWallAndTheController) {
     ASSERT_EQ(value(opened, "return"), QStringLiteral("true")) << opened.constData();
     const int id = value(opened, "AWndId").toInt();
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_NE(emulatorWindow(id), nullptr);
     EXPECT_EQ(emulatorWindow(id)->channel, 2);
 
@@ -120,7 +121,7 @@ TEST_F(MainRemoteTest, SoapCallsDriveTheWallAndTheController) {
               QStringLiteral("true"));
     EXPECT_EQ(value(call(c, remote::Op::SetWindowInput, {QStringLiteral("AWndId=%1").arg(id), "AChannel=9"}), "return"),
               QStringLiteral("false"));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_NE(emulatorWindow(id), nullptr);
     EXPECT_EQ(emulatorWindow(id)->rect, Rect(0, 1080, 1920, 2160));
     EXPECT_EQ(emulatorWindow(id)->channel, 3);
@@ -133,7 +134,7 @@ TEST_F(MainRemoteTest, SoapCallsDriveTheWallAndTheController) {
 
     EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),
               QStringLiteral("true"));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulatorWindow(id), nullptr);
     EXPECT_EQ(canvas.getWndCount(), 1);
     EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),

@@ -17,6 +17,7 @@
 #include "main/wallops/wall_operations.h"
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_list_panel.h"
+#include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 #include "wall/wnd_mgr.h"
 
@@ -84,7 +85,7 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
 
     const auto clearWall = [&] {
         w.action(QStringLiteral("actCloseAllWnd"))->trigger();
-        ASSERT_TRUE(magr->waitIdle(10000));
+        ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
         ASSERT_TRUE(emulator->state().walls[0].windows.empty());
         ASSERT_EQ(canvas.getWndCount(), 0);
         log->entries.clear();
@@ -174,7 +175,7 @@ TEST_F(MainScenesTest, OpenDropDownListsTheGroupsSceneFilesAndLoadsTheChosenOne)
     ASSERT_EQ(canvas.getWndCount(), 1);
     ASSERT_TRUE(scenes.operations().saveSceneFile(7, QStringLiteral("Lobby"), 0));
     w.action(QStringLiteral("actCloseAllWnd"))->trigger();
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_TRUE(scenes.operations().saveSceneFile(3, QStringLiteral("Empty"), 0));
 
     QMenu* menu = scenes.openSceneMenu();

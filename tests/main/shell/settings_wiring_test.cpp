@@ -22,6 +22,7 @@
 #include "main/wallops/wall_ops_fixture.h"
 #include "settings/controller_status_forms.h"
 #include "settings/window_dialog_forms.h"
+#include "testsupport/device_drain.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -57,7 +58,7 @@ protected:
         ASSERT_TRUE(turnUntil([this] {
             return !magr->jobs().busy() && !getDeviceMagr().jobs().busy();
         }));
-        ASSERT_TRUE(magr->waitIdle(10000));
+        ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     }
 
     // Turns the event loop until the condition holds (bounded); whether it held.

@@ -19,6 +19,7 @@
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "settings/controller_status_forms.h"
+#include "testsupport/device_drain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ public:
         bool connected = false;
         wired->connection().connectDevice(false, [&connected] { connected = true; });
         ASSERT_TRUE(waitForCellRead([&] { return connected && !magr->jobs().busy(); }, 30000));
-        ASSERT_TRUE(magr->waitIdle(10000));
+        ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
         ChannelList& list = window->context().channels();
         list.clear();
         test::addEntry(list, {1, 0, SignalType::VGA});
@@ -215,7 +216,7 @@ TEST_P(WindowCellReads, TheReadComesBackAndWhatTheOperatorConfirmsIsSent) {
     ASSERT_TRUE(waitForCellRead(
         [&] { return wordsFrom(from) == c.answered && !magr->jobs().busy(); }, 30000))
         << wordsFrom(from).join(u' ').toStdString();
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     c.applied(*this);
     EXPECT_FALSE(window->isBusy());
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();

@@ -21,6 +21,7 @@
 #include "main/wallops/source_panels.h"
 #include "main/wallops/wall_operations.h"
 #include "settings/window_dialog_forms.h"
+#include "testsupport/device_drain.h"
 #include "testsupport/temp_data_root.h"
 #include "wall/drop_source.h"
 #include "wall/wnd_mgr.h"
@@ -330,7 +331,7 @@ protected:
         return state().walls[size_t(wall)].windows;
     }
     // Lets the device manager's queue reach the emulator.
-    void drain() { ASSERT_TRUE(magr->waitIdle(10000)); }
+    void drain() { ASSERT_TRUE(vx::test::drainDevice(*magr, 10000)); }
     // Draws a window with the mouse on the first canvas from one wall point to another.
     void draw(QPoint fromWall, QPoint toWall) {
         WndMgr& c = canvas();

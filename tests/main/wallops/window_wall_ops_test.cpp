@@ -12,6 +12,7 @@
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "testsupport/device_drain.h"
 #include "wall_ops_fixture.h"
 
 #include <QAction>
@@ -55,7 +56,7 @@ TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
     ASSERT_EQ(canvas.owner(), &wallOps.operations());
 
     drop(canvas, QPoint(960, 540));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_EQ(canvas.getWndCount(), 1);
     EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 1920, 1080));
     const auto& windows = emulator->state().walls[0].windows;
@@ -65,7 +66,7 @@ TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
 
     // A second window on the next screen, closed through the window menu of a right-click.
     drop(canvas, QPoint(2880, 540));
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_EQ(canvas.getWndCount(), 2);
     auto* menu = w.findChild<QMenu*>(QStringLiteral("pmWndMenu"));
     ASSERT_NE(menu, nullptr);
@@ -78,12 +79,12 @@ TEST_F(WindowWallOpsTest, DropThroughTheWindowReachesControllerAndLog) {
         if (a->objectName() == QLatin1String("actCloseWnd"))
             a->trigger();
     }
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->state().walls[0].windows.size(), 1u);
 
     // The window's actions: clear the wall.
     w.action(QStringLiteral("actCloseAllWnd"))->trigger();
-    ASSERT_TRUE(magr->waitIdle(10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_TRUE(emulator->state().walls[0].windows.empty());
     EXPECT_EQ(canvas.getWndCount(), 0);
 

@@ -218,6 +218,7 @@ public:
     HttpServerLimits limits;
     QThreadPool pool;
     std::vector<int> listeners;  // listening sockets (the window's thread opens and closes them)
+    std::atomic<size_t> nextCore{0};  // the loop that serves the next connection taken
     std::mutex mutex;
     QHash<QByteArray, int> perAddress;
     std::atomic<int> open{0};
@@ -316,8 +317,14 @@ public:
         post([this] { quit_ = true; });
     }
 
-    // Takes connections from `listeners` from now on.
-    void begin(const std::vector<int>& listeners) {
+    // Serves connections from now on; those it takes from listeners are shared out to
+    // `cores` (each new one to the next loop, so that a burst is served on all of them).
+    void begin(const std::vector<Core*>& cores) {
+        cores_ = cores;
+        serving_ = true;
+    }
+    // Takes connections from `listeners` (after every loop began).
+    void listen(const std::vector<int>& listeners) {
         listeners_ = listeners;
         for (int fd : listeners_)
             watchListener(fd);
@@ -328,6 +335,7 @@ public:
             ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         listeners_.clear();
         paused_.clear();
+        serving_ = false;
         closeAll();
     }
 
@@ -389,7 +397,12 @@ private:
             const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&from), &size,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
-                adopt(fd, from);
+                Core* core = cores_.empty() ? this
+                                            : cores_[shared_->nextCore.fetch_add(1) % cores_.size()];
+                if (core == this)
+                    adopt(fd, from);
+                else
+                    core->post([core, fd, from] { core->adopt(fd, from); });
                 continue;
             }
             if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
@@ -405,6 +418,10 @@ private:
     }
 
     void adopt(int fd, const sockaddr_storage& from) {
+        if (!serving_) {
+            ::close(fd);  // handed over while this loop stopped
+            return;
+        }
         auto conn = std::make_unique<Conn>(limits_.parser);
         Conn& c = *conn;
         c.id = ++nextId_;
@@ -862,6 +879,8 @@ private:
     std::mutex tasksMutex_;
     std::vector<std::function<void()>> tasks_;
     std::vector<int> listeners_;
+    std::vector<Core*> cores_;  // every loop of the server, this one too
+    bool serving_ = false;
     std::vector<int> paused_;  // listeners resting after the process ran out of descriptors
     std::unordered_map<quint64, std::unique_ptr<Conn>> conns_;
     std::vector<quint64> dead_;
@@ -950,7 +969,9 @@ BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& add
     }
     shared_->listeners = listeners;
     for (Core* core : cores_)
-        core->call([core, &listeners] { core->begin(listeners); });
+        core->call([core, this] { core->begin(cores_); });
+    for (Core* core : cores_)
+        core->call([core, &listeners] { core->listen(listeners); });
     result.ok = true;
     result.port = chosen;
     running_ = true;

@@ -16,6 +16,10 @@ option(VX_PCH "Compile with precompiled headers" OFF)
 # namespace, a static) share that unit with its neighbours: give them names no other file of
 # the same target uses, or mark a file that cannot join with SKIP_UNITY_BUILD_INCLUSION.
 option(VX_UNITY "Unity builds for targets that allow them" ON)
+# Files to a unit. Eight keeps a change to one file quick to rebuild; a clean build (the test
+# build of scripts/test.sh, CI) takes about a third less compile time with 32, which parses the
+# headers and emits the shared templates once for four times as many files.
+set(VX_UNITY_BATCH 8 CACHE STRING "Source files per unity build unit")
 
 # vx_speed_up(<target> [TESTS] [NO_UNITY])
 function(vx_speed_up target)
@@ -28,7 +32,7 @@ function(vx_speed_up target)
         target_precompile_headers(${target} PRIVATE ${headers})
     endif()
     if(VX_UNITY AND NOT ARG_NO_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_UNITY_BATCH})
     endif()
 endfunction()
 

@@ -13,7 +13,7 @@ jobs=${VX_FUZZ_JOBS:-$(nproc)}
 
 if [ ! -f "$build_dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVX_FUZZ=ON -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF
+    -DVX_FUZZ=ON -DVX_UNITY_BATCH=32 -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF
 fi
 cmake --build "$build_dir" --parallel "$jobs" --target vx_fuzzers
 

@@ -13,7 +13,7 @@ namespace vx::codecs {
 
 namespace {
 
-constexpr int kSliceMs = 50;
+constexpr int kHttpSliceMs = 50;
 
 enum class WaitEnd { Done, TimedOut, Stopped, Broken };
 
@@ -31,7 +31,7 @@ WaitEnd waitSliced(const QElapsedTimer& since, int limitMs, const std::atomic<bo
         const qint64 left = limitMs - since.elapsed();
         if (left <= 0)
             return WaitEnd::TimedOut;
-        if (wait(int(std::min<qint64>(kSliceMs, left))))
+        if (wait(int(std::min<qint64>(kHttpSliceMs, left))))
             return WaitEnd::Done;
     }
 }

@@ -7,7 +7,7 @@
 namespace vx::remote {
 namespace {
 
-const QString kEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+const QString kWsdlEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
 
 void writePart(QXmlStreamWriter& w, const QString& name, SoapType type) {
     w.writeEmptyElement(QStringLiteral("part"));
@@ -19,7 +19,7 @@ void writeBody(QXmlStreamWriter& w, const QString& element) {
     w.writeStartElement(element);
     w.writeEmptyElement(QStringLiteral("soap:body"));
     w.writeAttribute(QStringLiteral("use"), QStringLiteral("encoded"));
-    w.writeAttribute(QStringLiteral("encodingStyle"), kEncNs);
+    w.writeAttribute(QStringLiteral("encodingStyle"), kWsdlEncNs);
     w.writeAttribute(QStringLiteral("namespace"), QLatin1String(kServiceNamespace));
     w.writeEndElement();
 }
@@ -39,7 +39,7 @@ QByteArray buildWsdl(const QString& soapAddress) {
     w.writeAttribute(QStringLiteral("xmlns:xsd"), QStringLiteral("http://www.w3.org/2001/XMLSchema"));
     w.writeAttribute(QStringLiteral("xmlns:soap"),
                      QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/"));
-    w.writeAttribute(QStringLiteral("xmlns:soapenc"), kEncNs);
+    w.writeAttribute(QStringLiteral("xmlns:soapenc"), kWsdlEncNs);
     w.writeAttribute(QStringLiteral("xmlns:tns"), tns);
     w.writeAttribute(QStringLiteral("name"), service + QStringLiteral("service"));
     w.writeAttribute(QStringLiteral("targetNamespace"), tns);

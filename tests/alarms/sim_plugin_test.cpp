@@ -6,6 +6,7 @@
 #include "alarms/alarm_runtime.h"
 #include "foundation/plugins/plugins_srv.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/free_port.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -18,9 +19,7 @@ namespace {
 
 // A free loopback UDP port (the plug-in binds it when the host logs in).
 quint16 freeUdpPort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
+    return vx::test::freeUdpPort(QHostAddress(QHostAddress::LocalHost));
 }
 
 QByteArray trigger(quint16 port, const QByteArray& line, int waitMs = 3000) {

@@ -13,7 +13,7 @@ namespace vx::codecs {
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
+constexpr int kPanelIdRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 
 }  // namespace
@@ -168,7 +168,7 @@ namespace {
 QTreeWidgetItem* sourceItem(const DecSource& s) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, s.storedName());
-    item->setData(0, kIdRole, s.idStr());
+    item->setData(0, kPanelIdRole, s.idStr());
     item->setData(0, kImageRole, DecoderSourcePanel::kSourceImage);
     return item;
 }
@@ -213,7 +213,7 @@ DecSource* DecoderSourcePanel::selectedSource() const {
     const QTreeWidgetItem* item = DecTreeList->currentItem();
     if (!item || !catalogue_ || item->data(0, kImageRole).toInt() != kSourceImage)
         return nullptr;
-    return catalogue_->activeList().findByIdStr(item->data(0, kIdRole).toString());
+    return catalogue_->activeList().findByIdStr(item->data(0, kPanelIdRole).toString());
 }
 
 int DecoderSourcePanel::focusedPosition() const {
@@ -227,7 +227,7 @@ bool DecoderSourcePanel::focusSource(const DecSource* source) {
     for (QTreeWidgetItemIterator it(DecTreeList); *it; ++it) {
         QTreeWidgetItem* item = *it;
         if (item->data(0, kImageRole).toInt() == kSourceImage &&
-            item->data(0, kIdRole).toString() == source->idStr()) {
+            item->data(0, kPanelIdRole).toString() == source->idStr()) {
             DecTreeList->setCurrentItem(item);
             DecTreeList->scrollToItem(item, QAbstractItemView::PositionAtTop);
             return true;
@@ -306,7 +306,7 @@ void DecoderSourcePanel::refreshInUse() {
         QTreeWidgetItem* item = *it;
         if (item->data(0, kImageRole).toInt() != kSourceImage)
             continue;
-        const bool used = sourceInUse && sourceInUse(item->data(0, kIdRole).toString());
+        const bool used = sourceInUse && sourceInUse(item->data(0, kPanelIdRole).toString());
         item->setForeground(0, used ? QBrush(Qt::red) : QBrush());
     }
 }
@@ -319,7 +319,7 @@ void DecoderSourcePanel::refreshNames() {
         QTreeWidgetItem* item = *it;
         if (item->data(0, kImageRole).toInt() != kSourceImage)
             continue;
-        if (const DecSource* s = list.findByIdStr(item->data(0, kIdRole).toString()))
+        if (const DecSource* s = list.findByIdStr(item->data(0, kPanelIdRole).toString()))
             item->setText(0, s->storedName());
     }
 }

@@ -32,7 +32,7 @@ namespace {
 // A text field of N bytes holds at most N - 1 bytes of text, read and written alike: a field
 // filled to its last byte reads as the text a save writes back, so an identifier that scenes
 // and plans name stays the same after the next save.
-void putText(QByteArray& rec, int offset, int size, const QString& text) {
+void catPutText(QByteArray& rec, int offset, int size, const QString& text) {
     const QByteArray b = gbkFieldBytes(text, size - 1);
     std::memcpy(rec.data() + offset, b.constData(), static_cast<std::size_t>(b.size()));
 }
@@ -41,11 +41,11 @@ QString getText(QByteArrayView rec, int offset, int size) {
     return gbkFieldText(rec.sliced(offset, size), size - 1);
 }
 
-void putInt(QByteArray& rec, int offset, qint32 v) {
+void catPutInt(QByteArray& rec, int offset, qint32 v) {
     qToLittleEndian<qint32>(v, rec.data() + offset);
 }
 
-qint32 getInt(QByteArrayView rec, int offset) {
+qint32 catGetInt(QByteArrayView rec, int offset) {
     return qFromLittleEndian<qint32>(rec.data() + offset);
 }
 
@@ -73,28 +73,28 @@ QString memberListPath(const QString& folder, const QString& id) {
 
 QByteArray encodeSourceFile(const DecSourceList& list, double savedAt) {
     QByteArray out(kSourceHeaderSize, '\0');
-    putInt(out, 0, list.count());
+    catPutInt(out, 0, list.count());
     qToLittleEndian<double>(savedAt, out.data() + 8);
     for (int i = 0; i < list.count(); ++i) {
         const DecSource& s = *list.at(i);
         QByteArray r(kSourceRecordSize, '\0');
-        putText(r, 0, 41, s.idStr());
-        putInt(r, 44, s.type);
-        putText(r, 48, 129, s.ip);
-        putInt(r, 180, s.port);
-        putInt(r, 184, s.protocol);
-        putText(r, 188, 34, s.userName);
-        putText(r, 222, 34, s.password);
-        putText(r, 256, 129, s.storedName());
-        putText(r, 385, 41, s.factory ? s.factory->id : QString());
-        putInt(r, 428, s.quality);
-        putInt(r, 432, s.channel);
-        putInt(r, 436, s.subChannel);
-        putInt(r, 440, s.sdkPort);
-        putText(r, 444, 33, s.localId);
-        putText(r, 477, 33, s.localPwd);
-        putText(r, 510, 17, s.server28181Ip);
-        putInt(r, 528, s.server28181Port);
+        catPutText(r, 0, 41, s.idStr());
+        catPutInt(r, 44, s.type);
+        catPutText(r, 48, 129, s.ip);
+        catPutInt(r, 180, s.port);
+        catPutInt(r, 184, s.protocol);
+        catPutText(r, 188, 34, s.userName);
+        catPutText(r, 222, 34, s.password);
+        catPutText(r, 256, 129, s.storedName());
+        catPutText(r, 385, 41, s.factory ? s.factory->id : QString());
+        catPutInt(r, 428, s.quality);
+        catPutInt(r, 432, s.channel);
+        catPutInt(r, 436, s.subChannel);
+        catPutInt(r, 440, s.sdkPort);
+        catPutText(r, 444, 33, s.localId);
+        catPutText(r, 477, 33, s.localPwd);
+        catPutText(r, 510, 17, s.server28181Ip);
+        catPutInt(r, 528, s.server28181Port);
         out += r;
     }
     return out;
@@ -109,7 +109,7 @@ QString sourceFileDamage(QByteArrayView header, qint64 size) {
         return {};
     if (size < kSourceHeaderSize || header.size() < kSourceHeaderSize)
         return QStringLiteral("the header is cut short");
-    const qint64 stated = getInt(header, 0);
+    const qint64 stated = catGetInt(header, 0);
     if (stated < 0)
         return QStringLiteral("the record count %1 is not a count").arg(stated);
     const qint64 records = size - kSourceHeaderSize;
@@ -176,28 +176,28 @@ LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
     }
     if (data.isEmpty())
         return report;
-    const qint64 count = getInt(data, 0);
+    const qint64 count = catGetInt(data, 0);
     list.clear();
     for (qint64 i = 0; i < count; ++i) {
         const QByteArrayView r = QByteArrayView(data).sliced(
             kSourceHeaderSize + i * kSourceRecordSize, kSourceRecordSize);
         auto s = std::make_unique<DecSource>(getText(r, 0, 41));
-        s->type = getInt(r, 44) & 0xFF;
+        s->type = catGetInt(r, 44) & 0xFF;
         s->ip = getText(r, 48, 129);
-        s->port = getInt(r, 180);
-        s->protocol = getInt(r, 184) & 0xFF;
+        s->port = catGetInt(r, 180);
+        s->protocol = catGetInt(r, 184) & 0xFF;
         s->userName = getText(r, 188, 34);
         s->password = getText(r, 222, 34);
         s->setDispName(getText(r, 256, 129));
         s->factory = factories ? factories->findById(getText(r, 385, 41)) : nullptr;
-        s->quality = getInt(r, 428) & 0xFF;
-        s->channel = getInt(r, 432) & 0xFF;
-        s->subChannel = getInt(r, 436) & 0xFF;
-        s->sdkPort = getInt(r, 440);
+        s->quality = catGetInt(r, 428) & 0xFF;
+        s->channel = catGetInt(r, 432) & 0xFF;
+        s->subChannel = catGetInt(r, 436) & 0xFF;
+        s->sdkPort = catGetInt(r, 440);
         s->localId = getText(r, 444, 33);
         s->localPwd = getText(r, 477, 33);
         s->server28181Ip = getText(r, 510, 17);
-        s->server28181Port = getInt(r, 528) & 0xFFFF;
+        s->server28181Port = catGetInt(r, 528) & 0xFFFF;
         decoderDebugLog(QStringLiteral("IDStr:%1 DispName:%2").arg(s->idStr(), s->dispName()));
         list.add(std::move(s));
     }
@@ -264,18 +264,18 @@ bool saveSourceFile(const QString& folder, const DecSourceList& list) {
 
 QByteArray encodeGroupRecord(const GroupRecord& g) {
     QByteArray r(kGroupRecordSize, '\0');
-    putText(r, 0, 129, g.path);
-    putInt(r, 132, g.childCount);
-    putText(r, 136, 38, g.name);
-    putText(r, 174, 129, g.title);
-    putText(r, 303, 41, g.listId);
+    catPutText(r, 0, 129, g.path);
+    catPutInt(r, 132, g.childCount);
+    catPutText(r, 136, 38, g.name);
+    catPutText(r, 174, 129, g.title);
+    catPutText(r, 303, 41, g.listId);
     return r;
 }
 
 GroupRecord decodeGroupRecord(QByteArrayView r) {
     GroupRecord g;
     g.path = getText(r, 0, 129);
-    g.childCount = getInt(r, 132);
+    g.childCount = catGetInt(r, 132);
     g.name = getText(r, 136, 38);
     g.title = getText(r, 174, 129);
     g.listId = getText(r, 303, 41);

@@ -8,7 +8,7 @@ namespace vx::codecs {
 
 namespace {
 
-constexpr const char* kTypeNames[kDecSrcTypeCount] = {"Stop",      "RTSP",     "Santachi IP Camera",
+constexpr const char* kDecTypeNames[kDecSrcTypeCount] = {"Stop",      "RTSP",     "Santachi IP Camera",
                                                       "QVServer",  "Hik",      "Dahua",
                                                       "Harrowfen", "Fineir",   "GB28181",
                                                       "Samsung",   "ZSYH",     "RDV",
@@ -62,7 +62,7 @@ std::optional<QString> formatOneText(const QString& fmt, const QString& arg, QSt
 }  // namespace
 
 QString decSrcTypeName(int type) {
-    return nameIn(kTypeNames, type);
+    return nameIn(kDecTypeNames, type);
 }
 
 QString decSrcTypeSdkName(int type) {
@@ -71,7 +71,7 @@ QString decSrcTypeSdkName(int type) {
 
 int decSrcTypeFromText(const QString& text) {
     for (int i = 0; i < kDecSrcTypeCount; ++i) {
-        if (text == QLatin1String(kTypeNames[i]) || text == QLatin1String(kTypeSdkNames[i]))
+        if (text == QLatin1String(kDecTypeNames[i]) || text == QLatin1String(kTypeSdkNames[i]))
             return i;
     }
     return 0;

@@ -9,14 +9,14 @@ namespace {
 
 using R = const MatrixRoute&;
 
-MatrixRules switchOnly(SwitchRule rule) {
+MatrixRules plainSwitchOnly(SwitchRule rule) {
     MatrixRules r;
     r.switchCmd = std::move(rule);
     return r;
 }
 
-const char kStx = '\002';
-const char kEtx = '\003';
+const char kPlainStx = '\002';
+const char kPlainEtx = '\003';
 
 }  // namespace
 
@@ -28,13 +28,13 @@ std::vector<MatrixClass> plainTextMatrixClasses() {
     };
 
     add(ruleRow("TVTECH_Matrix", QStringLiteral("V-TECH"), QStringLiteral("北京威泰嘉视科技"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return pad2(r.output) + pad2(r.input) + 'C';
                 }),
                 QStringLiteral("V-TECH")));
 
     const auto fltch = [](char letter) {
-        return switchOnly([letter](quint8 addr, quint8, R r) -> MatrixCmd {
+        return plainSwitchOnly([letter](quint8 addr, quint8, R r) -> MatrixCmd {
             return '#' + dec(addr) + "05" + letter + pad2(r.output) + pad2(r.input);
         });
     };
@@ -45,18 +45,18 @@ std::vector<MatrixClass> plainTextMatrixClasses() {
 
     add(ruleRow("TIWESUN_Matrix", QStringLiteral("IWESUN"),
                 QStringLiteral("北京艾威盛科技 HEX 协议"),
-                switchOnly([](quint8, quint8 k, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8 k, R r) -> MatrixCmd {
                     if (k == kind::kVga)
-                        return kStx + QByteArray("0100F") + dec(r.input / 10) + dec(r.input % 10) +
-                               dec(r.output / 10) + dec(r.output % 10) + kEtx;
+                        return kPlainStx + QByteArray("0100F") + dec(r.input / 10) + dec(r.input % 10) +
+                               dec(r.output / 10) + dec(r.output % 10) + kPlainEtx;
                     if (k == kind::kVideo)
-                        return kStx + QByteArray("00F") + hex2(r.input) + hex2(r.output) + kEtx;
+                        return kPlainStx + QByteArray("00F") + hex2(r.input) + hex2(r.output) + kPlainEtx;
                     return {};
                 })));
 
     add(ruleRow("TIWESUN2_Matrix", QStringLiteral("IWESUN2"),
                 QStringLiteral("北京艾威盛科技 ASCII 协议"),
-                switchOnly([](quint8, quint8 k, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8 k, R r) -> MatrixCmd {
                     char letter = 'S';
                     if (k == kind::kVga)
                         letter = 'G';
@@ -69,7 +69,7 @@ std::vector<MatrixClass> plainTextMatrixClasses() {
                     return letter + pad2(r.output) + '<' + pad2(r.input) + '\r';
                 })));
 
-    MatrixRules kd = switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+    MatrixRules kd = plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
         return '*' + pad2(r.input) + 'N' + pad2(r.output) + '#';
     });
     kd.maxSwitchesPerCmd = 16;
@@ -88,40 +88,40 @@ std::vector<MatrixClass> plainTextMatrixClasses() {
                 std::move(kd)));
     add(ruleRow("TKD2_Matrix", QStringLiteral("大连科迪2"),
                 QStringLiteral("大连科迪视频技术（老视频矩阵协议）"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return "*WRNX" + hex2(r.output) + 'Y' + hex2(r.input) + "--#";
                 })));
 
     add(ruleRow("TWM_Matrix", QStringLiteral("波子矩阵"), QString(),
-                switchOnly([](quint8 addr, quint8 k, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8 addr, quint8 k, R r) -> MatrixCmd {
                     if (k == kind::kVideo)
                         return pad2(addr) + 'V' + pad2(r.input) + 'V' + pad2(r.output);
                     return "00V" + pad2(r.input) + 'M' + pad2(r.output);
                 })));
 
     add(ruleRow("THONEWELL_Matrix", QStringLiteral("HONEWELL"), QStringLiteral("霍尼韦尔"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return "switch " + dec(r.input) + ',' + dec(r.output) + "\r\n";
                 })));
 
     add(ruleRow("TTRICOLOR2_Matrix", QStringLiteral("TRICOLOR2"),
                 QStringLiteral("北京淳中视讯 ASCII 旧版协议"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return fmt("%d,%d,V", {dec(r.input), dec(r.output)});
                 })));
     add(ruleRow("TTRICOLOR_MM_Matrix", QStringLiteral("TRICOLOR (MM)"),
                 QStringLiteral("北京淳中视讯混合矩阵协议"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return fmt("<swit,%d,%d>", {dec(r.output), dec(r.input)});
                 })));
     add(ruleRow("TJINCAN_Matrix", QStringLiteral("上海金灿"), QStringLiteral("上海金灿电子"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return fmt("*%d<%d!", {dec(r.output), dec(r.input)});
                 })));
 
     const MatrixClass blackson =
         add(ruleRow("TBLACKSON_Matrix", QStringLiteral("巴可矩阵"), QStringLiteral("上海臻创电子"),
-                    switchOnly([](quint8 addr, quint8 k, R r) -> MatrixCmd {
+                    plainSwitchOnly([](quint8 addr, quint8 k, R r) -> MatrixCmd {
                         const MatrixCmd letter = addressLetter(addr, '*');
                         if (!letter.ok())
                             return letter;
@@ -146,19 +146,19 @@ std::vector<MatrixClass> plainTextMatrixClasses() {
 
     const MatrixClass pelco =
         add(ruleRow("TPelco_Matrix", QStringLiteral("Pelco"), QStringLiteral("美国派尔高矩阵"),
-                    switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                    plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                         return fmt("%dMa%d#a", {dec(r.output), dec(r.input)});
                     })));
     add(aliasRow("TInfinova_Matrix", QStringLiteral("Infinova"),
                  QStringLiteral("英飞拓（兼容Pelco）"), pelco));
 
     add(ruleRow("TTOP_Matrix", QStringLiteral("TOP"), QString(),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return fmt("%d*%d%%", {dec(r.input), dec(r.output)});
                 }),
                 QStringLiteral("TOP")));
     add(ruleRow("TCINCON_Matrix", QStringLiteral("CINCON"), QString(),
-                switchOnly([](quint8 addr, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8 addr, quint8, R r) -> MatrixCmd {
                     // No special case for address 0: it gives "@".
                     const MatrixCmd letter = addressLetter(addr, '@');
                     if (!letter.ok())
@@ -167,17 +167,17 @@ std::vector<MatrixClass> plainTextMatrixClasses() {
                 })));
     add(ruleRow("TKramer_V_Matrix", QStringLiteral("Kramer VGA/RGBHV"),
                 QStringLiteral("克莱默 VGA/RGBHV 矩阵"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return fmt("**Y%d,%d!!", {dec(r.output), dec(r.input)});
                 })));
     add(ruleRow("TPearMain_Matrix", QStringLiteral("红苹果矩阵"), QStringLiteral("浙江红苹果电子"),
-                switchOnly([](quint8, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8, quint8, R r) -> MatrixCmd {
                     return 'A' + pad3(r.output) + pad3(r.input) + "031000000B";
                 }),
                 QStringLiteral("PearMain")));
     add(ruleRow("TSIMPLYCONNECT_Matrix", QStringLiteral("SIMPLYCONNECT"),
                 QStringLiteral("Simply Connect"),
-                switchOnly([](quint8 addr, quint8, R r) -> MatrixCmd {
+                plainSwitchOnly([](quint8 addr, quint8, R r) -> MatrixCmd {
                     if (addr == 0)
                         return fmt("(%d,%d,B)", {dec(r.input), dec(r.output)});
                     return fmt("(%d,%d,%d,D,B)", {dec(r.input), dec(r.output), dec(addr)});

@@ -9,7 +9,7 @@ namespace {
 
 using R = const MatrixRoute&;
 
-MatrixRules withScenes(SwitchRule sw, SceneRule call, SceneRule save) {
+MatrixRules textWithScenes(SwitchRule sw, SceneRule call, SceneRule save) {
     MatrixRules r;
     r.switchCmd = std::move(sw);
     r.scenes = true;
@@ -29,7 +29,7 @@ MatrixRules creatorRules() {
     const auto sw = [](quint8, quint8 k, int input, int output) -> MatrixCmd {
         return dec(input) + byAudioAvOther(k, 'A', 'B', 'V') + dec(output) + '.';
     };
-    MatrixRules r = withScenes(
+    MatrixRules r = textWithScenes(
         [sw](quint8 a, quint8 k, R route) { return sw(a, k, route.input, route.output); },
         sceneText("Recall", "."), sceneText("Save", "."));
     r.outputOff = [sw](quint8 a, quint8 k, int output) { return sw(a, k, 0, output); };
@@ -72,14 +72,14 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
     const SceneRule zSave = [](quint8 a, quint8 s, quint8) { return zhaokeScene(a, 0x11, s); };
     add(ruleRow("TZHAOKE_Matrix", QStringLiteral("ZHAOKE"),
                 QStringLiteral("北京兆科恒业电子 ASCII 协议"),
-                withScenes(
+                textWithScenes(
                     [](quint8, quint8, R r) -> MatrixCmd {
                         return fmt("%dV%d", {dec(r.input), dec(r.output)});
                     },
                     zCall, zSave)));
     add(ruleRow("TZHAOKE2_Matrix", QStringLiteral("ZHAOKE2"),
                 QStringLiteral("北京兆科恒业电子 HEX 协议"),
-                withScenes(
+                textWithScenes(
                     [](quint8 addr, quint8 k, R r) {
                         const int code = k == kind::kVga     ? 0x31
                                          : k == kind::kVideo ? 0x32
@@ -95,14 +95,14 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
         };
     };
     add(ruleRow("TANTECE_Matrix", QStringLiteral("ANTECE"), QStringLiteral("北京安科特科技"),
-                withScenes(
+                textWithScenes(
                     [](quint8 addr, quint8, R r) -> MatrixCmd {
                         return fmt("!%d:L%d*%d\r\n", {dec(addr), dec(r.input), dec(r.output)});
                     },
                     antece("!255&RL", "!255&RG"), antece("!255&KL", "!255&KG"))));
 
     add(ruleRow("TEXTRON_Matrix", QStringLiteral("EXTRON"), QStringLiteral("爱思创电子"),
-                withScenes(
+                textWithScenes(
                     [](quint8, quint8 k, R r) -> MatrixCmd {
                         const char c = k == kind::kAudio     ? '$'
                                        : isAudioVideoKind(k) ? '!'
@@ -118,7 +118,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
         };
     };
     add(ruleRow("TITAV_Matrix", QStringLiteral("ITAV"), QStringLiteral("纬志国际/广州桓宇电子"),
-                withScenes(
+                textWithScenes(
                     [](quint8 addr, quint8 k, R r) -> MatrixCmd {
                         return '@' + pad2(addr) + ',' + pad2(r.input) +
                                byAudioAvOther(k, 'A', 'B', 'V') + pad2(r.output) + '!';
@@ -131,7 +131,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
             return '@' + dec(addr) + ':' + word + pad3(scene) + detChar(k) + '#';
         };
     };
-    MatrixRules det = withScenes({}, detScene("Recall"), detScene("Save"));
+    MatrixRules det = textWithScenes({}, detScene("Recall"), detScene("Save"));
     det.maxSwitchesPerCmd = 32;
     det.multiSwitch = [](quint8 addr, quint8 k, std::span<const int> in, std::span<const int> out,
                          int first, int last) -> MatrixCmd {
@@ -144,7 +144,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
                 std::move(det), QStringLiteral("DET")));
 
     const auto qutronix = [](bool av) {
-        return withScenes(
+        return textWithScenes(
             [av](quint8, quint8 k, R r) -> MatrixCmd {
                 return pad2(r.output) + pad2(r.input) +
                        (av ? 'C' : byAudioAvOther(k, 'A', 'C', 'V'));
@@ -159,7 +159,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
                 QStringLiteral("QutronixAV")));
 
     add(ruleRow("TCuanbo_Matrix", QStringLiteral("Cuanbo"), QStringLiteral("深圳载德光电宽博矩阵"),
-                withScenes(
+                textWithScenes(
                     [](quint8, quint8, R r) -> MatrixCmd {
                         return fmt("%dX%d.", {dec(r.input), dec(r.output)});
                     },
@@ -172,7 +172,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
         };
     };
     add(ruleRow("TAvtron_Matrix", QStringLiteral("Avtron"), QStringLiteral("武汉艾维创"),
-                withScenes(
+                textWithScenes(
                     [avtronChar](quint8 addr, quint8 k, R r) -> MatrixCmd {
                         return '#' + dec(r.input) + '*' + dec(r.output) + avtronChar(k) +
                                dec(addr) + '@';
@@ -182,7 +182,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
 
     add(ruleRow("TAecctv_Matrix", QStringLiteral("Aecctv"),
                 QStringLiteral("深圳市深艾尔科技有限公司"),
-                withScenes(
+                textWithScenes(
                     [](quint8 addr, quint8 k, R r) -> MatrixCmd {
                         return pad2(addr) + 'V' + pad2(r.input) + byAudioAvOther(k, 'A', 'M', 'V') +
                                pad2(r.output);
@@ -196,7 +196,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
                 QStringLiteral("Aecctv")));
 
     add(ruleRow("TPowerAudio_Matrix", QStringLiteral("PowerAudio"), QStringLiteral("影佳数码"),
-                withScenes(
+                textWithScenes(
                     [](quint8, quint8 k, R r) -> MatrixCmd {
                         return dec(r.input) + '*' + dec(r.output) +
                                byAudioAvOther(k, '$', '!', '%');
@@ -204,7 +204,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
                     sceneText("CALL", ""), sceneText("SAVE", ""))));
 
     add(ruleRow("TEXV_Matrix", QStringLiteral("EXV"), QStringLiteral("深圳展视科技"),
-                withScenes(
+                textWithScenes(
                     [](quint8 addr, quint8 k, R r) -> MatrixCmd {
                         const char c = isAudioVideoKind(k) ? 'B'
                                        : (k == kind::kVga || k == kind::kVideo || k == kind::kDvi)
@@ -217,7 +217,7 @@ std::vector<MatrixClass> sceneTextMatrixClasses() {
 
     add(ruleRow("TCuanBoMVM_Matrix", QStringLiteral("宽博MVM矩阵"),
                 QStringLiteral("宽博MVM系列矩阵"),
-                withScenes(
+                textWithScenes(
                     [](quint8, quint8, R r) -> MatrixCmd {
                         return fmt(">C%dto%d\r", {dec(r.input), dec(r.output)});
                     },

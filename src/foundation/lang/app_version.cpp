@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/app/file_io.h"
+#include "foundation/delphi/trim_text.h"
 #include "foundation/text/gbk_codec.h"
 
 #include <QFile>
@@ -10,28 +11,18 @@
 namespace vx {
 namespace {
 
-QMutex gMutex;
+QMutex gAppVersionMutex;
 QString gVersion = QStringLiteral("5.00");
-
-QString trimControls(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= 0x20)
-        ++start;
-    while (end > start && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
-}
 
 }  // namespace
 
 QString appVersion() {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gAppVersionMutex);
     return gVersion;
 }
 
 void setAppVersion(const QString& version) {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gAppVersionMutex);
     gVersion = version;
 }
 
@@ -47,8 +38,8 @@ void loadAppVersion() {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(u'\n', QStringLiteral("\r\n"));
     }
-    QMutexLocker lock(&gMutex);
-    gVersion = bytes ? trimControls(text) : QString();
+    QMutexLocker lock(&gAppVersionMutex);
+    gVersion = bytes ? delphiTrim(text) : QString();
 }
 
 }  // namespace vx

@@ -5,17 +5,17 @@
 namespace vx {
 namespace {
 
-std::atomic<int> gOverride{0};
+std::atomic<int> gDpiOverride{0};
 
 }  // namespace
 
 int getScreenDPI(bool) {
-    const int o = gOverride.load();
+    const int o = gDpiOverride.load();
     return o > 0 ? o : 96;
 }
 
 void setScreenDPIOverride(int dpi) {
-    gOverride.store(dpi);
+    gDpiOverride.store(dpi);
 }
 
 }  // namespace vx

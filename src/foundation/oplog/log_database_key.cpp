@@ -7,19 +7,19 @@
 namespace vx {
 namespace {
 
-QMutex gMutex;
+QMutex gLogKeyMutex;
 QString gKey;
 
 }  // namespace
 
 void setLogDatabaseKey(const QString& key) {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gLogKeyMutex);
     gKey = key;
 }
 
 QByteArray logDatabaseKey() {
     {
-        QMutexLocker lock(&gMutex);
+        QMutexLocker lock(&gLogKeyMutex);
         if (!gKey.isEmpty())
             return gKey.toUtf8();
     }

@@ -11,7 +11,7 @@
 namespace vx {
 namespace {
 
-QMutex gMutex;
+QMutex gDevicePathsMutex;
 QString gDeviceId;
 
 QString deviceFolderName() {
@@ -33,7 +33,7 @@ QString forced(const QString& path) {
 }  // namespace
 
 QString currentDeviceId() {
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gDevicePathsMutex);
     return gDeviceId;
 }
 
@@ -50,7 +50,7 @@ void setCurrentDeviceId(const QString& id) {
             QStringLiteral("controller id \"%1\" is not of the form n-n-n-n; its data goes to %2")
                 .arg(shown, QString::fromLatin1(kNoDeviceFolder)));
     }
-    QMutexLocker lock(&gMutex);
+    QMutexLocker lock(&gDevicePathsMutex);
     gDeviceId = id;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/config/property_table.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/delphi/trim_text.h"
 #include "foundation/delphi/number_text.h"
 #include "foundation/settings/device_paths.h"
 
@@ -14,17 +15,6 @@ namespace {
 const QString kChannelsKey = QStringLiteral("Channels");
 const QString kChannelMergesKey = QStringLiteral("ChannelMerges");
 const QString kChannelMatrixKey = QStringLiteral("ChannelMatrix");
-
-// Trimming as stored files expect it: characters at or below the blank go at both ends.
-QString trimControls(const QString& s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= u' ')
-        ++b;
-    while (e > b && s[e - 1].unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
 
 using Table = std::array<std::array<std::unique_ptr<LargeConfig>, LargeConfig::kGroupCount>,
                          LargeConfig::kLinkKindCount>;
@@ -46,7 +36,7 @@ LargeConfig::LargeConfig() : DataComponent(FileWrapping::Xor) {}
 QStringList LargeConfig::trimmedLines(const QStringList& lines) {
     QStringList out;
     for (const QString& line : lines) {
-        const QString t = trimControls(line);
+        const QString t = delphiTrim(line);
         if (!t.isEmpty())
             out.append(t);
     }

@@ -6,35 +6,35 @@
 namespace vx {
 
 namespace {
-const QString kSection = QStringLiteral("CtrlIPs");
+const QString kIpSection = QStringLiteral("CtrlIPs");
 }
 
 std::vector<ControllerIp> readControllerIps(const EncryptIniFile& ini) {
     std::vector<ControllerIp> out;
     const int count =
-        std::clamp(ini.readInteger(kSection, QStringLiteral("ic"), 0), 0, kMaxControllerIps);
+        std::clamp(ini.readInteger(kIpSection, QStringLiteral("ic"), 0), 0, kMaxControllerIps);
     for (int b = 1; b <= count; ++b) {
         const QString n = QString::number(b);
-        out.push_back({ini.readString(kSection, QStringLiteral("IP") + n),
-                       ini.readString(kSection, QStringLiteral("Name") + n),
-                       ini.readString(kSection, QStringLiteral("HotKey") + n)});
+        out.push_back({ini.readString(kIpSection, QStringLiteral("IP") + n),
+                       ini.readString(kIpSection, QStringLiteral("Name") + n),
+                       ini.readString(kIpSection, QStringLiteral("HotKey") + n)});
     }
     return out;
 }
 
 int writeControllerIps(EncryptIniFile& ini, const std::vector<ControllerIp>& rows) {
-    ini.eraseSection(kSection);
+    ini.eraseSection(kIpSection);
     int i = 0;
     for (const ControllerIp& r : rows) {
         if (!isValidIP(r.ip) || r.name.trimmed().isEmpty())
             continue;
         ++i;
         const QString n = QString::number(i);
-        ini.writeString(kSection, QStringLiteral("IP") + n, r.ip);
-        ini.writeString(kSection, QStringLiteral("Name") + n, r.name);
-        ini.writeString(kSection, QStringLiteral("HotKey") + n, r.hotKey);
+        ini.writeString(kIpSection, QStringLiteral("IP") + n, r.ip);
+        ini.writeString(kIpSection, QStringLiteral("Name") + n, r.name);
+        ini.writeString(kIpSection, QStringLiteral("HotKey") + n, r.hotKey);
     }
-    ini.writeInteger(kSection, QStringLiteral("ic"), i);
+    ini.writeInteger(kIpSection, QStringLiteral("ic"), i);
     return i;
 }
 

@@ -15,7 +15,7 @@
 namespace vx {
 
 namespace {
-enum Column { kColNo, kColIP, kColName, kColKey };
+enum IpColumn { kIpColNo, kIpColIP, kIpColName, kIpColKey };
 }
 
 IPMgrForm::IPMgrForm(const std::vector<ControllerIp>& rows, QWidget* parent)
@@ -75,7 +75,7 @@ IPMgrForm::IPMgrForm(const std::vector<ControllerIp>& rows, QWidget* parent)
 
 void IPMgrForm::renumber() {
     for (int i = 0; i < lstIPList->topLevelItemCount(); ++i)
-        lstIPList->topLevelItem(i)->setText(kColNo, QString::number(i + 1));
+        lstIPList->topLevelItem(i)->setText(kIpColNo, QString::number(i + 1));
 }
 
 void IPMgrForm::addRow() {
@@ -111,10 +111,10 @@ void IPMgrForm::rowSelected() {
     if (!has || guard_)
         return;
     guard_ = true;
-    edtIP->setText(item->text(kColIP));
-    edtName->setText(item->text(kColName));
+    edtIP->setText(item->text(kIpColIP));
+    edtName->setText(item->text(kIpColName));
     hkKey->setKeySequence(
-        QKeySequence::fromString(item->text(kColKey), QKeySequence::PortableText));
+        QKeySequence::fromString(item->text(kIpColKey), QKeySequence::PortableText));
     guard_ = false;
 }
 
@@ -123,9 +123,9 @@ void IPMgrForm::editChanged() {
     if (guard_ || !item || !item->isSelected())
         return;
     guard_ = true;
-    item->setText(kColIP, edtIP->text());
-    item->setText(kColName, edtName->text());
-    item->setText(kColKey, hkKey->keySequence().toString(QKeySequence::PortableText));
+    item->setText(kIpColIP, edtIP->text());
+    item->setText(kIpColName, edtName->text());
+    item->setText(kIpColKey, hkKey->keySequence().toString(QKeySequence::PortableText));
     guard_ = false;
 }
 
@@ -133,7 +133,7 @@ std::vector<ControllerIp> IPMgrForm::rows() const {
     std::vector<ControllerIp> out;
     for (int i = 0; i < lstIPList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = lstIPList->topLevelItem(i);
-        out.push_back({item->text(kColIP), item->text(kColName), item->text(kColKey)});
+        out.push_back({item->text(kIpColIP), item->text(kIpColName), item->text(kIpColKey)});
     }
     return out;
 }

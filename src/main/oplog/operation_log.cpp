@@ -9,7 +9,7 @@ namespace vx {
 
 namespace {
 
-const QString kSection = QStringLiteral("Loginfo");
+const QString kOpLogSection = QStringLiteral("Loginfo");
 const QString kKey = QStringLiteral("DeleteTime");
 
 }  // namespace
@@ -18,7 +18,7 @@ OperationLog::OperationLog(EncryptIniFile& mainConfig, Sources sources, const QS
     : config_(mainConfig),
       sources_(std::move(sources)),
       db_(std::make_unique<LogInfoDBHelper>(databasePath)),
-      retention_(mainConfig.readInteger(kSection, kKey, kDefaultLogRetention)) {
+      retention_(mainConfig.readInteger(kOpLogSection, kKey, kDefaultLogRetention)) {
     if (!sources_.userName)
         sources_.userName = [] { return userMgr().CurrentUser; };
     if (!sources_.linkAddress)
@@ -48,7 +48,7 @@ bool OperationLog::addOperationLog(const QString& action, const QString& content
 
 void OperationLog::setLogRetention(int choice) {
     retention_ = choice;
-    config_.writeInteger(kSection, kKey, choice);
+    config_.writeInteger(kOpLogSection, kKey, choice);
 }
 
 }  // namespace vx

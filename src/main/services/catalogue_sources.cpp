@@ -10,7 +10,7 @@ namespace vx {
 
 namespace {
 
-const QString kSection = QStringLiteral("DEC");
+const QString kCatalogueSection = QStringLiteral("DEC");
 
 QString configFolder() {
     return appFile(QStringLiteral("Config"));
@@ -24,13 +24,13 @@ bool CatalogueSources::loadVendorProfiles(const QString& path) {
 
 void CatalogueSources::load(const EncryptIniFile& config) {
     const codecs::LoadReport report =
-        codecs::loadFromLegacyFiles(catalogue_, config, kSection, configFolder());
+        codecs::loadFromLegacyFiles(catalogue_, config, kCatalogueSection, configFolder());
     if (const QString damaged = codecs::damagedSourceFileText(report); !damaged.isEmpty())
         showWarning(damaged);
 }
 
 void CatalogueSources::saveServerSettings(EncryptIniFile& config) {
-    codecs::saveToLegacyFiles(catalogue_, config, kSection, configFolder());
+    codecs::saveToLegacyFiles(catalogue_, config, kCatalogueSection, configFolder());
 }
 
 int CatalogueSources::indexOfIdStr(const QString& id) const {

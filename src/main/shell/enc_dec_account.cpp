@@ -6,21 +6,21 @@
 namespace vx {
 namespace {
 
-const QString kSection = QStringLiteral("ENCDECUSER");
+const QString kAccountSection = QStringLiteral("ENCDECUSER");
 const QString kUser = QStringLiteral("USER");
 const QString kPassword = QStringLiteral("PASSWORD");
 
 }  // namespace
 
 EncDecAccount loadEncDecAccount(const EncryptIniFile& config) {
-    return {config.readString(kSection, kUser), config.readString(kSection, kPassword)};
+    return {config.readString(kAccountSection, kUser), config.readString(kAccountSection, kPassword)};
 }
 
 EncDecAccount writeDefaultEncDecAccount(EncryptIniFile& config) {
     const SecuritySettings security = loadSecuritySettings();
     const EncDecAccount account{security.encDecDefaultUser, security.encDecDefaultPassword};
-    config.writeString(kSection, kUser, account.user);
-    config.writeString(kSection, kPassword, account.password);
+    config.writeString(kAccountSection, kUser, account.user);
+    config.writeString(kAccountSection, kPassword, account.password);
     return account;
 }
 

@@ -15,8 +15,8 @@
 namespace vx {
 namespace {
 
-constexpr int kColNo = 0;
-constexpr int kColName = 1;
+constexpr int kMapColNo = 0;
+constexpr int kMapColName = 1;
 constexpr int kColState = 2;
 constexpr int kColMap = 3;
 
@@ -90,8 +90,8 @@ void VXBaseMapCfgForm::showRow(int index) {
     if (!item || index >= int(rows_.size()))
         return;
     const BaseMapRow& r = rows_[size_t(index)];
-    item->setText(kColNo, QString::number(r.wall));
-    item->setText(kColName, r.wallName);
+    item->setText(kMapColNo, QString::number(r.wall));
+    item->setText(kMapColName, r.wallName);
     item->setText(kColState, r.shown ? baseMapOnText() : baseMapOffText());
     item->setText(kColMap, r.baseMap);
 }

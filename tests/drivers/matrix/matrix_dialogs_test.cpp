@@ -44,7 +44,7 @@ protected:
         setCurrentDeviceId(QString());
     }
 
-    test::TempDataRoot root_;
+    vx::test::TempDataRoot root_;
     QStringList messages_;
     std::shared_ptr<PromptService> previous_;
 };

@@ -21,7 +21,7 @@ namespace {
 
 const QString kIn = QStringLiteral("InCards");
 
-CardReport report(int kind, std::initializer_list<int> codes) {
+CardReport loaderReport(int kind, std::initializer_list<int> codes) {
     CardReport r;
     r.deviceKind = kind;
     for (int c : codes)
@@ -59,7 +59,7 @@ TEST_F(ChannelLoaderTest, SignalsFileRenamesStoresAndGoes) {
     {
         EncryptIniFile ini(deviceIniPath(), false);
         const ChannelLoadResult r =
-            loadInputChannels(list_, ini, report(2, {33, 33}), {}, signalsFilePath());
+            loadInputChannels(list_, ini, loaderReport(2, {33, 33}), {}, signalsFilePath());
         EXPECT_EQ(r.entries, 4);
         EXPECT_EQ(r.renamed, 1);
         EXPECT_TRUE(r.signalsFileFound);
@@ -75,7 +75,7 @@ TEST_F(ChannelLoaderTest, SignalsFileRenamesStoresAndGoes) {
 
     // A second build applies nothing more and keeps the name from the file.
     const ChannelLoadResult again =
-        loadInputChannels(list_, stored, report(2, {33, 33}), {}, signalsFilePath());
+        loadInputChannels(list_, stored, loaderReport(2, {33, 33}), {}, signalsFilePath());
     EXPECT_FALSE(again.signalsFileFound);
     EXPECT_EQ(list_.findChannel(3, 0)->getDisplayName(), QString::fromUtf16(u"大厅"));
 }
@@ -104,7 +104,7 @@ TEST_F(ChannelLoaderTest, SignalsFileEncodingsAndHostileNames) {
     for (const Case& c : cases) {
         writeSignals(c.bytes);
         EncryptIniFile ini(deviceIniPath(), false);
-        loadInputChannels(list_, ini, report(2, {33}), {}, signalsFilePath());
+        loadInputChannels(list_, ini, loaderReport(2, {33}), {}, signalsFilePath());
         EXPECT_EQ(list_.findChannel(1, 0)->getDisplayName(), c.name) << c.bytes.toStdString();
         EXPECT_EQ(ini.readString(kIn, QStringLiteral("InCard_1.1")), c.name);
         EXPECT_FALSE(ini.sectionExists(QStringLiteral("Evil")));
@@ -126,7 +126,7 @@ TEST_F(ChannelLoaderTest, SignalsFileStaysWhenItsNamesCannotBeStored) {
     {
         EncryptIniFile broken(blocker + QStringLiteral("/Config.ini"), false);
         const ChannelLoadResult r =
-            loadInputChannels(list_, broken, report(2, {33}), {}, signalsFilePath());
+            loadInputChannels(list_, broken, loaderReport(2, {33}), {}, signalsFilePath());
         EXPECT_EQ(r.renamed, 1);
         EXPECT_FALSE(r.signalsFileRemoved);
         EXPECT_TRUE(signalsExist());
@@ -134,7 +134,7 @@ TEST_F(ChannelLoaderTest, SignalsFileStaysWhenItsNamesCannotBeStored) {
     // The next build that can store them removes the file.
     EncryptIniFile ini(deviceIniPath(), false);
     const ChannelLoadResult r =
-        loadInputChannels(list_, ini, report(2, {33}), {}, signalsFilePath());
+        loadInputChannels(list_, ini, loaderReport(2, {33}), {}, signalsFilePath());
     EXPECT_TRUE(r.signalsFileRemoved);
     EXPECT_FALSE(signalsExist());
     EXPECT_EQ(EncryptIniFile(deviceIniPath(), false).readString(kIn, QStringLiteral("InCard_1.1")),
@@ -145,7 +145,7 @@ TEST_F(ChannelLoaderTest, SignalsFileStaysWhenItsNamesCannotBeStored) {
     EncryptIniFile broken(blocker + QStringLiteral("/Config.ini"), false);
     broken.writeString(kIn, QStringLiteral("InCard_1.1"), QStringLiteral("Podium"));
     const ChannelLoadResult same =
-        loadInputChannels(list_, broken, report(2, {33}), {}, signalsFilePath());
+        loadInputChannels(list_, broken, loaderReport(2, {33}), {}, signalsFilePath());
     EXPECT_EQ(same.renamed, 0);
     EXPECT_TRUE(same.signalsFileRemoved);
 }
@@ -154,7 +154,7 @@ TEST_F(ChannelLoaderTest, OversizedSignalsFileIsMovedAsideUnread) {
     writeSignals(QByteArray("1.0=Big\r\n") + QByteArray(kMaxSignalsFileBytes, ' '));
     EncryptIniFile ini(deviceIniPath(), false);
     const ChannelLoadResult r =
-        loadInputChannels(list_, ini, report(2, {33}), {}, signalsFilePath());
+        loadInputChannels(list_, ini, loaderReport(2, {33}), {}, signalsFilePath());
     EXPECT_FALSE(r.signalsFileFound);
     EXPECT_FALSE(signalsExist());
     EXPECT_EQ(list_.findChannel(1, 0)->getDisplayName(), QStringLiteral("VGA输入1"));
@@ -177,7 +177,7 @@ TEST_F(ChannelLoaderTest, StoredSettingsParentsCropsAndFlags) {
     ChannelBuildOptions o;
     o.supportDecoder = true;
     o.supportVNC = false;
-    loadInputChannels(list_, ini, report(2, {33, 10}), o, QString());
+    loadInputChannels(list_, ini, loaderReport(2, {33, 10}), o, QString());
     ChannelData* vga2 = list_.findChannel(2, 0);
     ASSERT_NE(vga2, nullptr);
     EXPECT_EQ(vga2->inMapDev, 1);
@@ -203,7 +203,7 @@ TEST_F(ChannelLoaderTest, StoredSettingsParentsCropsAndFlags) {
     o.matrixMustCfg = true;
     o.supportVNC = true;
     ChannelList other;
-    loadInputChannels(other, crops, report(3, {33, 0, 0}), o, QString());
+    loadInputChannels(other, crops, loaderReport(3, {33, 0, 0}), o, QString());
     EXPECT_TRUE(other.cropsSupported);
     EXPECT_TRUE(other.matrixLinkMode);
     ASSERT_EQ(other.findChannel(1, 0)->subWins.size(), 1u);
@@ -223,15 +223,15 @@ TEST_F(ChannelLoaderTest, DecoderIconsContinueAcrossBuilds) {
         return out;
     };
     // Three single decoder cards: three decoder main entries per build.
-    loadInputChannels(list_, ini, report(2, {9, 9, 9}), {}, QString());
+    loadInputChannels(list_, ini, loaderReport(2, {9, 9, 9}), {}, QString());
     EXPECT_EQ(pairIndexes(), (std::vector<int>{0, 0, 1}));
-    loadInputChannels(list_, ini, report(2, {9, 9, 9}), {}, QString());
+    loadInputChannels(list_, ini, loaderReport(2, {9, 9, 9}), {}, QString());
     EXPECT_EQ(pairIndexes(), (std::vector<int>{1, 0, 0}));
 
     // After an IPH24K main entry the run restarts at two; IPH24K entries show both icons.
     list_.decoderEntryCount = 0;
     list_.lastDecoderType = ST::NoType;
-    loadInputChannels(list_, ini, report(3, {76, 76, 76}), {}, QString());
+    loadInputChannels(list_, ini, loaderReport(3, {76, 76, 76}), {}, QString());
     EXPECT_EQ(pairIndexes(), (std::vector<int>{0, 1, 0}));
 }
 

@@ -1,6 +1,7 @@
 #include "main/channels/channel_store.h"
 
 #include "foundation/ini/encrypt_ini_file.h"
+#include "testsupport/reparsed_ini.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/channel_names.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 const QString kInCards = QStringLiteral("InCards");
 const QString kSub = QStringLiteral("SubWin");
-
-// The file as the next start reads it back.
-std::unique_ptr<EncryptIniFile> reparse(const EncryptIniFile& ini) {
-    auto copy = std::make_unique<EncryptIniFile>(QString(), false);
-    EXPECT_TRUE(copy->loadFromStream(ini.ini().bytes()));
-    return copy;
-}
 
 }  // namespace
 
@@ -175,7 +169,7 @@ TEST(ChannelStore, SettingsAndCropsSurviveASaveAndReload) {
     EXPECT_EQ(ini.readString(kSub, QStringLiteral("InCard_3.1.1.Caption")), QStringLiteral("top"));
     EXPECT_EQ(ini.readInteger(kSub, QStringLiteral("InCard_3.1.1.Left"), 0), -5);
 
-    const auto stored = reparse(ini);
+    const auto stored = vx::test::reparse(ini);
     ChannelData back;
     back.keyName = e.keyName;
     back.defaultName = e.defaultName;
@@ -254,7 +248,7 @@ TEST(ChannelStore, HostileNamesCannotAddKeysOrSections) {
 
     EncryptIniFile ini(QString(), false);
     saveChannelData(ini, list);
-    const auto stored = reparse(ini);
+    const auto stored = vx::test::reparse(ini);
     EXPECT_EQ(stored->sections(), QStringList({kInCards, kSub}));
     EXPECT_FALSE(stored->valueExists(kInCards, QStringLiteral("InCard_1.1.InMapDev")));
     EXPECT_FALSE(stored->valueExists(kInCards, QStringLiteral("InCard_1.1.InMapPort")));

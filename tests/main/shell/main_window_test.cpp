@@ -9,6 +9,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/startup/app_title.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/free_port.h"
 
 #include <QAction>
 #include <QApplication>
@@ -510,14 +511,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EditionShapingTest, ::testing::Values(
 
 // --- Listeners -----------------------------------------------------------------------------
 
-quint16 freeUdpPort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
-
 TEST_F(MainWindowTest, NameListenerTakesThePortOfTheFile) {
-    const quint16 port = freeUdpPort();
+    const quint16 port = vx::test::freeUdpPort();
     root.write(QStringLiteral("NCSE.txt"), QByteArray::number(port) + "\r\n");
     config([](EncryptIniFile& c) {
         c.writeBool(QStringLiteral("NCSE"), QStringLiteral("UdpSwicth"), true);

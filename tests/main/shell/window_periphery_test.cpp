@@ -31,6 +31,7 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
+#include "testsupport/free_port.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,19 +46,13 @@
 namespace vx {
 namespace {
 
-constexpr int kWaitMs = 3000;
-
-quint16 freeUdpPort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
+constexpr int kPeripheryWaitMs = 3000;
 
 class WindowPeripheryTest : public test::UnlinkedWindowFixture {
 protected:
     void SetUp() override {
         UnlinkedWindowFixture::SetUp();
-        namePort = freeUdpPort();
+        namePort = vx::test::freeUdpPort();
         root.write(QStringLiteral("NCSE.txt"), QByteArray::number(namePort));
         config([](EncryptIniFile& c) {
             c.writeBool(QStringLiteral("NCSE"), QStringLiteral("UdpSwicth"), true);
@@ -86,7 +81,7 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
     QTreeWidget* tvCin = sources.panels().controllerPanel().tvCin;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return tvCin->topLevelItem(0)->text(0).contains(QStringLiteral("Lobby camera")); },
-        kWaitMs));
+        kPeripheryWaitMs));
 
     // A capture client ticking to the messenger shows in its group, online.
     ASSERT_NE(w.messenger(), nullptr);
@@ -118,8 +113,8 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
                     row = i;
             return row >= 0;
         },
-        kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kWaitMs));
+        kPeripheryWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kPeripheryWaitMs));
     EXPECT_EQ(replies.first(), QStringLiteral("ControllerTick"));
 
     // Dragged onto the wall it is a screen-capture source at its position.
@@ -138,7 +133,7 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
     ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientExit"), {QStringLiteral("IDStr")},
                                    {QStringLiteral("{PC-1}")}));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !periphery.clients().clients().item(row)->online; }, kWaitMs));
+        QTest::qWaitFor([&] { return !periphery.clients().clients().item(row)->online; }, kPeripheryWaitMs));
     EXPECT_FALSE(periphery.clientPanel()->describeDrag(tvVNC));
 }
 

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 
 using namespace vx;
-using test::addEntry;
+using vx::test::addEntry;
 using ST = SignalType;
 
 namespace {

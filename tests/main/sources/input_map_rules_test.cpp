@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace vx;
-using test::addEntry;
+using vx::test::addEntry;
 using ST = SignalType;
 
 namespace {

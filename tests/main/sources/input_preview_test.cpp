@@ -35,7 +35,7 @@
 #include <QToolButton>
 
 using namespace vx;
-using test::addEntry;
+using vx::test::addEntry;
 using ST = SignalType;
 
 namespace {

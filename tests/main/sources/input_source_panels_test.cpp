@@ -29,7 +29,7 @@
 #include <QTimer>
 
 using namespace vx;
-using test::addEntry;
+using vx::test::addEntry;
 using ST = SignalType;
 
 namespace {
@@ -42,7 +42,7 @@ public:
     QList<QByteArray> queued;
     QHash<QByteArray, QByteArray> replies;  // keyword -> reply
     bool busy = false;
-    test::ManualClock clock;
+    vx::test::ManualClock clock;
 
     int queueCommand(const QByteArray& frame, int) override {
         queued.append(frame);
@@ -71,7 +71,7 @@ public:
     const MonotonicClock& linkClock() const override { return clock; }
 };
 
-class InputSourcePanelsTest : public test::MainWindowFixture {
+class InputSourcePanelsTest : public vx::test::MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
@@ -490,12 +490,12 @@ TEST_F(InputSourcePanelsTest, CameraPanelsFollowTheSelectedWindowsInput) {
     ChannelData& recorder = addEntry(list, {6, 0, ST::HDMI, 2});
     recorder.inMapDev = 2;
     recorder.inMapStrmMediaServer = 0;
-    test::FakeWall wall;
-    test::FakeMatrices matrices;
-    test::FakeDecoderSources decoders;
+    vx::test::FakeWall wall;
+    vx::test::FakeMatrices matrices;
+    vx::test::FakeDecoderSources decoders;
     decoders.sources.insert(QStringLiteral("gb-1"), {QStringLiteral("gb-1"), 0, {}, 12});
-    test::FakeMeetingSources meetings;
-    test::FakeClients clients;
+    vx::test::FakeMeetingSources meetings;
+    vx::test::FakeClients clients;
     hooks.freeInputSearch = [&]() -> std::optional<FreeInputSearch> {
         return FreeInputSearch(list, wall, matrices, decoders, meetings, clients, {});
     };

@@ -42,7 +42,7 @@ protected:
                                       {QStringLiteral("B"), QStringLiteral("Beta"), {}, 2}};
     std::vector<PanelEntry> applied;
     PanelListHooks panels;
-    test::PromptRecorder prompts;
+    vx::test::PromptRecorder prompts;
 };
 
 TEST_F(InputSrcFormTest, ActionsFollowTheSwitchAndTheSelection) {

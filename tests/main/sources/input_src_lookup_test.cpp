@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace vx;
-using test::addEntry;
+using vx::test::addEntry;
 using ST = SignalType;
 using CT = ComType;
 
@@ -34,11 +34,11 @@ protected:
     }
 
     ChannelList list_;
-    test::FakeWall wall_;
-    test::FakeMatrices matrices_;
-    test::FakeDecoderSources decoders_;
-    test::FakeMeetingSources meetings_;
-    test::FakeClients clients_;
+    vx::test::FakeWall wall_;
+    vx::test::FakeMatrices matrices_;
+    vx::test::FakeDecoderSources decoders_;
+    vx::test::FakeMeetingSources meetings_;
+    vx::test::FakeClients clients_;
     InputRoot tree_;
 };
 

@@ -10,7 +10,7 @@
 namespace vx {
 namespace {
 
-using test::addEntry;
+using vx::test::addEntry;
 
 class InputSrcSourcesTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "main/sources/input_src_store.h"
 
 #include "foundation/ini/encrypt_ini_file.h"
+#include "testsupport/reparsed_ini.h"
 #include "main/sources/input_src_tree.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,12 @@ using namespace vx;
 
 namespace {
 
-const QString kSection = QStringLiteral("InputSrc");
+const QString kStoreTestSection = QStringLiteral("InputSrc");
 
 std::unique_ptr<EncryptIniFile> iniOf(const QString& text) {
     auto ini = std::make_unique<EncryptIniFile>(QString(), false);
     EXPECT_TRUE(ini->loadFromStream(text.toUtf8()));
     return ini;
-}
-
-// The file as the next start reads it back.
-std::unique_ptr<EncryptIniFile> reparse(const EncryptIniFile& ini) {
-    auto copy = std::make_unique<EncryptIniFile>(QString(), false);
-    EXPECT_TRUE(copy->loadFromStream(ini.ini().bytes()));
-    return copy;
 }
 
 // One line per node, indented by depth: "<class> <key>" or "G <caption> <expanded>".
@@ -79,7 +73,7 @@ TEST(InputSrcStore, SectionsAreNamedByPath) {
     d.idStr = QStringLiteral("{11-22}");
 
     EncryptIniFile ini(QString(), false);
-    saveInputSrcTree(ini, kSection, root);
+    saveInputSrcTree(ini, kStoreTestSection, root);
     const auto read = [&ini](const char* section, const char* key) {
         return ini.readString(QString::fromLatin1(section), QString::fromLatin1(key),
                               QStringLiteral("<none>"));
@@ -108,7 +102,7 @@ TEST(InputSrcStore, SectionsAreNamedByPath) {
     InputRoot back;
     auto& stale = back.add<InputController>();  // cleared by the load
     stale.channel = 99;
-    loadInputSrcTree(*reparse(ini), kSection, back);
+    loadInputSrcTree(*vx::test::reparse(ini), kStoreTestSection, back);
     EXPECT_EQ(describe(back), describe(root));
     EXPECT_EQ(back.getCaption(), QStringLiteral("All"));
     EXPECT_EQ(static_cast<InputVNC*>(static_cast<InputGroup*>(back.item(0))->item(2))->vncType,
@@ -126,7 +120,7 @@ TEST(InputSrcStore, UnknownClassesAreSkippedWithTheirSubtree) {
                              "[InputSrc\\2]\r\nClassName=TInputMatrix\r\n"
                              "Channel=2\r\n"));
     InputRoot root;
-    loadInputSrcTree(*ini, kSection, root);
+    loadInputSrcTree(*ini, kStoreTestSection, root);
     EXPECT_EQ(describe(root), (QStringList{QStringLiteral("C 1.0"), QStringLiteral("M 1:2")}));
 }
 
@@ -140,7 +134,7 @@ TEST(InputSrcStore, MissingKeysReadTheirDefaults) {
                              "Channel=x\r\n"
                              "[InputSrc\\3]\r\nClassName=TInputVNC\r\n"));
     InputRoot root;
-    loadInputSrcTree(*ini, kSection, root);
+    loadInputSrcTree(*ini, kStoreTestSection, root);
     EXPECT_EQ(describe(root), (QStringList{QStringLiteral("G  1"), QStringLiteral("M 1:0"),
                                            QStringLiteral("C 0.0"), QStringLiteral("V ")}));
 }
@@ -150,17 +144,17 @@ TEST(InputSrcStore, SavingOverALargerTreeLeavesUnreachableSections) {
     for (int i = 1; i <= 5; ++i)
         five.add<InputController>().channel = i;
     EncryptIniFile ini(QString(), false);
-    saveInputSrcTree(ini, kSection, five);
+    saveInputSrcTree(ini, kStoreTestSection, five);
 
     InputRoot three;
     for (int i = 11; i <= 13; ++i)
         three.add<InputController>().channel = i;
-    saveInputSrcTree(ini, kSection, three);
+    saveInputSrcTree(ini, kStoreTestSection, three);
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("InputSrc\\3")));
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("InputSrc\\4")));
 
     InputRoot back;
-    loadInputSrcTree(*reparse(ini), kSection, back);
+    loadInputSrcTree(*vx::test::reparse(ini), kStoreTestSection, back);
     EXPECT_EQ(describe(back), (QStringList{QStringLiteral("C 11.0"), QStringLiteral("C 12.0"),
                                            QStringLiteral("C 13.0")}));
 }
@@ -172,7 +166,7 @@ TEST(InputSrcStore, ADamagedFileCannotBreakTheTree) {
         iniOf(QStringLiteral("[InputSrc]\r\nCount=2147483647\r\nCaption=A\x01"
                              "B\r\n[InputSrc\\0]\r\nClassName=TInputGroup\r\nCaption= Hall \r\n"));
     InputRoot root;
-    loadInputSrcTree(*ini, kSection, root);
+    loadInputSrcTree(*ini, kStoreTestSection, root);
     EXPECT_EQ(root.getCaption(), QStringLiteral("A B"));
     ASSERT_EQ(root.count(), 1);
     EXPECT_EQ(root.item(0)->getCaption(), QStringLiteral("Hall"));

@@ -20,14 +20,14 @@
 namespace vx {
 namespace {
 
-class PropertyMenuReads : public test::EmulatorWindowFixture {
+class PropertyMenuReads : public vx::test::EmulatorWindowFixture {
 protected:
     void SetUp() override {
         EmulatorWindowFixture::SetUp();
         ASSERT_TRUE(linkToEmulator());
         context = std::make_unique<MainContext>();
         context->openDeviceData();
-        hdmi = &test::addEntry(context->channels(), {2, 0, SignalType::HDMI, 1});
+        hdmi = &vx::test::addEntry(context->channels(), {2, 0, SignalType::HDMI, 1});
         context->channels().rebuildValidChannels();
         InputSourcePanels::Hooks hooks;
         hooks.controller = magr.get();
@@ -55,7 +55,7 @@ TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
     ASSERT_EQ(panels->prepareContextMenu(panels->controllerPanel().tvCin), panels->propertyMenu());
     EXPECT_TRUE(panels->readingController());
     EXPECT_FALSE(logoItem()->isVisible());  // not known yet
-    ASSERT_TRUE(test::waitOnLink([&] { return !panels->readingController(); }));
+    ASSERT_TRUE(vx::test::waitOnLink([&] { return !panels->readingController(); }));
     EXPECT_TRUE(logoItem()->isVisible());
     EXPECT_TRUE(logoItem()->isChecked());
     EXPECT_EQ(logoReads(), 1);
@@ -65,22 +65,22 @@ TEST_F(PropertyMenuReads, TheOpenMenuShowsTheLogoSwitchWhenItComes) {
 
 TEST_F(PropertyMenuReads, ASilentControllerLeavesTheWindowTurningAndClosingDropsTheAnswer) {
     emulator->faults().setGlobal(emu::FaultRule::silent());
-    test::TurnProbe turning;
+    vx::test::TurnProbe turning;
     const int waitsBefore = magr->ownerThreadWaits();
     panels->prepareContextMenu(panels->controllerPanel().tvCin);
-    ASSERT_TRUE(test::waitOnLink([&] { return logoReads() == 1; }, 10000));
+    ASSERT_TRUE(vx::test::waitOnLink([&] { return logoReads() == 1; }, 10000));
     EXPECT_TRUE(turning.keepsTurning());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     EXPECT_TRUE(context->isBusy());
-    ASSERT_TRUE(test::waitOnLink([&] { return !panels->readingController(); }));
+    ASSERT_TRUE(vx::test::waitOnLink([&] { return !panels->readingController(); }));
     EXPECT_FALSE(logoItem()->isVisible());  // no answer: the items stay hidden
     EXPECT_FALSE(context->isBusy());
 
     // Again, and the panels go before the answer: the read ends with nothing after it.
     panels->prepareContextMenu(panels->controllerPanel().tvCin);
-    ASSERT_TRUE(test::waitOnLink([&] { return logoReads() == 2; }, 10000));
+    ASSERT_TRUE(vx::test::waitOnLink([&] { return logoReads() == 2; }, 10000));
     panels.reset();
-    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
+    ASSERT_TRUE(vx::test::waitOnLink([&] { return !magr->jobs().busy() && !magr->exclusive(); }));
     EXPECT_EQ(logoReads(), 2);
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
@@ -107,7 +107,7 @@ TEST_F(PropertyMenuReads, TheChannelListsVgaProbeRunsOnTheWorker) {
         panels->rebuildInputChannels(info, false);
         EXPECT_FALSE(context->channels().vgaAutoSupported);  // not known yet
         EXPECT_TRUE(panels->readingController());
-        ASSERT_TRUE(test::waitOnLink([&] { return !panels->readingController(); }));
+        ASSERT_TRUE(vx::test::waitOnLink([&] { return !panels->readingController(); }));
         EXPECT_EQ(context->channels().vgaAutoSupported, c.supported);
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     }

@@ -36,7 +36,7 @@ std::unique_ptr<ChannelData> input(int channel, int sub, ST type, const char* na
 }  // namespace
 
 TEST(InputMapForm, RowsEditAndApply) {
-    test::PromptRecorder prompts;
+    vx::test::PromptRecorder prompts;
     auto vga = input(1, 0, ST::VGA, "VGA输入1");
     vga->inMapDev = 1;
     vga->inMapPort = 4;

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 using namespace vx;
-using test::addEntry;
+using vx::test::addEntry;
 using ST = SignalType;
 
 TEST(ControllerInputPanelKeys, FilterSearchAndActivate) {

@@ -11,11 +11,11 @@ using namespace vx;
 namespace {
 
 // A tree whose leaves are captioned "<name>" through the root, groups by their caption.
-struct Fixture {
+struct SourceTreeFixture {
     InputRoot root;
     QHash<const InputSrc*, QString> names;
 
-    Fixture() {
+    SourceTreeFixture() {
         root.onGetCaption = [this](const InputSrc& s) { return names.value(&s); };
         root.onGetImageIndex = [](const InputSrc& s) { return s.isGroup() ? 18 : 4; };
     }
@@ -43,7 +43,7 @@ QStringList captions(const SourceTreeView& v) {
 }  // namespace
 
 TEST(SourceTreeView, FillShowsTheTreeInDisplayOrder) {
-    Fixture f;
+    SourceTreeFixture f;
     InputGroup& hall = f.group(f.root, QStringLiteral("Hall"), false);
     f.leaf(hall, QStringLiteral("Cam 1"), 1);
     InputGroup& inner = f.group(hall, QStringLiteral("Inner"));
@@ -79,7 +79,7 @@ TEST(SourceTreeView, FillShowsTheTreeInDisplayOrder) {
 }
 
 TEST(SourceTreeView, FillLeavesOutWhatTheExclusionTreeHolds) {
-    Fixture f;
+    SourceTreeFixture f;
     f.leaf(f.root, QStringLiteral("Cam 1"), 1);
     InputGroup& g = f.group(f.root, QStringLiteral("Group"));
     f.leaf(g, QStringLiteral("Cam 2"), 2);
@@ -99,7 +99,7 @@ TEST(SourceTreeView, FillLeavesOutWhatTheExclusionTreeHolds) {
 }
 
 TEST(SourceTreeView, SearchAndFilterFindLeavesByCaption) {
-    Fixture f;
+    SourceTreeFixture f;
     InputGroup& g = f.group(f.root, QStringLiteral("Cameras"));
     InputController& lobby = f.leaf(g, QStringLiteral("Lobby CAM"), 1);
     f.leaf(g, QStringLiteral("Door"), 2);

@@ -223,7 +223,7 @@ TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
     admin_ = false;
     window_->setFocusedRow(kRxBox, 0);
     window_->setFocusedRow(kTxBox, 0);
-    const int before = emulator_->box(2).requests;
+    const qsizetype before = emulator_->box(2).methods.size();
     ready();
     window_->factoryReset(kRxBox);
     ready();
@@ -235,7 +235,11 @@ TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
     settle();
     EXPECT_TRUE(dialogs_.isEmpty());
     EXPECT_TRUE(prompts_.isEmpty());
-    EXPECT_EQ(emulator_->box(2).requests, before);
+    // The box heard nothing but the periodic status check (which a busy machine may have
+    // brought round in the meantime).
+    const QStringList statusCheck{"prelogin", "login", "get_business_status", "logout"};
+    for (const QString& method : emulator_->box(2).methods.mid(before))
+        EXPECT_TRUE(statusCheck.contains(method)) << method.toStdString();
 
     admin_ = true;
     emulator_->box(2).alias = "keep";

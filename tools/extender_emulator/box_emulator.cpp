@@ -279,6 +279,7 @@ void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress&
     if (viaHub)
         return;
     ++b.requests;
+    b.methods << method;
     if (b.fault == BoxFault::Silent)
         return;
     auto send = [&](const QJsonObject& o) { reply(index, wire(o), from, port); };

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -63,6 +64,7 @@ struct EmulatedBox {
     QByteArray firmware;
     int upgrades = 0;
     int requests = 0;
+    QStringList methods;  // the method of each request counted in `requests`, in order
 };
 
 struct EmulatorOptions {

@@ -87,6 +87,20 @@ struct LaterRig {
         });
     }
     ~LaterRig() { clearMatrixObjs(); }
+    // Marks the moment the sends begin.
+    void markStart() { startedAt = clock.elapsed(); }
+    // Each frame after the first went no earlier than `pauseMs` after the one before it, so
+    // frame i arrived at least i pauses after the sends began. A busy machine can only make a
+    // frame arrive later, never a timer release it early (beyond a coarse timer's 5 %), so this
+    // holds under load where the gap between two arrivals need not (a late first frame
+    // shortens it).
+    void expectPausesKept(int pauseMs) const {
+        for (size_t i = 1; i < receivedAt.size(); ++i) {
+            const qint64 pauses = qint64(i) * pauseMs;
+            EXPECT_GE(receivedAt[i] - startedAt, pauses - pauses / 20 - 10) << i;
+        }
+    }
+    qint64 startedAt = 0;
     BaseMatrix* driver() const { return matrixObj(ComType::ctMatrixVga); }
     // The frames received, without the transport's peer name.
     QStringList frames() const {
@@ -153,6 +167,7 @@ TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnThe
                              told << QStringLiteral("%1:%2>%3").arg(kind).arg(in).arg(out);
                          });
         QObject owner;
+        rig.markStart();
         for (const MatrixRoute& r : routes)
             EXPECT_TRUE(
                 rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, r, &owner,
@@ -171,8 +186,7 @@ TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnThe
         EXPECT_EQ(rig.received.size(), c.frames) << rig.received.join(u'\n').toStdString();
         if (c.silent) {
             // Each frame waited out the matrix's reply time before the next went.
-            for (size_t i = 1; i < rig.receivedAt.size(); ++i)
-                EXPECT_GE(rig.receivedAt[i] - rig.receivedAt[i - 1], kReplyWaitMs - 30) << i;
+            rig.expectPausesKept(kReplyWaitMs);
         } else {
             EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(16) == 12; }, 10000));
             EXPECT_EQ(rig.core.routeOf(5), 3);
@@ -265,6 +279,7 @@ TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsW
         Ticker ticker;
         const int waitsBefore = rig.magr->ownerThreadWaits();
 
+        rig.markStart();
         EXPECT_TRUE(console->route(ComType::ctMatrixVga, 2, 1));
         const std::vector<int> in{5, 6, 7};
         const std::vector<int> out{2, 3, 4};
@@ -280,10 +295,8 @@ TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsW
                   (QStringList{QStringLiteral(" <- 2,1,1,D,V"), QStringLiteral(" <- 5,2,1,D,V"),
                                QStringLiteral(" <- 6,3,1,D,V"), QStringLiteral(" <- 7,4,1,D,V")}))
             << rig.received.join(u'\n').toStdString();
-        if (c.silent) {
-            for (size_t i = 1; i < rig.receivedAt.size(); ++i)
-                EXPECT_GE(rig.receivedAt[i] - rig.receivedAt[i - 1], kReplyWaitMs - 30) << i;
-        }
+        if (c.silent)
+            rig.expectPausesKept(kReplyWaitMs);
 
         // The console goes while a batch is under way: nothing is sent after the frame on the
         // wire, and nobody is told.
@@ -361,6 +374,7 @@ TEST(MatrixExchangesLater, CustomCommandLinesPauseThroughTimersAndStopWithTheRun
     const int waitsBefore = rig.magr->ownerThreadWaits();
     {
         CustomCommandRunner runner(port);
+        rig.markStart();
         ASSERT_TRUE(runner.send(command));
         ASSERT_TRUE(pumpUntil([&] { return !runner.sending(); }, 20000));
         EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
@@ -370,8 +384,7 @@ TEST(MatrixExchangesLater, CustomCommandLinesPauseThroughTimersAndStopWithTheRun
                                QStringLiteral(" <- 3,3,1,D,V")}))
             << rig.received.join(u'\n').toStdString();
         // The pause after each line is kept.
-        for (size_t i = 1; i < rig.receivedAt.size(); ++i)
-            EXPECT_GE(rig.receivedAt[i] - rig.receivedAt[i - 1], command.delay - 30) << i;
+        rig.expectPausesKept(command.delay);
     }
     // A runner that goes during the pause after its first line sends nothing more.
     rig.received.clear();

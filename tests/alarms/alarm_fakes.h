@@ -16,6 +16,17 @@
 
 namespace vx::alarms::test {
 
+// Mail settings that send to the test's SMTP peer on 127.0.0.1:2525, pictures kept in `folder`.
+inline void mailToTestPeer(AlarmConfig& config, const QString& folder) {
+    config.localSavePath = folder;
+    config.smtp = QStringLiteral("127.0.0.1");
+    config.port = 2525;
+    config.userName = QStringLiteral("u");
+    config.password = QStringLiteral("p");
+    config.setRecipientsText(QStringLiteral("a@x.org"));
+    config.sFrom = QStringLiteral("c@x.org");
+}
+
 class FakeAlarmHost final : public IxAlarmHost {
 public:
     std::int32_t addRef() override { return 1; }

@@ -709,13 +709,7 @@ TEST_F(AlarmRuntimeTest, ALateDeviceAnswerAfterANewConfigurationOrTheEndDoesNoHa
 
 TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     QTemporaryDir folder;
-    config.localSavePath = folder.path();
-    config.smtp = QStringLiteral("127.0.0.1");
-    config.port = 2525;
-    config.userName = QStringLiteral("u");
-    config.password = QStringLiteral("p");
-    config.setRecipientsText(QStringLiteral("a@x.org"));
-    config.sFrom = QStringLiteral("c@x.org");
+    test::mailToTestPeer(config, folder.path());
     AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
     e.sendEmail = 1;
     e.capturePicture = 1;

@@ -235,13 +235,7 @@ TEST_F(CameraCaptureTest, AnAlarmRunGoesOnAfterItsPictureAndMailsIt) {
     host.userName = QStringLiteral("admin");
     host.password = QStringLiteral("pw");
     config.hosts = {host};
-    config.localSavePath = folder.path();
-    config.smtp = QStringLiteral("127.0.0.1");
-    config.port = 2525;
-    config.userName = QStringLiteral("u");
-    config.password = QStringLiteral("p");
-    config.setRecipientsText(QStringLiteral("a@x.org"));
-    config.sFrom = QStringLiteral("c@x.org");
+    test::mailToTestPeer(config, folder.path());
     AlarmCfgItem e;
     e.alarmHostName = QStringLiteral("Hall");
     e.alarmInPortNum = 0;

@@ -5,6 +5,7 @@
 #include "foundation/device/window_commands.h"
 #include "main/channels/channel_data.h"
 #include "main/wallops/wall_ops_fixture.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -70,15 +71,7 @@ protected:
     // Turns the event loop until the condition holds (bounded); whether it held.
     template <typename Condition>
     static bool turnUntil(Condition condition, int timeoutMs = 30000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
+        return vx::test::eventually(condition, timeoutMs);
     }
     // The reads on the device manager's worker are done and their completions ran.
     bool readsDone() { return turnUntil([this] { return !magr->jobs().busy(); }); }

@@ -24,6 +24,7 @@
 #include "settings/window_dialog_forms.h"
 #include "testsupport/device_drain.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/event_wait.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,15 +65,7 @@ protected:
     // Turns the event loop until the condition holds (bounded); whether it held.
     template <typename Condition>
     static bool turnUntil(Condition condition, int timeoutMs = 30000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
+        return vx::test::eventually(condition, timeoutMs);
     }
 
     // Triggers a window action whose modal dialog `answer` fills in and closes, then waits

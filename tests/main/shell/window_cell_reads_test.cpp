@@ -20,6 +20,7 @@
 #include "main/wallops/wall_ops_fixture.h"
 #include "settings/controller_status_forms.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/event_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,15 +42,7 @@ qsizetype commaOrEnd(const QByteArray& frame) {
 // Turns the event loop until the condition holds or the time is up; whether it held.
 template <typename Condition>
 bool waitForCellRead(Condition condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return vx::test::eventually(condition, timeoutMs);
 }
 
 class WindowCellReads;

@@ -11,6 +11,13 @@ namespace {
 // A blocking read collects at most this much text.
 constexpr qsizetype kMaxCollectedReply = 256 * 1024;
 
+// A read asked to wait that brings nothing without any time passing could not wait (the
+// link is gone, or the call was made where no device wait is allowed, the window's thread):
+// asking again would only spin until the deadline, so the read loop ends.
+bool readCouldNotWait(const MonotonicClock& clock, qint64 before, qint64 askedMs) {
+    return askedMs >= 5 && clock.nowMs() == before;
+}
+
 }  // namespace
 
 QByteArray collectKeywordReply(QByteArrayView keyword, int timeoutMs, const MonotonicClock& clock,
@@ -22,10 +29,11 @@ QByteArray collectKeywordReply(QByteArrayView keyword, int timeoutMs, const Mono
     done += "OK";
     const qint64 start = clock.nowMs();
     while (clock.nowMs() - start < timeoutMs) {
-        const qint64 remaining = timeoutMs - (clock.nowMs() - start);
-        const std::optional<QByteArray> line = readLine(int(qMin<qint64>(500, remaining)));
+        const qint64 before = clock.nowMs();
+        const qint64 asked = qMin<qint64>(500, timeoutMs - (before - start));
+        const std::optional<QByteArray> line = readLine(int(asked));
         if (!line) {
-            if (stopWhenNothing)
+            if (stopWhenNothing || readCouldNotWait(clock, before, asked))
                 break;
             continue;
         }
@@ -57,9 +65,11 @@ bool readLinesWithIdleLimit(const MonotonicClock& clock, const LineReader& readL
                             bool onePass) {
     qint64 lastLine = clock.nowMs();
     for (;;) {
-        const qint64 left = idleMs - (clock.nowMs() - lastLine);
-        const std::optional<QByteArray> line =
-            readLine(int(std::clamp<qint64>(left, 0, qMax(0, perReadMs))));
+        const qint64 before = clock.nowMs();
+        const qint64 asked = std::clamp<qint64>(idleMs - (before - lastLine), 0, qMax(0, perReadMs));
+        const std::optional<QByteArray> line = readLine(int(asked));
+        if (!line && readCouldNotWait(clock, before, asked))
+            return false;
         if (line) {
             const LineStep step = handle(*line);
             if (step == LineStep::Stop)

@@ -30,7 +30,9 @@ enum class LineStep { Continue, Ignore, Stop };
 // limit) and hands every line to `handle`; the idle limit counts from the start and restarts
 // only with a line that belongs to the read, so lines of other commands arriving forever
 // cannot hold the read open. True when the handler stopped the loop, false when the idle
-// limit passed (or, with `onePass`, after the first read that brought nothing).
+// limit passed (or, with `onePass`, after the first read that brought nothing). Both loops end
+// at a read that brings nothing without waiting at all: it could not wait, and asking again
+// would only spin until the deadline.
 bool readLinesWithIdleLimit(const MonotonicClock& clock, const LineReader& readLine, int perReadMs,
                             int idleMs,
                             const std::function<LineStep(const QByteArray& line)>& handle,

@@ -3,6 +3,8 @@
 
 #include "foundation/device/codec_pass_through.h"
 #include "foundation/device/controller_queries.h"
+#include "foundation/device/manual_clock.h"
+#include "foundation/device/reply_wait.h"
 #include "foundation/device/scene_commands.h"
 #include "foundation/device/scripted_channel.h"
 #include "foundation/device/wall_layout_commands.h"
@@ -91,4 +93,38 @@ TEST(ReadDeadline, OwnLinesRestartTheIdleLimit) {
     QStringList lines;
     EXPECT_EQ(SceneCommands(ch).readSceneFromDevice(0, 1, lines), 0);
     EXPECT_EQ(lines.size(), 4);
+}
+
+// A read that comes back empty at once, with no time passing, could not wait (a link that is
+// gone, or a device wait asked for on the window's thread): the loops end there instead of
+// asking again until their deadline. A read that waited out its time keeps the loop going.
+TEST(ReadDeadline, AReadThatCannotWaitEndsTheLoopInsteadOfSpinning) {
+    struct Case {
+        const char* name;
+        bool waits;          // the empty read lets its time pass
+        int expectedReads;   // how many reads the loop made
+    };
+    const Case cases[] = {{"cannot wait", false, 1}, {"waits", true, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool idleLoop : {false, true}) {
+            SCOPED_TRACE(idleLoop ? "readLinesWithIdleLimit" : "collectKeywordReply");
+            test::ManualClock clock;
+            int reads = 0;
+            const LineReader readLine = [&](int waitMs) -> std::optional<QByteArray> {
+                ++reads;
+                // Without the end at once the loop would spin; a bound keeps this test finite.
+                if (c.waits || reads > 1000)
+                    clock.advance(qMax(waitMs, 1));
+                return std::nullopt;
+            };
+            if (idleLoop) {
+                EXPECT_FALSE(readLinesWithIdleLimit(clock, readLine, 500, 2000,
+                                                    [](const QByteArray&) { return LineStep::Stop; }));
+            } else {
+                EXPECT_TRUE(collectKeywordReply("RCIS", 2000, clock, readLine).isEmpty());
+            }
+            EXPECT_EQ(reads, c.expectedReads);
+        }
+    }
 }

@@ -29,15 +29,19 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QMap>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -208,8 +212,9 @@ struct CrowdClient {
     bool reset = false;
     bool failed = false;     // no connection
     int error = 0;           // errno of a failed receive
-    double seconds = -1;     // from the request's first byte to the answer's status line
-                             // (or the server's close)
+    double seconds = -1;     // from the request's last byte written to the answer's first byte
+                             // arriving at the client's socket (from the first byte written when
+                             // the answer comes before the request is whole), or to the close
 };
 
 struct CrowdRun {
@@ -219,8 +224,17 @@ struct CrowdRun {
     QMap<int, int> statuses;
 };
 
-// Runs every client at once on this (a worker) thread with poll(); bounded by `limitMs`.
-CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) {
+// The system clock in seconds: the clock the kernel stamps arriving bytes with.
+double crowdWallSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Runs `clients` at once on this thread with poll(); bounded by `limitMs`. An answer's time is
+// when its first byte reached the socket (the kernel's stamp), so that the time this thread
+// spends on the other connections does not count as the server's.
+CrowdRun runCrowdShare(const std::vector<CrowdClient*>& clients, quint16 port, int limitMs) {
     static const QByteArray block(64 * 1024, 'x');
     struct Live {
         int fd = -1;
@@ -229,23 +243,25 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
         QByteArray in;
         bool connected = false;
         bool writing = true;
-        QElapsedTimer t;
+        double firstSent = -1;  // wall seconds
+        double lastSent = -1;
     };
     std::vector<Live> live(clients.size());
     for (size_t i = 0; i < clients.size(); ++i) {
         Live& l = live[i];
         l.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(l.fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        inet_pton(AF_INET, clients[i].source.constData(), &from.sin_addr);
+        inet_pton(AF_INET, clients[i]->source.constData(), &from.sin_addr);
         ::bind(l.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        l.t.start();  // started again when the request's first byte goes out
         ::connect(l.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        clients[i].head += clients[i].body;
+        clients[i]->head += clients[i]->body;
     }
     QElapsedTimer total;
     total.start();
@@ -253,6 +269,7 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
     std::vector<pollfd> fds;
     std::vector<size_t> index;
     char buf[65536];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) * 4];
     while (open > 0 && total.elapsed() < limitMs) {
         fds.clear();
         index.clear();
@@ -270,19 +287,23 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
         for (size_t k = 0; k < fds.size(); ++k) {
             const size_t i = index[k];
             Live& l = live[i];
-            CrowdClient& c = clients[i];
+            CrowdClient& c = *clients[i];
+            // From the request's last byte (its first while the request is not whole).
+            const auto since = [&] { return l.lastSent >= 0 ? l.lastSent : l.firstSent; };
             const auto finish = [&](bool reset) {
                 c.reset = reset && c.status == 0;
-                if (c.seconds < 0)
-                    c.seconds = double(l.t.nsecsElapsed()) / 1e9;
+                if (c.seconds < 0 && since() >= 0)
+                    c.seconds = crowdWallSeconds() - since();
                 ::close(l.fd);
                 l.fd = -1;
                 --open;
             };
             if (fds[k].revents & POLLOUT && l.writing) {
+                // Taken before the send: on loopback the answer can arrive before it returns.
+                const double sending = crowdWallSeconds();
                 if (l.headSent < c.head.size()) {
                     if (l.headSent == 0)
-                        l.t.start();  // latency counts from the request, not from the setup
+                        l.firstSent = sending;  // not the connection's setup
                     const ssize_t n = ::send(l.fd, c.head.constData() + l.headSent,
                                              size_t(c.head.size() - l.headSent), MSG_NOSIGNAL);
                     if (n > 0)
@@ -293,18 +314,38 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
                                              MSG_NOSIGNAL);
                     if (n > 0)
                         l.streamed += n;
-                } else {
+                }
+                if (l.headSent == c.head.size() && l.streamed >= c.streamBytes) {
                     l.writing = false;
+                    if (l.lastSent < 0)
+                        l.lastSent = sending;
                 }
             }
             if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(l.fd, buf, sizeof buf, 0);
+                iovec io{buf, sizeof buf};
+                msghdr m{};
+                m.msg_iov = &io;
+                m.msg_iovlen = 1;
+                m.msg_control = control;
+                m.msg_controllen = sizeof control;
+                const ssize_t n = ::recvmsg(l.fd, &m, 0);
                 if (n > 0) {
-                    l.in.append(buf, n);
-                    if (c.status == 0 && l.in.contains("\r\n")) {
-                        c.status = l.in.mid(9, 3).toInt();
-                        c.seconds = double(l.t.nsecsElapsed()) / 1e9;
+                    if (l.in.isEmpty() && since() >= 0) {
+                        double arrived = -1;
+                        for (cmsghdr* h = CMSG_FIRSTHDR(&m); h; h = CMSG_NXTHDR(&m, h)) {
+                            if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_TIMESTAMPNS) {
+                                timespec ts{};
+                                std::memcpy(&ts, CMSG_DATA(h), sizeof ts);
+                                arrived = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+                            }
+                        }
+                        if (arrived < 0)
+                            arrived = crowdWallSeconds();  // no stamp: when it was read
+                        c.seconds = std::max(0.0, arrived - since());
                     }
+                    l.in.append(buf, n);
+                    if (c.status == 0 && l.in.contains("\r\n"))
+                        c.status = l.in.mid(9, 3).toInt();
                 } else if (n == 0) {
                     finish(false);
                 } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS) {
@@ -320,7 +361,7 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
     for (size_t i = 0; i < live.size(); ++i) {
         if (live[i].fd >= 0)
             ::close(live[i].fd);
-        const CrowdClient& c = clients[i];
+        const CrowdClient& c = *clients[i];
         if (c.reset)
             ++run.resets;
         else if (c.failed)
@@ -329,6 +370,35 @@ CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) 
             ++run.unanswered;
         else
             ++run.statuses[c.status];
+    }
+    return run;
+}
+
+// Client threads of a crowd: one thread walking every connection would be the slowest part
+// of the exchange.
+constexpr size_t kCrowdThreads = 4;
+
+// Runs every client at once on kCrowdThreads threads (client i on thread i % kCrowdThreads,
+// so each thread starts its share in the clients' order); bounded by `limitMs`.
+CrowdRun runCrowd(std::vector<CrowdClient>& clients, quint16 port, int limitMs) {
+    const size_t count = std::min(kCrowdThreads, std::max<size_t>(1, clients.size()));
+    std::vector<std::vector<CrowdClient*>> shares(count);
+    for (size_t i = 0; i < clients.size(); ++i)
+        shares[i % count].push_back(&clients[i]);
+    std::vector<CrowdRun> runs(count);
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < count; ++k)
+        threads.emplace_back([&, k] { runs[k] = runCrowdShare(shares[k], port, limitMs); });
+    runs[0] = runCrowdShare(shares[0], port, limitMs);
+    for (std::thread& t : threads)
+        t.join();
+    CrowdRun run;
+    for (const CrowdRun& r : runs) {
+        run.resets += r.resets;
+        run.failed += r.failed;
+        run.unanswered += r.unanswered;
+        for (auto it = r.statuses.begin(); it != r.statuses.end(); ++it)
+            run.statuses[it.key()] += it.value();
     }
     return run;
 }
@@ -363,11 +433,15 @@ public:
 template <typename T>
 T offThread(const std::function<T()>& work, int limitMs) {
     QFutureWatcher<T> watcher;
+    // The loop sleeps between events (the watcher's end is one; the timer bounds each wait)
+    // instead of taking a core from the server it measures.
+    QTimer beat;
+    beat.start(20);
     watcher.setFuture(QtConcurrent::run(work));
     QElapsedTimer t;
     t.start();
     while (!watcher.isFinished() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     watcher.waitForFinished();
     return watcher.result();
 }

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -184,7 +185,34 @@ public:
     Shared(Screen s, Handler h, const HttpServerLimits& l)
         : screen(std::move(s)), handler(std::move(h)), limits(l) {
         pool.setMaxThreadCount(std::max(1, std::min(limits.handlerThreads, limits.maxConnections)));
-        pool.setExpiryTimeout(10000);
+        // Handler threads are kept once made (see makeHandlers).
+        pool.setExpiryTimeout(-1);
+    }
+
+    // Makes every handler thread now, without waiting for them: making a thread while a burst
+    // of callers is served holds the sockets' threads (and every thread of the process that
+    // maps memory) for milliseconds each. Each task holds its thread until all have one, so
+    // that none is reused for the next; bounded by 2 s.
+    void makeHandlers() {
+        const int count = pool.maxThreadCount() - pool.activeThreadCount();
+        if (count <= 1)
+            return;
+        struct Gate {
+            std::mutex m;
+            std::condition_variable cv;
+            int arrived = 0;
+        };
+        auto gate = std::make_shared<Gate>();
+        for (int i = 0; i < count; ++i) {
+            pool.start([gate, count] {
+                std::unique_lock lock(gate->m);
+                if (++gate->arrived >= count)
+                    gate->cv.notify_all();
+                else
+                    gate->cv.wait_for(lock, std::chrono::seconds(2),
+                                      [&] { return gate->arrived >= count; });
+            });
+        }
     }
 
     // Takes a place for a connection from `addr`; false when the limits are reached.
@@ -972,6 +1000,7 @@ BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& add
         core->call([core, this] { core->begin(cores_); });
     for (Core* core : cores_)
         core->call([core, &listeners] { core->listen(listeners); });
+    shared_->makeHandlers();
     result.ok = true;
     result.port = chosen;
     running_ = true;

@@ -15,7 +15,6 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/monitor/monitor_data_list.h"
-#include "foundation/net/deferred_disposal.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
 

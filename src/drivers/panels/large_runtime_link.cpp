@@ -14,7 +14,6 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/monitor/monitor_data_list.h"
-#include "foundation/net/deferred_disposal.h"
 #include "foundation/settings/device_paths.h"
 
 #include <QNetworkDatagram>
@@ -262,15 +261,17 @@ std::optional<LargeRuntime::TargetOutcome> LargeRuntime::beginTcp(const QString&
                               });
         return std::nullopt;
     }
-    // A connection is made afresh for every send; the previous one to the same peer is
-    // closed on the disposal thread.
+    // A connection is made afresh for every send; the previous one to the same peer is let
+    // go on this thread: none of its signals reaches an exchange any more (a late answer or
+    // close of it would otherwise be read as the new exchange's), and the event loop frees it.
     for (auto it = tcpClients_.begin(); it != tcpClients_.end(); ++it) {
         QTcpSocket* c = it->get();
         if (c->peerName().compare(host, Qt::CaseInsensitive) == 0 && c->peerPort() == port) {
-            std::unique_ptr<QTcpSocket> old = std::move(*it);
+            QTcpSocket* old = it->release();
             tcpClients_.erase(it);
-            old->disconnect(this);
-            getTCPMgrThread().deferFree(old);
+            old->disconnect();
+            old->abort();
+            old->deleteLater();
             break;
         }
     }

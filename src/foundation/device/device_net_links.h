@@ -52,7 +52,7 @@ public:
     // while its connection is being made waits for it, and one that cannot be made drops the
     // frame and says so (tcpSendFailed). With a long connection the client is kept between
     // frames less than 30 s apart; otherwise every frame uses a new connection. Clients that
-    // are let go are destroyed on the disposal thread (after their frame went out).
+    // are let go (after their frame went out) are freed by this thread's event loop.
     bool sendTcp(int device, const QByteArray& frame, QByteArrayView monitorData,
                  const MatrixComSet& link, const QString& kindText);
 

@@ -243,18 +243,23 @@ TEST_F(PlatformFetch, FaultsFailTheFetchAndLeaveTheActiveListAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.proxy) + " fault " + std::to_string(int(c.fault)));
         emu.fault = c.fault;
+        // A length refused before anything waits for it ends the fetch long before a read
+        // time-out made ample for the case.
+        const bool refusedAtOnce =
+            c.fault == Fault::HugeLength && QLatin1String(c.proxy) == QLatin1String("Pellan");
+        ServerFetchRequest r = request(QString::fromLatin1(c.proxy));
+        if (refusedAtOnce)
+            r.limits.timeoutMs = 20000;
         QElapsedTimer t;
         t.start();
-        ServerFetchOutcome out = fetch(request(QString::fromLatin1(c.proxy)));
+        ServerFetchOutcome out = fetch(r);
         EXPECT_EQ(out.code, c.code) << out.detail.toStdString();
         EXPECT_EQ(out.errorText, srcText("SQVConnectFail"));
         EXPECT_FALSE(applyServerFetch(catalogue, out));
         ASSERT_EQ(catalogue.serverSources.count(), 1);
         EXPECT_EQ(catalogue.serverSources.at(0)->idStr(), QStringLiteral("KEEP"));
-        // Lengths are refused before anything waits for them.
-        if (c.fault == Fault::HugeLength && QLatin1String(c.proxy) == QLatin1String("Pellan")) {
-            EXPECT_LT(t.elapsed(), 500);
-        }
+        if (refusedAtOnce)
+            EXPECT_LT(t.elapsed(), r.limits.timeoutMs / 2);
     }
 }
 

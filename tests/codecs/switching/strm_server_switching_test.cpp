@@ -148,11 +148,10 @@ TEST_F(StrmServerSwitcherTest, TheOperatorsSwitchWaitsForTheServerOffThisThread)
     JobThread jobs;
     const auto run = [&](bool showErrors) {
         std::optional<bool> outcome;
-        QElapsedTimer t;
-        t.start();
         switcher.switchSourceLater(jobs, source, input, 2, showErrors,
                                    [&outcome](bool ok) { outcome = ok; });
-        EXPECT_LT(t.elapsed(), 300);
+        // Returned before the exchange: its outcome comes later, from this thread's loop.
+        EXPECT_FALSE(outcome.has_value());
         EXPECT_TRUE(QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 60000));
         return outcome.value_or(false);
     };

@@ -5,6 +5,8 @@
 # the number of cores). New inputs go to a scratch folder, so the committed seeds stay as
 # they are; crashing inputs are kept in <build dir>/fuzz-artifacts/.
 # Arguments name fuzzers to run (e.g. controller_reply_fuzzer); none runs every one.
+# VX_FUZZ_BUILD_ONLY=1 builds the targets and runs none (scripts/test.sh builds them while the
+# tests run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VX_FUZZ_BUILD_DIR:-build-fuzz}
@@ -12,10 +14,15 @@ seconds=${VX_FUZZ_SECONDS:-20}
 jobs=${VX_FUZZ_JOBS:-$(nproc)}
 
 if [ ! -f "$build_dir/build.ninja" ]; then
+  # -O1, as libFuzzer's own examples build: it compiles faster than the default -O2.
   CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
     -DVX_FUZZ=ON -DVX_UNITY_BATCH=32 -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF
 fi
 cmake --build "$build_dir" --parallel "$jobs" --target vx_fuzzers
+if [ "${VX_FUZZ_BUILD_ONLY:-0}" = 1 ]; then
+  exit 0
+fi
 
 artifacts="$build_dir/fuzz-artifacts"
 mkdir -p "$artifacts"

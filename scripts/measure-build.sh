@@ -76,19 +76,35 @@ run_once() {
     "${test_cmake_options[@]}" >/dev/null
   phase build cmake --build build --parallel "$ncores" >"$work/$label-build.log" 2>&1 ||
     { tail -n 40 "$work/$label-build.log" >&2; exit 1; }
-  local test_status=0
+  local test_status=0 fuzz_build=
+  if [ "$fuzz" -eq 1 ]; then
+    # As scripts/test.sh does: the fuzz targets build at the lowest priority beside the tests
+    # (its CPU time is counted in the total; its wall time lies within the tests' and, for what
+    # outlasts them, the fuzz phase's).
+    VX_FUZZ_BUILD_ONLY=1 VX_FUZZ_JOBS=$ncores /usr/bin/time -f '%e %U %S' \
+      -o "$work/$label-fuzz-build.beside" taskset -c "$cores" nice -n 19 scripts/fuzz.sh \
+      >"$work/$label-fuzz-build.log" 2>&1 &
+    fuzz_build=$!
+  fi
   phase tests ctest --test-dir build --output-on-failure --parallel "$((2 * ncores))" \
     --timeout 600 >"$work/$label-test.log" 2>&1 || test_status=$?
   if [ "$fuzz" -eq 1 ]; then
-    VX_FUZZ_JOBS=$ncores phase fuzz scripts/fuzz.sh >"$work/$label-fuzz.log" 2>&1 ||
-      echo "fuzz phase failed (see $work/$label-fuzz.log)" >&2
+    VX_FUZZ_JOBS=$ncores phase fuzz bash -c \
+      'while kill -0 "$1" 2>/dev/null; do sleep 0.2; done; exec scripts/fuzz.sh' _ "$fuzz_build" \
+      >"$work/$label-fuzz.log" 2>&1 || echo "fuzz phase failed (see $work/$label-fuzz.log)" >&2
+    wait "$fuzz_build" || echo "fuzz build failed (see $work/$label-fuzz-build.log)" >&2
   fi
   echo "== $label, cores $cores"
   report configure
   report build
   report tests "$([ "$test_status" -ne 0 ] && echo '  (some tests failed)')"
-  [ "$fuzz" -eq 1 ] && report fuzz
-  cat "$work/$label"-*.time | awk '{ w += $1; c += $2 + $3 }
+  if [ "$fuzz" -eq 1 ]; then
+    report fuzz
+    awk '{ printf "  fuzz build, beside the tests: %dm%02ds wall, %dm%02ds CPU\n",
+      $1 / 60, $1 % 60, ($2 + $3) / 60, ($2 + $3) % 60 }' "$work/$label-fuzz-build.beside"
+  fi
+  { cat "$work/$label"-*.time; [ -f "$work/$label-fuzz-build.beside" ] &&
+      awk '{ print 0, $2, $3 }' "$work/$label-fuzz-build.beside"; } | awk '{ w += $1; c += $2 + $3 }
     END { printf "total      %dm%02ds wall, %dm%02ds CPU\n", w / 60, w % 60, c / 60, c % 60 }'
   grep -E 'tests passed|tests failed' "$work/$label-test.log" || true
   [ "$fuzz" -eq 1 ] && grep -E '^== ' "$work/$label-fuzz.log" || true

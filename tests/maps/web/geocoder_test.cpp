@@ -6,7 +6,9 @@
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <optional>
@@ -213,17 +215,28 @@ TEST(GeocoderLookup, DeepAndLargeRepliesFromAPeerEndInAResult) {
         EXPECT_EQ(result->ok, c.ok) << result->error.toStdString();
         EXPECT_EQ(result->position, c.position);
     }
-    // A lookup abandoned while its large reply is read elsewhere never reports.
+    // A lookup abandoned while its large reply is read elsewhere never reports. The pool's
+    // threads are held, so the reply is still waiting to be read when its lookup goes.
     CannedGeocoder peer(largeReply());
     WebMapSettings s;
     s.geocoderUrl = peer.url();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    const int held = pool->maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool->start([&gate] { gate.acquire(); });
     int reports = 0;
     {
         Geocoder geocoder(s);
         geocoder.lookup(QStringLiteral("x"), [&](const GeocodeResult&) { ++reports; });
-        ASSERT_TRUE(test::pumpUntil([&] { return !geocoder.busy(); }, 30000));
+        const bool replied = test::pumpUntil([&] { return !geocoder.busy(); }, 30000);
+        if (!replied)
+            gate.release(held);
+        ASSERT_TRUE(replied);
     }
-    test::pumpUntil([] { return false; }, 300);
+    gate.release(held);
+    ASSERT_TRUE(test::pumpUntil([pool] { return pool->activeThreadCount() == 0; }, 30000));
+    test::pumpUntil([] { return false; }, 100);  // the read's result reaches the event loop
     EXPECT_EQ(reports, 0);
 }
 

@@ -230,8 +230,10 @@ TEST(GeocoderLookup, DeepAndLargeRepliesFromAPeerEndInAResult) {
         Geocoder geocoder(s);
         geocoder.lookup(QStringLiteral("x"), [&](const GeocodeResult&) { ++reports; });
         const bool replied = test::pumpUntil([&] { return !geocoder.busy(); }, 30000);
-        if (!replied)
+        if (!replied) {
             gate.release(held);
+            pool->waitForDone(30000);  // the held threads let go of the gate before it goes
+        }
         ASSERT_TRUE(replied);
     }
     gate.release(held);

@@ -8,8 +8,13 @@
 
 extern "C" {
 
+// A freed block waits in a quarantine of 64 MB (not the default 256 MB) before its memory is
+// given out again: a use after free is still found while the block waits, and each test
+// program no longer writes a quarter of a gigabyte of fresh pages before it reuses any, which
+// took about a tenth of the tests' time.
 const char* __asan_default_options() {
-    return "detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1";
+    return "detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:"
+           "quarantine_size_mb=64";
 }
 
 const char* __ubsan_default_options() {

@@ -58,7 +58,8 @@ phase() {
 }
 report() {
   local name=$1 extra=${2:-}
-  awk -v n="$name" -v x="$extra" '{ w = $1; c = $2 + $3;
+  # The last line holds the figures (time writes a failed command's status above them).
+  awk -v n="$name" -v x="$extra" 'END { w = $1; c = $2 + $3;
     printf "%-10s %dm%02ds wall, %dm%02ds CPU%s\n", n, w / 60, w % 60, c / 60, c % 60, x }' \
     "$work/$label-$name.time"
 }
@@ -107,6 +108,12 @@ run_once() {
       awk '{ print 0, $2, $3 }' "$work/$label-fuzz-build.beside"; } | awk '{ w += $1; c += $2 + $3 }
     END { printf "total      %dm%02ds wall, %dm%02ds CPU\n", w / 60, w % 60, c / 60, c % 60 }'
   grep -E 'tests passed|tests failed' "$work/$label-test.log" || true
+  # What failed, with the failing cases' output, before the clone and its logs go.
+  if [ "$test_status" -ne 0 ]; then
+    sed -n '/The following tests FAILED/,$p' "$work/$label-test.log"
+    grep -E -B2 -A30 '^\[  FAILED  \]|Failure$|ERROR: AddressSanitizer|runtime error:' \
+      "$work/$label-test.log" | head -n 400
+  fi
   [ "$fuzz" -eq 1 ] && grep -E '^== ' "$work/$label-fuzz.log" || true
   cd "$top"
 }

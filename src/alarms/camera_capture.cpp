@@ -72,10 +72,11 @@ void CameraCapture::captureLater(const QString& cameraIp, const QString& folder,
     }
     holdPlayer(found.player);
     ++pending_;
-    // The hold ends on the window's thread in every case: after the answer, or when a
+    // The hold ends on the window's thread in every case: when the answer arrives, or when a
     // picture not begun is dropped (the dropped task is freed by the dropping thread). The
-    // worker hands its share on with the answer, so it never ends the hold itself; this
-    // object is alive while a task runs (its end waits for the worker).
+    // worker hands its share on with the answer, and the answer ends it itself: the posted
+    // call may be freed by the worker after it ran, so its end cannot be left to the call's
+    // destruction. This object is alive while a task runs (its end waits for the worker).
     struct Hold {
         IxDevice* player = nullptr;
         std::function<void(QString)> done;
@@ -89,9 +90,10 @@ void CameraCapture::captureLater(const QString& cameraIp, const QString& folder,
         QString written = writeCapture(hold->player, file, mode);
         QMetaObject::invokeMethod(
             this,
-            [this, hold = std::move(hold), written = std::move(written)] {
+            [this, hold = std::move(hold), written = std::move(written)]() mutable {
                 --pending_;
                 auto done = std::move(hold->done);
+                hold.reset();  // the player is free before it is told
                 if (done)
                     done(written);
             },

@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -249,8 +253,26 @@ RpcOutcome BoxClient::login(const QString& user, const QString& passwordHash,
     return o;
 }
 
+namespace {
+
+// A box keeps one pre-login code per user: a second prelogin before the first one's login
+// makes that login fail as a wrong password. The console's own threads (the status check, a
+// command, a dialog) therefore take turns for the prelogin-login pair of one box.
+std::mutex& boxHandshakeLock(const QString& box) {
+    static std::mutex guard;
+    static std::map<QString, std::unique_ptr<std::mutex>> locks;
+    const std::lock_guard<std::mutex> hold(guard);
+    std::unique_ptr<std::mutex>& lock = locks[box];
+    if (!lock)
+        lock = std::make_unique<std::mutex>();
+    return *lock;
+}
+
+}  // namespace
+
 LoginOutcome BoxClient::loginWith(const QString& user, const QString& password, int preLoginId,
                                   int loginId) {
+    const std::lock_guard<std::mutex> turn(boxHandshakeLock(host_));
     LoginOutcome out;
     PreLoginInfo pre;
     out.outcome = preLogin(user, preLoginId, &pre);

@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 #include <QUdpSocket>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace vx::extender::test {
 namespace {
 
@@ -63,6 +67,35 @@ TEST_F(ExtenderClient, LogsInReadsAndChangesABox) {
     EXPECT_EQ(seen.users.size(), 2);
     EXPECT_EQ(seen.wrongPassword.status, RpcStatus::BoxError);
     EXPECT_EQ(seen.wrongPassword.code, 1011);
+}
+
+// The status check, a command and a dialog may log into one box at the same time; the box
+// keeps one pre-login code per user, so none of them may fail as a wrong password.
+TEST_F(ExtenderClient, LoginsToOneBoxFromSeveralThreadsAllSucceed) {
+    const int port = emulator_->port();
+    const int failed = runAside(
+        [port] {
+            std::atomic<int> failures{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t) {
+                threads.emplace_back([port, &failures] {
+                    BoxClient c(clientOptions(port, 5000));
+                    c.setBox("127.0.0.20");
+                    for (int i = 0; i < 8; ++i) {
+                        const LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
+                        if (!l.ok())
+                            ++failures;
+                        else
+                            c.logout(l.token, 4);
+                    }
+                });
+            }
+            for (std::thread& t : threads)
+                t.join();
+            return failures.load();
+        },
+        120000);
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {

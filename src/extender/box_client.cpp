@@ -9,7 +9,6 @@
 #include <QHostAddress>
 
 #include <map>
-#include <memory>
 #include <mutex>
 
 #include <arpa/inet.h>
@@ -260,12 +259,9 @@ namespace {
 // command, a dialog) therefore take turns for the prelogin-login pair of one box.
 std::mutex& boxHandshakeLock(const QString& box) {
     static std::mutex guard;
-    static std::map<QString, std::unique_ptr<std::mutex>> locks;
+    static std::map<QString, std::mutex> locks;  // a map's elements never move
     const std::lock_guard<std::mutex> hold(guard);
-    std::unique_ptr<std::mutex>& lock = locks[box];
-    if (!lock)
-        lock = std::make_unique<std::mutex>();
-    return *lock;
+    return locks[box];
 }
 
 }  // namespace

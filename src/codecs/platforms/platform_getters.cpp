@@ -5,6 +5,7 @@
 #include "foundation/ini/ini_file.h"
 #include "foundation/text/gbk_codec.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -239,8 +240,11 @@ QByteArray dornelRequest(const QDateTime& local) {
 
 namespace {
 
+// A field of the record; of a record cut short, the part it holds (or nothing).
 QString dornelField(QByteArrayView record, int offset, int size) {
-    const QByteArrayView f = record.sliced(offset, size);
+    if (offset >= record.size())
+        return {};
+    const QByteArrayView f = record.sliced(offset, std::min<qsizetype>(size, record.size() - offset));
     const qsizetype nul = f.indexOf('\0');
     return gbk::decode(nul < 0 ? f : f.first(nul));
 }

@@ -110,6 +110,8 @@ QByteArray dornelRequest(const QDateTime& local);
 struct DornelCamera {
     QString address, name, third;
 };
+// One record of kDornelRecordSize bytes; a shorter one gives the fields (or their parts) it
+// holds, the others empty.
 DornelCamera decodeDornelRecord(QByteArrayView record);
 QByteArray encodeDornelRecord(const DornelCamera& camera);
 struct DornelResult {

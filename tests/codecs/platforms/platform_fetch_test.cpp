@@ -356,6 +356,37 @@ TEST(PlatformGetters, AddressesAndRequests) {
     EXPECT_EQ(cam.name, QStringLiteral("东门"));
 }
 
+// A record cut short is read as far as it goes, never beyond its bytes.
+TEST(PlatformGetters, ShortCameraRecordsGiveTheFieldsTheyHold) {
+    const QByteArray whole = encodeDornelRecord(
+        {QStringLiteral("34020000001320000001"), QStringLiteral("东门"), QStringLiteral("third")});
+    struct Case {
+        qsizetype size;
+        const char* address;
+        QString name;
+        const char* third;
+    };
+    const Case cases[] = {
+        {0, "", QString(), ""},
+        {1, "3", QString(), ""},
+        {21, "34020000001320000001", QString(), ""},
+        {23, "34020000001320000001", QStringLiteral("东"), ""},
+        {72, "34020000001320000001", QStringLiteral("东门"), ""},
+        {75, "34020000001320000001", QStringLiteral("东门"), "thi"},
+        {99, "34020000001320000001", QStringLiteral("东门"), "third"},
+        {100, "34020000001320000001", QStringLiteral("东门"), "third"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        // Bytes that are no part of the record follow it, as in a longer reply buffer.
+        const QByteArray buffer = whole.left(c.size) + QByteArray(200, 'X');
+        const DornelCamera cam = decodeDornelRecord(QByteArrayView(buffer).first(c.size));
+        EXPECT_EQ(cam.address, QString::fromLatin1(c.address));
+        EXPECT_EQ(cam.name, c.name);
+        EXPECT_EQ(cam.third, QString::fromLatin1(c.third));
+    }
+}
+
 TEST(PlatformGetters, ReplyTextsWalkedAsThePlatformsSendThem) {
     PlatformLimits eight;
     eight.maxDepth = 8;

@@ -713,6 +713,8 @@ bool ExtenderWindow::ensureTftp() {
     o.port = options_.settings.tftpPort;
     o.folder = options_.settings.firmwareDir();
     o.offer = isOfferableFirmware;
+    // A burst of every box the lists hold finds room in the request queue.
+    o.boxes = int(model_.rows(kTxBox).size() + model_.rows(kRxBox).size());
     // Boxes fetch over the LAN: every address unless the settings name one.
     const QString address = options_.settings.tftpAddress;
     o.address = address.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(address);

@@ -14,6 +14,12 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace vx::extender {
 namespace {
 
@@ -36,7 +42,32 @@ QString peerText(const QHostAddress& address, quint16 port) {
     return address.toString() + u':' + QString::number(port);
 }
 
+// The receive queue the kernel granted `fd`, in bytes it counts against the queue (Linux
+// reports twice the size asked for, the room its bookkeeping takes included); 0 when unknown.
+int grantedReceiveBuffer(int fd) {
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &size) != 0)
+        return 0;
+    return granted;
+}
+
+// Asks for a receive queue of `wanted` bytes; what was granted. A process allowed to
+// (CAP_NET_ADMIN) goes past the system's cap, others get at most that cap.
+int sizeReceiveBuffer(int fd, int wanted) {
+    if (grantedReceiveBuffer(fd) >= wanted)
+        return grantedReceiveBuffer(fd);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    if (grantedReceiveBuffer(fd) < wanted)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted);
+    return grantedReceiveBuffer(fd);
+}
+
 }  // namespace
+
+int TftpServer::receiveBufferFor(int boxes) {
+    return std::clamp(boxes, kMinReceiveBoxes, kMaxReceiveBoxes) * kReceiveBytesPerBox;
+}
 
 QByteArray tftpError(int code, const QString& text) {
     return tftpWord(kError) + tftpWord(quint16(code)) + text.toUtf8() + '\0';
@@ -340,6 +371,15 @@ bool TftpServer::start() {
     }
     port_ = worker->socket.localPort();
     error_.clear();
+    const int wanted = receiveBufferFor(options_.boxes);
+    receiveBuffer_ = sizeReceiveBuffer(int(worker->socket.socketDescriptor()), wanted);
+    if (receiveBuffer_ < wanted) {
+        logTftp(QStringLiteral("the request queue holds %1 bytes, not the %2 a burst of %3 boxes "
+                               "needs (raise net.core.rmem_max): requests beyond it are lost")
+                    .arg(receiveBuffer_)
+                    .arg(wanted)
+                    .arg(std::max(options_.boxes, kMinReceiveBoxes)));
+    }
     worker->moveToThread(&thread_);
     worker_ = worker.release();
     thread_.start();
@@ -362,6 +402,7 @@ void TftpServer::stop() {
         Qt::QueuedConnection);
     thread_.wait();
     port_ = 0;
+    receiveBuffer_ = 0;
 }
 
 }  // namespace vx::extender

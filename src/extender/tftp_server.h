@@ -9,7 +9,11 @@
 // Everything runs on a worker thread of its own: the window's thread only starts and stops
 // the service and gets its reports (queued). Bursts are bounded: at most `maxTransfers`
 // transfers at once and `maxPerAddress` to one address; a request beyond that is refused
-// with a TFTP error. A request sent again by a peer whose transfer runs (same address and
+// with a TFTP error. So that every box of a burst is served or refused, none lost unread,
+// the request socket's receive queue holds a request from each box the installation has
+// (`boxes`, at least kMinReceiveBoxes) twice over, and the worker reads it until it is empty
+// on each wake-up. Where the system caps the queue lower (net.core.rmem_max), the start says
+// so in the debug log. A request sent again by a peer whose transfer runs (same address and
 // port) is the same request, not a new transfer. A file is read once for all the transfers
 // that send it at the same time, and read again only when it changed or nobody sends it.
 
@@ -27,6 +31,14 @@ namespace vx::extender {
 class TftpServer : public QObject {
     Q_OBJECT
 public:
+    // The receive queue is sized for at least this many boxes, and at most for kMaxReceiveBoxes.
+    static constexpr int kMinReceiveBoxes = 256;
+    static constexpr int kMaxReceiveBoxes = 8192;
+    // What one box's requests (one, and one sent again) take in the kernel's queue.
+    static constexpr int kReceiveBytesPerBox = 4096;
+    // The receive queue wanted for `boxes` boxes, in bytes.
+    static int receiveBufferFor(int boxes);
+
     struct Options {
         int port = 69;
         QHostAddress address = QHostAddress::AnyIPv4;
@@ -35,6 +47,8 @@ public:
         int maxRetries = 5;
         int maxTransfers = 16;
         int maxPerAddress = 2;
+        // The boxes the installation has: the request queue is sized for a burst of them.
+        int boxes = 0;
         // Whether a file's bytes may be offered (the firmware check; called on the service's
         // thread); unset: every file.
         std::function<bool(const QByteArray&)> offer;
@@ -59,6 +73,8 @@ public:
     void stop();
     bool isListening() const { return worker_ != nullptr; }
     int port() const { return port_; }
+    // The request socket's receive queue as the system granted it (bytes; 0 when stopped).
+    int receiveBufferBytes() const { return receiveBuffer_; }
     QString errorText() const { return error_; }
     int activeTransfers() const { return counters_->active.load(); }
     const Counters& counters() const { return *counters_; }
@@ -76,6 +92,7 @@ private:
     std::shared_ptr<Counters> counters_;
     QString error_;
     int port_ = 0;
+    int receiveBuffer_ = 0;
 };
 
 // A TFTP error packet; and whether the bytes are a read request (file and mode out).

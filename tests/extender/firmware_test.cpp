@@ -4,6 +4,7 @@
 #include "extender/firmware_upgrade.h"
 #include "extender/tftp_server.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -13,6 +14,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vx::extender::test {
 namespace {
@@ -283,6 +291,87 @@ TEST_F(ExtenderTftp, BurstsAreBoundedAndShareOneRead) {
     EXPECT_TRUE(vx::test::pumpUntil([&server] { return server.counters().repeated.load() == 1; }, 30000));
     server.stop();
     EXPECT_EQ(server.activeTransfers(), 0);
+}
+
+// Every box of an installation asks at once: 1,000 read requests from 50 addresses, sent
+// as fast as the sockets go, far beyond the transfer bounds. Each request is answered, with
+// the first block or a TFTP error saying the service is busy; none is lost unread.
+TEST_F(ExtenderTftp, ABurstOfEveryBoxIsServedOrRefusedNoneLost) {
+    constexpr int kBoxes = 1000, kPerAddress = 20;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2 * kBoxes && files.rlim_max >= 2 * kBoxes) {
+        files.rlim_cur = 2 * kBoxes;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    TftpServer::Options o;
+    o.port = 0;
+    o.address = QHostAddress::AnyIPv4;
+    o.folder = folder_;
+    o.retransmitMs = 60000;  // the peers never acknowledge: their transfers stay open
+    o.offer = isOfferableFirmware;
+    o.boxes = kBoxes;
+    TftpServer server(o);
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorText());
+    EXPECT_GE(server.receiveBufferBytes(), TftpServer::receiveBufferFor(kBoxes));
+
+    std::vector<int> peers;
+    const QByteArray request = readRequest("fw.bin");
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(server.port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kBoxes; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0) << i;
+        peers.push_back(fd);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl((127u << 24) | (5u << 16) | quint32(1 + i / kPerAddress));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << i;
+    }
+    for (const int fd : peers) {
+        ASSERT_EQ(::sendto(fd, request.constData(), size_t(request.size()), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  request.size());
+    }
+    // The first answer of each peer (bounded: a minute).
+    std::vector<QByteArray> first(peers.size());
+    int answered = 0;
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[1024];
+    while (answered < kBoxes && clock.elapsed() < 60000) {
+        std::vector<pollfd> waiting;
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (first[i].isEmpty())
+                waiting.push_back({peers[i], POLLIN, 0});
+        }
+        ::poll(waiting.data(), nfds_t(waiting.size()), 50);
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (!first[i].isEmpty())
+                continue;
+            const ssize_t n = ::recv(peers[i], buffer, sizeof buffer, 0);
+            if (n > 0) {
+                first[i] = QByteArray(buffer, qsizetype(n));
+                ++answered;
+            }
+        }
+    }
+    for (const int fd : peers)
+        ::close(fd);
+    int served = 0, busy = 0;
+    for (const QByteArray& answer : first) {
+        if (answer.startsWith(QByteArray("\0\3\0\1", 4)))
+            ++served;
+        else if (answer.startsWith(QByteArray("\0\5\0\0", 4)) && answer.contains("busy"))
+            ++busy;
+    }
+    EXPECT_EQ(answered, kBoxes) << "requests lost unanswered: " << kBoxes - answered;
+    EXPECT_EQ(served, 16);
+    EXPECT_EQ(served + busy, kBoxes);
+    EXPECT_EQ(server.counters().started.load(), 16);
+    server.stop();
 }
 
 TEST(ExtenderTftpPackets, RequestsAndErrors) {

@@ -10,9 +10,12 @@
 // a name, and at least every kSaveAtMostMs while renames keep coming, so a sender that renames
 // one channel per datagram, hundreds a second, costs one save instead of one per datagram.
 //
-// The socket is read until it is empty on every notification, in turns of at most a few
-// milliseconds so that the window keeps painting under a flood; a socket error does not stop
-// the reading. A flood may slow the listener; it never silences it.
+// The socket is read on a thread of the listener's own, until it is empty on every
+// notification; a socket error does not stop the reading. That thread checks the sender,
+// records the datagram for the communications monitor and splits its lines; the window's
+// thread gets only the lines, merged (per channel the last name sent since it last looked),
+// and applies at most kApplyPerTurn of them per turn of its event loop. So a flood of large
+// junk costs the window next to nothing: it may slow the listener, it never silences it.
 //
 // When an allow-list is configured ([NCSE] AllowedSenders of "Config.ini"), datagrams of
 // other senders are dropped before anything else happens.
@@ -23,12 +26,15 @@
 #include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QHostAddress;
+class QThread;
 class QUdpSocket;
 
 namespace vx {
@@ -54,6 +60,11 @@ class ChannelNameListener : public QObject {
 public:
     static constexpr int kSaveQuietMs = 300;
     static constexpr int kSaveAtMostMs = 2000;
+    // Lines the window's thread applies per turn of its event loop.
+    static constexpr int kApplyPerTurn = 256;
+    // Channels named and not yet applied; names for further channels wait for room (they are
+    // dropped, and logged, only while this many are pending).
+    static constexpr int kMaxPendingChannels = 16384;
 
     // `saveAllNames` stores every name and refreshes what shows them.
     ChannelNameListener(ChannelList& list, std::function<void()> saveAllNames,
@@ -61,25 +72,35 @@ public:
     // A save still pending is dropped: the owner calls flush() while the names' owner lives.
     ~ChannelNameListener() override;
 
-    void setAllowList(SenderAllowList list) { allow_ = std::move(list); }
-    // Reads the datagrams of `socket` (not owned) from now on.
+    void setAllowList(SenderAllowList list);
+    // Reads the datagrams of the bound `socket` (not owned) from now on, on the listener's
+    // reading thread (through a copy of its descriptor), until the socket is closed or goes,
+    // or another socket is attached.
     void attach(QUdpSocket* socket);
+    // Whether a reading thread is attached.
+    bool reading() const { return !reader_.isNull(); }
 
-    // One datagram: recorded for the communications monitor, then applied.
+    // One datagram: recorded for the communications monitor, then applied at once.
     void onDatagram(QByteArrayView data, const QHostAddress& sender, quint16 senderPort);
 
     // Renames not saved yet are saved now.
     void flush();
     bool savePending() const { return savePending_; }
 
+    // What the reading thread and the window's thread share.
+    struct Inbox;
+
 private:
-    void readPending();
+    void stopReading();
+    // On the window's thread: applies the next lines the reading thread merged.
+    void takeNames();
     void scheduleSave();
 
     ChannelList& list_;
     std::function<void()> saveAllNames_;
-    SenderAllowList allow_;
-    DatagramDrain drain_;
+    std::shared_ptr<Inbox> inbox_;
+    QPointer<QThread> reader_;
+    QPointer<QUdpSocket> socket_;
     QTimer saveTimer_;
     QElapsedTimer firstUnsaved_;
     bool savePending_ = false;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 namespace vx {
@@ -215,6 +217,81 @@ TEST_F(ChannelNameListenerTest, AFloodOfDatagramsDoesNotStopLaterRenames) {
     sender.writeDatagram("7=After the flood", to, socket.localPort());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("After the flood"); }, 30000));
+}
+
+// Waits, without turning the event loop, until nothing waits in the socket's queue.
+bool queueEmptiesWithoutTheEventLoop(QUdpSocket& socket) {
+    for (int i = 0; i < 3000 && socket.hasPendingDatagrams(); ++i)
+        QThread::msleep(5);
+    return !socket.hasPendingDatagrams();
+}
+
+// Large random datagrams that name no channel (no "="), datagrams naming channels the console
+// does not have or giving the placeholder its own name, and a few renames among them: only
+// the renames change names.
+TEST_F(ChannelNameListenerTest, AFloodOfJunkChangesOnlyTheNamesOfTheValidDatagrams) {
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    QRandomGenerator random(7);
+    const auto junk = [&](qsizetype size) {
+        QByteArray b(size, '\0');
+        random.fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+        b.replace('=', '~');
+        return b;
+    };
+    const std::vector<QByteArray> noChange{"99=Nobody\r\n12.4=None", "300=x\n5.9=y",
+                                           "=\r\n", "7.9=Missing"};
+    const std::map<int, QByteArray> renames{{40, "3=Lobby"}, {90, "5.2=Door"}, {150, "3=Hall"}};
+    for (int i = 0; i < 200; ++i) {
+        QByteArray d = i % 4 == 3 ? noChange[size_t(i / 4) % noChange.size()]
+                                  : junk(i % 4 == 0 ? 65507 : 1 + i * 97);
+        if (const auto r = renames.find(i); r != renames.end())
+            d = r->second;
+        ASSERT_EQ(sender.writeDatagram(d, to, socket.localPort()), d.size());
+        // The socket's queue holds few such datagrams: each is read before the next goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !socket.hasPendingDatagrams(); }, 10000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return name(3, 0) == QStringLiteral("Hall") && !listener.savePending(); }, 30000));
+    EXPECT_GE(saves, 1);
+    EXPECT_EQ(name(5, 2), QStringLiteral("Door"));
+    EXPECT_EQ(name(0, 0), QStringLiteral("in0.0"));
+    EXPECT_EQ(name(5, 0), QStringLiteral("in5.0"));
+    EXPECT_EQ(name(7, 0), QStringLiteral("in7.0"));
+}
+
+// The window's thread does not read the socket: datagrams are read, checked and merged while
+// it is busy, and what it applies when it turns again is the last name per channel.
+TEST_F(ChannelNameListenerTest, DatagramsAreReadWhileTheWindowsThreadIsBusy) {
+    ASSERT_TRUE(listener.reading());
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    // Wait for the reading thread to read the first one, so it is surely attached.
+    sender.writeDatagram("7=Ready", to, socket.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(7, 0) == QStringLiteral("Ready"); }, 30000));
+    for (int i = 0; i < 20; ++i) {
+        sender.writeDatagram(QByteArray("3=Busy " + QByteArray::number(i)), to, socket.localPort());
+        sender.writeDatagram(QByteArray(30000, 'j'), to, socket.localPort());
+        ASSERT_TRUE(queueEmptiesWithoutTheEventLoop(socket)) << i;
+    }
+    // Nothing applied yet: the window's thread has not turned.
+    EXPECT_EQ(name(3, 0), QStringLiteral("in3.0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(3, 0) == QStringLiteral("Busy 19"); }, 30000));
+}
+
+// Closing the socket ends the reading; attaching another socket reads that one.
+TEST_F(ChannelNameListenerTest, ClosingTheSocketEndsTheReading) {
+    socket.close();
+    EXPECT_FALSE(listener.reading());
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    listener.attach(&other);
+    EXPECT_TRUE(listener.reading());
+    QUdpSocket sender;
+    sender.writeDatagram("5=Other", QHostAddress(QStringLiteral("127.0.0.1")), other.localPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name(5, 0) == QStringLiteral("Other"); }, 30000));
 }
 
 }  // namespace

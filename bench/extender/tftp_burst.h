@@ -172,6 +172,7 @@ inline TftpBurstOutcome runTftpBurst(StallProbe& probe, const QString& folder, i
     extender::TftpServer::Options o;
     o.port = 0;
     o.folder = folder;
+    o.boxes = kBurstPeers;  // an installation of as many boxes as the burst has peers
     extender::TftpServer server(o);
     if (!server.start()) {
         result.error = server.errorText();

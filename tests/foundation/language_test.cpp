@@ -3,6 +3,7 @@
 
 #include "foundation/ini/scrambled_stream.h"
 #include "foundation/lang/app_version.h"
+#include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <functional>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -145,6 +147,36 @@ TEST_F(LanguageFixture, StartLanguageIsTheStoredOneElseEnglishElseNone) {
         EXPECT_EQ(resText("SBtnOk"),
                   c.expected ? QStringLiteral("ok%1").arg(c.expected) : QStringLiteral("确定"));
     }
+}
+
+// Qt's own dialogs (the file dialogs' "Save As", their buttons) speak the operator's language:
+// Chinese with the Chinese language and with the built-in texts, English with English.
+TEST_F(LanguageFixture, QtsOwnTextsFollowTheLanguage) {
+    addLanguage(QStringLiteral("English"), 1033, {});
+    addLanguage(QStringLiteral("Chinese"), 2052, {});
+    const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+        const char* expected;
+    } cases[] = {
+        {"Chinese", [this] { manager().setCurrentIndex(manager().indexOfLanguage(2052)); },
+         "另存为"},
+        {"English", [this] { manager().setCurrentIndex(manager().indexOfLanguage(1033)); },
+         "Save As"},
+        {"built-in texts",
+         [this] {
+             manager().setLanguagePath(root.file(QStringLiteral("none")));
+             manager().selectStartLanguage(1033);
+         },
+         "另存为"},
+    };
+    listLanguages();
+    for (const auto& c : cases) {
+        c.choose();
+        EXPECT_EQ(saveAs(), QString::fromUtf8(c.expected)) << c.name;
+    }
+    applyQtTranslations(1033);
 }
 
 TEST_F(LanguageFixture, MissingKeyKeepsThePreviousLanguagesText) {

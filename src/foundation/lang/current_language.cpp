@@ -6,8 +6,12 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/settings/app_reg_key.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QSettings>
+#include <QTranslator>
 #include <array>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -54,6 +58,34 @@ int lcidOfLocale(const QLocale& locale) {
             return l.lcid;
     }
     return 1033;
+}
+
+QLocale localeOfLcid(int lcid) {
+    for (const LocaleId& l : kLocales) {
+        if (l.lcid == lcid)
+            return QLocale(l.language, l.territory);
+    }
+    return QLocale::c();
+}
+
+void applyQtTranslations(int lcid) {
+    if (!QCoreApplication::instance())
+        return;
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QLocale locale = localeOfLcid(lcid);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::English)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
 }
 
 int getCurLangID() {

@@ -12,6 +12,13 @@ void setCurLangID(int lcid);
 
 // The Windows language identifier (LCID) of a locale; 1033 for locales without one here.
 int lcidOfLocale(const QLocale& locale);
+// The locale of an LCID of that list; C for others.
+QLocale localeOfLcid(int lcid);
+
+// Qt's own texts (the file dialogs' titles and buttons, the standard context menus) in the
+// language `lcid` names, from Qt's translations when the system has them; otherwise Qt's
+// English. Without an application object nothing happens.
+void applyQtTranslations(int lcid);
 
 // Start-up: lists the languages below the data root's "Lang" folder (only those of the
 // edition's list when it has one), hooks the edition's text replacements, picks the stored

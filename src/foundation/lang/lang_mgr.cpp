@@ -4,6 +4,7 @@
 #include "foundation/app/file_io.h"
 #include "foundation/delphi/comma_text.h"
 #include "foundation/ini/scrambled_stream.h"
+#include "foundation/lang/current_language.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr qint64 kMaxLanguageFile = qint64{16} * 1024 * 1024;
 constexpr int kEnglish = 1033;
+constexpr int kBuiltInLanguage = 2052;
 
 }  // namespace
 
@@ -75,6 +77,7 @@ bool LangMgr::load(int index) {
     file_ = std::move(file);
     current_ = index;
     translateRegisteredTexts();
+    applyQtTranslations(languages_[index].id);
     return true;
 }
 
@@ -82,8 +85,8 @@ void LangMgr::selectStartLanguage(int wanted) {
     int index = indexOfLanguage(wanted);
     if (index < 0)
         index = indexOfLanguage(kEnglish);
-    if (index >= 0)
-        load(index);
+    if (index < 0 || !load(index))
+        applyQtTranslations(kBuiltInLanguage);  // the built-in Chinese texts stay
 }
 
 bool LangMgr::setCurrentIndex(int index) {

@@ -97,10 +97,11 @@ void translateForm(QWidget* form, const QString& className, const LangMgr& manag
         form->setWindowTitle(follow(form, QStringLiteral("title"), form->windowTitle(),
                                     lookup(className + QStringLiteral(".Caption"))));
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (w->property(kOwnText).toBool())
+        // Qt's own parts of a control (their "qt_" names) show Qt's texts, in Qt's translation.
+        if (w->property(kOwnText).toBool() || w->objectName().startsWith(QStringLiteral("qt_")))
             continue;
         const QString name = w->objectName();
-        const bool named = !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
+        const bool named = !name.isEmpty();
         const QString base = className + u'.' + name + u'.';
         const QString caption = named ? lookup(base + QStringLiteral("Caption")) : QString();
         const QString text = QStringLiteral("text");
@@ -181,10 +182,10 @@ std::vector<TextEntry> formTextEntries(QWidget* form, const QString& className) 
     if (!form->property(kOwnTitle).toBool())
         add(className + QStringLiteral(".Caption"), form->windowTitle());
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (w->property(kOwnText).toBool())
+        if (w->property(kOwnText).toBool() || w->objectName().startsWith(QStringLiteral("qt_")))
             continue;
         const QString name = w->objectName();
-        const bool named = !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
+        const bool named = !name.isEmpty();
         const QString base = named ? className + u'.' + name + u'.' : QString();
         const QString key = named ? base + QStringLiteral("Caption") : QString();
         if (auto* label = qobject_cast<QLabel*>(w))

@@ -42,6 +42,7 @@
 #include "foundation/delphi/rect.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
+#include "foundation/lang/current_language.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/language_file.h"
 #include "foundation/lang/resource_texts.h"
@@ -244,6 +245,7 @@ protected:
     void TearDown() override {
         getLangManager().setLanguagePath(root.file(QStringLiteral("NoLang")));
         resourceTexts().reset();
+        applyQtTranslations(1033);  // Qt's own texts back to its English for the next tests
         test::SettingsTest::TearDown();
     }
 
@@ -569,6 +571,8 @@ protected:
     void SetUp() override {
         test::SettingsTest::SetUp();
         getLangManager().setLanguagePath(root.file(QStringLiteral("NoLang")));
+        // As at start without languages: the built-in Chinese texts, Qt's own ones too.
+        getLangManager().selectStartLanguage(2052);
         users = std::make_unique<UserMgr>(UserMgr::defaultFileName(), UserMgr::Defaults{});
         link = std::make_unique<CtrlLink>(*magr, magr.get());
         comb = std::make_unique<CombSetup>(getIniSetting(), 2, 64);

@@ -3,6 +3,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/ini/scrambled_stream.h"
 #include "foundation/text/gbk_codec.h"
+#include "maps/web/web_map_texts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -153,6 +154,8 @@ QByteArray prepareMapPage(const QByteArray& templateBytes, const MapPageParams& 
                  params.showSetMarker ? QStringLiteral("true") : QStringLiteral("false"));
     text.replace(QStringLiteral("#images#"), params.imagesPath);
     text.replace(QStringLiteral("#ak#"), key);
+    // The console's own offline page names itself in the operator's language.
+    text.replace(QStringLiteral("#maptag#"), webText("SWebMapOfflineTag").toHtmlEscaped());
     if (!params.markerScript.isEmpty())
         text.replace(QStringLiteral("</body>"), params.markerScript + QStringLiteral("</body>"));
     return encodePage(text, encoding);

@@ -73,7 +73,8 @@ QString mapImagesPath(const QString& dataRootFolder);
 
 // The page from the template's bytes: the text is decoded as its byte-order mark says
 // (UTF-8, UTF-16 LE or BE) or else as GBK, the placeholders "#clng#", "#clat#",
-// "#ShowSetMarker#", "#images#", "#ak#" and then "</body>" are replaced everywhere, and the
+// "#ShowSetMarker#", "#images#", "#ak#", "#maptag#" (the offline page's name in the current
+// language) and then "</body>" are replaced everywhere, and the
 // text is encoded again as it was read (with its byte-order mark). Centre coordinates that
 // are no number give the default centre's.
 QByteArray prepareMapPage(const QByteArray& templateBytes, const MapPageParams& params);

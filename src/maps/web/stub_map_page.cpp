@@ -48,7 +48,7 @@ function PointToPixel(lng,lat){var p=toPixel(lng,lat);return p.x+','+p.y;}
 </script></head>
 <body>
 <div id="map"></div>
-<div id="tag">离线地图 offline map</div>
+<div id="tag">#maptag#</div>
 <div class="hid"><div id="jingdutemp"></div><div id="weidutemp"></div><div id="jingdu"></div><div id="weidu"></div>
 <div id="dragendjingdu"></div><div id="dragendweidu"></div><div id="clickedmarkName"></div>
 <div id="ondragstart"></div><div id="ondragging"></div><div id="ondragend"></div></div>

@@ -16,6 +16,7 @@ constexpr TranslatedText kWebMapTexts[] = {
     {"SWebGisLoadingFiles", u"正在读取地图页面和摄像机摆放文件，请稍候...",
      "Reading the map page and the camera placement file, please wait..."},
     {"SWebMapLoaded", u"地图加载完毕！", "Map loaded."},
+    {"SWebMapOfflineTag", u"离线地图", "Offline map"},
     {"SWebMapPageError", u"地图页面出错：%s", "Map page error: %s"},
     {"SWebMapPageMissing", u"地图页面文件不存在或无法读取：%s", "The map page file is missing or unreadable: %s"},
     {"SWebMapGeocodeRefused", u"地理编码地址不是HTTPS，不发送地图密钥：%s", "The geocoder address is not HTTPS; the map key is not sent: %s"},

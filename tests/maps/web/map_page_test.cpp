@@ -1,6 +1,10 @@
 // The map page template: placeholders, encodings, the marker script and the page's answers.
 #include "maps/web/map_page.h"
 
+#include "foundation/lang/resource_texts.h"
+#include "maps/web/stub_map_page.h"
+#include "maps/web/web_map_texts.h"
+
 #include "foundation/ini/scrambled_stream.h"
 #include "foundation/text/gbk_codec.h"
 #include "testsupport/temp_data_root.h"
@@ -73,6 +77,40 @@ TEST(MapPageTemplate, KeepsTheTemplatesEncoding) {
             EXPECT_EQ(back, QStringLiteral("<p>北京 121.5</p>")) << c.name;
         }
     }
+}
+
+// The console's own offline page names itself in the operator's language, never in both.
+TEST(MapPageTemplate, TheOfflinePagesNameFollowsTheLanguage) {
+    const struct {
+        bool english;
+        const char* shown;
+        const char* notShown;
+    } cases[] = {
+        {false, "离线地图", "offline map"},
+        {true, "Offline map", "离线地图"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        webText("SWebMapOfflineTag");  // registers the table's names
+        if (c.english) {
+            resourceTexts().translate([](const QString& name) -> QString {
+                for (const TranslatedText& t : webMapTexts()) {
+                    if (name == QLatin1String(t.name))
+                        return QString::fromUtf8(t.english);
+                }
+                return {};
+            });
+        } else {
+            resourceTexts().reset();
+        }
+        const QString page =
+            QString::fromUtf8(prepareMapPage(stubMapPageTemplate(), pageParams()).mid(3));
+        EXPECT_TRUE(page.contains(QStringLiteral("<div id=\"tag\">") + QString::fromUtf8(c.shown) +
+                                  QStringLiteral("</div>")));
+        EXPECT_FALSE(page.contains(QString::fromUtf8(c.notShown), Qt::CaseInsensitive));
+        EXPECT_FALSE(page.contains(QStringLiteral("#maptag#")));
+    }
+    resourceTexts().reset();
 }
 
 TEST(MapPageTemplate, ImagesPathFromTheDataRoot) {

@@ -222,6 +222,13 @@ void FrmIOSet::showEvent(QShowEvent* event) {
     applyTcpChoice();
     tcpAtShow_ = chkTcp->isChecked();
     addressAtShow_ = edtIP->text();
+    // The operator starts where the controller is named: its address, or its serial port.
+    if (rbNet->isChecked()) {
+        edtIP->setFocus(Qt::OtherFocusReason);
+        edtIP->selectAll();
+    } else {
+        cbCom->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void FrmIOSet::applyLinkChoice() {

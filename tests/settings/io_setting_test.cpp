@@ -90,6 +90,23 @@ TEST_F(IOSetting, SearchFindsTheControllerByBroadcastAndSelectionFillsTheAddress
     EXPECT_TRUE(f->btnChangeByNet->isEnabled());
 }
 
+// A new operator sent here because no controller answered starts in the field that names
+// the controller: its address over the network, its port over a serial line.
+TEST_F(IOSetting, TheFirstShowFocusesTheFieldThatNamesTheController) {
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "network");
+        getIniSetting().ctlSet.netSelect = !serial;
+        getIniSetting().ctlSet.comSelect = serial;
+        auto f = form();
+        f->show();
+        QWidget* expected = serial ? static_cast<QWidget*>(f->cbCom) : f->edtIP;
+        EXPECT_EQ(f->focusWidget(), expected);
+        if (!serial)
+            EXPECT_EQ(f->edtIP->selectedText(), f->edtIP->text());
+        f->reject();
+    }
+}
+
 TEST_F(IOSetting, SearchAndSelectOnlyWithoutTcp) {
     getIniSetting().ctlSet.netUsetcp = true;
     auto f = form();

@@ -7,6 +7,9 @@ namespace vx {
 ConnectionOptions connectionOptions(const OEMConfig& edition, bool demoSwitch) {
     ConnectionOptions o;
     o.channelVersion = edition.channelVersion;
+    // Every edition of this console offers demo mode when no controller answers: a first
+    // start without a controller asks for the communication settings or demo mode.
+    o.supportDemo = true;
     o.demoSwitch = demoSwitch;
     o.noHintIfConnectFailed = edition.noHintIfConnectFailed;
     o.supportLargeScrModeOnly = edition.supportLargeScrModeOnly;

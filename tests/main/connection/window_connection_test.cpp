@@ -6,18 +6,24 @@
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/config/oem_config.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/plugins/alarm_log.h"
 #include "foundation/settings/device_paths.h"
 #include "foundation/users/user_mgr.h"
+#include "main/connection/connection_options.h"
 #include "main/connection/controller_connection.h"
 #include "main/oplog/log_list_model.h"
 #include "main/oplog/operation_log.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_ui_state.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/wallops/wall_operations.h"
+#include "main/channels/channel_fixtures.h"
+#include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -104,6 +110,60 @@ TEST_F(WindowConnectionTest, DemoChoiceReachesTheWindowAndSkipsTheReadBack) {
     EXPECT_FALSE(w.context().wallsRead());
     EXPECT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Question);
+    w.cleanUp();
+}
+
+// A first start of an installed console with no controller answering: the edition's own
+// options offer the communication settings or demo mode in one question, unless the edition
+// says not to hint; nothing ends the program.
+TEST_F(WindowConnectionTest, AFirstStartWithoutAControllerOffersSettingsOrDemo) {
+    emulator->faults().setFor(QStringLiteral("rcn5"), emu::FaultRule::refused());
+    emulator->faults().setFor(QStringLiteral("rcn1"), emu::FaultRule::refused());
+    for (const bool noHint : {false, true}) {
+        SCOPED_TRACE(noHint ? "NoHintIfConnectFailed" : "default edition");
+        const size_t before = prompts.shown().size();
+        prompts.answerButtons([](const PromptRequest&) { return PromptButton::Cancel; });
+        OEMConfig edition;
+        edition.noHintIfConnectFailed = noHint;
+        MainWindow w;
+        WindowConnection wired(w, *magr, connectionOptions(edition, false));
+        w.show();
+        ASSERT_TRUE(test::waitWindowIdle(w));
+        EXPECT_TRUE(w.context().offlineMode());
+        if (noHint) {
+            EXPECT_EQ(prompts.shown().size(), before);
+        } else {
+            ASSERT_EQ(prompts.shown().size(), before + 1);
+            EXPECT_EQ(prompts.shown()[before].kind, PromptKind::Question);
+            EXPECT_EQ(prompts.shown()[before].text,
+                      QStringLiteral("从设备中读取信息失败，请检查设备状态和通讯设置！\r\n\r\n"
+                                     "点击“确定”打开通讯设置。\r\n点击“取消”进入演示模式。"));
+        }
+        w.cleanUp();
+    }
+}
+
+// A language switch builds the input channels anew without reading the windows back: the
+// windows already on the wall take the inputs' new names.
+TEST_F(WindowConnectionTest, WindowCaptionsFollowInputsBuiltAnew) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    wallOps.followConnection(wired);
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
+    ChannelList& list = w.context().channels();
+    list.clear();
+    ChannelData& vga = test::addEntry(list, {1, 0, SignalType::VGA});
+    vga.defaultName = QStringLiteral("VGA input 1");
+    WndObj* wnd = w.canvas(0)->addWnd();
+    wnd->channel = 1;
+    wallOps.operations().updateAllWndCaptions();
+    ASSERT_EQ(wnd->caption, QStringLiteral("VGA input 1"));
+
+    vga.defaultName = QStringLiteral("VGA输入1");  // as a rebuild in Chinese names it
+    wired.rebuildInputChannels(wired.connection().info());
+    EXPECT_EQ(wnd->caption, QStringLiteral("VGA输入1"));
     w.cleanUp();
 }
 

@@ -250,6 +250,7 @@ void WindowConnection::loadInputSources() {
 void WindowConnection::rebuildInputChannels(const ControllerInfo& info) {
     if (sources_)
         sources_->rebuildInputChannels(info, window_.context().offlineMode());
+    Q_EMIT inputChannelsRebuilt();
 }
 
 void WindowConnection::refreshInputPanels() {

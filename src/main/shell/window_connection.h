@@ -84,6 +84,8 @@ public:
 Q_SIGNALS:
     // Windows were read back onto the canvases (their captions follow the inputs).
     void wallWindowsRead();
+    // The input channels were built anew (the windows' captions follow their names).
+    void inputChannelsRebuilt();
     // The wall options were read from the configuration (the link export follows them).
     void wallOptionsWereRead();
 

@@ -4,6 +4,7 @@
 #include "foundation/device/device_magr.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
 #include "main/sources/input_src_sel_form.h"
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/window_menu.h"
@@ -29,6 +30,11 @@ WindowWallOps::WindowWallOps(MainWindow& window, DeviceMagr& magr,
         *ops_, [&window](const QString& name) { return window.action(name); }, &window);
     windowMenu_->attachCanvases();
     wireActions();
+}
+
+void WindowWallOps::followConnection(WindowConnection& connection) {
+    for (auto signal : {&WindowConnection::wallWindowsRead, &WindowConnection::inputChannelsRebuilt})
+        QObject::connect(&connection, signal, ops_.get(), &WallOperations::updateAllWndCaptions);
 }
 
 WindowWallOps::~WindowWallOps() {

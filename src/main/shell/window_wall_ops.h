@@ -15,6 +15,7 @@ namespace vx {
 class DeviceMagr;
 class MainWindow;
 class WallOperations;
+class WindowConnection;
 class WindowMenu;
 struct ControllerInfo;
 
@@ -27,6 +28,10 @@ public:
 
     WallOperations& operations() { return *ops_; }
     WindowMenu& windowMenu() { return *windowMenu_; }
+
+    // The windows' captions follow the connection: windows read back, and input channels
+    // built anew (names in the current language after a switch, renamed inputs).
+    void followConnection(WindowConnection& connection);
 
 private:
     void wireActions();

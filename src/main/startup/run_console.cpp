@@ -180,8 +180,7 @@ int runConsole(int argc, char** argv) {
                               hasSwitch(argumentList(argc, argv), QStringLiteral("demo"))));
         wallOps = std::make_unique<WindowWallOps>(*window, getDeviceMagr(),
                                                   connection->connection().info());
-        QObject::connect(connection.get(), &WindowConnection::wallWindowsRead,
-                         &wallOps->operations(), &WallOperations::updateAllWndCaptions);
+        wallOps->followConnection(*connection);
         sources =
             std::make_unique<WindowSourcePanels>(*window, getDeviceMagr(), *connection, *wallOps);
         features = std::make_unique<WindowFeatures>(*window, getDeviceMagr(), *connection, *wallOps,

@@ -29,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (parser.headComplete()) {
             parser.head().keepAlive();
             parser.head().header("Host");
+            // A head with a repeated Host, Content-Length or Transfer-Encoding is never taken.
+            for (const char* name : {"Host", "Content-Length", "Transfer-Encoding"}) {
+                int seen = 0;
+                for (const auto& h : parser.head().headers)
+                    seen += h.first.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+                if (seen > 1)
+                    __builtin_trap();
+            }
             parser.continueWithBody(bodyLimit);
         }
         if (parser.failed())

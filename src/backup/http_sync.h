@@ -36,7 +36,9 @@ public:
     std::function<void(const QString&)> onLog;  // without the time in front; owning thread
     // The clock the time header is checked against (tests); called on the service's thread.
     std::function<qint64()> nowSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
-    // Connections: at most 64 at once and 8 from one address, idle ones closed after 15 s,
+    // Connections: at most 64 at once and 8 from one address (fewer when the console has
+    // fewer descriptors to spare; once three quarters are taken, an address that holds two
+    // gets no more), idle ones closed after 15 s, a head over its bounds answered 431,
     // a request that comes too slowly answered 408; a body (a sync request has none) beyond
     // maxBodyBytes answered 413 before it is read.
     net::HttpServerLimits limits = defaultLimits();

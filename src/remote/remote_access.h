@@ -65,6 +65,11 @@ public:
     Verdict quickVerdict(const QHostAddress& peer, const QByteArray& authorization,
                          const QByteArray& keyHeader) const;
     const AccessSettings& settings() const { return settings_; }
+    // Whether callers are told apart by address: access is not open to all and the allowed
+    // callers are listed. Then knowsCaller() says whether `peer` is one of them (a caller from
+    // elsewhere may still present the key).
+    bool hasAllowList() const { return !settings_.openAccess && !allowed_.isEmpty(); }
+    bool knowsCaller(const QHostAddress& peer) const { return allowed_.allows(peer); }
 
 private:
     bool keyMatches(const QString& presented) const;

@@ -190,6 +190,15 @@ std::optional<HttpReply> soapStaticReply(const HttpRequestData& request, quint16
     return std::nullopt;
 }
 
+// The callers the listeners keep their places for: those on the allow list, when there is one
+// (the others share a small pool of their own); none when access is open to all or only the
+// key lets callers in.
+std::function<bool(const QHostAddress&)> knownCallersOf(const std::shared_ptr<const AccessGate>& gate) {
+    if (!gate->hasAllowList())
+        return {};
+    return [gate](const QHostAddress& peer) { return gate->knowsCaller(peer); };
+}
+
 // Bodies up to this size are read on the sockets' threads; larger ones on a worker thread.
 constexpr qsizetype kQuickBodyBytes = 64 * 1024;
 
@@ -213,6 +222,7 @@ SoapServer::~SoapServer() {
 HttpService::Start SoapServer::start(const AccessSettings& settings, std::optional<quint16> port) {
     http_->stop();
     gate_ = std::make_shared<AccessGate>(settings);
+    http_->server().setKnownCallers(knownCallersOf(gate_));
     listening_ = settings.listenAddresses();
     const int wanted = port ? *port : settings.servicePort;
     snapshots_.setRemoteUser(settings.user);
@@ -366,6 +376,7 @@ HttpService::Start WebControlServer::apply() {
     if (!active_)
         return {};
     gate_ = std::make_shared<AccessGate>(access_);
+    http_->server().setKnownCallers(knownCallersOf(gate_));
     listening_ = access_.listenAddresses();
     snapshots_.setRemoteUser(access_.user);
     snapshots_.publish();

@@ -4,9 +4,13 @@
 // the gate refuses gets 401; a "Host" that names neither "localhost" nor an address the
 // server listens on gets 421; an "Origin" other than the server's own gets 403. A caller
 // that presents the access key waits for its salted check on a worker thread, never on the
-// sockets' threads. Bodies over 1 MB get 413. At most kRemoteMaxConnections connections at
-// once and kRemoteMaxPerAddress from one address; beyond them, or while the console has no
-// descriptors to spare, 503 with "Retry-After" (foundation/net/bounded_http_server.h).
+// sockets' threads. Bodies over 1 MB get 413. A "Host", "Content-Length" or
+// "Transfer-Encoding" header sent twice gets 400. At most kRemoteMaxConnections connections
+// at once and kRemoteMaxPerAddress from one address, fewer when the console has fewer
+// descriptors to spare; callers not on the allow list share a small pool of their own, so
+// they never take an allowed caller's place; beyond them 503 with "Retry-After". While the
+// console has no descriptors to spare no connection is taken
+// (foundation/net/bounded_http_server.h).
 //
 // Calls that only read are answered on the servers' own threads from the console's
 // published snapshot (console_snapshot.h), so they never wait for the window's thread.

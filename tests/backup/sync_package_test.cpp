@@ -6,6 +6,7 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/users/user_mgr.h"
+#include "testsupport/endless_sender.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
@@ -364,6 +365,51 @@ TEST_F(HttpSyncTest, ClosesIdleSlowAndSurplusConnections) {
                        authHeaders(QStringLiteral("k")) + "\r\n");
         EXPECT_TRUE(elsewhere.read([](const QByteArray& a) { return a.endsWith("package bytes"); })
                         .startsWith("HTTP/1.1 200"));
+    }
+}
+
+// A Host, Content-Length or Transfer-Encoding header sent twice is refused; so is a head over
+// its bounds, and a caller that goes on sending after the refusal is closed: 16 callers once
+// pushed 102 MB each into one endless header line without being closed.
+TEST_F(HttpSyncTest, RefusesRepeatedHeadersAndClosesEndlessHeads) {
+    startServer();
+    const QByteArray get = "GET /syncfile?file=sync HTTP/1.1\r\n";
+    const struct {
+        const char* what;
+        QByteArray head;
+        QByteArray status;
+    } repeated[] = {
+        {"second Host", get + "Host: 127.0.0.1\r\nHost: evil.example\r\n", " 400 "},
+        {"second Content-Length", get + "Host: 127.0.0.1\r\nContent-Length: 0\r\nContent-Length: 0\r\n", " 400 "},
+        {"second Transfer-Encoding",
+         get + "Host: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", " 400 "},
+    };
+    for (const auto& c : repeated) {
+        SCOPED_TRACE(c.what);
+        RawHttpCaller caller(server_.serverPort());
+        caller.send(c.head + authHeaders(QStringLiteral("k")) + "\r\n");
+        const QByteArray answer = caller.readUntilClosed();
+        EXPECT_TRUE(answer.contains(c.status)) << answer.left(80).toStdString();
+        EXPECT_FALSE(answer.contains("package bytes"));
+    }
+    const struct {
+        const char* what;
+        QByteArray beginning, piece;
+        int status;
+    } endless[] = {
+        {"request line", "GET /", "a", 414},
+        {"header line", get + "Host: 127.0.0.1\r\nX-Pad: ", "a", 431},
+        {"header block", get + "Host: 127.0.0.1\r\n", "X-Pad: " + QByteArray(100, 'a') + "\r\n", 431},
+    };
+    // The socket buffers on both sides take a few MB before the server reads a byte.
+    constexpr qint64 kAtMost = 16 << 20;
+    for (const auto& c : endless) {
+        SCOPED_TRACE(c.what);
+        const test::EndlessResult r =
+            test::sendEndlessly(server_.serverPort(), c.beginning, c.piece, 256 << 20, 20000);
+        EXPECT_EQ(r.status(), c.status) << r.answer.left(80).toStdString();
+        EXPECT_TRUE(r.closed);
+        EXPECT_LT(r.sent, kAtMost);
     }
 }
 

@@ -143,6 +143,10 @@ TEST_F(SoapLimitsTest, CallsNeedSoapHeadersTheServersOwnOriginAndAHostItListensO
         {"rebound host name", "Host: evil.example:" + QByteArray::number(port) + "\r\n" + xml + action,
          421, false},
         {"address it does not listen on", "Host: 10.1.2.3\r\n" + xml + action, 421, false},
+        // A second Host was once never looked at: the first named the server, the call ran.
+        {"second Host naming another server", host + "Host: evil.example\r\n" + xml + action, 400,
+         false},
+        {"second Host in other letters", host + "host: 127.0.0.1\r\n" + xml + action, 400, false},
         {"plain SOAP 1.1 call", host + xml + action, 200, true},
         {"own origin", host + xml + action + own, 200, true},
         {"localhost", "Host: localhost:" + QByteArray::number(port) + "\r\n" + xml + action, 200, true},
@@ -231,57 +235,91 @@ TEST_F(SoapLimitsTest, IdleSlowHeadAndSlowBodyConnectionsAreClosed) {
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
-TEST_F(SoapLimitsTest, OneAddressHoldsItsShareAllTogetherTheCapAndTheNextHearsRetryAfter) {
+// Idle connections from 8 addresses once filled the cap, and every allowed caller heard 503
+// for as long as they stayed. Callers not on the allow list share a small pool of their own;
+// where every caller is let in, a few addresses cannot take the last quarter of the places.
+TEST_F(SoapLimitsTest, StrangersHoldOnlyTheirShareAndAnAllowedCallerFindsAPlace) {
     net::HttpServerLimits l = remoteHttpLimits();
     l.idleMs = 120000;  // the held connections stay however slowly this machine runs
     l.headDeadlineMs = 120000;
-    l.maxPerAddress = 4;
-    l.maxConnections = 12;
-    start(l);
-    // Connections that send nothing hold their places; one more from the same address, and
-    // one more once the cap is reached from three addresses, gets 503 at once.
-    const auto openIdle = [this](const QHostAddress& from) {
-        auto s = std::make_unique<QTcpSocket>();
-        s->bind(from, 0);
-        s->connectToHost(QHostAddress::LocalHost, port);
-        return s;
+    l.maxPerAddress = 8;
+    l.maxConnections = 16;
+    AccessSettings listed = test::loopbackAccess();
+    listed.allowedText = QStringLiteral("127.0.0.1, 127.0.0.10");
+    AccessSettings open = test::loopbackAccess();
+    open.openAccess = true;
+    const struct {
+        const char* what;
+        AccessSettings access;
+        std::vector<std::pair<const char*, int>> idle;  // address, connections it opens
+        int held;                                       // of them, taken
+        int strangers;                                  // of them, in the strangers' pool
+        const char* caller;                             // then calls
+    } cases[] = {
+        {"allow list",
+         listed,
+         {{"127.0.0.2", 4}, {"127.0.0.3", 4}, {"127.0.0.4", 4}, {"127.0.0.5", 4},
+          {"127.0.0.6", 4}, {"127.0.0.7", 4}, {"127.0.0.8", 4}, {"127.0.0.9", 4},
+          {"127.0.0.1", 8}},
+         2 + 8, 2, "127.0.0.10"},
+        // 8 from the first, 4 from the second: then three quarters are taken, and an address
+        // that holds two gets no more.
+        {"open to all", open, {{"127.0.0.2", 8}, {"127.0.0.3", 8}, {"127.0.0.4", 8}}, 8 + 4 + 2, 0,
+         "127.0.0.9"},
     };
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < 4; ++i)
-        held.push_back(openIdle(QHostAddress(QStringLiteral("127.0.0.1"))));
-    ASSERT_TRUE(vx::test::pumpUntil(
-        [&] { return server->http().server().counts().open == 4; }, 20000));
-    QFuture<RawResult> fifth = QtConcurrent::run([this] {
-        return rawExchange(port, {}, 10000, 5000, QHostAddress(QStringLiteral("127.0.0.1")));
-    });
-    vx::test::pumpUntil([&] { return fifth.isFinished(); }, 30000);
-    EXPECT_EQ(fifth.result().status(), 503) << fifth.result().answer.constData();
-    EXPECT_TRUE(fifth.result().answer.contains("Retry-After: 2"));
-
-    for (int a = 2; a <= 3; ++a) {
-        for (int i = 0; i < 4; ++i)
-            held.push_back(openIdle(QHostAddress(QStringLiteral("127.0.0.%1").arg(a))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.calls.clear();
+        start(l, c.access);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        int tries = 0;
+        for (const auto& [from, count] : c.idle) {
+            for (int i = 0; i < count; ++i, ++tries) {
+                auto s = std::make_unique<QTcpSocket>();
+                s->bind(QHostAddress(QString::fromLatin1(from)), 0);
+                s->connectToHost(QHostAddress::LocalHost, port);
+                held.push_back(std::move(s));
+            }
+        }
+        const auto counts = [this] { return server->http().server().counts(); };
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] { return counts().accepted + counts().refusedBusy == tries; }, 30000));
+        EXPECT_EQ(counts().open, c.held);
+        EXPECT_EQ(counts().strangers, c.strangers);
+        // One more from the first address is told to come back later.
+        QFuture<RawResult> more = QtConcurrent::run([this, from = c.idle.front().first] {
+            return rawExchange(port, {}, 10000, 5000, QHostAddress(QString::fromLatin1(from)));
+        });
+        vx::test::pumpUntil([&] { return more.isFinished(); }, 30000);
+        EXPECT_EQ(more.result().status(), 503) << more.result().answer.constData();
+        EXPECT_TRUE(more.result().answer.contains("Retry-After: 2"));
+        // The caller is served.
+        const QByteArray call = post("/soap/IVeltrixer", host + "Content-Type: text/xml\r\nSOAPAction: \"\"\r\n",
+                                     recallBody());
+        QFuture<RawResult> served = QtConcurrent::run([this, call, from = c.caller] {
+            return rawExchange(port, {{0, call}}, 10000, 5000, QHostAddress(QString::fromLatin1(from)));
+        });
+        vx::test::pumpUntil([&] { return served.isFinished(); }, 30000);
+        EXPECT_EQ(served.result().status(), 200) << served.result().answer.left(200).constData();
+        EXPECT_EQ(console.calls.size(), 1);
+        // Places come free when their connections close.
+        held.clear();
+        EXPECT_TRUE(vx::test::pumpUntil([&] { return counts().open == 0; }, 20000));
     }
-    ASSERT_TRUE(vx::test::pumpUntil(
-        [&] { return server->http().server().counts().open == 12; }, 20000));
-    QFuture<RawResult> more = QtConcurrent::run([this] {
-        return rawExchange(port, {}, 10000, 5000, QHostAddress(QStringLiteral("127.0.0.9")));
-    });
-    vx::test::pumpUntil([&] { return more.isFinished(); }, 30000);
-    EXPECT_EQ(more.result().status(), 503);
-    // Places come free when their connections close.
-    held.clear();
-    EXPECT_TRUE(vx::test::pumpUntil(
-        [&] { return server->http().server().counts().open == 0; }, 20000));
-    EXPECT_EQ(test::soapWhilePumping(port, recallBody()).status, 200);
 }
 
+// While the descriptors left are the reserve, no connection is taken: it waits in the
+// system's queue (it was once taken and answered 503, and thousands of those held the
+// descriptors a save needed).
 TEST_F(SoapLimitsTest, WithoutSpareDescriptorsNoConnectionIsTaken) {
     net::HttpServerLimits l = remoteHttpLimits();
     l.descriptorReserve = 1 << 29;  // more than any process has free
     start(l);
-    const RawResult r = rawWhilePumping(port, {{0, post("/soap/IVeltrixer", host, recallBody())}});
-    EXPECT_EQ(r.status(), 503);
+    const RawResult r =
+        rawWhilePumping(port, {{0, post("/soap/IVeltrixer", host, recallBody())}}, 3000, 3000);
+    EXPECT_TRUE(r.answer.isEmpty()) << r.answer.constData();
+    EXPECT_EQ(server->http().server().counts().accepted, 0);
+    EXPECT_GT(server->http().server().counts().acceptPauses, 0);
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
@@ -459,6 +497,8 @@ TEST(WebPageLimits, ACrossSiteFormPostOrAReboundHostRunsNothing) {
     } cases[] = {
         {"form posted from another site", host + form + "Origin: http://evil.example\r\n", 403},
         {"rebound host name", "Host: evil.example\r\n" + form, 421},
+        {"second Host naming another server", host + "Host: evil.example\r\n" + form, 400},
+        {"second Content-Length", host + form + "Content-Length: 21\r\n", 400},
         {"own page", host + form + "Origin: http://127.0.0.1:" + QByteArray::number(free) + "\r\n", 403},
     };
     // The own page's post without a session is refused by the token rule (403 too), the
@@ -484,6 +524,12 @@ TEST(HttpRequestParser, ReadsHeadThenBodyAndRefusesWhatItCannotTake) {
         {"bare line feeds", "GET / HTTP/1.0\n\n", 0, ""},
         {"length and chunked", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400, ""},
         {"two lengths", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", 400, ""},
+        {"the same length twice", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", 400, ""},
+        {"two hosts", "GET / HTTP/1.1\r\nHost: h\r\nHost: evil.example\r\n\r\n", 400, ""},
+        {"the same host twice", "GET / HTTP/1.1\r\nHost: h\r\nHOST: h\r\n\r\n", 400, ""},
+        {"two hosts in HTTP/1.0", "GET / HTTP/1.0\r\nHost: h\r\nHost: h\r\n\r\n", 400, ""},
+        {"chunked twice", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400, ""},
+        {"one of each", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nX-Host: h\r\n\r\na", 0, "a"},
         {"signed length", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: -3\r\n\r\n", 400, ""},
         {"gzip coding", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\n", 501, ""},
         {"no host", "GET / HTTP/1.1\r\n\r\n", 400, ""},

@@ -33,10 +33,11 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // Bytes read from one connection in one turn of its loop (the rest waits for the next turn).
 constexpr qint64 kHttpReadPerTurn = 4 * kReadChunk;
 constexpr int kTickMs = 200;
-// Refused connections still being drained (each is closed once the caller has read its
-// answer, or after limits.refusalDrainMs); beyond these a refused connection is closed at
-// once.
-constexpr int kMaxDraining = 4096;
+// What a refused connection still sends is read and dropped, so that the refusal reaches the
+// caller instead of a reset: at most this much (a socket buffer's worth), then it is closed.
+// How many refused connections drain at once follows from the descriptors (ListenerPlaces);
+// beyond them a refused connection is closed at once.
+constexpr qint64 kDrainBytes = 64 * 1024;
 // Connections the system queues for the server before it takes them (a burst of callers
 // that connect at once waits there, not in a retry of its connection).
 constexpr int kListenBacklog = 4096;
@@ -215,29 +216,57 @@ public:
         }
     }
 
-    // Takes a place for a connection from `addr`; false when the limits are reached.
-    bool take(const QByteArray& addr) {
-        if (!descriptorsAboveReserve(limits.descriptorReserve))
-            return false;
+    // The places from the descriptors free now (at start).
+    void place() {
         std::lock_guard lock(mutex);
-        if (open.load() >= limits.maxConnections || perAddress.value(addr) >= limits.maxPerAddress)
+        places = listenerPlaces(limits.maxConnections, limits.maxPerAddress,
+                                limits.descriptorReserve);
+        const bool split = bool(known);
+        pools[0].cap = split ? std::max(1, places.connections - places.strangers) : places.connections;
+        pools[0].perAddressCap = std::min(places.perAddress, pools[0].cap);
+        pools[1].cap = split ? places.strangers : 0;
+        pools[1].perAddressCap = places.strangersPerAddress;
+    }
+    // Whether a caller from `peer` takes the strangers' pool.
+    bool isStranger(const QHostAddress& peer) const { return known && !known(peer); }
+    // Takes a place for a connection from `addr` in its pool; false when the pool is full
+    // for it.
+    bool take(const QByteArray& addr, bool stranger) {
+        std::lock_guard lock(mutex);
+        Pool& pool = pools[stranger ? 1 : 0];
+        const int fromAddress = pool.perAddress.value(addr);
+        if (!poolTakes(pool.open, pool.cap, fromAddress, pool.perAddressCap))
             return false;
-        ++perAddress[addr];
+        ++pool.perAddress[addr];
+        ++pool.open;
         open.fetch_add(1);
-        claimDescriptor();
+        if (stranger)
+            strangers.fetch_add(1);
         return true;
     }
-    void give(const QByteArray& addr) {
+    void give(const QByteArray& addr, bool stranger) {
         std::lock_guard lock(mutex);
+        Pool& pool = pools[stranger ? 1 : 0];
+        --pool.open;
         open.fetch_sub(1);
-        auto it = perAddress.find(addr);
-        if (it != perAddress.end() && --it.value() <= 0)
-            perAddress.erase(it);
+        if (stranger)
+            strangers.fetch_sub(1);
+        auto it = pool.perAddress.find(addr);
+        if (it != pool.perAddress.end() && --it.value() <= 0)
+            pool.perAddress.erase(it);
     }
     void clear() {
         std::lock_guard lock(mutex);
-        perAddress.clear();
+        for (Pool& pool : pools) {
+            pool.perAddress.clear();
+            pool.open = 0;
+        }
         open.store(0);
+        strangers.store(0);
+    }
+    int drainingCap() {
+        std::lock_guard lock(mutex);
+        return places.draining;
     }
 
     Screen screen;
@@ -247,9 +276,21 @@ public:
     QThreadPool pool;
     std::vector<int> listeners;  // listening sockets (the window's thread opens and closes them)
     std::atomic<size_t> nextCore{0};  // the loop that serves the next connection taken
-    std::mutex mutex;
-    QHash<QByteArray, int> perAddress;
+    // Callers on the listener's allow list (none: every caller takes the one pool); set
+    // while stopped.
+    std::function<bool(const QHostAddress&)> known;
+    std::mutex mutex;  // guards what follows up to `open`
+    struct Pool {
+        int cap = 0;
+        int perAddressCap = 0;
+        int open = 0;
+        QHash<QByteArray, int> perAddress;
+    };
+    Pool pools[2];  // [0] callers on the allow list (or every caller), [1] strangers
+    ListenerPlaces places;
     std::atomic<int> open{0};
+    std::atomic<int> strangers{0};
+    std::atomic<qint64> acceptPauses{0};
     std::atomic<int> draining{0};
     std::atomic<int> slowChecks{0};
     std::atomic<qint64> accepted{0};
@@ -377,6 +418,8 @@ private:
         QHostAddress local;
         quint16 localPort = 0;
         bool counted = false;  // holds a place of the connection limits
+        bool stranger = false; // its place is in the strangers' pool
+        qint64 drained = 0;    // bytes read and dropped after a refusal
         bool dead = false;     // closed; erased from conns_ at the end of the loop's turn
         Phase phase = Phase::Reading;
         quint32 events = 0;    // what the epoll set watches for
@@ -418,13 +461,26 @@ private:
         }
     }
 
+    // The listener rests until the next tick (the system keeps its connections queued).
+    void pauseListener(int listener) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener, nullptr);
+        paused_.push_back(listener);
+        ++shared_->acceptPauses;
+    }
+
     void acceptFrom(int listener) {
         for (int i = 0; i < kHttpAcceptPerTurn; ++i) {
+            // No connection is taken while the descriptors left are the reserve.
+            if (!descriptorsAboveReserve(limits_.descriptorReserve)) {
+                pauseListener(listener);
+                return;
+            }
             sockaddr_storage from{};
             socklen_t size = sizeof from;
             const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&from), &size,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
+                listenerDescriptor(+1);
                 Core* core = cores_.empty() ? this
                                             : cores_[shared_->nextCore.fetch_add(1) % cores_.size()];
                 if (core == this)
@@ -435,19 +491,15 @@ private:
             }
             if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // No descriptor for it: the listener rests until the next tick (the system
-                // keeps the connection queued meanwhile).
-                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener, nullptr);
-                paused_.push_back(listener);
-            }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                pauseListener(listener);  // no descriptor for it
             return;
         }
     }
 
     void adopt(int fd, const sockaddr_storage& from) {
         if (!serving_) {
-            ::close(fd);  // handed over while this loop stopped
+            closeDescriptor(fd);  // handed over while this loop stopped
             return;
         }
         auto conn = std::make_unique<Conn>(limits_.parser);
@@ -468,13 +520,14 @@ private:
         e.events = c.events;
         e.data.u64 = c.id;
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
-            ::close(fd);
+            closeDescriptor(fd);
             return;
         }
         conns_.emplace(c.id, std::move(conn));
-        if (!shared_->take(c.addr)) {
+        c.stranger = shared_->isStranger(c.peer);
+        if (!shared_->take(c.addr, c.stranger)) {
             ++shared_->refusedBusy;
-            if (shared_->draining.load() >= kMaxDraining) {
+            if (shared_->draining.load() >= shared_->drainingCap()) {
                 drop(c);
                 return;
             }
@@ -487,6 +540,11 @@ private:
         // The request usually came with the connection.
         onReadable(c);
         watch(c);
+    }
+
+    static void closeDescriptor(int fd) {
+        ::close(fd);
+        listenerDescriptor(-1);
     }
 
     // A connection still open; the object stays valid until the end of the loop's turn.
@@ -520,7 +578,7 @@ private:
         if (!c.counted)
             return;
         c.counted = false;
-        shared_->give(c.addr);
+        shared_->give(c.addr, c.stranger);
     }
 
     void drop(Conn& c) {
@@ -531,7 +589,7 @@ private:
         if (c.phase == Phase::Draining)
             shared_->draining.fetch_sub(1);
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-        ::close(c.fd);
+        closeDescriptor(c.fd);
         c.fd = -1;
         c.in.clear();
         c.out.clear();
@@ -547,7 +605,7 @@ private:
                 shared_->draining.fetch_sub(1);
             if (epoll_ >= 0)
                 ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
-            ::close(c->fd);
+            closeDescriptor(c->fd);
         }
         conns_.clear();
         dead_.clear();
@@ -689,6 +747,11 @@ private:
                 const ssize_t n = ::recv(c.fd, buffer_, sizeof buffer_, 0);  // dropped
                 if (n > 0) {
                     got += n;
+                    c.drained += n;
+                    if (c.drained > kDrainBytes) {
+                        drop(c);  // a caller that keeps sending is not read any further
+                        return;
+                    }
                     continue;
                 }
                 if (n < 0 && errno == EINTR)
@@ -841,8 +904,10 @@ private:
     }
 
     void onTick() {
-        for (int fd : std::exchange(paused_, {}))
-            watchListener(fd);
+        if (!paused_.empty() && descriptorsAboveReserve(limits_.descriptorReserve)) {
+            for (int fd : std::exchange(paused_, {}))
+                watchListener(fd);
+        }
         const qint64 t = now();
         std::vector<quint64> idle;
         std::vector<quint64> gone;
@@ -957,6 +1022,16 @@ void BoundedHttpServer::setQuick(Quick quick) {
     shared_->quick = std::move(quick);
 }
 
+void BoundedHttpServer::setKnownCallers(std::function<bool(const QHostAddress&)> known) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->known = std::move(known);
+}
+
+ListenerPlaces BoundedHttpServer::places() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->places;
+}
+
 BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& addresses,
                                                   quint16 port) {
     stop();
@@ -996,6 +1071,7 @@ BoundedHttpServer::Start BoundedHttpServer::start(const QList<QHostAddress>& add
         listeners.push_back(fd);
     }
     shared_->listeners = listeners;
+    shared_->place();
     for (Core* core : cores_)
         core->call([core, this] { core->begin(cores_); });
     for (Core* core : cores_)
@@ -1028,6 +1104,8 @@ BoundedHttpServer::Counts BoundedHttpServer::counts() const {
     c.refusedBusy = shared_->refusedBusy.load();
     c.closedIdle = shared_->closedIdle.load();
     c.refusedEarly = shared_->refusedEarly.load();
+    c.strangers = shared_->strangers.load();
+    c.acceptPauses = shared_->acceptPauses.load();
     return c;
 }
 

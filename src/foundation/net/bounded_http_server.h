@@ -8,9 +8,15 @@
 // - A body longer than limits.maxBodyBytes is answered 413, from its Content-Length before
 //   it is read (or as soon as a chunked body grows beyond it).
 // - At most limits.maxConnections connections at once and limits.maxPerAddress from one
-//   address; a connection beyond these, or while the process has no more than
-//   limits.descriptorReserve descriptors free (descriptor_reserve.h), is answered 503 with
-//   "Retry-After" and closed.
+//   address, and never more than the listener's share of the descriptors free when it
+//   started (listenerPlaces, descriptor_reserve.h). A listener told its allowed callers
+//   (setKnownCallers) keeps a small pool of those places for every other address, so
+//   strangers never take an allowed caller's place; in every pool, once it is nearly full an
+//   address that already holds a few connections gets no more (poolTakes). A connection
+//   beyond these is answered 503 with "Retry-After" and closed; what it still sends is read
+//   for a short while and at most kDrainBytes.
+// - While the process has no more than limits.descriptorReserve descriptors free no
+//   connection is taken at all: they wait in the system's queue until descriptors come free.
 // - A connection idle for limits.idleMs is closed; so is one whose head has not arrived
 //   within limits.headDeadlineMs or whose body arrives slower than
 //   limits.minBodyBytesPerSecond (after limits.rateGraceMs).
@@ -29,6 +35,7 @@
 // stop() waits for the handlers still running, so a handler that waits on that thread must
 // be woken first (see the remote control's bridge).
 
+#include "foundation/net/descriptor_reserve.h"
 #include "foundation/net/http_request_parser.h"
 
 #include <QByteArray>
@@ -61,7 +68,7 @@ struct HttpServerLimits {
     qint64 minBodyBytesPerSecond = 4096;
     int rateGraceMs = 5000;
     int retryAfterSeconds = 2;
-    int descriptorReserve = 128;
+    int descriptorReserve = kDescriptorReserve;
     // A refused connection's request is read and dropped this long, so the refusal reaches
     // the caller instead of a reset.
     int refusalDrainMs = 1000;
@@ -99,6 +106,11 @@ public:
                       QObject* parent = nullptr);
     // Before start().
     void setQuick(Quick quick);
+    // The callers on the listener's allow list, while stopped; an empty function: none (every
+    // caller takes the one pool). Runs on the sockets' threads with a connection's peer.
+    void setKnownCallers(std::function<bool(const QHostAddress&)> known);
+    // The places it runs with (from the descriptors free when it started).
+    ListenerPlaces places() const;
     ~BoundedHttpServer() override;
 
     struct Start {
@@ -118,10 +130,12 @@ public:
     // Counts for tests and the benchmark (read from any thread).
     struct Counts {
         int open = 0;             // connections being served now
+        int strangers = 0;        // of them, in the strangers' pool
         qint64 accepted = 0;
         qint64 refusedBusy = 0;   // answered 503 at the door
         qint64 closedIdle = 0;    // idle, slow head or slow body
         qint64 refusedEarly = 0;  // refused from the head (admit, 413, parse errors)
+        qint64 acceptPauses = 0;  // times a listener stopped taking connections (descriptors)
     };
     Counts counts() const;
 

@@ -98,8 +98,26 @@ void ConnectionWatch::close(bool tooSlow) {
     socket_->abort();
 }
 
+namespace {
+// How often a listener resting for want of descriptors looks again.
+constexpr int kResumeCheckMs = 200;
+}  // namespace
+
 BoundedTcpServer::BoundedTcpServer(const ConnectionLimits& limits, QObject* parent)
-    : QTcpServer(parent), limits_(limits) {}
+    : QTcpServer(parent), limits_(limits) {
+    raiseDescriptorLimit();
+    places_ = listenerPlaces(limits_.maxConnections, limits_.maxPerAddress,
+                             limits_.descriptorReserve);
+    resume_.setSingleShot(true);
+    connect(&resume_, &QTimer::timeout, this, &BoundedTcpServer::resumeWhenFree);
+}
+
+void BoundedTcpServer::resumeWhenFree() {
+    if (descriptorsAboveReserve(limits_.descriptorReserve))
+        resumeAccepting();
+    else
+        resume_.start(kResumeCheckMs);
+}
 
 BoundedTcpServer::~BoundedTcpServer() {
     // The sockets still open may outlive the server (their sessions own them).
@@ -109,7 +127,11 @@ BoundedTcpServer::~BoundedTcpServer() {
 
 void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     if (!descriptorsAboveReserve(limits_.descriptorReserve)) {
+        // Accepting rests; the connections after this one wait in the system's queue.
         ::close(int(descriptor));
+        pauseAccepting();
+        if (!resume_.isActive())
+            resume_.start(kResumeCheckMs);
         ++refused_;
         Q_EMIT connectionRefused(QHostAddress(), QStringLiteral("descriptors"));
         return;
@@ -121,8 +143,8 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
         return;
     }
     const QString address = addressKey(socket->peerAddress());
-    const bool tooMany = open_.size() >= limits_.maxConnections;
-    const bool tooManyHere = perAddress_.value(address) >= limits_.maxPerAddress;
+    const bool tooMany = open_.size() >= places_.connections;
+    const bool tooManyHere = perAddress_.value(address) >= places_.perAddress;
     if (tooMany || tooManyHere) {
         ++refused_;
         Q_EMIT connectionRefused(socket->peerAddress(), tooMany ? QStringLiteral("connections")
@@ -133,7 +155,7 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor) {
     }
     open_.insert(socket, address);
     ++perAddress_[address];
-    claimDescriptor();
+    listenerDescriptor(+1);
     new ConnectionWatch(socket, limits_);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release(socket); });
     connect(socket, &QObject::destroyed, this, &BoundedTcpServer::release);
@@ -146,6 +168,7 @@ void BoundedTcpServer::release(QObject* socket) {
         return;
     const QString address = it.value();
     open_.erase(it);
+    listenerDescriptor(-1);
     if (--perAddress_[address] <= 0)
         perAddress_.remove(address);
 }

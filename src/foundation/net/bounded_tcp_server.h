@@ -1,15 +1,18 @@
 #pragma once
 // A TCP server for callers from outside the console that cannot take the console's
 // resources away:
-// - at most `maxConnections` connections at once and `maxPerAddress` from one address; a
-//   connection beyond them is closed at once;
-// - a connection is accepted only while more than `descriptorReserve` file descriptors are
-//   free (descriptor_reserve.h), so no number of outside connections can make the console's
-//   own files and device links fail to open;
+// - at most `maxConnections` connections at once and `maxPerAddress` from one address, and
+//   never more than the listener's share of the descriptors free when it was made
+//   (listenerPlaces, descriptor_reserve.h); a connection beyond them is closed at once;
+// - while no more than `descriptorReserve` file descriptors are free it stops accepting (the
+//   system keeps the connections queued) until descriptors come free, so no number of outside
+//   connections can make the console's own files and device links fail to open;
 // - every accepted socket carries a ConnectionWatch that closes it when it is idle too long or
 //   sends its request slower than a minimum rate.
 // The server and its sockets may live on any thread. For HTTP use BoundedHttpServer; this one
 // is for line protocols (the TCP data sync).
+
+#include "foundation/net/descriptor_reserve.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -35,7 +38,7 @@ struct ConnectionLimits {
     int minBytesPerSecond = 64;
     int rateGraceMs = 5000;
     // Descriptors kept free for the console's own files and links.
-    int descriptorReserve = 128;
+    int descriptorReserve = kDescriptorReserve;
 };
 
 // The pace rules of one accepted connection; a child of its socket. The protocol tells it
@@ -83,6 +86,8 @@ public:
     ~BoundedTcpServer() override;
 
     const ConnectionLimits& limits() const { return limits_; }
+    // The places it runs with (from the descriptors free when it was made).
+    const ListenerPlaces& places() const { return places_; }
     int connectionCount() const { return int(open_.size()); }
     int refusedCount() const { return refused_; }
 
@@ -96,7 +101,11 @@ protected:
 private:
     void release(QObject* socket);
 
+    void resumeWhenFree();
+
     ConnectionLimits limits_;
+    ListenerPlaces places_;
+    QTimer resume_;  // while accepting rests for want of descriptors
     QHash<QObject*, QString> open_;     // accepted socket -> its address
     QHash<QString, int> perAddress_;
     int refused_ = 0;

@@ -23,6 +23,17 @@ int openDescriptors() {
     return count - 1;  // the one of the listing itself
 }
 
+using ReserveClock = std::chrono::steady_clock;
+constexpr auto kListingInterval = std::chrono::milliseconds(200);
+constexpr int kCannotTell = 1 << 30;
+
+std::mutex reserveMutex;
+ReserveClock::time_point listedAt;
+bool listed = false;
+long long softLimit = -1;        // -1: none, or it cannot be read
+long long othersAtListing = 0;   // open descriptors the listeners did not hold
+long long listenersHold = 0;     // descriptors the listeners hold now
+
 }  // namespace
 
 void raiseDescriptorLimit() {
@@ -36,39 +47,58 @@ void raiseDescriptorLimit() {
     });
 }
 
-namespace {
-
-using ReserveClock = std::chrono::steady_clock;
-std::mutex reserveMutex;
-ReserveClock::time_point freeCountedAt;
-int freeCounted = -1;
-
-}  // namespace
-
-void claimDescriptor() {
+void listenerDescriptor(int delta) {
     std::lock_guard lock(reserveMutex);
-    if (freeCounted > 0)
-        --freeCounted;
+    listenersHold = std::max<long long>(0, listenersHold + delta);
 }
 
 int freeDescriptors() {
-    using Clock = ReserveClock;
     std::lock_guard lock(reserveMutex);
-    const Clock::time_point now = Clock::now();
+    const ReserveClock::time_point now = ReserveClock::now();
     // Listing /proc/self/fd costs more the more descriptors are open: it is listed again
-    // after 200 ms (descriptors the listeners take meanwhile are claimed one by one).
-    if (freeCounted < 0 || now - freeCountedAt > std::chrono::milliseconds(200)) {
+    // after an interval; the listeners' own descriptors count at once in between.
+    if (!listed || now - listedAt > kListingInterval) {
         rlimit limit{};
         const int open = openDescriptors();
         if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || open < 0 || limit.rlim_cur == RLIM_INFINITY) {
-            freeCounted = 1 << 30;
+            softLimit = -1;
         } else {
-            const long long left = static_cast<long long>(limit.rlim_cur) - open;
-            freeCounted = int(std::clamp<long long>(left, 0, 1 << 30));
+            softLimit = static_cast<long long>(limit.rlim_cur);
+            othersAtListing = std::max<long long>(0, open - listenersHold);
         }
-        freeCountedAt = now;
+        listedAt = now;
+        listed = true;
     }
-    return freeCounted;
+    if (softLimit < 0)
+        return kCannotTell;
+    const long long left = softLimit - othersAtListing - listenersHold;
+    return int(std::clamp<long long>(left, 0, kCannotTell));
+}
+
+ListenerPlaces listenerPlacesFrom(int freeNow, int wantedConnections, int wantedPerAddress,
+                                  int reserve) {
+    const long long beyond = std::max<long long>(0, (long long)freeNow - reserve);
+    const int share = int(std::clamp<long long>(beyond / kOutsideListeners, kMinListenerShare,
+                                                kCannotTell));
+    ListenerPlaces p;
+    p.draining = std::max(1, share / kDrainShareDivisor);
+    p.connections = std::clamp(wantedConnections, 1, std::max(1, share - p.draining));
+    p.perAddress = std::clamp(wantedPerAddress, 1, p.connections);
+    p.strangers = std::max(1, p.connections / kStrangerShareDivisor);
+    p.strangersPerAddress =
+        std::min(p.perAddress, std::max(1, p.strangers / kStrangerAddressDivisor));
+    return p;
+}
+
+ListenerPlaces listenerPlaces(int wantedConnections, int wantedPerAddress, int reserve) {
+    return listenerPlacesFrom(freeDescriptors(), wantedConnections, wantedPerAddress, reserve);
+}
+
+bool poolTakes(int open, int cap, int fromAddress, int perAddress) {
+    if (open >= cap || fromAddress >= perAddress)
+        return false;
+    const bool crowded = (long long)open * 100 >= (long long)cap * kCrowdedPercent;
+    return !crowded || fromAddress < kFewPerAddress;
 }
 
 }  // namespace vx::net

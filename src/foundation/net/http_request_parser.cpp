@@ -190,18 +190,30 @@ bool HttpRequestParser::headLine(const QByteArray& line) {
 }
 
 bool HttpRequestParser::finishHead() {
+    // A header that decides where the request goes or where it ends comes once: a second one
+    // could be read by a check and the first by what the request reaches, or the other way.
+    static const char* const kOnlyOnce[] = {"Host", "Content-Length", "Transfer-Encoding"};
+    for (const char* name : kOnlyOnce) {
+        int seen = 0;
+        for (const auto& h : request_.headers) {
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0 && ++seen > 1) {
+                fail(400, QStringLiteral("repeated %1 header").arg(QLatin1String(name)));
+                return false;
+            }
+        }
+    }
     bool lengthSeen = false;
     for (const auto& [key, value] : request_.headers) {
         if (key.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             const qint64 v = decimalLength(value);
-            if (v < 0 || (lengthSeen && v != request_.contentLength)) {
+            if (v < 0) {
                 fail(400, QStringLiteral("bad Content-Length"));
                 return false;
             }
             request_.contentLength = v;
             lengthSeen = true;
         } else if (key.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            if (value.trimmed().compare("chunked", Qt::CaseInsensitive) != 0 || request_.chunked) {
+            if (value.trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
                 fail(501, QStringLiteral("transfer coding not supported"));
                 return false;
             }

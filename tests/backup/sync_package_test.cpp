@@ -413,6 +413,25 @@ TEST_F(HttpSyncTest, RefusesRepeatedHeadersAndClosesEndlessHeads) {
     }
 }
 
+// 64 half-sent requests from 8 addresses once took every place, and the signed fetch heard 503
+// until they timed out: a few addresses cannot take the last quarter of the places.
+TEST_F(HttpSyncTest, HalfSentRequestsFromAFewAddressesLeaveTheFetchAPlace) {
+    server_.limits.idleMs = 120000;  // the held connections stay however slowly this machine runs
+    server_.limits.headDeadlineMs = 120000;
+    startServer();
+    std::vector<std::unique_ptr<RawHttpCaller>> held;
+    for (int a = 2; a <= 9; ++a) {
+        const QByteArray from = "127.0.0." + QByteArray::number(a);
+        for (int i = 0; i < 8; ++i) {
+            held.push_back(std::make_unique<RawHttpCaller>(server_.serverPort(), from.constData()));
+            held.back()->send("GET /syncfile?file=sync HTTP/1.1\r\nHost: 1");
+        }
+    }
+    auto [ok, error] = fetch(QStringLiteral("k"));
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(readFile(target()), "package bytes");
+}
+
 // The client takes a package only under a Content-Length that is a number.
 TEST_F(HttpSyncTest, ClientRefusesALengthThatIsNoNumber) {
     struct Case {

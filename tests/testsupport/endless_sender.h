@@ -23,7 +23,7 @@ namespace vx::test {
 struct EndlessResult {
     QByteArray answer;     // what the server sent
     qint64 sent = 0;       // bytes the server's side took
-    bool closed = false;   // the server closed (or reset) the connection
+    bool closed = false;   // the server closed the connection (sending fails)
     int status() const {
         const QList<QByteArray> parts = answer.left(answer.indexOf('\n')).split(' ');
         return parts.value(1).toInt();
@@ -55,16 +55,23 @@ inline EndlessResult sendEndlessly(quint16 port, const QByteArray& beginning, co
     QElapsedTimer clock;
     clock.start();
     char buffer[4096];
+    bool answered = false;  // the server ended its side (it may still read)
     while (!r.closed && clock.elapsed() < limitMs) {
-        pollfd p{fd, short(POLLIN | (r.sent < maxBytes ? POLLOUT : 0)), 0};
+        pollfd p{fd, short((answered ? 0 : POLLIN) | (r.sent < maxBytes ? POLLOUT : 0)), 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
-        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!answered && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n > 0)
                 r.answer.append(buffer, n);
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            else if (n == 0)
+                answered = true;  // a half-close: sending goes on until the server closes
+            else if (errno != EAGAIN && errno != EINTR)
                 r.closed = true;
+            continue;
+        }
+        if (p.revents & (POLLERR | POLLHUP)) {
+            r.closed = true;
             continue;
         }
         if ((p.revents & POLLOUT) && r.sent < maxBytes) {

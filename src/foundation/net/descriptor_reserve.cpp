@@ -30,9 +30,10 @@ constexpr int kCannotTell = 1 << 30;
 std::mutex reserveMutex;
 ReserveClock::time_point listedAt;
 bool listed = false;
-long long softLimit = -1;        // -1: none, or it cannot be read
-long long othersAtListing = 0;   // open descriptors the listeners did not hold
-long long listenersHold = 0;     // descriptors the listeners hold now
+long long softLimit = -1;       // -1: none, or it cannot be read
+long long openAtListing = 0;    // descriptors open at the last listing
+long long heldAtListing = 0;    // of them, held by the listeners (as counted then)
+long long listenersHold = 0;    // descriptors the listeners took less those they closed
 
 }  // namespace
 
@@ -49,7 +50,7 @@ void raiseDescriptorLimit() {
 
 void listenerDescriptor(int delta) {
     std::lock_guard lock(reserveMutex);
-    listenersHold = std::max<long long>(0, listenersHold + delta);
+    listenersHold += delta;
 }
 
 int freeDescriptors() {
@@ -64,14 +65,16 @@ int freeDescriptors() {
             softLimit = -1;
         } else {
             softLimit = static_cast<long long>(limit.rlim_cur);
-            othersAtListing = std::max<long long>(0, open - listenersHold);
+            openAtListing = open;
+            heldAtListing = listenersHold;
         }
         listedAt = now;
         listed = true;
     }
     if (softLimit < 0)
         return kCannotTell;
-    const long long left = softLimit - othersAtListing - listenersHold;
+    // What the listeners took or closed since the listing counts at once.
+    const long long left = softLimit - openAtListing - (listenersHold - heldAtListing);
     return int(std::clamp<long long>(left, 0, kCannotTell));
 }
 
@@ -81,7 +84,8 @@ ListenerPlaces listenerPlacesFrom(int freeNow, int wantedConnections, int wanted
     const int share = int(std::clamp<long long>(beyond / kOutsideListeners, kMinListenerShare,
                                                 kCannotTell));
     ListenerPlaces p;
-    p.draining = std::max(1, share / kDrainShareDivisor);
+    // Never more draining than served.
+    p.draining = std::max(1, std::min(share / kDrainShareDivisor, wantedConnections));
     p.connections = std::clamp(wantedConnections, 1, std::max(1, share - p.draining));
     p.perAddress = std::clamp(wantedPerAddress, 1, p.connections);
     p.strangers = std::max(1, p.connections / kStrangerShareDivisor);

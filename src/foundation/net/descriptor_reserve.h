@@ -16,7 +16,8 @@ inline constexpr int kOutsideListeners = 4;
 // A listener's share is never smaller than this (a console short of descriptors still answers).
 inline constexpr int kMinListenerShare = 16;
 // Of a listener's share, this part is for refused connections whose answer is still going out
-// (1/4); the rest for connections served.
+// (1/4, and never more than the listener's own cap of connections); the rest for connections
+// served.
 inline constexpr int kDrainShareDivisor = 4;
 // Where a listener knows its callers (an allow list), connections from the others take this
 // part of its places (1/8), in a pool of their own ...

@@ -127,8 +127,8 @@ TEST_F(BoundedServerTest, ClosesIdleAndTricklingConnections) {
     EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
 }
 
-// With the descriptors close to the soft limit, outside connections are refused before
-// the console's own files run out of descriptors.
+// With the descriptors close to the soft limit, outside connections are no longer taken
+// before the console's own files run out of descriptors: they wait in the system's queue.
 TEST_F(BoundedServerTest, KeepsADescriptorReserveForTheConsolesFiles) {
     raiseDescriptorLimit();
     ConnectionLimits limits;
@@ -147,8 +147,13 @@ TEST_F(BoundedServerTest, KeepsADescriptorReserveForTheConsolesFiles) {
     QStringList reasons;
     QObject::connect(server_.get(), &BoundedTcpServer::connectionRefused,
                      [&](const QHostAddress&, const QString& why) { reasons << why; });
-    for (int i = 0; i < 30; ++i)
+    // In batches, so that the free count sees the callers' ends too (listed every 200 ms);
+    // those left waiting keep their ends here, a few descriptors each batch.
+    for (int i = 0; i < 20; ++i) {
         connectFrom(i % 2 ? "127.0.0.4" : "127.0.0.5");
+        if (i % 5 == 4)
+            test::pumpUntil([] { return false; }, 250);
+    }
     test::pumpUntil([&] { return !reasons.isEmpty(); }, 5000);
     EXPECT_TRUE(reasons.contains(QStringLiteral("descriptors")));
     EXPECT_LT(server_->connectionCount(), 16);  // not the address caps

@@ -114,7 +114,7 @@ class LowerDescriptorLimit {
 public:
     explicit LowerDescriptorLimit(rlim_t soft) {
         net::raiseDescriptorLimit();  // once per process: not again inside
-        ok_ = ::getrlimit(RLIMIT_NOFILE, &previous_) == 0 && previous_.rlim_max >= soft * 4;
+        ok_ = ::getrlimit(RLIMIT_NOFILE, &previous_) == 0 && previous_.rlim_max >= soft;
         if (!ok_)
             return;
         rlimit lower = previous_;
@@ -164,7 +164,7 @@ TEST(RemoteDescriptorLimit, SavesKeepWorkingWhileStrangersHoldEveryConnectionThe
     const QString config = dir.filePath(QStringLiteral("Config/Config.ini"));
     LowerDescriptorLimit limit(kLowerLimit);
     if (!limit.ok())
-        GTEST_SKIP() << "the hard limit of open descriptors is too low for the strangers";
+        GTEST_SKIP() << "the hard limit of open descriptors is below 1,024";
     test::FakeConsole console;
     AccessSettings access = test::loopbackAccess();  // 127.0.0.1 may call
     SoapServer soap(nullptr);
@@ -235,6 +235,9 @@ TEST(RemoteDescriptorLimit, SavesKeepWorkingWhileStrangersHoldEveryConnectionThe
         vx::test::pumpUntil([] { return false; }, 20);
     }
     strangers.stop();
+    RecordProperty("saves", saves);
+    RecordProperty("most_descriptors_open", mostOpen);
+    RecordProperty("most_strangers_held", mostStrangers);
     EXPECT_EQ(failed, 0) << "of " << saves << " saves";
     EXPECT_LT(mostOpen, kLowerLimit - net::kDescriptorReserve / 2);
     EXPECT_GT(mostStrangers, 0);  // the strangers did reach the listeners

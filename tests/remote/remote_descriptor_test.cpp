@@ -239,7 +239,8 @@ TEST(RemoteDescriptorLimit, SavesKeepWorkingWhileStrangersHoldEveryConnectionThe
     RecordProperty("most_descriptors_open", mostOpen);
     RecordProperty("most_strangers_held", mostStrangers);
     EXPECT_EQ(failed, 0) << "of " << saves << " saves";
-    EXPECT_LT(mostOpen, kLowerLimit - net::kDescriptorReserve / 2);
+    // Each listener holds at most its share: the reserve is never reached.
+    EXPECT_LT(mostOpen, kLowerLimit - net::kDescriptorReserve);
     EXPECT_GT(mostStrangers, 0);  // the strangers did reach the listeners
     EXPECT_GT(soap.http().server().counts().refusedBusy + page.http().server().counts().refusedBusy, 0);
     ASSERT_TRUE(allowed && allowed->isFinished());

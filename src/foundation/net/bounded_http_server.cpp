@@ -226,6 +226,7 @@ public:
         pools[0].perAddressCap = std::min(places.perAddress, pools[0].cap);
         pools[1].cap = split ? places.strangers : 0;
         pools[1].perAddressCap = places.strangersPerAddress;
+        heldCap.store(places.connections + places.draining + kHttpAcceptPerTurn);
     }
     // Whether a caller from `peer` takes the strangers' pool.
     bool isStranger(const QHostAddress& peer) const { return known && !known(peer); }
@@ -290,6 +291,8 @@ public:
     ListenerPlaces places;
     std::atomic<int> open{0};
     std::atomic<int> strangers{0};
+    std::atomic<int> held{0};     // descriptors of connections taken and not yet closed
+    std::atomic<int> heldCap{0};  // the most it holds
     std::atomic<qint64> acceptPauses{0};
     std::atomic<int> draining{0};
     std::atomic<int> slowChecks{0};
@@ -481,6 +484,13 @@ private:
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
                 listenerDescriptor(+1);
+                // Beyond what the listener may hold (its places, the refusals draining and
+                // those on their way to a loop), a connection is closed at once, unanswered.
+                if (shared_->held.fetch_add(1) >= shared_->heldCap.load()) {
+                    closeDescriptor(fd);
+                    ++shared_->refusedBusy;
+                    continue;
+                }
                 Core* core = cores_.empty() ? this
                                             : cores_[shared_->nextCore.fetch_add(1) % cores_.size()];
                 if (core == this)
@@ -542,9 +552,10 @@ private:
         watch(c);
     }
 
-    static void closeDescriptor(int fd) {
+    void closeDescriptor(int fd) {
         ::close(fd);
         listenerDescriptor(-1);
+        shared_->held.fetch_sub(1);
     }
 
     // A connection still open; the object stays valid until the end of the loop's turn.

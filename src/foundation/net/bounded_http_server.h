@@ -14,7 +14,8 @@
 //   strangers never take an allowed caller's place; in every pool, once it is nearly full an
 //   address that already holds a few connections gets no more (poolTakes). A connection
 //   beyond these is answered 503 with "Retry-After" and closed; what it still sends is read
-//   for a short while and at most kDrainBytes.
+//   for a short while and at most kDrainBytes. Beyond the refusals that may drain at once
+//   (ListenerPlaces::draining) a connection is closed at once, unanswered.
 // - While the process has no more than limits.descriptorReserve descriptors free no
 //   connection is taken at all: they wait in the system's queue until descriptors come free.
 // - A connection idle for limits.idleMs is closed; so is one whose head has not arrived

@@ -8,6 +8,7 @@
 #include "main/channels/channel_list.h"
 #include "main/channels/channel_names.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
@@ -145,6 +146,10 @@ ChannelNameListener::~ChannelNameListener() {
         inbox_->receiver = nullptr;
     }
     stopReading();
+    for (const QPointer<QThread>& t : started_) {
+        if (t && t->wait(QDeadlineTimer(kStopWaitMs)))
+            delete t.data();
+    }
 }
 
 void ChannelNameListener::setAllowList(SenderAllowList list) {
@@ -194,6 +199,8 @@ void ChannelNameListener::attach(QUdpSocket* socket) {
     connect(thread, &QThread::finished, home, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     reader_ = thread;
+    started_.erase(std::remove(started_.begin(), started_.end(), nullptr), started_.end());
+    started_.emplace_back(thread);
     thread->start();
 }
 

@@ -65,11 +65,15 @@ public:
     // Channels named and not yet applied; names for further channels wait for room (they are
     // dropped, and logged, only while this many are pending).
     static constexpr int kMaxPendingChannels = 16384;
+    static constexpr int kStopWaitMs = 2000;
 
     // `saveAllNames` stores every name and refreshes what shows them.
     ChannelNameListener(ChannelList& list, std::function<void()> saveAllNames,
                         QObject* parent = nullptr);
     // A save still pending is dropped: the owner calls flush() while the names' owner lives.
+    // The reading threads end; as the listener goes only when the console's window does, it
+    // waits for them (each ends after the datagram it reads, within kStopWaitMs), so that
+    // nothing it started outlives it.
     ~ChannelNameListener() override;
 
     void setAllowList(SenderAllowList list);
@@ -100,6 +104,8 @@ private:
     std::function<void()> saveAllNames_;
     std::shared_ptr<Inbox> inbox_;
     QPointer<QThread> reader_;
+    // Every reading thread started and not yet gone (each deletes itself when it ends).
+    std::vector<QPointer<QThread>> started_;
     QPointer<QUdpSocket> socket_;
     QTimer saveTimer_;
     QElapsedTimer firstUnsaved_;

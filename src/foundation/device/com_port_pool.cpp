@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <cerrno>
+
 namespace vx {
 
 namespace {
@@ -53,6 +55,7 @@ QSerialPort::Parity parityOf(int index) {
 ComObject::ComObject(const QString& portName, const MonotonicClock& clock, QObject* parent)
     : QObject(parent), portName_(portName), clock_(clock), port_(new QSerialPort(this)) {
     connect(port_, &QSerialPort::readyRead, this, &ComObject::onReadyRead);
+    connect(port_, &QSerialPort::errorOccurred, this, &ComObject::onPortError);
 }
 
 ComObject::~ComObject() {
@@ -128,6 +131,18 @@ std::optional<QByteArray> ComObject::takeFrame() {
     QByteArray frame = rx_.mid(start + 1, end - start - 1);
     rx_.remove(0, end + 1);
     return frame;
+}
+
+void ComObject::onPortError(int error) {
+    // A read notification whose bytes a purge took meanwhile finds nothing to read: the port
+    // reports it as a resource error and stops reading, so every later answer would be lost.
+    // Nothing is wrong with the line: the port reads on.
+    const int readError = errno;
+    if (error != QSerialPort::ResourceError || !port_->isOpen() ||
+        (readError != EAGAIN && readError != EWOULDBLOCK))
+        return;
+    port_->clearError();
+    port_->setReadBufferSize(0);  // starts reading again
 }
 
 void ComObject::onReadyRead() {

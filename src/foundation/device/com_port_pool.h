@@ -62,6 +62,7 @@ Q_SIGNALS:
 
 private:
     void onReadyRead();
+    void onPortError(int error);
 
     QString portName_;
     const MonotonicClock& clock_;

@@ -628,7 +628,7 @@ void DeviceMagr::sendToControllerLater(const QByteArray& frame, bool forceNetwor
 }
 
 bool DeviceMagr::sendAt(const QByteArray& frame, int device, bool forceNetwork, bool broadcast) {
-    if (!logInMatrixIfNeeded(device))
+    if (!matrixLoggedIn(device))
         return false;
     return sendRawAt(frame, device, forceNetwork, broadcast);
 }

@@ -191,6 +191,16 @@ public:
     // `done(result of the last command, every command sent)`; no commands: done(-1, false).
     void sendDeviceCommandsLater(const QByteArrayList& frames, ComType device, QObject* receiver,
                                  std::function<void(int last, bool allSent)> done);
+    // One frame for a device's link as such a sequence, without waiting for an answer: a
+    // matrix switcher that needs a log-in and is not logged in is logged in first (under the
+    // exclusive link, each log-in frame awaiting the device's answer), then the frame goes
+    // out as sendToDevice sends it. Once `receiver` is gone nothing goes out and `done` does
+    // not run.
+    enum class FrameSend { Sent, LinkBusy, NotLoggedIn, NotWritten };
+    void sendAfterLogInLater(const QByteArray& frame, ComType device, QObject* receiver,
+                             std::function<void(FrameSend)> done);
+    // What the operator is told of an outcome (empty for Sent).
+    static QString frameSendText(FrameSend outcome);
     // sendHexToDevice later, as such a sequence of one command.
     void sendHexToDeviceLater(QByteArrayView hexText, ComType device, QObject* receiver,
                               std::function<void(int result)> done);
@@ -222,7 +232,8 @@ public:
                  bool broadcast = false, QByteArrayView secret = {}) {
         return sendRawAt(frame, toIndex(device), forceNetwork, broadcast, secret);
     }
-    // Logs a matrix switcher in first when it needs it, then sendRaw.
+    // sendRaw, never waiting: to a matrix switcher that needs a log-in only while it is
+    // logged in (false otherwise, nothing sent; sendAfterLogInLater logs it in first).
     bool send(const QByteArray& frame, ComType device, bool forceNetwork = false,
               bool broadcast = false) {
         return sendAt(frame, toIndex(device), forceNetwork, broadcast);
@@ -342,8 +353,9 @@ private:
                     bool viaCtrl);
     bool controllerOnSerial() const;
     int deviceReplyWaitMs(int device) const;
-    // Matrix switchers that need a log-in (see device_magr_matrix.cpp).
-    bool logInMatrixIfNeeded(int device);
+    // Matrix switchers that need a log-in (see device_magr_matrix.cpp): false, with nothing
+    // sent, for one that is not logged in; the activity time of one that is is renewed.
+    bool matrixLoggedIn(int device);
     // The same later (device_magr_matrix_later.cpp).
     void logInMatrixLater(int device, std::function<void(bool)> done);
     void sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands, int index,
@@ -355,8 +367,6 @@ private:
     void runDeviceSequence(std::function<void(std::function<void()> finished)> body);
     int matrixReplyTimeout(int device) const;
     BaseMatrix* loginDriver(int device) const;
-    // False when the device did not answer the last command.
-    bool sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply);
     QString kindText(const QString& arrow, int device) const;
 
     std::shared_ptr<LinkSettingsSource> settings_;

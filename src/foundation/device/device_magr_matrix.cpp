@@ -30,41 +30,17 @@ BaseMatrix* DeviceMagr::loginDriver(int device) const {
     return driver && driver->needLogin() ? driver : nullptr;
 }
 
-bool DeviceMagr::sendMatrixSequence(int device, const CmdList& commands, QByteArray* lastReply) {
-    const MatrixSet set = settings_->device(device);
-    const BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
-    const QByteArray secret = gbk::encode(
-        driver ? driver->loginSecret(set.comSet.user, set.comSet.pass) : set.comSet.pass);
-    const int wait = deviceReplyWaitMs(device);
-    bool answered = true;
-    for (int i = 0; i < commands.count(); ++i) {
-        sendRawAt(commands.getCmd(i), device, false, false, secret);
-        const std::optional<QByteArray> reply = readReplyAt(wait, false, device);
-        answered = reply.has_value();
-        if (lastReply)
-            *lastReply = reply.value_or(QByteArray());
-    }
-    return answered;
-}
-
-bool DeviceMagr::logInMatrixIfNeeded(int device) {
+bool DeviceMagr::matrixLoggedIn(int device) {
     BaseMatrix* driver = loginDriver(device);
     if (!driver)
         return true;
     if (!driver->loggedIn) {
-        const MatrixSet set = settings_->device(device);
-        CmdList commands;
-        if (!driver
-                 ->addLoginCmds(quint8(set.devAddr), signalKindOf(device), set.comSet.user,
-                                set.comSet.pass, commands)
-                 .ok())
-            return false;
-        QByteArray lastReply;
-        // A matrix that does not answer its log-in is not logged in.
-        if (!sendMatrixSequence(device, commands, &lastReply) ||
-            !driver->checkLoginReply(lastReply))
-            return false;
-        driver->loggedIn = true;
+        // Logging in takes exchanges with the matrix: sendAfterLogInLater and the device
+        // command sequences do it as queued exchanges.
+        debugLog(QStringLiteral("Matrix"),
+                 QStringLiteral("a frame for %1 was not sent: the matrix is not logged in")
+                     .arg(settings_->displayName(device)));
+        return false;
     }
     driver->lastActiveTick = clock_->nowMs();
     return true;

@@ -7,14 +7,24 @@
 #include "foundation/commands/cmd_list.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/monotonic_clock.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/link/frame_text.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/text/hex_digits.h"
 
+#include <array>
+
 namespace vx {
 
 namespace {
+
+constexpr std::array<RegisteredText, 3> kFrameSendTexts{{
+    {"SDeviceSendLinkBusy", u"链路忙，没有发送"},
+    {"SDeviceSendNotLoggedIn", u"矩阵没有登录，没有发送"},
+    {"SDeviceSendNotWritten", u"发送失败"},
+}};
 
 quint8 laterSignalKindOf(int device) {
     return device >= 0 && device <= kLastMatrixDevice ? matrixSignalKind(ComType(device)) : 0;
@@ -219,6 +229,73 @@ void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType d
                                            });
         };
         (*next)();
+    });
+}
+
+QString DeviceMagr::frameSendText(FrameSend outcome) {
+    static const bool registered = [] {
+        registerLanguageTexts(kFrameSendTexts);
+        return true;
+    }();
+    (void)registered;
+    switch (outcome) {
+        case FrameSend::Sent:
+            return {};
+        case FrameSend::LinkBusy:
+            return resText("SDeviceSendLinkBusy");
+        case FrameSend::NotLoggedIn:
+            return resText("SDeviceSendNotLoggedIn");
+        case FrameSend::NotWritten:
+            break;
+    }
+    return resText("SDeviceSendNotWritten");
+}
+
+void DeviceMagr::sendAfterLogInLater(const QByteArray& frame, ComType device, QObject* receiver,
+                                     std::function<void(FrameSend)> done) {
+    const int index = toIndex(device);
+    QPointer<QObject> guard(receiver);
+    const bool guarded = receiver != nullptr;
+    QPointer<DeviceMagr> self(this);
+    runDeviceSequence([self, frame, index, guard, guarded,
+                       done = std::move(done)](std::function<void()> finished) mutable {
+        auto end = [guard, guarded, done = std::move(done), finished](FrameSend outcome) {
+            if ((!guarded || guard) && done)
+                done(outcome);
+            finished();
+        };
+        if (!self || (guarded && !guard)) {
+            finished();  // nothing goes out; nobody is told
+            return;
+        }
+        auto send = [self, frame, index, guard, guarded, end, finished](FrameSend upToNow) {
+            if (upToNow != FrameSend::Sent) {
+                end(upToNow);
+                return;
+            }
+            if (!self || (guarded && !guard)) {
+                finished();
+                return;
+            }
+            const bool sent = self->sendToDeviceNoWait(frame, ComType(index), nullptr) == 0;
+            end(sent ? FrameSend::Sent : FrameSend::NotWritten);
+        };
+        const BaseMatrix* driver = self->loginDriver(index);
+        if (!driver || driver->loggedIn) {
+            send(FrameSend::Sent);
+            return;
+        }
+        self->beginExclusiveLater(true, 2000, [self, index, send](bool taken) {
+            if (!taken) {
+                send(FrameSend::LinkBusy);
+                return;
+            }
+            self->logInMatrixLater(index, [self, send](bool loggedIn) {
+                if (self)
+                    self->endExclusive();
+                send(loggedIn ? FrameSend::Sent : FrameSend::NotLoggedIn);
+            });
+        });
     });
 }
 

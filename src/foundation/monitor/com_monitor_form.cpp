@@ -167,8 +167,11 @@ bool ComMonitorForm::sendTyped() {
     cbbData->setCurrentIndex(0);
     if (settings_)
         writeMonitorHistory(*settings_, history);
-    const int kind = qBound(0, cbbType->currentIndex(), kComTypeCount - 1);
-    return sendMonitorBytes(route_, static_cast<ComType>(kind), *bytes);
+    const auto kind = static_cast<ComType>(qBound(0, cbbType->currentIndex(), kComTypeCount - 1));
+    // A frame that did not go out shows on the list: its bytes, and why in the port column.
+    return sendMonitorBytes(route_, kind, *bytes, [kind, frame = *bytes](const QString& failure) {
+        addMonitorData(QStringLiteral("->") + comTypeToStr(kind), failure, frame);
+    });
 }
 
 bool ComMonitorForm::saveRecords() {

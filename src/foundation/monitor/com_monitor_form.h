@@ -44,7 +44,8 @@ public:
     // Picks the file to save to; the default shows the save-file dialog.
     std::function<QString()> chooseSaveFile;
 
-    // The steps of the buttons.
+    // The steps of the buttons. sendTyped: true when the frame went out or is under way; a
+    // frame that could not go out (at once or later) shows on the list with the reason.
     bool sendTyped();
     bool saveRecords();
     void clearRecords();

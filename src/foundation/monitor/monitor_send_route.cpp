@@ -1,6 +1,19 @@
 #include "foundation/monitor/monitor_send_route.h"
 
+#include "foundation/device/device_magr.h"
+
+#include <memory>
+
 namespace vx {
+
+void sendMonitorBytesToDevice(DeviceMagr& magr, const QByteArray& bytes, ComType kind,
+                              MonitorSendRoute::DeviceSendDone done) {
+    magr.sendAfterLogInLater(bytes, kind, nullptr,
+                             [done = std::move(done)](DeviceMagr::FrameSend outcome) {
+                                 if (done)
+                                     done(DeviceMagr::frameSendText(outcome));
+                             });
+}
 
 bool isDisplayWallKind(ComType kind) {
     const int i = toIndex(kind);
@@ -8,7 +21,8 @@ bool isDisplayWallKind(ComType kind) {
            (i >= toIndex(ComType::ctLargeScr2) && i <= toIndex(ComType::ctLargeScr4));
 }
 
-bool sendMonitorBytes(const MonitorSendRoute& route, ComType kind, const QByteArray& bytes) {
+bool sendMonitorBytes(const MonitorSendRoute& route, ComType kind, const QByteArray& bytes,
+                      MonitorSendRoute::DeviceSendDone failed) {
     if (bytes.isEmpty())
         return false;
     if (route.supportLargeScr && isDisplayWallKind(kind)) {
@@ -16,7 +30,22 @@ bool sendMonitorBytes(const MonitorSendRoute& route, ComType kind, const QByteAr
             route.sendToWall ? route.sendToWall(kind, bytes) : std::nullopt;
         return sent && *sent == 1;
     }
-    return route.sendToDevice && route.sendToDevice(bytes, kind) == 0;
+    if (!route.sendToDevice)
+        return false;
+    // A failure told before the call returns makes it false as well.
+    auto failedAtOnce = std::make_shared<bool>(false);
+    auto returned = std::make_shared<bool>(false);
+    route.sendToDevice(bytes, kind,
+                       [failed = std::move(failed), failedAtOnce, returned](const QString& failure) {
+                           if (failure.isEmpty())
+                               return;
+                           if (!*returned)
+                               *failedAtOnce = true;
+                           if (failed)
+                               failed(failure);
+                       });
+    *returned = true;
+    return !*failedAtOnce;
 }
 
 }  // namespace vx

@@ -276,8 +276,10 @@ void WindowLaunchers::monitor() {
     route.sendToWall = [send = wallSender_](ComType kind, const QByteArray& bytes) {
         return send ? send(kind, bytes) : std::optional<int>();
     };
-    route.sendToDevice = [](const QByteArray& bytes, ComType kind) {
-        return getDeviceMagr().sendToDevice(bytes, kind);
+    // Queued as the device commands go: a matrix switcher is logged in first when it needs it.
+    route.sendToDevice = [](const QByteArray& bytes, ComType kind,
+                            MonitorSendRoute::DeviceSendDone done) {
+        sendMonitorBytesToDevice(getDeviceMagr(), bytes, kind, std::move(done));
     };
     QPointer<MainWindow> w = &window_;
     showComMonitor(route, &window_.context().config(), [w](bool stopped) {

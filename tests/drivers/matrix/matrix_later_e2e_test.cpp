@@ -2,8 +2,8 @@
 // against the matrix emulator on a pseudo-terminal, UDP and TCP, answering and silent: the
 // window's thread never runs a local loop for them (the device manager's count of such waits
 // stays), a timer on it keeps ticking while a silent matrix is waited for, the emulator gets
-// the same frames in the same order as the blocking calls send, with the reply wait kept
-// between them, and a sequence whose owner goes sends nothing after.
+// each protocol's frames in order (a log-in first where the protocol needs one), with the
+// reply wait kept between them, and a sequence whose owner goes sends nothing after.
 
 #include "drivers/matrix/custom_commands.h"
 #include "drivers/matrix/matrix_console.h"
@@ -11,7 +11,6 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "matrix_emulator/front_ends.h"
-#include "testsupport/blocking_device_calls.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
@@ -126,36 +125,40 @@ struct SwitchCase {
     LaterLink link;
     const char* protocol;
     bool silent;
-    int frames;  // received for two switches
+    int frames;           // received for two switches
+    const char* shown;    // as the emulator logs them, joined by "#"
+    int result;           // of each switch
 };
+
+// The frames of two switches (3 -> 5, 12 -> 16) as the emulator logs them.
+const char* const kKorvaneShown = " <- 3,5,1,D,V# <- 12,16,1,D,V";
+const char* const kHexShown = " <- 96 01 01 04 A0 04 02 42# <- 96 01 01 04 A0 0F 0B 56";
+// STX "CMD:W73594-73594" ETX, then STX "CMD:H05CS003" ETX and STX "CMD:H16CS012" ETX.
+#define VX_PANASONIC_LOGIN " <- 02 43 4D 44 3A 57 37 33 35 39 34 2D 37 33 35 39 34 03"
+const char* const kPanasonicShown =
+    VX_PANASONIC_LOGIN "# <- 02 43 4D 44 3A 48 30 35 43 53 30 30 33 03"
+                       "# <- 02 43 4D 44 3A 48 31 36 43 53 30 31 32 03";
+const char* const kPanasonicLogInsShown = VX_PANASONIC_LOGIN "#" VX_PANASONIC_LOGIN;
+#undef VX_PANASONIC_LOGIN
 
 }  // namespace
 
-TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnTheWindow) {
+TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
     const SwitchCase cases[] = {
-        {LaterLink::Pty, "Korvane", false, 2},     {LaterLink::Udp, "Korvane", true, 2},
-        {LaterLink::Udp, "TRICOLORHEX", false, 2}, {LaterLink::Tcp, "TRICOLORHEX", true, 2},
-        {LaterLink::Pty, "Panasonic", false, 3},   {LaterLink::Udp, "Panasonic", false, 3},
-        {LaterLink::Tcp, "Panasonic", false, 3},   {LaterLink::Udp, "Panasonic", true, 2},
+        {LaterLink::Pty, "Korvane", false, 2, kKorvaneShown, 0},
+        {LaterLink::Udp, "Korvane", true, 2, kKorvaneShown, 0},
+        {LaterLink::Udp, "TRICOLORHEX", false, 2, kHexShown, 0},
+        {LaterLink::Tcp, "TRICOLORHEX", true, 2, kHexShown, 0},
+        {LaterLink::Pty, "Panasonic", false, 3, kPanasonicShown, 0},
+        {LaterLink::Udp, "Panasonic", false, 3, kPanasonicShown, 0},
+        {LaterLink::Tcp, "Panasonic", false, 3, kPanasonicShown, 0},
+        // A matrix that does not answer its log-in gets no switch: the log-in is tried again.
+        {LaterLink::Udp, "Panasonic", true, 2, kPanasonicLogInsShown, -1},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(std::string(laterLinkName(c.link)) + " " + c.protocol +
                      (c.silent ? " silent" : ""));
         const MatrixRoute routes[] = {{3, 0, 5, 1}, {12, 0, 16, 1}};
-        // What the blocking calls send (they wait through the test's loop).
-        QStringList blockingFrames;
-        std::vector<int> blockingResults;
-        {
-            const vx::test::BlockingDeviceCalls waiter;
-            LaterRig rig(c.link, QString::fromLatin1(c.protocol));
-            rig.core.faults.silent = c.silent;
-            const int waitsBefore = rig.magr->ownerThreadWaits();
-            for (const MatrixRoute& r : routes)
-                blockingResults.push_back(rig.magr->switchMatrix(ComType::ctMatrixVga, 0xA0, r));
-            EXPECT_GT(rig.magr->ownerThreadWaits(), waitsBefore);
-            ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= c.frames; }, 10000));
-            blockingFrames = rig.frames();
-        }
         LaterRig rig(c.link, QString::fromLatin1(c.protocol));
         rig.core.faults.silent = c.silent;
         Ticker ticker;
@@ -180,9 +183,9 @@ TEST(MatrixExchangesLater, SwitchesSendTheBlockingCallsFramesWithoutWaitingOnThe
         EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
         if (c.silent)
             EXPECT_GT(ticker.ticks, ticksBefore + 1);
-        EXPECT_EQ(results, blockingResults);
+        EXPECT_EQ(results, (std::vector<int>{c.result, c.result}));
         ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= c.frames; }, 10000));
-        EXPECT_EQ(rig.frames(), blockingFrames);
+        EXPECT_EQ(rig.frames().join(u'#'), QString::fromLatin1(c.shown));
         EXPECT_EQ(rig.received.size(), c.frames) << rig.received.join(u'\n').toStdString();
         if (c.silent) {
             // Each frame waited out the matrix's reply time before the next went.

@@ -1,12 +1,12 @@
-// Matrix switchers that need a log-in: the device manager logs them in before a frame,
-// out after five idle seconds, masks the password in the monitor, and switches routes
-// through the driver.
+// Matrix switchers that need a log-in: the device manager logs them in before a frame (as
+// queued exchanges), out after five idle seconds, masks the password in the monitor, and
+// switches routes through the driver.
 
 #include "foundation/device/device_magr.h"
 #include "foundation/device/loopback_peers.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/services/matrix_driver.h"
-#include "testsupport/blocking_device_calls.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,6 @@ public:
 };
 
 struct MatrixFixture : ::testing::Test {
-    // These tests drive the blocking API: its calls wait through the test's loop.
-    test::BlockingDeviceCalls blockingCalls;
     test::PtyPeer pty{[](const QByteArray& f) -> QByteArrayList {
         if (f.startsWith("LOGIN"))
             return {f.contains("s3cret") ? "LOGIN OK\r\n" : "LOGIN FAIL\r\n"};
@@ -81,29 +79,55 @@ struct MatrixFixture : ::testing::Test {
         ASSERT_TRUE(magr->openComPorts(nullptr));
     }
     void TearDown() override { clearMatrixObjs(); }
+
+    // A frame sent as the monitor sends it (logged in first), waited for.
+    std::optional<DeviceMagr::FrameSend> sendLoggedIn(const QByteArray& frame) {
+        std::optional<DeviceMagr::FrameSend> outcome;
+        magr->sendAfterLogInLater(frame, ComType::ctMatrixVga, nullptr,
+                                  [&outcome](DeviceMagr::FrameSend o) { outcome = o; });
+        waitFor([&] { return outcome.has_value(); });
+        return outcome;
+    }
 };
 
 TEST_F(MatrixFixture, TheFirstFrameLogsInAndLaterFramesDoNot) {
-    EXPECT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    EXPECT_EQ(sendLoggedIn("SW 1 2 0>"), DeviceMagr::FrameSend::Sent);
     EXPECT_TRUE(driver->loggedIn);
     EXPECT_GT(driver->lastActiveTick, 0);
-    EXPECT_TRUE(magr->send("SW 3 4 0>", ComType::ctMatrixVga));
+    EXPECT_EQ(sendLoggedIn("SW 3 4 0>"), DeviceMagr::FrameSend::Sent);
     ASSERT_TRUE(waitFor([&] { return pty.received.size() == 3; }))
         << pty.received.join("|").constData();
     EXPECT_EQ(pty.received, (QByteArrayList{"LOGIN 3 admin s3cret>", "SW 1 2 0>", "SW 3 4 0>"}));
+    EXPECT_EQ(magr->ownerThreadWaits(), 0);
 }
 
 TEST_F(MatrixFixture, ARefusedLogInKeepsTheFrameBack) {
     settings->devices[toIndex(ComType::ctMatrixVga)].comSet.pass = QStringLiteral("wrong");
-    EXPECT_FALSE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    EXPECT_EQ(sendLoggedIn("SW 1 2 0>"), DeviceMagr::FrameSend::NotLoggedIn);
     EXPECT_FALSE(driver->loggedIn);
-    magr->delay(100);
+    test::pumpUntil([] { return false; }, 100);
     EXPECT_EQ(pty.received, QByteArrayList{"LOGIN 3 admin wrong>"});
+    EXPECT_FALSE(magr->isBusy());  // the link is given back
+}
+
+TEST_F(MatrixFixture, AFrameSentWithoutWaitingToAMatrixNotLoggedInIsNotSent) {
+    // Logging in takes exchanges: the sends that never wait leave it to the queued path and
+    // send nothing, on the window's thread without a wait.
+    EXPECT_FALSE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    EXPECT_EQ(magr->sendToDevice("SW 1 2 0>", ComType::ctMatrixVga), -1);
+    test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(pty.received.isEmpty()) << pty.received.join("|").constData();
+    EXPECT_EQ(magr->ownerThreadWaits(), 0);
+    // Logged in, they go out.
+    EXPECT_EQ(sendLoggedIn("SW 1 2 0>"), DeviceMagr::FrameSend::Sent);
+    EXPECT_EQ(magr->sendToDevice("SW 3 4 0>", ComType::ctMatrixVga), 0);
+    ASSERT_TRUE(waitFor([&] { return pty.received.size() == 3; }));
+    EXPECT_EQ(pty.received.last(), QByteArray("SW 3 4 0>"));
 }
 
 TEST_F(MatrixFixture, ThePasswordIsMaskedInTheMonitor) {
     monitorDataList().clear();
-    ASSERT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    ASSERT_EQ(sendLoggedIn("SW 1 2 0>"), DeviceMagr::FrameSend::Sent);
     bool sawLogin = false;
     for (const MonitorRecord& r : monitorDataList().records()) {
         EXPECT_FALSE(r.data.contains("s3cret")) << r.data.constData();
@@ -113,11 +137,14 @@ TEST_F(MatrixFixture, ThePasswordIsMaskedInTheMonitor) {
 }
 
 TEST_F(MatrixFixture, AnIdleMatrixIsLoggedOutAndLogsInAgain) {
-    ASSERT_TRUE(magr->send("SW 1 2 0>", ComType::ctMatrixVga));
+    ASSERT_EQ(sendLoggedIn("SW 1 2 0>"), DeviceMagr::FrameSend::Sent);
     magr->pollTimer();
     EXPECT_TRUE(driver->loggedIn);  // not idle yet
     driver->lastActiveTick -= 6000;
-    ASSERT_TRUE(magr->beginExclusive(false, 100));
+    std::optional<bool> taken;
+    magr->beginExclusiveLater(false, 100, [&taken](bool t) { taken = t; });
+    ASSERT_TRUE(waitFor([&] { return taken.has_value(); }));
+    ASSERT_TRUE(*taken);
     magr->pollTimer();  // skipped while the device manager is busy
     EXPECT_TRUE(driver->loggedIn);
     magr->endExclusive();
@@ -139,20 +166,25 @@ TEST_F(MatrixFixture, AnIdleMatrixIsLoggedOutAndLogsInAgain) {
 
 TEST_F(MatrixFixture, SwitchingGoesThroughTheDriverWithThePortOffset) {
     QSignalSpy spy(magr.get(), &DeviceMagr::matrixSwitch);
-    EXPECT_EQ(magr->switchMatrix(ComType::ctMatrixVga, 0xA0, MatrixRoute{2, 0, 5, 1}), 0);
+    std::optional<int> result;
+    EXPECT_TRUE(magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, MatrixRoute{2, 0, 5, 1},
+                                        nullptr, [&result](int r) { result = r; }));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][1].toInt(), 2);  // the route as asked, before the offset
     EXPECT_EQ(spy[0][2].toInt(), 5);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, 0);
     ASSERT_TRUE(waitFor([&] { return pty.received.size() == 2; }));
     EXPECT_EQ(pty.received[1], QByteArray("SW 12 5 160>"));
-    EXPECT_EQ(magr->switchMatrix(ComType::ctMatrixDVI, 0xA5, MatrixRoute{1, 0, 1, 1}), -1);
+    EXPECT_FALSE(magr->switchMatrixLater(ComType::ctMatrixDVI, 0xA5, MatrixRoute{1, 0, 1, 1},
+                                         nullptr, [](int) {}));
+    EXPECT_FALSE(magr->lastMatrixError().isEmpty());
 }
 
 TEST_F(MatrixFixture, TheDriversReplyWaitAppliesWithoutADelaySetting) {
     settings->devices[toIndex(ComType::ctMatrixVga)].comSet.delay = 0;
     // A wait far longer than the answer's delay, so a busy machine's latency stays within it.
     driver->replyTimeout = 1500;
-    QByteArray reply;
     // The answer comes after 200 ms: within the driver's wait, not within the default 100 ms.
     pty.setScript([this](const QByteArray& f) -> QByteArrayList {
         if (f.startsWith("LOGIN"))
@@ -160,8 +192,12 @@ TEST_F(MatrixFixture, TheDriversReplyWaitAppliesWithoutADelaySetting) {
         QTimer::singleShot(200, &pty, [this] { pty.write("LATE\r\n"); });
         return {};
     });
-    EXPECT_EQ(magr->sendDeviceCommand("PING>", ComType::ctMatrixVga, &reply), 0);
-    EXPECT_EQ(reply, QByteArray("LATE\r\n"));
+    std::optional<std::pair<int, QByteArray>> answer;
+    magr->sendDeviceCommandLater("PING>", ComType::ctMatrixVga,
+                                 [&answer](int r, QByteArray reply) { answer = {r, reply}; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->first, 0);
+    EXPECT_EQ(answer->second, QByteArray("LATE\r\n"));
 }
 
 }  // namespace

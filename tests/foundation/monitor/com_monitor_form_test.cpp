@@ -26,13 +26,20 @@ struct MonitorFormFixture : ::testing::Test {
     std::vector<std::pair<QByteArray, ComType>> deviceSends;
     QByteArrayList wallSends;
     MonitorSendRoute route;
+    QString failure;  // what the device send tells (empty: sent)
+    bool failLater = false;
+    MonitorSendRoute::DeviceSendDone pendingDone;
 
     void SetUp() override {
         monitorDataList().clear();
         route.supportLargeScr = true;
-        route.sendToDevice = [this](const QByteArray& b, ComType k) {
+        route.sendToDevice = [this](const QByteArray& b, ComType k,
+                                    MonitorSendRoute::DeviceSendDone done) {
             deviceSends.emplace_back(b, k);
-            return 0;
+            if (failure.isEmpty() || !failLater)
+                done(failure);
+            else
+                pendingDone = std::move(done);
         };
         route.sendToWall = [this](ComType k, const QByteArray& b) -> std::optional<int> {
             if (k != ComType::ctLargeLeft)
@@ -103,6 +110,42 @@ TEST_F(MonitorFormFixture, SendsTypedBytesAndKeepsTheHistory) {
     form->cbbData->setEditText(QString());  // no bytes: nothing happens
     EXPECT_FALSE(form->sendTyped());
     EXPECT_EQ(form->cbbData->count(), 2);
+}
+
+TEST_F(MonitorFormFixture, AFrameThatDidNotGoOutShowsOnTheListWithTheReason) {
+    struct Case {
+        const char* name;
+        bool later;  // the device tells after the call returned
+        bool sendReturns;
+    };
+    const Case cases[] = {{"at once", false, false}, {"later", true, true}};
+    for (const Case& c : cases) {
+        monitorDataList().clear();
+        ComMonitorForm* form = showComMonitor(route, ini.get());
+        failure = QStringLiteral("not logged in");
+        failLater = c.later;
+        form->cbbType->setCurrentIndex(toIndex(ComType::ctMatrixDVI));
+        form->cbbData->setEditText(QStringLiteral("02 43 03"));
+        EXPECT_EQ(form->sendTyped(), c.sendReturns) << c.name;
+        if (c.later) {
+            EXPECT_EQ(monitorDataList().count(), 0) << c.name;
+            ASSERT_TRUE(pendingDone) << c.name;
+            pendingDone(failure);
+        }
+        ASSERT_EQ(monitorDataList().count(), 1) << c.name;
+        const MonitorRecord& r = monitorDataList().at(0);
+        EXPECT_EQ(r.data, QByteArray("\x02\x43\x03")) << c.name;
+        EXPECT_EQ(r.kindText, QStringLiteral("->") + comTypeToStr(ComType::ctMatrixDVI)) << c.name;
+        EXPECT_EQ(r.portText, failure) << c.name;
+        EXPECT_EQ(form->lstData->model()->rowCount(), 1) << c.name;
+    }
+    // A frame that went out adds nothing of its own.
+    monitorDataList().clear();
+    failure.clear();
+    ComMonitorForm* form = showComMonitor(route, ini.get());
+    form->cbbData->setEditText(QStringLiteral("02 43 03"));
+    EXPECT_TRUE(form->sendTyped());
+    EXPECT_EQ(monitorDataList().count(), 0);
 }
 
 TEST_F(MonitorFormFixture, StopTimerSavesClearsAndLock) {

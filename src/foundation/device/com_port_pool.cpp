@@ -2,10 +2,12 @@
 
 #include "foundation/device/monotonic_clock.h"
 
-#include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <termios.h>
+
 #include <cerrno>
+#include <utility>
 
 namespace vx {
 
@@ -55,12 +57,30 @@ QSerialPort::Parity parityOf(int index) {
 ComObject::ComObject(const QString& portName, const MonotonicClock& clock, QObject* parent)
     : QObject(parent), portName_(portName), clock_(clock), port_(new QSerialPort(this)) {
     connect(port_, &QSerialPort::readyRead, this, &ComObject::onReadyRead);
+    connect(port_, &QSerialPort::bytesWritten, this, &ComObject::onBytesWritten);
     connect(port_, &QSerialPort::errorOccurred, this, &ComObject::onPortError);
+    writeWatch_.setSingleShot(true);
+    connect(&writeWatch_, &QTimer::timeout, this, [this] {
+        if (writing())
+            failWrite(QStringLiteral("%1 bytes not written in time").arg(bytesToWrite()));
+    });
 }
 
 ComObject::~ComObject() {
+    writeWatch_.stop();
+    port_->disconnect(this);
     if (port_->isOpen())
         port_->close();
+}
+
+void ComObject::close() {
+    if (!port_->isOpen())
+        return;
+    const qint64 unsent = bytesToWrite();
+    writeWatch_.stop();
+    port_->close();
+    if (unsent > 0)
+        Q_EMIT writeFailed(QStringLiteral("port closed with %1 bytes not written").arg(unsent));
 }
 
 bool ComObject::open(const SerialLineSettings& s) {
@@ -95,23 +115,55 @@ void ComObject::setBaudRate(int baud) {
 bool ComObject::write(const QByteArray& bytes) {
     if (!port_->isOpen())
         return false;
-    if (port_->write(bytes) != bytes.size())
+    if (bytes.isEmpty())
+        return true;
+    // Queued behind what is still going out; the port writes as the line takes the bytes.
+    const bool wasWriting = writing();
+    if (port_->write(bytes) != bytes.size()) {
+        failWrite(port_->errorString());
         return false;
-    // The write completes before the call returns, as the port's own write did: a purge
-    // before the next frame must never drop bytes of this one. The wait is bounded by the
-    // wire time of the bytes and a margin.
+    }
+    if (!wasWriting || !writeWatch_.isActive())
+        armWriteWatch();
+    return true;
+}
+
+qint64 ComObject::bytesToWrite() const {
+    return port_->isOpen() ? port_->bytesToWrite() : 0;
+}
+
+qint64 ComObject::wireTimeMs(qint64 bytes) const {
+    // Ten bits a byte (start, eight, stop) at the port's speed.
     const int baud = qMax(port_->baudRate(), 50);
-    const qint64 limitMs = bytes.size() * 10 * 1000 / baud + 200;
-    QElapsedTimer t;
-    t.start();
-    while (port_->bytesToWrite() > 0 && t.elapsed() < limitMs)
-        port_->waitForBytesWritten(int(limitMs - t.elapsed()));
-    return port_->bytesToWrite() == 0;
+    return bytes * 10 * 1000 / baud;
+}
+
+void ComObject::armWriteWatch() {
+    writeWatch_.start(int(qMin<qint64>(wireTimeMs(bytesToWrite()) + 200, 600000)));
+}
+
+void ComObject::onBytesWritten() {
+    if (writing()) {
+        armWriteWatch();  // progress: the rest gets its own wire time
+        return;
+    }
+    writeWatch_.stop();
+    Q_EMIT allWritten();
+}
+
+void ComObject::failWrite(const QString& reason) {
+    writeWatch_.stop();
+    Q_EMIT writeFailed(reason.isEmpty() ? QStringLiteral("write failed") : reason);
 }
 
 void ComObject::purge(bool output) {
-    if (port_->isOpen())
-        port_->clear(output ? QSerialPort::AllDirections : QSerialPort::Input);
+    if (port_->isOpen()) {
+        port_->clear(QSerialPort::Input);
+        // What the line driver holds and has not sent goes; frames still queued here stay
+        // whole, as a written frame always left whole.
+        if (output && port_->handle() >= 0)
+            ::tcflush(port_->handle(), TCOFLUSH);
+    }
     rx_.clear();
 }
 
@@ -138,11 +190,16 @@ void ComObject::onPortError(int error) {
     // reports it as a resource error and stops reading, so every later answer would be lost.
     // Nothing is wrong with the line: the port reads on.
     const int readError = errno;
-    if (error != QSerialPort::ResourceError || !port_->isOpen() ||
-        (readError != EAGAIN && readError != EWOULDBLOCK))
+    if (error == QSerialPort::ResourceError && port_->isOpen() &&
+        (readError == EAGAIN || readError == EWOULDBLOCK)) {
+        port_->clearError();
+        port_->setReadBufferSize(0);  // starts reading again
         return;
-    port_->clearError();
-    port_->setReadBufferSize(0);  // starts reading again
+    }
+    // A port that went away (a device unplugged, the other side of a line closed) while
+    // bytes were queued, or a write the port refused.
+    if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && writing()))
+        failWrite(port_->errorString());
 }
 
 void ComObject::onReadyRead() {
@@ -177,6 +234,10 @@ bool ComPortPool::addComPort(int device, const SerialLineSettings& settings, boo
     }
     port->addDevice(device);
     connect(port, &ComObject::bytesArrived, this, &ComPortPool::bytesArrived);
+    connect(port, &ComObject::allWritten, this, &ComPortPool::allWritten);
+    connect(port, &ComObject::writeFailed, this, [this, port](const QString& reason) {
+        Q_EMIT writeFailed(port->portName(), reason);
+    });
     ports_.append(port);
     if (newlyOpened)
         *newlyOpened = true;
@@ -184,8 +245,19 @@ bool ComPortPool::addComPort(int device, const SerialLineSettings& settings, boo
 }
 
 void ComPortPool::closeAll() {
-    qDeleteAll(ports_);
-    ports_.clear();
+    // Each port says what it could not send before it goes.
+    const QList<ComObject*> ports = std::exchange(ports_, {});
+    for (ComObject* port : ports)
+        port->close();
+    qDeleteAll(ports);
+}
+
+bool ComPortPool::writing(quint32 deviceMask) const {
+    for (const ComObject* port : ports_) {
+        if ((port->devices() & deviceMask) && port->writing())
+            return true;
+    }
+    return false;
 }
 
 QList<ComObject*> ComPortPool::portsFor(int device, bool viaCtrl) const {

@@ -2,11 +2,18 @@
 // The serial ports of the device manager: one opened port per port name (names compared
 // without case), shared by every device configured on it. Received bytes collect in the
 // port's own buffer until a read takes them or a purge drops them.
+//
+// Writes never wait for the wire: a frame is queued behind the frames before it and goes out
+// as the port takes it (frames leave in the order they were written). allWritten() tells when
+// the last queued byte has left; writeFailed() tells a write the port refused, a port that
+// went away with bytes still queued, and bytes that did not leave within their wire time and
+// a margin.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -43,10 +50,19 @@ public:
     bool open(const SerialLineSettings& settings);
     int baudRate() const;
     void setBaudRate(int baud);
-    // Writes every byte; false when the port took fewer.
+    // Queues every byte behind those still going out and returns at once; false when the
+    // port is closed or refused them (writeFailed() says why).
     bool write(const QByteArray& bytes);
-    // Drops received bytes and, with `output`, bytes not yet sent.
+    // Bytes written and not yet handed to the line.
+    qint64 bytesToWrite() const;
+    bool writing() const { return bytesToWrite() > 0; }
+    // The time the queued bytes take on the line at the port's speed, in ms.
+    qint64 wireTimeMs(qint64 bytes) const;
+    // Drops received bytes and, with `output`, bytes the line driver holds that have not left
+    // yet. Frames still queued here stay: they were written whole and go out whole.
     void purge(bool output = true);
+    // Closes the port; queued bytes that did not leave are reported through writeFailed().
+    void close();
 
     // Bytes received and not yet taken.
     const QByteArray& received() const { return rx_; }
@@ -59,10 +75,17 @@ public:
 
 Q_SIGNALS:
     void bytesArrived();
+    // The last queued byte has left.
+    void allWritten();
+    // Queued bytes could not be written (the port's reason).
+    void writeFailed(const QString& reason);
 
 private:
     void onReadyRead();
     void onPortError(int error);
+    void onBytesWritten();
+    void armWriteWatch();
+    void failWrite(const QString& reason);
 
     QString portName_;
     const MonotonicClock& clock_;
@@ -70,6 +93,8 @@ private:
     QSerialPort* port_;  // child
     QByteArray rx_;
     qint64 lastRxMs_ = 0;
+    // Fires when queued bytes made no progress within their wire time and a margin.
+    QTimer writeWatch_;
 };
 
 class ComPortPool : public QObject {
@@ -91,8 +116,15 @@ public:
     // and, with `output`, bytes not yet sent.
     void clearBuffers(quint32 deviceMask, bool output = true);
 
+    // Whether a port any device of the mask uses still has bytes going out.
+    bool writing(quint32 deviceMask) const;
+
 Q_SIGNALS:
     void bytesArrived();
+    // A port's queued bytes have all left.
+    void allWritten();
+    // A port could not write what was queued on it.
+    void writeFailed(const QString& portName, const QString& reason);
 
 private:
     const MonotonicClock& clock_;

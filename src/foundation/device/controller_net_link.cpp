@@ -5,7 +5,6 @@
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/net/tcp_client.h"
 
-#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QNetworkInterface>
@@ -36,22 +35,11 @@ QList<BroadcastAdapter> localBroadcastAdapters() {
     return out;
 }
 
-QHostAddress ControllerNetLink::resolve(const QString& host) {
-    QHostAddress address(host.trimmed());
-    if (!address.isNull() || host.trimmed().isEmpty())
-        return address;
-    const QHostInfo info = QHostInfo::fromName(host.trimmed());
-    for (const QHostAddress& a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a;
-    }
-    return QHostAddress();
-}
-
 ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options options, QObject* parent)
     : QObject(parent),
       clock_(clock),
       options_(std::move(options)),
+      resolver_(new HostResolver(clock, options_.lookup, this)),
       ctrlSocket_(new QUdpSocket(this)),
       standbySocket_(new QUdpSocket(this)),
       ctrlTcp_(new CnTCP(this)),
@@ -93,8 +81,21 @@ quint16 ControllerNetLink::ctrlLocalPort() const {
     return ctrlSocket_->localPort();
 }
 
+QHostAddress ControllerNetLink::addressNow(const QString& host) const {
+    const HostResolver::Result r = resolver_->known(host);
+    return r.state == HostResolver::State::Known ? r.address : QHostAddress();
+}
+
 void ControllerNetLink::setControllerPeer(const QString& host, int remotePort, int forwardPort) {
-    peerAddress_ = resolve(host);
+    peerHost_ = host;
+    peerAddress_ = addressNow(host);
+    if (resolver_->known(host).state == HostResolver::State::Unknown) {
+        // Taken once the name is looked up, unless another peer was set meanwhile.
+        resolver_->resolve(host, [this, host](const HostResolver::Result& r) {
+            if (peerHost_ == host && r.state == HostResolver::State::Known)
+                peerAddress_ = r.address;
+        });
+    }
     peerPorts_.clear();
     for (int port : {remotePort, forwardPort}) {
         if (port > 0 && port <= 65535)
@@ -161,7 +162,79 @@ bool ControllerNetLink::connectTcp(const QString& host, int remotePort, int forw
     return !host.trimmed().isEmpty();
 }
 
+QStringList ControllerNetLink::hostsOf(const NetSendRequest& r) const {
+    if (r.demo || r.ctl.netUsetcp)
+        return {};
+    const bool isSnet = r.frame.contains("<SNET");
+    if (r.broadcast)
+        return isSnet ? QStringList{r.broadcastTarget} : QStringList{};
+    QStringList out;
+    if (r.standby.enabled) {
+        out << r.standby.masterIp << r.standby.slaveIp;
+    } else {
+        out << (isSnet ? r.broadcastTarget : r.ctl.netIP);
+    }
+    return out;
+}
+
+bool ControllerNetLink::mustAwaitLookup(const NetSendRequest& r) const {
+    if (!awaitingLookup_.empty())
+        return true;  // behind the frames that wait already
+    for (const QString& host : hostsOf(r)) {
+        if (resolver_->known(host).state == HostResolver::State::Unknown)
+            return true;
+    }
+    return false;
+}
+
+void ControllerNetLink::awaitLookup(AwaitingLookup waiting) {
+    const QStringList hosts = hostsOf(waiting.request);
+    awaitingLookup_.push_back(std::move(waiting));
+    for (const QString& host : hosts) {
+        if (resolver_->known(host).state == HostResolver::State::Unknown)
+            resolver_->resolve(host, [this](const HostResolver::Result&) { sendAwaiting(); });
+    }
+}
+
+void ControllerNetLink::sendAwaiting() {
+    // In the order they were sent; the first whose names are still being looked up stops
+    // the rest. A send inside may ask for another look-up, which answers later.
+    if (sendingAwaiting_)
+        return;
+    sendingAwaiting_ = true;
+    while (!awaitingLookup_.empty()) {
+        bool ready = true;
+        for (const QString& host : hostsOf(awaitingLookup_.front().request)) {
+            if (resolver_->known(host).state == HostResolver::State::Unknown) {
+                ready = false;
+                // A name whose answer ran out meanwhile is asked again.
+                if (!resolver_->lookingUp(host))
+                    resolver_->resolve(host,
+                                       [this](const HostResolver::Result&) { sendAwaiting(); });
+            }
+        }
+        if (!ready)
+            break;
+        AwaitingLookup next = std::move(awaitingLookup_.front());
+        awaitingLookup_.pop_front();
+        if (next.later) {
+            sendLaterNow(next.request, next.pauseLater, std::move(next.done));
+        } else {
+            sendNow(next.request);
+        }
+    }
+    sendingAwaiting_ = false;
+}
+
 bool ControllerNetLink::send(const NetSendRequest& r) {
+    if (mustAwaitLookup(r)) {
+        awaitLookup({r, false, {}, {}});
+        return true;
+    }
+    return sendNow(r);
+}
+
+bool ControllerNetLink::sendNow(const NetSendRequest& r) {
     quint16 port = 0;
     if (const std::optional<bool> sent = sendUpToBroadcast(r, &port))
         return *sent;
@@ -170,6 +243,15 @@ bool ControllerNetLink::send(const NetSendRequest& r) {
 
 void ControllerNetLink::sendLater(const NetSendRequest& r, const PauseLater& pauseLater,
                                   std::function<void(bool)> done) {
+    if (mustAwaitLookup(r)) {
+        awaitLookup({r, true, pauseLater, std::move(done)});
+        return;
+    }
+    sendLaterNow(r, pauseLater, std::move(done));
+}
+
+void ControllerNetLink::sendLaterNow(const NetSendRequest& r, const PauseLater& pauseLater,
+                                     std::function<void(bool)> done) {
     quint16 port = 0;
     if (const std::optional<bool> sent = sendUpToBroadcast(r, &port)) {
         done(*sent);
@@ -197,7 +279,7 @@ void ControllerNetLink::broadcastStep(std::shared_ptr<NetSendRequest> request, q
     }
     if (step < sockets) {
         BroadcastSocket& b = broadcastSockets_[size_t(step)];
-        const QHostAddress target = isSnet ? resolve(r.broadcastTarget) : options_.limitedBroadcast;
+        const QHostAddress target = isSnet ? addressNow(r.broadcastTarget) : options_.limitedBroadcast;
         if (b.socket->state() == QAbstractSocket::BoundState && !target.isNull() &&
             b.socket->writeDatagram(r.frame, target, port) == r.frame.size())
             any = true;
@@ -254,8 +336,14 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
         return std::nullopt;
     }
     // 6. Plain datagram, then the copy for the standby controller.
-    const QHostAddress address = resolve(ctrlHost);
-    if (address.isNull() || port <= 0 || port > 65535)
+    const QHostAddress address = addressNow(ctrlHost);
+    if (address.isNull()) {
+        const HostResolver::Result why = resolver_->known(ctrlHost);
+        if (why.state == HostResolver::State::Failed && !ctrlHost.trimmed().isEmpty())
+            Q_EMIT sendFailed(why.error);
+        return false;
+    }
+    if (port <= 0 || port > 65535)
         return false;
     if (ctrlSocket_->state() != QAbstractSocket::BoundState)
         ctrlSocket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
@@ -271,7 +359,7 @@ std::optional<bool> ControllerNetLink::sendUpToBroadcast(const NetSendRequest& r
         return false;
     if (!r.viaCtrl && r.standby.enabled && r.standby.masterState && r.standby.slaveState &&
         isCopiedToStandby(r.frame, standbyExclusions_)) {
-        const QHostAddress standbyAddress = resolve(standbyHost);
+        const QHostAddress standbyAddress = addressNow(standbyHost);
         const int standbyPort = r.ctl.remotePort;
         if (!standbyAddress.isNull() && standbyPort > 0 && standbyPort <= 65535) {
             standbySocket_->writeDatagram(r.frame, standbyAddress, quint16(standbyPort));
@@ -314,7 +402,7 @@ bool ControllerNetLink::sendBroadcast(const NetSendRequest& r, quint16 port) {
     const QList<BroadcastAdapter> adapters =
         options_.adapters ? options_.adapters() : QList<BroadcastAdapter>();
     ensureBroadcastSockets(adapters);
-    const QHostAddress target = isSnet ? resolve(r.broadcastTarget) : options_.limitedBroadcast;
+    const QHostAddress target = isSnet ? addressNow(r.broadcastTarget) : options_.limitedBroadcast;
     bool any = false;
     for (BroadcastSocket& b : broadcastSockets_) {
         if (b.socket->state() == QAbstractSocket::BoundState && !target.isNull() &&

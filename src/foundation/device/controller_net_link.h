@@ -11,6 +11,7 @@
 // search expects answers from every controller on the network.
 
 #include "foundation/device/frame_assembler.h"
+#include "foundation/device/host_resolver.h"
 #include "foundation/device/link_settings.h"
 #include "foundation/net/datagram_drain.h"
 
@@ -20,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -67,6 +69,8 @@ public:
         QHostAddress limitedBroadcast = QHostAddress(QHostAddress::Broadcast);
         // The pause after each broadcast datagram (runs the event loop).
         std::function<void(int ms)> pause;
+        // How host names are looked up (empty: the system's resolver, in the background).
+        HostResolver::Lookup lookup;
     };
 
     ControllerNetLink(const MonotonicClock& clock, Options options, QObject* parent = nullptr);
@@ -84,7 +88,9 @@ public:
     bool connectTcp(const QString& host, int remotePort, int forwardPort);
 
     // Sends one frame on the controller's link (UDP or TCP as the settings say); records it
-    // for the monitor. False when nothing could be written.
+    // for the monitor. False when nothing could be written. A frame for a host name not
+    // looked up yet waits for the look-up (and frames sent after it wait behind it, in
+    // order): it counts as sent, and a look-up that fails is told by sendFailed.
     bool send(const NetSendRequest& request);
     // The same, with the pauses between broadcast datagrams taken through `pauseLater` (which
     // runs its continuation after the milliseconds given) instead of waiting: `done` gets
@@ -96,8 +102,10 @@ public:
     QString lastTarget() const { return lastTarget_; }
     QByteArrayList& standbyExclusions() { return standbyExclusions_; }
 
-    // Resolves a host text (a dotted address, else a name lookup).
-    static QHostAddress resolve(const QString& host);
+    // The host names of the link, looked up in the background and kept for a while.
+    HostResolver& resolver() { return *resolver_; }
+    // Frames waiting for a host name's look-up.
+    int framesAwaitingLookup() const { return int(awaitingLookup_.size()); }
 
     // The controller whose datagrams are taken: its address and its command and forward
     // ports. Set when the link is opened and by every datagram sent to a controller.
@@ -118,8 +126,26 @@ Q_SIGNALS:
     // A TCP connection to the controller (its command or forward port) could not be made, or
     // frames waiting for it were dropped.
     void tcpLinkFailed(const QString& host, int port);
+    // A frame could not go out: its host name was not found (the message names the host).
+    void sendFailed(const QString& message);
 
 private:
+    struct AwaitingLookup {
+        NetSendRequest request;
+        bool later = false;  // from sendLater
+        PauseLater pauseLater;
+        std::function<void(bool)> done;
+    };
+    // The host names a request needs looked up before it can go.
+    QStringList hostsOf(const NetSendRequest& request) const;
+    bool mustAwaitLookup(const NetSendRequest& request) const;
+    void awaitLookup(AwaitingLookup waiting);
+    void sendAwaiting();
+    // The address of a host now (null when it is not known or was not found).
+    QHostAddress addressNow(const QString& host) const;
+    bool sendNow(const NetSendRequest& request);
+    void sendLaterNow(const NetSendRequest& request, const PauseLater& pauseLater,
+                      std::function<void(bool)> done);
     void onDatagram(const QNetworkDatagram& d);
     bool acceptsSender(const QHostAddress& address, quint16 port) const;
     void readStream(const QByteArray& data, const QString& fromIp, int port,
@@ -135,6 +161,10 @@ private:
 
     const MonotonicClock& clock_;
     Options options_;
+    HostResolver* resolver_;     // child
+    std::deque<AwaitingLookup> awaitingLookup_;
+    bool sendingAwaiting_ = false;
+    QString peerHost_;  // the controller's host as set (see setControllerPeer)
     QUdpSocket* ctrlSocket_;     // child
     QUdpSocket* standbySocket_;  // child
     // Each socket is read in turns bounded in time, answered by a read on every

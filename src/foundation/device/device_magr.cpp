@@ -59,6 +59,29 @@ DeviceMagr::DeviceMagr(Options options)
                  QStringLiteral("no TCP connection to the controller at %1:%2").arg(host).arg(port));
     });
     connect(net_, &ControllerNetLink::controllerTcpSent, this, [this] { tcpIdleTicks_ = 0; });
+    connect(net_, &ControllerNetLink::sendFailed, this, [](const QString& message) {
+        debugLog(QStringLiteral("Send"), message);
+    });
+    connect(deviceNet_, &DeviceNetLinks::udpSendFailed, this,
+            [](int device, const QString& message) {
+                debugLog(QStringLiteral("Send"), QStringLiteral("device %1: %2").arg(device).arg(message));
+            });
+    connect(comPorts_, &ComPortPool::writeFailed, this,
+            [](const QString& port, const QString& reason) {
+                debugLog(QStringLiteral("Com"),
+                         QStringLiteral("%1: bytes not written: %2").arg(port, reason));
+            });
+    connect(comPorts_, &ComPortPool::allWritten, this, [this] {
+        // A pause after a frame counts from when its bytes left; a reply's time-out too.
+        if (pauseAfterWrite_ > 0 && !comPorts_->writing(~0u)) {
+            queueHeldUntil_ = qMax(queueHeldUntil_, clock_->nowMs() + pauseAfterWrite_);
+            pauseAfterWrite_ = 0;
+        }
+        if (queue_.isBusy())
+            kickQueue();
+        if (!waits_.empty())
+            kickWaits();
+    });
     connect(comPorts_, &ComPortPool::bytesArrived, this, [this] {
         Q_EMIT linkDataArrived();
         if (queue_.inFlight() && controllerOnSerial())
@@ -158,6 +181,13 @@ bool DeviceMagr::isBusy() const {
 void DeviceMagr::queueTimer() {
     if (exclusive_ || clock_->nowMs() < queueHeldUntil_)
         return;
+    if (pauseAfterWrite_ > 0) {
+        if (comPorts_->writing(~0u))
+            return;  // the pause starts when the frame has left (allWritten)
+        queueHeldUntil_ = qMax(queueHeldUntil_, clock_->nowMs() + pauseAfterWrite_);
+        pauseAfterWrite_ = 0;
+        return;
+    }
     queue_.tick();
 }
 
@@ -201,6 +231,10 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
 
 int DeviceMagr::replyAllowanceMs() const {
     return controllerOnSerial() ? sendPause_ : 0;
+}
+
+bool DeviceMagr::stillSending() const {
+    return controllerOnSerial() && comPorts_->writing(1u << kCtrlDevice);
 }
 
 // --- Received controller lines ---------------------------------------------------------------
@@ -648,8 +682,11 @@ int DeviceMagr::sendToDeviceNoWait(const QByteArray& bytes, ComType device, int*
     const int index = toIndex(device);
     const bool sent = sendAt(bytes, index);
     const int pause = pauseAfterSendMsAt(index);
-    if (pause > 0)
+    if (pause > 0) {
         queueHeldUntil_ = qMax(queueHeldUntil_, clock_->nowMs() + pause);
+        if (comPorts_->writing(~0u))
+            pauseAfterWrite_ = qMax(pauseAfterWrite_, pause);  // counted again once it left
+    }
     if (pauseMs)
         *pauseMs = pause;
     return sent ? 0 : -1;
@@ -866,12 +903,24 @@ void DeviceMagr::readSerialReplyLater(int timeoutMs, int device, ReplyDone done)
 }
 
 void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports,
-                                     qsizetype i, int timeoutMs, int device, ReplyDone done) {
+                                     qsizetype i, int timeoutMs, int device, ReplyDone done,
+                                     bool leftAlready) {
     if (i >= ports->size()) {
         whenReady([] { return true; }, 0, [done = std::move(done)](bool) { done(std::nullopt); });
         return;
     }
     const QPointer<ComObject> port = ports->at(i);
+    if (port && port->writing() && !leftAlready) {
+        // The reply's time-out counts from when the frame has left: wait for that first
+        // (within the bytes' wire time and a margin; a port that gives up says so itself).
+        const qint64 drainBy = clock_->nowMs() + port->wireTimeMs(port->bytesToWrite()) + 200;
+        whenReady([port] { return !port || !port->writing(); }, drainBy,
+                  [this, ports, i, timeoutMs, device, done = std::move(done)](bool) mutable {
+                      readSerialPortLater(std::move(ports), i, timeoutMs, device,
+                                          std::move(done), true);
+                  });
+        return;
+    }
     const int firstWait = (i > 0 && device >= 12 && device <= 16) ? 20 : timeoutMs;
     auto after = [this, ports, i, timeoutMs, device, port, done = std::move(done)](bool) mutable {
         const bool came = port && !port->received().isEmpty();

@@ -325,6 +325,7 @@ private:
     bool sendFrame(const QByteArray& frame) override;
     std::optional<QByteArray> takeReply() override;
     int replyAllowanceMs() const override;
+    bool stillSending() const override;
 
     void kickQueue();
     void pushReplyLine(const QByteArray& line);
@@ -342,7 +343,8 @@ private:
     void readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone done);
     void readSerialReplyLater(int timeoutMs, int device, ReplyDone done);
     void readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
-                             int timeoutMs, int device, ReplyDone done);
+                             int timeoutMs, int device, ReplyDone done,
+                             bool leftAlready = false);
     void readSerialFrameLater(QPointer<ComObject> port, ReplyDone done);
     void readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
                             std::shared_ptr<QByteArray> reply, ReplyDone done);
@@ -417,6 +419,8 @@ private:
     bool deviceSequenceRunning_ = false;
     qint64 expectRepliesUntil_ = 0;  // see expectReplies
     qint64 queueHeldUntil_ = 0;      // the pause after a frame sent without waiting
+    // The pause after such a frame still leaving a serial port: it starts once the bytes left.
+    int pauseAfterWrite_ = 0;
     SendQueue queue_;
     QTimer queueTicker_;
     QTimer pollTicker_;

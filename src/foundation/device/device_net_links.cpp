@@ -3,6 +3,7 @@
 #include "foundation/app/debug_log.h"
 
 #include "foundation/device/controller_net_link.h"
+#include "foundation/device/host_resolver.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "foundation/net/tcp_client.h"
@@ -16,7 +17,10 @@
 namespace vx {
 
 DeviceNetLinks::DeviceNetLinks(const MonotonicClock& clock, int basePort, QObject* parent)
-    : QObject(parent), clock_(clock), udp_(new QUdpSocket(this)) {
+    : QObject(parent),
+      clock_(clock),
+      resolver_(new HostResolver(clock, {}, this)),
+      udp_(new QUdpSocket(this)) {
     if (basePort <= 0) {
         udp_->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
     } else {
@@ -129,15 +133,62 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
     lastUdpDevice_ = device;
     lastTarget_ = link.remoteIP;
     addMonitorData(kindText, link.remoteIP + u':' + QString::number(link.remotePort), monitorData);
-    const QHostAddress address = ControllerNetLink::resolve(link.remoteIP);
-    if (address.isNull() || link.remotePort <= 0 || link.remotePort > 65535)
+    if (link.remotePort <= 0 || link.remotePort > 65535)
         return false;
+    const quint16 port = quint16(link.remotePort);
+    const HostResolver::Result now = resolver_->known(link.remoteIP);
+    if (now.state == HostResolver::State::Unknown || !awaitingUdp_.empty()) {
+        // After the look-up, behind the frames that wait already.
+        awaitingUdp_.push_back({device, frame, link.remoteIP, port});
+        if (now.state == HostResolver::State::Unknown)
+            resolver_->resolve(link.remoteIP, [this](const HostResolver::Result&) {
+                sendAwaitingUdp();
+            });
+        return true;
+    }
+    if (now.state == HostResolver::State::Failed) {
+        if (!link.remoteIP.trimmed().isEmpty())
+            Q_EMIT udpSendFailed(device, now.error);
+        return false;
+    }
+    return sendUdpNow(device, frame, now.address, port);
+}
+
+bool DeviceNetLinks::sendUdpNow(int device, const QByteArray& frame, const QHostAddress& address,
+                                quint16 port) {
     if (device >= 0 && device < kDeviceCount) {
-        udpPeer_[size_t(device)] = UdpPeer{address, quint16(link.remotePort)};
+        udpPeer_[size_t(device)] = UdpPeer{address, port};
         udpSentOrder_[size_t(device)] = ++udpSends_;
         udpAwaiting_[size_t(device)] = true;
     }
-    return udp_->writeDatagram(frame, address, quint16(link.remotePort)) == frame.size();
+    return udp_->writeDatagram(frame, address, port) == frame.size();
+}
+
+void DeviceNetLinks::sendAwaitingUdp() {
+    if (sendingAwaitingUdp_)
+        return;
+    sendingAwaitingUdp_ = true;
+    while (!awaitingUdp_.empty()) {
+        const AwaitingUdp& next = awaitingUdp_.front();
+        const HostResolver::Result r = resolver_->known(next.host);
+        if (r.state == HostResolver::State::Unknown) {
+            // Still being looked up, or its answer ran out meanwhile: asked (again).
+            if (!resolver_->lookingUp(next.host))
+                resolver_->resolve(next.host,
+                                   [this](const HostResolver::Result&) { sendAwaitingUdp(); });
+            break;
+        }
+        const AwaitingUdp sending = next;
+        awaitingUdp_.pop_front();
+        if (r.state == HostResolver::State::Failed) {
+            Q_EMIT udpSendFailed(sending.device, r.error);
+            continue;
+        }
+        if (!sendUdpNow(sending.device, sending.frame, r.address, sending.port))
+            Q_EMIT udpSendFailed(sending.device,
+                                 QStringLiteral("datagram to %1 not sent").arg(sending.host));
+    }
+    sendingAwaitingUdp_ = false;
 }
 
 void DeviceNetLinks::releaseTcp(int device) {

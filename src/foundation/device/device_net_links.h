@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,7 @@ class QUdpSocket;
 namespace vx {
 
 class CnTCP;
+class HostResolver;
 class MonotonicClock;
 
 class DeviceNetLinks : public QObject {
@@ -45,7 +47,9 @@ public:
 
     quint16 udpLocalPort() const;
 
-    // Sends over the device's own UDP link; records the frame with `kindText`.
+    // Sends over the device's own UDP link; records the frame with `kindText`. A frame for a
+    // host name not looked up yet waits for the look-up, and frames sent after it wait behind
+    // it, in order; it counts as sent, and a look-up that fails is told by udpSendFailed.
     bool sendUdp(int device, const QByteArray& frame, const QByteArray& monitorData,
                  const MatrixComSet& link, const QString& kindText);
     // Sends over the device's own TCP link without waiting for a connection: a frame sent
@@ -71,6 +75,8 @@ public:
     qint64 overflowBytes() const { return overflowBytes_; }
     // Reads the datagrams that have arrived but were not yet handled.
     void pollDatagrams();
+    // The host names of the devices' links, looked up in the background.
+    HostResolver& resolver() { return *resolver_; }
     // Whether a TCP client is held for the device (for tests of the long connection).
     bool holdsTcpClient(int device) const;
 
@@ -80,6 +86,8 @@ Q_SIGNALS:
     void datagramReceived(int device, const QByteArray& data, const QString& peer);
     // Bytes sent to the device over TCP were dropped: no connection could be made.
     void tcpSendFailed(int device, qsizetype bytes);
+    // A UDP frame for the device could not go out (the message names the host).
+    void udpSendFailed(int device, const QString& message);
 
 private:
     struct UdpPeer {
@@ -87,6 +95,15 @@ private:
         quint16 port = 0;
     };
 
+    struct AwaitingUdp {
+        int device = 0;
+        QByteArray frame;
+        QString host;
+        quint16 port = 0;
+    };
+    bool sendUdpNow(int device, const QByteArray& frame, const QHostAddress& address,
+                    quint16 port);
+    void sendAwaitingUdp();
     void onDatagram(const QNetworkDatagram& d);
     // The device a datagram from that sender is credited to (see above); -1 for none.
     int deviceOfSender(const QHostAddress& address, quint16 port) const;
@@ -94,6 +111,9 @@ private:
     void received(int device, const QByteArray& data, const QString& peer);
 
     const MonotonicClock& clock_;
+    HostResolver* resolver_;  // child
+    std::deque<AwaitingUdp> awaitingUdp_;
+    bool sendingAwaitingUdp_ = false;
     QUdpSocket* udp_;  // child
     DatagramDrain udpDrain_;  // reads udp_ in turns bounded in time
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;

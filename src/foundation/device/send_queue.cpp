@@ -93,6 +93,10 @@ SendQueue::Step SendQueue::handleInFlight() {
             if (step == Step::Continue || !inFlight_ || !wasInFlight)
                 return step;
         }
+        if (link_.stillSending()) {
+            sentTick_ = clock_.nowMs();  // the time-out starts once the bytes have left
+            return Step::EndTick;
+        }
         if (clock_.nowMs() - sentTick_ < replyTimeout_)
             return Step::EndTick;
     }

@@ -49,6 +49,9 @@ public:
     virtual int replyAllowanceMs() const = 0;
     // Offline: the queue does not wait for replies at all.
     virtual bool offlineMode() const = 0;
+    // Whether the frame last sent is still leaving (a serial line writes as it can): a
+    // frame's time-out counts from when its bytes have left.
+    virtual bool stillSending() const { return false; }
 };
 
 struct SendQueueEvents {

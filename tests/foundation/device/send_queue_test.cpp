@@ -27,12 +27,14 @@ public:
     }
     int replyAllowanceMs() const override { return allowance; }
     bool offlineMode() const override { return offline; }
+    bool stillSending() const override { return sending; }
 
     std::vector<QByteArray> sent;
     std::deque<QByteArray> replies;
     bool writable = true;
     bool offline = false;
     int allowance = 0;
+    bool sending = false;  // the last frame's bytes are still leaving
 };
 
 struct Recorder {
@@ -229,6 +231,24 @@ TEST_F(QueueFixture, TheSerialPauseLengthensEveryTimeOut) {
     clock.advance(30);
     queue.tick();
     EXPECT_EQ(link.sent.size(), 2u);
+}
+
+TEST_F(QueueFixture, TheTimeOutCountsFromWhenTheFrameHasLeft) {
+    queue.queueCommand("<logo,1>", 100);
+    queue.tick();
+    link.sending = true;  // a long frame still going out on a slow line
+    clock.advance(500);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 1u);
+    EXPECT_TRUE(rec.timeouts.empty());
+    link.sending = false;
+    clock.advance(60);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 1u);  // 60 ms since it left, of 100
+    link.replies.push_back("logo,OK");
+    queue.tick();
+    ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Confirmed);
 }
 
 }  // namespace

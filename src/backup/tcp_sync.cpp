@@ -311,15 +311,216 @@ bool TcpSyncServer::setActive(bool active) {
     return true;
 }
 
+namespace {
+
+QString shownSyncText(const SyncText& t) {
+    if (!t.name)
+        return t.plain;
+    if (t.args.size() >= 2)
+        return textf(t.name, {t.args[0], t.args[1]});
+    return t.args.isEmpty() ? text(t.name) : textf(t.name, {t.args[0]});
+}
+
+}  // namespace
+
+// One fetch at a time on the client's thread: the connection, the exchange's lines, the
+// package's bytes read straight into their place, the check and the file. What the owning
+// thread sees is posted to it: log lines, progress and the end, each with the fetch's number.
+class TcpSyncClient::Fetch : public QObject {
+public:
+    struct Params {
+        QString host;
+        quint16 port = 0;
+        QString secret;
+        int timeoutMs = 0;
+        QString target;
+        quint64 generation = 0;
+    };
+    explicit Fetch(TcpSyncClient& owner) : owner_(&owner) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            fail({nullptr, {},
+                  connected_ ? QStringLiteral("no answer") : QStringLiteral("no connection")});
+        });
+    }
+    ~Fetch() override { stop(); }
+
+    void start(const Params& p) {
+        stop();
+        params_ = p;
+        exchange_ = std::make_unique<SyncClientExchange>(p.secret);
+        data_ = QByteArray();
+        size_ = got_ = 0;
+        receiving_ = connected_ = false;
+        lines_ = 0;
+        socket_ = new QTcpSocket(this);
+        // The socket keeps at most this much unread: the rest waits in the system's buffers.
+        socket_->setReadBufferSize(kReadChunk);
+        connect(socket_, &QTcpSocket::connected, this, [this] {
+            connected_ = true;
+            timer_.start(params_.timeoutMs);
+            socket_->write(exchange_->start());
+        });
+        connect(socket_, &QTcpSocket::readyRead, this, &Fetch::onReadable);
+        connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            fail({nullptr, {}, socket_->errorString()});
+        });
+        timer_.start(p.timeoutMs);
+        socket_->connectToHost(p.host, p.port);
+    }
+
+    // Ends the running fetch without a word to the owner.
+    void stop() {
+        timer_.stop();
+        data_ = QByteArray();
+        if (!socket_)
+            return;
+        QTcpSocket* s = socket_;
+        socket_ = nullptr;
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+
+private:
+    static constexpr qint64 kReadChunk = 1024 * 1024;
+    // Lines a whole fetch needs are a handful; more is not this protocol.
+    static constexpr int kMaxLines = 64;
+
+    void onReadable() {
+        if (!socket_)
+            return;
+        timer_.start(params_.timeoutMs);
+        while (socket_) {
+            if (receiving_) {
+                // Straight into the package's place: each byte is copied once.
+                const qint64 n = socket_->read(data_.data() + got_, size_ - got_);
+                if (n <= 0)
+                    return;
+                got_ += n;
+                reportProgress(false);
+                if (got_ < size_)
+                    continue;
+                receiving_ = false;
+                reportProgress(true);
+                socket_->write(exchange_->packageReceived());
+                continue;
+            }
+            if (!socket_->canReadLine()) {
+                if (socket_->bytesAvailable() > kMaxSyncLine)
+                    fail({nullptr, {}, QStringLiteral("an endless line")});
+                return;
+            }
+            QByteArray line = socket_->readLine(kMaxSyncLine + 2);
+            if (!line.endsWith('\n'))
+                return fail({nullptr, {}, QStringLiteral("an endless line")});
+            if (++lines_ > kMaxLines)
+                return fail({nullptr, {}, QStringLiteral("too many lines")});
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            const SyncClientStep step = exchange_->onLine(line);
+            if (!step.log.isEmpty())
+                post(step.log);
+            if (step.failed)
+                return fail(step.error);
+            if (!step.write.isEmpty())
+                socket_->write(step.write);
+            if (step.packageBytes > 0) {
+                size_ = step.packageBytes;
+                got_ = 0;
+                data_ = QByteArray(size_, Qt::Uninitialized);
+                receiving_ = true;
+                lastProgress_.start();
+            }
+            if (step.checkDigest)
+                return checkAndStore();
+        }
+    }
+
+    void checkAndStore() {
+        // On this thread: the window goes on meanwhile.
+        timer_.stop();
+        if (!exchange_->matches(data_))
+            return fail({nullptr, {}, QStringLiteral("the data does not match its digest")});
+        if (!writeFileAtomic(params_.target, data_))
+            return fail({nullptr, {}, QStringLiteral("cannot write ") + params_.target});
+        post({"SSyncReceived", {QString::number(double(data_.size()) / 1024.0, 'f', 2)}, {}});
+        if (socket_) {
+            socket_->write(exchange_->okLine());
+            socket_->flush();
+        }
+        end(true, {});
+    }
+
+    void reportProgress(bool last) {
+        if (!last && lastProgress_.isValid() && lastProgress_.elapsed() < 100)
+            return;
+        lastProgress_.start();
+        const quint64 gen = params_.generation;
+        QMetaObject::invokeMethod(
+            owner_.data(),
+            [o = owner_, gen, got = got_, size = size_] {
+                if (o && o->busy_ && o->generation_ == gen)
+                    Q_EMIT o->progress(got, size);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void post(const SyncText& t) {
+        QMetaObject::invokeMethod(
+            owner_.data(),
+            [o = owner_, t] {
+                if (o)
+                    o->log(shownSyncText(t));
+            },
+            Qt::QueuedConnection);
+    }
+
+    void fail(const SyncText& why) {
+        if (!socket_)
+            return;
+        end(false, why);
+    }
+
+    void end(bool ok, const SyncText& why) {
+        stop();
+        const quint64 gen = params_.generation;
+        QMetaObject::invokeMethod(
+            owner_.data(),
+            [o = owner_, gen, ok, why] {
+                if (o)
+                    o->deliver(gen, ok, shownSyncText(why));
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<TcpSyncClient> owner_;
+    Params params_;
+    QTcpSocket* socket_ = nullptr;
+    QTimer timer_{this};  // a child, so it moves to the fetch's thread with it
+    std::unique_ptr<SyncClientExchange> exchange_;
+    QByteArray data_;
+    qint64 size_ = 0;
+    qint64 got_ = 0;
+    bool receiving_ = false;
+    bool connected_ = false;
+    int lines_ = 0;
+    QElapsedTimer lastProgress_;
+};
+
 TcpSyncClient::TcpSyncClient(QObject* parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        fail(step_ == Step::Connect ? QStringLiteral("no connection") : QStringLiteral("no answer"));
-    });
+    fetch_ = new Fetch(*this);
+    fetch_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("TcpSyncFetch"));
+    thread_.start();
 }
 
 TcpSyncClient::~TcpSyncClient() {
-    end();
+    // The fetch goes on its own thread (its socket aborted) as that thread ends; a check or
+    // file write under way ends first.
+    fetch_->deleteLater();
+    thread_.quit();
+    thread_.wait();
 }
 
 void TcpSyncClient::log(const QString& text) {
@@ -328,160 +529,38 @@ void TcpSyncClient::log(const QString& text) {
 }
 
 bool TcpSyncClient::fetchFile(const QString& targetFile) {
-    if (socket_)
+    if (busy_)
         return false;
-    target_ = targetFile;
-    buffer_.clear();
-    data_.clear();
-    size_ = 0;
-    step_ = Step::Connect;
     if (secret.isEmpty()) {
         QTimer::singleShot(0, this, [this] { Q_EMIT finished(false, text("SSyncNoSecret")); });
         return true;
     }
-    socket_ = new QTcpSocket(this);
-    connect(socket_, &QTcpSocket::connected, this, &TcpSyncClient::onConnected);
-    connect(socket_, &QTcpSocket::readyRead, this, &TcpSyncClient::onReadable);
-    connect(socket_, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError) { fail(socket_->errorString()); });
-    timer_.start(timeoutMs);
-    socket_->connectToHost(host, port);
+    busy_ = true;
+    Fetch::Params p;
+    p.host = host;
+    p.port = port;
+    p.secret = secret;
+    p.timeoutMs = timeoutMs;
+    p.target = targetFile;
+    p.generation = ++generation_;
+    QMetaObject::invokeMethod(fetch_, [f = fetch_, p] { f->start(p); }, Qt::QueuedConnection);
     return true;
 }
 
 void TcpSyncClient::cancel() {
-    if (socket_)
-        fail(QStringLiteral("cancelled"));
-}
-
-void TcpSyncClient::writeLine(const QByteArray& line) {
-    socket_->write(line + "\r\n");
-}
-
-void TcpSyncClient::onConnected() {
-    timer_.start(timeoutMs);
-    step_ = Step::File;
-    writeLine("syncdata");
-}
-
-void TcpSyncClient::onReadable() {
-    if (!socket_)
+    if (!busy_)
         return;
-    timer_.start(timeoutMs);
-    buffer_ += socket_->readAll();
-    for (;;) {
-        if (!socket_)
-            return;
-        if (step_ == Step::Data) {
-            const qint64 need = size_ - data_.size();
-            const QByteArray part = buffer_.left(need);
-            data_ += part;
-            buffer_.remove(0, part.size());
-            if (data_.size() < size_)
-                return;
-            step_ = Step::Digest;
-            writeLine("-digest");
-            continue;
-        }
-        const qsizetype eol = buffer_.indexOf('\n');
-        if (eol < 0) {
-            if (buffer_.size() > kMaxSyncLine)
-                fail(QStringLiteral("an endless line"));
-            return;
-        }
-        QByteArray line = buffer_.left(eol);
-        buffer_.remove(0, eol + 1);
-        while (line.endsWith('\r'))
-            line.chop(1);
-        switch (step_) {
-        case Step::File:
-            if (line.compare("file", Qt::CaseInsensitive) != 0)
-                return fail(textf("SSyncPeerRefused", {QString::fromUtf8(line.left(80))}));
-            clientNonce_ = makeNonce();
-            writeLine("-auth:" + clientNonce_);
-            step_ = Step::Auth;
-            break;
-        case Step::Auth: {
-            const QList<QByteArray> parts = line.split(':');
-            if (parts.size() != 3 || parts[0] != "auth" || !isNonceText(parts[1]) ||
-                !sameMac(parts[2], syncMac(secret, "server", clientNonce_, parts[1])))
-                return fail(textf("SSyncPeerRefused", {QStringLiteral("secret")}));
-            serverNonce_ = parts[1];
-            writeLine("-proof:" + syncMac(secret, "client", clientNonce_, serverNonce_));
-            writeLine("-filename");
-            step_ = Step::Name;
-            break;
-        }
-        case Step::Name: {
-            if (!line.startsWith("filename"))
-                return fail(textf("SSyncPeerRefused", {QString::fromUtf8(line.left(80))}));
-            const QString name = QString::fromUtf8(line.mid(line.indexOf(':') + 1));
-            if (!line.contains(':') || !isPackageBareName(name))
-                return fail(QStringLiteral("the file name \"%1\" is refused").arg(name.left(80)));
-            log(name);
-            writeLine("-size");
-            step_ = Step::Size;
-            break;
-        }
-        case Step::Size: {
-            bool ok = false;
-            size_ = line.trimmed().toLongLong(&ok);
-            if (!ok || size_ <= 0 || size_ > kMaxSyncBytes)
-                return fail(QStringLiteral("bad size \"%1\"").arg(QString::fromUtf8(line.left(40))));
-            log(textf("SSyncFileSize", {QString::number(double(size_) / 1024.0, 'f', 2)}));
-            data_.reserve(size_);
-            writeLine("-ready");
-            step_ = Step::Data;
-            break;
-        }
-        case Step::Digest: {
-            if (!line.startsWith("digest:"))
-                return fail(QStringLiteral("the data does not match its digest"));
-            // The check and the write run on a worker; the answer "-ok" follows them.
-            step_ = Step::Verify;
-            timer_.stop();
-            checkAndStorePackage(this, secret, "data", clientNonce_, serverNonce_, data_,
-                                 line.mid(7), target_, [this](const QString& error) {
-                                     if (!socket_ || step_ != Step::Verify)
-                                         return;
-                                     if (!error.isEmpty())
-                                         return fail(error);
-                                     log(textf("SSyncReceived",
-                                               {QString::number(double(data_.size()) / 1024.0, 'f', 2)}));
-                                     writeLine("-ok");
-                                     socket_->flush();
-                                     succeed();
-                                 });
-            return;
-        }
-        default:
-            return;
-        }
-    }
+    ++generation_;  // what the fetch still sends is dropped
+    busy_ = false;
+    QMetaObject::invokeMethod(fetch_, [f = fetch_] { f->stop(); }, Qt::QueuedConnection);
+    Q_EMIT finished(false, QStringLiteral("cancelled"));
 }
 
-void TcpSyncClient::end() {
-    timer_.stop();
-    if (!socket_)
+void TcpSyncClient::deliver(quint64 generation, bool ok, const QString& error) {
+    if (!busy_ || generation != generation_)
         return;
-    QTcpSocket* s = socket_;
-    socket_ = nullptr;
-    s->disconnect(this);
-    s->disconnectFromHost();
-    s->deleteLater();
-}
-
-void TcpSyncClient::fail(const QString& error) {
-    if (!socket_)
-        return;
-    end();
-    Q_EMIT finished(false, error);
-}
-
-void TcpSyncClient::succeed() {
-    data_.clear();
-    end();
-    Q_EMIT finished(true, QString());
+    busy_ = false;
+    Q_EMIT finished(ok, error);
 }
 
 }  // namespace vx::backup

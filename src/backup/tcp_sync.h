@@ -15,7 +15,8 @@
 // ends the pass and the next line starts a new one. Both sides need the same secret
 // (sync_auth.h); the client refuses a name with folder parts, a size that is no number, 0
 // or beyond kMaxSyncBytes, and bytes whose digest does not match. The server's connections
-// live on a thread of their own; the client runs on the owning thread's event loop.
+// live on a thread of their own; so does the client's fetch (its connection, the package's
+// bytes, their check and the file): the owning thread gets its progress, log lines and end.
 
 #include "foundation/net/bounded_tcp_server.h"
 
@@ -92,30 +93,23 @@ public:
     // Fetches the package into `targetFile` (replaced only when the whole file arrived and
     // checked). finished() reports the end; false while a fetch runs.
     bool fetchFile(const QString& targetFile);
-    bool isBusy() const { return socket_ != nullptr; }
+    bool isBusy() const { return busy_; }
     void cancel();
 
 Q_SIGNALS:
     void finished(bool ok, const QString& error);
+    // Bytes of the package received so far, of `total` (a few times a second at most).
+    void progress(qint64 received, qint64 total);
 
 private:
-    enum class Step { Connect, File, Auth, Name, Size, Data, Digest, Verify };
-    void onConnected();
-    void onReadable();
-    void fail(const QString& error);
-    void succeed();
-    void writeLine(const QByteArray& line);
+    class Fetch;
     void log(const QString& text);
-    void end();
+    void deliver(quint64 generation, bool ok, const QString& error);
 
-    QTcpSocket* socket_ = nullptr;
-    QTimer timer_;
-    Step step_ = Step::Connect;
-    QString target_;
-    QByteArray clientNonce_, serverNonce_;
-    QByteArray buffer_;
-    QByteArray data_;
-    qint64 size_ = 0;
+    QThread thread_;
+    Fetch* fetch_ = nullptr;  // lives on thread_
+    bool busy_ = false;
+    quint64 generation_ = 0;  // of the running fetch; answers of older ones are dropped
 };
 
 // "[date time]:text" as the sync logs write it (now, or at `when`).

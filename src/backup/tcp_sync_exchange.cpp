@@ -93,4 +93,93 @@ SyncServerStep SyncServerExchange::onLine(const QByteArray& line) {
     return step;
 }
 
+SyncClientExchange::SyncClientExchange(QString secret) : secret_(std::move(secret)) {}
+
+QByteArray SyncClientExchange::start() {
+    step_ = Step::File;
+    return syncLine("syncdata");
+}
+
+SyncClientStep SyncClientExchange::fail(SyncText why) {
+    step_ = Step::Done;
+    SyncClientStep out;
+    out.failed = true;
+    out.error = std::move(why);
+    return out;
+}
+
+SyncClientStep SyncClientExchange::onLine(const QByteArray& line) {
+    SyncClientStep step;
+    switch (step_) {
+    case Step::File:
+        if (line.compare("file", Qt::CaseInsensitive) != 0)
+            return fail({"SSyncPeerRefused", {QString::fromUtf8(line.left(80))}, {}});
+        clientNonce_ = makeNonce();
+        step.write = syncLine("-auth:" + clientNonce_);
+        step_ = Step::Auth;
+        return step;
+    case Step::Auth: {
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() != 3 || parts[0] != "auth" || !isNonceText(parts[1]) ||
+            !sameMac(parts[2], syncMac(secret_, "server", clientNonce_, parts[1])))
+            return fail({"SSyncPeerRefused", {QStringLiteral("secret")}, {}});
+        serverNonce_ = parts[1];
+        step.write = syncLine("-proof:" + syncMac(secret_, "client", clientNonce_, serverNonce_)) +
+                     syncLine("-filename");
+        step_ = Step::Name;
+        return step;
+    }
+    case Step::Name: {
+        if (!line.startsWith("filename"))
+            return fail({"SSyncPeerRefused", {QString::fromUtf8(line.left(80))}, {}});
+        const QString name = QString::fromUtf8(line.mid(line.indexOf(':') + 1));
+        if (!line.contains(':') || !isPackageBareName(name))
+            return fail({nullptr, {},
+                         QStringLiteral("the file name \"%1\" is refused").arg(name.left(80))});
+        step.log.plain = name;
+        step.write = syncLine("-size");
+        step_ = Step::Size;
+        return step;
+    }
+    case Step::Size: {
+        bool ok = false;
+        const qint64 size = line.trimmed().toLongLong(&ok);
+        if (!ok || size <= 0 || size > kMaxSyncBytes)
+            return fail({nullptr, {},
+                         QStringLiteral("bad size \"%1\"").arg(QString::fromUtf8(line.left(40)))});
+        step.log = {"SSyncFileSize", {QString::number(double(size) / 1024.0, 'f', 2)}, {}};
+        step.write = syncLine("-ready");
+        step.packageBytes = size;
+        step_ = Step::Data;
+        return step;
+    }
+    case Step::Digest:
+        if (!line.startsWith("digest:"))
+            return fail({nullptr, {}, QStringLiteral("the data does not match its digest")});
+        digest_ = line.mid(7);
+        step.checkDigest = true;
+        step_ = Step::Done;
+        return step;
+    case Step::Data:
+    case Step::Done:
+        break;
+    }
+    // A line while the package's bytes are due, or after the end, is no line of this exchange.
+    return fail({nullptr, {}, QStringLiteral("an unexpected line")});
+}
+
+QByteArray SyncClientExchange::packageReceived() {
+    step_ = Step::Digest;
+    return syncLine("-digest");
+}
+
+bool SyncClientExchange::matches(const QByteArray& data) const {
+    return !digest_.isEmpty() &&
+           sameMac(digest_, syncMac(secret_, "data", clientNonce_, serverNonce_, data));
+}
+
+QByteArray SyncClientExchange::okLine() const {
+    return syncLine("-ok");
+}
+
 }  // namespace vx::backup

@@ -1,11 +1,14 @@
 #pragma once
-// The server's side of the TCP data sync (tcp_sync.h) as a state machine over whole lines,
-// without sockets: for each line the peer sends, what to answer, whether the package's bytes
-// follow, whether the connection ends and what to log about the peer. Lines are at most
-// kMaxSyncLine bytes, without their line end; the caller bounds how many a connection sends.
+// Both sides of the TCP data sync (tcp_sync.h) as state machines over whole lines, without
+// sockets. The server's: for each line the peer sends, what to answer, whether the package's
+// bytes follow, whether the connection ends and what to log about the peer. The client's: for
+// each line the server sends, what to answer, how many package bytes follow, the digest to
+// check them against, or why the fetch fails. Lines are at most kMaxSyncLine bytes, without
+// their line end; the caller bounds how many a connection sends.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -41,6 +44,46 @@ private:
     std::function<std::optional<QByteArray>()> packageOf_;
     State state_ = State::Start;
     QByteArray clientNonce_, serverNonce_, data_;
+};
+
+// A text of the client's log or error: a registered text's name with its arguments (looked up
+// where the language lives), else plain text.
+struct SyncText {
+    const char* name = nullptr;
+    QStringList args;
+    QString plain;
+    bool isEmpty() const { return !name && plain.isEmpty(); }
+};
+
+struct SyncClientStep {
+    QByteArray write;          // lines to send, each with CR LF
+    qint64 packageBytes = 0;   // then this many bytes of the package follow
+    bool checkDigest = false;  // the bytes are to be checked against digest(), then "-ok"
+    bool failed = false;       // the fetch ends with `error`
+    SyncText error;
+    SyncText log;
+};
+
+class SyncClientExchange {
+public:
+    explicit SyncClientExchange(QString secret);
+
+    // The first line to send.
+    QByteArray start();
+    SyncClientStep onLine(const QByteArray& line);
+    // After the package's bytes arrived: the line asking for their digest.
+    QByteArray packageReceived();
+    // The digest to check and whether `data` matches it.
+    bool matches(const QByteArray& data) const;
+    QByteArray okLine() const;
+
+private:
+    enum class Step { File, Auth, Name, Size, Data, Digest, Done };
+    SyncClientStep fail(SyncText why);
+
+    QString secret_;
+    Step step_ = Step::File;
+    QByteArray clientNonce_, serverNonce_, digest_;
 };
 
 }  // namespace vx::backup

@@ -80,6 +80,57 @@ TEST_F(TcpSyncTest, FetchesTheOfferedPackageWithTheSharedSecret) {
     EXPECT_FALSE(serverLog_.join(u'\n').contains(u"%s")) << serverLog_.join(u'\n').toStdString();
 }
 
+TEST_F(TcpSyncTest, ALargePackageArrivesWholeWithProgressOnTheOwnersThread) {
+    // Tens of megabytes of varied bytes, so a piece lost, doubled or moved shows.
+    QByteArray package(40 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    quint64 x = 0x9E3779B97F4A7C15ull;
+    for (qsizetype i = 0; i < package.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        package[i] = char(x);
+    }
+    {
+        QFile f(offered_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(package), package.size());
+    }
+    startServer();
+    TcpSyncClient client;
+    client.port = server_.serverPort();
+    client.secret = kSecret;
+    client.timeoutMs = 20000;
+    FetchOutcome out;
+    QThread* finishedOn = nullptr;
+    std::vector<std::pair<qint64, qint64>> steps;
+    bool progressElsewhere = false;
+    QObject::connect(&client, &TcpSyncClient::finished, [&](bool ok, const QString& e) {
+        finishedOn = QThread::currentThread();
+        out = {true, ok, e};
+    });
+    QObject::connect(&client, &TcpSyncClient::progress, [&](qint64 got, qint64 total) {
+        progressElsewhere |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        steps.emplace_back(got, total);
+    });
+    ASSERT_TRUE(client.fetchFile(target_));
+    EXPECT_TRUE(client.isBusy());
+    EXPECT_FALSE(client.fetchFile(target_));  // one at a time
+    ASSERT_TRUE(test::pumpUntil([&] { return out.done; }, 120000));
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    EXPECT_FALSE(client.isBusy());
+    EXPECT_EQ(finishedOn, QCoreApplication::instance()->thread());
+    EXPECT_FALSE(progressElsewhere);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), std::make_pair(package.size(), package.size()));
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_LE(steps[i - 1].first, steps[i].first);
+    QFile f(target_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray got = f.readAll();
+    EXPECT_EQ(got.size(), package.size());
+    EXPECT_TRUE(got == package) << "the fetched file differs";
+}
+
 TEST_F(TcpSyncTest, RefusesWithoutTheSameSecret) {
     startServer();
     FetchOutcome out = fetch(server_.serverPort(), QStringLiteral("other"));
@@ -195,6 +246,33 @@ TEST_F(TcpSyncTest, ClientRefusesHostileAnswers) {
         EXPECT_FALSE(QFile::exists(target_)) << c.what;
         EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("../x.dat")))) << c.what;
     }
+}
+
+TEST_F(TcpSyncTest, ACancelledFetchEndsAtOnceAndItsLateAnswersAreDropped) {
+    ScriptedServer peer;
+    peer.answer = [](const QByteArray&) { return QByteArray(); };  // never answers
+    TcpSyncClient client;
+    client.port = peer.server.serverPort();
+    client.secret = kSecret;
+    client.timeoutMs = 300;
+    int ends = 0;
+    QString error;
+    QObject::connect(&client, &TcpSyncClient::finished, [&](bool, const QString& e) {
+        ++ends;
+        error = e;
+    });
+    ASSERT_TRUE(client.fetchFile(target_));
+    client.cancel();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(error, QStringLiteral("cancelled"));
+    EXPECT_FALSE(client.isBusy());
+    // The fetch's own time-out would have come by now: it is not told a second time.
+    test::pumpUntil([] { return false; }, 800);
+    EXPECT_EQ(ends, 1);
+    // The next fetch runs on.
+    ASSERT_TRUE(client.fetchFile(target_));
+    EXPECT_TRUE(test::pumpUntil([&] { return ends == 2; }, 10000));
+    EXPECT_NE(error, QStringLiteral("cancelled"));
 }
 
 TEST_F(TcpSyncTest, SilentPeerTimesOut) {

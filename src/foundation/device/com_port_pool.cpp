@@ -113,8 +113,10 @@ void ComObject::setBaudRate(int baud) {
 }
 
 bool ComObject::write(const QByteArray& bytes) {
-    if (!port_->isOpen())
+    if (!port_->isOpen()) {
+        failWrite(QStringLiteral("port not open"));
         return false;
+    }
     if (bytes.isEmpty())
         return true;
     // Queued behind what is still going out; the port writes as the line takes the bytes.

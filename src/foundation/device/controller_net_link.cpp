@@ -224,10 +224,17 @@ void ControllerNetLink::sendAwaiting() {
         }
     }
     sendingAwaiting_ = false;
+    if (awaitingLookup_.empty())
+        Q_EMIT lookupSendsDone();
 }
 
 bool ControllerNetLink::send(const NetSendRequest& r) {
     if (mustAwaitLookup(r)) {
+        if (qsizetype(awaitingLookup_.size()) >= kMaxAwaitingLookup) {
+            Q_EMIT sendFailed(QStringLiteral("%1 frames already wait for a host name's look-up")
+                                  .arg(awaitingLookup_.size()));
+            return false;
+        }
         awaitLookup({r, false, {}, {}});
         return true;
     }
@@ -244,6 +251,12 @@ bool ControllerNetLink::sendNow(const NetSendRequest& r) {
 void ControllerNetLink::sendLater(const NetSendRequest& r, const PauseLater& pauseLater,
                                   std::function<void(bool)> done) {
     if (mustAwaitLookup(r)) {
+        if (qsizetype(awaitingLookup_.size()) >= kMaxAwaitingLookup) {
+            Q_EMIT sendFailed(QStringLiteral("%1 frames already wait for a host name's look-up")
+                                  .arg(awaitingLookup_.size()));
+            done(false);
+            return;
+        }
         awaitLookup({r, true, pauseLater, std::move(done)});
         return;
     }

@@ -104,6 +104,8 @@ public:
 
     // The host names of the link, looked up in the background and kept for a while.
     HostResolver& resolver() { return *resolver_; }
+    // Frames that may wait for a host name's look-up; more fail at once.
+    static constexpr qsizetype kMaxAwaitingLookup = 4096;
     // Frames waiting for a host name's look-up.
     int framesAwaitingLookup() const { return int(awaitingLookup_.size()); }
 
@@ -128,6 +130,8 @@ Q_SIGNALS:
     void tcpLinkFailed(const QString& host, int port);
     // A frame could not go out: its host name was not found (the message names the host).
     void sendFailed(const QString& message);
+    // The frames that waited for a look-up have gone (or failed): none waits now.
+    void lookupSendsDone();
 
 private:
     struct AwaitingLookup {

@@ -59,6 +59,13 @@ DeviceMagr::DeviceMagr(Options options)
                  QStringLiteral("no TCP connection to the controller at %1:%2").arg(host).arg(port));
     });
     connect(net_, &ControllerNetLink::controllerTcpSent, this, [this] { tcpIdleTicks_ = 0; });
+    connect(net_, &ControllerNetLink::lookupSendsDone, this, [this] {
+        // A reply's time-out counts from when its frame went, after the host's look-up.
+        if (queue_.isBusy())
+            kickQueue();
+        if (!waits_.empty())
+            kickWaits();
+    });
     connect(net_, &ControllerNetLink::sendFailed, this, [](const QString& message) {
         debugLog(QStringLiteral("Send"), message);
     });
@@ -234,7 +241,9 @@ int DeviceMagr::replyAllowanceMs() const {
 }
 
 bool DeviceMagr::stillSending() const {
-    return controllerOnSerial() && comPorts_->writing(1u << kCtrlDevice);
+    if (!controllerOnSerial())
+        return net_->framesAwaitingLookup() > 0;  // the controller's name is looked up
+    return comPorts_->writing(1u << kCtrlDevice);
 }
 
 // --- Received controller lines ---------------------------------------------------------------
@@ -890,6 +899,20 @@ std::optional<QByteArray> DeviceMagr::takeNetworkReplyNow(int device) {
 }
 
 void DeviceMagr::readNetworkReplyLater(int timeoutMs, int device, ReplyDone done) {
+    if (net_->framesAwaitingLookup() > 0 && !devMode_) {
+        // The frame waits for its host's look-up: the reply's time-out starts once it went
+        // (a look-up that does not end in this bound fails nothing; the read then goes on).
+        whenReady([this] { return net_->framesAwaitingLookup() == 0; },
+                  clock_->nowMs() + kLookupWaitMs,
+                  [this, timeoutMs, device, done = std::move(done)](bool) mutable {
+                      readNetworkReplyAfterLookup(timeoutMs, device, std::move(done));
+                  });
+        return;
+    }
+    readNetworkReplyAfterLookup(timeoutMs, device, std::move(done));
+}
+
+void DeviceMagr::readNetworkReplyAfterLookup(int timeoutMs, int device, ReplyDone done) {
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
     whenReady([this] { return !replyList_.empty(); }, deadline,
               [this, device, done = std::move(done)](bool) { done(takeNetworkReplyNow(device)); });

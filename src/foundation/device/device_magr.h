@@ -339,6 +339,9 @@ private:
     void kickWaits();
     void readReplyAtLater(int timeoutMs, bool forceNetwork, int device, ReplyDone done);
     void readNetworkReplyLater(int timeoutMs, int device, ReplyDone done);
+    void readNetworkReplyAfterLookup(int timeoutMs, int device, ReplyDone done);
+    // The longest a reply's time-out waits for its frame's host name to be looked up.
+    static constexpr int kLookupWaitMs = 30000;
     std::optional<QByteArray> takeNetworkReplyNow(int device);
     void readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone done);
     void readSerialReplyLater(int timeoutMs, int device, ReplyDone done);

@@ -138,7 +138,11 @@ bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArr
     const quint16 port = quint16(link.remotePort);
     const HostResolver::Result now = resolver_->known(link.remoteIP);
     if (now.state == HostResolver::State::Unknown || !awaitingUdp_.empty()) {
-        // After the look-up, behind the frames that wait already.
+        // After the look-up, behind the frames that wait already (a bounded number).
+        if (qsizetype(awaitingUdp_.size()) >= ControllerNetLink::kMaxAwaitingLookup) {
+            Q_EMIT udpSendFailed(device, QStringLiteral("too many frames wait for a look-up"));
+            return false;
+        }
         awaitingUdp_.push_back({device, frame, link.remoteIP, port});
         if (now.state == HostResolver::State::Unknown)
             resolver_->resolve(link.remoteIP, [this](const HostResolver::Result&) {

@@ -93,8 +93,10 @@ SendQueue::Step SendQueue::handleInFlight() {
             if (step == Step::Continue || !inFlight_ || !wasInFlight)
                 return step;
         }
-        if (link_.stillSending()) {
-            sentTick_ = clock_.nowMs();  // the time-out starts once the bytes have left
+        // The time-out starts once the bytes have left; a link that never lets them go
+        // gets the time-out counted after kLongestSendMs all the same.
+        if (link_.stillSending() && clock_.nowMs() - writtenTick_ < kLongestSendMs) {
+            sentTick_ = writtenTick_ = clock_.nowMs();
             return Step::EndTick;
         }
         if (clock_.nowMs() - sentTick_ < replyTimeout_)
@@ -105,7 +107,7 @@ SendQueue::Step SendQueue::handleInFlight() {
         if (link_.sendFrame(current_.frame)) {
             ++resendCount_;
             ++sends_;
-            sentTick_ = now;
+            sentTick_ = writtenTick_ = now;
             return Step::EndTick;
         }
         // The link is gone: report the frame once and drop what waits behind it.
@@ -128,7 +130,7 @@ void SendQueue::sendHead() {
     entries_.pop_front();
     inFlight_ = true;
     current_ = head;
-    sentTick_ = clock_.nowMs();
+    sentTick_ = writtenTick_ = clock_.nowMs();
     replyTimeout_ = qint64(head.timeoutMs) + link_.replyAllowanceMs();
     expectedReply_ = getReplyKey(head.frame, true);
     replyKeyword_ = getReplyKey(head.frame, false);

@@ -66,6 +66,8 @@ class SendQueue {
 public:
     // Replies read in one step at most.
     static constexpr int kMaxRepliesPerTick = 256;
+    // The longest a frame still leaving holds its time-out back.
+    static constexpr qint64 kLongestSendMs = 60000;
 
     SendQueue(SendQueueLink& link, const MonotonicClock& clock);
 
@@ -112,7 +114,8 @@ private:
 
     bool inFlight_ = false;
     Entry current_;
-    qint64 sentTick_ = 0;
+    qint64 sentTick_ = 0;     // the reply's time-out counts from here
+    qint64 writtenTick_ = 0;  // when the frame was last written
     qint64 replyTimeout_ = 0;
     QByteArray expectedReply_;
     QByteArray replyKeyword_;

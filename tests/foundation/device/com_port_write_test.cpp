@@ -167,10 +167,12 @@ TEST_F(ComPortWriteTest, BytesTheLineDoesNotTakeInTimeAreReported) {
     EXPECT_TRUE(failed.first().at(1).toString().contains(u"not written"));
 }
 
-TEST_F(ComPortWriteTest, AClosedPortRefusesAtOnce) {
+TEST_F(ComPortWriteTest, AClosedPortRefusesAtOnceAndSaysSo) {
     ComObject lone(QStringLiteral("/nonexistent/tty"), steadyClock());
+    QSignalSpy failed(&lone, &ComObject::writeFailed);
     EXPECT_FALSE(lone.write("<x>"));
     EXPECT_FALSE(lone.writing());
+    EXPECT_EQ(failed.size(), 1);  // said, not silent
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Host names of the device links: looked up in the background once, kept for a while, and
 // frames for them sent in order once the name is known.
 #include "foundation/device/controller_net_link.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/device/device_net_links.h"
 #include "foundation/device/host_resolver.h"
 #include "loopback_peers.h"
@@ -206,6 +207,34 @@ TEST(ControllerNetLinkNames, TheControllerPeerIsTakenOnceItsNameIsKnown) {
     peer.sendToLast("<ping,OK>");
     EXPECT_TRUE(test::pumpUntil([&] { return !lines.isEmpty(); }, 5000));
     EXPECT_EQ(link.strangerDatagrams(), 0);
+}
+
+TEST(ControllerNetLinkNames, AQueuedFrameTimesOutOnlyAfterItsHostWasLookedUp) {
+    // The look-up takes longer than the frame's time-out: the time-out counts from when the
+    // frame went, so the controller's answer confirms it and it is written once.
+    test::UdpPeer controller;  // answers "<word,OK>"
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = true;
+    settings->ctl.netIP = QStringLiteral("wall-controller.test");
+    settings->ctl.remotePort = controller.port();
+    DeviceMagr::Options o;
+    o.settings = settings;
+    o.deviceSocketBasePort = 0;
+    int calls = 0;
+    o.net.lookup = timedLookup(600, false, &calls);
+    o.net.adapters = [] { return QList<BroadcastAdapter>{}; };
+    DeviceMagr magr(std::move(o));
+    magr.setActive(true);
+    ASSERT_TRUE(magr.connectNet(0, controller.port(), controller.port(), settings->ctl.netIP, false));
+    std::vector<QueuedFrameResult> results;
+    QObject::connect(&magr, &DeviceMagr::frameFinished,
+                     [&](const QueuedFrameResult& r) { results.push_back(r); });
+    ASSERT_EQ(magr.queueCommand("<open,1,2,0,0,0,100,100>", 150), 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return !results.empty(); }, 10000));
+    EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
+    EXPECT_EQ(results[0].sends, 1);
+    EXPECT_EQ(controller.received.size(), 1);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(DeviceNetLinkNames, UdpFramesForANameWaitInOrderOrFailNamingTheHost) {

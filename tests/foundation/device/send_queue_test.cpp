@@ -251,4 +251,15 @@ TEST_F(QueueFixture, TheTimeOutCountsFromWhenTheFrameHasLeft) {
     EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Confirmed);
 }
 
+TEST_F(QueueFixture, AFrameThatNeverLeavesStillTimesOut) {
+    queue.queueCommand("<logo,1>", 100);
+    queue.tick();
+    link.sending = true;  // a line that never takes the bytes
+    clock.advance(SendQueue::kLongestSendMs);
+    queue.tick();
+    clock.advance(110);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 2u);  // timed out and written again
+}
+
 }  // namespace

@@ -790,25 +790,14 @@ void AlarmConfigDialog::editHost(int row, const HostInfo& edited, std::function<
 }
 
 void AlarmConfigDialog::deleteHosts(const std::vector<int>& rows) {
-    int removedLinks = 0;
+    // The linkage entries that name a deleted host stay: the operator may point them at
+    // another host.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (*it < 0 || *it >= int(hostCopies_.size()))
             continue;
-        const QString name = hostCopies_[std::size_t(*it)].hostName;
         hostCopies_.erase(hostCopies_.begin() + *it);
         delete hosts_->takeTopLevelItem(*it);
-        // The entries that name the host go with it.
-        for (int i = int(linkCopies_.size()) - 1; i >= 0; --i) {
-            if (linkCopies_[std::size_t(i)].alarmHostName == name) {
-                linkCopies_.erase(linkCopies_.begin() + i);
-                delete links_->takeTopLevelItem(i);
-                ++removedLinks;
-            }
-        }
     }
-    if (removedLinks > 0)
-        promptBox(PromptKind::Information, QString(),
-                  alarmFormat("sAlarmDlg_HostLinksDeleted", {removedLinks}), this);
 }
 
 void AlarmConfigDialog::onAddHost() {

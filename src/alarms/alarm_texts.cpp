@@ -215,8 +215,6 @@ constexpr AlarmText kAlarmDialogTexts[] = {
     {"sAlarmDlg_FactoryHik", u"海康威视", "Hikvision"},
     {"sAlarmDlg_Ok", u"确定(&O)", "&OK"},
     {"sAlarmDlg_Cancel", u"取消(&C)", "&Cancel"},
-    {"sAlarmDlg_HostLinksDeleted", u"已删除引用该报警主机的 %d 条关联。",
-     "%d linkage entries that named the host were deleted."},
     {"sAlarmDlg_SoundFailed", u"无法播放声音文件：%s", "The sound file cannot be played: %s"},
     {"sAlarmDlg_SaveFailed", u"报警配置保存失败：%s", "The alarm configuration was not saved: %s"},
     {"sAlarmDlg_LoadFailed", u"报警配置无法读取：%s", "The alarm configuration cannot be read: %s"},

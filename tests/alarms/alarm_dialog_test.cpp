@@ -200,7 +200,9 @@ TEST_F(AlarmDialogTest, ADialogClosedWhileAHostLogsInAddsNothing) {
     EXPECT_EQ(logins, QStringList{QStringLiteral("10.0.0.5")});
 }
 
-TEST_F(AlarmDialogTest, DeletingHostsTakesTheirEntriesAndEverySelectedRow) {
+// Deleting a host leaves the linkage entries that name it: they can be pointed at another
+// host.
+TEST_F(AlarmDialogTest, DeletingHostsLeavesTheirEntriesAndTakesEverySelectedRow) {
     stored.hosts = {host(QStringLiteral("A"), QStringLiteral("10.0.0.1")),
                     host(QStringLiteral("B"), QStringLiteral("10.0.0.2"))};
     for (const char* name : {"A", "B", "A"}) {
@@ -212,15 +214,17 @@ TEST_F(AlarmDialogTest, DeletingHostsTakesTheirEntriesAndEverySelectedRow) {
     AlarmConfigDialog dialog(AlarmConfig{}, context());
     EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 3);
     dialog.deleteHosts({0});
-    EXPECT_EQ(dialog.hostCopies().size(), 1u);
+    ASSERT_EQ(dialog.hostCopies().size(), 1u);
+    EXPECT_EQ(dialog.hostCopies()[0].hostName, QStringLiteral("B"));
+    ASSERT_EQ(dialog.linkCopies().size(), 3u);
+    for (const auto& [i, name] : {std::pair{0, "A"}, std::pair{1, "B"}, std::pair{2, "A"}})
+        EXPECT_EQ(dialog.linkCopies()[std::size_t(i)].alarmHostName, QLatin1String(name)) << i;
+    EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 3);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+
+    dialog.deleteLinks({0, 2});
     ASSERT_EQ(dialog.linkCopies().size(), 1u);
     EXPECT_EQ(dialog.linkCopies()[0].alarmHostName, QStringLiteral("B"));
-    EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 1);
-
-    ASSERT_TRUE(dialog.addLink());
-    ASSERT_TRUE(dialog.addLink());
-    dialog.deleteLinks({0, 2});
-    EXPECT_EQ(dialog.linkCopies().size(), 1u);
     EXPECT_EQ(dialog.linkTree()->topLevelItemCount(), 1);
 }
 

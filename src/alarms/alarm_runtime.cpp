@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
+#include <QUuid>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,13 @@ struct CallbackSink {
     AlarmRuntime* target = nullptr;
 };
 CallbackSink gAlarmSink;
+
+// "{00000000-0000-0000-0000-000000000000}", in any letter case, with or without braces.
+bool isNullGuidText(const QString& text) {
+    const QString t = text.trimmed();
+    return QUuid::fromString(t).isNull() && t.count(u'0') == 32 &&
+           t.size() == (t.startsWith(u'{') ? 38 : 36);
+}
 
 
 void sinkFault(void*, const char16_t* host, std::int32_t code, const char16_t* message) {
@@ -711,7 +719,9 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                 }
                 break;
             case 5: {  // e. Plan: the stop mark only when the runner took the call.
-                if (entry.vxProjectId.isEmpty())
+                // No plan: an empty id or the null Guid (as the dialog stores "none"). A real
+                // id whose plan is gone is said in the list, so the operator learns of it.
+                if (entry.vxProjectId.isEmpty() || isNullGuidText(entry.vxProjectId))
                     break;
                 logLinkage(alarmText("sAlarm_ProjectBegin"));
                 QString why;

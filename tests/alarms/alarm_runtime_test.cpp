@@ -485,6 +485,41 @@ TEST_F(AlarmRuntimeTest, LinkageStepsRunInOrderAndStopAfterAPlanOrScene) {
     EXPECT_TRUE(texts.contains(QStringLiteral("读取场景 1200 失败")));
 }
 
+// An entry without a plan (no id, or the null Guid) asks the runner for nothing and logs
+// nothing of plans; an id whose plan is gone is said.
+TEST_F(AlarmRuntimeTest, ANullPlanIdIsNoPlan) {
+    const struct {
+        const char* id;
+        bool asked;
+    } cases[] = {
+        {"", false},
+        {"{00000000-0000-0000-0000-000000000000}", false},
+        {"00000000-0000-0000-0000-000000000000", false},
+        {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        AlarmCfgItem e = entry(QStringLiteral("Hall"), 1);
+        e.vxProjectId = QLatin1String(c.id);
+        e.sceneId = 4;
+        config.items = {e};
+        test::FakeAlarmHost& host = armed();
+        linkage.planResult = AlarmLinkage::PlanCall::NotFound;
+        const int before = int(linkage.steps().size());
+        const int logsBefore = int(logTexts().size());
+        fireSwitchAndWait(host, 2001, 1);
+        const QStringList steps = linkage.steps().mid(before);
+        const QStringList expected =
+            c.asked ? QStringList{QStringLiteral("plan ") + QLatin1String(c.id),
+                                  QStringLiteral("scene 0/4")}
+                    : QStringList{QStringLiteral("scene 0/4")};
+        EXPECT_EQ(steps, expected);
+        const QStringList logs = logTexts().mid(logsBefore);
+        EXPECT_EQ(logs.filter(QStringLiteral("预案")).size(), c.asked ? 2 : 0) << logs.join(u'|').toStdString();
+        runtime.reset();
+    }
+}
+
 TEST_F(AlarmRuntimeTest, CameraWithoutPasswordGoesOnItsScreenWithoutPopUp) {
     AlarmCfgItem camera = entry(QStringLiteral("Hall"), 0);
     camera.sourceType = QStringLiteral("IPC");

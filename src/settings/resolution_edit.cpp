@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -70,8 +71,30 @@ void deriveVertical(Resulation& r) {
 
 namespace {
 
+// A box that refuses a number it cannot hold (a minus sign, too many digits) as a whole: the
+// text stays as typed until the edit ends, then the previous value comes back. A plain box
+// drops the keys it cannot take, so "-8" would become 8.
+class TimingSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        static const QRegularExpression number(QStringLiteral("^[+-]?\\d{0,10}$"));
+        return number.match(text.trimmed()).hasMatch() ? QValidator::Intermediate
+                                                        : QValidator::Invalid;
+    }
+};
+
 QSpinBox* timingBox(const char* name, int min, int max, QWidget* parent) {
-    auto* s = new QSpinBox(parent);
+    auto* s = new TimingSpinBox(parent);
+    // The value changes when the edit ends, so a number refused then falls back to the value
+    // before the edit, not to a part of it typed on the way.
+    s->setKeyboardTracking(false);
+    s->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(min, max);
     return s;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 namespace vx {
 namespace {
@@ -111,6 +112,31 @@ TEST_F(TimingEditor, NewModeLabelsShowTheRecordGivenAndOkDropsTheSuffix) {
         form.seDE_Length->setValue(1280);  // a change: the labels follow the controls
         EXPECT_EQ(form.lblPixelClock->text(),
                   timing::pixelClockText(form.seVsync->value(), 799, 1440));
+    }
+}
+
+// A typed number a box cannot hold is refused as a whole when the edit ends: the previous
+// value stays (a minus sign is not dropped, turning -8 into 8).
+TEST_F(TimingEditor, TypedValuesOutOfRangeKeepThePreviousValue) {
+    const struct {
+        const char* typed;
+        int stored;
+    } cases[] = {
+        {"-8", 24}, {"-", 24}, {"99999", 24}, {"12345678901", 24}, {"36", 36}, {"0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Resulation r;
+        r.hFrontPorch = 24;
+        FrmResolution form(0, r, false, nullptr);
+        form.show();
+        QSpinBox* box = form.seDE_Left;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(form.edited().hFrontPorch, c.stored);
+        EXPECT_EQ(box->text(), QString::number(c.stored));
     }
 }
 

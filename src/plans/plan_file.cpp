@@ -41,7 +41,8 @@ PlanFileStatus loadPlanFile(ProjectGroup& root, const QString& path) {
     }
     // Read into a fresh tree first: a broken file must not leave half a tree behind.
     ProjectGroup loaded;
-    if (file.status != StoredFileRead::Status::Read || !loaded.loadFromStream(file.bytes)) {
+    if (file.status != StoredFileRead::Status::Read || !loaded.loadFromStream(file.bytes) ||
+        !loaded.withinPlanLevels()) {
         // Read whole (or larger than any plan file) and not a plan tree: damaged. A copy is
         // kept beside it; the file stays until a save replaces it.
         const QString kept = keepCopyOfDamagedFile(path);
@@ -71,7 +72,7 @@ bool savePlanFile(ProjectGroup& root, const QString& path) {
     const QByteArray bytes = root.saveToStream();
     // Never a file the reader would refuse at the next start.
     ProjectGroup probe;
-    if (!probe.loadFromStream(bytes)) {
+    if (!root.withinPlanLevels() || !probe.loadFromStream(bytes)) {
         debugLog(QStringLiteral("Plans"),
                  QStringLiteral("%1 not written: the plan tree would not read back").arg(path));
         return false;

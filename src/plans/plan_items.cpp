@@ -144,6 +144,8 @@ bool ProjectItem::copyFrom(const ProjectItem& source) {
     w.writeListEnd();
     // All or nothing: a fresh item of the class reads the stream first, so a stream the
     // reader refuses (a tree nested too deeply) changes nothing here.
+    if (!source.withinPlanLevels())
+        return false;
     try {
         const std::unique_ptr<ProjectItem> probe = createProjectItem(kind());
         if (!probe)

@@ -63,7 +63,7 @@ inline constexpr int kOwnDialog = 32; // the step has an editor dialog of its ow
 
 // How deep a plan tree may nest: every plan, group and step lies at most this many levels
 // below the root (the root's children are on level 1). The plan file's reader refuses
-// deeper trees, so no edit makes one and no save writes one.
+// deeper trees, so no edit makes one, no copy takes one and no save writes one.
 inline constexpr int kMaxPlanLevels = 30;
 
 // Sets of device links (bit n = link ordinal n).
@@ -140,6 +140,8 @@ public:
     int level() const;
     // The levels the item takes with everything below it (1 for a step or an empty plan).
     int levels() const;
+    // Whether the item and everything below it lie within kMaxPlanLevels of its tree's root.
+    bool withinPlanLevels() const { return level() + levels() - 1 <= kMaxPlanLevels; }
     // Takes the item out of its list; the caller owns it. None for a free item.
     std::unique_ptr<ProjectItem> detach();
 

@@ -481,6 +481,38 @@ Project& nestGroups(Project& top, int levels) {
 
 }  // namespace
 
+// One bound for every path: the reader, the writer, a copy and the plan list take a step on
+// level kMaxPlanLevels and refuse one a level deeper.
+TEST(PlanFile, OneDepthBoundForReaderWriterCopyAndPlanList) {
+    test::TempDataRoot dataRoot;
+    const QString path = planFilePath(dataRoot.path());
+    UserMgr users(QString(), UserMgr::Defaults{});
+    for (const int stepLevel : {kMaxPlanLevels - 1, kMaxPlanLevels, kMaxPlanLevels + 1,
+                                kMaxPlanLevels + 2}) {
+        SCOPED_TRACE(stepLevel);
+        const bool fits = stepLevel <= kMaxPlanLevels;
+        ProjectGroup tree;
+        Project& plan = nestGroups(tree, stepLevel - 2).add<Project>();
+        ProjectItem& step = plan.add<ProjectCtrlItem>();
+        ASSERT_EQ(step.level(), stepLevel);
+
+        EXPECT_EQ(savePlanFile(tree, path), fits);
+        dataRoot.write(QStringLiteral("VXProject.dat"), tree.saveToStream());
+        ProjectGroup reread;
+        EXPECT_EQ(loadPlanFile(reread, path),
+                  fits ? PlanFileStatus::Loaded : PlanFileStatus::Damaged);
+        EXPECT_EQ(reread.levels(), fits ? stepLevel + 1 : 1);
+        ProjectGroup copy;
+        EXPECT_EQ(copy.copyFrom(tree), fits);
+
+        ProjectGroup listed;
+        Project& group = nestGroups(listed, stepLevel - 1);
+        ProjectListModel model(listed, false, true, users);
+        EXPECT_EQ(model.addPlan(&group, {}) != nullptr, fits);
+        EXPECT_EQ(model.refusal().isEmpty(), fits);
+    }
+}
+
 TEST(PlanFile, PlanTreesNeverNestDeeperThanTheFileReaderTakes) {
     test::TempDataRoot dataRoot;
     const QString path = planFilePath(dataRoot.path());

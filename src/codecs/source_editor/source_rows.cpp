@@ -78,7 +78,7 @@ void fillNode(const SourceRow& from, DecSourceNode& node, DecSourceMgr& out,
         s->localPwd = r->localPwd;
         s->server28181Ip = r->server28181Ip;
         s->server28181Port = r->server28181Port & 0xFFFF;
-        s->type = r->type;
+        s->type = r->type == kDecSrcRdv || r->type == kDecSrcStreamServer ? r->type : kDecSrcRtsp;
         node.sources.push_back(out.localSources.add(std::move(s)));
     }
 }

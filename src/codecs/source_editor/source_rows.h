@@ -3,8 +3,10 @@
 // editing operations of the editor's buttons (add, new group, delete, move up, down, out and
 // into a group, add a range), and the conversions from and to a catalogue's local tree.
 //
-// A row carries copies of a source's values, its own type included (not shown), so a source
-// keeps its type through the editor.
+// A row carries copies of a source's values, its own type included (not shown). What the
+// editor stores is its own source (type 1), whatever type an import gave it; only the kinds
+// the console makes elsewhere and plays in their own way (video-conference and stream media
+// server sources) keep their type through the editor.
 
 #include "codecs/sources/dec_source.h"
 

@@ -205,6 +205,42 @@ TEST_F(SourceEditor, ManualOkStoresRowsKeepsTypesAndPlatformSettings) {
     EXPECT_EQ(servers.servers.size(), 1u);
 }
 
+// The editor stores its own sources (type 1), also one an import typed "Hik" without a
+// profile; a video-conference or stream media server source keeps its kind.
+TEST_F(SourceEditor, OkStoresTheEditorsOwnTypeButKeepsConferenceAndServerKinds) {
+    const struct {
+        int given;
+        int stored;
+    } cases[] = {
+        {decSrcTypeFromText(QStringLiteral("Hik")), kDecSrcRtsp},
+        {kDecSrcRtsp, kDecSrcRtsp},
+        {kDecSrcRdv, kDecSrcRdv},
+        {kDecSrcStreamServer, kDecSrcStreamServer},
+    };
+    ASSERT_NE(cases[0].given, kDecSrcRtsp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        auto f = form();
+        SourceRow* row = f->rows().addSource(nullptr);
+        ASSERT_NE(row, nullptr);
+        row->factory.clear();  // no profile
+        row->type = c.given;
+        const QString name = QStringLiteral("typed %1").arg(c.given);
+        row->name = name;
+        ASSERT_TRUE(f->confirm());
+        DecSourceMgr written;
+        written.factories = &profiles;
+        loadFromLegacyFiles(written, *ini, QStringLiteral("DEC"), dir.path());
+        const DecSource* stored = nullptr;
+        for (int i = 0; i < written.localSources.count(); ++i) {
+            if (written.localSources.at(i)->storedName() == name)
+                stored = written.localSources.at(i);
+        }
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->type, c.stored);
+    }
+}
+
 TEST_F(SourceEditor, AutomaticOkSetsThePlatform) {
     auto f = form();
     f->rbAuto->setChecked(true);

@@ -251,15 +251,17 @@ TEST_F(SoapLimitsTest, StrangersHoldOnlyTheirShareAndAnAllowedCallerFindsAPlace)
     const struct {
         const char* what;
         AccessSettings access;
-        std::vector<std::pair<const char*, int>> idle;  // address, connections it opens
+        // Address, connections it opens; those refused drain their 503 within the listener's
+        // refusals at once (here 16, its own cap), so that the next one is answered too.
+        std::vector<std::pair<const char*, int>> idle;
         int held;                                       // of them, taken
         int strangers;                                  // of them, in the strangers' pool
         const char* caller;                             // then calls
     } cases[] = {
         {"allow list",
          listed,
-         {{"127.0.0.2", 4}, {"127.0.0.3", 4}, {"127.0.0.4", 4}, {"127.0.0.5", 4},
-          {"127.0.0.6", 4}, {"127.0.0.7", 4}, {"127.0.0.8", 4}, {"127.0.0.9", 4},
+         {{"127.0.0.2", 2}, {"127.0.0.3", 2}, {"127.0.0.4", 2}, {"127.0.0.5", 2},
+          {"127.0.0.6", 2}, {"127.0.0.7", 2}, {"127.0.0.8", 2}, {"127.0.0.9", 2},
           {"127.0.0.1", 8}},
          2 + 8, 2, "127.0.0.10"},
         // 8 from the first, 4 from the second: then three quarters are taken, and an address

@@ -485,8 +485,11 @@ private:
             if (fd >= 0) {
                 listenerDescriptor(+1);
                 // Beyond what the listener may hold (its places, the refusals draining and
-                // those on their way to a loop), a connection is closed at once, unanswered.
-                if (shared_->held.fetch_add(1) >= shared_->heldCap.load()) {
+                // those on their way to a loop), a connection is closed at once, unanswered;
+                // not one from a caller on the allow list, whose pool strangers cannot fill.
+                if (shared_->held.fetch_add(1) >= shared_->heldCap.load() &&
+                    (!shared_->known ||
+                     shared_->isStranger(QHostAddress(reinterpret_cast<const sockaddr*>(&from))))) {
                     closeDescriptor(fd);
                     ++shared_->refusedBusy;
                     continue;

@@ -2,6 +2,8 @@
 
 #include "foundation/app/debug_log.h"
 #include "foundation/app/file_io.h"
+#include "foundation/config/component_reader.h"
+#include "foundation/config/component_writer.h"
 #include "foundation/config/property_table.h"
 #include "foundation/delphi/format_text.h"
 #include "maps/map_texts.h"
@@ -12,6 +14,10 @@
 #include <QImageReader>
 
 namespace vx::maps {
+
+namespace {
+QString mapPictureRefusal(const Picture& picture, const PictureLimits& limits);
+}  // namespace
 
 void MapItem::declareProperties(PropertyTable& t) {
     t.add(QStringLiteral("Project"), project);
@@ -24,7 +30,58 @@ void MapItem::declareProperties(PropertyTable& t) {
 void MapMgr::declareProperties(PropertyTable& t) {
     DataComponent::declareProperties(t);
     t.add(QStringLiteral("Maps"), maps);
-    t.add(QStringLiteral("Picture"), picture);
+    // The picture record as every picture property writes it, read here so that a class
+    // this console does not know or a payload that does not parse fails the load instead of
+    // quietly giving an empty picture.
+    t.addDefined(
+         QStringLiteral("Picture.Data"),
+         [this](ComponentWriter& w) { w.writeBinary(picture.streamData()); },
+         [this](ComponentReader& r) { readPictureRecord(r); })
+        .storedWhen([this] { return picture.hasGraphic(); });
+}
+
+void MapMgr::readPictureRecord(ComponentReader& r) {
+    const ValueTag tag = r.readTag();
+    if (tag != ValueTag::vaBinary) {
+        r.skipValue(tag);
+        pictureRecordBad_ = true;
+        return;
+    }
+    const QByteArray payload = r.readBinaryPayload();
+    const int nameLength = payload.isEmpty() ? 0 : static_cast<unsigned char>(payload[0]);
+    if (nameLength > 0 && 1 + nameLength <= payload.size() &&
+        !Picture::kindFromName(QString::fromUtf8(payload.mid(1, nameLength)))) {
+        pictureRecordBad_ = true;
+        return;
+    }
+    std::optional<Picture> read = Picture::fromStreamData(payload);
+    if (!read) {
+        pictureRecordBad_ = true;
+        return;
+    }
+    picture = std::move(*read);
+}
+
+bool MapMgr::loadFromFile(const QString& fileName) {
+    const auto bytes = readWholeFile(fileName);
+    return bytes && loadFromStream(*bytes);
+}
+
+bool MapMgr::loadFromStream(QByteArrayView stream) {
+    MapMgr fresh;
+    if (!fresh.DataComponent::loadFromStream(stream) || fresh.pictureRecordBad_)
+        return false;
+    if (!fresh.picture.isEmpty() && fresh.picture.kind() != Picture::Kind::Metafile) {
+        const QString refusal = mapPictureRefusal(fresh.picture, PictureLimits{});
+        if (!refusal.isEmpty()) {
+            debugLog(QStringLiteral("Map"), QStringLiteral("Map not loaded, its picture is refused: ") + refusal);
+            return false;
+        }
+    }
+    setTag(fresh.tag());
+    maps = std::move(fresh.maps);
+    picture = std::move(fresh.picture);
+    return true;
 }
 
 bool MapMgr::hasMap() const {
@@ -58,16 +115,17 @@ PictureMap::PictureMap(QString fileName) : fileName_(std::move(fileName)) {
 
 void PictureMap::setFileName(const QString& fileName) {
     fileName_ = fileName;
+    map_.clear();
     reload();
 }
 
 bool PictureMap::reload() {
-    map_.clear();
-    if (fileName_.isEmpty() || !QFileInfo::exists(fileName_))
+    if (fileName_.isEmpty() || !QFileInfo::exists(fileName_)) {
+        map_.clear();
         return true;
+    }
     if (map_.loadFromFile(fileName_))
         return true;
-    map_.clear();
     debugLog(QStringLiteral("Map"), QStringLiteral("The map file does not load: ") + fileName_);
     return false;
 }
@@ -106,29 +164,48 @@ DecodedPicture refused(const QString& why) {
     return DecodedPicture{QImage(), why};
 }
 
+// The checks made before anything is decoded, on a reader positioned on the picture's
+// bytes: the reason when it is refused, else empty.
+QString refusalBeforeDecoding(const Picture& picture, const PictureLimits& limits,
+                              QImageReader& reader) {
+    if (picture.kind() == Picture::Kind::Metafile)
+        return mapText("SMapPictureMetafile");
+    if (!qtFormatOf(picture.kind()))
+        return mapText("SMapPictureUnreadable");
+    if (picture.data().size() > limits.maxBytes)
+        return tooLargeText();
+    reader.setFormat(qtFormatOf(picture.kind()));
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return mapText("SMapPictureUnreadable");
+    if (size.width() > limits.maxSide || size.height() > limits.maxSide ||
+        qint64{size.width()} * size.height() > limits.maxPixels)
+        return delphiFormat(mapText("SMapPictureTooBig"), {size.width(), size.height()});
+    return QString();
+}
+
+QString mapPictureRefusal(const Picture& picture, const PictureLimits& limits) {
+    QByteArray data = picture.data();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return refusalBeforeDecoding(picture, limits, reader);
+}
+
 }  // namespace
 
 DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& limits) {
     if (picture.isEmpty())
         return {};
-    if (picture.kind() == Picture::Kind::Metafile)
-        return refused(mapText("SMapPictureMetafile"));
-    const char* format = qtFormatOf(picture.kind());
-    if (!format)
-        return refused(mapText("SMapPictureUnreadable"));
-    if (picture.data().size() > limits.maxBytes)
-        return refused(tooLargeText());
     QByteArray data = picture.data();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(false);
+    QImageReader reader(&buffer);
+    const QString refusal = refusalBeforeDecoding(picture, limits, reader);
+    if (!refusal.isEmpty())
+        return refused(refusal);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return refused(mapText("SMapPictureUnreadable"));
-    if (size.width() > limits.maxSide || size.height() > limits.maxSide ||
-        qint64{size.width()} * size.height() > limits.maxPixels)
-        return refused(delphiFormat(mapText("SMapPictureTooBig"), {size.width(), size.height()}));
     QImage image = reader.read();
     if (image.isNull() || image.size() != size)
         return refused(mapText("SMapPictureUnreadable"));

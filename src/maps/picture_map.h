@@ -8,6 +8,7 @@
 // they are untrusted: their size and their dimensions are checked before anything decodes
 // them, and a metafile (which cannot be drawn here) is shown empty and logged.
 
+#include "foundation/config/component_reader.h"
 #include "foundation/config/data_collection.h"
 #include "foundation/config/data_component.h"
 #include "foundation/config/picture.h"
@@ -41,12 +42,25 @@ public:
     QString streamClassName() const override { return QStringLiteral("TVXMapMgr"); }
     void declareProperties(PropertyTable& table) override;
 
+    // Read a map file or stream into a fresh map and take it only when all of it is sound.
+    // A missing, truncated or broken file, a picture of a class this console does not know
+    // or whose record does not parse, or a picture refused by the checks of
+    // decodeMapPicture (by its header: nothing is decoded here) leaves this map exactly as it
+    // was and returns false. A metafile is kept (it shows empty). These hide the general
+    // readers of DataComponent, so every reader of a map gets them.
+    bool loadFromFile(const QString& fileName);
+    bool loadFromStream(QByteArrayView stream);
+
     // At least one button, or a picture that can be shown (a picture that does not decode, or
     // is beyond the limits, shows nothing and does not make a map).
     bool hasMap() const;
     void clear();
 
 private:
+    void readPictureRecord(ComponentReader& r);
+
+    // Set while reading when the picture record is not one this console can keep.
+    bool pictureRecordBad_ = false;
     // Whether the picture last looked at decodes, by its bytes' identity, so that asking often
     // decodes once.
     mutable const char* checkedData_ = nullptr;
@@ -73,7 +87,9 @@ public:
     bool hasMap() const { return map_.hasMap(); }
 
     // Reads the file again. The map belongs to the controller: a missing file gives an
-    // empty map, and a damaged one an empty map and a log line. False when it was damaged.
+    // empty map; a damaged one leaves the map as it was and writes a log line (false).
+    // Another controller's folder starts from an empty map, so a damaged file there never
+    // shows the previous controller's map.
     bool reload();
     // Writes the file (its folder is created); false when it could not be written.
     bool save() const;

@@ -165,6 +165,98 @@ TEST(PictureMapFile, ReloadFollowsTheControllerFolder) {
     EXPECT_FALSE(map.reload());
 }
 
+// The stream of a map with one button and the given picture.
+QByteArray mapStream(const Picture& picture) {
+    MapMgr made;
+    MapItem& item = made.maps.add();
+    item.project = QStringLiteral("{B}");
+    item.x = 9;
+    item.y = 8;
+    item.width = 70;
+    item.height = 20;
+    made.picture = picture;
+    return made.saveToStream();
+}
+
+// Replaces the first `from` in `bytes` with `to` (same length).
+QByteArray patched(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+    const qsizetype at = bytes.indexOf(from);
+    EXPECT_GE(at, 0) << from.toStdString();
+    if (at >= 0)
+        bytes.replace(at, to.size(), to);
+    return bytes;
+}
+
+TEST(PictureMapFile, ALoadThatFailsLeavesTheMapAsItWas) {
+    const Picture png(Picture::Kind::Png, encode(test::quadrantPicture(), "PNG"));
+    const Picture bmp(Picture::Kind::Bitmap, encode(test::quadrantPicture(), "BMP"));
+    const QByteArray good = mapStream(png);
+    QByteArray lengthBeyond = mapStream(bmp);
+    {
+        // The 4-byte length after the class name claims more than the record holds.
+        const qsizetype at = lengthBeyond.indexOf("TBitmap") + 7;
+        qToLittleEndian<qint32>(0x0FFFFFFF, lengthBeyond.data() + at);
+    }
+    const struct {
+        const char* what;
+        QByteArray stream;
+    } cases[] = {
+        {"picture header claims 30000 × 30000",
+         mapStream(Picture(Picture::Kind::Bitmap, hugeBitmapHeader(30000, 30000)))},
+        {"picture of an unknown class", patched(good, "TPngImage", "TXyzImage")},
+        {"picture length beyond its record", lengthBeyond},
+        {"picture that is no picture", mapStream(Picture(Picture::Kind::Jpeg, QByteArray("no jpeg here")))},
+        {"file cut at 40 bytes", good.left(40)},
+        {"file cut before the picture ends", good.left(good.size() - 30)},
+        {"wrong signature", patched(good, QByteArray("\xAA\x55\xFF\x00", 4), QByteArray("\xAB\x55\xFF\x00", 4))},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapMgr map;
+        MapItem& before = map.maps.add();
+        before.project = QStringLiteral("{A}");
+        before.x = 1;
+        before.y = 2;
+        before.width = 3;
+        before.height = 4;
+        map.picture = png;
+        map.setTag(5);
+        EXPECT_FALSE(map.loadFromStream(c.stream));
+        ASSERT_EQ(map.maps.count(), 1);
+        EXPECT_EQ(map.maps[0].project, QStringLiteral("{A}"));
+        EXPECT_EQ(QRect(map.maps[0].x, map.maps[0].y, map.maps[0].width, map.maps[0].height), QRect(1, 2, 3, 4));
+        EXPECT_EQ(map.picture, png);
+        EXPECT_EQ(map.tag(), 5);
+    }
+
+    // Sound streams are taken whole; a metafile is kept (it shows empty).
+    const Picture metafile(Picture::Kind::Metafile, QByteArray("\xD7\xCD\xC6\x9A rest", 9));
+    for (const Picture& picture : {bmp, metafile, Picture()}) {
+        MapMgr map;
+        map.maps.add().project = QStringLiteral("{A}");
+        map.maps.add();
+        map.picture = png;
+        ASSERT_TRUE(map.loadFromStream(mapStream(picture)));
+        ASSERT_EQ(map.maps.count(), 1);
+        EXPECT_EQ(map.maps[0].project, QStringLiteral("{B}"));
+        EXPECT_EQ(map.picture, picture);
+        EXPECT_EQ(map.saveToStream(), mapStream(picture));
+    }
+
+    // The console's map: reading a damaged file again keeps what was shown.
+    test::TempDataRoot root;
+    const QString file = mapFileName(root.file(QStringLiteral("Config/11-22-33-44")));
+    root.write(QStringLiteral("Config/11-22-33-44/VXMaps.dat"), good);
+    PictureMap held(file);
+    ASSERT_EQ(held.map().maps.count(), 1);
+    root.write(QStringLiteral("Config/11-22-33-44/VXMaps.dat"), good.left(40));
+    EXPECT_FALSE(held.reload());
+    ASSERT_EQ(held.map().maps.count(), 1);
+    EXPECT_EQ(held.map().maps[0].width, 70);
+    EXPECT_EQ(held.map().picture, png);
+}
+
 TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {
     const QByteArray png = encode(test::quadrantPicture(), "PNG");
     PictureLimits small;

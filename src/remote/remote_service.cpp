@@ -208,8 +208,10 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
             return num(c.indexOfInput(arg(0), arg(1)));
         case Op::SetControllerInputName: {
             const QString name = str(1);
-            // A name ends up in INI files and line lists: no line breaks, no "=".
-            if (name.contains(u'\r') || name.contains(u'\n') || name.contains(u'='))
+            // A name is stored as an INI value and listed in line lists: a line break would
+            // cut its line in two, so such a name is refused (false). "=" is kept: the name
+            // is the value after the key's first "=".
+            if (name.contains(u'\r') || name.contains(u'\n'))
                 return yes(false);
             return yes(c.renameInput(arg(0), name));
         }

@@ -47,10 +47,11 @@ constexpr ParamSpec kWindow[] = {{"Index", T::Int},
                                  {"AZOrder", T::Int, D::Out}};
 constexpr ParamSpec kWindowsOut[] = {{"AWindows", T::String, D::Out}};
 constexpr ParamSpec kWndId[] = {{"AWndId", T::Int}};
-constexpr ParamSpec kCreate[] = {{"AWndId", T::Int, D::InOut}, {"AChannel", T::Int},
-                                 {"ASubChannel", T::Int},      {"ALeft", T::Int},
-                                 {"ATop", T::Int},             {"AWidth", T::Int},
-                                 {"AHeight", T::Int}};
+// All seven are var parameters: the answer carries each back (AWndId as the id used).
+constexpr ParamSpec kCreate[] = {{"AWndId", T::Int, D::InOut},  {"AChannel", T::Int, D::InOut},
+                                 {"ASubChannel", T::Int, D::InOut}, {"ALeft", T::Int, D::InOut},
+                                 {"ATop", T::Int, D::InOut},    {"AWidth", T::Int, D::InOut},
+                                 {"AHeight", T::Int, D::InOut}};
 constexpr ParamSpec kWndInput[] = {{"AWndId", T::Int}, {"AChannel", T::Int}, {"ASubChannel", T::Int}};
 constexpr ParamSpec kWndPos[] = {{"AWndId", T::Int},
                                  {"ALeft", T::Int},

@@ -10,9 +10,10 @@
 namespace vx::remote {
 namespace {
 
+// A result text coloured by its outcome.
 QString coloured(const char* colour, const QString& text) {
-    return QStringLiteral("<span style=\"color:") + QLatin1String(colour) + QStringLiteral("\">") +
-           htmlEscaped(text) + QStringLiteral("</span>");
+    return QStringLiteral("<font color=") + QLatin1String(colour) + u'>' + htmlEscaped(text) +
+           QStringLiteral("</font>");
 }
 
 QString blue(const char* name) {
@@ -145,24 +146,20 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
 QString buildPage(Console& c, const PageStyle& style, const Account& remote,
                   const QString& resultHtml, const QString& token) {
     const QString title = htmlEscaped(c.title());
-    const QString separator = style.backBlue ? QString() : QStringLiteral("<hr/>");
-    QString page = QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>");
-    page += title + QStringLiteral("</title><style type=\"text/css\">");
-    if (style.backBlue)
-        page += QStringLiteral("body {background-color:blue;color:white;}");
-    page += QStringLiteral("</style></head><body><div style=\"text-align:center\"><h1>") + title +
-            QStringLiteral("</h1>") + separator;
+    const QString separator = style.backBlue ? QString() : QStringLiteral("<hr>");
 
     // Display-wall block (the page's own buttons act on wall group 0).
+    QString wallBlock;
     if (c.wallPowerAvailable(0)) {
-        page += QStringLiteral("<h2>") + htmlEscaped(c.wallControlCaption()) +
-                QStringLiteral("</h2><p>") + button(style, c.openWallCaption(), QStringLiteral("openscr"), 0, token) +
-                QStringLiteral("&#160;") +
-                button(style, c.closeWallCaption(), QStringLiteral("closescr"), 0, token) +
-                QStringLiteral("</p>") + separator;
+        wallBlock = QStringLiteral("<p><h2><b>") + htmlEscaped(c.wallControlCaption()) +
+                    QStringLiteral("</b></h2></p><p>") +
+                    button(style, c.openWallCaption(), QStringLiteral("openscr"), 0, token) +
+                    QStringLiteral("&nbsp;") +
+                    button(style, c.closeWallCaption(), QStringLiteral("closescr"), 0, token) +
+                    QStringLiteral("</p>") + separator;
     }
 
+    // Three buttons to a paragraph.
     QString list;
     QString listTitle;
     int shown = 0;
@@ -176,7 +173,7 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
             ++shown;
             list += button(style, QString::number(shown) + u'.' + plans[i].shownCaption,
                            QStringLiteral("project"), int(i), token);
-            list += shown % 3 == 0 ? QStringLiteral("<br/>") : QStringLiteral("&#160;");
+            list += shown % 3 == 0 ? QStringLiteral("<p>") : QStringLiteral("&nbsp;");
         }
     } else {
         listTitle = remoteText("SWebSceneTitle");
@@ -185,25 +182,34 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
             const int id = scenes[i].idText.toInt();
             list += button(style, scenes[i].idText + u'.' + scenes[i].name, QStringLiteral("call"),
                            id, token);
-            list += i % 3 == 2 ? QStringLiteral("<br/>") : QStringLiteral("&#160;");
+            list += i % 3 == 2 ? QStringLiteral("<p>") : QStringLiteral("&nbsp;");
             ++shown;
         }
     }
     if (shown == 0)
         list = htmlEscaped(remoteText("SWebNoScene"));
-    page += QStringLiteral("<h2>") + htmlEscaped(listTitle) + QStringLiteral("</h2><div>") + list +
-            QStringLiteral("</div>") + separator;
+
+    // The result disappears after three seconds.
+    QString resultBlock;
+    QString bodyAttribute;
     if (!resultHtml.isEmpty()) {
-        page += QStringLiteral("<div id=\"divRet\">") + resultHtml + QStringLiteral("</div>");
+        resultBlock = QStringLiteral("<div id=\"divRet\" name=\"divRet\" align=center>") +
+                      resultHtml + QStringLiteral("</div>");
+        bodyAttribute = QStringLiteral(
+            " onLoad=\"javascript:setTimeout(function(){document.getElementById('divRet')."
+            "style.display='none';},3000);\"");
     }
-    page += QStringLiteral("</div>");
-    if (!resultHtml.isEmpty()) {
-        // The result disappears after three seconds.
-        page += QStringLiteral(
-            "<script>setTimeout(function(){document.getElementById('divRet').style.display="
-            "'none';},3000);</script>");
-    }
-    page += QStringLiteral("</body></html>\n");
+
+    QString page = QStringLiteral(
+        "<html><header><meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\">"
+        "<style type=\"text/css\">");
+    if (style.backBlue)
+        page += QStringLiteral("body {background-color:blue;color:white;}");
+    page += QStringLiteral("</style><title>") + title + QStringLiteral("</title></header><body ") +
+            bodyAttribute + QStringLiteral("><div align=center><p><h1><b>") + title +
+            QStringLiteral("<b></h1></p>") + separator + wallBlock + QStringLiteral("<p><h2><b>") +
+            htmlEscaped(listTitle) + QStringLiteral("</b></h2></p>") + list + separator +
+            resultBlock + QStringLiteral("</div></body></html>");
     return page;
 }
 

@@ -2,8 +2,10 @@
 // The web control page: one button per system plan (or, without plans, per scene of the
 // first wall group) and, when the wall has a display-wall runtime, buttons that switch all
 // screens on or off. Buttons are forms that POST the command with the session's token; only
-// such a POST runs a command, a GET only shows the page. Every name on the page is escaped,
-// and the page is valid HTML (written so that an XML parser reads it too).
+// such a POST runs a command, a GET only shows the page. Every name on the page is escaped.
+// The markup is the one browsers and page scripts of older consoles know: a paragraph after
+// every third button, and the result in the block "divRet" coloured by its outcome
+// ("<font color=blue>" or "<font color=red>"), hidden by the body's onLoad after 3 s.
 
 #include "remote/remote_console.h"
 

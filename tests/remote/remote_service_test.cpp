@@ -67,12 +67,26 @@ TEST_F(RemoteServiceTest, ABusyRecallOrPlanAnswersFalse) {
     EXPECT_EQ(result(call(Op::RecallProject, {n(0)})), QStringLiteral("false"));
 }
 
-TEST_F(RemoteServiceTest, InputNamesWithLineBreaksOrEqualsAreRefused) {
-    for (const char* name : {"a\rb", "a\nb", "key=value"})
-        EXPECT_EQ(result(call(Op::SetControllerInputName, {n(0), s(name)})), QStringLiteral("false"));
-    EXPECT_EQ(result(call(Op::SetControllerInputName, {n(9), s("ok")})), QStringLiteral("false"));
-    EXPECT_EQ(result(call(Op::SetControllerInputName, {n(1), s("Lobby, east")})), QStringLiteral("true"));
-    EXPECT_EQ(console.calls, QStringList({"rename 1 Lobby, east"}));
+TEST_F(RemoteServiceTest, InputNamesWithLineBreaksAreRefusedAndOthersStoredAsGiven) {
+    const struct {
+        int index;
+        const char* name;
+        const char* answer;
+        const char* stored;  // the console's rename call; empty: none
+    } cases[] = {
+        {0, "a\rb", "false", ""},
+        {0, "a\nb", "false", ""},
+        {9, "ok", "false", ""},  // the console refuses the index
+        {1, "Lobby, east", "true", "rename 1 Lobby, east"},
+        {1, "key=value", "true", "rename 1 key=value"},
+        {0, "=", "true", "rename 0 ="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.calls.clear();
+        EXPECT_EQ(result(call(Op::SetControllerInputName, {n(c.index), s(c.name)})), QLatin1String(c.answer));
+        EXPECT_EQ(console.calls.join(u';'), QString::fromUtf8(c.stored));
+    }
 }
 
 TEST_F(RemoteServiceTest, WindowInputWithChannelZeroChangesNothing) {

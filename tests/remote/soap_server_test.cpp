@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTcpServer>
 #include <QXmlStreamReader>
 #include <thread>
@@ -76,9 +77,15 @@ TEST(SoapServer, ServesTheWsdlWithEveryOperationAndAnInformationPage) {
     int bindingOps = 0;
     QString where;
     QString address;
+    QString message;
+    QMap<QString, QStringList> parts;  // message name: its part names in order
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement)
             continue;
+        if (r.name() == QLatin1String("message"))
+            message = r.attributes().value(QLatin1String("name")).toString();
+        if (r.name() == QLatin1String("part"))
+            parts[message] << r.attributes().value(QLatin1String("name")).toString();
         if (r.name() == QLatin1String("portType") || r.name() == QLatin1String("binding"))
             where = r.name().toString();
         if (r.name() == QLatin1String("operation") && r.namespaceUri() == QLatin1String("http://schemas.xmlsoap.org/wsdl/"))
@@ -91,6 +98,40 @@ TEST(SoapServer, ServesTheWsdlWithEveryOperationAndAnInformationPage) {
     EXPECT_EQ(bindingOps, 41);
     EXPECT_EQ(address, QStringLiteral("http://127.0.0.1:%1/soap/IVeltrixer").arg(server.port()));
     EXPECT_TRUE(wsdl.body.contains("<part name=\"AWndId\" type=\"xsd:int\"/>"));
+    // CreateWindow's parameters are all var parameters: every one comes back.
+    EXPECT_EQ(parts.value(QStringLiteral("CreateWindowResponse")),
+              QStringList({"return", "AWndId", "AChannel", "ASubChannel", "ALeft", "ATop", "AWidth",
+                           "AHeight"}));
+    // Every answer of the golden exchanges carries exactly the parts its WSDL message names.
+    const QDir dir(QStringLiteral(VX_REMOTE_GOLDEN_DIR));
+    int answers = 0;
+    for (const QString& name : dir.entryList({QStringLiteral("*.response.xml")}, QDir::Files)) {
+        QByteArray body = readFile(dir.filePath(name));
+        if (!body.startsWith("HTTP 200\n"))
+            continue;
+        body = body.mid(body.indexOf('\n') + 1);
+        QXmlStreamReader a(body);
+        QString op;
+        QStringList sent;
+        int depth = 0;
+        while (!a.atEnd()) {
+            const auto t = a.readNext();
+            if (t == QXmlStreamReader::EndElement)
+                --depth;
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            ++depth;
+            if (a.name().endsWith(QLatin1String("Response")))
+                op = a.name().toString();
+            else if (!op.isEmpty() && depth == 4)  // Envelope, Body, the response, its parts
+                sent << a.name().toString();
+        }
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_FALSE(op.isEmpty());
+        EXPECT_EQ(sent, parts.value(op));
+        ++answers;
+    }
+    EXPECT_GE(answers, 41);
 
     get.path = "/";
     const tools::HttpResult info = test::exchangeWhilePumping(get);

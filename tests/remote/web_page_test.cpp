@@ -12,12 +12,16 @@ using test::FakeConsole;
 
 const Account kAdmin{QStringLiteral("Admin"), 0, 15};
 
-// The page read as XML (it is written so that an XML parser reads it); the error when not.
-QString xmlError(const QString& page) {
-    QXmlStreamReader r(page);
-    while (!r.atEnd())
-        r.readNext();
-    return r.hasError() ? r.errorString() : QString();
+// What stands between the buttons, in page order: "&nbsp;", "<p>", or the next block's
+// start.
+QStringList afterButtons(const QString& page) {
+    QStringList out;
+    const QStringList parts = page.split(QStringLiteral("</form>"));
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        out << (parts[i].startsWith(QLatin1String("&nbsp;")) ? QStringLiteral("&nbsp;")
+                : parts[i].startsWith(QLatin1String("<p>"))  ? QStringLiteral("<p>")
+                                                             : parts[i].left(5));
+    return out;
 }
 
 // The buttons' labels and their command values, in page order.
@@ -57,7 +61,6 @@ TEST(WebPage, PlanButtonsAreNumberedAmongTheShownAndPostTheirPosition) {
     for (int i = 0; i < 7; ++i)
         c.planList.push_back({QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), i == 2 ? QStringLiteral("Nobody") : QString()});
     const QString page = buildPage(c, {}, kAdmin, {}, QStringLiteral("tok"));
-    EXPECT_EQ(xmlError(page), QString());
     const std::vector<Button> b = buttons(page);
     ASSERT_EQ(b.size(), 8u);  // two display-wall buttons, six plans
     EXPECT_EQ(b[0].cmd, QStringLiteral("openscr"));
@@ -67,10 +70,12 @@ TEST(WebPage, PlanButtonsAreNumberedAmongTheShownAndPostTheirPosition) {
     EXPECT_EQ(b[5].label, QStringLiteral("4.P4"));
     EXPECT_EQ(b[5].sceneId, QStringLiteral("4"));
     EXPECT_EQ(b[7].label, QStringLiteral("6.P6"));
-    // A line break after the third and the sixth button.
-    EXPECT_EQ(page.count(QStringLiteral("<br/>")), 2);
+    // A paragraph after the third and the sixth button, a blank after the others.
+    EXPECT_EQ(page.count(QStringLiteral("<br")), 0);
+    EXPECT_EQ(afterButtons(page),
+              QStringList({"&nbsp;", "</p><", "&nbsp;", "&nbsp;", "<p>", "&nbsp;", "&nbsp;", "<p>"}));
     EXPECT_TRUE(page.contains(QStringLiteral("value=\"3.P3\" style=\"width:250px;height:40px;font-size:22px;"
-                                             "cursor:pointer;vertical-align:middle;\"/></form><br/>")));
+                                             "cursor:pointer;vertical-align:middle;\"/></form><p>")));
     EXPECT_EQ(page.count(QStringLiteral("name=\"token\" value=\"tok\"")), 8);
 }
 
@@ -90,7 +95,6 @@ TEST(WebPage, WithoutPlansTheScenesOfTheFirstGroupAreTheButtons) {
     c.planList.clear();
     c.sceneList.push_back({QStringLiteral("7"), QStringLiteral("<b>\"x\"</b> & y")});
     const QString page = buildPage(c, {}, kAdmin, {}, {});
-    EXPECT_EQ(xmlError(page), QString());
     const std::vector<Button> b = buttons(page);
     ASSERT_EQ(b.size(), 6u);
     EXPECT_EQ(b[2].label, QStringLiteral("1.场景1"));
@@ -116,13 +120,43 @@ TEST(WebPage, AnEmptyListSaysSoAndNoWallBlockWithoutARuntime) {
 
 TEST(WebPage, BlueEditionsStyleThePageAndItsButtons) {
     FakeConsole c;
-    const QString page = buildPage(c, {true}, kAdmin, QStringLiteral("<span>r</span>"), {});
+    const QString page = buildPage(c, {true}, kAdmin, QStringLiteral("<font color=blue>r</font>"), {});
     EXPECT_TRUE(page.contains(QStringLiteral("body {background-color:blue;color:white;}")));
     EXPECT_TRUE(page.contains(QStringLiteral("background-color:red;color:blue;")));
-    EXPECT_FALSE(page.contains(QStringLiteral("<hr/>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<div id=\"divRet\"><span>r</span></div>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("3000")));
-    EXPECT_EQ(xmlError(page), QString());
+    EXPECT_FALSE(page.contains(QStringLiteral("<hr")));
+}
+
+TEST(WebPage, TheFrameAndTheResultBlockKeepTheirMarkup) {
+    FakeConsole c;
+    c.planList.clear();
+    c.sceneList.clear();
+    const QString frameStart = QStringLiteral(
+        "<html><header><meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\">"
+        "<style type=\"text/css\"></style><title>Wall &lt;A&gt; &amp; B</title></header><body ");
+    const QString heading =
+        QStringLiteral("><div align=center><p><h1><b>Wall &lt;A&gt; &amp; B<b></h1></p><hr><p><h2><b>");
+    const QString hide = QStringLiteral(
+        " onLoad=\"javascript:setTimeout(function(){document.getElementById('divRet')."
+        "style.display='none';},3000);\"");
+    const struct {
+        const char* what;
+        QString result;
+        QString body;   // the body attribute
+        QString tail;   // from the list's end on
+    } cases[] = {
+        {"no result", QString(), QString(), QStringLiteral("(未定义场景)<hr></div></body></html>")},
+        {"a result", QStringLiteral("<font color=red>x</font>"), hide,
+         QStringLiteral("(未定义场景)<hr><div id=\"divRet\" name=\"divRet\" align=center>"
+                        "<font color=red>x</font></div></div></body></html>")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString page = buildPage(c, {}, kAdmin, k.result, {});
+        EXPECT_TRUE(page.startsWith(frameStart + k.body + heading)) << page.toStdString();
+        EXPECT_TRUE(page.endsWith(k.tail)) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("<p><h2><b>屏幕控制</b></h2></p><p>")));
+        EXPECT_TRUE(page.contains(QStringLiteral("</form>&nbsp;<form")));
+    }
 }
 
 TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
@@ -138,7 +172,7 @@ TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
         {"call scene 256", {"call", 256, 0}, "Admin", "", "场景调用失败"},
         {"call group 4", {"call", 3, 4}, "Admin", "", ""},
         {"call group of another", {"call", 3, 0}, "GroupTwo", "", "没有进行此操作的权限"},
-        {"call group 1", {"call", 3, 1}, "GroupTwo", "recall 3 group 1", "color:blue"},
+        {"call group 1", {"call", 3, 1}, "GroupTwo", "recall 3 group 1", "<font color=blue>场景调用完成！</font>"},
         {"project", {"project", 1, 0}, "Admin", "plan 1", "预案调用完成！"},
         {"project past the end", {"project", 3, 0}, "Admin", "", ""},
         {"project -1", {"project", -1, 0}, "Admin", "", ""},
@@ -162,7 +196,7 @@ TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
 TEST(WebPageCommand, ABusyRecallShowsRedAndABusyPlanSaysWhy) {
     FakeConsole console;
     console.busy = true;
-    EXPECT_TRUE(runPageCommand(console, {"call", 3, 0}, kAdmin).contains(QLatin1String("color:red")));
+    EXPECT_TRUE(runPageCommand(console, {"call", 3, 0}, kAdmin).startsWith(QLatin1String("<font color=red>")));
     EXPECT_TRUE(runPageCommand(console, {"project", 0, 0}, kAdmin).contains(QStringLiteral("另一个预案正在运行")));
 }
 

@@ -23,8 +23,8 @@ class DeviceExchanges : public test::EmulatorLinkTest {};
 // One exchange as the blocking reads make it, chained: take the link, send, read one line,
 // give the link back.
 void exchangeLater(DeviceMagr& magr, const QByteArray& frame, int readMs, QStringList& log,
-                   const QString& name) {
-    magr.beginExclusiveLater(false, 5000, [&magr, frame, readMs, &log, name](bool taken) {
+                   const QString& name, int takeMs = 5000) {
+    magr.beginExclusiveLater(false, takeMs, [&magr, frame, readMs, &log, name](bool taken) {
         log << name + (taken ? QStringLiteral(" took") : QStringLiteral(" refused"));
         if (!taken)
             return;
@@ -40,13 +40,15 @@ void exchangeLater(DeviceMagr& magr, const QByteArray& frame, int readMs, QStrin
 
 TEST_P(DeviceExchanges, TheLinkGoesToTheExchangesInOrderAndEachGetsItsReply) {
     QStringList log;
-    // Generous read bounds: a reply ends the read at once, a loaded machine may be slow.
-    exchangeLater(*magr, "<REID>", 10000, log, QStringLiteral("a"));
-    exchangeLater(*magr, "<rdvs>", 10000, log, QStringLiteral("b"));
-    exchangeLater(*magr, "<REID>", 10000, log, QStringLiteral("c"));
+    // Generous bounds for taking the link and reading: a reply ends the read at once, and the
+    // link comes free as soon as the exchange before ends, but a loaded machine may be slow
+    // (the third waits for two exchanges over a paced serial line).
+    exchangeLater(*magr, "<REID>", 30000, log, QStringLiteral("a"), 60000);
+    exchangeLater(*magr, "<rdvs>", 30000, log, QStringLiteral("b"), 60000);
+    exchangeLater(*magr, "<REID>", 30000, log, QStringLiteral("c"), 60000);
     // Nothing ran inside the calls.
     EXPECT_TRUE(log.isEmpty());
-    ASSERT_TRUE(pumpUntil([&] { return log.size() == 6; }, 40000)) << log.join(u'|').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return log.size() == 6; }, 180000)) << log.join(u'|').toStdString();
     ASSERT_EQ(log.size(), 6);
     EXPECT_EQ(log[0], "a took");
     EXPECT_TRUE(log[1].startsWith("a read ") && log[1] != "a read -") << log[1].toStdString();

@@ -226,14 +226,19 @@ TEST_F(UdpLinkFixture, AFloodWhileCommandsWaitKeepsLittleAndTheWindowTicks) {
     QTimer pace;
     paceLargestDatagrams(pace, sent);
     int taken = 0;  // datagrams the console took as reply candidates
-    QObject::connect(magr.get(), &DeviceMagr::linkDataArrived, [&] { ++taken; });
+    qsizetype mostKept = 0;
+    // Sampled as each datagram is taken, while it is still kept (between two polls of the
+    // wait below the console may have used it up already).
+    QObject::connect(magr.get(), &DeviceMagr::linkDataArrived, [&] {
+        ++taken;
+        mostKept = qMax(mostKept, magr->replyListBytes());
+    });
     int windowTicks = 0;
     QTimer window;
     window.setInterval(5);
     QObject::connect(&window, &QTimer::timeout, [&] { ++windowTicks; });
     window.start();
     pace.start();
-    qsizetype mostKept = 0;
     // The flood goes on until the console took a hundred datagrams (six times what it keeps)
     // and the window's timer ticked meanwhile: a stalled timer never gets there. A checked
     // build on a busy machine may take a long while.

@@ -11,7 +11,7 @@
 #include "foundation/device/device_jobs.h"
 #include "foundation/ini/ini_file.h"
 #include "settings/settings_fixture.h"
-#include "testsupport/blocking_device_calls.h"
+#include "testsupport/device_drain.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,17 +82,17 @@ protected:
 // Answering: the worker's read gives the snapshot the package holds, with the frames of the
 // same read run directly on the link.
 TEST_F(BackupOverController, TheSnapshotIsReadOnTheWorkerAndPacked) {
-    // The frames of the read made directly on the test's thread (it waits there, through the
-    // test's loop).
-    std::optional<test::BlockingDeviceCalls> waiter(std::in_place);
+    // The frames of the read made directly over a channel, run on the device manager's worker.
     qsizetype from = framesNow();
     const int waitsBeforeDirect = device().ownerThreadWaits();
-    const std::optional<CtrlSnapshot> direct = readSnapshotFromDevice(device());
+    const std::optional<std::optional<CtrlSnapshot>> read = test::onDeviceWorker(
+        device(), [](ControllerChannel& ch) { return readSnapshotFromDevice(ch); }, kLongWaitMs);
+    ASSERT_TRUE(read.has_value());
+    const std::optional<CtrlSnapshot> direct = *read;
     ASSERT_TRUE(direct);
-    EXPECT_GT(device().ownerThreadWaits(), waitsBeforeDirect) << "the direct read did not wait";
+    EXPECT_EQ(device().ownerThreadWaits(), waitsBeforeDirect) << "the window's thread waited";
     const QList<QByteArray> directFrames = framesSince(from);
     ASSERT_FALSE(directFrames.isEmpty());
-    waiter.reset();
 
     from = framesNow();
     const int waits = device().ownerThreadWaits();
@@ -152,13 +152,24 @@ TEST_F(BackupOverController, TheRestoreSendsTheSnapshotAndRebuildsScenesOnTheWor
     ASSERT_TRUE(ini.load(snapshotPath));
     CtrlSnapshot snapshot;
     snapshot.loadFrom(ini);
-    std::optional<test::BlockingDeviceCalls> waiter(std::in_place);
     qsizetype from = framesNow();
-    ASSERT_TRUE(sendSnapshot(device(), snapshot).ok);
-    ASSERT_EQ(rebuildSceneOnDevice(device(), 1, 4, kSceneCommands), QString());
+    struct Direct {
+        bool sent = false;
+        QString sceneError;
+    };
+    const std::optional<Direct> direct =
+        test::onDeviceWorker(device(), [&snapshot](ControllerChannel& ch) {
+            Direct d;
+            d.sent = sendSnapshot(ch, snapshot).ok;
+            d.sceneError = d.sent ? rebuildSceneOnDevice(ch, 1, 4, kSceneCommands)
+                                  : QStringLiteral("(not run)");
+            return d;
+        }, kLongWaitMs);
+    ASSERT_TRUE(direct.has_value());
+    ASSERT_TRUE(direct->sent);
+    ASSERT_EQ(direct->sceneError, QString());
     const QList<QByteArray> directFrames = framesSince(from);
     ASSERT_FALSE(directFrames.isEmpty());
-    waiter.reset();
 
     from = framesNow();
     const int waits = device().ownerThreadWaits();

@@ -40,6 +40,13 @@ protected:
         }
         return server.nextPendingConnection();
     }
+    // Connects without waiting and turns the event loop until the connect ended; its outcome.
+    static bool connectNow(CnTCP& c) {
+        std::optional<bool> done;
+        c.connectLater([&done](bool active) { done = active; });
+        QTest::qWaitFor([&] { return done.has_value(); }, kTcpWaitMs);
+        return done.value_or(false);
+    }
     void record(CnTCP& c) {
         QObject::connect(&c, &CnTCP::dataReceived,
                          [this](const QByteArray& d, const QString& ip, int port) {
@@ -75,7 +82,7 @@ TEST_F(TcpClientTest, ConnectsAndAppliesDefaults) {
     EXPECT_EQ(client.udpRecvBufSize(), 262144u);
     EXPECT_FALSE(client.isActive());
     configure(client);
-    client.connect();
+    EXPECT_TRUE(connectNow(client));
     EXPECT_TRUE(client.isActive());
     EXPECT_NE(accept(), nullptr);
 }
@@ -88,12 +95,17 @@ TEST_F(TcpClientTest, RefusedConnectionLeavesItInactive) {
     client.setRemotePort(port);
     QElapsedTimer t;
     t.start();
-    client.connect();
+    EXPECT_FALSE(connectNow(client));
     EXPECT_FALSE(client.isActive());
     EXPECT_EQ(client.lastError(), QAbstractSocket::ConnectionRefusedError);
     EXPECT_LT(t.elapsed(), kTcpWaitMs);  // guards against a hang, not a speed goal
 
-    EXPECT_FALSE(client.sendBuffer("x"));
+    // Bytes sent meanwhile wait for a connection that cannot be made, and are told lost.
+    qsizetype lost = 0;
+    QObject::connect(&client, &CnTCP::sendFailed, [&lost](qsizetype bytes) { lost = bytes; });
+    EXPECT_TRUE(client.sendBufferLater("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost > 0; }, kTcpWaitMs));
+    EXPECT_EQ(lost, 1);
     EXPECT_FALSE(client.isActive());
 }
 
@@ -101,7 +113,7 @@ TEST_F(TcpClientTest, UnresolvableHostFails) {
     CnTCP client;
     client.setRemoteHost(QString());
     client.setRemotePort(server.serverPort());
-    client.connect();
+    EXPECT_FALSE(connectNow(client));
     EXPECT_FALSE(client.isActive());
     EXPECT_EQ(client.lastError(), QAbstractSocket::HostNotFoundError);
 }
@@ -110,7 +122,7 @@ TEST_F(TcpClientTest, DeliversDataWithThePeersHostAndPort) {
     CnTCP client;
     configure(client);
     record(client);
-    client.connect();
+    ASSERT_TRUE(connectNow(client));
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
     peer->write("<rwin,1>");
@@ -125,7 +137,7 @@ TEST_F(TcpClientTest, ReadsAtMostRecvBufSizePerRecord) {
     configure(client);
     client.setRecvBufSize(4);
     record(client);
-    client.connect();
+    ASSERT_TRUE(connectNow(client));
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
     peer->write("0123456789");
@@ -139,7 +151,7 @@ TEST_F(TcpClientTest, ReadsAtMostRecvBufSizePerRecord) {
 TEST_F(TcpClientTest, DataArrivingDuringADispatchIsDeliveredByIt) {
     CnTCP client;
     configure(client);
-    client.connect();
+    ASSERT_TRUE(connectNow(client));
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
 
@@ -167,7 +179,7 @@ TEST_F(TcpClientTest, PeerCloseMakesItInactiveAfterDeliveringLastData) {
     CnTCP client;
     configure(client);
     record(client);
-    client.connect();
+    ASSERT_TRUE(connectNow(client));
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
     peer->write("bye");
@@ -182,13 +194,13 @@ TEST_F(TcpClientTest, SendWhileDisconnectedReconnects) {
     configure(client);
     const quint16 port = server.serverPort();
     server.close();
-    client.connect();
+    ASSERT_FALSE(connectNow(client));
     ASSERT_FALSE(client.isActive());
 
     if (!server.listen(kLoopback, port))
         GTEST_SKIP() << "the loopback port was taken meanwhile";
-    EXPECT_TRUE(client.sendBuffer("<ping>"));
-    EXPECT_TRUE(client.isActive());
+    EXPECT_TRUE(client.sendBufferLater("<ping>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.isActive(); }, kTcpWaitMs));
     QTcpSocket* peer = accept();
     ASSERT_NE(peer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 6; }, kTcpWaitMs));
@@ -198,13 +210,13 @@ TEST_F(TcpClientTest, SendWhileDisconnectedReconnects) {
 TEST_F(TcpClientTest, SendAfterPeerCloseUsesANewConnection) {
     CnTCP client;
     configure(client);
-    client.connect();
+    ASSERT_TRUE(connectNow(client));
     QTcpSocket* first = accept();
     ASSERT_NE(first, nullptr);
     first->disconnectFromHost();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.isActive(); }, kTcpWaitMs));
 
-    EXPECT_TRUE(client.sendBuffer("again"));
+    EXPECT_TRUE(client.sendBufferLater("again"));
     QTcpSocket* second = accept();
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->bytesAvailable() >= 5; }, kTcpWaitMs));
@@ -213,8 +225,8 @@ TEST_F(TcpClientTest, SendAfterPeerCloseUsesANewConnection) {
 
 }  // namespace
 
-// connectLater never waits: the outcome comes on a later turn of the event loop, as connect()
-// would have given it.
+// connectLater never waits: the outcome comes on a later turn of the event loop, with the
+// error a failed connection leaves.
 TEST_F(TcpClientTest, ConnectLaterGivesTheOutcomeOnALaterTurn) {
     const quint16 closed = closedPort();
     ASSERT_NE(closed, 0);
@@ -260,7 +272,7 @@ TEST_F(TcpClientTest, ANewConnectEndsAPendingConnectLater) {
     EXPECT_TRUE(client.isActive());
     // A blocking connect ends a pending one the same way.
     client.connectLater([&outcomes](bool active) { outcomes.push_back(active); });
-    client.connect();
+    ASSERT_TRUE(connectNow(client));
     EXPECT_TRUE(client.isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 3; }, kTcpWaitMs));
     EXPECT_FALSE(outcomes.back());

@@ -8,7 +8,6 @@
 #include "matrix_emulator/front_ends.h"
 #include "plan_fakes.h"
 #include "plans/plan_runner.h"
-#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -142,28 +141,6 @@ TEST(PlanMatrixEndToEnd, MatrixCyclingSwitchesTheEmulator) {
 
 namespace {
 
-// The blocking device calls a plan made before its steps ran through queued exchanges.
-class BlockingPlanDevices final : public FakePlanDevices {
-public:
-    BlockingPlanDevices(DeviceMagr& magr, const StaticLinkSettings& links)
-        : magr_(magr), links_(links) {}
-    matrix::MatrixDriver* matrixDriver(ComType kind) const override {
-        return matrix::matrixDriver(kind);
-    }
-    MatrixSet matrixSettings(ComType kind) const override { return links_.device(toIndex(kind)); }
-    void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject*,
-                            std::function<void(bool)> done) override {
-        bool all = true;
-        for (const QByteArray& c : commands)
-            all = magr_.sendDeviceCommand(c, kind) == 0 && all;
-        done(all);
-    }
-
-private:
-    DeviceMagr& magr_;
-    const StaticLinkSettings& links_;
-};
-
 // Routes and a typed line for the VGA matrix, then a controller scene.
 void addPlanOfRoutesAndLines(ProjectHelper& helper) {
     Project& plan = helper.root().add<Project>();
@@ -199,21 +176,6 @@ struct ReceivedFrames {
 TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
     for (bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "answering");
-        // What the blocking calls sent.
-        QStringList blocking;
-        {
-            const vx::test::BlockingDeviceCalls waiter;  // they wait through the test's loop
-            EmulatorRig rig(QStringLiteral("Korvane"), 0);
-            rig.core.faults.silent = silent;
-            ReceivedFrames received(rig.core);
-            BlockingPlanDevices devices(*rig.magr, *rig.links);
-            FakePlanClock clock;
-            ProjectHelper helper(devices, clock);
-            addPlanOfRoutesAndLines(helper);
-            ASSERT_EQ(helper.callProjectAt(0), CallResult::Ran);
-            ASSERT_TRUE(waitUntilRouted([&] { return received.frames.size() >= 4; }));
-            blocking = received.frames;
-        }
         EmulatorRig rig(QStringLiteral("Korvane"), 0);
         rig.core.faults.silent = silent;
         ReceivedFrames received(rig.core);
@@ -235,7 +197,6 @@ TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
         if (silent)
             EXPECT_GT(ticks, 2);
         EXPECT_EQ(devices.log.last(), QStringLiteral("scene 4@0"));
-        EXPECT_EQ(received.frames, blocking);
         EXPECT_EQ(received.frames,
                   (QStringList{QStringLiteral(" <- 3,1,1,D,V"), QStringLiteral(" <- 4,2,1,D,V"),
                                QStringLiteral(" <- 5,3,1,D,V"), QStringLiteral(" <- 9,9,1,D,V")}));

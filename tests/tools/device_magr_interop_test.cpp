@@ -1,11 +1,12 @@
-// The console's device manager against the emulator: queued commands, blocking reads,
+// The console's device manager against the emulator: queued commands, reads on its worker,
 // resends, refusals and unsolicited reports over UDP, TCP and the serial line.
 
 #include "emulator_links.h"
 
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
-#include "testsupport/blocking_device_calls.h"
+#include "testsupport/device_drain.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -44,21 +45,23 @@ protected:
         return QTest::qWaitFor([&] { return results.size() >= n; }, kWaitMs);
     }
 
-    // A blocking read as every read command makes it.
-    QByteArray blockingRead(const QByteArray& frame, const QByteArray& keyword) {
-        if (!magr->beginExclusive(false, 2000))
-            return "busy";
-        QByteArray reply;
-        if (magr->send(frame, ComType::ctCtrl))
-            reply = magr->waitReplyOf(keyword, 1000);
-        magr->endExclusive();
-        return reply;
+    // A read as every read command makes it, on the device manager's worker.
+    QByteArray workerRead(const QByteArray& frame, const QByteArray& keyword) {
+        return ::vx::test::onDeviceWorker(*magr,
+                                          [frame, keyword](ControllerChannel& ch) -> QByteArray {
+                                              if (!ch.beginExclusive(false, 2000))
+                                                  return "busy";
+                                              QByteArray reply;
+                                              if (ch.sendToController(frame))
+                                                  reply = ch.waitReplyOf(keyword, 1000);
+                                              ch.endExclusive();
+                                              return reply;
+                                          })
+            .value_or("(no end)");
     }
 
     ControllerEmulator& emu() { return *run->emulator; }
 
-    // The blocking API is what these tests drive: its calls wait through the test's loop.
-    ::vx::test::BlockingDeviceCalls blockingCalls;
     std::unique_ptr<RunningEmulator> run;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<DeviceMagr> magr;
@@ -78,15 +81,15 @@ TEST_F(DeviceMagrInterop, QueuedWindowCommandsAreConfirmedAndShowOnTheWall) {
     EXPECT_EQ(emu().state().walls[0].windows[0].rect, Rect(10, 10, 970, 550));
 }
 
-TEST_F(DeviceMagrInterop, BlockingReadsCollectTheDataLines) {
+TEST_F(DeviceMagrInterop, ReadsOnTheWorkerCollectTheDataLines) {
     connectUdp();
-    EXPECT_EQ(blockingRead("<REID>", "REID"), QByteArray("REID,12,34,56,78"));
-    EXPECT_EQ(blockingRead("<rcng>", "rcng"), QByteArray("ERR"));
-    EXPECT_EQ(blockingRead("<rbp0>", "rbp0"), QByteArray("OK"));
+    EXPECT_EQ(workerRead("<REID>", "REID"), QByteArray("REID,12,34,56,78"));
+    EXPECT_EQ(workerRead("<rcng>", "rcng"), QByteArray("ERR"));
+    EXPECT_EQ(workerRead("<rbp0>", "rbp0"), QByteArray("OK"));
     magr->queueCommand("<open,1,1,0,0,0,10,10>", 2000);
     magr->queueCommand("<open,2,2,0,0,0,20,20>", 2000);
     ASSERT_TRUE(waitResults(2));
-    EXPECT_EQ(blockingRead("<CALL,0>", "CALL"),
+    EXPECT_EQ(workerRead("<CALL,0>", "CALL"),
               QByteArray("CALL,1,1,0,0,10,10,0,CALL,2,2,0,0,20,20,0"));
 }
 
@@ -145,12 +148,15 @@ TEST_F(DeviceMagrInterop, TcpLinkWithItsForwardConnection) {
     makeMagr();
     ASSERT_TRUE(magr->connectNet(0, emu().tcpPort(), emu().forwardPort(),
                                  QStringLiteral("127.0.0.1"), true));
-    EXPECT_TRUE(magr->probeLink());
+    std::optional<bool> alive;
+    magr->probeLinkLater([&alive](bool a) { alive = a; });
+    ASSERT_TRUE(::vx::test::pumpUntil([&] { return alive.has_value(); }, 10000));
+    EXPECT_TRUE(*alive);
     magr->queueCommand("<open,1,1,0,0,0,10,10>", 2000);
     magr->queueCommand("<sall>", 2000);
     ASSERT_TRUE(waitResults(2));
     EXPECT_EQ(results[1].outcome, FrameOutcome::Confirmed);
-    EXPECT_EQ(blockingRead("<rcn5>", "rcn5"), QByteArray("RCN5,1,33,34,36,37"));
+    EXPECT_EQ(workerRead("<rcn5>", "rcn5"), QByteArray("RCN5,1,33,34,36,37"));
 }
 
 TEST_F(DeviceMagrInterop, SerialLinkOnThePseudoTerminal) {
@@ -164,7 +170,7 @@ TEST_F(DeviceMagrInterop, SerialLinkOnThePseudoTerminal) {
     ASSERT_TRUE(waitResults(1));
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(emu().state().walls[0].windows.size(), 1u);
-    EXPECT_EQ(blockingRead("<rdvs>", "rdvs"), QByteArray("RDVS,1"));
+    EXPECT_EQ(workerRead("<rdvs>", "rdvs"), QByteArray("RDVS,1"));
 }
 
 }  // namespace

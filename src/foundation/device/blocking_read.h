@@ -2,6 +2,10 @@
 // Pieces every blocking read of the controller shares: the exchange (take the link with the
 // hourglass, send, wait for the reply word) and the return convention (-1 no reply, -2 a bare
 // "ERR" or "OK", otherwise the number of reply fields).
+//
+// For sequences on a worker only (DeviceJobs, whose channel makes each wait a queued exchange):
+// over the device manager itself, on the window's thread, every wait is answered at once as
+// failed, with the warning "answered as failed without waiting".
 
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/controller_frame.h"

@@ -245,7 +245,7 @@ bool ControllerNetLink::sendNow(const NetSendRequest& r) {
     quint16 port = 0;
     if (const std::optional<bool> sent = sendUpToBroadcast(r, &port))
         return *sent;
-    return sendBroadcast(r, port);
+    return false;  // a broadcast: sendLater
 }
 
 void ControllerNetLink::sendLater(const NetSendRequest& r, const PauseLater& pauseLater,
@@ -280,7 +280,7 @@ void ControllerNetLink::sendLaterNow(const NetSendRequest& r, const PauseLater& 
 void ControllerNetLink::broadcastStep(std::shared_ptr<NetSendRequest> request, quint16 port,
                                       int step, bool any, PauseLater pauseLater,
                                       std::function<void(bool)> done) {
-    // The steps of sendBroadcast: each adapter's broadcast socket, then (not for "SNET") the
+    // The steps of a broadcast: each adapter's broadcast socket, then (not for "SNET") the
     // directed broadcast of each adapter from the controller's socket; a pause after each.
     const NetSendRequest& r = *request;
     const bool isSnet = r.frame.contains("<SNET");
@@ -408,32 +408,6 @@ void ControllerNetLink::ensureBroadcastSockets(const QList<BroadcastAdapter>& ad
                         [this](const QNetworkDatagram& d) { onDatagram(d); });
         broadcastSockets_.push_back(std::move(b));
     }
-}
-
-bool ControllerNetLink::sendBroadcast(const NetSendRequest& r, quint16 port) {
-    const bool isSnet = r.frame.contains("<SNET");
-    const QList<BroadcastAdapter> adapters =
-        options_.adapters ? options_.adapters() : QList<BroadcastAdapter>();
-    ensureBroadcastSockets(adapters);
-    const QHostAddress target = isSnet ? addressNow(r.broadcastTarget) : options_.limitedBroadcast;
-    bool any = false;
-    for (BroadcastSocket& b : broadcastSockets_) {
-        if (b.socket->state() == QAbstractSocket::BoundState && !target.isNull() &&
-            b.socket->writeDatagram(r.frame, target, port) == r.frame.size())
-            any = true;
-        if (options_.pause)
-            options_.pause(100);
-    }
-    if (!isSnet) {
-        for (const BroadcastSocket& b : broadcastSockets_) {
-            if (ctrlSocket_->writeDatagram(r.frame, b.adapter.directedBroadcast, port) ==
-                r.frame.size())
-                any = true;
-            if (options_.pause)
-                options_.pause(100);
-        }
-    }
-    return any || broadcastSockets_.empty();
 }
 
 }  // namespace vx

@@ -67,8 +67,6 @@ public:
         int broadcastBasePort = 7001;
         std::function<QList<BroadcastAdapter>()> adapters = localBroadcastAdapters;
         QHostAddress limitedBroadcast = QHostAddress(QHostAddress::Broadcast);
-        // The pause after each broadcast datagram (runs the event loop).
-        std::function<void(int ms)> pause;
         // How host names are looked up (empty: the system's resolver, in the background).
         HostResolver::Lookup lookup;
     };
@@ -88,13 +86,14 @@ public:
     bool connectTcp(const QString& host, int remotePort, int forwardPort);
 
     // Sends one frame on the controller's link (UDP or TCP as the settings say); records it
-    // for the monitor. False when nothing could be written. A frame for a host name not
+    // for the monitor. False when nothing could be written, and for a broadcast on UDP (its
+    // datagrams need pauses between them: sendLater sends it). A frame for a host name not
     // looked up yet waits for the look-up (and frames sent after it wait behind it, in
     // order): it counts as sent, and a look-up that fails is told by sendFailed.
     bool send(const NetSendRequest& request);
     // The same, with the pauses between broadcast datagrams taken through `pauseLater` (which
-    // runs its continuation after the milliseconds given) instead of waiting: `done` gets
-    // what send() returns. Sends that need no pause complete before this returns.
+    // runs its continuation after the milliseconds given): `done` gets whether anything was
+    // written. Sends that need no pause complete before this returns.
     using PauseLater = std::function<void(int ms, std::function<void()> then)>;
     void sendLater(const NetSendRequest& request, const PauseLater& pauseLater,
                    std::function<void(bool)> done);
@@ -154,7 +153,6 @@ private:
     bool acceptsSender(const QHostAddress& address, quint16 port) const;
     void readStream(const QByteArray& data, const QString& fromIp, int port,
                     FrameAssembler& assembler);
-    bool sendBroadcast(const NetSendRequest& request, quint16 port);
     // Everything of send() up to the broadcast: the outcome, or nothing when the request is
     // a broadcast still to send on `port`.
     std::optional<bool> sendUpToBroadcast(const NetSendRequest& request, quint16* broadcastPort);

@@ -49,8 +49,6 @@ DeviceMagr::DeviceMagr(Options options)
       net_(nullptr),
       deviceNet_(new DeviceNetLinks(*clock_, options.deviceSocketBasePort, this)),
       queue_(static_cast<SendQueueLink&>(*this), *clock_) {
-    if (!options.net.pause)
-        options.net.pause = [this](int ms) { delay(ms); };
     net_ = new ControllerNetLink(*clock_, std::move(options.net), this);
 
     connect(net_, &ControllerNetLink::linesReceived, this, &DeviceMagr::onControllerLines);
@@ -631,6 +629,12 @@ bool DeviceMagr::sendRawAt(const QByteArray& frame, int device, bool forceNetwor
     if (!network)
         return sendSerial(frame, monitorData, device, viaCtrl);
 
+    if (broadcast && !ctl.netUsetcp) {
+        // Its pauses would be waits: only sendToControllerLater sends a broadcast.
+        debugLog(QStringLiteral("Connect"),
+                 QStringLiteral("a broadcast was asked for without waiting and not sent"));
+        return false;
+    }
     const bool ok = net_->send(netRequest(frame, monitorData, device, viaCtrl, broadcast, ctl));
     lastTarget_ = net_->lastTarget();
     return ok;
@@ -730,22 +734,6 @@ void DeviceMagr::sendDeviceCommandLater(const QByteArray& bytes, ComType device,
     sendDeviceCommandAtLater(bytes, toIndex(device), std::move(done));
 }
 
-int DeviceMagr::sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply) {
-    ExclusiveSession session(*this, true, 2000);
-    if (!session)
-        return -1;
-    if (!sendAt(bytes, device))
-        return -1;
-    const std::optional<QByteArray> r = readReplyAt(deviceReplyWaitMs(device), false, device);
-    if (reply)
-        *reply = r.value_or(QByteArray());
-    return 0;
-}
-
-int DeviceMagr::sendHexToDeviceAt(QByteArrayView hexText, int device, QByteArray* reply) {
-    return sendDeviceCommandAt(hexPairsToBytes(filterHexText(hexText, true)), device, reply);
-}
-
 void DeviceMagr::probeLinkLater(std::function<void(bool)> done) {
     beginExclusiveLater(false, 2000, [this, done = std::move(done)](bool taken) {
         if (!taken) {
@@ -781,23 +769,6 @@ void DeviceMagr::probeReadLater(qint64 start, std::function<void(bool)> done) {
                          }
                          probeReadLater(start, done);
                      });
-}
-
-bool DeviceMagr::probeLink() {
-    ExclusiveSession session(*this, false, 2000);
-    if (!session)
-        return true;  // the link is busy, so it is alive
-    if (!sendAt("<REID>", kCtrlDevice))
-        return false;
-    const qint64 start = clock_->nowMs();
-    while (clock_->nowMs() - start < 1000) {
-        const std::optional<QByteArray> r = readReplyAt(2000, false, kCtrlDevice);
-        if (r && !r->isEmpty())
-            return true;
-        if (!r && devMode_)
-            break;
-    }
-    return false;
 }
 
 void DeviceMagr::clearComBuffers(quint32 deviceMask) {

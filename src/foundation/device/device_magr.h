@@ -3,7 +3,7 @@
 // the devices on its links (matrix switchers, display walls behind the controller, the
 // joystick port, the power sequencer). It owns the links, the controller's send queue (a
 // state machine ticked every 10 ms and whenever a frame was queued or a reply came) and the
-// blocking request-reply exchanges that the read commands use.
+// request-reply exchanges that the read commands use.
 //
 // Everything runs on the user-interface thread. Every wait of the device layer is a pending
 // exchange (see whenReady): a rule that recognises what it waits for, a deadline and a
@@ -15,10 +15,13 @@
 // queue does not send, and a second exchange asking for the link waits for it within its own
 // time-out.
 //
-// A blocking call made on this object's own thread does not wait: it is answered at once (as a
-// time-out answers) unless its exchange ended at once; ownerThreadWaits() counts such calls so
-// tests can show a path never makes them. Tests calling the blocking API directly install a
-// wait of their own (setOwnerThreadWait).
+// The blocking calls left (those of ControllerChannel: waitIdle, delay, beginExclusive,
+// readControllerLine, waitReplyOf) are for the command families' sequences on a worker, whose
+// channel (DeviceJobs) turns each into the queued exchange of the same name ending in Later.
+// Made on this object's own thread, such a call does not wait: it is answered at once (as a
+// time-out answers) unless its exchange ended at once, with the warning "answered as failed
+// without waiting"; ownerThreadWaits() counts such calls so tests can show a path never
+// makes them.
 //
 // Controller lines are kept for reading only while something waits for them (a queued frame
 // in flight, an exclusive exchange, a blocking read, or a reader that said it expects
@@ -167,26 +170,30 @@ public:
     void waitIdleLater(int timeoutMs, std::function<void(bool idle)> done);
     // Takes the link once it is idle (within the time-out); `done(false)` when it did not.
     void beginExclusiveLater(bool showHourglass, int timeoutMs, std::function<void(bool)> done);
-    // What readReply returns, later.
+    // One reply from one device (for the controller the text between "<" and ">"), or
+    // nothing on time-out.
     void readReplyLater(int timeoutMs, bool forceNetwork, ComType device, ReplyDone done) {
         readReplyAtLater(timeoutMs, forceNetwork, toIndex(device), std::move(done));
     }
     void readControllerLineLater(int timeoutMs, bool forceNetwork, ReplyDone done) {
         readReplyAtLater(timeoutMs, forceNetwork, kCtrlDevice, std::move(done));
     }
-    // sendToController later: the pauses a broadcast takes between its datagrams are timers,
-    // not waits; every other send completes before this returns.
+    // sendToController, and the only way to send a broadcast: the pauses a broadcast takes
+    // between its datagrams are timers, not waits; every other send completes before this
+    // returns.
     void sendToControllerLater(const QByteArray& frame, bool forceNetwork, bool broadcast,
                                std::function<void(bool)> done);
-    // sendDeviceCommand later: `done(result, reply)`.
+    // Under the exclusive link: a matrix switcher that needs it is logged in, the bytes are
+    // sent, then the device's reply is read. `done(0 when sent, the reply)`.
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);
-    // probeLink later.
+    // Asks the controller for its id under the exclusive link: `done(true)` for any answer
+    // within a second, or when the link is busy (so alive); false otherwise.
     void probeLinkLater(std::function<void(bool alive)> done);
     // Device commands later, logging a matrix switcher in first when it needs it (see
     // device_magr_matrix_later.cpp). Such sequences run one after another in the order they
-    // were asked for, whoever asked; each command is what sendDeviceCommand does (the
-    // exclusive link, the log-in, the frame, the device's answer), as queued exchanges. Once
+    // were asked for, whoever asked; each command is what sendDeviceCommandLater does (the
+    // exclusive link, the log-in, the frame, the device's answer). Once
     // `receiver` is gone a sequence sends nothing more and its completion does not run.
     // `done(result of the last command, every command sent)`; no commands: done(-1, false).
     void sendDeviceCommandsLater(const QByteArrayList& frames, ComType device, QObject* receiver,
@@ -201,10 +208,11 @@ public:
                              std::function<void(FrameSend)> done);
     // What the operator is told of an outcome (empty for Sent).
     static QString frameSendText(FrameSend outcome);
-    // sendHexToDevice later, as such a sequence of one command.
+    // A line of hexadecimal text as the bytes it names, as such a sequence of one command.
     void sendHexToDeviceLater(QByteArrayView hexText, ComType device, QObject* receiver,
                               std::function<void(int result)> done);
-    // switchMatrix later: false, with lastMatrixError set and `done` never run, when nothing
+    // Switches a matrix route through the matrix kind's driver (the input raised by the link's
+    // first input port): false, with lastMatrixError set and `done` never run, when nothing
     // goes out (no driver, the driver refused the route); else matrixSwitch is told now and
     // the commands go out as such a sequence, `done(result of the last command)`.
     bool switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route, QObject* receiver,
@@ -217,8 +225,8 @@ public:
     // workers and completions leave it unchanged.
     int ownerThreadWaits() const { return ownerThreadWaits_; }
     // How a blocking call made on this object's own thread waits: by default it does not (it
-    // is answered as failed unless it ended at once). Tests that call the blocking API
-    // directly install a wait that turns their event loop until `done()` holds.
+    // is answered as failed unless it ended at once). Tests that still call the blocking API
+    // on their own thread install a wait that turns their event loop until `done()` holds.
     using OwnerThreadWait = std::function<void(const std::function<bool()>& done)>;
     static void setOwnerThreadWait(OwnerThreadWait wait);
 
@@ -238,13 +246,6 @@ public:
               bool broadcast = false) {
         return sendAt(frame, toIndex(device), forceNetwork, broadcast);
     }
-    // One reply from one device (for the controller the text between "<" and ">").
-    std::optional<QByteArray> readReply(int timeoutMs, bool forceNetwork, ComType device) {
-        return readReplyAt(timeoutMs, forceNetwork, toIndex(device));
-    }
-    std::optional<QByteArray> readRaw(int timeoutMs, ComType device) {
-        return readReplyAt(timeoutMs, false, toIndex(device));
-    }
     // What has arrived from the device, never waiting: one controller line for a device
     // behind a networked controller, the bytes its serial ports hold, what its own network
     // link brought; nothing when nothing has.
@@ -261,23 +262,13 @@ public:
     // Replies of the device are read as controller lines (one line, one reply) rather than
     // as bytes from a serial port.
     bool readsNetworkReplies(ComType device) const;
-    // Under the exclusive link: send, then read the device's reply. 0 when sent.
-    int sendDeviceCommand(const QByteArray& bytes, ComType device, QByteArray* reply = nullptr) {
-        return sendDeviceCommandAt(bytes, toIndex(device), reply);
-    }
-    int sendHexToDevice(QByteArrayView hexText, ComType device, QByteArray* reply = nullptr) {
-        return sendHexToDeviceAt(hexText, toIndex(device), reply);
-    }
-    // Switches a matrix route through the matrix kind's driver; the result of the last
-    // command sent, -1 when the kind has no driver or sent nothing.
-    int switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route);
     // Why the last matrix switch sent nothing (no driver, the driver refused the route);
     // empty after a switch that was sent.
     QString lastMatrixError() const { return lastMatrixError_; }
-    bool probeLink();
     void clearComBuffers(quint32 deviceMask);
 
-    // ControllerChannel: the controller's side of send and read.
+    // ControllerChannel: the controller's side of send and read. A broadcast is refused here
+    // (false, nothing sent): its pauses would be waits; sendToControllerLater sends it.
     bool sendToController(const QByteArray& frame, bool forceNetwork = false,
                           bool broadcast = false) override {
         return sendAt(frame, kCtrlDevice, forceNetwork, broadcast);
@@ -318,8 +309,6 @@ private:
     std::optional<QByteArray> readReplyAt(int timeoutMs, bool forceNetwork, int device);
     int pauseAfterSendMsAt(int device) const;
     bool readsNetworkRepliesAt(int device) const;
-    int sendDeviceCommandAt(const QByteArray& bytes, int device, QByteArray* reply);
-    int sendHexToDeviceAt(QByteArrayView hexText, int device, QByteArray* reply);
 
     // SendQueueLink
     bool sendFrame(const QByteArray& frame) override;

@@ -80,36 +80,4 @@ void DeviceMagr::pollTimer() {
     }
 }
 
-int DeviceMagr::switchMatrix(ComType matrix, quint8 signalKind, MatrixRoute route) {
-    BaseMatrix* driver = matrixObj(matrix);
-    lastMatrixError_.clear();
-    if (!driver) {
-        lastMatrixError_ = matrixDriverMissing();
-        return -1;
-    }
-    const int device = toIndex(matrix);
-    const MatrixSet set = settings_->device(device);
-    const int input = route.input;
-    route.input += set.comSet.portStart;
-    CmdList commands;
-    const MatrixResult built =
-        driver->addSwitchCmds(quint8(set.devAddr), signalKind, route, commands);
-    if (!built.ok()) {
-        // The driver refused the route: nothing is sent and nothing records it.
-        lastMatrixError_ = built.error;
-        debugLog(QStringLiteral("Matrix"), built.error);
-        return -1;
-    }
-    // Told before sending, with the input as the operator numbers it.
-    Q_EMIT matrixSwitch(device, input, route.output);
-    int result = -1;
-    bool allSent = commands.count() > 0;
-    for (int i = 0; i < commands.count(); ++i) {
-        result = sendDeviceCommandAt(commands.getCmd(i), device, nullptr);
-        allSent = allSent && result == 0;
-    }
-    driver->commandsSent(allSent);
-    return result;
-}
-
 }  // namespace vx

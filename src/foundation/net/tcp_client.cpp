@@ -1,7 +1,6 @@
 #include "foundation/net/tcp_client.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QScopeGuard>
@@ -46,46 +45,11 @@ void CnTCP::setUdpRecvBufSize(quint32 size) {
         applyBufferSizes();
 }
 
-std::optional<QHostAddress> CnTCP::resolveHost() const {
-    QHostAddress direct;
-    if (direct.setAddress(remoteHost_) && direct.protocol() == QAbstractSocket::IPv4Protocol)
-        return direct;
-    if (remoteHost_.trimmed().isEmpty())
-        return std::nullopt;
-    const QHostInfo info = QHostInfo::fromName(remoteHost_);
-    if (info.error() != QHostInfo::NoError)
-        return std::nullopt;
-    for (const QHostAddress& a : info.addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a;
-    }
-    return std::nullopt;
-}
-
 void CnTCP::applyBufferSizes() {
     socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
                              static_cast<qint64>(udpSendBufSize_));
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                              static_cast<qint64>(udpRecvBufSize_));
-}
-
-void CnTCP::connect() {
-    endConnectLater(false);
-    active_ = false;
-    socket_->abort();
-    const std::optional<QHostAddress> address = resolveHost();
-    if (!address) {
-        lastError_ = QAbstractSocket::HostNotFoundError;
-        return;
-    }
-    socket_->connectToHost(*address, static_cast<quint16>(remotePort_ & 0xFFFF));
-    if (!socket_->waitForConnected(kConnectWaitMs)) {
-        lastError_ = socket_->error();
-        socket_->abort();
-        return;
-    }
-    applyBufferSizes();
-    active_ = true;
 }
 
 void CnTCP::connectLater(std::function<void(bool)> done) {
@@ -113,7 +77,7 @@ void CnTCP::connectLater(std::function<void(bool)> done) {
 
 void CnTCP::onConnected() {
     if (!connectDone_)
-        return;  // a blocking connect() takes it itself
+        return;  // no connect under way (one that was ended)
     applyBufferSizes();
     active_ = true;
     endConnectLater(true);
@@ -140,13 +104,6 @@ void CnTCP::endConnectLater(bool active) {
     });
 }
 
-bool CnTCP::reconnect() {
-    active_ = false;
-    socket_->abort();
-    connect();
-    return active_;
-}
-
 bool CnTCP::writeAll(QByteArrayView data) {
     if (socket_->state() != QAbstractSocket::ConnectedState)
         return false;
@@ -154,20 +111,6 @@ bool CnTCP::writeAll(QByteArrayView data) {
         return false;
     socket_->flush();
     return socket_->state() == QAbstractSocket::ConnectedState;
-}
-
-bool CnTCP::sendBuffer(QByteArrayView data) {
-    if (!active_)
-        reconnect();
-    if (!active_)
-        return false;
-    if (writeAll(data))
-        return true;
-    reconnect();
-    if (active_ && writeAll(data))
-        return true;
-    lastError_ = socket_->error();
-    return false;
 }
 
 bool CnTCP::sendBufferLater(QByteArrayView data) {

@@ -1,8 +1,9 @@
 #pragma once
-// The console's own TCP client for the controller link: connects with a short bounded wait,
-// sends buffers (reconnecting once when a send fails) and delivers received data through
-// dataReceived(), queued in arrival order. It lives on the thread that created it (the user
-// interface thread) and reports only through signals.
+// The console's own TCP client for the controller link: connects without waiting (the outcome
+// comes later, at the latest after a short bound), sends buffers (bytes sent before a
+// connection stands wait for it) and delivers received data through dataReceived(), queued in
+// arrival order. It lives on the thread that created it (the user interface thread), never
+// waits on it, and reports only through signals.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -47,21 +48,13 @@ public:
     // The last failed socket operation's QAbstractSocket::SocketError, kNoError before any.
     int lastError() const { return lastError_; }
 
-    // Drops any connection and connects to remoteHost:remotePort, waiting at most
-    // kConnectWaitMs for the connection. isActive() tells the outcome.
-    void connect();
-    // connect() without waiting, for the window's thread: drops any connection and starts
-    // connecting; `done(active)` runs later on this object's thread once connected, refused,
-    // or after kConnectWaitMs (the bound connect() waits). A later connect or connectLater
-    // ends a pending one with done(false), also later; destroying the client drops it.
+    // Drops any connection and starts connecting to remoteHost:remotePort (a name is looked up
+    // by the socket, never here); `done(active)` runs later on this object's thread once
+    // connected, refused, or after kConnectWaitMs. A later connectLater ends a pending one
+    // with done(false), also later; destroying the client drops it.
     void connectLater(std::function<void(bool)> done);
     bool connecting() const { return bool(connectDone_); }
-    // Drops the connection and connects again; the outcome of isActive().
-    bool reconnect();
-    // Sends the bytes, connecting first when not connected. A failed send reconnects and
-    // sends once more; true when a send succeeded.
-    bool sendBuffer(QByteArrayView data);
-    // sendBuffer without waiting, for the window's thread: connected, the bytes are written
+    // Sends the bytes without waiting: connected, the bytes are written
     // now (the outcome is returned). Not connected, or when the write fails, the bytes wait
     // (in order, at most kMaxWaitingBytes) for a connection started here (connectLater),
     // true is returned, and they are written once it stands; when it cannot be made they
@@ -92,7 +85,6 @@ private:
         int port = 0;
     };
 
-    std::optional<QHostAddress> resolveHost() const;
     void applyBufferSizes();
     bool writeAll(QByteArrayView data);
     void readAvailable();

@@ -140,7 +140,13 @@ TEST_P(CommandsE2E, CardDetailsAndTheOlderCardLists) {
 TEST_P(CommandsE2E, NetworkSettingsSignalStatesAndCardReports) {
     ControllerQueries q(*magr);
     QStringList lines;
-    EXPECT_EQ(q.readCtrlNetwork(lines, false), -1);  // the answers are in the lines
+    // The search is a broadcast: it runs on the device manager's worker, as the console runs
+    // it, its pauses timers.
+    const std::optional<int> searched =
+        test::onDeviceWorker(*magr, [&lines](ControllerChannel& ch) {
+            return ControllerQueries(ch).readCtrlNetwork(lines, false);
+        });
+    EXPECT_EQ(searched, -1);     // the answers are in the lines
     ASSERT_EQ(lines.size(), 1);  // one controller, however many ways the question went
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("RNET,192,168,1,100,")));
 

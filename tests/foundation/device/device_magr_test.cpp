@@ -5,7 +5,7 @@
 #include "foundation/device/controller_frame.h"
 #include "foundation/device/loopback_peers.h"
 #include "foundation/monitor/monitor_data_list.h"
-#include "testsupport/blocking_device_calls.h"
+#include "testsupport/device_drain.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,6 @@ using vx::test::waitFor;
 namespace {
 
 struct UdpLinkFixture : ::testing::Test {
-    // These tests drive the blocking API: its calls wait through the test's loop.
-    test::BlockingDeviceCalls blockingCalls;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<test::UdpPeer> peer;
     std::unique_ptr<DeviceMagr> magr;
@@ -53,6 +51,29 @@ struct UdpLinkFixture : ::testing::Test {
             for (int i = 0; i < 3; ++i, ++sent)
                 peer->sendToLast(junk);
         });
+    }
+
+    // A keyword exchange as the read commands make it (the link, the frame, the reply word),
+    // on the device manager's worker.
+    QByteArray exchange(const QByteArray& frame, const QByteArray& word, int waitMs,
+                        int linkMs = 2000) {
+        return test::onDeviceWorker(*magr,
+                                    [frame, word, waitMs, linkMs](ControllerChannel& ch) -> QByteArray {
+                                        ExclusiveSession session(ch, false, linkMs);
+                                        if (!session)
+                                            return "(link not taken)";
+                                        if (!ch.sendToController(frame))
+                                            return "(not sent)";
+                                        return ch.waitReplyOf(word, waitMs);
+                                    })
+            .value_or("(no end)");
+    }
+    // Takes the link as the console's queued paths do; whether it was had.
+    bool takeLink(int timeoutMs) {
+        std::optional<bool> taken;
+        magr->beginExclusiveLater(false, timeoutMs, [&taken](bool t) { taken = t; });
+        waitFor([&] { return taken.has_value(); });
+        return taken.value_or(false);
     }
 
     // A script that answers each frame with the given lines, one datagram each.
@@ -159,19 +180,13 @@ TEST_F(UdpLinkFixture, DatagramsFromOtherSendersAreDroppedAndCounted) {
     });
     every.start();
     const int droppedBefore = monitorDataList().droppedCount();
-    {
-        ExclusiveSession session(*magr, false, 2000);
-        ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-        EXPECT_EQ(magr->waitReplyOf("RCOR", 1000), QByteArray());
-    }
+    EXPECT_EQ(exchange("<RCOR,1>", "RCOR", 1000), QByteArray());
     EXPECT_GT(magr->controllerNet().strangerDatagrams(), 0);
     EXPECT_GT(monitorDataList().droppedCount(), droppedBefore);
 
     // The controller's own answer still counts.
     peer->setScript(lines({"<RCOR,OK>"}));
-    ExclusiveSession session(*magr, false, 2000);
-    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 10000), QByteArray("OK"));
+    EXPECT_EQ(exchange("<RCOR,1>", "RCOR", 10000), QByteArray("OK"));
 }
 
 TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) {
@@ -198,11 +213,21 @@ TEST_F(UdpLinkFixture, AFloodNobodyWaitsForIsDroppedAtOnceAndAnswersStillMatch) 
     ASSERT_TRUE(waitFor([&] { return !results.empty(); }, 60000));
     EXPECT_EQ(results[0].outcome, FrameOutcome::Confirmed);
     {
-        ExclusiveSession session(*magr, false, 10000);
-        ASSERT_TRUE(session);
-        ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-        EXPECT_EQ(magr->waitReplyOf("RCOR", 10000), QByteArray("OK"));
-        EXPECT_LE(magr->replyListBytes(), DeviceMagr::kReplyListBytes);
+        test::DeviceWorkerRun read(*magr, [](ControllerChannel& ch) -> QByteArray {
+            ExclusiveSession session(ch, false, 10000);
+            if (!session)
+                return "(link not taken)";
+            if (!ch.sendToController("<RCOR,1>"))
+                return "(not sent)";
+            return ch.waitReplyOf("RCOR", 10000);
+        });
+        qsizetype mostKept = 0;
+        waitFor([&] {
+            mostKept = qMax(mostKept, magr->replyListBytes());
+            return read.finished();
+        }, 120000);
+        EXPECT_EQ(read.wait(0), QByteArray("OK"));
+        EXPECT_LE(mostKept, DeviceMagr::kReplyListBytes);
     }
     pace.stop();
     waitFor([] { return false; }, 50);
@@ -302,7 +327,7 @@ TEST_F(UdpLinkFixture, AStrangersFloodNeitherSilencesTheLinkNorStopsTheWindowsTi
 
 TEST_F(UdpLinkFixture, FlushingRepliesDropsWhatArrivedWithoutTurningTheEventLoop) {
     peer->setScript(nullptr);
-    ASSERT_TRUE(magr->beginExclusive(false, 1000));
+    ASSERT_TRUE(takeLink(1000));
     ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
     ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
     // A late answer reaches the socket while the event loop does not turn.
@@ -315,7 +340,9 @@ TEST_F(UdpLinkFixture, FlushingRepliesDropsWhatArrivedWithoutTurningTheEventLoop
 
     peer->setScript(lines({"<RCOR,OK>"}));
     ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 10000), QByteArray("OK"));
+    // The reply word is waited for on the worker while this test holds the link.
+    EXPECT_EQ(test::onDeviceWorker(*magr, [](ControllerChannel& ch) { return ch.waitReplyOf("RCOR", 10000); }),
+              QByteArray("OK"));
     magr->endExclusive();
 }
 
@@ -337,11 +364,8 @@ TEST_F(UdpLinkFixture, WaitReplyOfCollectsLinesUntilTheClosingLine) {
     };
     for (const Case& c : cases) {
         peer->setScript(lines(c.answer));
-        ExclusiveSession session(*magr, false, 2000);
-        ASSERT_TRUE(session) << c.name;
-        ASSERT_TRUE(magr->sendToController("<RCOR,1>")) << c.name;
         // Cases without a closing line wait the whole time: what came in it is the reply.
-        EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), c.reply) << c.name;
+        EXPECT_EQ(exchange("<RCOR,1>", "RCOR", 2000), c.reply) << c.name;
     }
 }
 
@@ -355,46 +379,56 @@ TEST_F(UdpLinkFixture, ReadReplyTakesTheTextBetweenTheBrackets) {
                           {"<REID,1,2,3,4>", QByteArray("REID,1,2,3,4")}};
     for (const Case& c : cases) {
         peer->setScript(lines({c.datagram}));
-        ExclusiveSession session(*magr, false, 2000);
-        ASSERT_TRUE(magr->sendToController("<x>"));
-        EXPECT_EQ(magr->readControllerLine(3000), c.reply) << c.datagram.constData();
+        using Line = std::optional<QByteArray>;
+        const std::optional<std::optional<Line>> read =
+            test::onDeviceWorker(*magr, [](ControllerChannel& ch) -> std::optional<Line> {
+                ExclusiveSession session(ch, false, 2000);
+                if (!session || !ch.sendToController("<x>"))
+                    return std::nullopt;
+                return ch.readControllerLine(3000);
+            });
+        ASSERT_TRUE(read.has_value() && read->has_value()) << c.datagram.constData();
+        EXPECT_EQ(**read, c.reply) << c.datagram.constData();
     }
 }
 
 TEST_F(UdpLinkFixture, BeginExclusiveWaitsForTheQueueAndFailsWhenItDoesNotDrain) {
     peer->setScript(nullptr);
     magr->queueCommand("<open,1>", 1000);
-    EXPECT_FALSE(magr->beginExclusive(false, 100));
+    EXPECT_FALSE(takeLink(100));
     EXPECT_FALSE(magr->exclusive());
     peer->setScript(test::answerOk);
     peer->sendToLast("<open,OK>");
-    EXPECT_TRUE(magr->beginExclusive(false, 2000));
+    EXPECT_TRUE(takeLink(2000));
     EXPECT_TRUE(magr->exclusive());
     magr->endExclusive();
 }
 
 TEST_F(UdpLinkFixture, TheQueueWaitsWhileABlockingExchangeOwnsTheLink) {
-    ASSERT_TRUE(magr->beginExclusive(false, 1000));
+    ASSERT_TRUE(takeLink(1000));
     magr->queueCommand("<open,1>", 1000);
-    magr->delay(50);
+    waitFor([] { return false; }, 50);
     EXPECT_TRUE(peer->received.isEmpty());
     magr->endExclusive();
     ASSERT_TRUE(waitFor([&] { return results.size() == 1; }));
 }
 
-TEST_F(UdpLinkFixture, ABlockingReadStartedInsideAWaitIsRefused) {
+TEST_F(UdpLinkFixture, ALinkAskedForWhileAnExchangeWaitsIsRefused) {
     peer->setScript(nullptr);
-    ASSERT_TRUE(magr->beginExclusive(false, 1000));
-    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    int nested = -1;
-    // A timer handler that starts a second blocking read while the first one waits.
-    QTimer::singleShot(20, magr.get(), [&] {
-        ExclusiveSession second(*magr, false, 100);
-        nested = second ? 1 : 0;
+    test::DeviceWorkerRun read(*magr, [](ControllerChannel& ch) -> QByteArray {
+        ExclusiveSession session(ch, false, 1000);
+        if (!session || !ch.sendToController("<RCOR,1>"))
+            return "(not sent)";
+        return ch.waitReplyOf("RCOR", 3000);
     });
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 3000), QByteArray());
-    magr->endExclusive();
-    EXPECT_EQ(nested, 0);
+    // Once the worker's frame is out, its exchange holds the link while it waits.
+    ASSERT_TRUE(waitFor([&] { return peer->received.size() == 1; }));
+    std::optional<bool> nested;
+    magr->beginExclusiveLater(false, 100, [&nested](bool taken) { nested = taken; });
+    ASSERT_TRUE(waitFor([&] { return nested.has_value(); }));
+    EXPECT_FALSE(*nested);
+    EXPECT_EQ(read.wait(), QByteArray());
+    EXPECT_FALSE(magr->exclusive());
 }
 
 TEST_F(UdpLinkFixture, CardReportsAreStoredAndNeverQueued) {
@@ -406,7 +440,7 @@ TEST_F(UdpLinkFixture, CardReportsAreStoredAndNeverQueued) {
     peer->sendToLast("<RCN4,OK>");
     peer->sendToLast("<RCN4,1,2>");  // too few fields: ignored
     ASSERT_TRUE(spy.wait(30000));
-    magr->delay(50);
+    waitFor([] { return false; }, 50);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(magr->cardInfo(), (CardInfo{1, 2, 3, {7, 8}}));
     EXPECT_EQ(magr->replyListSize(), 0);
@@ -422,7 +456,7 @@ TEST_F(UdpLinkFixture, NothingIsSentWhileInactive) {
 TEST_F(UdpLinkFixture, DemoModeCountsControllerFramesAsSentWithoutWriting) {
     magr->setDemoChosen(true);
     EXPECT_TRUE(magr->sendRaw("<open,1>", ComType::ctCtrl));
-    magr->delay(50);
+    waitFor([] { return false; }, 50);
     EXPECT_TRUE(peer->received.isEmpty());
 }
 
@@ -440,14 +474,24 @@ TEST_F(UdpLinkFixture, FramesAreRecordedForTheMonitor) {
 }
 
 TEST_F(UdpLinkFixture, ProbeLinkAsksForTheIdAndTakesAnyAnswer) {
+    const auto probe = [this] {
+        std::optional<bool> alive;
+        magr->probeLinkLater([&alive](bool a) { alive = a; });
+        EXPECT_FALSE(alive.has_value()) << "told inside the call";
+        waitFor([&] { return alive.has_value(); });
+        return alive;
+    };
+    const int waits = magr->ownerThreadWaits();
     peer->setScript(lines({"<REID,1,2,3,4>"}));
-    EXPECT_TRUE(magr->probeLink());
+    EXPECT_EQ(probe(), true);
     EXPECT_EQ(peer->received.last(), QByteArray("<REID>"));
     peer->setScript(nullptr);
-    EXPECT_FALSE(magr->probeLink());
-    ASSERT_TRUE(magr->beginExclusive(false, 100));
-    EXPECT_TRUE(magr->probeLink());  // busy counts as alive
+    EXPECT_EQ(probe(), false);
+    EXPECT_FALSE(magr->isBusy());  // the link is given back
+    ASSERT_TRUE(takeLink(100));
+    EXPECT_EQ(probe(), true);  // busy counts as alive
     magr->endExclusive();
+    EXPECT_EQ(magr->ownerThreadWaits(), waits);
 }
 
 TEST_F(UdpLinkFixture, LogRecordsNameTheControllersAddressAfterSerialPortsOpen) {

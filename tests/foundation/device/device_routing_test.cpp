@@ -8,7 +8,7 @@
 #include "foundation/device/loopback_peers.h"
 #include "foundation/device/manual_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
-#include "testsupport/blocking_device_calls.h"
+#include "testsupport/device_drain.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,31 @@ std::unique_ptr<DeviceMagr> makeMagr(std::shared_ptr<StaticLinkSettings> setting
     return magr;
 }
 
+// One reply of a device, read as the console reads it (a queued exchange), waited for here.
+std::optional<QByteArray> readReplyNow(DeviceMagr& magr, int timeoutMs, ComType device) {
+    std::optional<std::optional<QByteArray>> reply;
+    magr.readReplyLater(timeoutMs, false, device,
+                        [&reply](std::optional<QByteArray> r) { reply = std::move(r); });
+    waitFor([&] { return reply.has_value(); });
+    return reply.value_or(std::nullopt);
+}
+
+// Takes the link, sends the frame and waits for the reply word, on the device manager's
+// worker as the command families' reads run.
+QByteArray keywordReplyOnWorker(DeviceMagr& magr, const QByteArray& frame, const QByteArray& word) {
+    return test::onDeviceWorker(magr,
+                                [frame, word](ControllerChannel& ch) -> QByteArray {
+                                    ExclusiveSession session(ch, false, 1000);
+                                    if (!session)
+                                        return "(link not taken)";
+                                    if (!ch.sendToController(frame))
+                                        return "(not sent)";
+                                    return ch.waitReplyOf(word, 2000);
+                                })
+        .value_or("(no end)");
+}
+
 struct SerialControllerFixture : ::testing::Test {
-    // These tests drive the blocking API: its calls wait through the test's loop.
-    test::BlockingDeviceCalls blockingCalls;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     test::PtyPeer pty;
     std::unique_ptr<DeviceMagr> magr;
@@ -114,20 +136,24 @@ TEST_F(SerialControllerFixture, BlockingReadsCollectFramesAcrossSerialChunks) {
         QThread::msleep(30);
         return {"OR,OK>"};
     });
-    ExclusiveSession session(*magr, false, 1000);
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), QByteArray("RCOR,1,255,0"));
+    EXPECT_EQ(keywordReplyOnWorker(*magr, "<RCOR,1>", "RCOR"), QByteArray("RCOR,1,255,0"));
 }
 
 TEST_F(SerialControllerFixture, AFrameBrokenByALongGapFailsTheRead) {
     pty.setScript(nullptr);
-    ExclusiveSession session(*magr, false, 1000);
-    ASSERT_TRUE(magr->sendToController("<REID>"));
+    using Line = std::optional<QByteArray>;
+    test::DeviceWorkerRun read(*magr, [](ControllerChannel& ch) -> std::optional<Line> {
+        ExclusiveSession session(ch, false, 1000);
+        if (!session || !ch.sendToController("<REID>"))
+            return std::nullopt;
+        return ch.readControllerLine(1000);
+    });
     ASSERT_TRUE(waitFor([&] { return !pty.received.isEmpty(); }));
     pty.write("<REID,1,");
     QTimer::singleShot(400, &pty, [this] { pty.write("2,3,4>"); });
-    EXPECT_EQ(magr->readControllerLine(1000), std::nullopt);
+    const std::optional<std::optional<Line>> line = read.wait();
+    ASSERT_TRUE(line.has_value() && line->has_value()) << "the frame was not sent";
+    EXPECT_EQ(**line, std::nullopt);
 }
 
 TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {
@@ -190,7 +216,6 @@ TEST(SerialPorts, DevicesBehindASerialControllerGoOutOnTheControllersPort) {
 }
 
 TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {
-    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::PtyPeer pty([](const QByteArray&) { return QByteArrayList{}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->devices[1].valid = true;
@@ -201,9 +226,13 @@ TEST(SerialPorts, AMatrixReplyIsReadUntilTheLineGoesQuiet) {
     ASSERT_TRUE(magr->openComPorts(nullptr));
     QTimer::singleShot(50, &pty, [&] { pty.write("OK"); });
     QTimer::singleShot(120, &pty, [&] { pty.write("\r\n"); });
-    QByteArray reply;
-    EXPECT_EQ(magr->sendDeviceCommand("\xAA\x01", ComType(1), &reply), 0);
-    EXPECT_EQ(reply, QByteArray("OK\r\n"));
+    std::optional<std::pair<int, QByteArray>> answer;
+    magr->sendDeviceCommandLater("\xAA\x01", ComType(1),
+                                 [&answer](int r, QByteArray reply) { answer = {r, reply}; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->first, 0);
+    EXPECT_EQ(answer->second, QByteArray("OK\r\n"));
+    EXPECT_EQ(pty.bytes, QByteArray("\xAA\x01"));
 }
 
 TEST(SerialPorts, TakingARawReplyNeverWaits) {
@@ -297,7 +326,6 @@ TEST(SerialPorts, TheSlowestOpenedRateSetsThePause) {
 }
 
 TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
-    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::UdpPeer master(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
     test::UdpPeer slave(test::answerOk, QHostAddress(QStringLiteral("127.0.0.3")), master.port());
     ASSERT_EQ(slave.port(), master.port());
@@ -320,7 +348,7 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
         ASSERT_TRUE(magr->sendRaw(f, ComType::ctCtrl));
     ASSERT_TRUE(waitFor([&] { return slave.received.size() == 5; }));
     ASSERT_TRUE(waitFor([&] { return master.received.size() == 3; }));
-    magr->delay(50);
+    waitFor([] { return false; }, 50);
     EXPECT_EQ(master.received, (QByteArrayList{"<open,1>", tmsg116, "<rnet>"}));
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.3"));
 
@@ -328,12 +356,11 @@ TEST(HotStandby, ControllerFramesGoToTheRunningControllerAndCopiesToTheOther) {
     settings->standbyLink.masterState = false;
     ASSERT_TRUE(magr->sendRaw("<move,1>", ComType::ctCtrl));
     ASSERT_TRUE(waitFor([&] { return slave.received.size() == 6; }));
-    magr->delay(50);
+    waitFor([] { return false; }, 50);
     EXPECT_EQ(master.received.size(), 3);
 }
 
 TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndItsAnswerIsItsReply) {
-    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::UdpPeer matrix([](const QByteArray&) { return QByteArrayList{"ACK"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->devices[7].comSet.comType = link_kind::kUdp;
@@ -347,15 +374,14 @@ TEST(DeviceLinks, AUdpDeviceGetsItsDatagramAndItsAnswerIsItsReply) {
     EXPECT_EQ(matrix.received, QByteArrayList{"SWITCH 1 2"});
     EXPECT_EQ(monitorDataList().at(1).kindText, QStringLiteral("<-HDMI矩阵"));
     EXPECT_EQ(monitorDataList().at(1).data, QByteArray("ACK"));
-    EXPECT_EQ(magr->readReply(50, false, ComType(7)), QByteArray("ACK"));
-    EXPECT_EQ(magr->readReply(50, false, ComType(7)), std::nullopt);  // taken once
+    EXPECT_EQ(readReplyNow(*magr, 50, ComType(7)), QByteArray("ACK"));
+    EXPECT_EQ(readReplyNow(*magr, 50, ComType(7)), std::nullopt);  // taken once
     // Another device's link gets nothing of it.
-    EXPECT_EQ(magr->readReply(20, false, ComType(5)), std::nullopt);
+    EXPECT_EQ(readReplyNow(*magr, 20, ComType(5)), std::nullopt);
     EXPECT_EQ(magr->lastTarget(), QStringLiteral("127.0.0.1"));
 }
 
 TEST(DeviceLinks, ADevicesReplyBufferIsBoundedAndStrangersAreDropped) {
-    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     // The matrix answers with more than a reply buffer holds; a stranger on the matrix's
     // address but another port sends too.
     test::UdpPeer matrix([](const QByteArray&) {
@@ -375,7 +401,7 @@ TEST(DeviceLinks, ADevicesReplyBufferIsBoundedAndStrangersAreDropped) {
     ASSERT_TRUE(waitFor([&] {
         return magr->deviceNet().overflowBytes() > 0 && magr->deviceNet().strangerDatagrams() > 0;
     }));
-    const std::optional<QByteArray> reply = magr->readReply(50, false, ComType(7));
+    const std::optional<QByteArray> reply = readReplyNow(*magr, 50, ComType(7));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), DeviceNetLinks::kMaxReplyBytes);
     EXPECT_TRUE(reply->startsWith(QByteArray(40000, 'a').append('b')));
@@ -457,7 +483,6 @@ TEST(ControllerTcp, FramesAndForwardedFramesUseTheirOwnConnections) {
 }
 
 TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
-    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::TcpPeer ctrl([](const QByteArray& f) -> QByteArrayList {
         if (f == "<RCOR,1>")
             return {"<RCOR,1,2", "55,0><RCOR,OK>"};
@@ -471,13 +496,10 @@ TEST(ControllerTcp, RepliesSplitOverReadsAndMergedInOneReadAreCut) {
     settings->ctl.forwardPort = forward.port();
     auto magr = makeMagr(settings);
     ASSERT_TRUE(magr->connectNet(0, ctrl.port(), forward.port(), "127.0.0.1", true));
-    ExclusiveSession session(*magr, false, 1000);
-    ASSERT_TRUE(magr->sendToController("<RCOR,1>"));
-    EXPECT_EQ(magr->waitReplyOf("RCOR", 2000), QByteArray("RCOR,1,255,0"));
+    EXPECT_EQ(keywordReplyOnWorker(*magr, "<RCOR,1>", "RCOR"), QByteArray("RCOR,1,255,0"));
 }
 
 TEST(Broadcast, GoesOutOnEveryAdapterAndCollectsEveryAnswer) {
-    const test::BlockingDeviceCalls waiter;  // blocking reads wait through the test's loop
     test::UdpPeer peer([](const QByteArray&) { return QByteArrayList{"<RNET,1,2,3,4>"}; });
     auto settings = std::make_shared<StaticLinkSettings>();
     settings->ctl.netIP = QStringLiteral("127.0.0.9");
@@ -491,11 +513,26 @@ TEST(Broadcast, GoesOutOnEveryAdapterAndCollectsEveryAnswer) {
     net.limitedBroadcast = QHostAddress(QStringLiteral("127.0.0.1"));
     auto magr = makeMagr(settings, nullptr, std::move(net));
     ASSERT_TRUE(magr->connectNet(0, peer.port(), peer.port(), "127.0.0.9", false));
-    ExclusiveSession session(*magr, false, 1000);
-    ASSERT_TRUE(magr->sendToController("<rnet>", true, true));
+    // On the window's thread a broadcast is refused: its pauses would be waits.
+    EXPECT_FALSE(magr->sendToController("<rnet>", true, true));
+    // The search as the console makes it: on the worker, its pauses timers.
+    struct Search {
+        bool sent = false;
+        int answers = 0;
+    };
+    const std::optional<Search> search = test::onDeviceWorker(*magr, [](ControllerChannel& ch) {
+        Search out;
+        ExclusiveSession session(ch, false, 1000);
+        out.sent = session && ch.sendToController("<rnet>", true, true);
+        for (int i = 0; out.sent && i < 2; ++i)
+            out.answers += ch.readControllerLine(500, true).has_value() ? 1 : 0;
+        return out;
+    });
+    ASSERT_TRUE(search.has_value());
+    EXPECT_TRUE(search->sent);
     ASSERT_TRUE(waitFor([&] { return peer.received.size() == 2; }));
-    EXPECT_TRUE(magr->readControllerLine(500, true).has_value());
-    EXPECT_TRUE(magr->readControllerLine(500, true).has_value());
+    EXPECT_EQ(search->answers, 2);
+    EXPECT_EQ(magr->ownerThreadWaits(), 0);
 }
 
 }  // namespace

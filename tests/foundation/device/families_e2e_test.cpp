@@ -284,8 +284,12 @@ TEST_P(EmulatorLinkTest, DevicesBehindTheControllerGoThroughItsForwardPort) {
     vga.comSet.comType = link_kind::kControllerLoopOut;
     vga.comSet.delay = 500;
     emulator->core().setLoopOutAnswer("SW 1 2\r", "OK 1 2");
-    QByteArray reply;
-    EXPECT_EQ(magr->sendDeviceCommand("SW 1 2\r", ComType::ctMatrixVga, &reply), 0);
+    std::optional<std::pair<int, QByteArray>> answer;
+    magr->sendDeviceCommandLater("SW 1 2\r", ComType::ctMatrixVga,
+                                 [&answer](int r, QByteArray reply) { answer = {r, reply}; });
+    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->first, 0);
+    const QByteArray reply = answer->second;
     ASSERT_TRUE(test::waitFor([&] { return !emulator->loopOutTraffic().isEmpty(); }));
     EXPECT_EQ(emulator->loopOutTraffic().last().bytes, QByteArray("SW 1 2\r"));
     if (GetParam() != Via::Serial) {

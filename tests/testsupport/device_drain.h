@@ -58,4 +58,70 @@ auto onDeviceWorker(DeviceMagr& magr, Sequence sequence, int timeoutMs = 120000)
     return DeviceWorkerRun<Sequence>(magr, std::move(sequence)).wait(timeoutMs);
 }
 
+// A channel for a test's own thread whose every call runs on the device manager's worker (as
+// onDeviceWorker does) while the test's thread turns its event loop: a command family built
+// over it makes its blocking reads as the console makes them, never on the window's thread.
+class WorkerChannel final : public ControllerChannel {
+public:
+    explicit WorkerChannel(DeviceMagr& magr) : magr_(&magr) {}
+
+    int queueCommand(const QByteArray& frame, int timeoutMs) override {
+        return run([frame, timeoutMs](ControllerChannel& ch) { return ch.queueCommand(frame, timeoutMs); },
+                   -1);
+    }
+    bool commandsEnabled() const override { return magr_->commandsEnabled(); }
+    bool isBusy() const override { return magr_->isBusy(); }
+    bool offlineMode() const override { return magr_->offlineMode(); }
+    bool isDevMode() const override { return magr_->isDevMode(); }
+    bool isBrenholt() const override { return magr_->isBrenholt(); }
+    bool isChannelVersion() const override { return magr_->isChannelVersion(); }
+    bool waitIdle(int timeoutMs) override {
+        return run([timeoutMs](ControllerChannel& ch) { return ch.waitIdle(timeoutMs); }, false);
+    }
+    void delay(int ms) override {
+        run([ms](ControllerChannel& ch) {
+            ch.delay(ms);
+            return true;
+        }, true);
+    }
+    bool beginExclusive(bool showHourglass, int timeoutMs) override {
+        return run([showHourglass, timeoutMs](ControllerChannel& ch) {
+            return ch.beginExclusive(showHourglass, timeoutMs);
+        }, false);
+    }
+    void endExclusive() override {
+        run([](ControllerChannel& ch) {
+            ch.endExclusive();
+            return true;
+        }, true);
+        // The link goes back on the window's thread right after the worker asked for it.
+        pumpUntil([this] { return !magr_->exclusive(); }, 1000);
+    }
+    bool sendToController(const QByteArray& frame, bool forceNetwork, bool broadcast) override {
+        return run([frame, forceNetwork, broadcast](ControllerChannel& ch) {
+            return ch.sendToController(frame, forceNetwork, broadcast);
+        }, false);
+    }
+    std::optional<QByteArray> readControllerLine(int timeoutMs, bool forceNetwork) override {
+        using Line = std::optional<QByteArray>;
+        return run([timeoutMs, forceNetwork](ControllerChannel& ch) -> Line {
+            return ch.readControllerLine(timeoutMs, forceNetwork);
+        }, Line());
+    }
+    QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override {
+        const QByteArray word = keyword.toByteArray();
+        return run([word, timeoutMs](ControllerChannel& ch) { return ch.waitReplyOf(word, timeoutMs); },
+                   QByteArray());
+    }
+    void reportProgress(int percent) override { magr_->reportProgress(percent); }
+    const MonotonicClock& linkClock() const override { return magr_->linkClock(); }
+
+private:
+    template <typename F, typename T>
+    T run(F f, T failed) {
+        return onDeviceWorker(*magr_, std::move(f)).value_or(std::move(failed));
+    }
+    DeviceMagr* magr_;
+};
+
 }  // namespace vx::test

@@ -88,7 +88,7 @@ class PreviewCardIPsTest : public ::vx::test::EmulatorLinkTest {
 protected:
     // The codec card list as the connection reads it.
     CodecCardInventory readInventory() {
-        ControllerQueries queries(*magr);
+        ControllerQueries queries(channel());
         CardList list;
         int kind = 0;
         const int read = queries.readDecoderCards(list, kind);
@@ -117,7 +117,7 @@ TEST_P(PreviewCardIPsTest, CardsFromTheCodecListGiveTheStreamAddresses) {
     cards.cardSlots = inventory.previewSlots;
     cards.previewIPs = {QStringLiteral("1=stale")};
     const qsizetype sent = emulator->receivedFrames().size();
-    PreviewCardCommands commands(*magr);
+    PreviewCardCommands commands(channel());
     EXPECT_TRUE(loadPreviewCardIPs(commands, cards, 2, QStringLiteral("127.0.0.1"), false));
     EXPECT_EQ(framesAfter(sent), (QList<QByteArray>{"rpr1,9", "rpr1,13"}));
     EXPECT_EQ(cards.previewIPs,
@@ -137,7 +137,7 @@ TEST_P(PreviewCardIPsTest, NothingIsAskedWithoutACardOrInSimulation) {
     PreviewCards cards;
     cards.enabled = inventory.previewCard;
     cards.cardIP = QStringLiteral("10.0.0.1");
-    PreviewCardCommands commands(*magr);
+    PreviewCardCommands commands(channel());
     const qsizetype sent = emulator->receivedFrames().size();
     EXPECT_FALSE(loadPreviewCardIPs(commands, cards, 2, QStringLiteral("127.0.0.1"), false));
     cards.enabled = true;
@@ -153,7 +153,7 @@ TEST_P(PreviewCardIPsTest, AnUnansweredSlotEmptiesTheListButKeepsTheAddress) {
     cards.cardSlots = {13};  // the emulator has no card there: it refuses
     cards.cardIP = QStringLiteral("10.0.0.1");
     cards.previewIPs = {QStringLiteral("13=10.0.0.1")};
-    PreviewCardCommands commands(*magr);
+    PreviewCardCommands commands(channel());
     EXPECT_FALSE(loadPreviewCardIPs(commands, cards, 2, QStringLiteral("127.0.0.1"), false));
     EXPECT_TRUE(cards.previewIPs.isEmpty());
     EXPECT_EQ(cards.cardIP, QStringLiteral("10.0.0.1"));

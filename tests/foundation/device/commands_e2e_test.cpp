@@ -33,9 +33,9 @@ QByteArray filled(int size, char first) {
 }
 
 TEST_P(CommandsE2E, ScreenSettingsTestPatternsOutputAdjustmentAndLogoFlags) {
-    WallLayoutCommands layout(*magr);
-    WallAppearanceCommands wall(*magr);
-    LogoCommands logos(*magr);
+    WallLayoutCommands layout(channel());
+    WallAppearanceCommands wall(channel());
+    LogoCommands logos(channel());
     EXPECT_EQ(layout.writeScreenSettings({{1, 2, 3}, {4, 5, 6}}), 0);
     EXPECT_EQ(wall.testColor(0, 255, 128, 0), 0);
     EXPECT_EQ(wall.testGrid(0, 8, 6), 0);
@@ -85,7 +85,7 @@ TEST_P(CommandsE2E, ScreenSettingsTestPatternsOutputAdjustmentAndLogoFlags) {
 }
 
 TEST_P(CommandsE2E, CardDetailsAndTheOlderCardLists) {
-    ControllerQueries q(*magr);
+    ControllerQueries q(channel());
     EXPECT_TRUE(q.readRbp0());
 
     CardRanges ranges;
@@ -138,7 +138,7 @@ TEST_P(CommandsE2E, CardDetailsAndTheOlderCardLists) {
 }
 
 TEST_P(CommandsE2E, NetworkSettingsSignalStatesAndCardReports) {
-    ControllerQueries q(*magr);
+    ControllerQueries q(channel());
     QStringList lines;
     // The search is a broadcast: it runs on the device manager's worker, as the console runs
     // it, its pauses timers.
@@ -192,7 +192,7 @@ TEST_P(CommandsE2E, WallGroupNumbersReachTheirWall) {
     s.groups = true;
     s.wallCount = 2;
     startWith(std::move(s));
-    ControllerQueries q(*magr);
+    ControllerQueries q(channel());
     std::array<bool, 4> valid{};
     EXPECT_TRUE(q.readCtrlConfig(valid));
     EXPECT_EQ(valid, (std::array<bool, 4>{true, true, false, false}));
@@ -201,8 +201,8 @@ TEST_P(CommandsE2E, WallGroupNumbersReachTheirWall) {
     w.wndId = 7;
     w.channel = 2;
     w.wndRect = Rect(0, 0, 640, 360);
-    WindowCommands windows(*magr);
-    SceneCommands scenes(*magr);
+    WindowCommands windows(channel());
+    SceneCommands scenes(channel());
     EXPECT_EQ(windows.openWindow(2, w), 0);
     EXPECT_EQ(scenes.saveScene(2, 9), 0);
     EXPECT_EQ(windows.closeAllWindows(2), 0);
@@ -223,7 +223,7 @@ TEST_P(CommandsE2E, WallGroupNumbersReachTheirWall) {
 }
 
 TEST_P(CommandsE2E, EveryAdjustmentFamilyReadsBackWhatWasWritten) {
-    InputParamCommands p(*magr);
+    InputParamCommands p(channel());
     EXPECT_EQ(p.writeVGA2Params(2, {40, 41, 42}), 0);
     EXPECT_EQ(p.writeVGAColor(3u | 10u << 8 | 20u << 16 | 30u << 24), 0);
     EXPECT_EQ(p.writeVGA2Color(3u | 11u << 8 | 21u << 16 | 31u << 24), 0);
@@ -295,7 +295,7 @@ TEST_P(CommandsE2E, EveryAdjustmentFamilyReadsBackWhatWasWritten) {
 }
 
 TEST_P(CommandsE2E, CardBlocksPreviewCardsAndEncoderInputs) {
-    InputCardBlocks blocks(*magr);
+    InputCardBlocks blocks(channel());
     EXPECT_EQ(blocks.writeInputParams(filled(13, 1)), 0);
     VncParams vnc;
     vnc.bytes = {5, 1, 2, 3, 4};
@@ -328,7 +328,7 @@ TEST_P(CommandsE2E, CardBlocksPreviewCardsAndEncoderInputs) {
     state().cardRecords[2] = QByteArray(20, '\x07');      // no record of either layout
     EXPECT_EQ(blocks.readInputCardParams(2, record), -2);
 
-    PreviewCardCommands preview(*magr);
+    PreviewCardCommands preview(channel());
     QList<PreviewRecord> list;
     int extra = 0;
     EXPECT_EQ(preview.readPreviewConfigs({1, 2, 9}, list, extra), 1);  // slot 9 is empty
@@ -349,7 +349,7 @@ TEST_P(CommandsE2E, CardBlocksPreviewCardsAndEncoderInputs) {
 TEST_P(CommandsE2E, CodecAccountsAreMaskedInTheMonitor) {
     state().passThrough.push_back({-1, 120, R"({"MsgType":121,"Param":{"Result":0}})"});
     monitorDataList().clear();
-    CodecPassThrough codec(*magr);
+    CodecPassThrough codec(channel());
     const QByteArray answer =
         codec.sendTMsg(R"({"MsgType":120,"Param":{"User":"admin","Password":"s3cret"}})", 2, 1);
     EXPECT_EQ(answer, QByteArray(R"({"MsgType":121,"Param":{"Result":0}})"));

@@ -105,10 +105,10 @@ TEST_P(DeviceExchanges, WaitsEndWithoutCompletionWhenCancelled) {
 TEST_P(DeviceExchanges, ASequenceOnTheWorkerSendsTheFramesTheBlockingReadSends) {
     // The blocking read on this thread, as older callers make it.
     QString blockingId;
-    const int blockingResult = ControllerQueries(*magr).readDeviceId(blockingId);
+    const int blockingResult = ControllerQueries(channel()).readDeviceId(blockingId);
     ASSERT_GT(blockingResult, 0);
     std::array<bool, 4> blockingValid{};
-    const bool blockingGroups = ControllerQueries(*magr).readCtrlConfig(blockingValid);
+    const bool blockingGroups = ControllerQueries(channel()).readCtrlConfig(blockingValid);
     const QList<QByteArray> blockingFrames = emulator->receivedFrames();
     const int waitsBefore = magr->ownerThreadWaits();
 

@@ -1,14 +1,13 @@
 #pragma once
 // A device manager connected to the controller emulator over UDP, TCP or a
 // pseudo-terminal, for end-to-end tests of the command families. The tests run the families
-// over the device manager's blocking channel on the test thread: the fixture keeps a waiter
-// for them (see blocking_device_calls.h).
+// over channel(): each of their calls runs on the device manager's worker, as the console
+// runs its read sequences (see device_drain.h).
 
 #include "controller_emulator/controller_emulator.h"
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
-#include "testsupport/blocking_device_calls.h"
 #include "testsupport/device_drain.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +92,17 @@ protected:
 
     emu::ControllerState& state() { return emulator->state(); }
 
-    BlockingDeviceCalls blockingCalls;
+    // The device manager as the command families see it, its calls made on its worker.
+    ControllerChannel& channel() {
+        if (!worker || workerOf != magr.get()) {
+            worker = std::make_unique<WorkerChannel>(*magr);
+            workerOf = magr.get();
+        }
+        return *worker;
+    }
+    std::unique_ptr<WorkerChannel> worker;
+    const DeviceMagr* workerOf = nullptr;
+
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<emu::ControllerEmulator> emulator;
     std::unique_ptr<DeviceMagr> magr;

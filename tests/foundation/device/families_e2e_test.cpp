@@ -33,7 +33,7 @@ WindowPlacement placement(int id, int channel, Rect rect) {
 }  // namespace
 
 TEST_P(EmulatorLinkTest, WindowCommandsLayOutTheWall) {
-    WindowCommands w(*magr);
+    WindowCommands w(channel());
     WindowPlacement cropped = placement(2, 2, Rect(960, 0, 1920, 540));
     cropped.subValid = true;
     cropped.subRect = Rect(0, 0, 320, 240);
@@ -71,8 +71,8 @@ TEST_P(EmulatorLinkTest, WindowCommandsLayOutTheWall) {
 }
 
 TEST_P(EmulatorLinkTest, WallAppearanceAndLogos) {
-    WallAppearanceCommands wall(*magr);
-    LogoCommands logos(*magr);
+    WallAppearanceCommands wall(channel());
+    LogoCommands logos(channel());
     EXPECT_EQ(wall.writeBackgroundColor(1, 0x008040FF), 0);  // red FF, green 40, blue 80
     EXPECT_EQ(wall.writeRotation(3), 0);
     OutputMap map;
@@ -115,7 +115,7 @@ TEST_P(EmulatorLinkTest, WallAppearanceAndLogos) {
 }
 
 TEST_P(EmulatorLinkTest, ControllerAndCardQueries) {
-    ControllerQueries q(*magr);
+    ControllerQueries q(channel());
     QString id;
     EXPECT_EQ(q.readDeviceId(id), 5);
     EXPECT_EQ(id, QStringLiteral("12-34-56-78"));
@@ -156,14 +156,14 @@ TEST_P(EmulatorLinkTest, ControllerAndCardQueries) {
 TEST_P(EmulatorLinkTest, CodecMessagesPassThroughTheController) {
     state().passThrough.push_back(
         {-1, 116, R"({"MsgType":117,"Param":[{"IP":"172.16.0.9","Mask":"255.255.0.0"}]})"});
-    CodecPassThrough codec(*magr);
+    CodecPassThrough codec(channel());
     EXPECT_EQ(codec.getDecoderCardIP(2, 1), QStringLiteral("172.16.0.9"));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("TMSG")), 1);
 }
 
 TEST_P(EmulatorLinkTest, ControllerScenes) {
-    WindowCommands w(*magr);
-    SceneCommands scenes(*magr);
+    WindowCommands w(channel());
+    SceneCommands scenes(channel());
     w.openWindow(0, placement(1, 1, Rect(0, 0, 960, 540)));
     w.openWindow(0, placement(2, 3, Rect(960, 540, 1920, 1080)));
     ASSERT_TRUE(drain());
@@ -192,7 +192,7 @@ TEST_P(EmulatorLinkTest, ControllerScenes) {
 }
 
 TEST_P(EmulatorLinkTest, InputAndCardParameters) {
-    InputParamCommands p(*magr);
+    InputParamCommands p(channel());
     EXPECT_EQ(p.writeVGAParams(1, {100, 110, 1344, 20, 5, 1029, 6, 774}), 0);
     ASSERT_TRUE(drain());
     ParamValues vga;
@@ -212,7 +212,7 @@ TEST_P(EmulatorLinkTest, InputAndCardParameters) {
     EXPECT_EQ(video.crop.values, (std::array<int, 4>{0, 720, 0, 576}));
     EXPECT_TRUE(video.crop.present);
 
-    InputCardBlocks blocks(*magr);
+    InputCardBlocks blocks(channel());
     EXPECT_EQ(blocks.writeInputCardBlock(4, 3, QByteArray("\x01\xFF", 2)), 0);
     ASSERT_TRUE(drain());
     EXPECT_TRUE(allConfirmed());
@@ -222,7 +222,7 @@ TEST_P(EmulatorLinkTest, InputAndCardParameters) {
     // The record of channel 1 names the address of the card that holds it.
     EXPECT_EQ(record, state().cardRecordFor(1).left(714));
 
-    PreviewCardCommands preview(*magr);
+    PreviewCardCommands preview(channel());
     PreviewRecord config{};
     config[0] = 2;
     config[1] = 10;
@@ -239,7 +239,7 @@ TEST_P(EmulatorLinkTest, InputAndCardParameters) {
 }
 
 TEST_P(EmulatorLinkTest, OutputTimingAndCombination) {
-    WallLayoutCommands layout(*magr);
+    WallLayoutCommands layout(channel());
     Combination c;
     c.timing.deLength = 1920;
     c.timing.deHeight = 1080;

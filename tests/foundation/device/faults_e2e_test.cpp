@@ -54,21 +54,21 @@ TEST_P(FaultTest, ASilentControllerTimesOutAndTheLinkRecovers) {
     EXPECT_EQ(timeouts.count(), 2);
     EXPECT_EQ(emulator->frameCount(QStringLiteral("shut")), 6);
     QString id;
-    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), -1);  // blocking reads time out too
+    EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), -1);  // blocking reads time out too
 
     emulator->faults().clear();
     results.clear();
-    WindowCommands(*magr).openWindow(0, window(2));
+    WindowCommands(channel()).openWindow(0, window(2));
     ASSERT_TRUE(drain());
     EXPECT_EQ(results.at(0).outcome, FrameOutcome::Confirmed);
-    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), 5);
+    EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), 5);
 }
 
 TEST_P(FaultTest, ALateReplyDoesNotConfirmTheNextFrame) {
     // The first reply comes after the frame's last time-out, while the next frame waits.
     emulator->faults().setFor(QStringLiteral("move"), FaultRule::delayed(450, 3));
     emulator->faults().setFor(QStringLiteral("movz"), FaultRule::silent(1));
-    WindowCommands w(*magr);
+    WindowCommands w(channel());
     w.openWindow(0, window(1));
     ASSERT_TRUE(drain());
     results.clear();
@@ -84,25 +84,25 @@ TEST_P(FaultTest, ALateReplyDoesNotConfirmTheNextFrame) {
 
 TEST_P(FaultTest, RefusedCommandsAndReads) {
     emulator->faults().setFor(QStringLiteral("open"), FaultRule::refused(1));
-    WindowCommands(*magr).openWindow(0, window(1));
+    WindowCommands(channel()).openWindow(0, window(1));
     ASSERT_TRUE(drain());
     EXPECT_EQ(results.at(0).outcome, FrameOutcome::Refused);
     EXPECT_EQ(state().walls[0].findWindow(1), nullptr);
 
     emulator->faults().setFor(QStringLiteral("rcn3"), FaultRule::refused(1));
     CardList cards;
-    EXPECT_EQ(ControllerQueries(*magr).readCardListV3(cards), -2);
+    EXPECT_EQ(ControllerQueries(channel()).readCardListV3(cards), -2);
     emulator->faults().setFor(QStringLiteral("CAL2"), FaultRule::refused(1));
     QStringList lines;
-    EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice2(0, 1, lines), -2);
+    EXPECT_EQ(SceneCommands(channel()).readSceneFromDevice2(0, 1, lines), -2);
 }
 
 TEST_P(FaultTest, SplitAndMergedRepliesAreReassembled) {
     emulator->faults().setGlobal(FaultRule::splitReply());
     QString id;
-    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), 5);
+    EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), 5);
     EXPECT_EQ(id, QStringLiteral("12-34-56-78"));
-    WindowCommands w(*magr);
+    WindowCommands w(channel());
     w.openWindow(0, window(1));
     w.openWindow(0, window(2));
     ASSERT_TRUE(drain());
@@ -112,8 +112,8 @@ TEST_P(FaultTest, SplitAndMergedRepliesAreReassembled) {
     results.clear();
     QStringList lines;
     // The scene lines come back in one write.
-    EXPECT_EQ(SceneCommands(*magr).saveSceneWait(0, 2), 0);
-    EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice(0, 2, lines), 0);
+    EXPECT_EQ(SceneCommands(channel()).saveSceneWait(0, 2), 0);
+    EXPECT_EQ(SceneCommands(channel()).readSceneFromDevice(0, 2, lines), 0);
     EXPECT_EQ(lines.size(), 3);
 }
 
@@ -144,34 +144,34 @@ TEST_P(FaultTest, AnAnswerFromAStrangerIsNotTakenAndReadsEndOnTime) {
     QElapsedTimer clock;
     clock.start();
     QString id;
-    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), -1);
+    EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), -1);
     EXPECT_LT(clock.elapsed(), 1800);
     EXPECT_TRUE(id.isEmpty());
     clock.restart();
     QStringList lines;
-    EXPECT_EQ(SceneCommands(*magr).readSceneFromDevice(0, 1, lines), -1);
+    EXPECT_EQ(SceneCommands(channel()).readSceneFromDevice(0, 1, lines), -1);
     EXPECT_LT(clock.elapsed(), 4500);  // its idle limit is 3 s
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_GT(magr->controllerNet().strangerDatagrams(), 0);
     // The controller itself is heard as before.
-    EXPECT_EQ(ControllerQueries(*magr).readDeviceId(id), 5);
+    EXPECT_EQ(ControllerQueries(channel()).readDeviceId(id), 5);
 }
 
 TEST_P(FaultTest, AnswersWithHugeNumbersAreRefused) {
     emulator->faults().setGlobal(FaultRule::hugeNumbers());
     int value = -7;
-    EXPECT_EQ(ControllerQueries(*magr).readDDR3Status(1, 2, value), -1);
+    EXPECT_EQ(ControllerQueries(channel()).readDDR3Status(1, 2, value), -1);
     EXPECT_EQ(value, -7);
     Combination combination;
-    EXPECT_EQ(WallLayoutCommands(*magr).readCombination(0, combination), -1);
+    EXPECT_EQ(WallLayoutCommands(channel()).readCombination(0, combination), -1);
     emulator->faults().clear();
-    EXPECT_GT(WallLayoutCommands(*magr).readCombination(0, combination), 0);
+    EXPECT_GT(WallLayoutCommands(channel()).readCombination(0, combination), 0);
 }
 
 TEST_P(FaultTest, ACodecCardThatAnswersLateIsAskedTwice) {
     state().passThrough.push_back({-1, 116, R"({"MsgType":117,"Param":[{"IP":"1.2.3.4"}]})"});
     emulator->faults().setFor(QStringLiteral("TMSG"), FaultRule::silent(1));
-    EXPECT_EQ(CodecPassThrough(*magr).getDecoderCardIP(1, 1), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(CodecPassThrough(channel()).getDecoderCardIP(1, 1), QStringLiteral("1.2.3.4"));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("TMSG")), 2);
 }
 

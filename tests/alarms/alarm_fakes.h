@@ -211,7 +211,8 @@ public:
     void capturePicture(const QString& ip, const QString& folder, int,
                         std::function<void(QString)> done) override {
         add(QStringLiteral("picture ") + ip);
-        answer([done, file = folder + QStringLiteral("/shot.jpg")] { done(file); });
+        // A QString of its own: the sum alone would keep a reference to `folder`.
+        answer([done, file = QString(folder + QStringLiteral("/shot.jpg"))] { done(file); });
     }
     QString cameraName(const QString& ip) override { return QStringLiteral("Cam ") + ip; }
     void popupCamera(const IpcItem& c) override {

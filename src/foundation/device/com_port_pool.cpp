@@ -113,6 +113,7 @@ void ComObject::setBaudRate(int baud) {
 }
 
 bool ComObject::write(const QByteArray& bytes) {
+    writeFailedTold_ = false;
     if (!port_->isOpen()) {
         failWrite(QStringLiteral("port not open"));
         return false;
@@ -155,6 +156,9 @@ void ComObject::onBytesWritten() {
 
 void ComObject::failWrite(const QString& reason) {
     writeWatch_.stop();
+    if (writeFailedTold_)
+        return;  // told once until the next write
+    writeFailedTold_ = true;
     Q_EMIT writeFailed(reason.isEmpty() ? QStringLiteral("write failed") : reason);
 }
 
@@ -202,6 +206,12 @@ void ComObject::onPortError(int error) {
     // bytes were queued, or a write the port refused.
     if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && writing()))
         failWrite(port_->errorString());
+    // A line that is gone stays gone: its port is closed (its reads would fail without end,
+    // each one waking the loop); later writes are refused and said so.
+    if (error == QSerialPort::ResourceError && port_->isOpen()) {
+        writeWatch_.stop();
+        port_->close();
+    }
 }
 
 void ComObject::onReadyRead() {

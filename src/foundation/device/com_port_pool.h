@@ -95,6 +95,7 @@ private:
     qint64 lastRxMs_ = 0;
     // Fires when queued bytes made no progress within their wire time and a margin.
     QTimer writeWatch_;
+    bool writeFailedTold_ = false;  // the failure of the writes since the last one was told
 };
 
 class ComPortPool : public QObject {

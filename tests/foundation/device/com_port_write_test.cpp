@@ -154,6 +154,13 @@ TEST_F(ComPortWriteTest, ALineTakenAwayMidWriteIsReported) {
         ASSERT_TRUE(test::pumpUntil([&] { return !failed.isEmpty(); }, 10000));
         EXPECT_EQ(failed.first().at(0).toString(), pty.path());
         EXPECT_FALSE(failed.first().at(1).toString().isEmpty());
+        test::pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(failed.size(), 1);  // told once, not on every wake-up of a dead line
+        if (!c.closePort) {
+            // The next write is refused and said so.
+            EXPECT_FALSE(pool.ports().first()->write("<again>"));
+            EXPECT_EQ(failed.size(), 2);
+        }
     }
 }
 

@@ -295,10 +295,6 @@ protected:
         configure(d, GetParam());
         return c.call(d);
     }
-
-    // The helper's blocking form runs here on the test's thread; through the controller its
-    // exchanges wait through the test's loop.
-    ::vx::test::BlockingDeviceCalls blockingCalls;
 };
 
 TEST_P(CodecCommands, EveryMessageSendsItsTextAndReadsTheAnswer) {

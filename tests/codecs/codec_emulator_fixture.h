@@ -12,6 +12,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "testsupport/blocking_device_calls.h"
+#include "testsupport/device_drain.h"
 
 #include <gtest/gtest.h>
 
@@ -80,14 +81,17 @@ public:
         magr->setActive(true);
         started = magr->connectNet(0, settings->ctl.remotePort, emulator->forwardPort(),
                                    QStringLiteral("127.0.0.1"), false);
-        // Workers' messages run as controller sequences: the window's thread never waits.
-        link = std::make_unique<ControllerPassThroughLink>(*magr, &magr->jobs());
+        // Workers' messages run as controller sequences: the window's thread never waits. A
+        // test's own blocking message makes its channel calls on the device manager's worker.
+        worker = std::make_unique<::vx::test::WorkerChannel>(*magr);
+        link = std::make_unique<ControllerPassThroughLink>(*worker, &magr->jobs());
     }
 
     bool started = false;
     std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
     std::unique_ptr<emu::ControllerEmulator> emulator;
     std::unique_ptr<DeviceMagr> magr;
+    std::unique_ptr<::vx::test::WorkerChannel> worker;
     std::unique_ptr<ControllerPassThroughLink> link;
 };
 

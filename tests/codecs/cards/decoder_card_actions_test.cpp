@@ -394,8 +394,7 @@ TEST_F(CardActions, EncoderDialogsAskTheCardItsAddressAndTheirIndex) {
 // controller passes the query on to the card's codec or answers it from the card it holds.
 TEST_F(CardActions, EncoderAndDecoderInputsGetTheirAddressThroughTheController) {
     // The card's address and the switch are asked on the test's thread through the blocking
-    // pass-through.
-    const ::vx::test::BlockingDeviceCalls waiter;
+    // pass-through, whose channel calls run on the device manager's worker.
     bridge = std::make_unique<ControllerBridge>(emu());
     ASSERT_TRUE(bridge->started);
     emu::ControllerState& controller = bridge->emulator->state();
@@ -414,7 +413,7 @@ TEST_F(CardActions, EncoderAndDecoderInputsGetTheirAddressThroughTheController) 
             frames << line.section(u' ', 3).left(11);
     });
     cards.passThroughAddress = [this](int channel, int port) {
-        return CodecPassThrough(*bridge->magr).getDecoderCardIP(channel, port);
+        return CodecPassThrough(*bridge->worker).getDecoderCardIP(channel, port);
     };
     cards.type = 3;
     cards.network = false;

@@ -155,9 +155,9 @@ TEST_P(CardWorkerOnController, ASilentControllerLeavesTheWindowTurning) {
 }
 
 // The same read with the controller calls made on the window's thread (no sequence worker,
-// as the card worker did before): the window's thread waits, which the checks above catch.
-TEST_P(CardWorkerOnController, WithoutTheSequenceWorkerTheWindowsThreadWaits) {
-    const ::vx::test::BlockingDeviceCalls waiter;  // the blocking link waits through our loop
+// as the card worker did before): each such call is answered at once as failed instead of
+// waiting, the count the checks above use grows, and the read gets no answer.
+TEST_P(CardWorkerOnController, WithoutTheSequenceWorkerTheWindowsThreadCallsFail) {
     worker.reset();
     auto blockingLink = std::make_unique<ControllerPassThroughLink>(*bridge->magr);
     cards = std::make_unique<ControllerCards>(*bridge->magr, nullptr);
@@ -170,7 +170,7 @@ TEST_P(CardWorkerOnController, WithoutTheSequenceWorkerTheWindowsThreadWaits) {
     std::optional<QString> result;
     start(result);
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
-    EXPECT_EQ(*result, GetParam().answered);
+    EXPECT_NE(*result, GetParam().answered);
     EXPECT_GT(bridge->magr->ownerThreadWaits(), waits);
     worker.reset();
 }

@@ -5,6 +5,8 @@
 # stops the program that met it, so its test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A concatenation kept unevaluated in an `auto` reads freed memory in some builds only.
+scripts/check-string-builders.sh
 scripts/deps.sh
 build_dir=${VX_TEST_BUILD_DIR:-build-sanitize}
 source scripts/test-options.sh

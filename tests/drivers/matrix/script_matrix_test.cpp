@@ -275,15 +275,19 @@ TEST(ScriptMatrixTest, OneHostServesADriversRunsAndAnEndedHostIsReplaced) {
     EXPECT_FALSE(results[4].ok());
     EXPECT_TRUE(bytes[4].isEmpty());
     // One host for the first runs, another after the runaway one was killed and another after
-    // the memory limit ended one (a sanitizer build may refuse the memory as a script error,
-    // its host going on).
-    if (scriptMemoryLimitIsExact()) {
-        EXPECT_TRUE(results[4].error.contains(QStringLiteral("64 MB")))
-            << results[4].error.toStdString();
-        EXPECT_EQ(host.starts(), 3);
+    // a limit ended the memory-hungry one. Which limit that is, the reason says: the memory
+    // limit, or the time limit on a machine too busy to fill the memory within the time
+    // (MemoryOfARunIsBounded gives the memory limit all the time it needs). A sanitizer build
+    // may also refuse the memory as a script error, its host going on.
+    const QString& why = results[4].error;
+    const bool memoryEnded = why.contains(QStringLiteral("64 MB"));
+    const bool timeEnded = why.contains(QStringLiteral("运行超过 1000 毫秒，已被中止"));
+    if (memoryEnded || timeEnded) {
+        EXPECT_EQ(host.starts(), 3) << why.toStdString();
     } else {
-        EXPECT_GE(host.starts(), 2);
-        EXPECT_LE(host.starts(), 3);
+        EXPECT_FALSE(scriptMemoryLimitIsExact()) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("行出错"))) << why.toStdString();
+        EXPECT_EQ(host.starts(), 2) << why.toStdString();
     }
 }
 

@@ -36,6 +36,8 @@ public:
     // The canvas's handler of a zoom gesture.
     void doGesture(const TouchGesture& gesture);
     void forget(const VXObj* obj);
+    // At most one step of a gesture per interval (200 ms); a running interval starts again.
+    void setStepInterval(int ms) { timer_.setInterval(ms); }
 
 private:
     void tick();

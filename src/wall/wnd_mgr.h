@@ -207,6 +207,8 @@ public:
     const WndHitInfo& hoverInfo() const { return interaction_.hover(); }
     // Handles one zoom gesture as the touch input makes them.
     void doGesture(const TouchGesture& gesture) { touch_.doGesture(gesture); }
+    // At most one zoom gesture step per interval (200 ms by default).
+    void setGestureStepInterval(int ms) { touch_.setStepInterval(ms); }
 
     // The current picture of the view (what paintEvent shows).
     QImage renderToImage();

@@ -3,7 +3,6 @@
 #include "wall_test_support.h"
 
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -40,6 +39,11 @@ struct TouchFixture : test::CanvasFixture, ::testing::Test {
             .move(1, p + QPoint(to - to / 2, 0));
         QTest::touchEvent(&canvas, touchScreen()).release(1, p + QPoint(to - to / 2, 0));
     }
+    // Holds the gesture's step (200 ms) for as long as a case looks at what happens within
+    // one step: a busy machine may take longer than that between two touches.
+    static void holdStep(WndMgr& c) { c.setGestureStepInterval(3'600'000); }
+    static void releaseStep(WndMgr& c) { c.setGestureStepInterval(kStepMs); }
+    static constexpr int kStepMs = 200;
     test::SignalLog log;
 };
 
@@ -106,12 +110,14 @@ TEST_F(TouchFixture, PinchResizesAWindowAroundItsCentre) {
     QStringList zooms;
     QObject::connect(&canvas, &WndMgr::wndZoom,
                      [&](WndObj* z) { zooms << QString::number(z->wndId); });
+    holdStep(canvas);
     pinch(at(650, 450), 40, 50);
     EXPECT_EQ(w->wndRect, Rect(595, 395, 705, 505));
     EXPECT_EQ(log.lines.filter("resize"),
               QStringList{"resize 1 (600,400,700,500)->(595,395,705,505)"});
     EXPECT_EQ(owner.calls, QStringList{"beforeZoom"});
-    EXPECT_TRUE(zooms.isEmpty());
+    EXPECT_TRUE(zooms.isEmpty());  // told at the step's end
+    releaseStep(canvas);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 30000));
     EXPECT_EQ(zooms, QStringList{"1"});
 }
@@ -127,6 +133,7 @@ TEST_F(TouchFixture, WindowPinchStepsOncePerTickAndKeepsItsDistance) {
             .move(0, p - QPoint(apart / 2, 0))
             .move(1, p + QPoint(apart - apart / 2, 0));
     };
+    holdStep(canvas);
     QTest::touchEvent(&canvas, touchScreen()).press(0, p - QPoint(20, 0));
     QTest::touchEvent(&canvas, touchScreen())
         .move(0, p - QPoint(20, 0))
@@ -134,7 +141,9 @@ TEST_F(TouchFixture, WindowPinchStepsOncePerTickAndKeepsItsDistance) {
     fingers(50);  // +10
     fingers(70);  // within the same tick: waits
     EXPECT_EQ(w->wndRect, Rect(595, 395, 705, 505));
+    releaseStep(canvas);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !zooms.isEmpty(); }, 30000));
+    holdStep(canvas);
     fingers(80);  // measured from the last step taken (50), not from the skipped one
     EXPECT_EQ(w->wndRect.width(), 110 + 30);
     EXPECT_EQ(log.count("resize"), 2);
@@ -147,6 +156,7 @@ TEST_F(TouchFixture, WindowPinchOnOneCanvasHoldsBackTheOthers) {
     second.canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.canvas));
     WndObj* other = second.addWindow(Rect(600, 400, 700, 500));
+    holdStep(canvas);
     const QPoint p = at(650, 450);
     QTest::touchEvent(&canvas, touchScreen()).press(0, p - QPoint(20, 0));
     QTest::touchEvent(&canvas, touchScreen())
@@ -157,8 +167,6 @@ TEST_F(TouchFixture, WindowPinchOnOneCanvasHoldsBackTheOthers) {
         .release(0, p - QPoint(25, 0))
         .release(1, p + QPoint(25, 0));
     ASSERT_EQ(w->wndRect.width(), 110);
-    QElapsedTimer sincePinch;
-    sincePinch.start();
     // Until this canvas's next tick, a pinch on another canvas leaves its window alone.
     const QPoint q = second.at(650, 450);
     QTest::touchEvent(&second.canvas, touchScreen()).press(0, q - QPoint(20, 0));
@@ -168,9 +176,7 @@ TEST_F(TouchFixture, WindowPinchOnOneCanvasHoldsBackTheOthers) {
     QTest::touchEvent(&second.canvas, touchScreen())
         .move(0, q - QPoint(30, 0))
         .move(1, q + QPoint(30, 0));
-    // A machine too loaded to send the touches within the tick has legitimately let go.
-    if (sincePinch.elapsed() < 150)
-        EXPECT_EQ(other->wndRect, Rect(600, 400, 700, 500));
+    EXPECT_EQ(other->wndRect, Rect(600, 400, 700, 500));
     QTest::touchEvent(&second.canvas, touchScreen()).release(0, q).release(1, q);
 }
 
@@ -184,8 +190,10 @@ TEST_F(TouchFixture, RefusedWindowZoomChangesNothing) {
 
 TEST_F(TouchFixture, PinchOnTheWallZoomsOneStepPerTick) {
     const double before = canvas.dispRate();
+    holdStep(canvas);
     pinch(at(1200, 900), 100, 160);
     EXPECT_DOUBLE_EQ(canvas.dispRate(), before);  // pending until the tick
+    releaseStep(canvas);
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.dispRate() != before; }, 30000));
     EXPECT_DOUBLE_EQ(canvas.dispRate(), before * 1.1);
     pinch(at(1200, 900), 160, 100);

@@ -65,7 +65,10 @@ struct Rig {
         MatrixSet& vga = settings->devices[toIndex(ComType::ctMatrixVga)];
         vga.valid = true;
         vga.devAddr = 1;
-        vga.comSet.delay = 150;
+        // The wait for an answer: on a network link it ends when the answer comes, so it is
+        // long enough for a busy machine; on a serial line it is also the quiet that ends the
+        // answer, so it stays shorter.
+        vga.comSet.delay = t == Transport::Pty ? 1000 : 5000;
         vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
         if (t == Transport::Pty) {
             vga.comSet.comType = link_kind::kSerial;

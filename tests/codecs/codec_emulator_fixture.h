@@ -23,6 +23,11 @@ namespace vx::codecs::test {
 inline const QString kCodecA = QStringLiteral("127.0.0.21");
 inline const QString kCodecB = QStringLiteral("127.0.0.22");
 
+// Time-outs for exchanges the emulator answers: an answer ends the wait, so they fit a machine
+// busy with other builds. A case whose codec never answers sets short ones of its own.
+inline constexpr int kAnsweredConnectMs = 10000;
+inline constexpr int kAnsweredReadMs = 10000;
+
 // Slot n of the controller holds the codec at 127.0.0.(20 + n).
 class EmulatorPassThrough final : public CodecPassThroughLink {
 public:
@@ -106,7 +111,7 @@ protected:
 
     codecemu::CodecEmulator& emu() { return run->emulator(); }
 
-    // A client for codec A over the given transport, with short time-outs.
+    // A client for codec A over the given transport, with time-outs for answered exchanges.
     void configure(DecoderHelper& d, Transport t, const QString& address = kCodecA) {
         d.baseUrl = codecBaseUrl(address, run->port());
         d.useHttp = t == Transport::Http;
@@ -118,7 +123,7 @@ protected:
             ASSERT_TRUE(bridge->started);
             d.setPassThrough(bridge->link.get());
         }
-        d.setTimeouts(1000, 400);
+        d.setTimeouts(kAnsweredConnectMs, kAnsweredReadMs);
     }
 
     // The body of the last request the emulator saw.

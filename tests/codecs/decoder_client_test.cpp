@@ -270,6 +270,7 @@ TEST_F(DecoderClient, GetChannelConfigNamesAnEmptyReply) {
     emu().setFaults(kCodecA, f);
     DecoderHelper d;
     configure(d, Transport::PassThrough);
+    d.setTimeouts(1000, 400);  // no answer comes
     QJsonArray a{1};
     EXPECT_EQ(d.getChannelConfig(1, {1}, a), -1);
     EXPECT_TRUE(a.isEmpty());

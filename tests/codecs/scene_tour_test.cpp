@@ -203,7 +203,8 @@ TEST_F(TourOnCards, PreConnectAndApplyReachEachCardInOrder) {
     for (CellItem& i : two.items)
         i.idStr = QStringLiteral("{CAM2}");
     ManualClock clock;
-    ThreadedTourSender sender([](DecoderHelper& d) { d.setTimeouts(1000, 1000); });
+    ThreadedTourSender sender(
+        [](DecoderHelper& d) { d.setTimeouts(kAnsweredConnectMs, kAnsweredReadMs); });
     SceneTour tour({one, two}, knownSources(), sender, clock, 1, run->port());
     clock.now = 20000;
     ASSERT_EQ(tour.poll(), SceneTour::Step::Stepped);

@@ -26,8 +26,8 @@ protected:
         BoxEnv e;
         e.passThrough = link.get();
         e.httpPort = run->port();
-        e.connectTimeoutMs = 1000;
-        e.readTimeoutMs = 600;
+        e.connectTimeoutMs = kAnsweredConnectMs;
+        e.readTimeoutMs = kAnsweredReadMs;
         e.isAdmin = [this] { return admin; };
         return e;
     }
@@ -36,7 +36,7 @@ protected:
     static BoxTarget controller(int port = 1) { return {kCodecA, 1, port, false}; }
 
     static bool idle(BoxWorker& w) {
-        return QTest::qWaitFor([&w] { return !w.busy(); }, 5000);
+        return QTest::qWaitFor([&w] { return !w.busy(); }, 60000);
     }
 
     bool admin = true;

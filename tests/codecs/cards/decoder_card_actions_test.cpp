@@ -202,6 +202,7 @@ TEST_F(CardActions, PreviewPreferenceStopsBeforeSendingWhenItMust) {
     codecemu::CodecFaults faults;
     faults.silent = true;
     emu().setFaults(kCodecA, faults);
+    worker->setTimeouts(1000, 400);  // no answer comes
     host.fakeDialogs.preferShown.clear();
     actions->editPreviewPreference(input(1, 0, kSigIph2));
     ASSERT_TRUE(settle());

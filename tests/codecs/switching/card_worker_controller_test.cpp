@@ -97,7 +97,7 @@ protected:
         cards->network = GetParam().network;
         worker = std::make_unique<CardWorker>(*cards, bridge->link.get());
         worker->setCardHttpPort(run->port());
-        worker->setTimeouts(1000, 400);
+        worker->setTimeouts(kAnsweredConnectMs, kAnsweredReadMs);
     }
     void TearDown() override {
         worker.reset();
@@ -165,7 +165,7 @@ TEST_P(CardWorkerOnController, WithoutTheSequenceWorkerTheWindowsThreadCallsFail
     cards->network = GetParam().network;
     worker = std::make_unique<CardWorker>(*cards, blockingLink.get());
     worker->setCardHttpPort(run->port());
-    worker->setTimeouts(1000, 400);
+    worker->setTimeouts(kAnsweredConnectMs, kAnsweredReadMs);
     const int waits = bridge->magr->ownerThreadWaits();
     std::optional<QString> result;
     start(result);

@@ -93,21 +93,21 @@ public:
 };
 
 // A decoder switcher talking to the codec emulator through the pass-through link, over HTTP
-// where the card host asks for it, with short time-outs. Channels 1 and 2 sit on codec A,
+// where the card host asks for it, with time-outs for answered exchanges. Channels 1 and 2 sit on codec A,
 // 3 and 4 on codec B.
 class CardSwitcherTest : public CodecEmulatorTest {
 protected:
     void SetUp() override {
         CodecEmulatorTest::SetUp();
         helper.setPassThrough(link.get());
-        helper.setTimeouts(1000, 400);
+        helper.setTimeouts(kAnsweredConnectMs, kAnsweredReadMs);
         switcher.setCardHttpPort(run->port());
         cards.cardAddress = [](int channel) {
             return channel <= 2 ? kCodecA : channel <= 4 ? kCodecB : QString();
         };
         worker = std::make_unique<CardWorker>(cards, link.get(), switcher.addressCache());
         worker->setCardHttpPort(run->port());
-        worker->setTimeouts(1000, 400);
+        worker->setTimeouts(kAnsweredConnectMs, kAnsweredReadMs);
     }
 
     void TearDown() override {
@@ -116,7 +116,7 @@ protected:
     }
 
     // Lets the window's thread run until the worker has delivered every result.
-    bool settle(int ms = 8000) {
+    bool settle(int ms = 60000) {
         return QTest::qWaitFor([this] { return !worker->busy(); }, ms);
     }
 

@@ -126,6 +126,7 @@ TEST_F(DecoderSwitching, InputInformationShowsWhatTheCardHoldsAndEmptyFieldsWher
     codecemu::CodecFaults silent;
     silent.silent = true;
     emu().setFaults(kCodecA, silent);
+    helper.setTimeouts(1000, 400);  // no answer comes
     EXPECT_FALSE(switcher.channelInfoText(sixteen).has_value());
     EXPECT_TRUE(cards.logged(QStringLiteral("<-Net GetChannelInfo")));
     EXPECT_TRUE(cards.boxes.isEmpty());

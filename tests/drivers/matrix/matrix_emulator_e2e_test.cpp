@@ -209,10 +209,14 @@ TEST(MatrixEmulatorEndToEnd, AnIdleLoginMatrixIsLoggedOutOfEveryMonitorUsed) {
     ASSERT_EQ(switchedLater(*rig.magr, MatrixRoute{3, 0, 5, 1}), 0);
     ASSERT_EQ(switchedLater(*rig.magr, MatrixRoute{4, 0, 6, 1}), 0);
     ASSERT_TRUE(rig.driver()->loggedIn);
-    rig.clock.jump(4000);
+    // Idle for a time counted from the matrix's last use, however long the switches took.
+    const auto idleFor = [&rig](qint64 ms) {
+        rig.clock.jump(rig.driver()->lastActiveTick + ms - rig.clock.nowMs());
+    };
+    idleFor(4000);
     rig.magr->pollTimer();
     EXPECT_TRUE(rig.driver()->loggedIn);  // not idle long enough
-    rig.clock.jump(1500);
+    idleFor(5500);
     rig.magr->pollTimer();
     EXPECT_FALSE(rig.driver()->loggedIn);
     EXPECT_TRUE(pumpUntil([&] { return rig.core.loggedOutMonitors().size() == 2; }));

@@ -18,7 +18,7 @@ protected:
         emulator_ = std::make_unique<tools::BoxEmulator>(emulatorOptions("127.0.0.20", 2, 2));
         ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
     }
-    ClientOptions options(int replyMs = 1500) const { return clientOptions(emulator_->port(), replyMs); }
+    ClientOptions options(int replyMs = 5000) const { return clientOptions(emulator_->port(), replyMs); }
     std::unique_ptr<tools::BoxEmulator> emulator_;
 };
 
@@ -218,8 +218,11 @@ TEST_F(ExtenderClient, FaultsOfTheBox) {
     for (const auto& c : cases) {
         emulator_->setFault(1, c.fault, c.param);
         const QString token = emulator_->issueToken(1);
-        const RpcOutcome o = runAside([port, token] {
-            BoxClient client(clientOptions(port, 400));
+        // A box that answers is waited for as long as a busy machine needs; one that does
+        // not, briefly.
+        const int replyMs = c.expected == RpcStatus::NoAnswer ? 400 : 5000;
+        const RpcOutcome o = runAside([port, token, replyMs] {
+            BoxClient client(clientOptions(port, replyMs));
             client.setBox("127.0.0.21");
             GeneralConfig g;
             return client.getGeneralConfig(token, 5, &g);

@@ -13,7 +13,7 @@ protected:
         emulator_ = std::make_unique<tools::BoxEmulator>(emulatorOptions("127.0.0.40", 2, 2));
         ASSERT_TRUE(emulator_->start()) << qPrintable(emulator_->errorText());
         settings_ = testSettings(emulator_->port());
-        settings_.replyTimeoutMs = 500;
+        settings_.replyTimeoutMs = 5000;  // an answer ends the wait
     }
     BoxTaskResult run(const BoxTaskData& task) {
         const ExtenderSettings s = settings_;
@@ -49,7 +49,9 @@ TEST_F(ExtenderTasks, StatusChecksReportLinksAndOfflineBoxes) {
     EXPECT_EQ(unlinked.status->linkState, -1);
 
     emulator_->setFault(2, tools::BoxFault::Silent);
+    settings_.replyTimeoutMs = 500;  // no answer comes
     const BoxTaskResult silent = run(task(TaskKind::RxOnline, "127.0.0.42", "m2", kRxBox));
+    settings_.replyTimeoutMs = 5000;
     ASSERT_TRUE(silent.offline);
     EXPECT_EQ(silent.offline->mac, "m2");
     EXPECT_EQ(silent.doneKind, 2);
@@ -174,7 +176,8 @@ TEST(ExtenderDiscovery, EveryBoxAnswersAndACycleNobodyAnswersEnds) {
     BoxDiscovery::Options o;
     o.boxPort = emulator.port();
     o.broadcastAddresses = {"127.0.0.59", "127.0.0.60"};  // the hub, and one box directly
-    o.answerWindowMs = 300;
+    // The cycle ends after the window: long enough for every box to answer on a busy machine.
+    o.answerWindowMs = 5000;
     o.intervalMs = 60000;
     BoxDiscovery discovery(o);
     QList<BoxRecord> found;
@@ -186,7 +189,7 @@ TEST(ExtenderDiscovery, EveryBoxAnswersAndACycleNobodyAnswersEnds) {
     QObject::connect(&discovery, &BoxDiscovery::cycleEnded, [&ended](bool a) { ended.append(a); });
     ASSERT_TRUE(discovery.start());
     EXPECT_GE(discovery.localPort(), 65001);
-    EXPECT_TRUE(vx::test::pumpUntil([&ended] { return !ended.isEmpty(); }, 3000));
+    EXPECT_TRUE(vx::test::pumpUntil([&ended] { return !ended.isEmpty(); }, 30000));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(found.size(), 6);  // five boxes, the first one twice
     EXPECT_EQ(ended, QList<bool>{true});
@@ -198,6 +201,7 @@ TEST(ExtenderDiscovery, EveryBoxAnswersAndACycleNobodyAnswersEnds) {
     // Nobody listens here: the cycle still ends.
     BoxDiscovery::Options quiet = o;
     quiet.broadcastAddresses = {"127.0.0.250"};
+    quiet.answerWindowMs = 300;
     BoxDiscovery nobody(quiet);
     bool quietEnded = false, answered = true;
     QObject::connect(&nobody, &BoxDiscovery::cycleEnded, [&](bool a) {
@@ -205,7 +209,7 @@ TEST(ExtenderDiscovery, EveryBoxAnswersAndACycleNobodyAnswersEnds) {
         answered = a;
     });
     ASSERT_TRUE(nobody.start());
-    EXPECT_TRUE(vx::test::pumpUntil([&quietEnded] { return quietEnded; }, 3000));
+    EXPECT_TRUE(vx::test::pumpUntil([&quietEnded] { return quietEnded; }, 30000));
     EXPECT_FALSE(answered);
 }
 

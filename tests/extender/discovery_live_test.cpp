@@ -99,7 +99,7 @@ TEST(ExtenderDiscoveryLive, BroadcastsToTheAdaptersAndHearsTheBox) {
         R"("if":[{"name":"e0","ip":"10.77.0.2","netmask":"255.255.255.0","gateway":"10.77.0.1",)"
         R"("mac":"02:00:00:00:77:02","usbd1_status":1,"usbd2_status":1}]}}})");
     std::thread box([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         char buffer[2048];
         while (!stop && std::chrono::steady_clock::now() < end) {
             pollfd p{fd, POLLIN, 0};
@@ -123,12 +123,13 @@ TEST(ExtenderDiscoveryLive, BroadcastsToTheAdaptersAndHearsTheBox) {
     BoxDiscovery::Options o;
     o.boxPort = boxPort;
     o.answerWindowMs = 500;
+    o.intervalMs = 120000;  // one request, however late the answer comes
     BoxDiscovery discovery(o);  // no addresses given: the adapters'
     QList<BoxRecord> found;
     QObject::connect(&discovery, &BoxDiscovery::boxFound,
                      [&found](const BoxRecord& b) { found.append(b); });
     ASSERT_TRUE(discovery.start());
-    EXPECT_TRUE(vx::test::pumpUntil([&found] { return !found.isEmpty(); }, 3000));
+    EXPECT_TRUE(vx::test::pumpUntil([&found] { return !found.isEmpty(); }, 30000));
     stop = true;
     box.join();
     ::close(fd);

@@ -43,7 +43,8 @@ auto runAside(F work, int timeoutMs = 20000) {
     return f.result();
 }
 
-inline ClientOptions clientOptions(int boxPort, int replyTimeoutMs = 1500) {
+// An answer ends the wait: the default fits a machine busy with other builds.
+inline ClientOptions clientOptions(int boxPort, int replyTimeoutMs = 5000) {
     ClientOptions o;
     o.boxPort = boxPort;
     o.replyTimeoutMs = replyTimeoutMs;

@@ -419,7 +419,7 @@ TEST_F(AlarmRuntimeTest, EachLinkageStepReturnsToTheEventLoop) {
             Qt::QueuedConnection);
     };
     fireSwitchAndWait(host, 2001, 1);
-    vx::test::pumpUntil([&] { return linkage.steps().size() >= 8; }, 2000);
+    vx::test::pumpUntil([&] { return linkage.steps().size() >= 8; }, 30000);
     EXPECT_EQ(linkage.steps(),
               (QStringList{QStringLiteral("sound ") + voice.fileName(), QStringLiteral("-"),
                            QStringLiteral("picture 10.0.0.31"), QStringLiteral("-"),

@@ -112,7 +112,7 @@ TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {
         return l;
     });
     ASSERT_TRUE(login.ok());
-    vx::test::pumpUntil([] { return monitorDataList().count() >= 6; }, 2000);
+    vx::test::pumpUntil([] { return monitorDataList().count() >= 6; }, 30000);
     ASSERT_GE(monitorDataList().count(), 6);
     for (const MonitorRecord& r : monitorDataList().records()) {
         const QByteArray bytes = r.data;

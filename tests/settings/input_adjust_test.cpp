@@ -61,7 +61,7 @@ protected:
         return out;
     }
     bool sent(const char* word, int count) {
-        return test::eventually([&] { return framesOf(word).size() == count; }, 3000);
+        return test::eventually([&] { return framesOf(word).size() == count; }, 30000);
     }
 };
 

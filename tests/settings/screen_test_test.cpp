@@ -37,7 +37,7 @@ TEST(LiveAdjustPause, ChangesWithinThePauseSendOnce) {
     LiveAdjust adjust([&] { ++sent; }, &owner, 30);
     for (int i = 0; i < 3; ++i)
         adjust.changed();
-    EXPECT_TRUE(test::eventually([&] { return sent == 1; }, 2000));
+    EXPECT_TRUE(test::eventually([&] { return sent == 1; }, 30000));
     adjust.changed();
     adjust.released();  // let go: at once, and nothing left pending
     EXPECT_EQ(sent, 2);

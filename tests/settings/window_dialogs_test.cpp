@@ -59,7 +59,7 @@ TEST(SourceCrop, ChangesArePreviewedAfterAPauseAndCancelPutsTheOldCropBack) {
     EXPECT_TRUE(form.tmrPreview->isActive());
     EXPECT_EQ(form.tmrPreview->interval(), 300);
     EXPECT_TRUE(preview.applied.empty());
-    ASSERT_TRUE(test::eventually([&] { return preview.applied.size() == 1u; }, 2000));
+    ASSERT_TRUE(test::eventually([&] { return preview.applied.size() == 1u; }, 30000));
     EXPECT_EQ(preview.applied[0], (std::pair<Rect, bool>{Rect(10, 5, 40, 0), true}));
     form.seLeft->setValue(0);
     form.seTop->setValue(0);

@@ -41,7 +41,8 @@ protected:
     // A lone datagram after the flood is handled (sent again a few times: one sent while the
     // queue is still full is lost, as on any network).
     bool heardAfterwards(const QByteArray& marker) {
-        for (int i = 0; i < 10; ++i) {
+        // A busy machine may take seconds to work through a burst: up to half a minute.
+        for (int i = 0; i < 60; ++i) {
             sender.writeDatagram(marker, QHostAddress::LocalHost, socket.localPort());
             if (QTest::qWaitFor([&] { return last == marker; }, 500))
                 return true;

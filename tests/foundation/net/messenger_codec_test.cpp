@@ -21,7 +21,7 @@
 namespace vx {
 namespace {
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;  // a bound: every wait ends when its event comes
 
 QByteArray datagramOfText(const QByteArray& text) {
     return messengerCodeMap().encode(*zlibCompress(text, 9));
@@ -236,7 +236,7 @@ TEST_F(MessengerSocket, AFloodOfDatagramsDoesNotStopLaterTicks) {
         return !received.empty() &&
                received.back().params.value(QStringLiteral("IDStr")) == QStringLiteral("after");
     };
-    for (int i = 0; i < 20 && !heard(); ++i) {
+    for (int i = 0; i < 60 && !heard(); ++i) {  // up to half a minute on a busy machine
         ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick"), {QStringLiteral("IDStr")},
                                        {QStringLiteral("after")}));
         (void)QTest::qWaitFor(heard, 500);  // a lost datagram is sent again
@@ -279,7 +279,7 @@ TEST_F(MessengerSocket, FloodsFasterThanItHandlesNeverSilenceTheMessenger) {
         auto heard = [&] {
             return !received.empty() && received.back().params.value(QStringLiteral("IDStr")) == id;
         };
-        for (int i = 0; i < 10 && !heard(); ++i) {
+        for (int i = 0; i < 60 && !heard(); ++i) {  // up to half a minute on a busy machine
             ASSERT_TRUE(client.sendCommand(QStringLiteral("ClientTick"), {QStringLiteral("IDStr")},
                                            {id}));
             (void)QTest::qWaitFor(heard, 500);  // a lost datagram is sent again

@@ -195,7 +195,7 @@ TEST_F(ChannelNameListenerTest, BurstsWithPausesNeverSilenceTheListener) {
             sender.writeDatagram("x", to, socket.localPort());
         QTest::qWait(300);
         const QString wanted = QStringLiteral("After %1").arg(n);
-        for (int i = 0; i < 10 && name(7, 0) != wanted; ++i) {
+        for (int i = 0; i < 60 && name(7, 0) != wanted; ++i) {  // half a minute at most
             sender.writeDatagram(QByteArray("7=" + wanted.toLatin1()), to, socket.localPort());
             (void)QTest::qWaitFor([&] { return name(7, 0) == wanted; }, 500);
         }

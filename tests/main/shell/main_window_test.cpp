@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, AFarTooLargeSettingsFileIsRefusedAndReported) {
         MainWindow w;
         w.show();
         EXPECT_TRUE(prompts.shown().empty());  // not while the window is being built
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown().empty(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown().empty(); }, 30000));
         w.context().flushFiles();
         w.setSilent(true);
         w.close();

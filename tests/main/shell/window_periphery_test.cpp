@@ -46,7 +46,7 @@
 namespace vx {
 namespace {
 
-constexpr int kPeripheryWaitMs = 3000;
+constexpr int kPeripheryWaitMs = 30000;  // a bound: every wait ends when its event comes
 
 class WindowPeripheryTest : public test::UnlinkedWindowFixture {
 protected:

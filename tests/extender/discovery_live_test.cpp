@@ -123,7 +123,8 @@ TEST(ExtenderDiscoveryLive, BroadcastsToTheAdaptersAndHearsTheBox) {
     BoxDiscovery::Options o;
     o.boxPort = boxPort;
     o.answerWindowMs = 500;
-    o.intervalMs = 120000;  // one request, however late the answer comes
+    // One request, however late the answer comes.
+    o.intervalMs = 120000;
     BoxDiscovery discovery(o);  // no addresses given: the adapters'
     QList<BoxRecord> found;
     QObject::connect(&discovery, &BoxDiscovery::boxFound,

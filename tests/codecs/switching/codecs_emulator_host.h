@@ -93,8 +93,8 @@ public:
 };
 
 // A decoder switcher talking to the codec emulator through the pass-through link, over HTTP
-// where the card host asks for it, with time-outs for answered exchanges. Channels 1 and 2 sit on codec A,
-// 3 and 4 on codec B.
+// where the card host asks for it, with time-outs for answered exchanges. Channels 1 and 2 sit
+// on codec A, 3 and 4 on codec B.
 class CardSwitcherTest : public CodecEmulatorTest {
 protected:
     void SetUp() override {

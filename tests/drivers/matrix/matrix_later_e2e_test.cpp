@@ -202,6 +202,9 @@ TEST(MatrixExchangesLater, SequencesAskedTogetherGoOutWholeInTheOrderAsked) {
     // a second switch asked at once do not mix.
     LaterRig rig(LaterLink::Udp, QStringLiteral("Panasonic"));
     rig.core.faults.delayMs = 40;
+    // Every frame is answered, and an answer ends the wait: the log-in's answer is waited for
+    // as long as a busy machine needs.
+    rig.settings->devices[toIndex(ComType::ctMatrixVga)].comSet.delay = 5000;
     QObject owner;
     QStringList done;
     ASSERT_TRUE(

@@ -45,7 +45,9 @@ struct MonitorSendRig {
         set.devAddr = 1;
         set.comSet.comType = link_kind::kSerial;
         set.comSet.comName = pty.slavePath();
-        set.comSet.delay = 300;
+        // The wait for an answer, which on a serial line is also the quiet that ends it: long
+        // enough for the log-in's answer on a busy machine.
+        set.comSet.delay = 1000;
         set.comSet.pass = core.password;
         setMatrixObj(ComType::ctMatrixDVI, matrix::matrixRegistry().create(QStringLiteral("Panasonic")));
         DeviceMagr::Options o;

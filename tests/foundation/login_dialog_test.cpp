@@ -1,6 +1,7 @@
 // The login dialog on the offscreen platform: name list, last user, edition rules, errors
 // through the prompt service, what a login stores and what cancelling leaves alone.
 
+#include "foundation/app/unread_files.h"
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -16,11 +17,13 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
 
 namespace vx {
 namespace {
@@ -135,6 +138,25 @@ TEST_F(LoginFixture, WrongNameOrPasswordKeepsTheDialogOpen) {
         EXPECT_EQ(form.result(), 0);
     }
     EXPECT_TRUE(lastUser().isEmpty());
+}
+
+TEST_F(LoginFixture, AnAccountFileThatCannotBeReadIsNamedAtLogin) {
+    // No account is known: the operator is told which file cannot be read and why, not that
+    // the user does not exist.
+    openUsers();
+    ASSERT_TRUE(users->save());
+    users.reset();
+    const QString file = UserMgr::defaultFileName();
+    injectReadFailureForTests(file, EACCES);
+    FrmLogin form(openUsers());
+    EXPECT_TRUE(names(form).isEmpty());
+    form.cboxUserName->setEditText(QStringLiteral("Admin"));
+    EXPECT_FALSE(form.tryLogin());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], unreadFileText(file, UnreadReason::NoRights));
+    EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(form.result(), 0);
+    clearUnreadFilesForTests();
 }
 
 TEST_F(LoginFixture, LastUserIsOfferedAndCancelChangesNothing) {

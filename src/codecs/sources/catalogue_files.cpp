@@ -208,9 +208,10 @@ LoadReport decodeSourceFile(const QByteArray& data, DecSourceList& list,
 LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
                           const DecSrcFactoryMgr* factories) {
     const QString path = configPath(folder, QString::fromLatin1(kSourceFileName));
-    // A file larger than any catalogue is damaged as well.
+    // A file larger than any catalogue is damaged as well. One that cannot be read is held
+    // for this run: no save replaces it until a load reads it.
     const StoredFileRead file =
-        readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
+        loadStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
     LoadReport r;
     switch (file.status) {
         case StoredFileRead::Status::Missing:
@@ -240,11 +241,16 @@ LoadReport loadSourceFile(const QString& folder, DecSourceList& list,
 
 bool saveSourceFile(const QString& folder, const DecSourceList& list) {
     const QString path = configPath(folder, QString::fromLatin1(kSourceFileName));
+    // Read as unreadable by the load: what the list holds does not stand for the file, even
+    // when it can be read now.
+    if (refuseSaveOfUnreadFile(path))
+        return false;
     const StoredFileRead current =
         readStoredFile(path, kSourceHeaderSize + qint64{kSourceRecordSize} * 65536);
     if (current.status == StoredFileRead::Status::Unreadable) {
         // What it holds is not known: it is neither damaged nor replaced.
         decoderDebugLog(QStringLiteral("保存失败: %1 cannot be read; it stays as it is").arg(path));
+        tellSaveRefused(path, current.why);
         return false;
     }
     const bool damaged =

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace vx {
@@ -70,6 +72,10 @@ bool makeFolderDurably(const QString& folder) {
 }
 
 bool commitDurably(QSaveFile& file) {
+    if (refuseSaveOfUnreadFile(file.fileName())) {
+        file.cancelWriting();
+        return false;
+    }
     if (!flushToDisk(file)) {
         file.cancelWriting();
         return false;
@@ -86,6 +92,8 @@ bool commitDurably(QSaveFile& file) {
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess access) {
+    if (refuseSaveOfUnreadFile(path))
+        return false;
     if (!makeFolderDurably(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
@@ -167,20 +175,31 @@ QString refuseSettingsFile(const QString& path, qint64 maxBytes) {
 
 SettingsFileRead readSettingsFile(const QString& path, qint64 maxBytes) {
     SettingsFileRead r;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return r;  // Missing
-    if (info.isFile() && info.size() > maxBytes) {
+    auto unreadable = [&r](int error) {
+        r.status = SettingsFileRead::Status::Unreadable;
+        r.why = unreadReasonOf(error);
+        return r;
+    };
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Only a name that is not there is missing.
+        if (errno == ENOENT || errno == ENOTDIR || path.isEmpty())
+            return r;  // Missing
+        return unreadable(errno);
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > maxBytes) {
         r.status = SettingsFileRead::Status::Refused;
         r.keptAs = refuseSettingsFile(path, maxBytes);
         return r;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.status = SettingsFileRead::Status::Unreadable;
-        return r;
-    }
-    f.close();
+    if (S_ISDIR(st.st_mode))
+        return unreadable(EISDIR);
+    if (const int injected = injectedReadFailure(path); injected != 0)
+        return unreadable(injected);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return unreadable(errno);
+    ::close(fd);
     std::optional<QByteArray> bytes = readWholeFile(path, maxBytes);
     if (!bytes) {
         // It grew beyond the limit while being read, or is a device without an end.

@@ -5,6 +5,8 @@
 // after a save leaves either the previous file or the whole new one, never an empty or
 // partial file under the real name.
 
+#include "foundation/app/unread_files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -19,7 +21,9 @@ namespace vx {
 // that existed with wider rights is replaced by one with these.
 enum class FileAccess { Default, OwnerOnly };
 
-// Creates the file's folder with all missing parents, then writes `data` atomically.
+// Creates the file's folder with all missing parents, then writes `data` atomically. A file a
+// load of this run found unreadable is not replaced (unread_files.h): false, and the refusal
+// is logged and told.
 bool writeFileAtomic(const QString& path, const QByteArray& data,
                      FileAccess access = FileAccess::Default);
 
@@ -36,7 +40,8 @@ bool syncFileSystemOf(const QString& path);
 // Makes `folder` with any missing parents; the entries of the folders made reach the disk.
 bool makeFolderDurably(const QString& folder);
 // Flushes an open QSaveFile to the disk, puts it in place and syncs its folder. On a failure
-// before the rename the previous file stays as it was.
+// before the rename the previous file stays as it was; a file held unread (as above) is not
+// replaced.
 bool commitDurably(QSaveFile& file);
 
 // The whole file, or nullopt when it cannot be opened. Files larger than `maxBytes` are
@@ -58,10 +63,12 @@ struct SettingsFileRead {
     Status status = Status::Missing;
     QByteArray bytes;  // with Ok
     QString keptAs;    // with Refused: where the file was moved (empty when it could not be)
+    UnreadReason why = UnreadReason::ReadError;  // with Unreadable
     bool ok() const { return status == Status::Ok; }
 };
 
-// Reads a settings or list file. A file larger than `maxBytes` is not read: it is moved aside
+// Reads a settings or list file. Missing only when the name is not there (a folder on the
+// path that cannot be searched makes it unreadable). A file larger than `maxBytes` is not read: it is moved aside
 // (keepDamagedFileAside), logged and reported through refusedFileNotices(), so that neither
 // this read nor a later save touches its content.
 SettingsFileRead readSettingsFile(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);

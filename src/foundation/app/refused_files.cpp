@@ -56,6 +56,24 @@ void RefusedFileNotices::add(RefusedFile file) {
         QMetaObject::invokeMethod(this, &RefusedFileNotices::added, Qt::QueuedConnection);
 }
 
+void RefusedFileNotices::addNote(const QString& text) {
+    {
+        QMutexLocker locker(&lock_);
+        if (notes_.contains(text))
+            return;
+        notes_.append(text);
+    }
+    if (QThread::currentThread() == thread())
+        Q_EMIT added();
+    else
+        QMetaObject::invokeMethod(this, &RefusedFileNotices::added, Qt::QueuedConnection);
+}
+
+QStringList RefusedFileNotices::takeNotes() {
+    QMutexLocker locker(&lock_);
+    return std::exchange(notes_, {});
+}
+
 QList<RefusedFile> RefusedFileNotices::takePending() {
     QMutexLocker locker(&lock_);
     return std::exchange(pending_, {});

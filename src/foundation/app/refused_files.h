@@ -2,6 +2,10 @@
 // Settings and list files the console refused to read because they are far larger than such
 // a file can be, or do not decode (file_io.h). Loaders add them from any thread; the main window takes them
 // and tells the operator once the window is up, in the current language.
+//
+// Notes are the texts of files that could not be read and of saves refused for them
+// (unread_files.h): the main window puts them on its status line and in its log list, with
+// no box, since loads and saves also run on remote, timer and alarm paths.
 
 #include "foundation/lang/resource_texts.h"
 
@@ -9,6 +13,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <span>
 
 namespace vx {
@@ -29,6 +34,10 @@ public:
     // Safe from any thread.
     void add(RefusedFile file);
     QList<RefusedFile> takePending();
+    // A note already waiting is not added twice.
+    void addNote(const QString& text);
+    QStringList takeNotes();
+    // Refused files waiting (notes aside).
     bool hasPending() const;
 
 Q_SIGNALS:
@@ -38,6 +47,7 @@ Q_SIGNALS:
 private:
     mutable QMutex lock_;
     QList<RefusedFile> pending_;
+    QStringList notes_;
 };
 
 // The process-wide notices, on the application's thread.

@@ -2,7 +2,10 @@
 
 #include "foundation/app/debug_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,43 +37,68 @@ bool sameStoredBytes(const QString& a, const QString& b) {
 
 StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
     StoredFileRead r;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return r;
-    if (!info.isFile()) {
+    auto unreadable = [&r](int error) {
         r.status = StoredFileRead::Status::Unreadable;
+        r.why = unreadReasonOf(error);
         return r;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        // Only a name that is not there is missing; a folder that cannot be searched or a
+        // failing disk hides a file that may well be there.
+        if (errno == ENOENT || errno == ENOTDIR || path.isEmpty())
+            return r;
+        return unreadable(errno);
     }
-    if (info.size() > maxBytes) {
+    if (!S_ISREG(st.st_mode))
+        return unreadable(EISDIR);
+    if (st.st_size > maxBytes) {
         r.status = StoredFileRead::Status::TooLarge;
         return r;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.status = StoredFileRead::Status::Unreadable;
-        return r;
-    }
+    if (const int injected = injectedReadFailure(path); injected != 0)
+        return unreadable(injected);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return unreadable(errno);
     QByteArray data;
     constexpr qint64 kStep = 64 * 1024;
     for (;;) {
         const qint64 want = std::min(kStep, maxBytes + 1 - data.size());
         const qsizetype at = data.size();
         data.resize(at + want);
-        const qint64 n = f.read(data.data() + at, want);
+        const ssize_t n = ::read(fd, data.data() + at, static_cast<std::size_t>(want));
+        if (n < 0 && errno == EINTR) {
+            data.truncate(at);
+            continue;
+        }
         if (n < 0) {
-            r.status = StoredFileRead::Status::Unreadable;
-            return r;
+            const int error = errno;
+            ::close(fd);
+            return unreadable(error);
         }
         data.truncate(at + n);
         if (data.size() > maxBytes) {
+            ::close(fd);
             r.status = StoredFileRead::Status::TooLarge;  // it grew while being read
             return r;
         }
         if (n == 0)
             break;
     }
+    ::close(fd);
     r.status = StoredFileRead::Status::Read;
     r.bytes = std::move(data);
+    return r;
+}
+
+StoredFileRead loadStoredFile(const QString& path, qint64 maxBytes) {
+    StoredFileRead r = readStoredFile(path, maxBytes);
+    if (r.status == StoredFileRead::Status::Unreadable)
+        noteUnreadFile(path, r.why);
+    else
+        noteFileRead(path);
     return r;
 }
 

@@ -9,6 +9,8 @@
 // beside it ("<name>.damaged-<yyyyMMddHHmmss>") and the file itself stays until a save
 // replaces it through a temporary file and a rename.
 
+#include "foundation/app/unread_files.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,9 +25,17 @@ struct StoredFileRead {
     };
     Status status = Status::Missing;
     QByteArray bytes;
+    UnreadReason why = UnreadReason::ReadError;  // with Unreadable
 };
 
+// Missing only when the file's name is not there (a folder on its path that cannot be
+// searched makes the file unreadable, not missing).
 StoredFileRead readStoredFile(const QString& path, qint64 maxBytes);
+
+// readStoredFile for a load of a file this run may save again: an unreadable file is held
+// (unread_files.h: logged, told once, every save of it refused); a file read, missing or
+// too large is let go.
+StoredFileRead loadStoredFile(const QString& path, qint64 maxBytes);
 
 // Keeps a copy of a damaged file beside it (a second name for the same bytes where the file
 // system allows it, else a copy) and leaves the file where it is. A copy kept earlier with

@@ -1,10 +1,13 @@
 #include "foundation/config/data_component.h"
 
 #include "foundation/app/file_io.h"
+#include "foundation/app/stored_file.h"
 #include "foundation/config/component_stream.h"
 #include "foundation/config/scramble_keys.h"
 #include "foundation/config/xor_filter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace vx {
@@ -34,12 +37,41 @@ QByteArray DataComponent::saveToStream() const {
     return wrapping_ == FileWrapping::Xor ? xorBytes(plain, keys::kComponentFileXor) : plain;
 }
 
-bool DataComponent::loadFromFile(const QString& fileName) {
-    const auto bytes = readWholeFile(fileName);
-    return bytes && loadFromStream(*bytes);
+namespace {
+
+QString componentFileKey(const QString& fileName) {
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+}  // namespace
+
+DataComponent::FileLoad DataComponent::loadFile(const QString& fileName) {
+    constexpr qint64 kMaxComponentFileBytes = qint64{256} * 1024 * 1024;
+    const StoredFileRead file = loadStoredFile(fileName, kMaxComponentFileBytes);
+    if (!unreadFile_.isEmpty() && componentFileKey(fileName) == unreadFile_)
+        unreadFile_.clear();
+    switch (file.status) {
+        case StoredFileRead::Status::Missing:
+            return FileLoad::Missing;
+        case StoredFileRead::Status::Unreadable:
+            unreadFile_ = componentFileKey(fileName);
+            unreadWhy_ = file.why;
+            return FileLoad::Unreadable;
+        case StoredFileRead::Status::TooLarge:
+            return FileLoad::Damaged;
+        case StoredFileRead::Status::Read:
+            break;
+    }
+    return loadFromStream(file.bytes) ? FileLoad::Loaded : FileLoad::Damaged;
 }
 
 bool DataComponent::saveToFile(const QString& fileName) const {
+    // What this object holds stands in for a file it could not read: never written over it,
+    // even when another load has read the file since.
+    if (!unreadFile_.isEmpty() && componentFileKey(fileName) == unreadFile_) {
+        tellSaveRefused(fileName, unreadWhy_);
+        return false;
+    }
     // Accounts, edition passwords and device links: readable by their owner only.
     return writeFileAtomic(fileName, saveToStream(), FileAccess::OwnerOnly);
 }

@@ -7,6 +7,7 @@
 // Wrapped classes XOR the whole file with one fixed key byte. They read the wrapped form
 // first and the plain form second, and always write the wrapped form.
 
+#include "foundation/app/unread_files.h"
 #include "foundation/config/component.h"
 
 #include <QByteArray>
@@ -24,11 +25,25 @@ public:
     std::uint32_t signature() const { return kSignature; }
     FileWrapping wrapping() const { return wrapping_; }
 
+    enum class FileLoad {
+        Loaded,
+        Missing,     // no file of that name: the properties keep what they held
+        Unreadable,  // there but not readable: nothing read, and nothing written over it
+        Damaged,     // read (or far too large) and not such a file
+    };
+    // What a load of the file found. An unreadable file is held for this run (unread_files.h:
+    // logged and told once); this object's saves of it are refused until its own load of it
+    // reads it.
+    FileLoad loadFile(const QString& fileName);
     // False when the file is missing or does not load.
-    bool loadFromFile(const QString& fileName);
+    bool loadFromFile(const QString& fileName) { return loadFile(fileName) == FileLoad::Loaded; }
     // Creates missing folders and replaces the file atomically: a failed save leaves the
     // previous file whole. The file is readable by its owner only (accounts, passwords).
+    // Refused (false, told) for a file this object's last load of it found unreadable.
     bool saveToFile(const QString& fileName) const;
+    // The file this object's last load found unreadable, and why; empty when none.
+    QString unreadFile() const { return unreadFile_; }
+    UnreadReason unreadReason() const { return unreadWhy_; }
 
     // The whole content of a file or memory stream. False (having set nothing) when the
     // signature does not match; false, with the properties read so far kept, when the
@@ -48,6 +63,8 @@ private:
     QByteArray savePlain() const;
 
     FileWrapping wrapping_;
+    QString unreadFile_;
+    UnreadReason unreadWhy_ = UnreadReason::ReadError;
 };
 
 }  // namespace vx

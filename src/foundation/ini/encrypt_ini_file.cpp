@@ -11,11 +11,20 @@ namespace vx {
 
 EncryptIniFile::EncryptIniFile(const QString& fileName, bool autoSave, QObject* parent)
     : QObject(parent), fileName_(fileName), autoSave_(autoSave) {
-    if (!fileName_.isEmpty() && QFileInfo::exists(fileName_)) {
-        if (const auto content = decryptFileToStream(fileName_, true))
-            ini_.setBytes(*content);
-        else if (QFileInfo::exists(fileName_))
+    if (!fileName_.isEmpty()) {
+        const ScrambledFileRead file = readScrambledFile(fileName_, true);
+        if (file.content) {
+            ini_.setBytes(*file.content);
+            noteFileRead(fileName_);
+        } else if (file.status == SettingsFileRead::Status::Unreadable) {
+            // Held for this run: no save replaces it until a load reads it (told once).
+            noteUnreadFile(fileName_, file.why);
+            writeBlocked_ = true;
+        } else if (file.status == SettingsFileRead::Status::Missing) {
+            noteFileRead(fileName_);
+        } else if (QFileInfo::exists(fileName_)) {
             writeBlocked_ = true;  // not read and still in place: never written over
+        }
     }
     loadedText_ = ini_.text();
     saveTimer_.setSingleShot(true);
@@ -91,8 +100,11 @@ void EncryptIniFile::updateFile() {
     if (fileName_.isEmpty())
         return;
     if (writeBlocked_) {
-        debugLog(QStringLiteral("Scrambled"),
-                 QStringLiteral("%1 could not be read; it is not written over").arg(fileName_));
+        if (const std::optional<UnreadReason> why = unreadFileHeld(fileName_))
+            tellSaveRefused(fileName_, *why);
+        else
+            debugLog(QStringLiteral("Scrambled"),
+                     QStringLiteral("%1 could not be read; it is not written over").arg(fileName_));
         Q_EMIT fileUpdated(false);
         return;
     }

@@ -173,6 +173,13 @@ bool IniFile::load(const QString& path, qint64 maxBytes) {
     clear();
     unreadPath_.clear();
     const SettingsFileRead file = readSettingsFile(path, maxBytes);
+    if (file.status == SettingsFileRead::Status::Unreadable) {
+        // Held for this run: no save replaces it until a load reads it (the operator is told).
+        noteUnreadFile(path, file.why);
+        unreadPath_ = QFileInfo(path).absoluteFilePath();
+        return false;
+    }
+    noteFileRead(path);
     if (!file.ok()) {
         // A file that stays in place unread must not be replaced by what little is known.
         if (QFileInfo::exists(path))
@@ -185,8 +192,11 @@ bool IniFile::load(const QString& path, qint64 maxBytes) {
 
 bool IniFile::save(const QString& path, FileAccess access) const {
     if (!unreadPath_.isEmpty() && QFileInfo(path).absoluteFilePath() == unreadPath_) {
-        debugLog(QStringLiteral("Ini"),
-                 QStringLiteral("%1 could not be read; it is not written over").arg(path));
+        if (const std::optional<UnreadReason> why = unreadFileHeld(path))
+            tellSaveRefused(path, *why);
+        else
+            debugLog(QStringLiteral("Ini"),
+                     QStringLiteral("%1 could not be read; it is not written over").arg(path));
         return false;
     }
     return writeFileAtomic(path, bytes(), access);

@@ -46,6 +46,7 @@ ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain, qi
     const SettingsFileRead file = readSettingsFile(fileName, maxBytes);
     r.status = file.status;
     r.keptAs = file.keptAs;
+    r.why = file.why;
     if (!file.ok())
         return r;
     r.content = decryptStream(file.bytes, allowPlain, maxBytes);

@@ -40,6 +40,7 @@ struct ScrambledFileRead {
     SettingsFileRead::Status status = SettingsFileRead::Status::Missing;
     std::optional<QByteArray> content;
     QString keptAs;
+    UnreadReason why = UnreadReason::ReadError;  // with Unreadable
 };
 ScrambledFileRead readScrambledFile(const QString& fileName, bool allowPlain,
                                     qint64 maxBytes = kMaxSettingsFileBytes);

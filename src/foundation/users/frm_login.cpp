@@ -1,6 +1,7 @@
 #include "foundation/users/frm_login.h"
 
 #include "foundation/app/data_root.h"
+#include "foundation/app/unread_files.h"
 #include "foundation/config/hot_standby_config.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -130,6 +131,10 @@ bool FrmLogin::tryLogin() {
             return false;
         case LoginResult::WrongPassword:
             showError(resText("SInvalidUserPass"), this);
+            return false;
+        case LoginResult::AccountsUnreadable:
+            // No account is known: the operator learns which file and why, not "no such user".
+            showError(unreadFileText(users_.unreadFile(), users_.unreadReason()), this);
             return false;
         case LoginResult::Ok:
             break;

@@ -63,25 +63,19 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
             QFile::remove(sync);
         }
     }
-    const StoredFileRead file = readStoredFile(fileName_, kMaxSettingsFileBytes);
-    switch (file.status) {
-        case StoredFileRead::Status::Missing:
+    switch (loadFile(fileName_)) {
+        case FileLoad::Missing:
             addDefaultAccounts(defaults);
             return;
-        case StoredFileRead::Status::Unreadable:
-            // Not damaged: the file stays as it is and this manager never writes over it
-            // (it keeps no file name). No built-in account stands in for the ones it holds.
-            debugLog(QStringLiteral("Users"),
-                     QStringLiteral("%1 cannot be read; no account is loaded and the file is "
-                                    "left as it is")
-                         .arg(fileName_));
-            fileName_.clear();
+        case FileLoad::Unreadable:
+            // Not damaged: the file stays as it is and no save of this manager writes over it
+            // (the operator is told which file and why). No built-in account stands in for the
+            // ones it holds.
+            UserCollection.clear();
             return;
-        case StoredFileRead::Status::Read:
-            if (loadFromStream(file.bytes))
-                return;
-            break;
-        case StoredFileRead::Status::TooLarge:
+        case FileLoad::Loaded:
+            return;
+        case FileLoad::Damaged:
             break;
     }
     // Damaged: a copy is kept for inspection; the file stays until the next save replaces it.
@@ -91,7 +85,8 @@ UserMgr::UserMgr(const QString& fileName, const Defaults& defaults) : fileName_(
 }
 
 UserMgr::~UserMgr() {
-    if (!fileName_.isEmpty())
+    // Accounts that stand in for an unreadable file are not written (nor told again).
+    if (!fileName_.isEmpty() && unreadFile().isEmpty())
         save();
 }
 
@@ -160,6 +155,8 @@ bool UserMgr::checkUser(const QString& userName, const QString& password) {
 
 LoginResult UserMgr::login(const QString& userName, const QString& password) {
     const int i = indexOf(userName);
+    if (i < 0 && !unreadFile().isEmpty())
+        return LoginResult::AccountsUnreadable;
     if (i < 0)
         return LoginResult::NoUser;
     if (!checkUser(userName, password))

@@ -34,7 +34,9 @@ private:
     int group_ = 15;
 };
 
-enum class LoginResult { Ok, NoUser, WrongPassword };
+// AccountsUnreadable: the account file could not be read (UserMgr::unreadFile()), so no
+// account is known.
+enum class LoginResult { Ok, NoUser, WrongPassword, AccountsUnreadable };
 
 class UserMgr : public DataComponent {
 public:
@@ -47,7 +49,8 @@ public:
 
     // Loads `fileName` (after taking over a file that data sync left in "Config/sync"). A
     // file that does not load is moved aside, never overwritten, and the default accounts
-    // are added.
+    // are added. A file that cannot be read loads no account and is never written over by
+    // this manager (unreadFile() names it; the operator is told).
     explicit UserMgr(const QString& fileName, const Defaults& defaults);
     // Saves the accounts.
     ~UserMgr() override;

@@ -13,6 +13,7 @@
 #include "drivers/panels/display_walls.h"
 #include "extender/extender_texts.h"
 #include "foundation/app/refused_files.h"
+#include "foundation/app/unread_files.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/services/matrix_driver.h"
@@ -52,7 +53,7 @@ void registerTable(const Table& table) {
 // Registers the lists that their features register on first use only.
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
-                            matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(),
+                            matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), windowCommandWatchTexts(),
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),

@@ -25,6 +25,9 @@ bool CatalogueSources::loadVendorProfiles(const QString& path) {
 void CatalogueSources::load(const EncryptIniFile& config) {
     const codecs::LoadReport report =
         codecs::loadFromLegacyFiles(catalogue_, config, kCatalogueSection, configFolder());
+    // An unreadable file is told on the status line and in the log list (unread_files.h).
+    if (!report.unreadableFile.isEmpty())
+        return;
     if (const QString damaged = codecs::damagedSourceFileText(report); !damaged.isEmpty())
         showWarning(damaged);
 }

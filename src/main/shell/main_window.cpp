@@ -9,6 +9,7 @@
 #include "foundation/lang/app_version.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/lang/screen_dpi.h"
+#include "foundation/plugins/alarm_log.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/cn_translate_form.h"
 #include "foundation/users/user_mgr.h"
@@ -70,7 +71,13 @@ MainWindow::MainWindow(MainServices services, QWidget* parent)
     : QMainWindow(parent), context_(std::move(services)) {
     setObjectName(QStringLiteral("FrmMain"));
     // First: settings read while the window is built may be refused.
-    refusedFiles_ = new RefusedFileReporter(this);
+    refusedFiles_ = new RefusedFileReporter(this, [this](const QString& text) {
+        // A file that could not be read, or a save refused for it: on the status line and
+        // in the log list, with no box (loads and saves also run on remote and timed paths).
+        statusBar()->showMessage(text, kStatusMessageMs);
+        alarmLogChannel().addAlarmLog(resText("SControllerName"), resText("sLoginfoView_Warning"),
+                                      QDateTime(), text);
+    });
     buildWindow();
     formCreate();
 }

@@ -8,7 +8,8 @@
 
 namespace vx {
 
-RefusedFileReporter::RefusedFileReporter(QWidget* window) : QObject(window), window_(window) {
+RefusedFileReporter::RefusedFileReporter(QWidget* window, std::function<void(const QString&)> tell)
+    : QObject(window), window_(window), tell_(std::move(tell)) {
     pending_.setSingleShot(true);
     pending_.setInterval(0);
     connect(&pending_, &QTimer::timeout, this, &RefusedFileReporter::report);
@@ -30,6 +31,10 @@ void RefusedFileReporter::start() {
 }
 
 void RefusedFileReporter::report() {
+    if (tell_) {
+        for (const QString& note : refusedFileNotices().takeNotes())
+            tell_(note);
+    }
     const QList<RefusedFile> files = refusedFileNotices().takePending();
     if (!files.isEmpty())
         showError(refusedFilesText(files), window_.data());

@@ -2,6 +2,8 @@
 // layouts, round trips, damaged files, and the member-list files of the group tree.
 
 #include "codecs/sources/catalogue_files.h"
+#include "foundation/app/refused_files.h"
+#include "foundation/app/unread_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/text/gbk_codec.h"
 #include "testsupport/descriptor_limit.h"
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cerrno>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -256,6 +260,78 @@ TEST_F(CatalogueFiles, AnUnreadableSourceFileIsNeitherDamagedNorReplaced) {
             EXPECT_EQ(back.readAll(), whole);
         }
     }
+}
+
+TEST_F(CatalogueFiles, ASourceFileUnreadableAtLoadIsNotReplacedOnceItCanBeRead) {
+    // Unreadable when the console starts, readable when the operator saves: the save must
+    // not put the (empty) list in memory in place of the operator's sources. A reload that
+    // reads the file lets saves work again.
+    const QByteArray whole = sourceFile(2, {sourceRecord("{A}", 1, "10.0.0.1", 0, "Gate", "", 1),
+                                            sourceRecord("{B}", 1, "10.0.0.2", 0, "Yard", "", 2)});
+    const QString source = QDir(folder()).filePath("DecoderSource.dat");
+    const struct {
+        const char* name;
+        UnreadReason why;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    } cases[] = {
+        {"a folder in its place", UnreadReason::NotAFile,
+         [&] {
+             QFile::remove(source);
+             QDir().mkpath(QDir(source).filePath("inner"));
+         },
+         [&] {
+             QDir(source).removeRecursively();
+             QFile f(source);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(whole);
+         }},
+        {"no rights to open it", UnreadReason::NoRights,
+         [&] { injectReadFailureForTests(source, EACCES); },
+         [&] { injectReadFailureForTests(source, 0); }},
+        {"a read error", UnreadReason::ReadError, [&] { injectReadFailureForTests(source, EIO); },
+         [&] { injectReadFailureForTests(source, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearUnreadFilesForTests();
+        refusedFileNotices().takeNotes();
+        QDir(source).removeRecursively();
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(whole);
+        }
+        c.spoil();
+        DecSourceList list;
+        const LoadReport rep = loadSourceFile(folder(), list, nullptr);
+        EXPECT_EQ(rep.unreadableFile, source);
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{unreadFileText(source, c.why)});
+        c.mend();
+        list.add(std::make_unique<DecSource>(QStringLiteral("{C}")));
+        EXPECT_FALSE(saveSourceFile(folder(), list));
+        QFile back(source);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), whole);
+        back.close();
+        const QStringList told = refusedFileNotices().takeNotes();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(QDir::toNativeSeparators(source)));
+        EXPECT_TRUE(told.first().contains(unreadReasonText(c.why)));
+        EXPECT_TRUE(
+            QDir(folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries).isEmpty());
+        // A reload reads it; the save after it writes.
+        DecSourceList reloaded;
+        ASSERT_TRUE(loadSourceFile(folder(), reloaded, nullptr).loaded);
+        ASSERT_EQ(reloaded.count(), 2);
+        reloaded.add(std::make_unique<DecSource>(QStringLiteral("{C}")));
+        EXPECT_TRUE(saveSourceFile(folder(), reloaded));
+        DecSourceList after;
+        ASSERT_TRUE(loadSourceFile(folder(), after, nullptr).loaded);
+        EXPECT_EQ(after.count(), 3);
+    }
+    clearUnreadFilesForTests();
 }
 
 // Every text field of the two record kinds: offset and size.

@@ -8,8 +8,77 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx::backup {
+
+namespace {
+
+const QString kStageOwnerLock = QStringLiteral("owner.lock");
+
+// A stage folder's lock, held while it is open: the folder belongs to a commit that runs.
+class StageOwnerLock {
+public:
+    // Locks `folder`'s lock file (made when missing) without waiting; false when another
+    // holds it or the folder went (a sweep removed it).
+    bool take(const QString& folder) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(kStageOwnerLock));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return false;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            release();
+            return false;
+        }
+        // A sweep may have removed the folder between the open and the lock: the lock is
+        // then on a file no longer in place.
+        struct stat held {};
+        struct stat there {};
+        if (::fstat(fd_, &held) != 0 || ::stat(path.constData(), &there) != 0 ||
+            held.st_dev != there.st_dev || held.st_ino != there.st_ino) {
+            release();
+            return false;
+        }
+        return true;
+    }
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    StageOwnerLock() = default;
+    StageOwnerLock(const StageOwnerLock&) = delete;
+    StageOwnerLock& operator=(const StageOwnerLock&) = delete;
+    ~StageOwnerLock() { release(); }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+int removeStaleStagingFolders(const QString& stagingParent, const std::atomic<bool>* stop) {
+    int removed = 0;
+    const QDir parent(stagingParent);
+    for (const QString& name : parent.entryList({QStringLiteral("stage-*")},
+                                                QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (stop && stop->load())
+            break;
+        const QString folder = parent.filePath(name);
+        if (QFileInfo(folder).isSymLink())
+            continue;  // not one a commit makes
+        StageOwnerLock lock;
+        if (!lock.take(folder))
+            continue;  // its commit runs
+        if (QDir(folder).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
 
 StagedFiles::StagedFiles(QString stagingParent) : stagingParent_(std::move(stagingParent)) {}
 
@@ -41,7 +110,9 @@ bool StagedFiles::writeStaged(const File& file, const QString& path, QByteArray&
         return out.write(file.data) == file.data.size();
     // Through one reused buffer, so no large block of memory is taken for the copy.
     QFile in(file.source);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !in.seek(file.offset))
+    // A source read from its start is not moved in (it may be a stream that cannot be).
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        (file.offset != 0 && !in.seek(file.offset)))
         return false;
     constexpr qint64 kChunk = 1 << 20;
     if (buffer.size() < kChunk)
@@ -70,18 +141,30 @@ bool StagedFiles::commit(QString* error) {
     };
     if (!makeFolderDurably(stagingParent_))
         return fail(QStringLiteral("cannot create ") + stagingParent_);
-    QTemporaryDir stage(QDir(stagingParent_).filePath(QStringLiteral("stage-XXXXXX")));
-    if (!stage.isValid())
-        return fail(QStringLiteral("cannot create a temporary folder in ") + stagingParent_);
+    // The folder's lock is taken before anything is written in it; a sweep of stale folders
+    // that took it first (the folder is being removed) makes this commit take another.
+    StageOwnerLock owner;  // let go after the folder is removed
+    std::optional<QTemporaryDir> stage;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        stage.emplace(QDir(stagingParent_).filePath(QStringLiteral("stage-XXXXXX")));
+        if (!stage->isValid())
+            return fail(QStringLiteral("cannot create a temporary folder in ") + stagingParent_);
+        if (owner.take(stage->path()))
+            break;
+        stage->setAutoRemove(false);  // the sweep that holds it removes it
+        stage.reset();
+    }
+    if (!stage)
+        return fail(QStringLiteral("cannot lock a temporary folder in ") + stagingParent_);
     // 1. Every file into the temporary folder.
     QByteArray buffer;
     for (qsizetype i = 0; i < files_.size(); ++i)
-        if (!writeStaged(files_[i], stage.filePath(QString::number(i)), buffer))
+        if (!writeStaged(files_[i], stage->filePath(QString::number(i)), buffer))
             return fail(QStringLiteral("cannot write ") + files_[i].target);
     // Their bytes reach the disk before any of them takes a real name, so that a power cut
     // after a rename cannot leave an empty or partial file in place. One sync of the file
     // system costs far less than one per file for the thousands of files a restore writes.
-    if (!files_.isEmpty() && !syncFileSystemOf(stage.path()))
+    if (!files_.isEmpty() && !syncFileSystemOf(stage->path()))
         return fail(QStringLiteral("cannot write the restored files to the disk"));
     // 2. Each file into place; the one it replaces is kept until all are in place.
     struct Done {
@@ -95,7 +178,7 @@ bool StagedFiles::commit(QString* error) {
             const QString target = files_[done[k].index].target;
             QFile::remove(target);
             if (done[k].hadPrevious)
-                QFile::rename(stage.filePath(QStringLiteral("prev-%1").arg(done[k].index)), target);
+                QFile::rename(stage->filePath(QStringLiteral("prev-%1").arg(done[k].index)), target);
         }
     };
     for (qsizetype i = 0; i < files_.size(); ++i) {
@@ -109,13 +192,13 @@ bool StagedFiles::commit(QString* error) {
             folders.insert(folder);
         }
         const bool had = QFileInfo::exists(target);
-        if (had && !QFile::rename(target, stage.filePath(QStringLiteral("prev-%1").arg(i)))) {
+        if (had && !QFile::rename(target, stage->filePath(QStringLiteral("prev-%1").arg(i)))) {
             rollBack();
             return fail(QStringLiteral("cannot replace ") + target);
         }
-        if (!QFile::rename(stage.filePath(QString::number(i)), target)) {
+        if (!QFile::rename(stage->filePath(QString::number(i)), target)) {
             if (had)
-                QFile::rename(stage.filePath(QStringLiteral("prev-%1").arg(i)), target);
+                QFile::rename(stage->filePath(QStringLiteral("prev-%1").arg(i)), target);
             rollBack();
             return fail(QStringLiteral("cannot write ") + target);
         }

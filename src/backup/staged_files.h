@@ -4,11 +4,16 @@
 // failure on the way puts back the files that were there before, so a failed restore leaves
 // the previous files. The written files reach the disk before they are moved into place and
 // the moves reach it before the commit reports success, so a power cut leaves whole files.
+//
+// The temporary folder ("stage-XXXXXX") holds a lock file ("owner.lock") locked for as long
+// as its commit runs. A process killed in the middle leaves the folder (with up to a whole
+// package in it) and its lock free: the next start removes it (removeStaleStagingFolders).
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 namespace vx::backup {
 
@@ -45,5 +50,12 @@ private:
     QList<File> files_;
     QHash<QString, qsizetype> indexOf_;  // target -> index in files_
 };
+
+// Removes the "stage-*" folders of `stagingParent` whose commit no longer runs (their lock
+// file is free, or missing: a folder left by a process that ended); a folder whose commit
+// runs, in this process or another on the same data root, stays. Returns how many went.
+// Disk work: run it off the window's thread; `stop` (when given) ends it between folders.
+int removeStaleStagingFolders(const QString& stagingParent,
+                              const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vx::backup

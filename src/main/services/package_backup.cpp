@@ -4,6 +4,7 @@
 #include "backup/backup_utils.h"
 #include "backup/data_sync2_form.h"
 #include "backup/data_sync_form.h"
+#include "backup/staged_files.h"
 #include "foundation/users/user_mgr.h"
 #include "foundation/app/data_root.h"
 #include "foundation/app/debug_log.h"
@@ -19,6 +20,22 @@ namespace {
 
 class PackageBackupService final : public BackupService {
 public:
+    PackageBackupService() {
+        // What a restore stopped half-way (a console killed or a power cut) left in the data
+        // root's staging folder: up to a whole package. A restore that runs keeps its own.
+        const QString temp = appFile(QStringLiteral("temp"));
+        disk_.run([temp](const std::atomic<bool>& stop) -> std::function<void()> {
+            const int removed = backup::removeStaleStagingFolders(temp, &stop);
+            if (removed == 0)
+                return {};
+            return [temp, removed] {
+                debugLog(QStringLiteral("Restore"),
+                         QStringLiteral("removed %1 staging folder(s) a stopped restore left in %2")
+                             .arg(removed)
+                             .arg(temp));
+            };
+        });
+    }
     bool available() const override { return true; }
     void setProgressHandler(std::function<void(int)> handler) override {
         progress_ = std::move(handler);

@@ -423,9 +423,9 @@ QByteArray soapPost(quint16 port, const QByteArray& envelope) {
 // controller that answers in 2 s does.
 class SlowRecallConsole : public remote::test::FakeConsole {
 public:
-    bool recallScene(int id, int group) override {
+    void recallSceneLater(int id, int group, std::function<void(bool)> done) override {
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        return FakeConsole::recallScene(id, group);
+        FakeConsole::recallSceneLater(id, group, std::move(done));
     }
 };
 

@@ -109,10 +109,14 @@ public:
     bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override;
     std::optional<std::vector<std::pair<int, int>>> inputsTakingDecoderSource(
         const QString& id) const override;
-    bool switchDecoderSource(const QString&, int, int) override { return false; }
+    void switchDecoderSourceLater(const QString&, int, int, std::function<void(bool)> done) override {
+        done(false);
+    }
     std::vector<SceneEntry> scenes() const override { return s_.scenes; }
-    bool recallScene(int, int) override { return false; }
-    bool saveScene(int, const QString&, int) override { return false; }
+    void recallSceneLater(int, int, std::function<void(bool)> done) override { done(false); }
+    void saveSceneLater(int, const QString&, int, std::function<void(bool)> done) override {
+        done(false);
+    }
     bool recallWallScene(int, int) override { return false; }
     bool plansAvailable() const override { return s_.plansAvailable; }
     std::vector<PlanEntry> plans() const override { return s_.plans; }

@@ -155,30 +155,21 @@ public:
         }
         return out;
     }
-    virtual bool switchDecoderSource(const QString& id, int channel, int subChannel) = 0;
-    // The switch without waiting (called on the window's thread): `done` gets the outcome
-    // later on this thread. By default it switches at once.
+    // Puts the source on the input without waiting (called on the window's thread): `done`
+    // gets whether the input took it, later on this thread (at once for a refusal).
     virtual void switchDecoderSourceLater(const QString& id, int channel, int subChannel,
-                                          std::function<void(bool)> done) {
-        done(switchDecoderSource(id, channel, subChannel));
-    }
+                                          std::function<void(bool)> done) = 0;
 
     // --- Scenes and plans --------------------------------------------------------------------
     // Wall group 0's scene list.
     virtual std::vector<SceneEntry> scenes() const = 0;
-    // False when refused (another recall runs) or the controller did not answer.
-    virtual bool recallScene(int id, int group) = 0;
-    virtual bool saveScene(int id, const QString& name, int group) = 0;
-    // The recall and the save without waiting (called on the window's thread): `done` gets
-    // what recallScene / saveScene answer, later on this thread (at once for a refusal). By
-    // default they run at once.
-    virtual void recallSceneLater(int id, int group, std::function<void(bool)> done) {
-        done(recallScene(id, group));
-    }
+    // A controller scene recalled onto the wall of the group, or the group's wall saved as
+    // one, without waiting (called on the window's thread): `done` gets the outcome later on
+    // this thread (at once for a refusal); false when refused (another recall runs) or the
+    // controller did not answer.
+    virtual void recallSceneLater(int id, int group, std::function<void(bool)> done) = 0;
     virtual void saveSceneLater(int id, const QString& name, int group,
-                                std::function<void(bool)> done) {
-        done(saveScene(id, name, group));
-    }
+                                std::function<void(bool)> done) = 0;
     virtual bool recallWallScene(int id, int group) = 0;
     virtual bool plansAvailable() const = 0;
     virtual std::vector<PlanEntry> plans() const = 0;

@@ -142,6 +142,18 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     return std::nullopt;
 }
 
+namespace {
+
+// The outcome of a device call when the console gives it at once (a refusal, a console that
+// reaches no device); false when it comes later: such a call is answered through start().
+bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) {
+    auto outcome = std::make_shared<std::optional<bool>>();
+    begin([outcome](bool ok) { *outcome = ok; });
+    return outcome->value_or(false);
+}
+
+}  // namespace
+
 SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapValue>& a) {
     const int current = currentGroup_.load();
     const auto arg = [&a](size_t i) { return a[i].i; };
@@ -290,7 +302,9 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         case Op::SwitchDecorderSourceToInput:
             if (!c.hasDecoderSource(str(0)))
                 return yes(false);
-            return yes(c.switchDecoderSource(str(0), arg(1), arg(2)));
+            return yes(outcomeAtOnce([&](std::function<void(bool)> done) {
+                c.switchDecoderSourceLater(str(0), arg(1), arg(2), std::move(done));
+            }));
         case Op::GetSceneCount:
             return num(int(c.scenes().size()));
         case Op::GetScene: {
@@ -312,13 +326,18 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         }
         case Op::RecallScene:
         case Op::RecallSceneEx: {
-            const bool done = isSceneId(arg(0)) && c.recallScene(arg(0), current);
+            const bool done =
+                isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> end) {
+                    c.recallSceneLater(arg(0), current, std::move(end));
+                });
             if (call.spec->op == Op::RecallSceneEx)
                 a[1].s = windowsText(c.windows());
             return yes(done);
         }
         case Op::SaveScene:
-            return yes(isSceneId(arg(0)) && c.saveScene(arg(0), str(1), current));
+            return yes(isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> done) {
+                           c.saveSceneLater(arg(0), str(1), current, std::move(done));
+                       }));
         case Op::GetProjectCount:
             return num(int(c.plans().size()));
         case Op::GetProject: {

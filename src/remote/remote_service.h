@@ -42,6 +42,9 @@ public:
     // The wall group 0..3 the group-wide operations act on.
     int currentGroup() const { return currentGroup_.load(); }
 
+    // A call that reaches a device is answered here only when its outcome is known at once
+    // (false otherwise, the exchange left running): the HTTP side starts such calls with
+    // start() and answers them once they ended.
     SoapAnswer call(const SoapCall& call, const QString& remoteUser);
     // The same call on another view of the console (a snapshot read off the window's thread;
     // only calls that read go there).

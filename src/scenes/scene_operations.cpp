@@ -286,22 +286,6 @@ SceneOperations::SaveOutcome SceneOperations::storeInController(ControllerChanne
     return o;
 }
 
-bool SceneOperations::saveSceneAndWait(int id, const QString& givenName, int group,
-                                       bool alsoAsPlan, FailureNotice notice) {
-    if (!scene::isValidSceneId(id) || !usableCanvas(group))
-        return false;
-    QString name = scene::cleanSceneName(givenName);
-    if (name.isEmpty())
-        name = scene::defaultSceneName(id);
-    if (edition_.useSoftScene) {
-        saveSoftScene(id, group);
-        return finishSave(id, group, name, alsoAsPlan, notice, std::nullopt);
-    }
-    const SaveOutcome o = storeInController(channel_, host_.deviceGroupNo(group), id, name,
-                                            host_.controllerGeneration() == 3);
-    return finishSave(id, group, name, alsoAsPlan, notice, o);
-}
-
 bool SceneOperations::finishSave(int id, int group, const QString& name, bool alsoAsPlan,
                                  FailureNotice notice, const std::optional<SaveOutcome>& outcome) {
     const auto tell = [&](const QString& text) {
@@ -449,15 +433,6 @@ bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDo
         },
         &alive_);
     return true;
-}
-
-bool SceneOperations::recallSceneFromDevice(int id, int group, bool preview) {
-    const RecallStart start = startRecall(id, group, preview);
-    if (start.result)
-        return *start.result == SceneRecallResult::Done;
-    return finishRecall(id, group,
-                        readSceneFromController(channel_, start.deviceGroup, id, start.format2)) ==
-           SceneRecallResult::Done;
 }
 
 bool SceneOperations::controllerLacks(int group, int id) const {

@@ -3,8 +3,8 @@
 // (with its window attributes, matrix routes, network sources, an optional system plan and
 // its layout file), recall a controller scene onto the wall, the local scene files (named
 // files the operator saves and opens, soft scenes of editions without controller scenes)
-// and the group's scene name lists. Every way of recalling a scene ends in
-// recallSceneFromDevice; the host's busy counter lets one recall run at a time.
+// and the group's scene name lists. Every way of recalling a scene ends in recallScene; the
+// host's busy counter lets one recall run at a time.
 //
 // The controller is reached through its command families (scene and window commands). The
 // reads that wait for the controller (recall, save, the scene list, rename and delete) run as
@@ -180,10 +180,6 @@ public:
     // when refused at once (`done` was called).
     bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan,
                            FailureNotice notice = FailureNotice::Box, SceneDone done = {});
-    // The store for callers that still need its result on the spot (a remote call answered
-    // on the window's thread): the exchange runs on the window's thread and waits there.
-    bool saveSceneAndWait(int id, const QString& name, int group, bool alsoAsPlan,
-                          FailureNotice notice);
     // Recalls scene `id` (0: the windows the controller shows now) onto the group's wall.
     // Refused while busy (the host's busy counter is held until the recall ends), for a group
     // that may not be used, or when the preview is not confirmed; NoReply, with the wall left
@@ -192,10 +188,6 @@ public:
     // is filled in the completion; `done` gets the result (at once for a refusal). False when
     // refused at once.
     bool recallScene(int id, int group, bool preview, SceneRecallDone done = {});
-    // The recall for callers that still need its result on the spot (alarm linkages and plan
-    // steps): the same checks, reads and application, but the reads run on the window's
-    // thread and wait there. True when the wall shows the scene.
-    bool recallSceneFromDevice(int id, int group, bool preview);
     // Whether the connected controller refused to list the scene at its last recall (the
     // scene list marks it); a recall that lists it clears the mark.
     bool controllerLacks(int group, int id) const;

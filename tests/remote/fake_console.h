@@ -140,19 +140,22 @@ public:
     bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override {
         return id == QLatin1String("S1") && channel == 9 && subChannel == 1;
     }
-    bool switchDecoderSource(const QString& id, int channel, int subChannel) override {
+    // The device calls end at once here.
+    void switchDecoderSourceLater(const QString& id, int channel, int subChannel,
+                                  std::function<void(bool)> done) override {
         calls << QStringLiteral("switch %1 %2/%3").arg(id).arg(channel).arg(subChannel);
-        return channel == 9;
+        done(channel == 9);
     }
 
     std::vector<SceneEntry> scenes() const override { return sceneList; }
-    bool recallScene(int id, int group) override {
+    void recallSceneLater(int id, int group, std::function<void(bool)> done) override {
         calls << QStringLiteral("recall %1 group %2").arg(id).arg(group);
-        return !busy;
+        done(!busy);
     }
-    bool saveScene(int id, const QString& name, int group) override {
+    void saveSceneLater(int id, const QString& name, int group,
+                        std::function<void(bool)> done) override {
         calls << QStringLiteral("save %1 %2 group %3").arg(id).arg(name).arg(group);
-        return true;
+        done(true);
     }
     bool recallWallScene(int id, int group) override {
         calls << QStringLiteral("wall scene %1 group %2").arg(id).arg(group);

@@ -161,6 +161,50 @@ TEST_F(RemoteServiceTest, TheOperatorsGroupRightsApplyToo) {
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
+// A console whose device calls end later, as the console's recalls, saves and switches do.
+class LaterDeviceConsole final : public FakeConsole {
+public:
+    void switchDecoderSourceLater(const QString&, int, int, std::function<void(bool)> done) override {
+        held.push_back(std::move(done));
+    }
+    void recallSceneLater(int, int, std::function<void(bool)> done) override {
+        held.push_back(std::move(done));
+    }
+    void saveSceneLater(int, const QString&, int, std::function<void(bool)> done) override {
+        held.push_back(std::move(done));
+    }
+    std::vector<std::function<void(bool)>> held;
+};
+
+// call() answers a device call only with an outcome known at once: one that ends later is
+// started, answered false (start() and finish() answer it once it ended), and its late end
+// changes nothing.
+TEST_F(RemoteServiceTest, ADeviceCallEndingLaterIsNotAnsweredTrueByCall) {
+    const struct {
+        Op op;
+        std::vector<SoapValue> ins;
+    } cases[] = {
+        {Op::RecallScene, {n(3)}},
+        {Op::RecallSceneEx, {n(3)}},
+        {Op::SaveScene, {n(4), s("x")}},
+        {Op::SwitchDecorderSourceToInput, {s("S1"), n(9), n(1)}},
+    };
+    for (const auto& c : cases) {
+        LaterDeviceConsole later;
+        RemoteService svc(&later);
+        SoapCall sc;
+        sc.spec = &operationSpec(c.op);
+        size_t next = 0;
+        for (const ParamSpec& p : sc.spec->params)
+            sc.args.push_back(p.dir == ParamDir::Out || next >= c.ins.size() ? SoapValue{} : c.ins[next++]);
+        const SoapAnswer a = svc.call(sc, QStringLiteral("Admin"));
+        EXPECT_FALSE(a.fault) << sc.spec->name;
+        EXPECT_EQ(result(a), QStringLiteral("false")) << sc.spec->name;
+        ASSERT_EQ(later.held.size(), 1u) << sc.spec->name;
+        later.held.front()(true);
+    }
+}
+
 TEST_F(RemoteServiceTest, WithoutAConsoleEveryCallIsAServerFault) {
     RemoteService idle;
     SoapCall c;

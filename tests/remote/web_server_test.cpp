@@ -142,7 +142,7 @@ public:
             if (--*left > 0)
                 return;
             timer->deleteLater();
-            done(recallScene(id, group));
+            FakeConsole::recallSceneLater(id, group, done);
         });
         timer->start(20);
     }

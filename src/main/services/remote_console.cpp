@@ -298,14 +298,6 @@ std::optional<std::vector<std::pair<int, int>>> MainRemoteConsole::inputsTakingD
     return out;
 }
 
-bool MainRemoteConsole::switchDecoderSource(const QString& id, int channel, int subChannel) {
-    const bool done = p_.window->context().services().sourceSwitching->doSwitchDecSource(
-        id, channel, false, subChannel);
-    if (done)
-        p_.wallOps->updateAllWndCaptions();
-    return done;
-}
-
 void MainRemoteConsole::switchDecoderSourceLater(const QString& id, int channel, int subChannel,
                                                  std::function<void(bool)> done) {
     p_.window->context().services().sourceSwitching->switchDecSourceLater(
@@ -322,16 +314,6 @@ std::vector<remote::SceneEntry> MainRemoteConsole::scenes() const {
     for (const SceneEntry& e : p_.scenes->operations().names(0))
         out.push_back({QString::number(e.id), e.name});
     return out;
-}
-
-// A remote call is answered with the result of the call, on the window's thread: these two
-// still wait there for the controller (the remote console's interface has no completion yet).
-bool MainRemoteConsole::recallScene(int id, int group) {
-    return p_.scenes->operations().recallSceneFromDevice(id, group, false);
-}
-
-bool MainRemoteConsole::saveScene(int id, const QString& name, int group) {
-    return p_.scenes->operations().saveSceneAndWait(id, name, group, false, FailureNotice::Report);
 }
 
 // The remote calls that reach the controller: the exchange runs off the window's thread and

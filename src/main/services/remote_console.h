@@ -77,13 +77,10 @@ public:
     bool decoderSourceMatchesInput(const QString& id, int channel, int subChannel) const override;
     std::optional<std::vector<std::pair<int, int>>> inputsTakingDecoderSource(
         const QString& id) const override;
-    bool switchDecoderSource(const QString& id, int channel, int subChannel) override;
     void switchDecoderSourceLater(const QString& id, int channel, int subChannel,
                                   std::function<void(bool)> done) override;
 
     std::vector<remote::SceneEntry> scenes() const override;
-    bool recallScene(int id, int group) override;
-    bool saveScene(int id, const QString& name, int group) override;
     void recallSceneLater(int id, int group, std::function<void(bool)> done) override;
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override;

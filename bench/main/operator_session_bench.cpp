@@ -9,10 +9,10 @@
 //                 (closed mid-read after 3 s), closed
 //   decoder ...   the window's decoder source switching (DecoderSourceSwitching) to a
 //                 network decoder input, through the controller's pass-through and by HTTP
-//                 to the card: the operator's drop (switchDecSourceLater, on the card worker)
-//                 and doSwitchDecSource (what scene recalls and remote calls run)
-//   scene ...     scene recalls: the operator's recall (read on the worker) and the recall
-//                 alarm linkages and plan steps call for a result on the spot
+//                 to the card: switchDecSourceLater on the card worker, what the operator's
+//                 drops, scene recalls, plan steps and remote calls run
+//   scene recall  recallScene, read on the worker: what the operator, alarm linkages, plan
+//                 steps and remote calls run
 //   plan          a plan of 16 window steps to the controller and 32 matrix routes
 //   alarm storm   10,000 alarm triggers (alarms/alarm_storm.h)
 //   tftp burst    1,000 TFTP read requests (extender/tftp_burst.h)
@@ -33,6 +33,9 @@
 // steps, as the operator's session starts with the main window up.
 // Goals: at most 1 frame with an answering controller, at most 2 with a slow or silent one or
 // under a storm (the alarm storm and the TFTP burst).
+// With an answering controller the steps' work is checked: every decoder switch was taken by
+// the card and the recall brought the scene's windows onto the wall; otherwise the run stops
+// with an error naming the step.
 
 #include "alarms/alarm_storm.h"
 #include "bench_rig.h"
@@ -393,9 +396,9 @@ void BM_OperatorSession(benchmark::State& state) {
 
         // --- Decoder source switching ----------------------------------------------------
         // The window's decoder source switching over a DECODER2 input on channel 1 whose card
-        // the controller's card record names: the operator's drop (switchDecSourceLater, on
-        // the card worker) and doSwitchDecSource (what scene recalls and remote calls run),
-        // through the controller's pass-through (type 3) and by HTTP to the card (type 2).
+        // the controller's card record names, on the card worker, through the controller's
+        // pass-through (type 3) and by HTTP to the card (type 2).
+        std::string failed;
         {
             SessionCards cards(magr, &magr.jobs());
             codecs::ControllerPassThroughLink passThrough(magr, &magr.jobs());
@@ -409,49 +412,34 @@ void BM_OperatorSession(benchmark::State& state) {
             }
             ChannelList channels;
             test::addEntry(channels, {1, 0, SignalType::DECODER2, 1});
-            codecs::DecoderHelper helper;
-            helper.setPassThrough(&passThrough);
-            helper.setTimeouts(1000, 400);
-            codecs::DecoderSwitcher switcher(helper, cards);
-            switcher.setCardHttpPort(s.codecPort());
-            DecoderSourceSwitching switching(nullptr, catalogue, switcher, channels);
+            auto addresses = std::make_shared<codecs::CardAddressCache>();
+            DecoderSourceSwitching switching(nullptr, catalogue, cards, channels);
             for (const bool http : {false, true}) {
                 cards.type = http ? 2 : 3;
                 const std::string way = http ? ", http" : ", via controller";
-                auto worker = std::make_shared<codecs::CardWorker>(cards, &passThrough,
-                                                                   switcher.addressCache());
+                auto worker = std::make_shared<codecs::CardWorker>(cards, &passThrough, addresses);
                 worker->setCardHttpPort(s.codecPort());
                 worker->setTimeouts(1000, 400);
                 switching.setWorker(worker);
-                switcher.forgetCardAddresses();  // each way looks its card up once
+                addresses->clear();  // each way looks its card up once
                 int finished = 0;
+                int taken = 0;
+                const std::string name =
+                    "decoder switch (switchDecSourceLater: drop, scene, plan, remote)" + way;
                 steps.push_back(measure(
-                    probe, magr, "decoder switch, drop (switchDecSourceLater)" + way, goal,
+                    probe, magr, name, goal,
                     [&] {
                         for (const QString& id : ids)
-                            switching.switchDecSourceLater(id, 1, false, 0,
-                                                           [&finished](bool) { ++finished; });
+                            switching.switchDecSourceLater(id, 1, false, 0, [&](bool ok) {
+                                ++finished;
+                                taken += ok ? 1 : 0;
+                            });
                     },
                     [&] { return finished == kSwitches; }, kStepLimitMs,
                     [&] { worker.reset(); }));  // cancels what is unfinished
-                worker = std::make_shared<codecs::CardWorker>(cards, &passThrough,
-                                                              switcher.addressCache());
-                worker->setCardHttpPort(s.codecPort());
-                worker->setTimeouts(1000, 400);
-                switching.setWorker(worker);
-                switcher.forgetCardAddresses();
-                finished = 0;
-                steps.push_back(measure(
-                    probe, magr, "decoder switch, doSwitchDecSource (scene recall, remote)" + way,
-                    goal,
-                    [&] {
-                        for (const QString& id : ids) {
-                            switching.doSwitchDecSource(id, 1, false, 0);
-                            ++finished;
-                        }
-                    },
-                    [&] { return finished == kSwitches; }, kStepLimitMs,
-                    [&] { worker.reset(); }));
+                if (mode == 0 && taken != kSwitches && failed.empty())
+                    failed = name + ": " + std::to_string(taken) + " of " +
+                             std::to_string(kSwitches) + " switches taken by the card";
             }
         }
 
@@ -461,23 +449,24 @@ void BM_OperatorSession(benchmark::State& state) {
             UnavailableSceneRouteDevices devices;
             SceneOperations ops(magr, magr.jobs(), host, devices, SceneLayoutFiles(s.rootPath()),
                                 LocalSceneFiles(s.rootPath()));
-            bool recalled = false;
+            std::optional<SceneRecallResult> recalled;
+            const std::string name = "scene recall (recallScene: operator, linkage, plan, remote)";
             steps.push_back(measure(
-                probe, magr, "scene recall (operator, on worker)", goal,
+                probe, magr, name, goal,
                 [&] {
-                    if (!ops.recallScene(5, 0, false, [&](SceneRecallResult) { recalled = true; }))
-                        recalled = true;
+                    ops.recallScene(5, 0, false, [&](SceneRecallResult r) { recalled = r; });
                 },
                 [&] { return recalled && !host.isBusy(); }, kStepLimitMs));
-            bool waited = false;
-            steps.push_back(measure(
-                probe, magr, "scene recall (linkage/plan, recallSceneFromDevice)", goal,
-                [&] {
-                    ops.recallSceneFromDevice(5, 0, false);
-                    waited = true;
-                },
-                [&] { return waited && !host.isBusy(); }, kStepLimitMs));
+            const int shown = host.canvas(0)->getWndCount();
+            if (mode == 0 && (recalled != SceneRecallResult::Done || shown != kSceneWindows) &&
+                failed.empty())
+                failed = name + ": " + std::to_string(shown) + " of " +
+                         std::to_string(kSceneWindows) + " windows on the wall";
             ops.layoutWrites().flush();
+        }
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            break;
         }
 
         // --- A plan ----------------------------------------------------------------------

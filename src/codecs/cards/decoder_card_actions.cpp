@@ -108,9 +108,9 @@ QByteArray blockWithCardNetworkRecord(const QByteArray& block, const QByteArray&
 
 void DecoderCardActions::reportCardResult(int result) {
     if (result == -1)
-        switcher_.host().showError(commandFailed());
+        cards_.showError(commandFailed());
     else if (result != 0)
-        switcher_.host().showError(decoderErrorText(result));
+        cards_.showError(decoderErrorText(result));
 }
 
 void DecoderCardActions::editPreviewPreference(const DecoderInput& in) {
@@ -135,7 +135,7 @@ void DecoderCardActions::editPreviewPreference(const DecoderInput& in) {
         [this, alive = std::weak_ptr(alive_), in, hdmiId](const PreferRead& r) {
             if (alive.expired())
                 return;
-            DecoderCardHost& cards = switcher_.host();
+            DecoderCardHost& cards = cards_;
             if (r.noAddress) {
                 cards.showError(ipFailed());
                 return;
@@ -191,7 +191,7 @@ void DecoderCardActions::openDecoderSetup(const DecoderInput& in, bool noCache) 
             if (alive.expired())
                 return;
             if (a.http && a.ip.isEmpty()) {
-                switcher_.host().showInformation(ipFailed());
+                cards_.showInformation(ipFailed());
                 return;
             }
             const EncDecParamArgs args = cardParamArgs(a.ip, in.channel, 1);
@@ -207,7 +207,7 @@ void DecoderCardActions::editInputCardNetwork(const DecoderInput& in) {
     if (isDecoderSignal(in.signal)) {
         if (!host_.mayChangeCards())
             return;
-        switcher_.host().readInputCardParamsLater(
+        cards_.readInputCardParamsLater(
             in.channel,
             [this, alive = std::weak_ptr(alive_), in](std::pair<int, QByteArray> read) {
                 if (!alive.expired())
@@ -240,7 +240,7 @@ void DecoderCardActions::editDecoderCardNetwork(const DecoderInput& in, int resu
     if (w == 0) {
         const std::optional<CardParams> p = parseCardParams(written);
         if (p)
-            switcher_.replaceCardAddress(in.channel, p->ipText());
+            addresses_.replace(in.channel, p->ipText());
     } else {
         host_.checkDeviceResult(w);
     }
@@ -280,7 +280,7 @@ void DecoderCardActions::openEncoderDialog(const DecoderInput& in, EncoderDialog
             if (alive.expired())
                 return;
             if (a.asked && a.ip.isEmpty()) {
-                switcher_.host().showInformation(ipFailed());
+                cards_.showInformation(ipFailed());
                 return;
             }
             showEncoderDialog(in, which, a.ip);
@@ -318,8 +318,8 @@ void DecoderCardActions::showEncoderDialog(const DecoderInput& in, EncoderDialog
 void DecoderCardActions::openEncoderRelation() {
     if (!host_.mayChangeCards())
         return;
-    if (!host_.dialogs().encoderRelation(switcher_.host().deviceType() == 3,
-                                         switcher_.host().useNetOrCom()))
+    if (!host_.dialogs().encoderRelation(cards_.deviceType() == 3,
+                                         cards_.useNetOrCom()))
         host_.notAvailable();
 }
 
@@ -342,7 +342,7 @@ void DecoderCardActions::showStreamServerInfo(const QString& serverIp, int serve
          serverInput](const StreamServerAnswer& a) {
             if (alive.expired())
                 return;
-            DecoderCardHost& cards = switcher_.host();
+            DecoderCardHost& cards = cards_;
             if (!a.ok) {
                 // The server line and why nothing more is known.
                 cards.commLog(QStringLiteral("<-Net"), QStringLiteral("QueryChannelInfo"), a.error);
@@ -356,13 +356,13 @@ void DecoderCardActions::showStreamServerInfo(const QString& serverIp, int serve
 
 EncDecParamArgs DecoderCardActions::cardParamArgs(const QString& ip, int slot,
                                                   int deviceKind) const {
-    const int type = switcher_.host().deviceType();
+    const int type = cards_.deviceType();
     EncDecParamArgs args;
     args.ip = ip;
     args.cardSlot = slot;
     args.ctrlPort = kCardPortOne;
     args.deviceKind = deviceKind;
-    args.networkMode = type == 3 ? switcher_.host().useNetOrCom() : true;
+    args.networkMode = type == 3 ? cards_.useNetOrCom() : true;
     args.hideBackground = type != 3;
     return args;
 }

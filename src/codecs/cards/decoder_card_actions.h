@@ -22,8 +22,9 @@
 
 namespace vx::codecs {
 
+class CardAddressCache;
 class CardWorker;
-class DecoderSwitcher;
+class DecoderCardHost;
 struct StrmChannelInfo;
 
 // The settings dialog of a network codec (decoder card, encoder card or box).
@@ -83,10 +84,12 @@ QByteArray blockWithCardNetworkRecord(const QByteArray& block, const QByteArray&
 
 class DecoderCardActions {
 public:
-    // `switcher`: the window's own (its host, the card address cache); `worker` runs the card
-    // exchanges. Results that arrive after the actions are gone are dropped.
-    DecoderCardActions(DecoderSwitcher& switcher, CardWorker& worker, CardActionHost& host)
-        : switcher_(switcher), worker_(worker), host_(host) {}
+    // `cards`: the window's side of the cards; `addresses`: the card address cache the
+    // worker's switcher shares; `worker` runs the card exchanges. Results that arrive after
+    // the actions are gone are dropped.
+    DecoderCardActions(DecoderCardHost& cards, CardAddressCache& addresses, CardWorker& worker,
+                       CardActionHost& host)
+        : cards_(cards), addresses_(addresses), worker_(worker), host_(host) {}
 
     // "预览偏好": IPH2 and IPH24K inputs.
     void editPreviewPreference(const DecoderInput& input);
@@ -117,7 +120,8 @@ private:
     // `deviceKind` 1 is a decoder card, 2 an encoder.
     EncDecParamArgs cardParamArgs(const QString& ip, int slot, int deviceKind) const;
 
-    DecoderSwitcher& switcher_;
+    DecoderCardHost& cards_;
+    CardAddressCache& addresses_;
     CardWorker& worker_;
     CardActionHost& host_;
     // Results check it: the actions may go before the worker.

@@ -1,6 +1,6 @@
 #pragma once
 // Decoder card exchanges off the window's thread. The worker owns a thread with a codec client
-// and a decoder switcher of its own (sharing the card address cache of the window's switcher);
+// and a decoder switcher of its own (sharing the card address cache it is given with the window);
 // a job runs there with that switcher and its result comes back to the window's thread.
 //
 // The switcher's host and the controller pass-through belong to the window's thread: the worker

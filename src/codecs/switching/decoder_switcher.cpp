@@ -79,16 +79,23 @@ std::optional<QString> DecoderSwitcher::channelInfoText(const DecoderInput& in) 
     return QStringLiteral("Channel: %1\r\n").arg(in.channel) + text;
 }
 
+bool queueDecoderRecord(DecoderCardHost& host, const DecSource& source, const DecoderInput& in) {
+    host.commLog(kToNet, QStringLiteral("DoSwitchDecSource"), channelText(in.channel, in.subChannel));
+    if (in.signal == kSigDecoder)
+        return host.switchDecoderSource(in.channel, in.subChannel, decoderSourceRecord(source)) >= 0;
+    return false;
+}
+
+void logNoCardWorker(DecoderCardHost& host, const DecoderInput& in) {
+    host.commLog(kFromNet, QStringLiteral("DoSwitchDecSource"),
+                 channelText(in.channel, in.subChannel) + QStringLiteral(" not sent: no card worker"));
+}
+
 bool DecoderSwitcher::switchSource(const DecSource& source, const DecoderInput& in,
                                    bool showErrors) {
     if (isNetDecoderSignal(in.signal))
         return switchNetSource(switchChannelJson(source, in.subChannel), in, showErrors);
-    host_.commLog(kToNet, QStringLiteral("DoSwitchDecSource"),
-                  channelText(in.channel, in.subChannel));
-    if (in.signal == kSigDecoder)
-        return host_.switchDecoderSource(in.channel, in.subChannel, decoderSourceRecord(source)) >=
-               0;
-    return false;
+    return queueDecoderRecord(host_, source, in);
 }
 
 bool DecoderSwitcher::switchNetSource(const std::optional<QString>& param,

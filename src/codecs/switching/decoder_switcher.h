@@ -13,6 +13,9 @@
 //
 // Failures are logged through the host ("<-Net"/"<-Com", the operation, the text); the
 // operator sees a box only where the caller asks for it.
+//
+// A switcher waits for the cards and the controller: it is for workers (CardWorker gives each
+// job one). On the window's thread only the queued pieces below are used.
 
 #include "codecs/switching/decoder_inputs.h"
 
@@ -78,6 +81,13 @@ private:
     std::map<int, QString> entries_;
 };
 
+// A DECODER input's source: the 165-byte record queued for the controller (logged as the
+// switch); true when it was queued. Other inputs take nothing this way.
+bool queueDecoderRecord(DecoderCardHost& host, const DecSource& source, const DecoderInput& input);
+// Logs that a network decoder input's switch was not sent: no worker asks its card.
+void logNoCardWorker(DecoderCardHost& host, const DecoderInput& input);
+
+// For workers: every exchange below waits for the card or the controller.
 class DecoderSwitcher {
 public:
     static constexpr int kMaxCachedCards = CardAddressCache::kMaxCachedCards;

@@ -16,21 +16,6 @@ CaptureClientSwitching::CaptureClientSwitching(std::unique_ptr<SourceSwitching> 
                                                const VNCClientMgr& clients, Steps steps)
     : ForwardingSourceSwitching(std::move(inner)), clients_(clients), steps_(std::move(steps)) {}
 
-bool CaptureClientSwitching::switchVNCSourceByIndex(int position, int channel, int subChannel) {
-    const VNCClient* c = position > 0 ? clients_.item(position - 1) : nullptr;
-    return c && doSwitchVNCSource(c->idStr, channel, subChannel);
-}
-
-bool CaptureClientSwitching::doSwitchVNCSource(const QString& clientId, int channel,
-                                               int subChannel) {
-    const VNCClient* c = clients_.findByName(clientId);
-    if (!c || channel < 1 || channel > 255)
-        return false;
-    if (c->vncType != VNCType::vtVNC)
-        return inner().doSwitchVNCSource(clientId, channel, subChannel);
-    return sendPlainClient(*c, channel);
-}
-
 void CaptureClientSwitching::switchVNCSourceLater(const QString& clientId, int channel,
                                                   int subChannel, std::function<void(bool)> done) {
     const VNCClient* c = clients_.findByName(clientId);

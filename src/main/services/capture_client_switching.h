@@ -33,8 +33,6 @@ public:
 
     std::optional<ScreenCaptureClient> vncClientAt(int position) const override;
     std::optional<ScreenCaptureClient> findVNCClient(const QString& id) const override;
-    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
-    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
     // A plain VNC client's settings are only queued: `done` gets at once whether they were
     // (the input records the client when the controller took them, as above); streaming
     // clients go to the switching it wraps.

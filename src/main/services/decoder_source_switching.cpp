@@ -24,11 +24,11 @@ codecs::DecoderInput decoderInputOf(const ChannelData& e) {
 
 DecoderSourceSwitching::DecoderSourceSwitching(std::unique_ptr<SourceSwitching> inner,
                                                CatalogueSources& catalogue,
-                                               codecs::DecoderSwitcher& switcher,
+                                               codecs::DecoderCardHost& cards,
                                                ChannelList& channels, Steps steps)
     : ForwardingSourceSwitching(std::move(inner)),
       catalogue_(catalogue),
-      switcher_(switcher),
+      cards_(cards),
       channels_(channels),
       steps_(std::move(steps)) {}
 
@@ -37,31 +37,6 @@ std::optional<DecSourceInfo> DecoderSourceSwitching::decSourceAt(int position) c
     if (!s)
         return std::nullopt;
     return CatalogueSources::describe(*s);
-}
-
-bool DecoderSourceSwitching::switchDecSourceByIndex(int position, int channel, bool showErrors,
-                                                    int subChannel) {
-    if (position < 1)
-        return false;
-    return switchSource(catalogue_.sourceAt(position), channel, showErrors, subChannel);
-}
-
-bool DecoderSourceSwitching::doSwitchDecSource(const QString& sourceId, int channel,
-                                               bool showErrors, int subChannel) {
-    return switchSource(catalogue_.catalogue().activeList().findByIdStr(sourceId), channel,
-                        showErrors, subChannel);
-}
-
-bool DecoderSourceSwitching::sendSource(const codecs::DecSource& source, ChannelData& e,
-                                        bool showErrors) {
-    return switcher_.switchSource(source, decoderInputOf(e), showErrors);
-}
-
-bool DecoderSourceSwitching::switchVNCSourceByIndex(int position, int channel, int subChannel) {
-    const std::optional<ScreenCaptureClient> c = inner().vncClientAt(position);
-    if (!c || c->kind != VNCType::vtQXDE)
-        return inner().switchVNCSourceByIndex(position, channel, subChannel);
-    return doSwitchVNCSource(c->idStr, channel, subChannel);
 }
 
 ChannelData* DecoderSourceSwitching::captureInputFor(int channel) {
@@ -91,18 +66,6 @@ void DecoderSourceSwitching::recordClient(const QString& clientId, int channel) 
     }
 }
 
-bool DecoderSourceSwitching::doSwitchVNCSource(const QString& clientId, int channel,
-                                               int subChannel) {
-    const std::optional<ScreenCaptureClient> c = inner().findVNCClient(clientId);
-    if (!c || c->kind != VNCType::vtQXDE)
-        return inner().doSwitchVNCSource(clientId, channel, subChannel);
-    ChannelData* e = captureInputFor(channel);
-    if (!e || !sendSource(captureStreamOf(*c), *e, false))
-        return false;
-    recordClient(c->idStr, channel);
-    return true;
-}
-
 void DecoderSourceSwitching::switchVNCSourceLater(const QString& clientId, int channel,
                                                   int subChannel, std::function<void(bool)> done) {
     const std::optional<ScreenCaptureClient> c = inner().findVNCClient(clientId);
@@ -126,10 +89,15 @@ void DecoderSourceSwitching::switchVNCSourceLater(const QString& clientId, int c
 void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, ChannelData& e,
                                              bool showErrors, std::function<void(bool)> done) {
     const codecs::DecoderInput in = decoderInputOf(e);
-    const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
-    if (!worker || !codecs::isNetDecoderSignal(in.signal)) {
+    if (!codecs::isNetDecoderSignal(in.signal)) {
         // A DECODER input takes its record through the controller link (queued).
-        done(sendSource(source, e, showErrors));
+        done(codecs::queueDecoderRecord(cards_, source, in));
+        return;
+    }
+    const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
+    if (!worker) {
+        codecs::logNoCardWorker(cards_, in);
+        done(false);
         return;
     }
     // The parameter is built here, where the catalogue lives; the card is asked on the worker
@@ -168,15 +136,6 @@ void DecoderSourceSwitching::record(const QString& sourceId, int channel, int su
             break;
         }
     }
-}
-
-bool DecoderSourceSwitching::switchSource(const codecs::DecSource* source, int channel,
-                                          bool showErrors, int subChannel) {
-    ChannelData* e = inputFor(source, channel, showErrors, subChannel);
-    if (!e || !sendSource(*source, *e, showErrors))
-        return false;
-    record(source->idStr(), channel, subChannel);
-    return true;
 }
 
 void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int channel,

@@ -1,10 +1,11 @@
 #pragma once
 // The wall operations' source switching with the decoder source catalogue: positions and ids
 // are answered from the catalogue's active list, and a source goes onto a decoder input
-// through the decoder switching of the codecs library. The input records the source (its
-// caption and the red marking follow) only when the card or the controller took it. Every
-// other switch goes to the switching it wraps, except streaming capture clients: they are
-// shown on a decoder input as a capture stream of the client's address.
+// without the window's thread waiting: a network decoder's card is asked on the card worker,
+// a DECODER input's source record is queued for the controller. The input records the source
+// (its caption and the red marking follow) only when the card or the controller took it.
+// Every other switch goes to the switching it wraps, except streaming capture clients: they
+// are shown on a decoder input as a capture stream of the client's address.
 
 #include "codecs/switching/decoder_inputs.h"
 #include "main/services/source_switching.h"
@@ -17,7 +18,7 @@ namespace vx {
 namespace codecs {
 class CardWorker;
 class DecSource;
-class DecoderSwitcher;
+class DecoderCardHost;
 }  // namespace codecs
 class CatalogueSources;
 class ChannelList;
@@ -44,23 +45,18 @@ public:
             switchStream;
     };
 
+    // `cards`: the controller's side of the cards, which queues DECODER inputs' records.
     DecoderSourceSwitching(std::unique_ptr<SourceSwitching> inner, CatalogueSources& catalogue,
-                           codecs::DecoderSwitcher& switcher, ChannelList& channels,
+                           codecs::DecoderCardHost& cards, ChannelList& channels,
                            Steps steps = {});
 
-    // The operator's switches of network decoder inputs run there while it lives; without it
-    // they run at once.
+    // Network decoder inputs are switched there while it lives; without it they take nothing
+    // (the switch answers false, logged).
     void setWorker(std::weak_ptr<codecs::CardWorker> worker) { worker_ = std::move(worker); }
 
     std::optional<DecSourceInfo> decSourceAt(int position) const override;
-    bool switchDecSourceByIndex(int position, int channel, bool showErrors,
-                                int subChannel) override;
-    bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
-                           int subChannel) override;
     void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors, int subChannel,
                               std::function<void(bool)> done) override;
-    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override;
-    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override;
     void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
                               std::function<void(bool)> done) override;
 
@@ -71,24 +67,20 @@ private:
     static codecs::DecSource captureStreamOf(const ScreenCaptureClient& client);
     // Every decoder or capture entry of the input (its panes too) shows the client.
     void recordClient(const QString& clientId, int channel);
-    // Sends the source to the input on the worker when it is a network decoder input and the
-    // worker lives, otherwise at once (a DECODER input's record is only queued); `done` gets
-    // whether the input took it. Nothing is recorded.
+    // Sends the source to the input on the worker when it is a network decoder input,
+    // otherwise at once (a DECODER input's record is only queued); `done` gets whether the
+    // input took it. Nothing is recorded.
     void sendSourceLater(const codecs::DecSource& source, ChannelData& entry, bool showErrors,
                          std::function<void(bool)> done);
-    bool switchSource(const codecs::DecSource* source, int channel, bool showErrors,
-                      int subChannel);
     // The input a source may go to, after the rules that refuse it before anything is sent
     // (the refusal shown with showErrors); none when it may not.
     ChannelData* inputFor(const codecs::DecSource* source, int channel, bool showErrors,
                           int subChannel);
     // The input shows the source: the first listed decoder entry of that input records it.
     void record(const QString& sourceId, int channel, int subChannel);
-    // Sends the source to the input; nothing is recorded.
-    bool sendSource(const codecs::DecSource& source, ChannelData& entry, bool showErrors);
 
     CatalogueSources& catalogue_;
-    codecs::DecoderSwitcher& switcher_;
+    codecs::DecoderCardHost& cards_;
     ChannelList& channels_;
     Steps steps_;
     std::weak_ptr<codecs::CardWorker> worker_;

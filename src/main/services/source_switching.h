@@ -47,31 +47,21 @@ public:
     // Routes a matrix input to an output port of that matrix; false when nothing was sent.
     virtual bool routeMatrixInput(ComType kind, int input, int outputPort) = 0;
 
-    // Puts a source on a controller input; false when it was not switched. Positions are
-    // 1-based; 0 or less is refused.
-    virtual bool switchDecSourceByIndex(int position, int channel, bool showErrors,
-                                        int subChannel) = 0;
-    virtual bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
-                                   int subChannel) = 0;
-    // The same switch for the operator's drops and double clicks: the exchange may run off the
-    // window's thread, and `done` gets the outcome later on this thread (at once when nothing
-    // is sent). By default it switches at once.
+    // Puts a decoder source on a controller input without waiting (the operator's drops and
+    // double clicks, scene recalls, plans and remote calls): the exchange runs off the
+    // window's thread, and `done` gets whether the input took it later on this thread (at
+    // once when nothing is sent).
     virtual void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors,
-                                      int subChannel, std::function<void(bool)> done) {
-        done(doSwitchDecSource(sourceId, channel, showErrors, subChannel));
-    }
+                                      int subChannel, std::function<void(bool)> done) = 0;
+    // A meeting source by its position (1-based; 0 or less is refused) onto a controller
+    // input; false when it was not switched.
     virtual bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
                                         int subChannel) = 0;
-    virtual bool switchVNCSourceByIndex(int position, int channel, int subChannel) = 0;
-    virtual bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) = 0;
-    // The same switch of a screen-capture client without waiting: a client whose stream a
-    // network decoder opens is switched off the window's thread, and `done` gets the outcome
-    // later on this thread (at once when nothing is sent or the frames are only queued). By
-    // default it switches at once.
+    // The same switch of a screen-capture client: a client whose stream a network decoder
+    // opens is switched off the window's thread, and `done` gets the outcome later on this
+    // thread (at once when nothing is sent or the frames are only queued).
     virtual void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
-                                      std::function<void(bool)> done) {
-        done(doSwitchVNCSource(clientId, channel, subChannel));
-    }
+                                      std::function<void(bool)> done) = 0;
 };
 
 class UnavailableSourceSwitching final : public SourceSwitching {
@@ -84,11 +74,14 @@ public:
     }
     void doSwitchMatrixInput(ComType, int) override {}
     bool routeMatrixInput(ComType, int, int) override { return false; }
-    bool switchDecSourceByIndex(int, int, bool, int) override { return false; }
-    bool doSwitchDecSource(const QString&, int, bool, int) override { return false; }
+    void switchDecSourceLater(const QString&, int, bool, int,
+                              std::function<void(bool)> done) override {
+        done(false);
+    }
     bool switchRDVSourceByIndex(int, int, bool, int) override { return false; }
-    bool switchVNCSourceByIndex(int, int, int) override { return false; }
-    bool doSwitchVNCSource(const QString&, int, int) override { return false; }
+    void switchVNCSourceLater(const QString&, int, int, std::function<void(bool)> done) override {
+        done(false);
+    }
 };
 
 // A switching that adds to another one: every call it does not override goes to the
@@ -120,14 +113,6 @@ public:
     bool routeMatrixInput(ComType kind, int input, int outputPort) override {
         return inner_->routeMatrixInput(kind, input, outputPort);
     }
-    bool switchDecSourceByIndex(int position, int channel, bool showErrors,
-                                int subChannel) override {
-        return inner_->switchDecSourceByIndex(position, channel, showErrors, subChannel);
-    }
-    bool doSwitchDecSource(const QString& sourceId, int channel, bool showErrors,
-                           int subChannel) override {
-        return inner_->doSwitchDecSource(sourceId, channel, showErrors, subChannel);
-    }
     void switchDecSourceLater(const QString& sourceId, int channel, bool showErrors, int subChannel,
                               std::function<void(bool)> done) override {
         inner_->switchDecSourceLater(sourceId, channel, showErrors, subChannel, std::move(done));
@@ -135,12 +120,6 @@ public:
     bool switchRDVSourceByIndex(int position, int channel, bool showErrors,
                                 int subChannel) override {
         return inner_->switchRDVSourceByIndex(position, channel, showErrors, subChannel);
-    }
-    bool switchVNCSourceByIndex(int position, int channel, int subChannel) override {
-        return inner_->switchVNCSourceByIndex(position, channel, subChannel);
-    }
-    bool doSwitchVNCSource(const QString& clientId, int channel, int subChannel) override {
-        return inner_->doSwitchVNCSource(clientId, channel, subChannel);
     }
     void switchVNCSourceLater(const QString& clientId, int channel, int subChannel,
                               std::function<void(bool)> done) override {

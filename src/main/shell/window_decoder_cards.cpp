@@ -82,9 +82,9 @@ private:
 WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
                                        WindowDecoders& decoders, WindowSourcePanels* sources)
     : window_(window), decoders_(decoders), panels_(sources ? &sources->panels() : nullptr) {
-    codecs::DecoderSwitcher* switcher = decoders.switcher();
+    codecs::DecoderCardHost* cards = decoders.cards();
     codecs::CardWorker* worker = decoders.worker();
-    if (!switcher || !worker)
+    if (!cards || !worker || !decoders.cardAddresses())
         return;
     codecs::BoxEnv env;
     env.passThrough = decoders.passThrough();
@@ -109,7 +109,8 @@ WindowDecoderCards::WindowDecoderCards(MainWindow& window, DeviceMagr& magr,
         return inputs;
     };
     host_ = std::make_unique<Host>(window, magr, *dialogs_);
-    actions_ = std::make_unique<codecs::DecoderCardActions>(*switcher, *worker, *host_);
+    actions_ = std::make_unique<codecs::DecoderCardActions>(*cards, *decoders.cardAddresses(),
+                                                            *worker, *host_);
     wire();
 }
 

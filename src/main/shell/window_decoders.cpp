@@ -117,13 +117,11 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
         return;
     ControllerConnection& link = connection.connection();
     host_ = std::make_unique<Host>(window, magr, link.info());
-    helper_ = std::make_unique<codecs::DecoderHelper>();
     link_ = std::make_unique<codecs::ControllerPassThroughLink>(magr, &magr.jobs());
-    helper_->setPassThrough(link_.get());
-    switcher_ = std::make_unique<codecs::DecoderSwitcher>(*helper_, *host_);
-    // Card exchanges the operator starts run on the worker; the window keeps painting and
-    // shows the wait cursor until every answer is in.
-    worker_ = std::make_shared<codecs::CardWorker>(*host_, link_.get(), switcher_->addressCache());
+    addresses_ = std::make_shared<codecs::CardAddressCache>();
+    // Card exchanges run on the worker; the window keeps painting and shows the wait cursor
+    // until every answer is in.
+    worker_ = std::make_shared<codecs::CardWorker>(*host_, link_.get(), addresses_);
     connect(&worker_->thread(), &codecs::JobThread::busyChanged, this,
             [this](bool busy) { busyCursor_.show(busy); });
     commands_ = std::make_unique<codecs::DecoderCardCommands>(*worker_, commandWindow());
@@ -134,9 +132,8 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
             [this](const QString& text) { vx::showInformation(text, &window_); });
     }
     // Card addresses are learned again from each new connection.
-    codecs::DecoderSwitcher* switcher = switcher_.get();
     connect(&link, &ControllerConnection::connected, this,
-            [switcher] { switcher->forgetCardAddresses(); });
+            [addresses = addresses_] { addresses->clear(); });
 
     DecoderSourceSwitching::Steps steps;
     steps.showError = [this](const QString& text) { vx::showError(text, &window_); };
@@ -163,7 +160,7 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
                                  codecs::strmWindowIndex(mode, pane), showErrors, std::move(done));
     };
     auto decorator = std::make_unique<DecoderSourceSwitching>(
-        std::move(s.sourceSwitching), *catalogue, *switcher_, window.context().channels(),
+        std::move(s.sourceSwitching), *catalogue, *host_, window.context().channels(),
         std::move(steps));
     decorator->setWorker(worker_);
     decorated_ = decorator.get();
@@ -177,6 +174,10 @@ WindowDecoders::WindowDecoders(MainWindow& window, DeviceMagr& magr, WindowConne
     };
 }
 
+codecs::DecoderCardHost* WindowDecoders::cards() const {
+    return host_.get();
+}
+
 WindowDecoders::~WindowDecoders() {
     sceneCycle_.reset();
     // Exchanges in progress end and no answer arrives after this.
@@ -188,7 +189,7 @@ WindowDecoders::~WindowDecoders() {
     MainServices& s = window_.context().services();
     if (decorated_ && s.sourceSwitching.get() == decorated_)
         s.sourceSwitching = static_cast<DecoderSourceSwitching*>(decorated_)->release();
-    if (panels_ && switcher_) {
+    if (panels_ && host_) {
         panels_->hooks().describeOtherDrag = savedHooks_->drag;
         panels_->hooks().readDecoderWorkMode = {};
         panels_->hooks().applyDecoderWorkMode = {};
@@ -641,7 +642,7 @@ void WindowDecoders::showConnectionState() {
 
 void WindowDecoders::showInputInfo() {
     ChannelData* e = selectedChannel();
-    if (!e || !switcher_)
+    if (!e || !host_)
         return;
     const codecs::DecoderInput in = decoderInputOf(*e);
     if (codecs::isNetDecoderSignal(in.signal)) {

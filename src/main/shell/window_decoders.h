@@ -24,8 +24,9 @@ class DecoderCardCommands;
 struct CardCommandWindow;
 class DecSource;
 class DecoderHelper;
+class CardAddressCache;
+class DecoderCardHost;
 class DecoderSourcePanel;
-class DecoderSwitcher;
 class CodecPassThroughLink;
 class IpSceneCycle;
 class StrmMediaServerHelper;
@@ -53,7 +54,10 @@ public:
     ~WindowDecoders() override;
 
     codecs::DecoderSourcePanel* panel() const { return panel_; }
-    codecs::DecoderSwitcher* switcher() const { return switcher_.get(); }
+    // The window's side of the cards (controller reads, queued source records) and the card
+    // addresses the worker's switcher keeps; none without the decoder feature.
+    codecs::DecoderCardHost* cards() const;
+    const std::shared_ptr<codecs::CardAddressCache>& cardAddresses() const { return addresses_; }
     // Where card exchanges run off the window's thread; none without the decoder feature.
     codecs::CardWorker* worker() const { return worker_.get(); }
 
@@ -118,9 +122,8 @@ private:
     std::unique_ptr<SavedHooks> savedHooks_;
     WindowSourcePanels* sources_ = nullptr;
     std::unique_ptr<Host> host_;
-    std::unique_ptr<codecs::DecoderHelper> helper_;
     std::unique_ptr<codecs::CodecPassThroughLink> link_;
-    std::unique_ptr<codecs::DecoderSwitcher> switcher_;
+    std::shared_ptr<codecs::CardAddressCache> addresses_;
     std::unique_ptr<codecs::StrmMediaServerHelper> strmHelper_;
     std::unique_ptr<codecs::StrmServerSwitcher> strm_;
     codecs::DecoderSourcePanel* panel_ = nullptr;  // child of the navigation group

@@ -118,7 +118,7 @@ class CardActions : public CardSwitcherTest {
 protected:
     void SetUp() override {
         CardSwitcherTest::SetUp();
-        actions = std::make_unique<DecoderCardActions>(switcher, *worker, host);
+        actions = std::make_unique<DecoderCardActions>(cards, *switcher.addressCache(), *worker, host);
     }
 
     void TearDown() override {

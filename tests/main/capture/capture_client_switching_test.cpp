@@ -5,6 +5,7 @@
 #include "main/capture/vnc_client.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -35,6 +36,19 @@ protected:
         switching = std::make_unique<CaptureClientSwitching>(nullptr, clients, steps);
     }
 
+    // What the switch answered at once (a plain client's settings are only queued); nullopt
+    // when no answer came.
+    std::optional<bool> switchNow(const QString& id, int channel) {
+        std::optional<bool> outcome;
+        switching->switchVNCSourceLater(id, channel, 0, [&outcome](bool ok) { outcome = ok; });
+        return outcome;
+    }
+    // The id at a position of the list, as drops name clients.
+    QString clientAt(int position) const {
+        const std::optional<ScreenCaptureClient> c = switching->vncClientAt(position);
+        return c ? c->idStr : QString();
+    }
+
     VNCClientMgr clients;
     std::vector<VncParams> sent;
     std::vector<std::pair<int, QString>> recorded;
@@ -54,7 +68,7 @@ TEST_F(CaptureClientSwitchingTest, FindsClientsByPositionAndId) {
 }
 
 TEST_F(CaptureClientSwitchingTest, APlainClientGoesToTheInputWithItsAddressAndPort) {
-    EXPECT_TRUE(switching->switchVNCSourceByIndex(1, 5, 0));
+    EXPECT_EQ(switchNow(clientAt(1), 5), true);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes, (std::array<quint8, 5>{5, 10, 0, 0, 7}));
     EXPECT_EQ(sent[0].value1, 5900);
@@ -73,21 +87,22 @@ TEST_F(CaptureClientSwitchingTest, APlainClientGoesToTheInputWithItsAddressAndPo
 
 TEST_F(CaptureClientSwitchingTest, AClientTheControllerDidNotTakeIsNotRecorded) {
     // Refused, timed out or dropped by the controller.
-    EXPECT_TRUE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 5, 0));
+    EXPECT_EQ(switchNow(QStringLiteral("{VNC}"), 5), true);
     ASSERT_EQ(answers.size(), 1u);
     answers[0](false);
     // Not even queued.
     queued = false;
-    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{VNC}"), 6, 0));
+    EXPECT_EQ(switchNow(QStringLiteral("{VNC}"), 6), false);
     EXPECT_EQ(sent.size(), 2u);
     EXPECT_TRUE(recorded.empty());
 }
 
 TEST_F(CaptureClientSwitchingTest, RefusesWhatCannotBeSwitched) {
-    EXPECT_FALSE(switching->switchVNCSourceByIndex(0, 5, 0));
-    EXPECT_FALSE(switching->switchVNCSourceByIndex(1, 0, 0));
+    EXPECT_EQ(switchNow(clientAt(0), 5), false);
+    EXPECT_EQ(switchNow(clientAt(1), 0), false);
+    EXPECT_EQ(switchNow(clientAt(1), 256), false);
     // Streaming clients go through the decoder switch, which this build does not have.
-    EXPECT_FALSE(switching->switchVNCSourceByIndex(2, 5, 0));
+    EXPECT_EQ(switchNow(clientAt(2), 5), false);
     EXPECT_TRUE(sent.empty());
 }
 

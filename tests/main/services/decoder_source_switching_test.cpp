@@ -1,5 +1,4 @@
 #include "main/services/decoder_source_switching.h"
-#include "codecs/decoder_helper.h"
 #include "codecs/sources/dec_source.h"
 #include "codecs/switching/decoder_switcher.h"
 #include "main/capture/vnc_client.h"
@@ -22,9 +21,12 @@ public:
     int sent = 0;
     QByteArray lastRecord;
     QStringList errors;
+    QStringList log;
     int deviceType() const override { return 2; }
     bool useNetOrCom() const override { return false; }
-    void commLog(const QString&, const QString&, const QString&) override {}
+    void commLog(const QString& direction, const QString& operation, const QString& text) override {
+        log << direction + u' ' + operation + u' ' + text;
+    }
     int readInputCardParams(int, QByteArray&) override { return -2; }
     QString cardAddressByPassThrough(int, int) override { return {}; }
     int switchDecoderSource(int, int, const QByteArray& record) override {
@@ -54,8 +56,31 @@ protected:
         steps.showError = [this](const QString& text) { boxes << text; };
         // Panes take CIF sources only.
         steps.canTake = [](const ChannelData&, const DecSourceInfo& s) { return s.quality == 3; };
-        switching = std::make_unique<DecoderSourceSwitching>(nullptr, catalogue, switcher, channels,
+        switching = std::make_unique<DecoderSourceSwitching>(nullptr, catalogue, host, channels,
                                                              std::move(steps));
+    }
+
+    // The outcome the switch gave at once (a DECODER input's record is only queued, so it
+    // answers at once); nullopt when none came.
+    std::optional<bool> switchNow(const QString& id, int channel, bool showErrors, int sub) {
+        std::optional<bool> outcome;
+        switching->switchDecSourceLater(id, channel, showErrors, sub,
+                                        [&outcome](bool ok) { outcome = ok; });
+        return outcome;
+    }
+    std::optional<bool> switchClientNow(const QString& id, int channel) {
+        std::optional<bool> outcome;
+        switching->switchVNCSourceLater(id, channel, 0, [&outcome](bool ok) { outcome = ok; });
+        return outcome;
+    }
+    // The id of the catalogue's source at that position, as drops name it.
+    QString sourceAt(int position) const {
+        const std::optional<DecSourceInfo> s = switching->decSourceAt(position);
+        return s ? s->idStr : QString();
+    }
+    QString clientAt(int position) const {
+        const std::optional<ScreenCaptureClient> c = switching->vncClientAt(position);
+        return c ? c->idStr : QString();
     }
 
     CatalogueSources catalogue;
@@ -63,8 +88,6 @@ protected:
     ChannelData* main = nullptr;
     ChannelData* pane = nullptr;
     RecordHost host;
-    codecs::DecoderHelper helper;
-    codecs::DecoderSwitcher switcher{helper, host};
     std::unique_ptr<DecoderSourceSwitching> switching;
     QList<const ChannelData*> recorded;
     QStringList boxes;
@@ -75,40 +98,54 @@ TEST_F(DecoderSourceSwitchingTest, PositionsAreOneBasedInTheActiveList) {
     EXPECT_EQ(switching->decSourceAt(1)->idStr, QStringLiteral("{S1}"));
     EXPECT_EQ(switching->decSourceAt(3)->dispName, QStringLiteral("Camera 3"));
     EXPECT_FALSE(switching->decSourceAt(4));
-    EXPECT_FALSE(switching->switchDecSourceByIndex(0, 5, true, 0));
+    EXPECT_EQ(switchNow(sourceAt(0), 5, true, 0), false);
     EXPECT_EQ(host.sent, 0);
 }
 
 TEST_F(DecoderSourceSwitchingTest, TheInputRecordsTheSourceOnlyWhenItWasTaken) {
     host.result = -2;
-    EXPECT_FALSE(switching->switchDecSourceByIndex(1, 5, true, 0));
+    EXPECT_EQ(switchNow(sourceAt(1), 5, true, 0), false);
     EXPECT_EQ(host.sent, 1);
     EXPECT_TRUE(main->getInMapIDStr().isEmpty());
     EXPECT_TRUE(recorded.isEmpty());
     host.result = 0;
-    EXPECT_TRUE(switching->doSwitchDecSource(QStringLiteral("{S2}"), 5, true, 0));
+    EXPECT_EQ(switchNow(QStringLiteral("{S2}"), 5, true, 0), true);
     EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("{S2}"));
     EXPECT_EQ(recorded, QList<const ChannelData*>{main});
     EXPECT_TRUE(pane->getInMapIDStr().isEmpty());
 }
 
 TEST_F(DecoderSourceSwitchingTest, APaneThatCannotShowTheSourceRefusesItBeforeSending) {
-    EXPECT_FALSE(switching->switchDecSourceByIndex(3, 5, false, 2));
+    EXPECT_EQ(switchNow(sourceAt(3), 5, false, 2), false);
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_FALSE(switching->switchDecSourceByIndex(3, 5, true, 2));
+    EXPECT_EQ(switchNow(sourceAt(3), 5, true, 2), false);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("该输入通道不支持该分辨率的视频")));
     EXPECT_EQ(host.sent, 0);
-    EXPECT_TRUE(switching->switchDecSourceByIndex(1, 5, true, 2));
+    EXPECT_EQ(switchNow(sourceAt(1), 5, true, 2), true);
     EXPECT_EQ(pane->getInMapIDStr(), QStringLiteral("{S1}"));
 }
 
 TEST_F(DecoderSourceSwitchingTest, UnknownSourcesAndNonDecoderInputsSwitchNothing) {
-    EXPECT_FALSE(switching->doSwitchDecSource(QStringLiteral("{none}"), 5, true, 0));
-    EXPECT_FALSE(switching->switchDecSourceByIndex(1, 7, true, 0));
-    EXPECT_FALSE(switching->switchDecSourceByIndex(1, 9, true, 0));
+    EXPECT_EQ(switchNow(QStringLiteral("{none}"), 5, true, 0), false);
+    EXPECT_EQ(switchNow(sourceAt(1), 7, true, 0), false);
+    EXPECT_EQ(switchNow(sourceAt(1), 9, true, 0), false);
     EXPECT_EQ(host.sent, 0);
     EXPECT_TRUE(recorded.isEmpty());
+}
+
+// A network decoder's card is asked on the card worker only: without one the switch answers
+// false at once, says why in the communications log, and nothing is sent or recorded (the
+// window's thread never asks the card itself).
+TEST_F(DecoderSourceSwitchingTest, ANetworkDecoderInputWithoutACardWorkerTakesNothing) {
+    ChannelData& net = addEntry(channels, {6, 0, SignalType::DECODER2, 1});
+    EXPECT_EQ(switchNow(sourceAt(1), 6, true, 0), false);
+    EXPECT_EQ(host.sent, 0);
+    EXPECT_TRUE(net.getInMapIDStr().isEmpty());
+    EXPECT_TRUE(recorded.isEmpty());
+    EXPECT_TRUE(host.log.contains(
+        QStringLiteral("<-Net DoSwitchDecSource Channel=6 SubChannel=0 not sent: no card worker")))
+        << host.log.join(u'\n').toStdString();
 }
 
 // An input a stream media server feeds takes the source from the server: the server is asked
@@ -138,7 +175,7 @@ TEST_F(DecoderSourceSwitchingTest, AStreamFedInputTakesTheSourceFromItsServer) {
         asked.push_back({source.idStr(), input.channel, pane});
         answer(serverTakes);
     };
-    DecoderSourceSwitching streamed(nullptr, catalogue, switcher, channels, std::move(steps));
+    DecoderSourceSwitching streamed(nullptr, catalogue, host, channels, std::move(steps));
     streamed.switchDecSourceLater(QStringLiteral("{S2}"), 8, true, 3,
                                   [&done](bool ok) { done = ok; });
     EXPECT_EQ(done, false);
@@ -199,7 +236,7 @@ protected:
         steps.recorded = [this](const ChannelData& e) { recorded << &e; };
         switching = std::make_unique<DecoderSourceSwitching>(
             std::make_unique<CaptureClientSwitching>(nullptr, clients, std::move(capture)),
-            catalogue, switcher, channels, std::move(steps));
+            catalogue, host, channels, std::move(steps));
     }
 
     VNCClientMgr clients;
@@ -207,7 +244,7 @@ protected:
 };
 
 TEST_F(CaptureOnDecoderTest, AStreamingClientOpensAsACaptureStreamOfItsAddress) {
-    ASSERT_TRUE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 5, 0));
+    ASSERT_EQ(switchClientNow(QStringLiteral("{STREAM}"), 5), true);
     ASSERT_EQ(host.sent, 1);
     ASSERT_EQ(host.lastRecord.size(), 165);
     EXPECT_EQ(quint8(host.lastRecord.at(0)), 11);  // a capture stream
@@ -222,23 +259,23 @@ TEST_F(CaptureOnDecoderTest, AStreamingClientOpensAsACaptureStreamOfItsAddress) 
 
 TEST_F(CaptureOnDecoderTest, ARefusedOrImpossibleStreamRecordsNothing) {
     host.result = -2;
-    EXPECT_FALSE(switching->switchVNCSourceByIndex(2, 5, 0));
+    EXPECT_EQ(switchClientNow(clientAt(2), 5), false);
     EXPECT_EQ(host.sent, 1);
     EXPECT_TRUE(main->getInMapIDStr().isEmpty());
     host.result = 0;
     // Not a decoder input, or no input at all: nothing is sent.
-    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 7, 0));
-    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 0, 0));
-    EXPECT_FALSE(switching->doSwitchVNCSource(QStringLiteral("{STREAM}"), 9, 0));
+    EXPECT_EQ(switchClientNow(QStringLiteral("{STREAM}"), 7), false);
+    EXPECT_EQ(switchClientNow(QStringLiteral("{STREAM}"), 0), false);
+    EXPECT_EQ(switchClientNow(QStringLiteral("{STREAM}"), 9), false);
     EXPECT_EQ(host.sent, 1);
     EXPECT_TRUE(recorded.isEmpty());
     // By position, once the card takes it.
-    EXPECT_TRUE(switching->switchVNCSourceByIndex(2, 5, 0));
+    EXPECT_EQ(switchClientNow(clientAt(2), 5), true);
     EXPECT_EQ(main->getInMapIDStr(), QStringLiteral("{STREAM}"));
 }
 
 TEST_F(CaptureOnDecoderTest, APlainClientStaysWithTheCaptureInput) {
-    EXPECT_TRUE(switching->switchVNCSourceByIndex(1, 8, 0));
+    EXPECT_EQ(switchClientNow(clientAt(1), 8), true);
     EXPECT_EQ(vncWrites, 1);
     EXPECT_EQ(host.sent, 0);
     const std::optional<ScreenCaptureClient> c = switching->vncClientAt(2);
@@ -247,10 +284,10 @@ TEST_F(CaptureOnDecoderTest, APlainClientStaysWithTheCaptureInput) {
     EXPECT_EQ(c->name, QStringLiteral("control-room"));
 }
 
-// The form that does not wait switches as the waiting one: a streaming client opens on the
-// decoder input (a DECODER input's record is only queued, so the answer comes at once), a
-// plain client's settings go to the capture input, and what cannot be switched sends nothing.
-TEST_F(CaptureOnDecoderTest, TheFormWithoutWaitingSwitchesAsTheWaitingOne) {
+// A streaming client opens on the decoder input (a DECODER input's record is only queued, so
+// the answer comes at once), a plain client's settings go to the capture input, and what
+// cannot be switched sends nothing.
+TEST_F(CaptureOnDecoderTest, EachClientGoesToTheInputThatCanShowIt) {
     const struct {
         const char* client;
         int channel;

@@ -42,16 +42,16 @@ public:
     }
     void doSwitchMatrixInput(ComType, int) override {}
     bool routeMatrixInput(ComType, int, int) override { return false; }
-    bool switchDecSourceByIndex(int, int, bool, int) override { return false; }
-    bool doSwitchDecSource(const QString& id, int channel, bool, int sub) override {
+    void switchDecSourceLater(const QString& id, int channel, bool, int sub,
+                              std::function<void(bool)> done) override {
         calls << QStringLiteral("dec %1 %2.%3").arg(id).arg(channel).arg(sub);
-        return true;
+        done(true);
     }
     bool switchRDVSourceByIndex(int, int, bool, int) override { return false; }
-    bool switchVNCSourceByIndex(int, int, int) override { return false; }
-    bool doSwitchVNCSource(const QString& id, int channel, int sub) override {
+    void switchVNCSourceLater(const QString& id, int channel, int sub,
+                              std::function<void(bool)> done) override {
         calls << QStringLiteral("vnc %1 %2.%3").arg(id).arg(channel).arg(sub);
-        return true;
+        done(true);
     }
 };
 

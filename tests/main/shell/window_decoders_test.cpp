@@ -44,6 +44,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -296,9 +297,12 @@ TEST_F(WindowDecodersTest, APaneOfADecoderInputRefusesASourceAboveItsMode) {
         SCOPED_TRACE(c.quality);
         gate->quality = c.quality;
         const std::size_t before = prompts.shown().size();
-        const bool switched = switching.doSwitchDecSource(kGateId, 5, true, 2);
+        // A DECODER input's record is only queued: the outcome comes at once.
+        std::optional<bool> switched;
+        switching.switchDecSourceLater(kGateId, 5, true, 2, [&switched](bool ok) { switched = ok; });
+        ASSERT_TRUE(switched.has_value());
         if (c.refused) {
-            EXPECT_FALSE(switched);
+            EXPECT_FALSE(*switched);
         }
         const bool boxed =
             prompts.shown().size() > before && prompts.shown().back().text == refused;
@@ -325,7 +329,7 @@ protected:
         sources->panels().channelsRebuilt();
         connection->connection().info().deviceKind = 2;
         ASSERT_NE(decoders->worker(), nullptr);
-        decoders->switcher()->addressCache()->remember(1, kCard);
+        decoders->cardAddresses()->remember(1, kCard);
         decoders->worker()->setCardHttpPort(codecs_->port());
     }
 
@@ -424,7 +428,7 @@ TEST_F(WindowDecoderCardsTest, RecallsAndPlansSwitchNetworkSourcesWithoutWaiting
     services.sourceSwitching = std::make_unique<CaptureClientSwitching>(
         std::move(services.sourceSwitching), clients, CaptureClientSwitching::Steps{});
     decoders = std::make_unique<WindowDecoders>(*w, *magr, *connection, *wallOps, sources.get());
-    decoders->switcher()->addressCache()->remember(1, kCard);
+    decoders->cardAddresses()->remember(1, kCard);
     decoders->worker()->setCardHttpPort(codecs_->port());
 
     std::vector<std::pair<QString, bool>> recalled;

@@ -128,19 +128,12 @@ public:
         calls << QStringLiteral("route %1 %2->%3").arg(int(kind)).arg(input).arg(port);
         return succeed;
     }
-    bool switchDecSourceByIndex(int p, int channel, bool, int sub) override {
-        calls << QStringLiteral("dec #%1 on %2.%3").arg(p).arg(channel).arg(sub);
-        return succeed && p > 0;
-    }
-    bool doSwitchDecSource(const QString& id, int channel, bool, int sub) override {
-        calls << QStringLiteral("dec %1 on %2.%3").arg(id).arg(channel).arg(sub);
-        return succeed;
-    }
     // With `answerLater` the card's answer waits in `pending` until the test gives it.
-    void switchDecSourceLater(const QString& id, int channel, bool showErrors, int sub,
+    void switchDecSourceLater(const QString& id, int channel, bool, int sub,
                               std::function<void(bool)> done) override {
         if (!answerLater) {
-            done(doSwitchDecSource(id, channel, showErrors, sub));
+            calls << QStringLiteral("dec %1 on %2.%3").arg(id).arg(channel).arg(sub);
+            done(succeed);
             return;
         }
         calls << QStringLiteral("dec %1 on %2.%3 later").arg(id).arg(channel).arg(sub);
@@ -159,19 +152,12 @@ public:
         calls << QStringLiteral("rdv #%1 on %2.%3").arg(p).arg(channel).arg(sub);
         return succeed && p > 0;
     }
-    bool switchVNCSourceByIndex(int p, int channel, int sub) override {
-        calls << QStringLiteral("vnc #%1 on %2.%3").arg(p).arg(channel).arg(sub);
-        return succeed && p > 0;
-    }
-    bool doSwitchVNCSource(const QString& id, int channel, int sub) override {
-        calls << QStringLiteral("vnc %1 on %2.%3").arg(id).arg(channel).arg(sub);
-        return succeed;
-    }
     // With `answerLater` the answer waits in `pending` as for decoder sources.
     void switchVNCSourceLater(const QString& id, int channel, int sub,
                               std::function<void(bool)> done) override {
         if (!answerLater) {
-            done(doSwitchVNCSource(id, channel, sub));
+            calls << QStringLiteral("vnc %1 on %2.%3").arg(id).arg(channel).arg(sub);
+            done(succeed);
             return;
         }
         calls << QStringLiteral("vnc %1 on %2.%3 later").arg(id).arg(channel).arg(sub);

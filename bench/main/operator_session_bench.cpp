@@ -424,8 +424,7 @@ void BM_OperatorSession(benchmark::State& state) {
                 addresses->clear();  // each way looks its card up once
                 int finished = 0;
                 int taken = 0;
-                const std::string name =
-                    "decoder switch (switchDecSourceLater: drop, scene, plan, remote)" + way;
+                const std::string name = "decoder switch (switchDecSourceLater)" + way;
                 steps.push_back(measure(
                     probe, magr, name, goal,
                     [&] {
@@ -450,7 +449,7 @@ void BM_OperatorSession(benchmark::State& state) {
             SceneOperations ops(magr, magr.jobs(), host, devices, SceneLayoutFiles(s.rootPath()),
                                 LocalSceneFiles(s.rootPath()));
             std::optional<SceneRecallResult> recalled;
-            const std::string name = "scene recall (recallScene: operator, linkage, plan, remote)";
+            const std::string name = "scene recall (recallScene, on worker)";
             steps.push_back(measure(
                 probe, magr, name, goal,
                 [&] {

@@ -111,7 +111,8 @@ struct SceneRead {
     QStringList lines;
 };
 // The reads of one recall over `channel` ("CAL2" twice at most, then "CALL"), asking the
-// controller first whether it knows the second form when `format2` is not known.
+// controller first whether it knows the second form when `format2` is not known. They wait
+// for the controller: for workers (a DeviceJobs sequence's channel).
 SceneRead readSceneFromController(ControllerChannel& channel, int deviceGroup, int id,
                                   std::optional<bool> format2);
 

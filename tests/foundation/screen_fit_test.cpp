@@ -4,9 +4,12 @@
 // near the bottom opens upwards, and a window keeps the size the operator gave it.
 #include "foundation/ui/dialog_buttons.h"
 #include "foundation/ui/screen_fit.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/offscreen_screen.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace vx;
 
@@ -179,6 +183,77 @@ TEST(ScreenFit, WindowKeepsTheSizeTheOperatorGaveItWithinTheScreen) {
     TallDialog other(3);
     other.show();
     EXPECT_NE(other.size(), QSize(520, 410));
+}
+
+// A shown window whose frame ends up past the screen's edge comes back inside: the window
+// system placed it elsewhere than it was asked (or framed it only once shown), or its own
+// code made it larger (a dialog that fills once its controller was read). A place the
+// operator gives it once it has settled stays.
+TEST(ScreenFit, ShownWindowIsKeptInsideWhenPlacedOrGrown) {
+    if (!test::onOffscreenScreen(kSmallScreen))
+        return;
+    installWindowFitting();
+    QWidget parent;
+    parent.setGeometry(0, 0, 1366, 740);
+    parent.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto inside = [&](const QWidget& w) { return available.contains(w.frameGeometry()); };
+    struct Case {
+        const char* what;
+        bool dialog;
+        QSize size;
+        std::function<void(QWidget&)> afterShow;
+    };
+    const Case cases[] = {
+        {"dialog that grows once shown", true, {500, 170},
+         [](QWidget& w) {
+             auto* grown = new QLabel(QStringLiteral("pages"), &w);
+             grown->setMinimumHeight(420);
+             static_cast<QVBoxLayout*>(w.layout())->insertWidget(0, grown);
+         }},
+        {"dialog that grows taller than the screen", true, {500, 170},
+         [](QWidget& w) {
+             auto* grown = new QLabel(QStringLiteral("pages"), &w);
+             grown->setMinimumHeight(900);
+             static_cast<QVBoxLayout*>(w.layout())->insertWidget(0, grown);
+         }},
+        {"tool window the window system places lower", false, {1200, 732},
+         [](QWidget& w) { w.windowHandle()->setPosition(w.x(), 40); }},
+        {"dialog the window system places lower", true, {1100, 700},
+         [](QWidget& w) { w.windowHandle()->setPosition(w.x(), 313); }},
+        {"tool window its code resizes", false, {800, 400}, [](QWidget& w) { w.resize(800, 760); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> w;
+        if (c.dialog) {
+            auto d = std::make_unique<TallDialog>(3);
+            d->setParent(&parent, Qt::Dialog);
+            w = std::move(d);
+        } else {
+            w = std::make_unique<QWidget>(&parent, Qt::Window);
+        }
+        w->setObjectName(QString::fromLatin1(c.what));  // no size remembered from another case
+        w->resize(c.size);
+        w->show();
+        ASSERT_TRUE(inside(*w)) << c.what << ": when shown";
+        c.afterShow(*w);
+        test::pumpUntil([] { return false; }, 100);  // it grows, or is placed, from the loop
+        EXPECT_TRUE(test::pumpUntil([&] { return inside(*w); }, 3000))
+            << c.what << ": frame at " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+            << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+        if (auto* d = dynamic_cast<TallDialog*>(w.get()))
+            expectReachable(d->ok, c.what);
+    }
+
+    // Settled, the window goes where the operator puts it, past the edge too.
+    QWidget tool(&parent, Qt::Window);
+    tool.resize(400, 300);
+    tool.show();
+    test::pumpUntil([] { return false; }, 1700);
+    tool.move(1100, 600);
+    const QPoint moved = tool.pos();
+    test::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(tool.pos(), moved);
 }
 
 }  // namespace

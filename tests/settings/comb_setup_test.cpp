@@ -1,17 +1,22 @@
 // The output timing editor, the input card runs and the wall combination dialog against the
 // controller emulator.
 
+#include "foundation/ui/screen_fit.h"
 #include "settings/comb_setup.h"
 #include "settings/comb_setup_form.h"
 #include "settings/ctrl_link.h"
 #include "settings/resolution_edit.h"
 #include "settings/settings_fixture.h"
+#include "testsupport/event_wait.h"
+#include "testsupport/offscreen_screen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -243,6 +248,30 @@ protected:
         test::SettingsTest::TearDown();
     }
 };
+
+// The dialog opens small and busy and grows when the controller's pages are put in: on a
+// 1366x768 screen its frame stays inside the available area, OK below on the screen.
+TEST_F(CombDialog, GrownWithTheReadPagesItStaysInsideASmallScreen) {
+    if (!test::onOffscreenScreen(QSize(1366, 768)))
+        return;
+    installWindowFitting();  // as the console does when it starts
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    parent.setGeometry(0, 0, 1366, 740);
+    parent.show();
+    CombSetup setup(getIniSetting(), 2, 64);
+    FrmCombSet form(setup, link(), &parent);
+    form.show();
+    const QSize opened = form.size();
+    waitReady(form);
+    test::pumpUntil([] { return false; }, 100);  // the grown layout is applied from the loop
+    EXPECT_GT(form.height(), opened.height());
+    EXPECT_TRUE(test::pumpUntil([&] { return available.contains(form.frameGeometry()); }, 3000))
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << " at "
+        << form.frameGeometry().x() << "," << form.frameGeometry().y();
+    const QRect ok(form.btnOK->mapToGlobal(QPoint(0, 0)), form.btnOK->size());
+    EXPECT_TRUE(available.contains(ok));
+}
 
 TEST_F(CombDialog, ReadsWritesAndReadsBackAfterReconnect) {
     QList<std::pair<bool, QList<Combination>>> snapshots;

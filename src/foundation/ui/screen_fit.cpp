@@ -1,5 +1,7 @@
 #include "foundation/ui/screen_fit.h"
 
+#include "foundation/device/monotonic_clock.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,6 +27,16 @@ namespace {
 constexpr QMargins kAssumedFitFrame(4, 32, 4, 4);
 constexpr const char* kFitWrappedProperty = "vxFitWrapped";
 constexpr const char* kFitSizeProperty = "vxFitSize";
+constexpr const char* kFitQueuedProperty = "vxFitQueued";
+constexpr const char* kFitShownAtProperty = "vxFitShownAt";
+// How long after a window shows the window system's placing and framing of it are checked,
+// and when it is checked in that time whatever the window system reports.
+constexpr qint64 kSettleMs = 1500;
+constexpr int kSettleChecksMs[] = {50, 250, 1000, 1500};
+
+qint64 steadyMs() {
+    return steadyClock().nowMs();
+}
 
 QMargins knownFrameOf(const QWidget* w) {
     const QRect frame = w->frameGeometry();
@@ -116,6 +129,23 @@ bool wrapIntoScrollArea(QWidget* w) {
     return true;
 }
 
+// Makes the window able to take `room`: content that cannot shrink to it scrolls, and sizes
+// the window's own code fixed give way to the screen.
+void giveWayTo(QWidget* w, const QSize& room) {
+    QSize needed = w->minimumSize();
+    if (QLayout* l = w->layout())
+        needed = needed.expandedTo(l->totalMinimumSize());
+    if (needed.width() > room.width() || needed.height() > room.height())
+        wrapIntoScrollArea(w);
+    if (w->minimumWidth() > room.width() || w->minimumHeight() > room.height())
+        w->setMinimumSize(w->minimumSize().boundedTo(room));
+    if (w->maximumWidth() < QWIDGETSIZE_MAX || w->maximumHeight() < QWIDGETSIZE_MAX) {
+        const QSize max = w->maximumSize();
+        w->setMaximumSize(max.width() < QWIDGETSIZE_MAX ? std::min(max.width(), room.width()) : max.width(),
+                          max.height() < QWIDGETSIZE_MAX ? std::min(max.height(), room.height()) : max.height());
+    }
+}
+
 // Sizes the operator left windows at, by window class, while the console runs.
 QHash<QString, QSize>& rememberedSizes() {
     static QHash<QString, QSize> sizes;
@@ -130,6 +160,28 @@ bool isResizable(const QWidget* w) {
     return w->minimumSize() != w->maximumSize();
 }
 
+// Checks the shown window's frame from the event loop (once for any number of asks).
+void keepFrameInsideSoon(QWidget* w) {
+    if (w->property(kFitQueuedProperty).toBool())
+        return;
+    w->setProperty(kFitQueuedProperty, true);
+    QPointer<QWidget> guard(w);
+    QMetaObject::invokeMethod(
+        w,
+        [guard] {
+            if (!guard)
+                return;
+            guard->setProperty(kFitQueuedProperty, false);
+            keepFrameInside(guard);
+        },
+        Qt::QueuedConnection);
+}
+
+bool settling(const QWidget* w) {
+    const QVariant since = w->property(kFitShownAtProperty);
+    return since.isValid() && steadyMs() - since.toLongLong() < kSettleMs;
+}
+
 class WindowFitFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -137,16 +189,39 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         const QEvent::Type type = e->type();
-        if ((type != QEvent::Show && type != QEvent::Hide) || !o->isWidgetType() || e->spontaneous())
+        if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Move &&
+             type != QEvent::Resize) ||
+            !o->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(o);
-        if (!isFittedWindowKind(w))
+        if (!w->isWindow() || !isFittedWindowKind(w))
+            return false;
+        if (type == QEvent::Move || type == QEvent::Resize) {
+            // The window system placed or framed the window it was just asked to show, or
+            // the window's own code resized it (a layout that grew): its frame is checked
+            // again. A size or place the operator gives it later stays as it is.
+            if (w->isVisible() && (settling(w) || (type == QEvent::Resize && !e->spontaneous())))
+                keepFrameInsideSoon(w);
+            return false;
+        }
+        if (e->spontaneous())
             return false;
         if (type == QEvent::Show) {
             const QSize remembered = rememberedSizes().value(fitSizeKey(w));
             if (remembered.isValid() && isResizable(w))
                 w->resize(remembered.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
             fitWindowToScreen(w);
+            // The frame the window system gives the window is known only once it is shown,
+            // and the window system may place it elsewhere: checked again when it does, and
+            // a few times while it settles.
+            w->setProperty(kFitShownAtProperty, steadyMs());
+            QPointer<QWidget> guard(w);
+            for (const int ms : kSettleChecksMs) {
+                QTimer::singleShot(ms, w, [guard] {
+                    if (guard)
+                        keepFrameInside(guard);
+                });
+            }
         } else {
             const QSize shown = w->property(kFitSizeProperty).toSize();
             if (shown.isValid() && shown != w->size() && isResizable(w))
@@ -220,19 +295,7 @@ bool fitWindowToScreen(QWidget* w) {
     if (QLayout* l = w->layout())
         l->activate();
     const QSize wanted = w->size();
-    QSize needed = w->minimumSize();
-    if (QLayout* l = w->layout())
-        needed = needed.expandedTo(l->totalMinimumSize());
-    if (needed.width() > room.width() || needed.height() > room.height())
-        wrapIntoScrollArea(w);
-    // Sizes the window's own code fixed give way to the screen.
-    if (w->minimumWidth() > room.width() || w->minimumHeight() > room.height())
-        w->setMinimumSize(w->minimumSize().boundedTo(room));
-    if (w->maximumWidth() < QWIDGETSIZE_MAX || w->maximumHeight() < QWIDGETSIZE_MAX) {
-        const QSize max = w->maximumSize();
-        w->setMaximumSize(max.width() < QWIDGETSIZE_MAX ? std::min(max.width(), room.width()) : max.width(),
-                          max.height() < QWIDGETSIZE_MAX ? std::min(max.height(), room.height()) : max.height());
-    }
+    giveWayTo(w, room);
 
     QRect client(w->geometry().topLeft(), wanted.expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
     const bool placedByDialog = qobject_cast<QDialog*>(w) && !w->testAttribute(Qt::WA_Moved);
@@ -251,6 +314,26 @@ bool fitWindowToScreen(QWidget* w) {
         w->setGeometry(fitted);
     }
     w->setProperty(kFitSizeProperty, w->size());
+    return w->width() <= room.width() && w->height() <= room.height();
+}
+
+bool keepFrameInside(QWidget* w) {
+    if (!w || !w->isVisible() || !isFittedWindowKind(w))
+        return true;
+    QScreen* screen = w->screen() ? w->screen() : screenForWindow(w);
+    if (!screen)
+        return true;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = windowFrameMargins(w);
+    const QSize room = available.marginsRemoved(frame).size();
+    if (w->width() > room.width() || w->height() > room.height()) {
+        giveWayTo(w, room);
+        if (QLayout* l = w->layout())
+            l->activate();
+    }
+    const QRect fitted = fitClientRect(w->geometry(), frame, available);
+    if (fitted != w->geometry())
+        w->setGeometry(fitted);
     return w->width() <= room.width() && w->height() <= room.height();
 }
 

@@ -36,6 +36,13 @@ QPoint popupPositionInside(const QSize& size, const QPoint& pos, const QRect& av
 // about to show; a window that already fits is left as it is. Returns whether it fits now.
 bool fitWindowToScreen(QWidget* window);
 
+// Moves a shown window back inside the available area of the screen it is on, its frame as
+// the window system gave it (a title bar and thin borders while none is known), cutting it
+// where it is larger. The fitting below calls it when the window system has placed and
+// framed a window it showed, and when a shown window's own code resized it. Returns whether
+// it fits now.
+bool keepFrameInside(QWidget* window);
+
 // Shows a main window: maximised when its size with its frame does not fit the available area
 // of its screen (its status bar would be cut), else as it is.
 void showMainWindowOnScreen(QWidget* window);
@@ -44,7 +51,9 @@ void showMainWindowOnScreen(QWidget* window);
 void popupMenuOnScreen(QMenu* menu, const QPoint& globalPos);
 
 // Fits every top-level window the application shows from now on (dialogs, tool windows,
-// message boxes) and remembers, per window class, the size the operator left it at.
+// message boxes), keeps its frame inside when the window system placed it or its own code
+// resized it (keepFrameInside), and remembers, per window class, the size the operator left
+// it at.
 void installWindowFitting();
 
 }  // namespace vx

@@ -9,8 +9,18 @@
 #include "main/shell/main_window.h"
 #include "maps/web/map_gis_form.h"
 #include "maps/web/web_gis_engine_form.h"
+#include "maps/web/web_map_view.h"
+
+#include <QAction>
+#include <QTimer>
 
 namespace vx {
+namespace {
+
+// After the main window shows: the start-up's own work and the first answers are done.
+constexpr int kEngineWarmUpAfterMs = 5000;
+
+}  // namespace
 
 QList<maps::CameraCandidate> catalogueCameras(CatalogueSources* catalogue) {
     QList<maps::CameraCandidate> out;
@@ -33,6 +43,20 @@ void MainWebMaps::attach(MainWindow* window, CatalogueSources* catalogue) {
     if (window) {
         window->actions().setHandler(QStringLiteral("actAlarmMapGIS"),
                                      [this, window] { showLiveView(window); });
+        // The browser's engine starts when the console is idle after its start, so that the
+        // first map window does not hold the window's thread for it; only in editions whose
+        // map windows are the web map, with a map action the operator can reach.
+        QTimer::singleShot(kEngineWarmUpAfterMs, window, [window] {
+            if (!getOEMConfig().supportLocPlay)
+                return;
+            for (const char* name : {"actAlarmMapGIS", "actSetupMap"}) {
+                const QAction* action = window->actions().get(QString::fromLatin1(name));
+                if (action && action->isVisible()) {
+                    maps::warmUpMapEngine();
+                    return;
+                }
+            }
+        });
     }
 }
 

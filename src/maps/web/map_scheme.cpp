@@ -44,6 +44,12 @@ void prepareWebEngine() {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The map page is drawn in software unless the operator chose otherwise: the toolkit's
+    // GPU path makes a graphics context for every map view on the window's thread (loading
+    // the GL driver, and without a GPU its software rasteriser), which holds the window for
+    // several frames at each open of a map window; a map page needs no GPU.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }

@@ -14,7 +14,8 @@ namespace vx::maps {
 inline constexpr char kMapScheme[] = "vxmap";
 
 // Prepares the process for the embedded browser; call before the QApplication is made.
-// Registers the scheme, shares OpenGL contexts as the browser needs, and, when the process
+// Registers the scheme, shares OpenGL contexts as the browser needs, has the browser draw in
+// software (QT_QUICK_BACKEND, unless set: no graphics context per view), and, when the process
 // runs as root (containers), turns the browser's sandbox off, which Chromium refuses to run
 // with as root (QTWEBENGINE_DISABLE_SANDBOX=1). Calling it again does nothing.
 void prepareWebEngine();

@@ -15,6 +15,7 @@ constexpr TranslatedText kWebMapTexts[] = {
     {"SWebMapLoading", u"正在加载地图，请稍候...", "Loading the map, please wait..."},
     {"SWebGisLoadingFiles", u"正在读取地图页面和摄像机摆放文件，请稍候...",
      "Reading the map page and the camera placement file, please wait..."},
+    {"SWebMapStarting", u"正在启动地图浏览器，请稍候...", "Starting the map browser, please wait..."},
     {"SWebMapLoaded", u"地图加载完毕！", "Map loaded."},
     {"SWebMapOfflineTag", u"离线地图", "Offline map"},
     {"SWebMapPageError", u"地图页面出错：%s", "Map page error: %s"},

@@ -4,8 +4,13 @@
 #include "maps/web/map_bridge.h"
 #include "maps/web/map_page.h"
 #include "maps/web/map_scheme.h"
+#include "maps/web/web_map_texts.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -67,6 +72,25 @@ QString hookScript() {
         "return found;})()");
 }
 
+// How long a view shown but not drawn waits before it makes the browser.
+constexpr int kUndrawnStartMs = 300;
+
+// The profile that started the engine; it lives until the application's end.
+QPointer<QWebEngineProfile>& enginePrimer() {
+    static QPointer<QWebEngineProfile> primer;
+    return primer;
+}
+
+// Starts the engine when it has not: its first profile is what starts it.
+void startMapEngineNow() {
+    if (enginePrimer() || !qApp)
+        return;
+    enginePrimer() = new QWebEngineProfile(qApp);
+    // Gone before the engine's own clean-up at the application's end (clean-up routines run
+    // last registered first, and the engine registered its own when it started).
+    qAddPostRoutine([] { delete enginePrimer().data(); });
+}
+
 }  // namespace
 
 QStringList mapEventElementIds() {
@@ -75,20 +99,76 @@ QStringList mapEventElementIds() {
 }
 
 WebMapView::WebMapView(QWidget* parent) : MapPageHost(parent) {
+    holder_ = new QWidget(parent);
+    holder_->setObjectName(QStringLiteral("vxMapHolder"));
+    auto* layout = new QVBoxLayout(holder_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    busy_ = new QLabel(webText("SWebMapStarting"), holder_);
+    busy_->setObjectName(QStringLiteral("lblMapStarting"));
+    busy_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(busy_);
+    // The steps start once the busy line has been drawn.
+    busy_->installEventFilter(this);
+}
+
+bool WebMapView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == busy_) {
+        if (event->type() == QEvent::Paint) {
+            startSteps();
+        } else if (event->type() == QEvent::Show) {
+            // Shown but never drawn (covered, minimised): the browser is made all the same.
+            QTimer::singleShot(kUndrawnStartMs, this, [this] { startSteps(); });
+        }
+    }
+    return MapPageHost::eventFilter(watched, event);
+}
+
+void WebMapView::startSteps() {
+    if (started_)
+        return;
+    started_ = true;
+    QTimer::singleShot(0, this, [this] { runStep(); });
+}
+
+// One step per turn of the event loop.
+void WebMapView::runStep() {
+    switch (step_++) {
+        case 0:
+            startMapEngineNow();
+            break;
+        case 1:
+            makeProfile();
+            break;
+        case 2:
+            makePage();
+            break;
+        case 3:
+            makeView();
+            break;
+        case 4:
+            showView();
+            return;
+        default:
+            return;
+    }
+    QTimer::singleShot(0, this, [this] { runStep(); });
+}
+
+void WebMapView::makeProfile() {
     profile_ = new QWebEngineProfile(this);  // off the record: nothing on disk
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     scheme_ = new MapSchemeHandler(mapImagesPath(dataRoot()), this);
     profile_->installUrlSchemeHandler(kMapScheme, scheme_);
+}
 
-    view_ = new QWebEngineView(parent);
+void WebMapView::makePage() {
     auto* page = new MapEnginePage(
-        profile_, [this](const QString& m) { Q_EMIT pageError(m); }, view_);
+        profile_, [this](const QString& m) { Q_EMIT pageError(m); }, this);
+    page_ = page;
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    view_->setPage(page);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
 
     bridge_ = new MapBridge(
         [this](MapPageEvent e, const QString& name) {
@@ -131,25 +211,52 @@ WebMapView::WebMapView(QWidget* parent) : MapPageHost(parent) {
     });
 }
 
-WebMapView::~WebMapView() {
-    // The page goes before its profile.
-    if (view_) {
-        QWebEnginePage* page = view_->page();
-        view_->setPage(nullptr);
-        delete page;
-        delete view_.data();
+void WebMapView::makeView() {
+    view_ = new QWebEngineView(holder_);
+    view_->hide();
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    view_->setPage(page_);
+}
+
+void WebMapView::showView() {
+    busy_->removeEventFilter(this);
+    holder_->layout()->replaceWidget(busy_, view_);
+    busy_->hide();
+    busy_->deleteLater();
+    busy_ = nullptr;
+    view_->show();
+    ready_ = true;
+    if (pending_) {
+        const QByteArray page = *std::move(pending_);
+        pending_.reset();
+        loadPage(page);
     }
 }
 
+WebMapView::~WebMapView() {
+    // The page goes before its profile.
+    if (view_)
+        view_->setPage(nullptr);
+    delete page_;
+    delete view_.data();
+}
+
 QWidget* WebMapView::widget() {
-    return view_;
+    return holder_;
 }
 
 QWebEnginePage* WebMapView::page() const {
-    return view_ ? view_->page() : nullptr;
+    return page_;
 }
 
 void WebMapView::loadPage(const QByteArray& page) {
+    if (!ready_) {
+        pending_ = page;
+        // Nobody sees a busy line on a hidden view: the browser is made now.
+        if (!holder_->isVisible())
+            startSteps();
+        return;
+    }
     scheme_->setPage(page);
     ++loads_;
     // A query of its own per load, so that the browser never shows an earlier page again.
@@ -210,6 +317,18 @@ void WebMapView::pointToPixel(double lng, double lat,
 
 MapPageHost* makeWebMapView(QWidget* parent) {
     return new WebMapView(parent);
+}
+
+bool mapEngineStarted() {
+    return enginePrimer() != nullptr;
+}
+
+void warmUpMapEngine(std::function<void()> done) {
+    QTimer::singleShot(0, qApp, [done = std::move(done)] {
+        startMapEngineNow();
+        if (done)
+            done();
+    });
 }
 
 }  // namespace vx::maps

@@ -7,13 +7,16 @@
 #include "maps/web/map_page.h"
 #include "maps/web/map_scheme.h"
 #include "maps/web/stub_map_page.h"
+#include "maps/web/web_map_texts.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QMetaMethod>
 #include <QWebEnginePage>
+#include <QLabel>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <QWidget>
 
 using namespace vx;
@@ -136,6 +139,56 @@ TEST(WebMapView, PageReachesOnlyTheFourCallbacks) {
     map.view->pointToPixel(1, 2, [&](const QString&, const QString& e) { error = e; });
     ASSERT_TRUE(test::pumpUntil([&] { return error.has_value(); }, kPageWaitMs));
     EXPECT_EQ(*error, noSuchMethodText());
+}
+
+// The view shows its busy line at once and makes the browser only afterwards, from the event
+// loop: a page given meanwhile loads once the browser is made, whether the view was shown
+// (after its busy line was drawn) or never shown.
+TEST(WebMapView, ShowsABusyLineAtOnceAndLoadsAPageGivenBeforeTheBrowserIsMade) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        test::TempDataRoot root;
+        QWidget window;
+        window.resize(600, 400);
+        auto* view = new WebMapView(&window);
+        view->widget()->setGeometry(0, 0, 600, 400);
+        std::optional<QStringList> hooked;
+        QObject::connect(view, &MapPageHost::loadFinished,
+                         [&](bool ok, const QStringList& ids) { hooked = ok ? ids : QStringList{}; });
+        if (shown)
+            window.show();
+        EXPECT_EQ(view->page(), nullptr);
+        EXPECT_FALSE(view->browserReady());
+        const auto* busy = view->widget()->findChild<QLabel*>(QStringLiteral("lblMapStarting"));
+        ASSERT_NE(busy, nullptr);
+        EXPECT_EQ(busy->text(), webText("SWebMapStarting"));
+        EXPECT_EQ(busy->isVisible(), shown);
+
+        MapPageParams p;
+        p.centre = {QStringLiteral("116.4"), QStringLiteral("39.9")};
+        p.imagesPath = mapImagesPath(root.path());
+        view->loadPage(prepareMapPage(stubMapPageTemplate(), p));
+        EXPECT_EQ(view->page(), nullptr);  // not in the turn that gave the page
+        ASSERT_TRUE(test::pumpUntil([&] { return hooked.has_value(); }, kPageWaitMs));
+        EXPECT_EQ(*hooked, mapEventElementIds());
+        EXPECT_TRUE(view->browserReady());
+        EXPECT_TRUE(mapEngineStarted());
+        EXPECT_EQ(view->widget()->findChild<QLabel*>(QStringLiteral("lblMapStarting")), nullptr);
+        if (shown) {
+            EXPECT_TRUE(view->widget()->findChild<QWebEngineView*>()->isVisible());
+        }
+    }
+}
+
+// Warming the engine up tells when it is done, also when it had started already.
+TEST(WebMapView, EngineWarmUpTellsWhenDone) {
+    for (int i = 0; i < 2; ++i) {
+        bool done = false;
+        warmUpMapEngine([&] { done = true; });
+        EXPECT_FALSE(done);  // from the event loop
+        ASSERT_TRUE(test::pumpUntil([&] { return done; }, kPageWaitMs));
+        EXPECT_TRUE(mapEngineStarted());
+    }
 }
 
 TEST(MapScheme, ServesOnlyPicturesOfTheImagesFolder) {

@@ -239,6 +239,8 @@ WebMapView::~WebMapView() {
         view_->setPage(nullptr);
     delete page_;
     delete view_.data();
+    if (holder_ && !holder_->parent())
+        delete holder_.data();  // made without a window to hold it
 }
 
 QWidget* WebMapView::widget() {

@@ -63,7 +63,7 @@ private:
     void showView();
     void hookEvents();
 
-    QWidget* holder_ = nullptr;
+    QPointer<QWidget> holder_;
     QLabel* busy_ = nullptr;
     QWebEngineProfile* profile_ = nullptr;
     MapSchemeHandler* scheme_ = nullptr;

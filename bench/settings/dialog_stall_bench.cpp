@@ -1,16 +1,20 @@
-// The longest stall of the window's event loop while the controller settings dialogs read the
-// controller, as a ratio to one frame (16.7 ms). Each dialog that reads the controller is
-// opened against the controller emulator answering normally, answering every frame after 2 s,
-// and not answering at all; a dialog whose read has not ended after 3 s is closed mid-read.
-// A precise 1 ms timer on the window's thread records the longest gap between its ticks; the
-// floor is the same timer's longest gap with no dialog open, measured in the same run. Boxes a
-// failed read shows are answered at once. The label names the worst dialog with the phases
-// at the two ends of its longest gap (open, read, close, after close). Building a dialog and
-// starting its read is one call before the first tick and is not in the gap: open_frames
-// gives the longest such call on its own. The toolkit's start-up costs that the console's
-// main window pays before any dialog can open (the font configuration, the fonts of Chinese
-// texts, the style) are paid before the dialogs, so the first dialog does not carry them.
-// Goal: at most 1 with an answering controller, at most 2 with a slow or silent one.
+// The longest stall of the window's event loop while the controller settings dialogs open and
+// read the controller, as a ratio to one frame (16.7 ms). Each dialog that reads the
+// controller is opened twice (its first open in the process, then a second once the first
+// closed) against the controller emulator answering normally, answering every frame after
+// 2 s, and not answering at all; a dialog whose read has not ended after 3 s is closed
+// mid-read. A dialog is built and shown (as the console shows it: the LED setup maximised)
+// from the event loop, so its building, showing, drawing, filling with what it read and
+// saving what it stored all lie inside the measured gaps. A precise 1 ms timer on the window's thread records the
+// longest gap between its ticks; the floor is the same timer's longest gap with no dialog
+// open, measured in the same run. Boxes a failed read shows are answered at once. The label
+// names the worst dialog and open with the phases at the two ends of its longest gap (open,
+// read, close, after close); <dialog>_1st and <dialog>_2nd give each dialog's two opens. The
+// toolkit's start-up costs that the console's main window pays before any dialog can open
+// (the font configuration, the fonts of Chinese texts, the style) are paid before the
+// dialogs, so the first dialog does not carry them.
+// Goal: at most 1 with an answering controller, at most 2 with a slow or silent one, and no
+// open of a dialog above 3.
 
 #include "bench_rig.h"
 #include "controller_emulator/controller_emulator.h"
@@ -18,6 +22,7 @@
 #include "foundation/app/data_root.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
 #include "settings/controller_dialogs.h"
@@ -27,10 +32,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -87,49 +94,56 @@ void BM_SettingsDialogStall(benchmark::State& state) {
     bench::StallProbe meter;
     double floorMs = 0;
     double longestMs = 0;
-    const char* worst = "";
+    std::string worst;
     std::string worstWhere;
-    // The longest single call that builds a dialog and starts its read (part of the stall).
-    double longestOpenMs = 0;
-    const char* slowestOpen = "";
+    std::map<std::string, double> opens;  // "<dialog>_1st" / "<dialog>_2nd" -> frames
     for (auto _ : state) {
         meter.setPhase("floor");
         meter.start();
         bench::turnFor(300);
         floorMs = meter.stop();
         for (const bench::ControllerDialog& d : bench::kControllerDialogs) {
-            CtrlLink link(*magr, magr.get());
-            std::shared_ptr<void> keep;
-            std::function<bool()> done;
-            meter.setPhase("open");
-            meter.start();
-            QElapsedTimer opening;
-            opening.start();
-            std::unique_ptr<QDialog> dialog = d.open(*magr, link, keep, done);
-            const double openMs = double(opening.nsecsElapsed()) / 1e6;
-            if (openMs > longestOpenMs) {
-                longestOpenMs = openMs;
-                slowestOpen = d.name;
-            }
-            meter.setPhase("read");
-            bench::turnUntil(done, kDialogLimitMs);
-            meter.setPhase("close");
-            dialog.reset();  // closed, mid-read when the read had not ended
-            meter.setPhase("after close");
-            bench::turnUntil([&] { return !magr->exclusive() && !link.busy(); }, kDialogLimitMs);
-            const double ms = meter.stop();
-            if (ms > longestMs) {
-                longestMs = ms;
-                worst = d.name;
-                worstWhere = meter.where();
+            for (const char* open : {"_1st", "_2nd"}) {
+                CtrlLink link(*magr, magr.get());
+                std::shared_ptr<void> keep;
+                std::function<bool()> done;
+                std::unique_ptr<QDialog> dialog;
+                meter.setPhase("before open");
+                meter.start();
+                bench::turnFor(20);
+                // Built and shown from the event loop, as the console's action does.
+                QTimer::singleShot(0, [&] {
+                    meter.setPhase("open");
+                    dialog = d.open(*magr, link, keep, done);
+                    dialog->show();
+                    meter.setPhase("read");
+                });
+                bench::turnUntil([&] { return dialog && done(); }, kDialogLimitMs);
+                meter.setPhase("filled");
+                // Drawn with what it read, and what it stored (the timings read) saved.
+                bench::turnFor(EncryptIniFile::kSaveDelayMs + 150);
+                meter.setPhase("close");
+                dialog.reset();  // closed, mid-read when the read had not ended
+                meter.setPhase("after close");
+                bench::turnUntil([&] { return !magr->exclusive() && !link.busy(); }, kDialogLimitMs);
+                const double ms = meter.stop();
+                std::string key = std::string(d.name) + open;
+                std::replace(key.begin(), key.end(), ' ', '_');
+                opens[key] = ms / kFrameMs;
+                if (ms > longestMs) {
+                    longestMs = ms;
+                    worst = key;
+                    worstWhere = meter.where();
+                }
             }
         }
     }
     state.counters["stall_frames"] = longestMs / kFrameMs;
     state.counters["floor_frames"] = floorMs / kFrameMs;
-    state.counters["open_frames"] = longestOpenMs / kFrameMs;
+    for (const auto& [key, frames] : opens)
+        state.counters[key] = frames;
     state.counters["owner_thread_waits"] = magr->ownerThreadWaits();
-    state.SetLabel(std::string(worst) + " (" + worstWhere + "); slowest to open: " + slowestOpen);
+    state.SetLabel(worst + " (" + worstWhere + ")");
     magr.reset();
     freeIniSetting();
     setDataRoot(QString());

@@ -182,6 +182,43 @@ TEST(EncryptIniFile, PlainFileLoadsAndIsStoredScrambledAfterAChange) {
               QStringLiteral("[CtlSet]\r\nName=大屏\r\nPort=10\r\n\r\n"));
 }
 
+// A write that leaves the file's content as it was schedules no save; one that changes it does.
+TEST(EncryptIniFile, OnlyWritesThatChangeTheContentScheduleASave) {
+    TempDataRoot root;
+    const QByteArray content("[S]\r\nName=wall\r\nPort=9\r\nOn=1\r\nRate=59.94\r\n[L]\r\na\r\nb\r\n");
+    struct Case {
+        const char* what;
+        std::function<void(EncryptIniFile&)> write;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"same text", [](EncryptIniFile& f) { f.writeString("S", "Name", "wall"); }, false},
+        {"same text, other case of the names", [](EncryptIniFile& f) { f.writeString("s", "name", "wall"); },
+         false},
+        {"same number", [](EncryptIniFile& f) { f.writeInteger("S", "Port", 9); }, false},
+        {"same flag", [](EncryptIniFile& f) { f.writeBool("S", "On", true); }, false},
+        {"same fraction", [](EncryptIniFile& f) { f.writeFloat("S", "Rate", 59.94); }, false},
+        {"missing key deleted", [](EncryptIniFile& f) { f.deleteKey("S", "Nothing"); }, false},
+        {"missing section erased", [](EncryptIniFile& f) { f.eraseSection("Nothing"); }, false},
+        {"same lines", [](EncryptIniFile& f) { f.setSectionValues("L", {"a", "b"}); }, false},
+        {"other text", [](EncryptIniFile& f) { f.writeString("S", "Name", "wall 2"); }, true},
+        {"empty text for a missing key", [](EncryptIniFile& f) { f.writeString("S", "New", ""); }, true},
+        {"other number", [](EncryptIniFile& f) { f.writeInteger("S", "Port", 10); }, true},
+        {"other flag", [](EncryptIniFile& f) { f.writeBool("S", "On", false); }, true},
+        {"key deleted", [](EncryptIniFile& f) { f.deleteKey("S", "Port"); }, true},
+        {"section erased", [](EncryptIniFile& f) { f.eraseSection("L"); }, true},
+        {"other lines", [](EncryptIniFile& f) { f.setSectionValues("L", {"a"}); }, true},
+        {"lines of a new section", [](EncryptIniFile& f) { f.setSectionValues("M", {}); }, true},
+    };
+    for (const Case& c : cases) {
+        root.write("Config/Config.ini", content);  // as it was before every case
+        EncryptIniFile ini(root.file("Config/Config.ini"), true);
+        c.write(ini);
+        EXPECT_EQ(ini.isSavePending(), c.changes) << c.what;
+        EXPECT_EQ(ini.ini().text() != ini.loadedText(), c.changes) << c.what;
+    }
+}
+
 TEST(EncryptIniFile, BurstOfChangesGivesOneWrite) {
     TempDataRoot root;
     const QString path = root.file("Config/Config.ini");

@@ -1,11 +1,15 @@
 // The LED wall settings: the screen edits on a wall model and the dialog against the
 // controller emulator (read, write, read back after a reconnect, refusals).
 
+#include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/ini_setting.h"
+#include "foundation/settings/resolution.h"
 #include "settings/ctrl_link.h"
 #include "settings/led_setup.h"
 #include "settings/led_setup_form.h"
 #include "settings/resolution_controls.h"
 #include "settings/settings_fixture.h"
+#include "testsupport/event_wait.h"
 #include "wall/wall_items.h"
 #include "wall/wall_model.h"
 #include "wall/wnd_mgr.h"
@@ -219,6 +223,38 @@ TEST_F(LedDialog, ReadsEditsWritesAndReadsBackAfterReconnect) {
     for (int i = 0; i < p.canvas->getLEDCount(); ++i)
         wide += p.canvas->getLEDScreen(i)->width == 1000 ? 1 : 0;
     EXPECT_EQ(wide, 1);
+}
+
+// The timings the controller reported are stored in the resolution files at the first open;
+// opened again with the same timings the dialog writes no file (a write on the window's
+// thread, a disk's flush on a busy machine).
+TEST_F(LedDialog, OpenedAgainWithTheSameTimingsItWritesNoResolutionFile) {
+    ResolutionFiles& files = getIniSetting().resolutions();
+    int writes = 0;
+    for (int g = 0; g < ResolutionFiles::kGroupCount; ++g)
+        QObject::connect(files.userFile(g), &EncryptIniFile::fileUpdated, [&writes] { ++writes; });
+    const auto savesPending = [&] {
+        for (int g = 0; g < ResolutionFiles::kGroupCount; ++g) {
+            if (files.userFile(g)->isSavePending())
+                return true;
+        }
+        return false;
+    };
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open == 0 ? "first open" : "second open");
+        if (open == 1)
+            writes = 0;
+        LedSetup setup(getIniSetting());
+        FrmYxCombSet form(setup, link());
+        waitReady(form);
+        ASSERT_TRUE(form.ready());
+        if (open == 1) {
+            EXPECT_FALSE(savesPending());
+            test::pumpUntil([] { return false; }, 2 * EncryptIniFile::kSaveDelayMs + 100);
+            EXPECT_EQ(writes, 0);
+        }
+        ASSERT_TRUE(test::eventually([&] { return !savesPending(); }));
+    }
 }
 
 TEST_F(LedDialog, WithoutGroupsTheWallIsNumberZeroAndNoLayerModeIsSent) {

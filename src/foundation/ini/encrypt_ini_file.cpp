@@ -8,6 +8,16 @@
 #include <QFileInfo>
 
 namespace vx {
+namespace {
+
+// A key's text as the file holds it; none when the file lacks the key.
+std::optional<QString> storedValue(const IniFile& ini, const QString& section, const QString& key) {
+    if (!ini.valueExists(section, key))
+        return std::nullopt;
+    return ini.readString(section, key);
+}
+
+}  // namespace
 
 EncryptIniFile::EncryptIniFile(const QString& fileName, bool autoSave, QObject* parent)
     : QObject(parent), fileName_(fileName), autoSave_(autoSave) {
@@ -50,38 +60,54 @@ void EncryptIniFile::onSaveTimer() {
 }
 
 void EncryptIniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    const std::optional<QString> before = storedValue(ini_, section, key);
     ini_.writeString(section, key, value);
-    changed();
+    changedFrom(before, section, key);
 }
 
 void EncryptIniFile::writeInteger(const QString& section, const QString& key, qint64 value) {
+    const std::optional<QString> before = storedValue(ini_, section, key);
     ini_.writeInteger(section, key, value);
-    changed();
+    changedFrom(before, section, key);
 }
 
 void EncryptIniFile::writeBool(const QString& section, const QString& key, bool value) {
+    const std::optional<QString> before = storedValue(ini_, section, key);
     ini_.writeBool(section, key, value);
-    changed();
+    changedFrom(before, section, key);
 }
 
 void EncryptIniFile::writeFloat(const QString& section, const QString& key, double value) {
+    const std::optional<QString> before = storedValue(ini_, section, key);
     ini_.writeFloat(section, key, value);
-    changed();
+    changedFrom(before, section, key);
 }
 
 void EncryptIniFile::eraseSection(const QString& section) {
+    if (!ini_.sectionExists(section))
+        return;
     ini_.eraseSection(section);
     changed();
 }
 
 void EncryptIniFile::deleteKey(const QString& section, const QString& key) {
+    if (!ini_.valueExists(section, key))
+        return;
     ini_.deleteKey(section, key);
     changed();
 }
 
 void EncryptIniFile::setSectionValues(const QString& section, const QStringList& lines) {
+    if (ini_.sectionExists(section) && ini_.sectionValues(section) == lines)
+        return;
     ini_.setSectionValues(section, lines);
     changed();
+}
+
+void EncryptIniFile::changedFrom(const std::optional<QString>& before, const QString& section,
+                                 const QString& key) {
+    if (storedValue(ini_, section, key) != before)
+        changed();
 }
 
 bool EncryptIniFile::loadFromStream(QByteArrayView stream) {

@@ -2,7 +2,7 @@
 // An in-memory INI file whose stored form is a scrambled container (scrambled_stream.h).
 // A plain INI file is read as well and stored scrambled at the next save. With AutoSave
 // every change restarts a 100 ms one-shot timer on the owning thread, so a burst of changes
-// gives one write. Destruction writes the file when its text differs from the text loaded
+// gives one write, and writes that change nothing give none. Destruction writes the file when its text differs from the text loaded
 // at creation. Writes replace the file atomically, readable by the owner only (settings
 // files hold device passwords). A file that exists but could not be read, and could not be
 // moved aside either, is never written over.
@@ -67,7 +67,9 @@ public:
         return ini_.readFloat(section, key, def);
     }
 
-    // Writing: each counts as a change.
+    // Writing: each that changes what the file holds counts as a change; one that leaves it as
+    // it was (the same value again, a key or section that is not there) does not, so that a
+    // caller storing values again writes no file.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, qint64 value);
     void writeBool(const QString& section, const QString& key, bool value);
@@ -92,6 +94,9 @@ Q_SIGNALS:
 
 private:
     void changed();
+    // Counts a change when the key's text is no longer `before`.
+    void changedFrom(const std::optional<QString>& before, const QString& section,
+                     const QString& key);
     void onSaveTimer();
 
     IniFile ini_;

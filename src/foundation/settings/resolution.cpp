@@ -208,16 +208,53 @@ bool ResolutionFiles::isRBResolution(int group, const Resulation& res) const {
     return user && sectionHoldsTiming(*user, section, rb);
 }
 
+namespace {
+
+// The "key=value" lines saveResolution gives a timing's section, in its order.
+QStringList timingSectionLines(const Resulation& res) {
+    QStringList lines;
+    const auto add = [&lines](const QString& key, qint64 value) {
+        lines << key + u'=' + QString::number(value);
+    };
+    add(kPixelreate, res.pixelreate);
+    add(kHPolarity, res.hPolarity);
+    add(kHActive, res.hActive);
+    add(kHFrontPorch, res.hFrontPorch);
+    add(kDeLength, res.deLength);
+    lines << kVsync + u'=' + QString(res.vsync).replace(u'\r', u' ').replace(u'\n', u' ');
+    add(kLineRate, res.lineRate);
+    add(kVPolarity, res.vPolarity);
+    add(kVActive, res.vActive);
+    add(kVFrontPorch, res.vFrontPorch);
+    add(kDeHeight, res.deHeight);
+    for (const auto& [key, value] : {std::pair<const QString&, quint8>{kTestGrideX1, res.testGrideX1},
+                                     {kTestGrideY1, res.testGrideY1},
+                                     {kTestGrideX2, res.testGrideX2},
+                                     {kTestGrideY2, res.testGrideY2}}) {
+        if (value != 0)
+            add(key, value);
+    }
+    return lines;
+}
+
+}  // namespace
+
 bool ResolutionFiles::saveResolution(int group, const Resulation& res) {
     EncryptIniFile* user = userFile(group);
     if (!user || !isStorable(res))
         return false;
     const QString section = res.sectionName();
-    user->eraseSection(section);
     // A timing equal to the standard one needs no user copy. Without a standard section
     // there is nothing to equal, so the timing is always stored.
-    if (sectionHoldsTiming(*standard_, section, res))
+    if (sectionHoldsTiming(*standard_, section, res)) {
+        user->eraseSection(section);
         return true;
+    }
+    // The same timing stored again leaves the file as it was: no change, so no file written
+    // (a dialog stores the timings the controller reported at every open).
+    if (user->sectionExists(section) && user->sectionValues(section) == timingSectionLines(res))
+        return true;
+    user->eraseSection(section);
     user->writeInteger(section, kPixelreate, res.pixelreate);
     user->writeInteger(section, kHPolarity, res.hPolarity);
     user->writeInteger(section, kHActive, res.hActive);

@@ -66,8 +66,8 @@ TEST_F(DecoderSwitching, ControllerModePassesTheMessageThroughByChannel) {
 }
 
 TEST_F(DecoderSwitching, ThroughTheControllerTheFrameNamesTheChannelThenCardPortOne) {
-    // The switcher's blocking form, through the controller on the test's thread.
-    const ::vx::test::BlockingDeviceCalls waiter;
+    // The switcher's blocking form, as the card worker runs it: the pass-through's channel
+    // calls run on the device manager's worker (WorkerChannel), never on this thread.
     cards.type = 3;
     cards.network = false;
     bridge = std::make_unique<ControllerBridge>(emu());

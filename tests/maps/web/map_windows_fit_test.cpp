@@ -44,7 +44,7 @@ TEST(MapWindowsFit, LiveMapAndEngineSettingsFitA1366x768Screen) {
     windows.emplace_back("WebGisEngineForm",
                          std::make_unique<WebGisEngineForm>(QList<CameraCandidate>{},
                                                             fakes::fakeMapPageFactory(&page)));
-    const auto where = [](const QWidget& w) {
+    const auto where = [](const QWidget& w) -> std::string {
         const QRect f = w.frameGeometry();
         return std::to_string(f.width()) + "x" + std::to_string(f.height()) + " at " +
                std::to_string(f.x()) + "," + std::to_string(f.y());

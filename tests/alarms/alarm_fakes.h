@@ -212,7 +212,8 @@ public:
                         std::function<void(QString)> done) override {
         add(QStringLiteral("picture ") + ip);
         // A QString of its own: the sum alone would keep a reference to `folder`.
-        answer([done, file = QString(folder + QStringLiteral("/shot.jpg"))] { done(file); });
+        const QString file = folder + QStringLiteral("/shot.jpg");
+        answer([done, file] { done(file); });
     }
     QString cameraName(const QString& ip) override { return QStringLiteral("Cam ") + ip; }
     void popupCamera(const IpcItem& c) override {

@@ -231,8 +231,10 @@ TEST_F(LedDialog, ReadsEditsWritesAndReadsBackAfterReconnect) {
 TEST_F(LedDialog, OpenedAgainWithTheSameTimingsItWritesNoResolutionFile) {
     ResolutionFiles& files = getIniSetting().resolutions();
     int writes = 0;
+    QObject counting;  // the counts end with the test, before the files are written at its end
     for (int g = 0; g < ResolutionFiles::kGroupCount; ++g)
-        QObject::connect(files.userFile(g), &EncryptIniFile::fileUpdated, [&writes] { ++writes; });
+        QObject::connect(files.userFile(g), &EncryptIniFile::fileUpdated, &counting,
+                         [&writes] { ++writes; });
     const auto savesPending = [&] {
         for (int g = 0; g < ResolutionFiles::kGroupCount; ++g) {
             if (files.userFile(g)->isSavePending())

@@ -106,7 +106,7 @@ private:
     QPointer<QThread> reader_;
     // Every reading thread started and not yet gone (each deletes itself when it ends).
     std::vector<QPointer<QThread>> started_;
-    QPointer<QUdpSocket> socket_;
+    QPointer<QObject> socket_;  // as a QObject: its closing is also told while it is destroyed
     QTimer saveTimer_;
     QElapsedTimer firstUnsaved_;
     bool savePending_ = false;

@@ -220,7 +220,7 @@ void WebMapView::makeView() {
 
 void WebMapView::showView() {
     busy_->removeEventFilter(this);
-    holder_->layout()->replaceWidget(busy_, view_);
+    delete holder_->layout()->replaceWidget(busy_, view_);  // the busy line's item is ours
     busy_->hide();
     busy_->deleteLater();
     busy_ = nullptr;

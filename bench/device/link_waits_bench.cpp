@@ -13,6 +13,7 @@
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/monotonic_clock.h"
 #include "stall_probe.h"
+#include "emulator_links/emulator_links.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -20,8 +21,6 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,16 +41,12 @@ double idleFloorMs() {
 class PacedLine {
 public:
     PacedLine() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        const std::optional<emulinks::RawPty> pty = emulinks::openRawPty();
+        if (!pty)
             return;
-        path_ = QString::fromLocal8Bit(name);
-        termios t{};
-        tcgetattr(master_, &t);
-        cfmakeraw(&t);
-        tcsetattr(master_, TCSANOW, &t);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        ::close(slave_);  // the port under test holds the only other end
+        master_ = pty->master;
+        path_ = pty->slavePath;
+        ::close(pty->slave);  // the port under test holds the only other end
         reader_ = std::thread([this] { read(); });
     }
     ~PacedLine() {
@@ -83,7 +78,6 @@ private:
         }
     }
     int master_ = -1;
-    int slave_ = -1;
     QString path_;
     std::thread reader_;
     std::atomic<bool> stop_{false};

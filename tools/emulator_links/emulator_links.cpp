@@ -20,21 +20,32 @@ PtyPort::~PtyPort() {
     close();
 }
 
-bool PtyPort::open(QString* error) {
+std::optional<RawPty> openRawPty() {
     char name[256] = {};
     termios raw{};
     cfmakeraw(&raw);
-    if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
+    RawPty pty;
+    if (::openpty(&pty.master, &pty.slave, name, &raw, nullptr) != 0)
+        return std::nullopt;
+    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(pty.master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
+    pty.slavePath = QString::fromLocal8Bit(name);
+    return pty;
+}
+
+bool PtyPort::open(QString* error) {
+    const std::optional<RawPty> pty = openRawPty();
+    if (!pty) {
         if (error)
             *error = QStringLiteral("pseudo-terminal: %1")
                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
         master_ = slave_ = -1;
         return false;
     }
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    slavePath_ = QString::fromLocal8Bit(name);
+    master_ = pty->master;
+    slave_ = pty->slave;
+    slavePath_ = pty->slavePath;
     notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &PtyPort::readMaster);
     return true;

@@ -11,10 +11,20 @@
 #include <QUdpSocket>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
 namespace vx::emulinks {
+
+// A raw pseudo-terminal: the master side does not block, both ends close on exec, and a
+// serial port opens the slave path. Nothing when none could be had (errno says why).
+struct RawPty {
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+};
+std::optional<RawPty> openRawPty();
 
 class PtyPort : public QObject {
     Q_OBJECT

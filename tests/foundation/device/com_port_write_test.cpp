@@ -3,13 +3,12 @@
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/monotonic_clock.h"
 #include "testsupport/event_wait.h"
+#include "emulator_links/emulator_links.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace vx {
@@ -19,17 +18,12 @@ namespace {
 class HeldPty {
 public:
     HeldPty() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-            master_ = slave_ = -1;
+        const std::optional<emulinks::RawPty> pty = emulinks::openRawPty();
+        if (!pty)
             return;
-        }
-        path_ = QString::fromLocal8Bit(name);
-        termios t{};
-        tcgetattr(master_, &t);
-        cfmakeraw(&t);
-        tcsetattr(master_, TCSANOW, &t);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        master_ = pty->master;
+        slave_ = pty->slave;
+        path_ = pty->slavePath;
         // The slave stays open only through the port under test: closing the master then
         // takes the line away.
         ::close(slave_);

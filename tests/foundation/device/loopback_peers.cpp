@@ -1,5 +1,7 @@
 #include "foundation/device/loopback_peers.h"
 
+#include "emulator_links/emulator_links.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -10,8 +12,6 @@
 #include <QUdpSocket>
 
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace vx::test {
@@ -102,17 +102,12 @@ quint16 TcpPeer::port() const {
 }
 
 PtyPeer::PtyPeer(PeerScript script) : script_(std::move(script)) {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        master_ = slave_ = -1;
+    const std::optional<emulinks::RawPty> pty = emulinks::openRawPty();
+    if (!pty)
         return;
-    }
-    devicePath_ = QString::fromLocal8Bit(name);
-    termios t{};
-    tcgetattr(master_, &t);
-    cfmakeraw(&t);
-    tcsetattr(master_, TCSANOW, &t);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    master_ = pty->master;
+    slave_ = pty->slave;
+    devicePath_ = pty->slavePath;
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &PtyPeer::onReadable);
 }

@@ -9,8 +9,9 @@
 // timer's longest gap with no window open, measured in the same run. The label names the
 // phases at the two ends of the longest gap of the warm-up and of each open, with the time
 // the window's thread ran and waited for a core in it.
-// Goal: at most 3 frames for each open on an idle machine. The warm-up is the engine's own
-// start (its first profile), one call that cannot be split; it is reported beside them.
+// Goal: at most 3 frames for the warm-up and for each open on an idle machine. The warm-up is
+// the engine's own start (its first profile), one call that cannot be split; without the
+// sandbox (as root) it does not wait for a zygote process, with the sandbox it does.
 
 #include "foundation/app/data_root.h"
 #include "maps/web/camera_placements.h"

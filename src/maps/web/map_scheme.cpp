@@ -52,6 +52,22 @@ void prepareWebEngine() {
         qputenv("QT_QUICK_BACKEND", "software");
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine reads the variable as set or not, whatever its value.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray withoutZygote = browserFlagsWithoutZygote(
+        flags, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+    if (withoutZygote != flags)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", withoutZygote);
+}
+
+QByteArray browserFlagsWithoutZygote(const QByteArray& flags, bool sandboxOff) {
+    const QList<QByteArray> words = flags.simplified().split(' ');
+    if (!sandboxOff && !words.contains(QByteArrayLiteral("--no-sandbox")))
+        return flags;
+    if (words.contains(QByteArrayLiteral("--no-zygote")))
+        return flags;
+    const QByteArray kept = flags.trimmed();
+    return kept.isEmpty() ? QByteArrayLiteral("--no-zygote") : kept + " --no-zygote";
 }
 
 QUrl mapPageUrl() {

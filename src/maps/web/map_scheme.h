@@ -17,8 +17,17 @@ inline constexpr char kMapScheme[] = "vxmap";
 // Registers the scheme, shares OpenGL contexts as the browser needs, has the browser draw in
 // software (QT_QUICK_BACKEND, unless set: no graphics context per view), and, when the process
 // runs as root (containers), turns the browser's sandbox off, which Chromium refuses to run
-// with as root (QTWEBENGINE_DISABLE_SANDBOX=1). Calling it again does nothing.
+// with as root (QTWEBENGINE_DISABLE_SANDBOX=1). Without the sandbox the browser starts no
+// zygote either (see browserFlagsWithoutZygote). Calling it again does nothing.
 void prepareWebEngine();
+
+// The browser's command-line flags (QTWEBENGINE_CHROMIUM_FLAGS) for a process whose sandbox is
+// off (`sandboxOff`, or "--no-sandbox" among the flags): "--no-zygote" is added, so the
+// engine's start on the window's thread does not wait for its zygote process to come up
+// (renderers are then started from the engine's launcher thread). With the sandbox on, the
+// flags stay as they are: sandboxed renderers need the zygote, and Chromium refuses
+// "--no-zygote" with it. The operator's own flags are kept.
+QByteArray browserFlagsWithoutZygote(const QByteArray& flags, bool sandboxOff);
 
 // The address of the prepared page.
 QUrl mapPageUrl();

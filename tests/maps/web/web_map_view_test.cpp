@@ -205,3 +205,25 @@ TEST(MapScheme, ServesOnlyPicturesOfTheImagesFolder) {
           QStringLiteral("/etc/passwd"), folder})
         EXPECT_TRUE(handler.imageFileOf(path).isEmpty()) << path.toStdString();
 }
+
+// Without the sandbox the browser starts without a zygote; with it, the flags stay (Chromium
+// refuses to start a sandboxed browser without one), and the operator's flags are kept.
+TEST(MapScheme, BrowserDropsTheZygoteOnlyWithoutTheSandbox) {
+    struct Case {
+        QByteArray flags;
+        bool sandboxOff;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"", true, "--no-zygote"},
+        {"", false, ""},
+        {"--disable-gpu", true, "--disable-gpu --no-zygote"},
+        {"--disable-gpu", false, "--disable-gpu"},
+        {"--no-sandbox --disable-gpu", false, "--no-sandbox --disable-gpu --no-zygote"},
+        {"--no-sandbox-extra", false, "--no-sandbox-extra"},
+        {" --no-zygote ", true, " --no-zygote "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(browserFlagsWithoutZygote(c.flags, c.sandboxOff), c.expected)
+            << c.flags.toStdString() << " sandboxOff=" << c.sandboxOff;
+}

@@ -11,7 +11,6 @@
 #include "foundation/device/device_jobs.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
-#include "testsupport/blocking_device_calls.h"
 #include "testsupport/device_drain.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,34 @@
 // Test entry point: a QApplication on the offscreen platform (so widget tests need no
-// display), an answering prompt service so no test blocks on a message box, and blocking
-// device calls on the test's thread answered at once as a time-out, as in the console (a test
-// that drives the blocking API keeps a waiter of its own).
+// display) and an answering prompt service so no test blocks on a message box.
+//
+// A blocking device call on the test's thread is answered at once as failed, as in the
+// console, so a console path that still makes one fails its test.
+// VX_TEST_OWNER_WAITS=report names on stderr each test during which such calls were made.
 
+#include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
-#include "testsupport/blocking_device_calls.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+class OwnerThreadWaitReport final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        before_ = vx::DeviceMagr::ownerThreadWaitsInProcess();
+    }
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        const int made = vx::DeviceMagr::ownerThreadWaitsInProcess() - before_;
+        if (made > 0)
+            std::fprintf(stderr, "owner-thread device calls in %s.%s: %d\n",
+                         info.test_suite_name(), info.name(), made);
+    }
+    int before_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -18,8 +39,7 @@ int main(int argc, char** argv) {
     // A test that forgets to script a prompt gets the default button, never a modal box.
     vx::setPromptService(std::make_shared<vx::FunctionPromptService>(
         [](const vx::PromptRequest& r) { return r.defaultButton; }));
-    // Tests call the device manager's blocking API directly only with a waiter of their own
-    // (see blocking_device_calls.h).
-    vx::test::BlockingDeviceCalls::installDefault();
+    if (qgetenv("VX_TEST_OWNER_WAITS") == "report")
+        ::testing::UnitTest::GetInstance()->listeners().Append(new OwnerThreadWaitReport);
     return RUN_ALL_TESTS();
 }

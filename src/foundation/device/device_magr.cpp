@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace vx {
@@ -406,33 +407,24 @@ void DeviceMagr::checkWaits() {
 }
 
 namespace {
-DeviceMagr::OwnerThreadWait& ownerThreadWaitHook() {
-    static DeviceMagr::OwnerThreadWait hook;
-    return hook;
-}
+std::atomic<int> ownerThreadWaitsOfProcess{0};
 }  // namespace
 
-void DeviceMagr::setOwnerThreadWait(OwnerThreadWait wait) {
-    ownerThreadWaitHook() = std::move(wait);
+int DeviceMagr::ownerThreadWaitsInProcess() {
+    return ownerThreadWaitsOfProcess.load();
 }
 
 template <typename T>
 T DeviceMagr::blockOn(const std::function<void(std::function<void(T)>)>& start, T failed) {
     // A blocking call on this object's own thread: the window's thread never waits for a
-    // device, so the exchange is started and, unless it ends at once or a test drives it
-    // (setOwnerThreadWait), ended again and answered as failed (what a time-out answers).
-    // Every console path runs its exchanges through completions or DeviceJobs instead.
+    // device, so the exchange is started and, unless it ends at once, ended again and answered
+    // as failed (what a time-out answers). Every console path runs its exchanges through
+    // completions or DeviceJobs instead.
     ++ownerThreadWaits_;
+    ++ownerThreadWaitsOfProcess;
     auto value = std::make_shared<std::optional<T>>();
     const quint64 tag = nextBlockTag_++;
     withWaitTag(tag, [&] { start([value](T v) { *value = std::move(v); }); });
-    if (!value->has_value()) {
-        if (const OwnerThreadWait& wait = ownerThreadWaitHook()) {
-            ++waitDepth_;
-            wait([value] { return value->has_value(); });
-            --waitDepth_;
-        }
-    }
     if (value->has_value())
         return std::move(**value);
     cancelWaitsTagged(tag);

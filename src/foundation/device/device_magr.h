@@ -221,14 +221,12 @@ public:
     // one after another over a channel whose exchanges this object carries out. Made on first
     // use; a window that must cancel its reads when it closes keeps a DeviceJobs of its own.
     DeviceJobs& jobs();
-    // Blocking calls made on this object's own thread since the start. Paths moved to
-    // workers and completions leave it unchanged.
+    // Blocking calls made on this object's own thread since the start (each is answered as
+    // failed unless it ended at once: that thread never waits). Paths moved to workers and
+    // completions leave it unchanged. ownerThreadWaitsInProcess counts those of every device
+    // manager of the process.
     int ownerThreadWaits() const { return ownerThreadWaits_; }
-    // How a blocking call made on this object's own thread waits: by default it does not (it
-    // is answered as failed unless it ended at once). Tests that still call the blocking API
-    // on their own thread install a wait that turns their event loop until `done()` holds.
-    using OwnerThreadWait = std::function<void(const std::function<bool()>& done)>;
-    static void setOwnerThreadWait(OwnerThreadWait wait);
+    static int ownerThreadWaitsInProcess();
 
     // --- Links ---------------------------------------------------------------------------
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,

@@ -68,7 +68,9 @@ void BM_AlarmStorm(benchmark::State& state) {
     const quint16 port = bench::freeUdpPort();
 
     int logins = 0;
-    QObject::connect(&alarmLogChannel(), &AlarmLogChannel::recordPosted, &alarmLogChannel(),
+    // Counted only while this benchmark runs: the channel outlives it, the context does not.
+    QObject loginCount;
+    QObject::connect(&alarmLogChannel(), &AlarmLogChannel::recordPosted, &loginCount,
                      [&](const LogInfoRec& r) {
                          if (r.content.contains(QStringLiteral("logged in")))
                              ++logins;

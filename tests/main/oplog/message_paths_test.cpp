@@ -58,12 +58,12 @@ TEST(MessagePaths, EmptyCommunicationRecordIsDroppedQuietly) {
     QCoreApplication::sendPostedEvents(&commLogChannel());
     monitorDataList().clear();
     int recorded = 0;
-    const auto c = QObject::connect(&commLogChannel(), &CommLogChannel::recorded,
-                                    [&](const CommLogInfo&) { ++recorded; });
+    QObject receiver;  // the counting ends with the test, also when an assertion ends it early
+    QObject::connect(&commLogChannel(), &CommLogChannel::recorded, &receiver,
+                     [&](const CommLogInfo&) { ++recorded; });
     postCommLog(QStringLiteral("k"), QStringLiteral("s"), QString());
     ASSERT_TRUE(waitFor([&] { return recorded == 1; }));
     EXPECT_EQ(monitorDataList().count(), 0);
-    QObject::disconnect(c);
 }
 
 TEST(MessagePaths, AlarmRecordsFromWorkersReachTheLogListInOrder) {

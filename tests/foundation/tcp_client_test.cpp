@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,10 +43,12 @@ protected:
     }
     // Connects without waiting and turns the event loop until the connect ended; its outcome.
     static bool connectNow(CnTCP& c) {
-        std::optional<bool> done;
-        c.connectLater([&done](bool active) { done = active; });
-        QTest::qWaitFor([&] { return done.has_value(); }, kTcpWaitMs);
-        return done.value_or(false);
+        // Shared with the completion, which may still come after a wait that gave up.
+        auto done = std::make_shared<std::optional<bool>>();
+        c.connectLater([done](bool active) { *done = active; });
+        if (!QTest::qWaitFor([&] { return done->has_value(); }, kTcpWaitMs))
+            ADD_FAILURE() << "the connection was not answered within " << kTcpWaitMs << " ms";
+        return done->value_or(false);
     }
     void record(CnTCP& c) {
         QObject::connect(&c, &CnTCP::dataReceived,

@@ -79,8 +79,13 @@ protected:
     codecemu::FirmwareReceiver& box() { return run->receiver(); }
     // The last upload once the box has seen its end (or after a second).
     codecemu::FirmwareUploadRecord lastEnded() {
-        QTest::qWaitFor([this] { return !box().uploads().empty() && box().uploads().back().ended; },
-                        5000);
+        const bool ended = QTest::qWaitFor(
+            [this] { return !box().uploads().empty() && box().uploads().back().ended; }, 5000);
+        if (box().uploads().empty()) {
+            ADD_FAILURE() << "the box saw no upload";
+            return {};
+        }
+        EXPECT_TRUE(ended) << "the box did not see the upload's end";
         return box().uploads().back();
     }
 

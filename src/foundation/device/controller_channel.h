@@ -27,6 +27,8 @@ public:
     // An edition without wall controller.
     virtual bool isChannelVersion() const = 0;
 
+    // The waiting members below are for sequences on a worker (DeviceJobs): on the window's
+    // thread the device manager answers a wait at once as failed.
     virtual bool waitIdle(int timeoutMs) = 0;
     virtual void delay(int ms) = 0;
     virtual bool beginExclusive(bool showHourglass, int timeoutMs) = 0;

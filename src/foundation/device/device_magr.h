@@ -125,6 +125,10 @@ public:
     void pollTimer();
 
     // --- Waits and the exclusive link ----------------------------------------------------
+    // The waiting members of the channel (delay, waitIdle, beginExclusive while the link is
+    // busy, readControllerLine, waitReplyOf) are for sequences on a worker (DeviceJobs), whose
+    // channel carries them out here through the *Later forms below. Called on this object's
+    // own thread, a wait is answered at once as failed, with a warning (ownerThreadWaits).
     void delay(int ms) override;
     bool waitIdle(int timeoutMs) override;
     bool beginExclusive(bool showHourglass, int timeoutMs) override;

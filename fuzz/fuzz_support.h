@@ -31,6 +31,23 @@ inline QByteArrayList splitParts(const QByteArray& input, int count) {
     return parts;
 }
 
+// The input's lines as a line protocol delivers them: cut at "\n", each at most `maxLength`
+// bytes (the rest of a longer line is dropped), trailing "\r" removed, at most `maxLines`.
+template <typename OnLine>
+void forEachLine(const QByteArray& input, qsizetype maxLength, int maxLines, OnLine onLine) {
+    qsizetype from = 0;
+    for (int n = 0; n < maxLines && from < input.size(); ++n) {
+        qsizetype eol = input.indexOf('\n', from);
+        if (eol < 0)
+            eol = input.size();
+        QByteArray line = input.mid(from, qMin<qsizetype>(eol - from, maxLength));
+        from = eol + 1;
+        while (line.endsWith('\r'))
+            line.chop(1);
+        onLine(std::move(line));
+    }
+}
+
 class StepClock final : public MonotonicClock {
 public:
     qint64 nowMs() const override { return now_; }

@@ -7,6 +7,7 @@
 
 #include "backup/sync_auth.h"
 #include "backup/tcp_sync_exchange.h"
+#include "fuzz_support.h"
 
 #include <QByteArrayList>
 
@@ -27,15 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray clientNonce;
     const QByteArray serverNonce = "0123456789abcdef0123456789abcdef";
     exchange.start();
-    qsizetype from = 0;
-    for (int n = 0; n < kMaxLines && from < input.size(); ++n) {
-        qsizetype eol = input.indexOf('\n', from);
-        if (eol < 0)
-            eol = input.size();
-        QByteArray line = input.mid(from, qMin<qsizetype>(eol - from, kMaxSyncLine));
-        from = eol + 1;
-        while (line.endsWith('\r'))
-            line.chop(1);
+    vx::fuzz::forEachLine(input, kMaxSyncLine, kMaxLines, [&](QByteArray line) {
         if (line == "auth:!")
             line = "auth:" + serverNonce + ':' +
                    syncMac(kSecret, "server", clientNonce, serverNonce);
@@ -52,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)exchange.matches(QByteArray());
         if (step.failed && step.error.isEmpty())
             __builtin_trap();
-    }
+    });
     return 0;
 }

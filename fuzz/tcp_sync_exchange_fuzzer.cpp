@@ -6,6 +6,7 @@
 
 #include "backup/sync_auth.h"
 #include "backup/tcp_sync_exchange.h"
+#include "fuzz_support.h"
 
 #include <QByteArrayList>
 
@@ -25,15 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SyncServerExchange exchange(kSecret, QStringLiteral("/data/syncdata.dat"),
                                 [] { return std::optional<QByteArray>(QByteArray(64, 'p')); });
     QByteArray clientNonce, serverNonce;
-    qsizetype from = 0;
-    for (int n = 0; n < kMaxLines && from < input.size(); ++n) {
-        qsizetype eol = input.indexOf('\n', from);
-        if (eol < 0)
-            eol = input.size();
-        QByteArray line = input.mid(from, qMin<qsizetype>(eol - from, kMaxSyncLine));
-        from = eol + 1;
-        while (line.endsWith('\r'))
-            line.chop(1);
+    vx::fuzz::forEachLine(input, kMaxSyncLine, kMaxLines, [&](QByteArray line) {
         if (line.startsWith("-auth:"))
             clientNonce = line.mid(6);
         if (line == "-proof:!")
@@ -46,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (step.sendPackage && exchange.package().size() != 64)
             __builtin_trap();
-    }
+    });
     return 0;
 }

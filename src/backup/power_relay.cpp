@@ -1,6 +1,7 @@
 #include "backup/power_relay.h"
 
 #include "foundation/monitor/monitor_data_list.h"
+#include "foundation/net/socket_drop.h"
 
 #include <QTcpSocket>
 
@@ -123,11 +124,7 @@ void RelayClient::close() {
     settle_.stop();
     if (!socket_)
         return;
-    QTcpSocket* s = socket_;
-    socket_ = nullptr;
-    s->disconnect(this);
-    s->abort();
-    s->deleteLater();
+    dropSocket(socket_, this);
     // What was waiting cannot be answered now.
     if (current_)
         finishCurrent({false, {}, QStringLiteral("closed")});

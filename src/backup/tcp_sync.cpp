@@ -6,6 +6,7 @@
 #include "backup/tcp_sync_exchange.h"
 #include "foundation/app/file_io.h"
 #include "foundation/net/descriptor_reserve.h"
+#include "foundation/net/socket_drop.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -373,13 +374,7 @@ public:
     void stop() {
         timer_.stop();
         data_ = QByteArray();
-        if (!socket_)
-            return;
-        QTcpSocket* s = socket_;
-        socket_ = nullptr;
-        s->disconnect(this);
-        s->abort();
-        s->deleteLater();
+        dropSocket(socket_, this);
     }
 
 private:

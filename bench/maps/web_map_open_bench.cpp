@@ -14,18 +14,15 @@
 // sandbox (as root) it does not wait for a zygote process, with the sandbox it does.
 
 #include "foundation/app/data_root.h"
-#include "maps/web/camera_placements.h"
 #include "maps/web/map_gis_form.h"
 #include "maps/web/map_scheme.h"
-#include "maps/web/stub_map_page.h"
+#include "maps/web_map_bench_root.h"
 #include "maps/web/web_map_view.h"
 #include "stall_probe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -105,16 +102,10 @@ OpenResult openOnce(bench::StallProbe& meter) {
 void BM_WebMapOpenStall(benchmark::State& state) {
     QTemporaryDir dir;
     setDataRoot(dir.path());
-    QDir().mkpath(dir.path() + QStringLiteral("/WebGIS/images"));
-    {
-        QFile page(dir.path() + QStringLiteral("/WebGIS/baiduMap.dat"));
-        page.open(QIODevice::WriteOnly);
-        page.write(stubMapPageTemplate());
+    if (!bench::prepareWebMapRoot(dir.path())) {
+        state.SkipWithError("the map's data root could not be written");
+        return;
     }
-    // A camera without a city: the map opens on the default centre, no look-up.
-    writeCameraPlacements({{QStringLiteral("127.0.0.1"), QStringLiteral("gate"), QStringLiteral("116.3921"),
-                            QStringLiteral("39.9313"), QStringLiteral("HKNetSDK"), QStringLiteral("8554"),
-                            {}, {}, {}, {}}});
     bench::StallProbe meter;
     for (auto _ : state) {
         meter.setPhase("floor");

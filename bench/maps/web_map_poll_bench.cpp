@@ -7,11 +7,10 @@
 // Reported: the three figures and idle / busy20ms, pointed / busy20ms.
 
 #include "foundation/app/data_root.h"
-#include "maps/web/camera_placements.h"
 #include "maps/web/map_gis_form.h"
 #include "maps/web/map_poller.h"
 #include "maps/web/map_scheme.h"
-#include "maps/web/stub_map_page.h"
+#include "maps/web_map_bench_root.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,15 +81,10 @@ double coresOver(int seconds) {
 void BM_WebMapPollCores(benchmark::State& state) {
     QTemporaryDir dir;
     setDataRoot(dir.path());
-    QDir().mkpath(dir.path() + QStringLiteral("/WebGIS/images"));
-    {
-        QFile page(dir.path() + QStringLiteral("/WebGIS/baiduMap.dat"));
-        page.open(QIODevice::WriteOnly);
-        page.write(stubMapPageTemplate());
+    if (!bench::prepareWebMapRoot(dir.path())) {
+        state.SkipWithError("the map's data root could not be written");
+        return;
     }
-    writeCameraPlacements({{QStringLiteral("127.0.0.1"), QStringLiteral("gate"), QStringLiteral("116.3921"),
-                            QStringLiteral("39.9313"), QStringLiteral("HKNetSDK"), QStringLiteral("8554"),
-                            {}, {}, {}, {}}});
     for (auto _ : state) {
         MapGisForm::Context context;
         MapGisForm form(context);

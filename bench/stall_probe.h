@@ -166,6 +166,37 @@ private:
     std::string ownWhere_;
 };
 
+// The longest stalls of a benchmark's runs beside their idle floors, reported as averages
+// over the runs with what the window's thread did in them: ran (its own work) or waited for a
+// core (the machine's load).
+struct StallSums {
+    double stallMs = 0;
+    double floorMs = 0;
+    double ranMs = 0;
+    double queuedMs = 0;
+    int runs = 0;
+
+    // One run: its floor, and the probe stopped at the end of the measured work.
+    void add(double floor, StallProbe& probe) {
+        floorMs += floor;
+        stallMs += probe.stop();
+        ranMs += probe.longestUse().ranMs;
+        queuedMs += probe.longestUse().queuedMs;
+        ++runs;
+    }
+    template <typename State>
+    void report(State& state) const {
+        if (runs == 0)
+            return;
+        state.counters["stall_ms"] = stallMs / runs;
+        state.counters["stall_frames"] = stallMs / runs / kFrameMs;
+        state.counters["floor_stall_ms"] = floorMs / runs;
+        state.counters["ratio_to_floor"] = floorMs > 0 ? stallMs / floorMs : 0;
+        state.counters["stall_ran_ms"] = ranMs / runs;
+        state.counters["stall_queued_ms"] = queuedMs / runs;
+    }
+};
+
 // Turns the event loop until `done` holds or `limitMs` passed; true when `done` held.
 // It sleeps until the next event as the window's own loop does: processEvents() with a time
 // limit never waits (it drops WaitForMoreEvents), so a loop of it keeps a core busy and, on

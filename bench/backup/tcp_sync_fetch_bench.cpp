@@ -58,16 +58,18 @@ void BM_TcpSyncFetch96MB(benchmark::State& state) {
         state.SkipWithError("the sync service did not open");
         return;
     }
-    double stall = 0, floor = 0, fetchS = 0, ran = 0, queued = 0;
-    int runs = 0, whole = 0;
+    bench::StallSums sums;
+    double fetchS = 0;
+    int whole = 0;
     for (auto _ : state) {
         QFile::remove(target);
+        double floor = 0;
         {
             bench::StallProbe idle;
             idle.setPhase("idle");
             idle.start();
             bench::turnFor(1000);
-            floor += idle.stop();
+            floor = idle.stop();
         }
         TcpSyncClient client;
         client.port = server.serverPort();
@@ -85,25 +87,15 @@ void BM_TcpSyncFetch96MB(benchmark::State& state) {
         client.fetchFile(target);
         bench::turnUntil([&] { return done; }, 120000);
         fetchS += double(t.elapsed()) / 1000.0;
-        stall += probe.stop();
-        ran += probe.longestUse().ranMs;
-        queued += probe.longestUse().queuedMs;
+        sums.add(floor, probe);
         whole += (ok && digestOf(target) == digest) ? 1 : 0;
-        ++runs;
     }
-    if (runs == 0)
+    if (sums.runs == 0)
         return;
-    if (whole != runs)
+    if (whole != sums.runs)
         state.SkipWithError("the fetched package differs or the fetch failed");
-    state.counters["stall_ms"] = stall / runs;
-    state.counters["stall_frames"] = stall / runs / bench::kFrameMs;
-    state.counters["floor_stall_ms"] = floor / runs;
-    state.counters["ratio_to_floor"] = floor > 0 ? stall / floor : 0;
-    state.counters["fetch_s"] = fetchS / runs;
-    // What the window's thread did in its longest stall: ran (its own work) or waited for
-    // a core (the machine's load).
-    state.counters["stall_ran_ms"] = ran / runs;
-    state.counters["stall_queued_ms"] = queued / runs;
+    sums.report(state);
+    state.counters["fetch_s"] = fetchS / sums.runs;
 }
 BENCHMARK(BM_TcpSyncFetch96MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 

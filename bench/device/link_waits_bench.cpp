@@ -87,10 +87,11 @@ private:
 void BM_SerialPageAt9600(benchmark::State& state) {
     const bool fault = state.range(0) != 0;
     const QByteArray page = QByteArray("<LOGO,1,") + QByteArray(270 - 10, 'L') + ">\r";
-    double stall = 0, floor = 0, wire = 0, ran = 0, queuedMs = 0;
-    int runs = 0, arrived = 0, failures = 0;
+    bench::StallSums sums;
+    double wire = 0;
+    int arrived = 0, failures = 0;
     for (auto _ : state) {
-        floor += idleFloorMs();
+        const double floor = idleFloorMs();
         PacedLine line;
         ComPortPool pool(steadyClock());
         SerialLineSettings s;
@@ -118,27 +119,18 @@ void BM_SerialPageAt9600(benchmark::State& state) {
             bench::turnUntil([&] { return line.received() >= page.size(); }, 5000);
         }
         wire += double(t.elapsed());
-        stall += probe.stop();
-        ran += probe.longestUse().ranMs;
-        queuedMs += probe.longestUse().queuedMs;
+        sums.add(floor, probe);
         arrived += (queued && line.received() >= page.size()) ? 1 : 0;
         failures += failed > 0 ? 1 : 0;
-        ++runs;
     }
-    if (runs == 0)
+    if (sums.runs == 0)
         return;
-    if (!fault && arrived != runs)
+    if (!fault && arrived != sums.runs)
         state.SkipWithError("the page did not arrive whole");
-    if (fault && failures != runs)
+    if (fault && failures != sums.runs)
         state.SkipWithError("the cut line was not reported");
-    state.counters["stall_ms"] = stall / runs;
-    state.counters["stall_frames"] = stall / runs / bench::kFrameMs;
-    state.counters["floor_stall_ms"] = floor / runs;
-    state.counters["ratio_to_floor"] = floor > 0 ? stall / floor : 0;
-    // What the window's thread did in its longest stall: ran, or waited for a core.
-    state.counters["stall_ran_ms"] = ran / runs;
-    state.counters["stall_queued_ms"] = queuedMs / runs;
-    state.counters["send_ms"] = wire / runs;
+    sums.report(state);
+    state.counters["send_ms"] = wire / sums.runs;
 }
 BENCHMARK(BM_SerialPageAt9600)->ArgName("fault")->Arg(0)->Arg(1)->Iterations(3)->Unit(
     benchmark::kMillisecond);
@@ -146,10 +138,10 @@ BENCHMARK(BM_SerialPageAt9600)->ArgName("fault")->Arg(0)->Arg(1)->Iterations(3)-
 void BM_FramesToAHostName(benchmark::State& state) {
     const bool fault = state.range(0) != 0;
     constexpr int kFrames = 200;
-    double stall = 0, floor = 0, ran = 0, queuedMs = 0;
-    int runs = 0, complete = 0;
+    bench::StallSums sums;
+    int complete = 0;
     for (auto _ : state) {
-        floor += idleFloorMs();
+        const double floor = idleFloorMs();
         QUdpSocket peer;
         peer.bind(QHostAddress::LocalHost, 0);
         int got = 0;
@@ -188,23 +180,14 @@ void BM_FramesToAHostName(benchmark::State& state) {
                 bench::turnFor(10);  // an operator's pace: the loop turns between frames
         }
         bench::turnUntil([&] { return (fault ? failed : got) >= kFrames; }, 10000);
-        stall += probe.stop();
-        ran += probe.longestUse().ranMs;
-        queuedMs += probe.longestUse().queuedMs;
+        sums.add(floor, probe);
         complete += (fault ? failed : got) >= kFrames ? 1 : 0;
-        ++runs;
     }
-    if (runs == 0)
+    if (sums.runs == 0)
         return;
-    if (complete != runs)
+    if (complete != sums.runs)
         state.SkipWithError(fault ? "not every frame was failed" : "not every frame arrived");
-    state.counters["stall_ms"] = stall / runs;
-    state.counters["stall_frames"] = stall / runs / bench::kFrameMs;
-    state.counters["floor_stall_ms"] = floor / runs;
-    state.counters["ratio_to_floor"] = floor > 0 ? stall / floor : 0;
-    // What the window's thread did in its longest stall: ran, or waited for a core.
-    state.counters["stall_ran_ms"] = ran / runs;
-    state.counters["stall_queued_ms"] = queuedMs / runs;
+    sums.report(state);
 }
 BENCHMARK(BM_FramesToAHostName)->ArgName("fault")->Arg(0)->Arg(1)->Iterations(3)->Unit(
     benchmark::kMillisecond);

@@ -216,11 +216,11 @@ std::optional<QByteArray> DeviceMagr::takeReply() {
     if (!active_)
         return std::nullopt;
     if (!controllerOnSerial()) {
-        if (replyList_.empty())
+        if (replyLines_.empty())
             net_->pollDatagrams();  // what has arrived but was not handled yet
         // A line that holds no frame is no reply; the next one may be.
-        while (!replyList_.empty()) {
-            if (std::optional<QByteArray> reply = controllerLineText(popReplyLine()))
+        while (!replyLines_.empty()) {
+            if (std::optional<QByteArray> reply = controllerLineText(replyLines_.pop()))
                 return reply;
         }
         return std::nullopt;
@@ -261,28 +261,6 @@ bool mayBeCardReport(const QByteArray& line) {
 }
 
 }  // namespace
-
-void DeviceMagr::pushReplyLine(const QByteArray& line) {
-    replyList_.push_back(line);
-    replyListBytes_ += line.size();
-    while (replyList_.size() > size_t(kReplyListCapacity) ||
-           (replyList_.size() > 1 && replyListBytes_ > kReplyListBytes)) {
-        replyListBytes_ -= replyList_.front().size();
-        replyList_.pop_front();
-    }
-}
-
-QByteArray DeviceMagr::popReplyLine() {
-    QByteArray line = std::move(replyList_.front());
-    replyList_.pop_front();
-    replyListBytes_ -= line.size();
-    return line;
-}
-
-void DeviceMagr::clearReplyLines() {
-    replyList_.clear();
-    replyListBytes_ = 0;
-}
 
 void DeviceMagr::expectReplies(int ms) {
     expectRepliesUntil_ = qMax(expectRepliesUntil_, clock_->nowMs() + qMax(0, ms));
@@ -327,7 +305,7 @@ void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& p
                 addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), peer, line);
             continue;
         }
-        pushReplyLine(line);
+        replyLines_.push(line);
         addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), peer, line);
         any = true;
     }
@@ -501,7 +479,7 @@ void DeviceMagr::endExclusive() {
     exclusive_ = false;
     // What the exchange left unread waits for nobody now.
     if (!queue_.inFlight() && waitDepth_ == 0 && waits_.empty())
-        clearReplyLines();
+        replyLines_.clear();
     if (hourglass_) {
         QGuiApplication::restoreOverrideCursor();
         hourglass_ = false;
@@ -519,7 +497,7 @@ void DeviceMagr::flushReplies() {
         comPorts_->clearBuffers(1u << kCtrlDevice, false);
     else
         net_->pollReceived();
-    clearReplyLines();
+    replyLines_.clear();
 }
 
 QByteArray DeviceMagr::waitReplyOf(QByteArrayView keyword, int timeoutMs) {
@@ -847,15 +825,15 @@ void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone do
 }
 
 std::optional<QByteArray> DeviceMagr::takeNetworkReplyNow(int device) {
-    if (replyList_.empty()) {
+    if (replyLines_.empty()) {
         // What has arrived but was not handled yet is still awaited by this read.
         ++waitDepth_;
         net_->pollDatagrams();
         --waitDepth_;
     }
-    if (replyList_.empty())
+    if (replyLines_.empty())
         return std::nullopt;
-    const QByteArray line = popReplyLine();
+    const QByteArray line = replyLines_.pop();
     if (device != kCtrlDevice)
         return line;
     return controllerLineText(line);
@@ -877,7 +855,7 @@ void DeviceMagr::readNetworkReplyLater(int timeoutMs, int device, ReplyDone done
 
 void DeviceMagr::readNetworkReplyAfterLookup(int timeoutMs, int device, ReplyDone done) {
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
-    whenReady([this] { return !replyList_.empty(); }, deadline,
+    whenReady([this] { return !replyLines_.empty(); }, deadline,
               [this, device, done = std::move(done)](bool) { done(takeNetworkReplyNow(device)); });
 }
 

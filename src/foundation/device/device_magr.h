@@ -35,6 +35,7 @@
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/device/reply_lines.h"
 #include "foundation/device/send_queue.h"
 #include "foundation/services/matrix_driver.h"
 
@@ -65,7 +66,7 @@ class DeviceMagr : public QObject, public ControllerChannel, private SendQueueLi
 public:
     static constexpr int kQueueTickMs = 10;
     static constexpr int kPollTickMs = 500;
-    // Controller lines kept for reading at most, and their bytes; older lines go first.
+    // Controller lines kept for reading at most, and their bytes (see ReplyLines).
     static constexpr int kReplyListCapacity = 1024;
     static constexpr qsizetype kReplyListBytes = 1024 * 1024;
 
@@ -284,8 +285,8 @@ public:
     ComPortPool& comPorts() { return *comPorts_; }
     ControllerNetLink& controllerNet() { return *net_; }
     DeviceNetLinks& deviceNet() { return *deviceNet_; }
-    int replyListSize() const { return int(replyList_.size()); }
-    qsizetype replyListBytes() const { return replyListBytes_; }
+    int replyListSize() const { return replyLines_.size(); }
+    qsizetype replyListBytes() const { return replyLines_.bytes(); }
     // Controller lines dropped because nothing waited for them, since the start.
     int unclaimedLines() const { return unclaimedLines_; }
 
@@ -319,11 +320,8 @@ private:
     bool stillSending() const override;
 
     void kickQueue();
-    void pushReplyLine(const QByteArray& line);
-    QByteArray popReplyLine();
-    void clearReplyLines();
-    // Runs `start` (an asynchronous exchange given its completion) and waits for the
-    // completion: from another thread on that thread, here through the local loop.
+    // Runs `start` (an asynchronous exchange given its completion) for a waiting member
+    // called on this object's own thread: the outcome when it ended at once, else `failed`.
     template <typename T>
     T blockOn(const std::function<void(std::function<void(T)>)>& start, T failed);
     void checkWaits();
@@ -388,8 +386,7 @@ private:
     ComPortPool* comPorts_;      // child
     ControllerNetLink* net_;     // child
     DeviceNetLinks* deviceNet_;  // child
-    std::deque<QByteArray> replyList_;
-    qsizetype replyListBytes_ = 0;
+    ReplyLines replyLines_{kReplyListCapacity, kReplyListBytes};
     int unclaimedLines_ = 0;
     int waitDepth_ = 0;            // blocking waits running
     struct PendingWait {

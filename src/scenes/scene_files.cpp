@@ -108,6 +108,18 @@ QString refusedLedWall(const IniFile& ini, int subRows, int subCols) {
     return {};
 }
 
+// The windows of a layout in place of the canvas's own, back to front.
+void putLayoutWindows(WndMgr& canvas, const IniFile& ini, const WindowRefresh& refresh) {
+    canvas.setSelected(nullptr);
+    canvas.clearWnds();
+    for (int i = 0; ini.sectionExists(QString::number(i)); ++i) {
+        WndObj* w = canvas.addWnd();
+        readWindow(*w, ini, QString::number(i), i);
+        if (refresh)
+            refresh(*w);
+    }
+}
+
 }  // namespace
 
 QString SceneLayoutFiles::sightsFolder() const {
@@ -224,14 +236,7 @@ bool SceneLayoutFiles::readSceneData(WndMgr& canvas, const IniFile& ini,
                  QStringLiteral("the layout describes no wall (%1); not read").arg(refused));
         return false;
     }
-    canvas.setSelected(nullptr);
-    canvas.clearWnds();
-    for (int i = 0; ini.sectionExists(QString::number(i)); ++i) {
-        WndObj* w = canvas.addWnd();
-        readWindow(*w, ini, QString::number(i), i);
-        if (refresh)
-            refresh(*w);
-    }
+    putLayoutWindows(canvas, ini, refresh);
     canvas.redraw();
     return true;
 }
@@ -242,6 +247,16 @@ bool SceneLayoutFiles::getSceneDataFromFile(int group, int scene, WndMgr& canvas
     if (!name || !QFile::exists(*name + QStringLiteral(".dat")))
         return false;
     return readSceneData(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
+}
+
+bool SceneLayoutFiles::getSceneWindowsFromFile(int group, int scene, WndMgr& canvas,
+                                               const WindowRefresh& refresh) const {
+    const std::optional<QString> name = sceneFileName(group, scene);
+    if (!name || !QFile::exists(*name + QStringLiteral(".dat")))
+        return false;
+    putLayoutWindows(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
+    canvas.redraw();
+    return true;
 }
 
 QStringList SceneLayoutFiles::sceneFileToCmdList(const QString& fileName) {

@@ -60,6 +60,11 @@ public:
     // describes no wall (see readSceneData) is not read.
     bool getSceneDataFromFile(int group, int scene, WndMgr& canvas,
                               const WindowRefresh& refresh = {}) const;
+    // The windows of the layout file take the place of the canvas's windows; the wall's
+    // geometry stays as it is. False, with the canvas unchanged, when the scene has no
+    // layout file.
+    bool getSceneWindowsFromFile(int group, int scene, WndMgr& canvas,
+                                 const WindowRefresh& refresh = {}) const;
     // Writes the picture and the layout file; false when either could not be written.
     bool saveSceneSnapAndData(int group, int scene, const WndMgr& canvas) const;
     // The same from a snapshot; `owner` answers the picture's cell questions (may be none).

@@ -24,6 +24,7 @@ namespace {
 
 constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneNotHeld", u"控制器中没有场景 %d，没有调用。"},
+    {"SSceneNotStored", u"本机没有保存场景 %d 的布局，没有控制器时不能调用。"},
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
     {"SSceneListYes", u"是"},
 };
@@ -49,6 +50,10 @@ std::span<const RegisteredText> sceneOperationTexts() {
 
 QString sceneNotHeldText(int id) {
     return delphiFormat(sceneOperationText("SSceneNotHeld"), {id});
+}
+
+QString sceneNotStoredText(int id) {
+    return delphiFormat(sceneOperationText("SSceneNotStored"), {id});
 }
 
 QString sceneSaveFailedText(const QString& name) {
@@ -415,12 +420,55 @@ SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRe
     return SceneRecallResult::Done;
 }
 
-bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDone done) {
+SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice notice) {
+    struct EndBusy {
+        SceneHost& host;
+        ~EndBusy() { host.endBusy(); }
+    } endBusy{host_};
+    WndMgr* canvas = usableCanvas(group);
+    if (!canvas)
+        return SceneRecallResult::Refused;
+    // Offline the canvas is all there is of the wall: scene 0 (what the wall shows now) is
+    // the canvas as it is.
+    if (id == 0)
+        return SceneRecallResult::Done;
+    // A scene saved offline never reached a controller: the console's own layout file of it
+    // is the scene (a write still waiting goes first).
+    layoutWrites_.flush(group, id);
+    if (!layout_.getSceneWindowsFromFile(group, id, *canvas,
+                                         [this](WndObj& w) { host_.updateWndCaption(w); })) {
+        debugLog(
+            QStringLiteral("RecallSceneFromDevice"),
+            QStringLiteral("scene %1 of group %2: offline, and no layout file").arg(id).arg(group));
+        const QString text = sceneNotStoredText(id);
+        if (notice == FailureNotice::Box)
+            showError(text);
+        else
+            host_.reportFailure(QStringLiteral("LoadSceneFromDevice"), text);
+        return SceneRecallResult::NotStored;
+    }
+    if (EncryptIniFile* ini = host_.deviceData()) {
+        scene::loadWindowAttrs(*ini, group, id, *canvas);
+        scene::saveWindowAttrs(*ini, group, 0, *canvas);
+        scene::recallNetSources(*ini, group, id, devices_);
+    }
+    refreshAll(*canvas);
+    return SceneRecallResult::Done;
+}
+
+bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDone done,
+                                  FailureNotice notice) {
     const RecallStart start = startRecall(id, group, preview);
     if (start.result) {
         if (done)
             done(*start.result);
         return *start.result == SceneRecallResult::Done;
+    }
+    if (channel_.offlineMode()) {
+        const SceneRecallResult result = recallStored(id, group, notice);
+        if (done)
+            done(result);
+        return result == SceneRecallResult::Done;
     }
     jobs_.run(
         [deviceGroup = start.deviceGroup, id, format2 = start.format2](ControllerChannel& ch) {
@@ -452,7 +500,7 @@ bool SceneOperations::recallSceneChecked(int id, int group, bool preview, SceneR
             return false;
         }
     }
-    return recallScene(id, group, preview, std::move(done));
+    return recallScene(id, group, preview, std::move(done), FailureNotice::Box);
 }
 
 void SceneOperations::fillFromLines(WndMgr& canvas, const QStringList& lines, bool format2) {

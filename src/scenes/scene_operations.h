@@ -96,7 +96,9 @@ public:
 enum class FailureNotice { Box, Report };
 
 // NotHeld: the controller refused the scene in every read form it knows (it does not hold it).
-enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld };
+// NotStored: without a controller (offline, demo mode) the console holds no layout of the
+// scene to show.
+enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld, NotStored };
 using SceneRecallDone = std::function<void(SceneRecallResult)>;
 using SceneDone = std::function<void(bool)>;
 
@@ -122,6 +124,8 @@ std::span<const RegisteredText> sceneOperationTexts();
 QString sceneListYesText();
 // "The controller does not hold scene %d" in the current language.
 QString sceneNotHeldText(int id);
+// "This console holds no layout of scene %d" (a recall without a controller).
+QString sceneNotStoredText(int id);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
 QString sceneSaveFailedText(const QString& name);
 
@@ -188,13 +192,18 @@ public:
     // asked), when the controller lacks the scene. The read runs on the worker and the wall
     // is filled in the completion; `done` gets the result (at once for a refusal). False when
     // refused at once.
-    bool recallScene(int id, int group, bool preview, SceneRecallDone done = {});
+    // Without a controller (offline, demo mode) nothing is read: the wall takes the windows
+    // of the layout file the console stored with the scene (scene 0 is the wall as it is),
+    // at once; a scene without one is NotStored, told as `notice` says.
+    bool recallScene(int id, int group, bool preview, SceneRecallDone done = {},
+                     FailureNotice notice = FailureNotice::Report);
     // Whether the connected controller refused to list the scene at its last recall (the
     // scene list marks it); a recall that lists it clears the mark.
     bool controllerLacks(int group, int id) const;
 
-    // recallScene for the current user: a scene whose user right does not admit the user
-    // is not recalled (NoRights, with the rights box).
+    // recallScene for the current user, who asked for it: a scene whose user right does not
+    // admit the user is not recalled (NoRights, with the rights box); failures are told in a
+    // box.
     bool recallSceneChecked(int id, int group, bool preview, SceneRecallDone done = {});
 
     // --- Local scene files --------------------------------------------------------------
@@ -220,6 +229,8 @@ private:
     void applySceneList(int group, const QStringList& lines);
     // Applies what the read brought and gives the busy counter back.
     SceneRecallResult finishRecall(int id, int group, const SceneRead& read);
+    // A recall without a controller: the stored layout's windows; gives the busy counter back.
+    SceneRecallResult recallStored(int id, int group, FailureNotice notice);
     // What the controller said to a store: saveSceneWait's result and, generation 3, the
     // rename's.
     struct SaveOutcome {

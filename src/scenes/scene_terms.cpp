@@ -1,13 +1,33 @@
 #include "scenes/scene_terms.h"
 
+#include "foundation/delphi/format_text.h"
+#include "foundation/lang/lang_mgr.h"
+
 namespace vx::scene {
+
+namespace {
+
+constexpr RegisteredText kSceneTermTexts[] = {
+    {"SSceneDefaultName", u"场景%d"},
+};
+
+}  // namespace
+
+std::span<const RegisteredText> sceneTermTexts() {
+    return kSceneTermTexts;
+}
 
 QString groupSuffix(int group) {
     return group <= 0 ? QString() : QString::number(group);
 }
 
 QString defaultSceneName(int id) {
-    return QStringLiteral("场景") + QString::number(id);
+    static const bool registered = [] {
+        registerLanguageTexts(kSceneTermTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText("SSceneDefaultName"), {id});
 }
 
 QString storedSceneName(int id, const QString& name) {

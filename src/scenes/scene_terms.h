@@ -4,8 +4,11 @@
 // folders and sections, and the reduction of names and ids that come from outside (the
 // operator, the controller, sync files) to values that cannot leave the scene folders.
 
+#include "foundation/lang/resource_texts.h"
+
 #include <QString>
 #include <optional>
+#include <span>
 
 namespace vx::scene {
 
@@ -21,9 +24,13 @@ constexpr bool isValidSceneId(int id) {
 
 // "" for group 0, else "1", "2" or "3".
 QString groupSuffix(int group);
-// "场景" followed by the id.
+// "场景" followed by the id, in the current language ("Scene 2" in English). Names stored
+// in files keep whatever text they were stored with.
 QString defaultSceneName(int id);
-// The stored form of a name: "_" for the default name of its id, else the name.
+// The registered texts of these terms (for the language files).
+std::span<const RegisteredText> sceneTermTexts();
+// The stored form of a name: "_" for the default name of its id (in the current language),
+// else the name.
 QString storedSceneName(int id, const QString& name);
 // The name a stored value stands for ("_" spelt out).
 QString shownSceneName(int id, const QString& stored);

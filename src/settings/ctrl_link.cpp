@@ -29,7 +29,8 @@ int CtrlLink::queueCommand(const QByteArray& frame, int timeoutMs) {
     if (!magr_)
         return inner_.queueCommand(frame, timeoutMs);
     if (!queueWithOutcome(*magr_, frame, timeoutMs, this, [this, frame](FrameOutcome outcome) {
-            finishWrite(frame, outcome == FrameOutcome::Confirmed);
+            // Offline (demo mode) a frame sent is a write done: nothing answers there.
+            finishWrite(frame, frameTaken(outcome));
         }))
         return -1;
     ++pending_;

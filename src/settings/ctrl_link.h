@@ -2,7 +2,8 @@
 // The controller as the setup dialogs use it. Writes go on the device manager's send queue;
 // every outcome is collected and, once nothing is pending, `settled` reports the frames the
 // controller refused or never confirmed, so a dialog can show them instead of pretending
-// success. Reads run through read(): the read sequence runs on the link's worker (the window's
+// success. Offline (demo mode) nothing answers: a frame sent there counts as written.
+// Reads run through read(): the read sequence runs on the link's worker (the window's
 // thread never waits for the controller) and its value comes back to a completion on the
 // window's thread; while one runs the link is busy (busyChanged), and the dialogs grey their
 // buttons and show "正在与控制器通讯……". A dialog that closes calls cancelReads() (or is

@@ -2,7 +2,7 @@
 // How a setup dialog writes to the controller and waits: while the frames are out the dialog
 // shows its busy state; once every frame has an answer, a refused or unanswered frame is shown
 // by its command word and the dialog stays as it is, and only when all were accepted does the
-// dialog go on (`written`).
+// dialog go on (`written`). Offline (demo mode) a frame sent counts as accepted (CtrlLink).
 
 #include <QByteArrayList>
 #include <QObject>

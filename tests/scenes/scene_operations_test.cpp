@@ -304,5 +304,61 @@ TEST_F(SceneEmulatorTest, NamedSceneFilesAskBeforeReplacingAndCallTheirScene) {
     EXPECT_EQ(host.canvas(0)->getWndCount(), 0);
 }
 
+// Without a controller (demo mode) a scene saved here comes back from the layout the console
+// stored with it, at once, and nothing reaches a link.
+TEST_F(SceneEmulatorTest, OfflineASavedSceneComesBackFromTheStoredLayout) {
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    showOnWall(kWall);
+    emulator->resetCounters();
+    ASSERT_TRUE(save(5, QStringLiteral("大厅"), 0, false));
+    ASSERT_TRUE(save(6, QString(), 0, false));  // another, so the recall has to pick
+    EXPECT_EQ(ops->sceneName(0, 5), QStringLiteral("大厅"));
+    host.log.clear();
+
+    showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
+    ASSERT_EQ(recall(5, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(canvasWindows(), kWall);
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_EQ(host.log, QStringList{QStringLiteral("LoadSceneFromDevice|Group:0  SceneId:5")});
+    // Scene 0 (the windows the wall shows now) is the canvas as it is.
+    ASSERT_EQ(recall(0, 0, false), SceneRecallResult::Done);
+    EXPECT_EQ(canvasWindows(), kWall);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(u'\n').toStdString();
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(emulator->totalFrames(), 0);
+}
+
+// Without a controller a scene the console holds no layout of is not recalled, and says why:
+// in a box when the operator asked, in the log (and status bar) for a remote call, a timer
+// or a plan. The wall stays as it was.
+TEST_F(SceneEmulatorTest, OfflineASceneWithoutStoredLayoutIsToldAndLeavesTheWall) {
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    showOnWall(kWall);
+    const struct {
+        const char* how;
+        bool operatorAsked;
+    } cases[] = {{"scene list", true}, {"remote call or plan", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        prompts->requests.clear();
+        host.log.clear();
+        EXPECT_EQ(recall(9, 0, false, c.operatorAsked), SceneRecallResult::NotStored);
+        EXPECT_EQ(canvasWindows(), kWall);
+        EXPECT_EQ(host.busy, 0);
+        const QString why = sceneNotStoredText(9);
+        EXPECT_TRUE(why.contains(u'9'));
+        if (c.operatorAsked) {
+            ASSERT_EQ(prompts->texts(), QStringList{why});
+            EXPECT_EQ(prompts->requests[0].kind, PromptKind::Error);
+        } else {
+            EXPECT_TRUE(prompts->texts().isEmpty());
+            EXPECT_TRUE(host.log.contains(QStringLiteral("LoadSceneFromDevice|") + why));
+        }
+    }
+    EXPECT_EQ(emulator->totalFrames(), 0);
+}
+
 }  // namespace
 }  // namespace vx::test

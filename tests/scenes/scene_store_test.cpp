@@ -3,6 +3,7 @@
 
 #include "scenes/scene_store.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/users/user_mgr.h"
 #include "scenes/scene_attrs.h"
 #include "testsupport/temp_data_root.h"
@@ -83,6 +84,40 @@ TEST_F(SceneIniTest, NamesSectionsReadSortedWithDefaultsSpeltOut) {
     EXPECT_EQ(ini.readString(QStringLiteral("ChannelModeScene2\\Names"), QStringLiteral("7")),
               QStringLiteral("_"));
     EXPECT_EQ(scene::readNamesSection(ini, QStringLiteral("ChannelModeScene2\\Names")), list);
+}
+
+// The default name follows the language the console shows; a name stored in a file keeps
+// the text it was stored with, and the default name is stored as "_" whatever the language.
+TEST_F(SceneIniTest, DefaultNamesFollowTheLanguageAndStoredNamesStay) {
+    ini.writeString(QStringLiteral("Scene\\Names"), QStringLiteral("2"), QStringLiteral("_"));
+    ini.writeString(QStringLiteral("Scene\\Names"), QStringLiteral("3"), QStringLiteral("场景3"));
+    const struct {
+        const char* language;
+        const char16_t* defaultName;        // of scene 2
+        const char16_t* chineseNameStored;  // how "场景3" of scene 3 is stored
+    } cases[] = {{"Chinese", u"场景2", u"_"}, {"English", u"Scene 2", u"场景3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        resourceTexts().reset();
+        if (QByteArrayView(c.language) == "English") {
+            (void)scene::defaultSceneName(1);  // registers the texts
+            resourceTexts().translate([](const QString& name) {
+                return name == u"SSceneDefaultName" ? QStringLiteral("Scene %d") : QString();
+            });
+        }
+        const QString shown = QString::fromUtf16(c.defaultName);
+        EXPECT_EQ(scene::defaultSceneName(2), shown);
+        const SceneNameList expected{{2, shown}, {3, QStringLiteral("场景3")}};
+        EXPECT_EQ(scene::readNamesSection(ini, scene::namesSection(0)), expected);
+        EncryptIniFile written{QString(), false};
+        scene::writeNamesSection(written, scene::namesSection(1),
+                                 {{2, shown}, {3, QStringLiteral("场景3")}});
+        EXPECT_EQ(written.readString(QStringLiteral("Scene1\\Names"), QStringLiteral("2")),
+                  QStringLiteral("_"));
+        EXPECT_EQ(written.readString(QStringLiteral("Scene1\\Names"), QStringLiteral("3")),
+                  QString::fromUtf16(c.chineseNameStored));
+    }
+    resourceTexts().reset();
 }
 
 TEST_F(SceneIniTest, EntriesKeepIdOrderAndProposeTheNextId) {

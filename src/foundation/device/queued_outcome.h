@@ -1,6 +1,7 @@
 #pragma once
 // A frame on the controller's send queue whose caller wants to know how it ended: confirmed
-// by the controller, refused ("ERR"), timed out or dropped. Nothing waits: the answer comes
+// by the controller, refused ("ERR"), timed out, dropped, or sent while offline (nothing
+// answers there; frameTaken() counts it with the confirmed ones). Nothing waits: the answer comes
 // later, on the device manager's thread, from the queue's own report.
 
 #include "foundation/device/send_queue.h"

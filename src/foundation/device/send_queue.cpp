@@ -80,28 +80,32 @@ SendQueue::Step SendQueue::handleReply(const QByteArray& reply) {
 }
 
 SendQueue::Step SendQueue::handleInFlight() {
-    if (!link_.offlineMode()) {
-        // Every reply already waiting is read now (up to a bound), so lines of other
-        // commands cannot push the awaited reply past its time-out; and a reply that came
-        // in time is taken before a time-out is decided.
-        for (int n = 0; n < kMaxRepliesPerTick; ++n) {
-            const std::optional<QByteArray> reply = link_.takeReply();
-            if (!reply)
-                break;
-            const bool wasInFlight = inFlight_;
-            const Step step = handleReply(*reply);
-            if (step == Step::Continue || !inFlight_ || !wasInFlight)
-                return step;
-        }
-        // The time-out starts once the bytes have left; a link that never lets them go
-        // gets the time-out counted after kLongestSendMs all the same.
-        if (link_.stillSending() && clock_.nowMs() - writtenTick_ < kLongestSendMs) {
-            sentTick_ = writtenTick_ = clock_.nowMs();
-            return Step::EndTick;
-        }
-        if (clock_.nowMs() - sentTick_ < replyTimeout_)
-            return Step::EndTick;
+    if (link_.offlineMode()) {
+        // Nothing answers offline: the frame was written once and ends as sent, neither sent
+        // again nor told as lost.
+        finishCurrent(FrameOutcome::Sent);
+        return Step::Continue;
     }
+    // Every reply already waiting is read now (up to a bound), so lines of other
+    // commands cannot push the awaited reply past its time-out; and a reply that came
+    // in time is taken before a time-out is decided.
+    for (int n = 0; n < kMaxRepliesPerTick; ++n) {
+        const std::optional<QByteArray> reply = link_.takeReply();
+        if (!reply)
+            break;
+        const bool wasInFlight = inFlight_;
+        const Step step = handleReply(*reply);
+        if (step == Step::Continue || !inFlight_ || !wasInFlight)
+            return step;
+    }
+    // The time-out starts once the bytes have left; a link that never lets them go
+    // gets the time-out counted after kLongestSendMs all the same.
+    if (link_.stillSending() && clock_.nowMs() - writtenTick_ < kLongestSendMs) {
+        sentTick_ = writtenTick_ = clock_.nowMs();
+        return Step::EndTick;
+    }
+    if (clock_.nowMs() - sentTick_ < replyTimeout_)
+        return Step::EndTick;
     const qint64 now = clock_.nowMs();
     if (resendCount_ < 2) {
         if (link_.sendFrame(current_.frame)) {

@@ -1,7 +1,9 @@
 #pragma once
 // The controller's send queue as a state machine. One frame is in flight at a time; frames
 // go out in queue order; a frame is sent at most three times (first send and two resends
-// after its time-out each) and then reported as timed out. The machine does no waiting and
+// after its time-out each) and then reported as timed out. Offline (no controller: demo
+// mode, or the operator chose to go on without one) no reply is awaited: a frame is written
+// once and ends as sent at the next step. The machine does no waiting and
 // owns no timer: its owner calls tick() every 10 ms (and may call it sooner when a frame was
 // queued or a reply arrived). Time comes from an injected monotonic clock, the link is an
 // injected interface.
@@ -10,8 +12,9 @@
 // time-out, so a frame is sent again only when its reply really did not come in time.
 //
 // Every queued frame ends with exactly one result: confirmed by its own reply word with
-// ",OK", refused by "ERR", timed out, or dropped. A reply that belongs to another command
-// neither completes the frame in flight nor lets the next one overtake it.
+// ",OK", refused by "ERR", timed out, dropped, or (offline) sent without an answer awaited.
+// A reply that belongs to another command neither completes the frame in flight nor lets the
+// next one overtake it.
 
 #include "foundation/device/monotonic_clock.h"
 
@@ -27,7 +30,14 @@ enum class FrameOutcome {
     Refused,    // the controller answered "ERR"
     TimedOut,   // no reply after three sends
     Dropped,    // a resend could not be written; the rest of the queue was dropped with it
+    Sent,       // offline: written once and no answer awaited (nothing confirmed it)
 };
+
+// Whether the frame went out as far as this console can tell: confirmed by the controller,
+// or sent while offline, where nothing answers and nothing is expected to.
+constexpr bool frameTaken(FrameOutcome outcome) {
+    return outcome == FrameOutcome::Confirmed || outcome == FrameOutcome::Sent;
+}
 
 struct QueuedFrameResult {
     quint64 id = 0;
@@ -47,7 +57,7 @@ public:
     virtual std::optional<QByteArray> takeReply() = 0;
     // Added to every frame's time-out (the pause after a serial send), 0 on the network.
     virtual int replyAllowanceMs() const = 0;
-    // Offline: the queue does not wait for replies at all.
+    // Offline: the queue does not wait for replies at all (a frame ends as sent).
     virtual bool offlineMode() const = 0;
     // Whether the frame last sent is still leaving (a serial line writes as it can): a
     // frame's time-out counts from when its bytes have left.

@@ -33,6 +33,7 @@
 #include "plans/plan_texts.h"
 #include "remote/remote_texts.h"
 #include "scenes/scene_operations.h"
+#include "scenes/scene_terms.h"
 #include "settings/ctrlset_texts.h"
 #include "settings/settings_texts.h"
 #include "wall/wall_texts.h"
@@ -55,7 +56,8 @@ void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
-                            sceneOperationTexts(), windowCommandWatchTexts(),
+                            sceneOperationTexts(), scene::sceneTermTexts(),
+                            windowCommandWatchTexts(),
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),
                             matrix::matrixDialogTexts()})
         registerLanguageTexts(list);

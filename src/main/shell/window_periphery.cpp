@@ -125,7 +125,8 @@ void WindowPeriphery::wireClients() {
         const std::optional<QByteArray> frame = vncParamsFrame(p);
         return frame && queueWithOutcome(*magr, *frame, kVNCParamsTimeoutMs, owner,
                                          [accepted = std::move(accepted)](FrameOutcome o) {
-                                             accepted(o == FrameOutcome::Confirmed);
+                                             // Offline the input takes what was sent.
+                                             accepted(frameTaken(o));
                                          });
     };
     ChannelList* channels = &context.channels();

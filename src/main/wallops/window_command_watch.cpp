@@ -44,7 +44,9 @@ void WindowCommandWatch::watch(DeviceMagr& magr) {
 }
 
 void WindowCommandWatch::frameFinished(const QueuedFrameResult& result) {
-    if (result.outcome == FrameOutcome::Confirmed)
+    // Offline nothing answers: a frame sent there is no failure, and there is no controller
+    // to read the windows from.
+    if (frameTaken(result.outcome))
         return;
     const std::optional<int> group = windowFrameGroup(result.frame);
     if (!group)

@@ -2,7 +2,9 @@
 // Watches the window commands the controller never confirmed (no reply after three sends,
 // "ERR", or dropped with the queue): the canvas may then show what the wall does not. Each
 // such command is told to the operator (status bar, log list) and the windows of its wall
-// group are read again from the controller, once per burst of failures.
+// group are read again from the controller, once per burst of failures. A command sent while
+// the console works without a controller (offline, demo mode) awaits no answer and is none
+// of these.
 
 #include "foundation/device/send_queue.h"
 #include "foundation/lang/resource_texts.h"

@@ -182,17 +182,57 @@ TEST_F(QueueFixture, InputStatusRepliesCarryCountAndHexStates) {
     }
 }
 
-TEST_F(QueueFixture, OfflineModeSendsEachFrameThreeTimesInThreeTicks) {
+// Offline nothing answers: a frame is written once and ends as sent (not as confirmed, not
+// as lost), and the next one follows at the next step.
+TEST_F(QueueFixture, OfflineEachFrameIsWrittenOnceAndEndsAsSent) {
     link.offline = true;
     queue.queueCommand("<open,1>", 2000);
     queue.queueCommand("<move,1>", 2000);
     for (int i = 0; i < 6; ++i)
         queue.tick();  // the clock does not move at all
-    EXPECT_EQ(link.sent, (std::vector<QByteArray>{"<open,1>", "<open,1>", "<open,1>", "<move,1>",
-                                                  "<move,1>", "<move,1>"}));
-    queue.tick();
-    EXPECT_EQ(rec.timeouts, (std::vector<QByteArray>{"open", "move"}));
+    EXPECT_EQ(link.sent, (std::vector<QByteArray>{"<open,1>", "<move,1>"}));
+    ASSERT_EQ(rec.results.size(), 2u);
+    for (const QueuedFrameResult& r : rec.results) {
+        EXPECT_EQ(r.outcome, FrameOutcome::Sent) << r.frame.constData();
+        EXPECT_EQ(r.sends, 1) << r.frame.constData();
+    }
+    EXPECT_TRUE(rec.timeouts.empty());
+    EXPECT_EQ(rec.progress, (std::vector<int>{0, 50, 100}));
     EXPECT_FALSE(queue.isBusy());
+}
+
+// The operator goes on without the controller while a frame waits for its answer: it ends as
+// sent at the next step instead of being sent again.
+TEST_F(QueueFixture, AFrameInFlightWhenTheConsoleGoesOfflineEndsAsSent) {
+    queue.queueCommand("<open,1>", 100);
+    queue.tick();
+    clock.advance(150);
+    queue.tick();  // its time-out passed: sent again
+    ASSERT_EQ(link.sent.size(), 2u);
+    link.offline = true;
+    clock.advance(150);
+    queue.tick();
+    EXPECT_EQ(link.sent.size(), 2u);
+    ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Sent);
+    EXPECT_EQ(rec.results[0].sends, 2);
+    EXPECT_TRUE(rec.timeouts.empty());
+}
+
+// Offline, a frame that cannot be written is not counted as sent: it stays at the head, and
+// a link that takes it later sends it.
+TEST_F(QueueFixture, OfflineAFrameThatCannotBeWrittenIsNotSent) {
+    link.offline = true;
+    link.writable = false;
+    queue.queueCommand("<open,1>", 100);
+    run(50);
+    EXPECT_TRUE(rec.results.empty());
+    EXPECT_EQ(queue.pendingCount(), 1);
+    link.writable = true;
+    run(20);
+    EXPECT_EQ(link.sent, (std::vector<QByteArray>{"<open,1>"}));
+    ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Sent);
 }
 
 TEST_F(QueueFixture, AFailedResendDropsTheQueueOnce) {

@@ -24,8 +24,11 @@ TEST(WindowCommandWatch, UnconfirmedWindowCommandsAreToldAndTheirGroupsReadAgain
                                   reread.push_back(g);
                                   return true;
                               }});
-    // Confirmed commands and other frames are nothing to tell.
+    // Confirmed commands, commands sent while offline (nothing answers there) and other
+    // frames are nothing to tell.
     watch.frameFinished(finished("<open,1,2,0,0,0,100,100,2>", FrameOutcome::Confirmed, 1));
+    watch.frameFinished(finished("<open,1,2,0,0,0,100,100,3>", FrameOutcome::Sent, 1));
+    watch.frameFinished(finished("<shut,1,1>", FrameOutcome::Sent, 1));
     watch.frameFinished(finished("<CALL,5>", FrameOutcome::TimedOut));
     EXPECT_TRUE(told.isEmpty());
 

@@ -873,7 +873,7 @@ void AlarmConfigDialog::onMailTest() {
         if (result == 0)
             promptBox(PromptKind::Information, QString(), alarmText("sAlarm_EmailSendSucc"), this);
         else
-            promptBox(PromptKind::Error, QString(), alarmFormat("sAlarm_EmailSendFail", {error}), this);
+            promptBox(PromptKind::Error, QString(), mailFailureText(error), this);
     });
 }
 

@@ -710,7 +710,7 @@ AlarmRuntime::StepEnd AlarmRuntime::runStep(Run& run) {
                         if (result == 0)
                             logLinkageLine(alarmText("sAlarm_EmailSendSucc"));
                         else
-                            logLinkageLine(alarmFormat("sAlarm_EmailSendFail", {error}));
+                            logLinkageLine(mailFailureText(error));
                         QMutexLocker lock(&back->mutex);
                         if (back->resume)
                             back->resume(self);

@@ -11,7 +11,7 @@
 namespace vx::alarms {
 namespace {
 
-constexpr std::array<AlarmText, 113> kAlarmMessageTexts{{
+constexpr std::array<AlarmText, 114> kAlarmMessageTexts{{
     {"sAlarmHost_CN", u"网络报警主机", "Network alarm host"},
     {"sLoginInfo_CN", u"登录日志", "Login log"},
     {"sCloseAlarm_CN", u"撤防通知", "Disarm notice"},
@@ -116,6 +116,7 @@ constexpr std::array<AlarmText, 113> kAlarmMessageTexts{{
     {"sAlarm_EmailSendSucc", u"邮件通知发送成功！", "Mail notice sent."},
     {"sAlarm_EmailBody", u"报警主机(%s) %s ; 关联IPC设备：%s", "Alarm host (%s) %s ; linked camera: %s"},
     {"sAlarm_EmailSendFail", u"邮件通知出错：%s", "Mail notice failed: %s"},
+    {"sAlarm_EmailSendFailNoReason", u"邮件通知出错", "Mail notice failed"},
     {"sAlarm_ProjectBegin", u"开始调用预案！", "Running the plan."},
     {"sAlarm_ProjectEnd", u"预案调用完毕！", "Plan run."},
     {"sAlarm_SceneLoadSucc", u"成功读取场景 %d", "Scene %d recalled"},
@@ -312,6 +313,12 @@ QString alarmText(const char* name) {
 
 QString alarmFormat(const char* name, std::initializer_list<QVariant> args) {
     return delphiFormat(alarmText(name), args);
+}
+
+QString mailFailureText(const QString& reason) {
+    const QString why = reason.trimmed();
+    return why.isEmpty() ? alarmText("sAlarm_EmailSendFailNoReason")
+                         : alarmFormat("sAlarm_EmailSendFail", {why});
 }
 
 QString alarmTypeText(int code) {

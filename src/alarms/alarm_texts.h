@@ -29,6 +29,10 @@ QString alarmText(const char* name);
 // The current text filled with the arguments ("%d", "%s" in order).
 QString alarmFormat(const char* name, std::initializer_list<QVariant> args);
 
+// What a mail that could not be sent says: "邮件通知出错：" with the reason the mail gave, or
+// "邮件通知出错" alone when it gave none.
+QString mailFailureText(const QString& reason);
+
 // The directives of a format text ("%d", "%s", ... in order, "%%" left out), e.g. "ds".
 QString formatDirectives(const QString& text);
 

@@ -55,7 +55,9 @@ void MapMgr::readPictureRecord(ComponentReader& r) {
         return;
     }
     std::optional<Picture> read = Picture::fromStreamData(payload);
-    if (!read) {
+    // A known class with nothing in it is no picture either: it would replace the map's
+    // picture with an empty one.
+    if (!read || (read->hasGraphic() && read->data().isEmpty())) {
         pictureRecordBad_ = true;
         return;
     }

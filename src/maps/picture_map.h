@@ -44,7 +44,7 @@ public:
 
     // Read a map file or stream into a fresh map and take it only when all of it is sound.
     // A missing, truncated or broken file, a picture of a class this console does not know
-    // or whose record does not parse, or a picture refused by the checks of
+    // or whose record does not parse or holds no bytes, or a picture refused by the checks of
     // decodeMapPicture (by its header: nothing is decoded here) leaves this map exactly as it
     // was and returns false. A metafile is kept (it shows empty). These hide the general
     // readers of DataComponent, so every reader of a map gets them.

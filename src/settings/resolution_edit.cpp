@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <type_traits>
 
 namespace vx {
 
@@ -73,29 +74,46 @@ namespace {
 
 // A box that refuses a number it cannot hold (a minus sign, too many digits) as a whole: the
 // text stays as typed until the edit ends, then the previous value comes back. A plain box
-// drops the keys it cannot take, so "-8" would become 8.
-class TimingSpinBox final : public QSpinBox {
+// drops the keys it cannot take, so "-8" would become 8 and "999" in the refresh box 99.
+template <class Box>
+class RefusingBox final : public Box {
 public:
-    using QSpinBox::QSpinBox;
+    using Box::Box;
 
 protected:
     QValidator::State validate(QString& text, int& pos) const override {
-        const QValidator::State state = QSpinBox::validate(text, pos);
+        const QValidator::State state = Box::validate(text, pos);
         if (state != QValidator::Invalid)
             return state;
-        static const QRegularExpression number(QStringLiteral("^[+-]?\\d{0,10}$"));
-        return number.match(text.trimmed()).hasMatch() ? QValidator::Intermediate
-                                                        : QValidator::Invalid;
+        return looksLikeNumber(text.trimmed()) ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+private:
+    // A sign, up to ten digits and, in a box with decimals, the decimal point with no more
+    // digits than the box shows (a further digit is still a key the box does not take).
+    bool looksLikeNumber(const QString& text) const {
+        QString pattern = QStringLiteral("^[+-]?\\d{0,10}");
+        if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
+            pattern += QStringLiteral("(%1\\d{0,%2})?")
+                           .arg(QRegularExpression::escape(this->locale().decimalPoint()))
+                           .arg(this->decimals());
+        return QRegularExpression(pattern + u'$').match(text).hasMatch();
     }
 };
 
-QSpinBox* timingBox(const char* name, int min, int max, QWidget* parent) {
-    auto* s = new TimingSpinBox(parent);
+template <class Box>
+Box* refusingBox(const char* name, QWidget* parent) {
+    auto* s = new RefusingBox<Box>(parent);
     // The value changes when the edit ends, so a number refused then falls back to the value
     // before the edit, not to a part of it typed on the way.
     s->setKeyboardTracking(false);
     s->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     s->setObjectName(QString::fromLatin1(name));
+    return s;
+}
+
+QSpinBox* timingBox(const char* name, int min, int max, QWidget* parent) {
+    QSpinBox* s = refusingBox<QSpinBox>(name, parent);
     s->setRange(min, max);
     return s;
 }
@@ -125,8 +143,7 @@ FrmResolution::FrmResolution(int group, const Resulation& record, bool newMode,
     seLineRate = timingBox("seLineRate", 1, kMaxTotal, this);
     seVActive = timingBox("seVActive", 0, kMaxPorch, this);
     cbVPolirity = polarityBox("cbVPolirity", this);
-    seVsync = new QDoubleSpinBox(this);
-    seVsync->setObjectName(QStringLiteral("seVsync"));
+    seVsync = refusingBox<QDoubleSpinBox>("seVsync", this);
     seVsync->setRange(kMinRefresh, kMaxRefresh);
     seVsync->setDecimals(2);
     lblScanRate = new QLabel(this);

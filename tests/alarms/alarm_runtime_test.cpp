@@ -784,5 +784,41 @@ TEST_F(AlarmRuntimeTest, MailIsSentFromTheWorkerWithThePicture) {
     EXPECT_TRUE(logTexts().contains(QStringLiteral("请先指定完整参数！")));
 }
 
+// The alarm list says how the mail went: the reason a failed mail gave after the colon, or the
+// failure alone (no colon left open) when it gave none.
+TEST_F(AlarmRuntimeTest, AFailedMailIsLoggedWithItsReason) {
+    const struct {
+        int result;
+        const char* reason;
+        const char* logged;
+    } cases[] = {
+        {-1, "connect: Connection refused", "邮件通知出错：connect: Connection refused"},
+        {-1, "RCPT TO refused: a@x.org", "邮件通知出错：RCPT TO refused: a@x.org"},
+        {-1, "", "邮件通知出错"},
+        {-1, "  ", "邮件通知出错"},
+        {0, "", "邮件通知发送成功！"},
+    };
+    QTemporaryDir folder;
+    test::mailToTestPeer(config, folder.path());
+    AlarmCfgItem e = entry(QStringLiteral("Hall"), 0);
+    e.sendEmail = 1;
+    config.items = {e};
+    test::FakeAlarmHost& host = armed();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        runtime->setMailSender([&c](const MailRequest&, QString* error) {
+            *error = QString::fromUtf8(c.reason);
+            return c.result;
+        });
+        logs->clear();
+        fireSwitchAndWait(host, 2001, 0);
+        const QStringList texts = logTexts();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.logged))) << texts.join(u'|').toStdString();
+        for (const QString& t : texts)
+            EXPECT_FALSE(t.endsWith(QStringLiteral("："))) << t.toStdString();
+        fireSwitchAndWait(host, 2000, 0);  // back to normal: the next trigger runs again
+    }
+}
+
 }  // namespace
 }  // namespace vx::alarms

@@ -206,6 +206,12 @@ TEST(PictureMapFile, ALoadThatFailsLeavesTheMapAsItWas) {
         {"picture of an unknown class", patched(good, "TPngImage", "TXyzImage")},
         {"picture length beyond its record", lengthBeyond},
         {"picture that is no picture", mapStream(Picture(Picture::Kind::Jpeg, QByteArray("no jpeg here")))},
+        // A known class whose body holds nothing (a bitmap's length is 0).
+        {"empty bitmap", mapStream(Picture(Picture::Kind::Bitmap, QByteArray()))},
+        {"empty JPEG image", mapStream(Picture(Picture::Kind::Jpeg, QByteArray()))},
+        {"empty PNG image", mapStream(Picture(Picture::Kind::Png, QByteArray()))},
+        {"empty icon", mapStream(Picture(Picture::Kind::Icon, QByteArray()))},
+        {"empty metafile", mapStream(Picture(Picture::Kind::Metafile, QByteArray()))},
         {"file cut at 40 bytes", good.left(40)},
         {"file cut before the picture ends", good.left(good.size() - 30)},
         {"wrong signature", patched(good, QByteArray("\xAA\x55\xFF\x00", 4), QByteArray("\xAB\x55\xFF\x00", 4))},

@@ -121,27 +121,49 @@ TEST_F(TimingEditor, NewModeLabelsShowTheRecordGivenAndOkDropsTheSuffix) {
 }
 
 // A typed number a box cannot hold is refused as a whole when the edit ends: the previous
-// value stays (a minus sign is not dropped, turning -8 into 8).
+// value stays (a minus sign is not dropped, turning -8 into 8, nor a digit too many, turning
+// 999 Hz into 99). The front porch is edited in edit mode, the refresh rate in new mode.
 TEST_F(TimingEditor, TypedValuesOutOfRangeKeepThePreviousValue) {
+    const auto porch = [](const Resulation& r) { return QString::number(r.hFrontPorch); };
+    const auto refresh = [](const Resulation& r) { return r.vsync; };
     const struct {
+        const char* box;
         const char* typed;
-        int stored;
+        const char* stored;
+        const char* shown;
     } cases[] = {
-        {"-8", 24}, {"-", 24}, {"99999", 24}, {"12345678901", 24}, {"36", 36}, {"0", 0},
+        {"seDE_Left", "-8", "24", "24"},
+        {"seDE_Left", "-", "24", "24"},
+        {"seDE_Left", "99999", "24", "24"},
+        {"seDE_Left", "12345678901", "24", "24"},
+        {"seDE_Left", "36", "36", "36"},
+        {"seDE_Left", "0", "0", "0"},
+        {"seVsync", "-59.94", "50", "50.00"},
+        {"seVsync", "999", "50", "50.00"},
+        {"seVsync", "480.01", "50", "50.00"},
+        {"seVsync", "0", "50", "50.00"},
+        {"seVsync", "-", "50", "50.00"},
+        {"seVsync", "59.94", "59.94", "59.94"},
+        {"seVsync", "480", "480", "480.00"},
+        {"seVsync", "1", "1", "1.00"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        const bool refreshBox = QLatin1String(c.box) == QLatin1String("seVsync");
         Resulation r;
         r.hFrontPorch = 24;
-        FrmResolution form(0, r, false, nullptr);
+        r.vsync = QStringLiteral("50");
+        FrmResolution form(0, r, refreshBox, nullptr);
         form.show();
-        QSpinBox* box = form.seDE_Left;
+        auto* box = form.findChild<QAbstractSpinBox*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled());
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, QLatin1String(c.typed));
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(form.edited().hFrontPorch, c.stored);
-        EXPECT_EQ(box->text(), QString::number(c.stored));
+        EXPECT_EQ((refreshBox ? refresh : porch)(form.edited()), QLatin1String(c.stored));
+        EXPECT_EQ(box->text(), QLatin1String(c.shown));
     }
 }
 

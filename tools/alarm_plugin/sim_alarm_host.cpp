@@ -44,10 +44,6 @@ std::u16string widenUtf8(const std::string& s) {
     return out;
 }
 
-std::u16string widenAscii(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
 }  // namespace
 
 SimAlarmHost::~SimAlarmHost() {

@@ -112,23 +112,43 @@ QString MatrixPortNames::defaultOutputName(int output) {
     return delphiFormat(resText("SOutputChl"), {output});
 }
 
+namespace {
+
+// The texts the default names of a kind's ports are made of, in the language chosen now.
+QString inputNameTexts(ComType kind) {
+    return resText("SMatrixInputName") + u'\n' + comTypeToStr(kind);
+}
+
+QString outputNameTexts() {
+    return resText("SOutputChl");
+}
+
+// A name as kept: empty when it is the default one.
+QString givenName(const QString& name, const QString& defaultName) {
+    return name == defaultName ? QString() : name;
+}
+
+}  // namespace
+
 void MatrixPortNames::load(const MatrixSettingsOf& settings, const EncryptIniFile* file) {
     for (int k = kFirstMatrixKind; k <= kLastMatrixKind; ++k) {
         const auto kind = ComType(k);
-        in_[size_t(k)].clear();
-        out_[size_t(k)].clear();
+        Ports& in = in_[size_t(k)];
+        Ports& out = out_[size_t(k)];
+        in = Ports();
+        out = Ports();
         const MatrixSet set = settings(kind);
         if (!set.valid)
             continue;
         for (int i = 1; i <= set.inCount; ++i) {
             const QString v =
                 file ? file->readString(inSection(kind), QString::number(i)) : QString();
-            in_[size_t(k)] << (v.isEmpty() ? defaultInputName(kind, i) : v);
+            in.given << givenName(v, defaultInputName(kind, i));
         }
         for (int o = 1; o <= set.outCount; ++o) {
             const QString v =
                 file ? file->readString(outSection(kind), QString::number(o)) : QString();
-            out_[size_t(k)] << (v.isEmpty() ? defaultOutputName(o) : v);
+            out.given << givenName(v, defaultOutputName(o));
         }
     }
 }
@@ -139,46 +159,72 @@ void MatrixPortNames::save(const MatrixSettingsOf& settings, EncryptIniFile& fil
         const MatrixSet set = settings(kind);
         if (!set.valid)
             continue;
-        const QStringList& in = in_[size_t(k)];
-        const QStringList& out = out_[size_t(k)];
+        const QStringList& in = in_[size_t(k)].given;
+        const QStringList& out = out_[size_t(k)].given;
         for (int i = 1; i <= set.inCount; ++i) {
             const QString name = i <= in.size() ? in.at(i - 1) : QString();
             file.writeString(inSection(kind), QString::number(i),
-                             name == defaultInputName(kind, i) ? QString() : name);
+                             givenName(name, defaultInputName(kind, i)));
         }
         for (int o = 1; o <= set.outCount; ++o) {
             const QString name = o <= out.size() ? out.at(o - 1) : QString();
             file.writeString(outSection(kind), QString::number(o),
-                             name == defaultOutputName(o) ? QString() : name);
+                             givenName(name, defaultOutputName(o)));
         }
     }
 }
 
+QStringList MatrixPortNames::shownNames(const Ports& ports, const QString& texts,
+                                        const std::function<QString(int)>& defaultName) {
+    if (!ports.made || ports.madeOf != texts) {
+        ports.shown.clear();
+        for (int i = 0; i < ports.given.size(); ++i)
+            ports.shown << (ports.given.at(i).isEmpty() ? defaultName(i + 1) : ports.given.at(i));
+        ports.madeOf = texts;
+        ports.made = true;
+    }
+    return ports.shown;
+}
+
 QStringList MatrixPortNames::inputs(ComType kind) const {
-    return isMatrixKind(kind) ? in_[slot(kind)] : QStringList();
+    if (!isMatrixKind(kind))
+        return {};
+    return shownNames(in_[slot(kind)], inputNameTexts(kind),
+                      [kind](int i) { return defaultInputName(kind, i); });
 }
 
 QStringList MatrixPortNames::outputs(ComType kind) const {
-    return isMatrixKind(kind) ? out_[slot(kind)] : QStringList();
+    if (!isMatrixKind(kind))
+        return {};
+    return shownNames(out_[slot(kind)], outputNameTexts(), &defaultOutputName);
 }
 
 bool MatrixPortNames::renameInput(ComType kind, int input, const QString& name) {
-    if (!isMatrixKind(kind) || input < 1 || input > in_[slot(kind)].size())
+    if (!isMatrixKind(kind) || input < 1 || input > in_[slot(kind)].given.size())
         return false;
-    in_[slot(kind)][input - 1] = name;
+    Ports& ports = in_[slot(kind)];
+    ports.given[input - 1] = givenName(name, defaultInputName(kind, input));
+    ports.made = false;
     return true;
 }
 
 bool MatrixPortNames::renameOutput(ComType kind, int output, const QString& name) {
-    if (!isMatrixKind(kind) || output < 1 || output > out_[slot(kind)].size())
+    if (!isMatrixKind(kind) || output < 1 || output > out_[slot(kind)].given.size())
         return false;
-    out_[slot(kind)][output - 1] = name;
+    Ports& ports = out_[slot(kind)];
+    ports.given[output - 1] = givenName(name, defaultOutputName(output));
+    ports.made = false;
     return true;
 }
 
 void MatrixPortNames::setInputs(ComType kind, const QStringList& names) {
-    if (isMatrixKind(kind))
-        in_[slot(kind)] = names;
+    if (!isMatrixKind(kind))
+        return;
+    Ports& ports = in_[slot(kind)];
+    ports.given.clear();
+    for (int i = 0; i < names.size(); ++i)
+        ports.given << givenName(names.at(i), defaultInputName(kind, i + 1));
+    ports.made = false;
 }
 
 // --- Cascade links ---------------------------------------------------------------------------

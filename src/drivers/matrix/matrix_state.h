@@ -48,6 +48,10 @@ bool isMatrixEnabled(const MatrixSettingsOf& settings, ComType kind);
 bool loadMatrixDrivers(const MatrixSettingsOf& settings);
 void freeMatrixDrivers();
 
+// The port names of every kind. A port the installer gave no name (or a name equal to its
+// default) shows its default name in the language chosen now: "VGA矩阵输入3" becomes "VGA matrix
+// input 3" after a switch to English, with everything else the window shows. Used on the
+// window's thread.
 class MatrixPortNames {
 public:
     static QString defaultInputName(ComType kind, int input);
@@ -61,14 +65,27 @@ public:
 
     QStringList inputs(ComType kind) const;
     QStringList outputs(ComType kind) const;
-    // 1-based; false outside the list.
+    // 1-based; false outside the list. An empty name, or the default name, gives the port
+    // its default name again.
     bool renameInput(ComType kind, int input, const QString& name);
     bool renameOutput(ComType kind, int output, const QString& name);
+    // The names of every input in order, default names among them.
     void setInputs(ComType kind, const QStringList& names);
 
 private:
-    std::array<QStringList, kLastMatrixKind + 1> in_;
-    std::array<QStringList, kLastMatrixKind + 1> out_;
+    // The names of one kind's ports as given (empty for a default name) and the names shown,
+    // made again when the texts of the default names change.
+    struct Ports {
+        QStringList given;
+        mutable QStringList shown;
+        mutable QString madeOf;
+        mutable bool made = false;
+    };
+    static QStringList shownNames(const Ports& ports, const QString& texts,
+                                  const std::function<QString(int)>& defaultName);
+
+    std::array<Ports, kLastMatrixKind + 1> in_;
+    std::array<Ports, kLastMatrixKind + 1> out_;
 };
 
 class MatrixLinks {

@@ -352,7 +352,11 @@ private:
     bool matrixLoggedIn(int device);
     // The same later (device_magr_matrix_later.cpp).
     void logInMatrixLater(int device, std::function<void(bool)> done);
+    // Sends the frames from `index` on, each followed by the device's answer. `secret` is the
+    // password the frames carry (the log-in's; none for others), masked where it shows in
+    // what the monitor records: a frame without a password is recorded as it is.
     void sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands, int index,
+                                 QByteArray secret,
                                  std::function<void(bool answered, QByteArray lastReply)> done);
     void sendDeviceCommandAtLater(const QByteArray& bytes, int device,
                                   std::function<void(int, QByteArray)> done);

@@ -1,6 +1,7 @@
 // Matrix switchers behind the device manager: log-in before a frame, automatic log-out after
 // five seconds without traffic, and switching. Log-in frames carry the link's password; the
-// communications monitor records them with the password masked.
+// communications monitor records them with the password masked, and log-out frames, which
+// carry none, as they are.
 
 #include "foundation/app/debug_log.h"
 #include "foundation/device/device_magr.h"
@@ -74,7 +75,8 @@ void DeviceMagr::pollTimer() {
                 finished();
                 return;
             }
-            self->sendMatrixSequenceLater(device, commands, 0,
+            // Log-out frames carry no password: the monitor shows them as they are.
+            self->sendMatrixSequenceLater(device, commands, 0, {},
                                           [finished](bool, const QByteArray&) { finished(); });
         });
     }

@@ -81,7 +81,8 @@ void DeviceMagr::runDeviceSequence(std::function<void(std::function<void()>)> bo
 }
 
 void DeviceMagr::sendMatrixSequenceLater(int device, std::shared_ptr<const CmdList> commands,
-                                         int index, std::function<void(bool, QByteArray)> done) {
+                                         int index, QByteArray secret,
+                                         std::function<void(bool, QByteArray)> done) {
     // As sendMatrixSequence: every frame, then the device's answer to it.
     struct Step {
         int device;
@@ -92,13 +93,10 @@ void DeviceMagr::sendMatrixSequenceLater(int device, std::shared_ptr<const CmdLi
         QByteArray lastReply;
         std::function<void(bool, QByteArray)> done;
     };
-    const MatrixSet set = settings_->device(device);
-    const BaseMatrix* driver = matrixObj(static_cast<ComType>(device));
     auto step = std::make_shared<Step>();
     step->device = device;
     step->commands = std::move(commands);
-    step->secret = gbk::encode(driver ? driver->loginSecret(set.comSet.user, set.comSet.pass)
-                                      : set.comSet.pass);
+    step->secret = std::move(secret);
     step->wait = deviceReplyWaitMs(device);
     step->done = std::move(done);
     // The step holds itself only weakly; the pending reply read holds it.
@@ -145,9 +143,11 @@ void DeviceMagr::logInMatrixLater(int device, std::function<void(bool)> done) {
         done(false);
         return;
     }
+    // The log-in frames carry the password (or the driver's default in its place).
+    const QByteArray secret = gbk::encode(driver->loginSecret(set.comSet.user, set.comSet.pass));
     QPointer<DeviceMagr> self(this);
     sendMatrixSequenceLater(
-        device, commands, 0,
+        device, commands, 0, secret,
         [self, device, driver, done = std::move(done)](bool answered, QByteArray lastReply) {
             // The driver may have been replaced while the log-in ran.
             if (!self || self->loginDriver(device) != driver) {

@@ -896,7 +896,11 @@ private:
             }
         }
         shared_->pool.start([this, id, shared = shared_, request = std::move(request)] {
-            HttpAnswer answer = shared->handler ? shared->handler(request) : HttpAnswer{404};
+            HttpAnswer answer;
+            if (shared->handler)
+                answer = shared->handler(request);
+            else
+                answer.status = 404;
             const bool keepAlive = request.keepAlive() && !answer.close;
             const bool head = request.method == "HEAD";
             post([this, id, keepAlive, bytes = answerBytes(answer, keepAlive, head, request.version)] {

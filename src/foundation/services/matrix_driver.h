@@ -101,6 +101,7 @@ public:
                                        CmdList& list);
     virtual MatrixResult addLoginCmds(quint8 devAddr, quint8 signalKind, const QString& user,
                                       const QString& pass, CmdList& list);
+    // Log-out commands carry no password (the communications monitor shows them as they are).
     virtual MatrixResult addLogoutCmds(quint8 devAddr, quint8 signalKind, const QString& user,
                                        const QString& pass, CmdList& list);
 

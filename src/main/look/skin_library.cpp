@@ -44,37 +44,45 @@ QString sheetOf(const QPalette& p, const QColor& statusBar) {
     return sheet;
 }
 
-std::vector<Skin> withSheets(std::vector<Skin> list) {
-    for (Skin& s : list)
-        s.styleSheet = sheetOf(s.palette, s.statusBar);
-    return list;
+// A skin with every field set, its style sheet made from its colours.
+Skin makeSkin(const QString& name, const QString& style, const QPalette& palette,
+              TColor desktopColor, TColor screenBackColor, const QColor& statusBar) {
+    Skin s;
+    s.name = name;
+    s.style = style;
+    s.palette = palette;
+    s.desktopColor = desktopColor;
+    s.screenBackColor = screenBackColor;
+    s.statusBar = statusBar;
+    s.styleSheet = sheetOf(palette, statusBar);
+    return s;
 }
 
 std::vector<Skin> buildSkins() {
     const QString fusion = QStringLiteral("Fusion");
     return {
-        {QStringLiteral("Office2007Blue"), fusion,
-         paletteOf(QColor(0xDB, 0xE7, 0xF5), Qt::white, Qt::black, QColor(0xC9, 0xDB, 0xF2),
-                   QColor(0x33, 0x77, 0xCC)),
-         0x00F5E7DB, 0x00000000, QColor()},
+        makeSkin(QStringLiteral("Office2007Blue"), fusion,
+                 paletteOf(QColor(0xDB, 0xE7, 0xF5), Qt::white, Qt::black,
+                           QColor(0xC9, 0xDB, 0xF2), QColor(0x33, 0x77, 0xCC)),
+                 0x00F5E7DB, 0x00000000, QColor()),
         // Light panels (the theme's dark symbolic icons stay readable) in a dark frame.
-        {QStringLiteral("Office2007Black"), fusion,
-         paletteOf(QColor(0xE2, 0xE4, 0xE8), Qt::white, Qt::black, QColor(0xD4, 0xD7, 0xDC),
-                   QColor(0xE0, 0x8A, 0x1E)),
-         0x00443F3C, 0x00000000, QColor(0x3C, 0x3F, 0x44)},
-        {QStringLiteral("Office2007Silver"), fusion,
-         paletteOf(QColor(0xE6, 0xE8, 0xEC), Qt::white, Qt::black, QColor(0xD8, 0xDB, 0xE0),
-                   QColor(0x50, 0x7A, 0xB0)),
-         0x00ECE8E6, 0x00000000, QColor()},
-        {QStringLiteral("Lilian"), fusion,
-         paletteOf(QColor(0xF2, 0xEC, 0xF4), Qt::white, Qt::black, QColor(0xE4, 0xD8, 0xEA),
-                   QColor(0x8E, 0x5A, 0xA8)),
-         0x00F4ECF2, 0x00101010, QColor()},
+        makeSkin(QStringLiteral("Office2007Black"), fusion,
+                 paletteOf(QColor(0xE2, 0xE4, 0xE8), Qt::white, Qt::black,
+                           QColor(0xD4, 0xD7, 0xDC), QColor(0xE0, 0x8A, 0x1E)),
+                 0x00443F3C, 0x00000000, QColor(0x3C, 0x3F, 0x44)),
+        makeSkin(QStringLiteral("Office2007Silver"), fusion,
+                 paletteOf(QColor(0xE6, 0xE8, 0xEC), Qt::white, Qt::black,
+                           QColor(0xD8, 0xDB, 0xE0), QColor(0x50, 0x7A, 0xB0)),
+                 0x00ECE8E6, 0x00000000, QColor()),
+        makeSkin(QStringLiteral("Lilian"), fusion,
+                 paletteOf(QColor(0xF2, 0xEC, 0xF4), Qt::white, Qt::black,
+                           QColor(0xE4, 0xD8, 0xEA), QColor(0x8E, 0x5A, 0xA8)),
+                 0x00F4ECF2, 0x00101010, QColor()),
     };
 }
 
 const std::vector<Skin>& skins() {
-    static const std::vector<Skin> list = withSheets(buildSkins());
+    static const std::vector<Skin> list = buildSkins();
     return list;
 }
 

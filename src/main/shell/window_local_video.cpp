@@ -48,10 +48,7 @@
 namespace vx {
 namespace {
 
-// The pane count of a split style and back.
-int panesOf(PaneStyle style) {
-    return MZVideoWindow::paneCount(style);
-}
+// The split style of a pane count.
 std::optional<PaneStyle> styleOf(int panes) {
     for (int i = 0; i <= 6; ++i) {
         if (MZVideoWindow::paneCount(PaneStyle(i)) == panes)

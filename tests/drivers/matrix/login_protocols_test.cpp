@@ -1,7 +1,17 @@
-// Matrices that need a log-in: Panasonic ASC970 and the MS750 keyboard protocol.
+// Matrices that need a log-in: Panasonic ASC970 and the MS750 keyboard protocol, and how the
+// communications monitor shows their frames.
 
 #include "drivers/matrix/login_protocols.h"
 #include "drivers/matrix/matrix_cases.h"
+#include "drivers/matrix/matrix_registry.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
+#include "foundation/monitor/monitor_data_list.h"
+#include "testsupport/event_wait.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <optional>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -129,5 +139,93 @@ TEST(LoginProtocols, ARefusalIsNotALogIn) {
     for (const auto& [reply, accepted] : rows) {
         EXPECT_EQ(PanasonicMatrix().checkLoginReply(reply), accepted) << reply.constData();
         EXPECT_EQ(Ms750Matrix().checkLoginReply(reply), accepted) << reply.constData();
+    }
+}
+
+// Every log-in protocol through the device manager over UDP, to a matrix that accepts every
+// frame: the monitor shows the log-in with its password masked (every place it occurs, also a
+// user equal to it) and the switch and the log-out after five idle seconds as they are.
+TEST(LoginProtocols, TheMonitorMasksThePasswordOfTheLogInOnly) {
+    const struct {
+        const char* protocol;
+        const char* user;
+        const char* pass;
+        QByteArrayList shown;  // the frames sent, as the monitor records them
+    } cases[] = {
+        {"Panasonic", "7", "4321",
+         {"\002CMD:W7-****\003", "\002CMD:H05CS003\003", "\002CMD:H05LG\003"}},
+        {"Panasonic", "", "",  // the default user and password are both 73594
+         {"\002CMD:W*****-*****\003", "\002CMD:H05CS003\003", "\002CMD:H05LG\003"}},
+        {"MS750", "ab", "12345",
+         {"\002"
+          "00CM:Wab-*****\003",
+          "\002"
+          "00CM:MS05\003",
+          "\002"
+          "00CM:CS003\003",
+          "\002"
+          "00CM:LO\003"}},
+        {"MS750", "", "",
+         {"\002"
+          "00CM:W01-*****\003",
+          "\002"
+          "00CM:MS05\003",
+          "\002"
+          "00CM:CS003\003",
+          "\002"
+          "00CM:LO\003"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + c.user + " " + c.pass);
+        QUdpSocket matrix;
+        ASSERT_TRUE(matrix.bind(QHostAddress::LocalHost, 0));
+        QByteArrayList received;
+        QObject::connect(&matrix, &QUdpSocket::readyRead, [&matrix, &received] {
+            while (matrix.hasPendingDatagrams()) {
+                const QNetworkDatagram d = matrix.receiveDatagram();
+                received << d.data();
+                matrix.writeDatagram("\002OK\003", d.senderAddress(), quint16(d.senderPort()));
+            }
+        });
+        auto settings = std::make_shared<StaticLinkSettings>();
+        MatrixSet& vga = settings->devices[toIndex(ComType::ctMatrixVga)];
+        vga.valid = true;
+        vga.devAddr = 1;
+        vga.comSet.comType = link_kind::kUdp;
+        vga.comSet.remoteIP = QStringLiteral("127.0.0.1");
+        vga.comSet.remotePort = matrix.localPort();
+        vga.comSet.delay = 5000;  // ends when the answer comes
+        vga.comSet.user = QString::fromLatin1(c.user);
+        vga.comSet.pass = QString::fromLatin1(c.pass);
+        setMatrixObj(ComType::ctMatrixVga, matrixRegistry().create(QLatin1String(c.protocol)));
+        BaseMatrix* driver = matrixObj(ComType::ctMatrixVga);
+        ASSERT_NE(driver, nullptr);
+        DeviceMagr::Options o;
+        o.settings = settings;
+        o.deviceSocketBasePort = 0;
+        DeviceMagr magr(std::move(o));
+        magr.setActive(true);
+        monitorDataList().clear();
+
+        std::optional<int> switched;
+        ASSERT_TRUE(magr.switchMatrixLater(ComType::ctMatrixVga, 0xA0, MatrixRoute{3, 0, 5, 1},
+                                           nullptr, [&switched](int r) { switched = r; }));
+        ASSERT_TRUE(vx::test::pumpUntil([&] { return switched.has_value(); }, 30000));
+        EXPECT_EQ(*switched, 0);
+        ASSERT_TRUE(driver->loggedIn);
+        driver->lastActiveTick -= 6000;  // idle for more than five seconds
+        magr.pollTimer();
+        EXPECT_FALSE(driver->loggedIn);
+        ASSERT_TRUE(vx::test::pumpUntil(
+            [&] { return received.size() == c.shown.size() && !magr.isBusy(); }, 30000))
+            << received.join('|').constData();
+
+        QByteArrayList shown;
+        for (const MonitorRecord& r : monitorDataList().records()) {
+            if (r.kindText.startsWith(QStringLiteral("->")))
+                shown << r.data;
+        }
+        EXPECT_EQ(shown, c.shown) << shown.join('|').constData();
+        clearMatrixObjs();
     }
 }

@@ -188,6 +188,79 @@ TEST_F(MatrixConsoleTest, PortNamesDefaultsRenamesAndRights) {
     EXPECT_EQ(console_->outputNames(ComType::ctMatrixVga).at(0), QStringLiteral("输出1"));
 }
 
+// A port without a name of the installer's shows its default name in the language chosen now
+// (a caption made after a switch to English names "VGA matrix input 3", not the Chinese name
+// read before the switch); a name the installer gave stays as given in every language, and
+// default names are stored empty whichever language showed them.
+TEST_F(MatrixConsoleTest, DefaultPortNamesFollowTheLanguage) {
+    sets_[ComType::ctMatrixVga2] = set(QStringLiteral("Korvane"), 2, 1);
+    device_.writeString(QStringLiteral("Matrix\\VGAIn"), QStringLiteral("2"), QStringLiteral("Camera"));
+    // A stored name equal to its default name is the default name.
+    device_.writeString(QStringLiteral("Matrix\\VGAIn"), QStringLiteral("4"), QStringLiteral("VGA矩阵输入4"));
+    console_->reload();
+    const auto english = [](const QString& name) -> QString {
+        if (name == QLatin1String("SMatrixInputName"))
+            return QStringLiteral("%s input %d");
+        if (name == QLatin1String("SMatrixVGAName"))
+            return QStringLiteral("VGA matrix");
+        if (name == QLatin1String("SMatrixVGA2Name"))
+            return QStringLiteral("VGA front matrix");
+        if (name == QLatin1String("SOutputChl"))
+            return QStringLiteral("Output %d");
+        return {};
+    };
+    const struct {
+        bool english;
+        ComType kind;
+        QStringList inputs;
+        QStringList outputs;
+    } cases[] = {
+        {false, ComType::ctMatrixVga,
+         {QStringLiteral("VGA矩阵输入1"), QStringLiteral("Camera"), QStringLiteral("VGA矩阵输入3"),
+          QStringLiteral("VGA矩阵输入4")},
+         {QStringLiteral("输出1"), QStringLiteral("输出2"), QStringLiteral("输出3")}},
+        {true, ComType::ctMatrixVga,
+         {QStringLiteral("VGA matrix input 1"), QStringLiteral("Camera"),
+          QStringLiteral("VGA matrix input 3"), QStringLiteral("VGA matrix input 4")},
+         {QStringLiteral("Output 1"), QStringLiteral("Output 2"), QStringLiteral("Output 3")}},
+        {true, ComType::ctMatrixVga2,
+         {QStringLiteral("VGA front matrix input 1"), QStringLiteral("VGA front matrix input 2")},
+         {QStringLiteral("Output 1")}},
+        {false, ComType::ctMatrixVga,
+         {QStringLiteral("VGA矩阵输入1"), QStringLiteral("Camera"), QStringLiteral("VGA矩阵输入3"),
+          QStringLiteral("VGA矩阵输入4")},
+         {QStringLiteral("输出1"), QStringLiteral("输出2"), QStringLiteral("输出3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        if (c.english)
+            resourceTexts().translate(english);
+        else
+            resourceTexts().reset();
+        EXPECT_EQ(console_->inputNames(c.kind), c.inputs);
+        EXPECT_EQ(console_->outputNames(c.kind), c.outputs);
+    }
+
+    // Renamed in English: a default name (or none) is the default name in either language.
+    resourceTexts().translate(english);
+    EXPECT_TRUE(console_->renameInput(ComType::ctMatrixVga, 2, QStringLiteral("VGA matrix input 2")));
+    EXPECT_TRUE(console_->renameInput(ComType::ctMatrixVga, 3, QStringLiteral("Desk")));
+    EXPECT_TRUE(console_->setInputNames(
+        ComType::ctMatrixVga2, {QStringLiteral("VGA front matrix input 1"), QStringLiteral("Door")}));
+    resourceTexts().reset();
+    EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga),
+              (QStringList{QStringLiteral("VGA矩阵输入1"), QStringLiteral("VGA矩阵输入2"),
+                           QStringLiteral("Desk"), QStringLiteral("VGA矩阵输入4")}));
+    EXPECT_EQ(console_->inputNames(ComType::ctMatrixVga2),
+              (QStringList{QStringLiteral("VGA前置矩阵输入1"), QStringLiteral("Door")}));
+    for (const char* port : {"1", "2", "4"})
+        EXPECT_TRUE(device_.readString(QStringLiteral("Matrix\\VGAIn"), QLatin1String(port)).isEmpty())
+            << port;
+    EXPECT_EQ(device_.readString(QStringLiteral("Matrix\\VGA2In"), QStringLiteral("1")), QString());
+    EXPECT_EQ(device_.readString(QStringLiteral("Matrix\\VGA2In"), QStringLiteral("2")),
+              QStringLiteral("Door"));
+}
+
 TEST_F(MatrixConsoleTest, CascadeLinks) {
     sets_[ComType::ctMatrixVga2] = set(QStringLiteral("Korvane"), 8, 8);
     sets_[ComType::ctMatrixVga2].link = QStringLiteral("3=7,x=2,4=0,5=9");

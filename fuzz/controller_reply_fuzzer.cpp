@@ -58,19 +58,19 @@ public:
             pending_.push_back(line);
         return true;
     }
-    std::optional<QByteArray> readControllerLine(int waitMs, bool) override {
+    LineRead readLine(int waitMs, bool) override {
         if (!pending_.empty()) {
             QByteArray line = pending_.front();
             pending_.pop_front();
             clock_.advance(1);
-            return line;
+            return {std::move(line)};
         }
         clock_.advance(qMax(waitMs, 1));
-        return std::nullopt;
+        return {};
     }
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override {
         return collectKeywordReply(keyword, timeoutMs, clock_,
-                                   [this](int w) { return readControllerLine(w, false); });
+                                   [this](int w) { return readLine(w, false); });
     }
     void reportProgress(int) override {}
     const MonotonicClock& linkClock() const override { return clock_; }

@@ -64,8 +64,8 @@ public:
                           bool broadcast = false) override {
         return inner_.sendToController(frame, forceNetwork, broadcast);
     }
-    std::optional<QByteArray> readControllerLine(int timeoutMs, bool forceNetwork = false) override {
-        return inner_.readControllerLine(timeoutMs, forceNetwork);
+    LineRead readLine(int timeoutMs, bool forceNetwork = false) override {
+        return inner_.readLine(timeoutMs, forceNetwork);
     }
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override {
         return inner_.waitReplyOf(keyword, timeoutMs);

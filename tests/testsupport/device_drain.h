@@ -102,11 +102,10 @@ public:
             return ch.sendToController(frame, forceNetwork, broadcast);
         }, false);
     }
-    std::optional<QByteArray> readControllerLine(int timeoutMs, bool forceNetwork) override {
-        using Line = std::optional<QByteArray>;
-        return run([timeoutMs, forceNetwork](ControllerChannel& ch) -> Line {
-            return ch.readControllerLine(timeoutMs, forceNetwork);
-        }, Line());
+    LineRead readLine(int timeoutMs, bool forceNetwork) override {
+        return run([timeoutMs, forceNetwork](ControllerChannel& ch) {
+            return ch.readLine(timeoutMs, forceNetwork);
+        }, LineRead::nothingWithoutWaiting());
     }
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override {
         const QByteArray word = keyword.toByteArray();

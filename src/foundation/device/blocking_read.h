@@ -35,7 +35,7 @@ int replyResult(const std::optional<QByteArray>& reply);
 
 // A line reader over the channel's controller lines.
 inline LineReader controllerLines(ControllerChannel& ch, bool forceNetwork = false) {
-    return [&ch, forceNetwork](int waitMs) { return ch.readControllerLine(waitMs, forceNetwork); };
+    return [&ch, forceNetwork](int waitMs) { return ch.readLine(waitMs, forceNetwork); };
 }
 
 // The line is "Err" in any case.

@@ -3,6 +3,8 @@
 // writes, and the exclusive link with send, line reads and keyword waits for blocking reads.
 // The device manager implements it; tests of a family may script it.
 
+#include "foundation/device/reply_wait.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <optional>
@@ -35,9 +37,13 @@ public:
     virtual void endExclusive() = 0;
     virtual bool sendToController(const QByteArray& frame, bool forceNetwork = false,
                                   bool broadcast = false) = 0;
-    // One controller line (the text between "<" and ">"), nothing on time-out.
-    virtual std::optional<QByteArray> readControllerLine(int timeoutMs,
-                                                         bool forceNetwork = false) = 0;
+    // One controller line (the text between "<" and ">"), nothing on time-out; a line that
+    // is not a frame is skipped. Nothing at once, said so, from a read that could not wait
+    // (see LineRead).
+    virtual LineRead readLine(int timeoutMs, bool forceNetwork = false) = 0;
+    std::optional<QByteArray> readControllerLine(int timeoutMs, bool forceNetwork = false) {
+        return readLine(timeoutMs, forceNetwork).line;
+    }
     virtual QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) = 0;
     virtual void reportProgress(int percent) = 0;
     // The clock the link's time-outs run on.

@@ -139,17 +139,17 @@ public:
                        complete(inner->sendToController(frame, forceNetwork, broadcast));
                }).value_or(false);
     }
-    std::optional<QByteArray> readControllerLine(int timeoutMs, bool forceNetwork) override {
+    LineRead readLine(int timeoutMs, bool forceNetwork) override {
         ControllerChannel* inner = inner_;
         QPointer<DeviceMagr> magr = magr_;
-        using Line = std::optional<QByteArray>;
-        return ask<Line>([inner, magr, timeoutMs,
-                          forceNetwork](std::function<void(Line)> complete) {
+        // The read of a stopped sequence could not wait.
+        return ask<LineRead>([inner, magr, timeoutMs,
+                              forceNetwork](std::function<void(LineRead)> complete) {
                    if (magr)
                        magr->readControllerLineLater(timeoutMs, forceNetwork, std::move(complete));
                    else
-                       complete(inner->readControllerLine(timeoutMs, forceNetwork));
-               }).value_or(std::nullopt);
+                       complete(inner->readLine(timeoutMs, forceNetwork));
+               }).value_or(LineRead::nothingWithoutWaiting());
     }
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override {
         if (!magr_) {
@@ -162,12 +162,7 @@ public:
         if (stop_->stopped.load())
             return {};
         return collectKeywordReply(
-            keyword, timeoutMs, clock_,
-            [this](int waitMs) -> std::optional<QByteArray> {
-                if (stop_->stopped.load())
-                    return std::nullopt;
-                return readControllerLine(waitMs, false);
-            },
+            keyword, timeoutMs, clock_, [this](int waitMs) { return readLine(waitMs, false); },
             facts_.stopWhenNothing);
     }
     void reportProgress(int percent) override {

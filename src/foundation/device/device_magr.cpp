@@ -748,8 +748,15 @@ void DeviceMagr::clearComBuffers(quint32 deviceMask) {
 // --- Reading -------------------------------------------------------------------------------
 
 void DeviceMagr::readReplyAtLater(int timeoutMs, bool forceNetwork, int device, ReplyDone done) {
+    readLineAtLater(timeoutMs, forceNetwork, device,
+                    [done = std::move(done)](LineRead read) { done(std::move(read.line)); });
+}
+
+void DeviceMagr::readLineAtLater(int timeoutMs, bool forceNetwork, int device, LineDone done) {
     if (!active_) {
-        whenReady([] { return true; }, 0, [done = std::move(done)](bool) { done(std::nullopt); });
+        whenReady([] { return true; }, 0, [done = std::move(done)](bool) {
+            done(LineRead::nothingWithoutWaiting());
+        });
         return;
     }
     if (!forceNetwork && isMatrixDevice(device)) {
@@ -766,9 +773,21 @@ void DeviceMagr::readReplyAtLater(int timeoutMs, bool forceNetwork, int device, 
         readSerialReplyLater(timeoutMs, device, std::move(done));
 }
 
-std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwork, int device) {
+namespace {
+
+// What a read that did not wait found: with time asked for, nothing found says the read could
+// not wait.
+LineRead takenWithoutWaiting(std::optional<QByteArray> line, int timeoutMs) {
+    if (line)
+        return {std::move(line)};
+    return {std::nullopt, timeoutMs > 0};
+}
+
+}  // namespace
+
+LineRead DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwork, int device) {
     if (!active_)
-        return std::nullopt;
+        return LineRead::nothingWithoutWaiting();
     // A read that need not wait is taken now: one off the network with no time left (or in
     // developer mode).
     bool ownNet = false;
@@ -779,15 +798,16 @@ std::optional<QByteArray> DeviceMagr::readReplyAt(int timeoutMs, bool forceNetwo
     if (ownNet && (timeoutMs <= 0 || devMode_)) {
         if (!deviceNet_->hasReceived(device))
             deviceNet_->pollDatagrams();
-        return deviceNet_->takeReceived(device);
+        return takenWithoutWaiting(deviceNet_->takeReceived(device), timeoutMs);
     }
     if (!ownNet && (forceNetwork || readsNetworkRepliesAt(device)) && (timeoutMs <= 0 || devMode_))
-        return takeNetworkReplyNow(device);
-    return blockOn<std::optional<QByteArray>>(
-        [this, timeoutMs, forceNetwork, device](ReplyDone done) {
-            readReplyAtLater(timeoutMs, forceNetwork, device, std::move(done));
+        return takenWithoutWaiting(takeNetworkReplyNow(device), timeoutMs);
+    // On this thread a read that has to wait is answered at once: it could not wait.
+    return blockOn<LineRead>(
+        [this, timeoutMs, forceNetwork, device](LineDone done) {
+            readLineAtLater(timeoutMs, forceNetwork, device, std::move(done));
         },
-        std::nullopt);
+        LineRead::nothingWithoutWaiting());
 }
 
 std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
@@ -814,32 +834,41 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
     return std::nullopt;
 }
 
-void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone done) {
+void DeviceMagr::readDeviceNetReplyLater(int timeoutMs, int device, LineDone done) {
+    const bool withoutWaiting = devMode_ && timeoutMs > 0;
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
     whenReady([this, device] { return deviceNet_->hasReceived(device); }, deadline,
-              [this, device, done = std::move(done)](bool) {
+              [this, device, withoutWaiting, done = std::move(done)](bool) {
                   if (!deviceNet_->hasReceived(device))
                       deviceNet_->pollDatagrams();  // what has arrived but was not handled yet
-                  done(deviceNet_->takeReceived(device));
+                  std::optional<QByteArray> reply = deviceNet_->takeReceived(device);
+                  done(reply ? LineRead{std::move(reply)} : LineRead{std::nullopt, withoutWaiting});
               });
 }
 
 std::optional<QByteArray> DeviceMagr::takeNetworkReplyNow(int device) {
-    if (replyLines_.empty()) {
-        // What has arrived but was not handled yet is still awaited by this read.
-        ++waitDepth_;
-        net_->pollDatagrams();
-        --waitDepth_;
+    bool polled = false;
+    for (;;) {
+        if (replyLines_.empty() && !polled) {
+            // What has arrived but was not handled yet is still awaited by this read.
+            polled = true;
+            ++waitDepth_;
+            net_->pollDatagrams();
+            --waitDepth_;
+        }
+        if (replyLines_.empty())
+            return std::nullopt;
+        QByteArray line = replyLines_.pop();
+        if (device != kCtrlDevice)
+            return line;
+        // A line that holds no frame (a stray datagram from the controller's address, text
+        // outside a frame) is no reply; the next one may be.
+        if (std::optional<QByteArray> text = controllerLineText(line))
+            return text;
     }
-    if (replyLines_.empty())
-        return std::nullopt;
-    const QByteArray line = replyLines_.pop();
-    if (device != kCtrlDevice)
-        return line;
-    return controllerLineText(line);
 }
 
-void DeviceMagr::readNetworkReplyLater(int timeoutMs, int device, ReplyDone done) {
+void DeviceMagr::readNetworkReplyLater(int timeoutMs, int device, LineDone done) {
     if (net_->framesAwaitingLookup() > 0 && !devMode_) {
         // The frame waits for its host's look-up: the reply's time-out starts once it went
         // (a look-up that does not end in this bound fails nothing; the read then goes on).
@@ -853,13 +882,30 @@ void DeviceMagr::readNetworkReplyLater(int timeoutMs, int device, ReplyDone done
     readNetworkReplyAfterLookup(timeoutMs, device, std::move(done));
 }
 
-void DeviceMagr::readNetworkReplyAfterLookup(int timeoutMs, int device, ReplyDone done) {
+void DeviceMagr::readNetworkReplyAfterLookup(int timeoutMs, int device, LineDone done) {
     const qint64 deadline = devMode_ ? 0 : clock_->nowMs() + qMax(0, timeoutMs);
-    whenReady([this] { return !replyLines_.empty(); }, deadline,
-              [this, device, done = std::move(done)](bool) { done(takeNetworkReplyNow(device)); });
+    readNetworkReplyUntil(deadline, device, devMode_ && timeoutMs > 0, std::move(done));
 }
 
-void DeviceMagr::readSerialReplyLater(int timeoutMs, int device, ReplyDone done) {
+void DeviceMagr::readNetworkReplyUntil(qint64 deadline, int device, bool withoutWaiting,
+                                       LineDone done) {
+    whenReady([this] { return !replyLines_.empty(); }, deadline,
+              [this, deadline, device, withoutWaiting, done = std::move(done)](bool) mutable {
+                  if (std::optional<QByteArray> line = takeNetworkReplyNow(device)) {
+                      done({std::move(line)});
+                      return;
+                  }
+                  if (clock_->nowMs() < deadline) {
+                      // Only lines that hold no frame had come: they are gone, and the read
+                      // waits on for its reply.
+                      readNetworkReplyUntil(deadline, device, withoutWaiting, std::move(done));
+                      return;
+                  }
+                  done({std::nullopt, withoutWaiting});
+              });
+}
+
+void DeviceMagr::readSerialReplyLater(int timeoutMs, int device, LineDone done) {
     auto ports = std::make_shared<QList<QPointer<ComObject>>>();
     for (ComObject* port : comPorts_->portsFor(device))
         ports->append(port);
@@ -867,10 +913,14 @@ void DeviceMagr::readSerialReplyLater(int timeoutMs, int device, ReplyDone done)
 }
 
 void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports,
-                                     qsizetype i, int timeoutMs, int device, ReplyDone done,
+                                     qsizetype i, int timeoutMs, int device, LineDone done,
                                      bool leftAlready) {
     if (i >= ports->size()) {
-        whenReady([] { return true; }, 0, [done = std::move(done)](bool) { done(std::nullopt); });
+        // Without any port the device's link is gone: the read could not wait.
+        const bool noPort = i == 0 && timeoutMs > 0;
+        whenReady([] { return true; }, 0, [noPort, done = std::move(done)](bool) {
+            done({std::nullopt, noPort});
+        });
         return;
     }
     const QPointer<ComObject> port = ports->at(i);
@@ -889,8 +939,10 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
     auto after = [this, ports, i, timeoutMs, device, port, done = std::move(done)](bool) mutable {
         const bool came = port && !port->received().isEmpty();
         if (!came) {
-            if (device == kCtrlDevice || !port)
-                done(std::nullopt);
+            if (!port)
+                done(LineRead::nothingWithoutWaiting());  // the port closed meanwhile
+            else if (device == kCtrlDevice)
+                done({});
             else
                 readSerialPortLater(std::move(ports), i + 1, timeoutMs, device, std::move(done));
             return;
@@ -905,16 +957,17 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
               firstWait > 0 ? clock_->nowMs() + firstWait : 0, std::move(after));
 }
 
-void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, ReplyDone done) {
-    // After the first character each next one must come within 200 ms.
+void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done) {
+    // After the first character each next one must come within 200 ms, else the read fails
+    // (after waiting: the loops of the command families read on).
     if (!port) {
-        done(std::nullopt);
+        done(LineRead::nothingWithoutWaiting());
         return;
     }
     if (std::optional<QByteArray> frame = port->takeFrame()) {
         addMonitorData(kindText(QStringLiteral("<-"), kCtrlDevice), port->portName(),
                        QByteArray('<' + *frame + '>'));
-        done(frame);
+        done({std::move(frame)});
         return;
     }
     const qint64 last = port->lastReceiveMs();
@@ -925,12 +978,12 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, ReplyDone done) 
         last + FrameAssembler::kDefaultStaleAfterMs,
         [this, port, done = std::move(done)](bool more) mutable {
             if (!port) {
-                done(std::nullopt);
+                done(LineRead::nothingWithoutWaiting());
                 return;
             }
             if (!more) {
                 port->takeReceived();  // the broken frame is gone
-                done(std::nullopt);
+                done({});
                 return;
             }
             readSerialFrameLater(port, std::move(done));
@@ -938,11 +991,11 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, ReplyDone done) 
 }
 
 void DeviceMagr::readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
-                                    std::shared_ptr<QByteArray> reply, ReplyDone done) {
-    auto finish = [this, device, reply](const QString& portName, const ReplyDone& d) {
+                                    std::shared_ptr<QByteArray> reply, LineDone done) {
+    auto finish = [this, device, reply](const QString& portName, const LineDone& d) {
         reply->truncate(kMaxRawReply);
         addMonitorData(kindText(QStringLiteral("<-"), device), portName, *reply);
-        d(*reply);
+        d({*reply});
     };
     if (!port || reply->size() >= kMaxRawReply || timeoutMs <= 0) {
         finish(port ? port->portName() : QString(), done);

@@ -170,18 +170,22 @@ public:
     void cancelWaitsTagged(quint64 tag);
     int pendingWaits() const { return int(waits_.size()); }
     using ReplyDone = std::function<void(std::optional<QByteArray>)>;
+    // A read's outcome that also tells a read that could not wait (see LineRead).
+    using LineDone = std::function<void(LineRead)>;
     void delayLater(int ms, std::function<void()> done);
     // `timeoutMs` 0: no deadline.
     void waitIdleLater(int timeoutMs, std::function<void(bool idle)> done);
     // Takes the link once it is idle (within the time-out); `done(false)` when it did not.
     void beginExclusiveLater(bool showHourglass, int timeoutMs, std::function<void(bool)> done);
-    // One reply from one device (for the controller the text between "<" and ">"), or
-    // nothing on time-out.
+    // One reply from one device (for the controller the text between "<" and ">"; lines
+    // that hold no frame are skipped), or nothing on time-out.
     void readReplyLater(int timeoutMs, bool forceNetwork, ComType device, ReplyDone done) {
         readReplyAtLater(timeoutMs, forceNetwork, toIndex(device), std::move(done));
     }
-    void readControllerLineLater(int timeoutMs, bool forceNetwork, ReplyDone done) {
-        readReplyAtLater(timeoutMs, forceNetwork, kCtrlDevice, std::move(done));
+    // One controller line so; nothing at once, said so, when the read could not wait (the
+    // link is not active or its port is gone, developer mode on the network).
+    void readControllerLineLater(int timeoutMs, bool forceNetwork, LineDone done) {
+        readLineAtLater(timeoutMs, forceNetwork, kCtrlDevice, std::move(done));
     }
     // sendToController, and the only way to send a broadcast: the pauses a broadcast takes
     // between its datagrams are timers, not waits; every other send completes before this
@@ -276,8 +280,7 @@ public:
                           bool broadcast = false) override {
         return sendAt(frame, kCtrlDevice, forceNetwork, broadcast);
     }
-    std::optional<QByteArray> readControllerLine(int timeoutMs,
-                                                 bool forceNetwork = false) override {
+    LineRead readLine(int timeoutMs, bool forceNetwork = false) override {
         return readReplyAt(timeoutMs, forceNetwork, kCtrlDevice);
     }
 
@@ -309,7 +312,7 @@ private:
                 bool broadcast = false);
     NetSendRequest netRequest(const QByteArray& frame, const QByteArray& monitorData, int device,
                               bool viaCtrl, bool broadcast, const CtlSet& ctl) const;
-    std::optional<QByteArray> readReplyAt(int timeoutMs, bool forceNetwork, int device);
+    LineRead readReplyAt(int timeoutMs, bool forceNetwork, int device);
     int pauseAfterSendMsAt(int device) const;
     bool readsNetworkRepliesAt(int device) const;
 
@@ -327,19 +330,23 @@ private:
     void checkWaits();
     void kickWaits();
     void readReplyAtLater(int timeoutMs, bool forceNetwork, int device, ReplyDone done);
-    void readNetworkReplyLater(int timeoutMs, int device, ReplyDone done);
-    void readNetworkReplyAfterLookup(int timeoutMs, int device, ReplyDone done);
+    void readLineAtLater(int timeoutMs, bool forceNetwork, int device, LineDone done);
+    void readNetworkReplyLater(int timeoutMs, int device, LineDone done);
+    void readNetworkReplyAfterLookup(int timeoutMs, int device, LineDone done);
+    void readNetworkReplyUntil(qint64 deadline, int device, bool withoutWaiting, LineDone done);
     // The longest a reply's time-out waits for its frame's host name to be looked up.
     static constexpr int kLookupWaitMs = 30000;
+    // The first kept line (for the controller the first that holds a frame, as its text;
+    // the lines before it are dropped), or nothing.
     std::optional<QByteArray> takeNetworkReplyNow(int device);
-    void readDeviceNetReplyLater(int timeoutMs, int device, ReplyDone done);
-    void readSerialReplyLater(int timeoutMs, int device, ReplyDone done);
+    void readDeviceNetReplyLater(int timeoutMs, int device, LineDone done);
+    void readSerialReplyLater(int timeoutMs, int device, LineDone done);
     void readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
-                             int timeoutMs, int device, ReplyDone done,
+                             int timeoutMs, int device, LineDone done,
                              bool leftAlready = false);
-    void readSerialFrameLater(QPointer<ComObject> port, ReplyDone done);
+    void readSerialFrameLater(QPointer<ComObject> port, LineDone done);
     void readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
-                            std::shared_ptr<QByteArray> reply, ReplyDone done);
+                            std::shared_ptr<QByteArray> reply, LineDone done);
     void probeReadLater(qint64 start, std::function<void(bool)> done);
     void onControllerLines(const QByteArrayList& lines, const QString& peer);
     bool handleCardReport(const QByteArray& line);

@@ -11,13 +11,6 @@ namespace {
 // A blocking read collects at most this much text.
 constexpr qsizetype kMaxCollectedReply = 256 * 1024;
 
-// A read asked to wait that brings nothing without any time passing could not wait (the
-// link is gone, or the call was made where no device wait is allowed, the window's thread):
-// asking again would only spin until the deadline, so the read loop ends.
-bool readCouldNotWait(const MonotonicClock& clock, qint64 before, qint64 askedMs) {
-    return askedMs >= 5 && clock.nowMs() == before;
-}
-
 }  // namespace
 
 QByteArray collectKeywordReply(QByteArrayView keyword, int timeoutMs, const MonotonicClock& clock,
@@ -31,13 +24,13 @@ QByteArray collectKeywordReply(QByteArrayView keyword, int timeoutMs, const Mono
     while (clock.nowMs() - start < timeoutMs) {
         const qint64 before = clock.nowMs();
         const qint64 asked = qMin<qint64>(500, timeoutMs - (before - start));
-        const std::optional<QByteArray> line = readLine(int(asked));
-        if (!line) {
-            if (stopWhenNothing || readCouldNotWait(clock, before, asked))
+        const LineRead read = readLine(int(asked));
+        if (!read.line) {
+            if (stopWhenNothing || read.couldNotWait)
                 break;
             continue;
         }
-        const QByteArray upper = line->toUpper();
+        const QByteArray upper = read.line->toUpper();
         if (!upper.startsWith(prefix)) {
             if (upper == "ERR") {
                 reply = "ERR";
@@ -67,11 +60,11 @@ bool readLinesWithIdleLimit(const MonotonicClock& clock, const LineReader& readL
     for (;;) {
         const qint64 before = clock.nowMs();
         const qint64 asked = std::clamp<qint64>(idleMs - (before - lastLine), 0, qMax(0, perReadMs));
-        const std::optional<QByteArray> line = readLine(int(asked));
-        if (!line && readCouldNotWait(clock, before, asked))
+        const LineRead read = readLine(int(asked));
+        if (!read.line && read.couldNotWait)
             return false;
-        if (line) {
-            const LineStep step = handle(*line);
+        if (read.line) {
+            const LineStep step = handle(*read.line);
             if (step == LineStep::Stop)
                 return true;
             if (step == LineStep::Continue)

@@ -29,12 +29,10 @@ void exchangeLater(DeviceMagr& magr, const QByteArray& frame, int readMs, QStrin
         if (!taken)
             return;
         magr.sendToController(frame);
-        magr.readControllerLineLater(readMs, false,
-                                     [&magr, &log, name](std::optional<QByteArray> line) {
-                                         log << name + QStringLiteral(" read ") +
-                                                    QString::fromLatin1(line.value_or("-"));
-                                         magr.endExclusive();
-                                     });
+        magr.readControllerLineLater(readMs, false, [&magr, &log, name](LineRead read) {
+            log << name + QStringLiteral(" read ") + QString::fromLatin1(read.line.value_or("-"));
+            magr.endExclusive();
+        });
     });
 }
 

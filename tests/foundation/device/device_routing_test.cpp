@@ -156,6 +156,27 @@ TEST_F(SerialControllerFixture, AFrameBrokenByALongGapFailsTheRead) {
     EXPECT_EQ(**line, std::nullopt);
 }
 
+// Noise on the serial line before the answer fails one read (the gap after it breaks the
+// frame it might have begun), not the keyword wait around it: the wait reads on and takes the
+// answer that follows.
+TEST_F(SerialControllerFixture, NoiseBeforeTheAnswerDoesNotEndAKeywordWait) {
+    pty.setScript([this](const QByteArray&) -> QByteArrayList {
+        pty.write("\x13no<ise");
+        QTimer::singleShot(400, &pty, [this] { pty.write("<RCOR,OK>"); });
+        return {};
+    });
+    const QByteArray reply =
+        test::onDeviceWorker(*magr, [](ControllerChannel& ch) -> QByteArray {
+            ExclusiveSession session(ch, false, 30000);
+            if (!session)
+                return "(link not taken)";
+            if (!ch.sendToController("<RCOR,1>"))
+                return "(not sent)";
+            return ch.waitReplyOf("RCOR", 30000);
+        }).value_or("(no end)");
+    EXPECT_EQ(reply, QByteArray("OK"));
+}
+
 TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {
     test::PtyPeer pty(nullptr);
     ASSERT_TRUE(pty.isOpen());

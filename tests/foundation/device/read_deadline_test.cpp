@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace vx;
 
@@ -95,36 +97,123 @@ TEST(ReadDeadline, OwnLinesRestartTheIdleLimit) {
     EXPECT_EQ(lines.size(), 4);
 }
 
-// A read that comes back empty at once, with no time passing, could not wait (a link that is
-// gone, or a device wait asked for on the window's thread): the loops end there instead of
-// asking again until their deadline. A read that waited out its time keeps the loop going.
-TEST(ReadDeadline, AReadThatCannotWaitEndsTheLoopInsteadOfSpinning) {
+// What ends the read loops is what a read says, never how fast it came back: a read that says
+// it could not wait (a link that is gone, a device wait asked for on the window's thread, a
+// stopped sequence) ends the loop at once instead of asking again until the deadline; a read
+// that brought nothing without saying so (the lines it found held no frame, or a serial frame
+// broken by a gap) leaves the loop reading on, however little time it took.
+TEST(ReadDeadline, OnlyAReadThatSaysItCouldNotWaitEndsTheLoopEarly) {
+    // One scripted read: a line (taking 1 ms), or nothing after `ms` (-1: the time asked
+    // for), or nothing at once from a read that could not wait. The last step repeats.
+    struct Step {
+        const char* line;
+        int ms;
+        bool couldNotWait;
+    };
+    const Step answer{"RCIS,OK", 1, false};
+    const Step other{"RTYP,1", 1, false};
+    const Step nothingAtOnce{nullptr, 0, false};
+    const Step nothingIn1Ms{nullptr, 1, false};
+    const Step waitedInVain{nullptr, -1, false};
+    const Step cannotWait{nullptr, 0, true};
     struct Case {
         const char* name;
-        bool waits;          // the empty read lets its time pass
-        int expectedReads;   // how many reads the loop made
+        std::vector<Step> script;
+        QByteArray reply;  // of collectKeywordReply ("RCIS", 2000 ms)
+        bool stopped;      // readLinesWithIdleLimit (500 ms reads, 2000 ms idle) stopped
+        int reads;
+        qint64 tookMs;
     };
-    const Case cases[] = {{"cannot wait", false, 1}, {"waits", true, 4}};
+    const Case cases[] = {
+        {"nothing at once, then the answer", {nothingAtOnce, nothingAtOnce, answer}, "OK", true,
+         3, 1},
+        {"nothing at once or in a millisecond, until the deadline",
+         {nothingAtOnce, nothingAtOnce, nothingIn1Ms}, "", false, 2002, 2000},
+        {"waited in vain", {waitedInVain}, "", false, 4, 2000},
+        {"the link is gone", {cannotWait}, "", false, 1, 0},
+        {"the link goes after another command's line", {other, cannotWait}, "", false, 2, 1},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool idleLoop : {false, true}) {
             SCOPED_TRACE(idleLoop ? "readLinesWithIdleLimit" : "collectKeywordReply");
             test::ManualClock clock;
+            const qint64 start = clock.nowMs();
             int reads = 0;
-            const LineReader readLine = [&](int waitMs) -> std::optional<QByteArray> {
+            const LineReader readLine = [&](int waitMs) -> LineRead {
+                const Step& step = c.script[std::min<std::size_t>(reads, c.script.size() - 1)];
                 ++reads;
-                // Without the end at once the loop would spin; a bound keeps this test finite.
-                if (c.waits || reads > 1000)
-                    clock.advance(qMax(waitMs, 1));
-                return std::nullopt;
+                // A loop that never ends is cut off here so the test stays finite.
+                if (reads > 100000)
+                    return LineRead::nothingWithoutWaiting();
+                clock.advance(step.ms < 0 ? waitMs : step.ms);
+                if (step.line)
+                    return {QByteArray(step.line)};
+                return {std::nullopt, step.couldNotWait};
             };
             if (idleLoop) {
-                EXPECT_FALSE(readLinesWithIdleLimit(clock, readLine, 500, 2000,
-                                                    [](const QByteArray&) { return LineStep::Stop; }));
+                EXPECT_EQ(readLinesWithIdleLimit(clock, readLine, 500, 2000,
+                                                 [](const QByteArray& line) {
+                                                     return line == "RCIS,OK" ? LineStep::Stop
+                                                                              : LineStep::Ignore;
+                                                 }),
+                          c.stopped);
             } else {
-                EXPECT_TRUE(collectKeywordReply("RCIS", 2000, clock, readLine).isEmpty());
+                EXPECT_EQ(collectKeywordReply("RCIS", 2000, clock, readLine), c.reply);
             }
-            EXPECT_EQ(reads, c.expectedReads);
+            EXPECT_EQ(reads, c.reads);
+            EXPECT_EQ(clock.nowMs() - start, c.tookMs);
         }
+    }
+}
+
+// The command families' reads over a link that is gone end at their first read, without any
+// time passing, where their idle limits would otherwise be waited out.
+TEST(ReadDeadline, FamilyReadsEndAtOnceWhenTheLinkIsGone) {
+    struct Case {
+        const char* name;
+        std::function<int(test::ScriptedChannel&)> read;
+        int failure;
+    };
+    const Case cases[] = {
+        {"scene list",
+         [](test::ScriptedChannel& ch) {
+             QStringList lines;
+             return SceneCommands(ch).readSceneList(0, lines);
+         },
+         -1},
+        {"LED screens",
+         [](test::ScriptedChannel& ch) {
+             QStringList lines;
+             return WallLayoutCommands(ch).readYxScreens(0, lines);
+         },
+         -1},
+        {"hardware versions",
+         [](test::ScriptedChannel& ch) {
+             QStringList lines;
+             return ControllerQueries(ch).readHardwareVersions(1, 2, lines);
+         },
+         -1},
+        {"codec pass-through",
+         [](test::ScriptedChannel& ch) {
+             return CodecPassThrough(ch).sendTMsg("{\"MsgType\":1}", 1, 0).isEmpty() ? -1 : 0;
+         },
+         -1},
+        {"device id (a keyword wait)",
+         [](test::ScriptedChannel& ch) {
+             QString id;
+             return ControllerQueries(ch).readDeviceId(id);
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedChannel ch;
+        ch.linkGone = true;
+        const qint64 start = ch.clock.nowMs();
+        EXPECT_EQ(c.read(ch), c.failure);
+        EXPECT_EQ(ch.clock.nowMs() - start, 0);
+        EXPECT_GE(ch.reads, 1);
+        EXPECT_LE(ch.reads, 2);  // the pass-through reads once per frame it sends
     }
 }

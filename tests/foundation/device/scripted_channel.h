@@ -1,7 +1,8 @@
 #pragma once
 // A controller channel for command family tests: queued frames and sent frames are
 // recorded, each sent frame is answered with the lines of a script, and the waits run on a
-// manual clock (a read that finds nothing moves the clock by its wait).
+// manual clock (a read that finds nothing moves the clock by its wait; with `linkGone` it
+// says at once that it could not wait).
 
 #include "foundation/device/controller_channel.h"
 #include "foundation/device/manual_clock.h"
@@ -63,19 +64,22 @@ public:
         }
         return true;
     }
-    std::optional<QByteArray> readControllerLine(int waitMs, bool) override {
+    LineRead readLine(int waitMs, bool) override {
+        ++reads;
         if (!pending.empty()) {
             QByteArray line = pending.front();
             pending.pop_front();
             clock.advance(1);
-            return line;
+            return {std::move(line)};
         }
+        if (linkGone)
+            return LineRead::nothingWithoutWaiting();
         clock.advance(qMax(waitMs, 1));
-        return std::nullopt;
+        return {};
     }
     QByteArray waitReplyOf(QByteArrayView keyword, int timeoutMs) override {
         return collectKeywordReply(keyword, timeoutMs, clock,
-                                   [this](int w) { return readControllerLine(w, false); });
+                                   [this](int w) { return readLine(w, false); });
     }
     void reportProgress(int percent) override { progress.push_back(percent); }
     const MonotonicClock& linkClock() const override { return clock; }
@@ -101,6 +105,8 @@ public:
     bool channelVersion = false;
     bool linkFree = true;
     bool sendOk = true;
+    bool linkGone = false;
+    int reads = 0;
     int exclusiveDepth = 0;
     int exclusiveTries = 0;
 };

@@ -63,7 +63,8 @@ public:
         return true;
     }
     QList<QByteArray> sent;
-    std::optional<QByteArray> readControllerLine(int, bool) override { return std::nullopt; }
+    // No controller lines ever come; a read says so at once.
+    LineRead readLine(int, bool) override { return LineRead::nothingWithoutWaiting(); }
     QByteArray waitReplyOf(QByteArrayView keyword, int) override {
         return replies.value(keyword.toByteArray());
     }

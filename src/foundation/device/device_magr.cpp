@@ -957,9 +957,12 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
               firstWait > 0 ? clock_->nowMs() + firstWait : 0, std::move(after));
 }
 
-void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done) {
+void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done,
+                                      std::optional<qint64> giveUpAt) {
     // After the first character each next one must come within 200 ms, else the read fails
-    // (after waiting: the loops of the command families read on).
+    // (after waiting: the loops of the command families read on). Bytes that keep coming
+    // without ever closing a frame end the read too, once the longest frame the port keeps
+    // would have arrived: a noisy line never holds a read open.
     if (!port) {
         done(LineRead::nothingWithoutWaiting());
         return;
@@ -970,24 +973,31 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done) {
         done({std::move(frame)});
         return;
     }
+    if (!giveUpAt)
+        giveUpAt = clock_->nowMs() + serialFrameReadLimitMs(*port);
     const qint64 last = port->lastReceiveMs();
+    const qint64 end = *giveUpAt;
     whenReady(
         [port, last] {
             return !port || port->received().contains('>') || port->lastReceiveMs() != last;
         },
-        last + FrameAssembler::kDefaultStaleAfterMs,
-        [this, port, done = std::move(done)](bool more) mutable {
+        qMin(last + FrameAssembler::kDefaultStaleAfterMs, end),
+        [this, port, end, done = std::move(done)](bool more) mutable {
             if (!port) {
                 done(LineRead::nothingWithoutWaiting());
                 return;
             }
-            if (!more) {
+            if (!more || (clock_->nowMs() >= end && !port->received().contains('>'))) {
                 port->takeReceived();  // the broken frame is gone
                 done({});
                 return;
             }
-            readSerialFrameLater(port, std::move(done));
+            readSerialFrameLater(port, std::move(done), end);
         });
+}
+
+qint64 DeviceMagr::serialFrameReadLimitMs(const ComObject& port) {
+    return port.wireTimeMs(ComObject::kInputBufferBytes) + FrameAssembler::kDefaultStaleAfterMs;
 }
 
 void DeviceMagr::readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,

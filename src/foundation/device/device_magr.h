@@ -236,6 +236,9 @@ public:
     // manager of the process.
     int ownerThreadWaits() const { return ownerThreadWaits_; }
     static int ownerThreadWaitsInProcess();
+    // The longest one read of a controller frame on a serial port lasts once its first bytes
+    // came: the wire time of the most the port keeps, and the pause that ends a frame.
+    static qint64 serialFrameReadLimitMs(const ComObject& port);
 
     // --- Links ---------------------------------------------------------------------------
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
@@ -344,7 +347,8 @@ private:
     void readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
                              int timeoutMs, int device, LineDone done,
                              bool leftAlready = false);
-    void readSerialFrameLater(QPointer<ComObject> port, LineDone done);
+    void readSerialFrameLater(QPointer<ComObject> port, LineDone done,
+                              std::optional<qint64> giveUpAt = std::nullopt);
     void readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
                             std::shared_ptr<QByteArray> reply, LineDone done);
     void probeReadLater(qint64 start, std::function<void(bool)> done);

@@ -70,7 +70,8 @@ void HotStandbyConfigForm::accept() {
     const QString master = edMasterIP->text().trimmed();
     const QString slave = edSlaveIP->text().trimmed();
     const QString relay = edRelayIP->text().trimmed();
-    if (master.isEmpty() || slave.isEmpty() || relay.isEmpty()) {
+    // The addresses are needed only by a hot standby in use; switched off, it stores as is.
+    if (chkEnabled->isChecked() && (master.isEmpty() || slave.isEmpty() || relay.isEmpty())) {
         showError(text("SHsAddressEmpty"), this);
         return;
     }

@@ -26,8 +26,8 @@ namespace vx::backup {
 class HotStandbyConfigForm : public CnTranslateForm {
     Q_OBJECT
 public:
-    // Edits `config`; OK stores and saves it (through `save`) only when the three addresses
-    // are filled in, else it says so and stays open.
+    // Edits `config`; OK stores and saves it (through `save`). With hot standby ticked the
+    // three addresses must be filled in, else OK says so and the dialog stays open.
     HotStandbyConfigForm(HotStandbyConfig& config, std::function<bool()> save,
                          QWidget* parent = nullptr);
     void accept() override;

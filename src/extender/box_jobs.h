@@ -25,6 +25,11 @@ public:
     ~BoxJobs() override;
 
     const ExtenderSettings& settings() const { return settings_; }
+    // The account jobs asked for from now on log in with.
+    void setAccount(const QString& user, const QString& password) {
+        settings_.boxUser = user;
+        settings_.boxPassword = password;
+    }
     // Options of a client for a job (traffic to the communications monitor).
     ClientOptions clientOptions() const;
 

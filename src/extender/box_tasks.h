@@ -55,6 +55,11 @@ public:
     ~BoxTaskPool() override;
 
     void add(const BoxTaskData& task);
+    // The account tasks added from now on log in with.
+    void setAccount(const QString& user, const QString& password) {
+        settings_.boxUser = user;
+        settings_.boxPassword = password;
+    }
     // Running tasks end their waits; nothing more is reported.
     void stop();
     int activeCount() const { return pool_.activeThreadCount(); }

@@ -2,6 +2,7 @@
 
 #include "foundation/app/data_root.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/settings/ini_setting.h"
 
 #include <QFile>
 
@@ -62,6 +63,18 @@ bool saveExtenderSettings(const ExtenderSettings& s) {
     bool written = false;
     QObject::connect(&ini, &EncryptIniFile::fileUpdated, [&written](bool ok) { written = ok; });
     ini.updateFile();
+    return written;
+}
+
+bool storeBoxAccount(const QString& user, const QString& password) {
+    EncryptIniFile& ini = getIniSetting().settingFile();
+    ini.writeString(kSection, QStringLiteral("BoxUser"), user);
+    ini.writeString(kSection, QStringLiteral("BoxPassword"), password);
+    bool written = false;
+    const QMetaObject::Connection told =
+        QObject::connect(&ini, &EncryptIniFile::fileUpdated, [&written](bool ok) { written = ok; });
+    ini.updateFile();
+    QObject::disconnect(told);
     return written;
 }
 

@@ -46,5 +46,9 @@ struct ExtenderSettings {
 ExtenderSettings loadExtenderSettings();
 // Writes the settings to "Config/Setting.ini" (the run preparation, tests); false on failure.
 bool saveExtenderSettings(const ExtenderSettings& settings);
+// Stores the box account (BoxUser, BoxPassword) through the console's own settings object,
+// which keeps "Config/Setting.ini", so its next save keeps the account; false when the file
+// could not be written.
+bool storeBoxAccount(const QString& user, const QString& password);
 
 }  // namespace vx::extender

@@ -92,11 +92,12 @@ constexpr ExtenderText kTexts[] = {
     {"sUserNameWrong", u"用户名错误", "Wrong user name"},
     // Texts of this console's own (settings, ports, rights, busy states).
     {"SKmNoAccount",
-     u"没有设置盒子的登录帐户：它是 Config/Setting.ini（加密文件，没有对话框修改）[Extender] 节的 "
-     u"BoxUser 和 BoxPassword；prepare-run-data --extender-hub 会生成并显示一个帐户。",
-     "The boxes' login account is not set: it is BoxUser and BoxPassword of section [Extender] "
-     "in Config/Setting.ini, a scrambled file no dialog edits; prepare-run-data --extender-hub "
-     "makes one and prints it."},
+     u"没有设置盒子的登录帐户：请点击本窗口下方的“盒子帐户…”，输入盒子的用户名和密码。",
+     "The boxes' login account is not set: click \"Box account...\" at the bottom of this "
+     "window and enter the boxes' user name and password."},
+    {"SKmAccountButton", u"盒子帐户…", "Box account..."},
+    {"SKmAccountNotStored", u"盒子帐户无法保存到设置中！",
+     "The box account could not be stored in the settings!"},
     {"SKmNoSalt", u"没有设置升级口令字（Setting.ini 的 [Extender] 节）。",
      "The upgrade word is not set (section [Extender] of Setting.ini)."},
     {"SKmNoFreePort", u"本机端口 %d-%d 都已占用，无法与盒子通信。",

@@ -116,7 +116,7 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
 
     // Status bar: message, cycle progress, discovery and query lamps.
     message_ = new QLabel(this);
-    message_->setWordWrap(true);  // the account message names a file and a command
+    message_->setWordWrap(true);  // the account message is long
     progress_ = new QProgressBar(this);
     progress_->setMaximumWidth(160);
     progress_->setRange(0, 1);
@@ -125,8 +125,12 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     queryLamp_ = new QLabel(QStringLiteral("●"), this);
     keepOwnText(discoveryLamp_);
     keepOwnText(queryLamp_);
+    btnAccount = new QPushButton(kmText("SKmAccountButton"), this);
+    btnAccount->setObjectName(QStringLiteral("btnAccount"));
+    connect(btnAccount, &QPushButton::clicked, this, &ExtenderWindow::setBoxAccount);
     auto* bar = new QHBoxLayout;
     bar->addWidget(message_, 1);
+    bar->addWidget(btnAccount);
     bar->addWidget(progress_);
     bar->addWidget(new QLabel(kmText("SKmDiscovery"), this));
     bar->addWidget(discoveryLamp_);
@@ -833,6 +837,29 @@ void ExtenderWindow::checkAll() {
 
 void ExtenderWindow::invertChecks() {
     model_.invertShown();
+}
+
+void ExtenderWindow::setBoxAccount() {
+    if (!admin())
+        return;
+    ExtenderSettings& s = options_.settings;
+    AccountDialog dialog(s.boxUser, s.boxPassword, this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString user = dialog.userEdit->text().trimmed();
+    const QString password = dialog.passwordEdit->text();
+    const bool stored = options_.storeAccount ? options_.storeAccount(user, password)
+                                              : storeBoxAccount(user, password);
+    if (!stored) {
+        showError(kmText("SKmAccountNotStored"), this);
+        return;
+    }
+    s.boxUser = user;
+    s.boxPassword = password;
+    jobs_->setAccount(user, password);
+    tasks_->setAccount(user, password);
+    if (message_->text() == kmText("SKmNoAccount"))
+        message_->clear();
 }
 
 void ExtenderWindow::showMonitor() {

@@ -5,7 +5,9 @@
 // timer applies one record per tick. The popup menus of the lists run the box commands: the
 // single-box ones as jobs off the window's thread (the window shows busy and refuses a
 // second command meanwhile), the multi-box link and cancel as pool tasks. Factory reset,
-// network settings and links need the administrator right.
+// network settings and links need the administrator right, and so does "盒子帐户…", where the
+// account the console logs in to the boxes with is entered (the window says so while there
+// is none).
 
 #include "extender/box_accounts.h"
 #include "extender/box_discovery.h"
@@ -25,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -41,6 +44,9 @@ struct ExtenderWindowOptions {
     std::function<QString(QWidget*)> chooseFirmware;
     // Runs a modal dialog and gives its result. Unset: exec().
     std::function<int(QDialog&)> runDialog;
+    // Stores the box account the operator entered; false when it could not be. Unset:
+    // storeBoxAccount (the console's settings).
+    std::function<bool(const QString& user, const QString& password)> storeAccount;
 };
 
 class ExtenderWindow : public CnTranslateForm {
@@ -76,11 +82,14 @@ public:
     void checkAll();
     void invertChecks();
     void showMonitor();
+    // "盒子帐户…": the account the console logs in to the boxes with (administrators).
+    void setBoxAccount();
 
     QTreeWidget* rxList = nullptr;
     QTreeWidget* txList = nullptr;
     QLineEdit* rxFilter = nullptr;
     QLineEdit* txFilter = nullptr;
+    QPushButton* btnAccount = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -42,6 +42,11 @@ void paintSwatch(QWidget* w, TColor color) {
     w->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name()));
 }
 
+// A swatch of no colour: the frame only.
+void clearSwatch(QWidget* w) {
+    w->setStyleSheet(QStringLiteral("border: 1px solid gray;"));
+}
+
 enum Ddr3Column { kType = 0, kChannel = 1, kCount = 2, kChannelType = 3 };
 
 }  // namespace
@@ -84,16 +89,24 @@ FrmReadDDR3Status::FrmReadDDR3Status(DeviceMagr& magr, QWidget* parent)
     btnDelete = button(u"删除", "btnDelete", this);
     btnRead = button(u"读取", "btnRead", this);
     btnClose = button(u"关闭", "btnClose", this);
+    lblBusy = form_parts::busyLine(this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnAdd);
     buttons->addWidget(btnDelete);
     buttons->addWidget(btnRead);
+    buttons->addWidget(lblBusy);
     buttons->addStretch();
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
     resize(460, 360);
+    connect(link_.get(), &CtrlLink::busyChanged, this, [this](bool busy) {
+        lblBusy->setVisible(busy);
+        btnRead->setEnabled(!busy);
+    });
     connect(btnAdd, &QPushButton::clicked, this, &FrmReadDDR3Status::addRow);
     connect(btnDelete, &QPushButton::clicked, this, &FrmReadDDR3Status::deleteRow);
     connect(btnRead, &QPushButton::clicked, this, &FrmReadDDR3Status::readCounters);
@@ -157,6 +170,10 @@ bool FrmReadDDR3Status::reading() const {
 void FrmReadDDR3Status::readCounters() {
     if (reading())
         return;
+    if (link_->offlineMode()) {
+        lblNothingToRead->show();
+        return;
+    }
     magr_.setActive(true);
     link_->read(
         [all = rows()](ControllerChannel& ch) {
@@ -213,6 +230,8 @@ FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChan
     rangeLayout->addWidget(rbAll);
     btnOK = button(u"确定(&O)", "btnOK", this);
     btnCancel = button(u"取消(&C)", "btnCancel", this);
+    lblBusy = form_parts::busyLine(this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("当前颜色"), this), 0, 0);
     grid->addWidget(lblCurrent, 0, 1);
@@ -221,9 +240,12 @@ FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChan
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(range);
+    layout->addWidget(lblNothingToRead);
+    layout->addWidget(lblBusy);
     layout->addLayout(okCancelRow(btnOK, btnCancel));
     setChosenColor(colors::clWhite);
-    paintSwatch(lblCurrent, colors::clWhite);
+    clearSwatch(lblCurrent);  // until the channel's colour is read
+    connect(link_.get(), &CtrlLink::busyChanged, lblBusy, &QWidget::setVisible);
     connect(btnNewColor, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(toQColor(chosen_), this);
         if (c.isValid())
@@ -255,6 +277,10 @@ bool FrmSetupBackground::reading() const {
 
 void FrmSetupBackground::readCurrent() {
     read_ = true;
+    if (link_->offlineMode()) {
+        lblNothingToRead->show();
+        return;
+    }
     link_->read(
         [input = inputChannel_](ControllerChannel& ch) -> std::optional<TColor> {
             TColor color = colors::clWhite;
@@ -267,6 +293,7 @@ void FrmSetupBackground::readCurrent() {
                 showInformation(settings_text::actionFailed(), this);
                 return;
             }
+            current_ = color;
             paintSwatch(lblCurrent, *color);
             setChosenColor(*color);
         },

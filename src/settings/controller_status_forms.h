@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -40,6 +41,8 @@ struct Ddr3Row {
 // step from the nearest earlier row of that type (1 when there is none).
 Ddr3Row nextDdr3Row(const QList<Ddr3Row>& rows);
 
+// "读取" reads the counters while "正在与控制器通讯……" shows; without a controller (demo mode)
+// nothing is read and the dialog says there is nothing to read.
 class FrmReadDDR3Status : public CnTranslateForm {
     Q_OBJECT
 public:
@@ -51,6 +54,8 @@ public:
     QPushButton* btnDelete = nullptr;
     QPushButton* btnRead = nullptr;
     QPushButton* btnClose = nullptr;
+    QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;
 
     void addRow();
     void deleteRow();
@@ -69,24 +74,30 @@ void showDDR3Status(QWidget* parent = nullptr);
 
 // --- No-signal background colour -----------------------------------------------------------
 
+// The current colour shows once it was read ("正在与控制器通讯……" meanwhile); without a
+// controller (demo mode) nothing is read and the dialog says there is nothing to read.
 class FrmSetupBackground : public CnTranslateForm {
     Q_OBJECT
 public:
     FrmSetupBackground(ControllerChannel& channel, int inputChannel, QWidget* parent = nullptr);
     ~FrmSetupBackground() override;
 
-    QLabel* lblCurrent = nullptr;        // "当前颜色"
+    QLabel* lblCurrent = nullptr;        // "当前颜色", no colour until read
     QPushButton* btnNewColor = nullptr;  // "新选颜色"
     QRadioButton* rbCurrent = nullptr;   // "当前通道"
     QRadioButton* rbAll = nullptr;       // "所有通道"
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;
 
     TColor chosenColor() const { return chosen_; }
     void setChosenColor(TColor color);
     // Reads the channel's colour (once, when first shown) on the link's worker.
     void readCurrent();
     bool reading() const;
+    // The channel's colour as read; nothing until then.
+    std::optional<TColor> currentColor() const { return current_; }
     void confirm();
 
 protected:
@@ -97,6 +108,7 @@ private:
     std::unique_ptr<CtrlLink> link_;
     int inputChannel_;
     TColor chosen_ = colors::clWhite;
+    std::optional<TColor> current_;
     bool read_ = false;
 };
 

@@ -18,6 +18,8 @@ constexpr CtrlText kTexts[] = {
     {"SCtrlClose", u"关闭(&O)", "Cl&ose"},
     {"SCtrlDefault", u"默认设置(&D)", "&Defaults"},
     {"SCtrlBusy", u"正在与控制器通讯……", "Talking to the controller..."},
+    {"SCtrlNothingToRead", u"演示模式：没有连接控制器，没有可读取的信息。",
+     "Demo mode: no controller is connected, so there is nothing to read."},
     {"SCtrlWriteFailedFmt", u"控制器没有接受以下命令：%s", "The controller did not accept: %s"},
     {"SCtrlReadFailed", u"读取信息失败，请检查通讯设置与连接！",
      "Reading failed: check the communication settings and the link!"},

@@ -3,9 +3,11 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
+#include "settings/form_parts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -63,12 +65,16 @@ void VXDeviceInfoForm::build() {
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
+    lblBusy = form_parts::busyLine(this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblBusy);
     buttons->addWidget(pbProgress, 1);
     buttons->addWidget(btnRefresh);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tlDevice, 1);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
     resize(640, 460);
     connect(btnRefresh, &QPushButton::clicked, this, &VXDeviceInfoForm::refresh);
@@ -81,6 +87,11 @@ void VXDeviceInfoForm::showEvent(QShowEvent* event) {
     if (refreshedOnShow_)
         return;
     refreshedOnShow_ = true;
+    if (link_) {
+        // The read runs on the link's worker: the dialog shows at once, busy from the start.
+        refresh();
+        return;
+    }
     // After the show has finished, so the dialog is on screen while it reads.
     QTimer::singleShot(0, this, [this] {
         if (!refreshing_)
@@ -94,6 +105,7 @@ void VXDeviceInfoForm::beginRefresh() {
     btnRefresh->setEnabled(false);
     pbProgress->setValue(0);
     pbProgress->setVisible(true);
+    lblBusy->setVisible(link_ != nullptr);
     tlDevice->clear();
 }
 
@@ -101,6 +113,7 @@ void VXDeviceInfoForm::endRefresh() {
     btnClose->setEnabled(true);
     btnRefresh->setEnabled(true);
     pbProgress->setVisible(false);
+    lblBusy->hide();
     refreshing_ = false;
 }
 
@@ -112,6 +125,12 @@ void VXDeviceInfoForm::showRows(const std::vector<DeviceInfoRow>& rows) {
 void VXDeviceInfoForm::refresh() {
     if (refreshing_)
         return;
+    if (link_ && link_->offlineMode()) {
+        tlDevice->clear();
+        lblNothingToRead->show();
+        return;
+    }
+    lblNothingToRead->hide();
     beginRefresh();
     if (!link_) {
         DeviceInfoEvents events;

@@ -1,13 +1,16 @@
 #pragma once
 // "设备信息": the device information tree of the wall controller. It refreshes once when it
 // is first shown and again on "刷新(&R)", never merely because it became the active window,
-// so an error box it shows cannot bring it back into another refresh.
+// so an error box it shows cannot bring it back into another refresh. While the controller is
+// read "正在与控制器通讯……" shows; without a controller (demo mode) nothing is read and the
+// dialog says there is nothing to read.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/device_info.h"
 
 #include <memory>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -32,6 +35,8 @@ public:
     QProgressBar* pbProgress = nullptr;
     QPushButton* btnRefresh = nullptr;
     QPushButton* btnClose = nullptr;
+    QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;
 
     void refresh();
     bool refreshing() const { return refreshing_; }

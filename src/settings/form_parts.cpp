@@ -1,6 +1,9 @@
 #include "settings/form_parts.h"
 
+#include "settings/ctrlset_texts.h"
+
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -41,6 +44,26 @@ QHBoxLayout* okCancelRow(QPushButton* ok, QPushButton* cancel) {
     row->addWidget(cancel);
     ok->setDefault(true);
     return row;
+}
+
+QLabel* busyLine(QWidget* parent) {
+    auto* l = new QLabel(ctrlset::text("SCtrlBusy"), parent);
+    l->setObjectName(QStringLiteral("lblBusy"));
+    // Its room is kept while it is hidden: the dialog does not change size when a read
+    // starts or ends.
+    QSizePolicy keep = l->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(keep);
+    l->hide();
+    return l;
+}
+
+QLabel* nothingToReadNote(QWidget* parent) {
+    auto* l = new QLabel(ctrlset::text("SCtrlNothingToRead"), parent);
+    l->setObjectName(QStringLiteral("lblNothingToRead"));
+    l->setWordWrap(true);
+    l->hide();
+    return l;
 }
 
 }  // namespace vx::form_parts

@@ -4,6 +4,7 @@
 #include "foundation/ui/form_translation.h"
 #include "foundation/ui/prompt.h"
 #include "settings/ctrlset_texts.h"
+#include "settings/form_parts.h"
 #include "settings/input_adjust.h"
 #include "settings/live_adjust.h"
 
@@ -36,12 +37,38 @@ AdjustForm::AdjustForm(ControllerChannel& channel, const char* name, const QStri
 }
 
 void AdjustForm::showBusy(bool busy) {
-    for (QPushButton* b : {btnOK, btnCancel, btnDefault}) {
+    // Cancel stays: it ends the read.
+    for (QPushButton* b : {btnOK, btnDefault}) {
         if (b)
-            b->setEnabled(!busy);
+            b->setEnabled(!busy && hasValues_);
     }
     if (lblBusy)
         lblBusy->setVisible(busy);
+}
+
+void AdjustForm::showValues(bool shown) {
+    for (QWidget* w : body_)
+        w->setEnabled(shown);
+    for (const auto& [slider, text] : valueTexts_)
+        text->setText(shown ? QString::number(slider->value()) : QString());
+    valuesShown(shown);
+    showBusy(reading());
+}
+
+void AdjustForm::awaitValues() {
+    hasValues_ = false;
+    showValues(false);
+}
+
+void AdjustForm::showNothingToRead() {
+    awaitValues();
+    lblNothingToRead->show();
+}
+
+void AdjustForm::takeValues() {
+    hasValues_ = true;
+    lblNothingToRead->hide();
+    showValues(true);
 }
 
 QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, const char* name,
@@ -52,7 +79,12 @@ QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, 
     s->setValue(value);
     auto* shown = new QLabel(QString::number(value), grid->parentWidget());
     shown->setMinimumWidth(40);
-    connect(s, &QSlider::valueChanged, shown, [shown](int v) { shown->setText(QString::number(v)); });
+    keepOwnText(shown);
+    connect(s, &QSlider::valueChanged, shown, [this, shown](int v) {
+        if (hasValues_)
+            shown->setText(QString::number(v));
+    });
+    valueTexts_.append({s, shown});
     grid->addWidget(new QLabel(ctrlset::text(caption), grid->parentWidget()), row, 0);
     grid->addWidget(s, row, 1);
     grid->addWidget(shown, row, 2);
@@ -68,6 +100,12 @@ void AdjustForm::setQuietly(QSlider* slider, int min, int max, int value) {
 }
 
 void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* w = layout->itemAt(i)->widget())
+            body_.append(w);
+    }
+    lblNothingToRead = form_parts::nothingToReadNote(this);
+    layout->addWidget(lblNothingToRead);
     btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -80,9 +118,7 @@ void AdjustForm::finishLayout(QVBoxLayout* layout, bool withDefault) {
         row->addWidget(btnDefault);
         connect(btnDefault, &QPushButton::clicked, this, [this] { resetDefaults(); });
     }
-    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
-    lblBusy->setObjectName(QStringLiteral("lblBusy"));
-    lblBusy->hide();
+    lblBusy = form_parts::busyLine(this);
     row->addWidget(lblBusy);
     row->addStretch();
     row->addWidget(btnOK);
@@ -98,10 +134,11 @@ void AdjustForm::done(int result) {
         closing_ = true;
         // A read still running stops; its completion never runs.
         jobs_->cancel();
-        // OK keeps (and sends) the result; anything else puts the opening values back.
-        if (result == QDialog::Accepted)
+        // OK keeps (and sends) the result; anything else puts the opening values back. Values
+        // never read are neither kept nor put back.
+        if (hasValues_ && result == QDialog::Accepted)
             confirm();
-        else
+        else if (hasValues_)
             restore();
     }
     CnTranslateForm::done(result);
@@ -163,9 +200,19 @@ FrmVideoP::FrmVideoP(ControllerChannel& channel, int input, const VideoParams& p
         auto* adjust = new LiveAdjust([this, i] { sendCrop(i); }, this);
         watchSlider(tbCrop[size_t(i)], adjust, filling_);
     }
+    cropBox_ = crop;
     crop->setVisible(params.crop.present);
     layout->addWidget(crop);
-    finishLayout(layout, params.crop.present);
+    finishLayout(layout, true);
+    btnDefault->setVisible(params.crop.present);  // Default resets the crop
+}
+
+void FrmVideoP::takeOpening(const VideoParams& p) {
+    original_ = p;
+    fill(p);
+    cropBox_->setVisible(p.crop.present);
+    btnDefault->setVisible(p.crop.present);
+    takeValues();
 }
 
 VideoParams FrmVideoP::params() const {
@@ -281,6 +328,19 @@ FrmMonitorV::FrmMonitorV(ControllerChannel& channel, int input, int sub, const P
     finishLayout(layout, false);
 }
 
+void FrmMonitorV::takeOpening(const ParamValues& values) {
+    original_ = padded(values, 8);
+    filling_ = true;
+    tbBrightness->setValue(inverted(original_[1]));
+    tbContrast->setValue(inverted(original_[0]));
+    for (int i = 0; i < 4; ++i)
+        tbEdges[size_t(i)]->setValue(original_[2 + i]);
+    chkQuad->setChecked(original_[6] == 1);
+    chkMotion->setChecked(original_[7] == 1);
+    filling_ = false;
+    takeValues();
+}
+
 ParamValues FrmMonitorV::values() const {
     ParamValues v = original_;
     v[0] = inverted(tbContrast->value());
@@ -346,14 +406,37 @@ FrmMVideoQuad::FrmMVideoQuad(ControllerChannel& channel, int input, int sub,
     singleAdjust_ = new LiveAdjust([this] { cmds_.writeMVideoParams(input_, sub_, this->single()); },
                                    this);
     quadAdjust_ = new LiveAdjust([this] { cmds_.writeMVideoParams6(input_, this->quad()); }, this);
+    auto changed = [this](LiveAdjust* adjust) {
+        return [this, adjust] {
+            if (!filling_)
+                adjust->changed();
+        };
+    };
     for (QSlider* s : {tbBrightness, tbContrast, tbEdges[0], tbEdges[1], tbEdges[2], tbEdges[3]})
-        connect(s, &QSlider::valueChanged, singleAdjust_, &LiveAdjust::changed);
-    connect(chkMotion, &QCheckBox::clicked, singleAdjust_, &LiveAdjust::changed);
+        connect(s, &QSlider::valueChanged, singleAdjust_, changed(singleAdjust_));
+    connect(chkMotion, &QCheckBox::clicked, singleAdjust_, changed(singleAdjust_));
     for (QSlider* s : tbQuadEdges)
-        connect(s, &QSlider::valueChanged, quadAdjust_, &LiveAdjust::changed);
-    connect(chkQuadMotion, &QCheckBox::clicked, quadAdjust_, &LiveAdjust::changed);
-    connect(chkQuadOn, &QCheckBox::clicked, quadAdjust_, &LiveAdjust::changed);
+        connect(s, &QSlider::valueChanged, quadAdjust_, changed(quadAdjust_));
+    connect(chkQuadMotion, &QCheckBox::clicked, quadAdjust_, changed(quadAdjust_));
+    connect(chkQuadOn, &QCheckBox::clicked, quadAdjust_, changed(quadAdjust_));
     finishLayout(layout, false);
+}
+
+void FrmMVideoQuad::takeOpening(const ParamValues& single, const ParamValues& quad) {
+    single_ = padded(single, 7);
+    quad_ = padded(quad, 6);
+    filling_ = true;
+    tbBrightness->setValue(single_[1]);
+    tbContrast->setValue(single_[0]);
+    for (int i = 0; i < 4; ++i) {
+        tbEdges[size_t(i)]->setValue(single_[2 + i]);
+        tbQuadEdges[size_t(i)]->setValue(quad_[i]);
+    }
+    chkMotion->setChecked(single_[6] == 1);
+    chkQuadMotion->setChecked(quad_[4] == 1);
+    chkQuadOn->setChecked(quad_[5] == 1);
+    filling_ = false;
+    takeValues();
 }
 
 ParamValues FrmMVideoQuad::single() const {
@@ -414,6 +497,17 @@ FrmMonitorV3::FrmMonitorV3(ControllerChannel& channel, int input, int sub,
         watchSlider(s, adjust_, filling_);
     fill(p);
     finishLayout(layout, true);
+}
+
+void FrmMonitorV3::takeOpening(const MonitorVideo3Params& p) {
+    original_ = p;
+    fill(p);
+    takeValues();
+}
+
+void FrmMonitorV3::valuesShown(bool shown) {
+    if (!shown)
+        lblStandard->clear();  // fill() shows the standard read
 }
 
 void FrmMonitorV3::fill(const MonitorVideo3Params& p) {
@@ -527,6 +621,7 @@ FrmVgaP::FrmVgaP(ControllerChannel& channel, int input, const ParamValues& value
     tbColour = colourSliders(this, cg, 255, colour.value, add);
     colourBox->setEnabled(colour.present);
     layout->addWidget(colourBox);
+    colourBox_ = colourBox;
     chkAuto = new QCheckBox(ctrlset::text("SVgaAuto"), this);
     chkAuto->setObjectName(QStringLiteral("chkAuto"));
     chkAuto->setVisible(autoAdjust.has_value());
@@ -547,6 +642,23 @@ FrmVgaP::FrmVgaP(ControllerChannel& channel, int input, const ParamValues& value
         });
     fill(original_);
     finishLayout(layout, true);
+}
+
+void FrmVgaP::takeOpening(const ParamValues& values, VgaColour colour,
+                          std::optional<bool> autoAdjust) {
+    original_ = padded(values, 8);
+    colour_ = colour;
+    auto_ = autoAdjust;
+    fill(original_);
+    for (int i = 0; i < 3; ++i)
+        setQuietly(tbColour[size_t(i)], 0, 255, std::min(255, colorPart(colour.value, i + 1)));
+    chkAuto->setVisible(autoAdjust.has_value());
+    chkAuto->setChecked(autoAdjust.value_or(false));
+    takeValues();
+}
+
+void FrmVgaP::valuesShown(bool shown) {
+    colourBox_->setEnabled(shown && colour_.present);
 }
 
 void FrmVgaP::fill(const ParamValues& v) {
@@ -687,6 +799,7 @@ FrmVga2P::FrmVga2P(ControllerChannel& channel, int input, const ParamValues& val
     tbColour = colourSliders(this, cg, 100, colour.value, add);
     colourBox->setEnabled(colour.present);
     layout->addWidget(colourBox);
+    colourBox_ = colourBox;
     QGridLayout* wg = nullptr;
     QGroupBox* windowBox = groupWithGrid("SVgaMode", this, wg);
     rbAuto = new QRadioButton(ctrlset::text("SVgaModeAuto"), windowBox);
@@ -703,11 +816,11 @@ FrmVga2P::FrmVga2P(ControllerChannel& channel, int input, const ParamValues& val
         tbWindow[size_t(i)] = add(wg, 1 + i, captions[i], names[i], min, max, window_[1 + i]);
     }
     layout->addWidget(windowBox);
-    if (!windowRead_) {
-        auto* note = new QLabel(ctrlset::text("SVgaNoWindow"), this);
-        note->setWordWrap(true);
-        layout->addWidget(note);
-    }
+    noWindow_ = new QLabel(ctrlset::text("SVgaNoWindow"), this);
+    noWindow_->setObjectName(QStringLiteral("lblNoWindow"));
+    noWindow_->setWordWrap(true);
+    noWindow_->setVisible(!windowRead_);
+    layout->addWidget(noWindow_);
     rbAuto->setChecked(!windowRead_ || window_[0] == 0);
     rbManual->setChecked(windowRead_ && window_[0] != 0);
     for (QSlider* s : tbWindow)
@@ -724,6 +837,39 @@ FrmVga2P::FrmVga2P(ControllerChannel& channel, int input, const ParamValues& val
         watchSlider(s, windowAdjust_, filling_);
     connect(rbManual, &QRadioButton::toggled, this, [this](bool manual) { setMode(manual); });
     finishLayout(layout, false);
+}
+
+void FrmVga2P::takeOpening(const ParamValues& values, VgaColour colour,
+                           std::optional<ParamValues> window) {
+    original_ = padded(values, 3);
+    colour_ = colour;
+    windowRead_ = window && window->size() >= 10 && windowRecordRead(*window);
+    window_ = padded(window.value_or(ParamValues{}), 10);
+    windowOriginal_ = window_;
+    filling_ = true;
+    setQuietly(tbBrightness, 0, 100, original_[0]);
+    setQuietly(tbContrast, 0, 100, original_[1]);
+    setQuietly(tbPhase, 0, 100, original_[2]);
+    for (int i = 0; i < 3; ++i) {
+        setQuietly(tbColour[size_t(i)], 0, 100, std::min(100, colorPart(colour.value, i + 1)));
+        const int min = window_[4 + 2 * i];
+        setQuietly(tbWindow[size_t(i)], min, std::max(min, window_[5 + 2 * i]), window_[1 + i]);
+    }
+    // The mode shown is the card's: nothing is sent for it.
+    const bool manual = windowRead_ && window_[0] != 0;
+    rbManual->blockSignals(true);
+    rbAuto->setChecked(!manual);
+    rbManual->setChecked(manual);
+    rbManual->blockSignals(false);
+    for (QSlider* s : tbWindow)
+        s->setEnabled(manual);
+    filling_ = false;
+    takeValues();
+}
+
+void FrmVga2P::valuesShown(bool shown) {
+    colourBox_->setEnabled(shown && colour_.present);
+    noWindow_->setVisible(shown && !windowRead_);
 }
 
 void FrmVga2P::setMode(bool manual) {
@@ -801,18 +947,31 @@ struct InputAdjustRead {
     MonitorVideo3Params monitor3;
 };
 
+// The records of a dialog as its reads start them: zero-filled, nothing optional present.
+InputAdjustRead startRecords(int signalType, int vgaCardKind) {
+    InputAdjustRead r;
+    if (signalType == 1 && vgaCardKind == 1) {
+        r.values = ParamValues(3, 0);
+    } else if (signalType == 1 || signalType == 7) {
+        r.values = ParamValues(8, 0);
+    } else if (signalType == 8) {
+        r.values = ParamValues(7, 0);
+        r.quad = ParamValues(6, 0);
+    }
+    return r;
+}
+
 // The opening reads of each dialog, in their order; after a failed values read nothing more
 // is read unless the dialog opens anyway.
 InputAdjustRead readInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
                                 int vgaCardKind, bool openOnFailedRead) {
     InputParamCommands cmds(channel);
-    InputAdjustRead r;
+    InputAdjustRead r = startRecords(signalType, vgaCardKind);
     auto failed = [&](bool readFailed) {
         r.failed = readFailed;
         return readFailed && !openOnFailedRead;
     };
     if (signalType == 1 && vgaCardKind == 1) {
-        r.values = ParamValues{0, 0, 0};
         if (failed(cmds.readRev1(input, r.values) < 0))
             return r;
         quint32 colourValue = packColor(input, 0, 0, 0);
@@ -822,7 +981,6 @@ InputAdjustRead readInputAdjust(ControllerChannel& channel, int signalType, int 
         if (cmds.readRev4(input, window) >= 0)
             r.window = window;
     } else if (signalType == 1) {
-        r.values = ParamValues(8, 0);
         if (failed(cmds.readVGAParams(input, r.values) < 0))
             return r;
         quint32 colourValue = packColor(input, 0, 0, 0);
@@ -834,11 +992,8 @@ InputAdjustRead readInputAdjust(ControllerChannel& channel, int signalType, int 
     } else if (signalType == 3) {
         failed(cmds.readVideoParams(input, r.video) < 0);
     } else if (signalType == 7) {
-        r.values = ParamValues(8, 0);
         failed(cmds.readMonitorVideoParams(input, sub, r.values) < 0);
     } else if (signalType == 8) {
-        r.values = ParamValues(7, 0);
-        r.quad = ParamValues(6, 0);
         failed(cmds.readMVideoParams(input, sub, r.values) < 0 ||
                cmds.readMVideoParams6(input, r.quad) < 0);
     } else if (signalType == 13 && sub > 0) {
@@ -847,37 +1002,40 @@ InputAdjustRead readInputAdjust(ControllerChannel& channel, int signalType, int 
     return r;
 }
 
-// The read is done: the dialog opens on its values (or the failure is said).
-bool openInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
-                     int vgaCardKind, bool openOnFailedRead, QWidget* parent,
-                     const InputAdjustRead& r) {
-    if (r.failed && !openOnFailedRead) {
-        const bool vga = signalType == 1;
-        showError(ctrlset::text(vga ? "SVgaReadFailed" : "SVideoReadFailed"), parent);
-        return false;
-    }
+// The dialog of a signal type, opened before its values are read, and how it takes them.
+struct AdjustOpening {
+    AdjustForm* form = nullptr;
+    std::function<void(const InputAdjustRead&)> take;
+};
+
+// The forms take the records as the reads start them (zero, nothing optional present), so
+// what a failed read leaves is what the form shows when it opens anyway.
+AdjustOpening makeInputAdjustForm(ControllerChannel& channel, int signalType, int input, int sub,
+                                  int vgaCardKind, QWidget* parent) {
+    const InputAdjustRead start = startRecords(signalType, vgaCardKind);
     if (signalType == 1 && vgaCardKind == 1) {
-        FrmVga2P form(channel, input, r.values, r.colour, r.window, parent);
-        return form.exec() == QDialog::Accepted;
+        auto* f = new FrmVga2P(channel, input, start.values, start.colour, start.window, parent);
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.colour, r.window); }};
     }
     if (signalType == 1) {
-        FrmVgaP form(channel, input, r.values, r.colour, r.autoAdjust, parent);
-        return form.exec() == QDialog::Accepted;
+        auto* f = new FrmVgaP(channel, input, start.values, start.colour, start.autoAdjust, parent);
+        return {
+            f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.colour, r.autoAdjust); }};
     }
     if (signalType == 3) {
-        FrmVideoP form(channel, input, r.video, parent);
-        return form.exec() == QDialog::Accepted;
+        auto* f = new FrmVideoP(channel, input, start.video, parent);
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.video); }};
     }
     if (signalType == 7) {
-        FrmMonitorV form(channel, input, sub, r.values, parent);
-        return form.exec() == QDialog::Accepted;
+        auto* f = new FrmMonitorV(channel, input, sub, start.values, parent);
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values); }};
     }
     if (signalType == 8) {
-        FrmMVideoQuad form(channel, input, sub, r.values, r.quad, parent);
-        return form.exec() == QDialog::Accepted;
+        auto* f = new FrmMVideoQuad(channel, input, sub, start.values, start.quad, parent);
+        return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.values, r.quad); }};
     }
-    FrmMonitorV3 form(channel, input, sub, r.monitor3, parent);
-    return form.exec() == QDialog::Accepted;
+    auto* f = new FrmMonitorV3(channel, input, sub, start.monitor3, parent);
+    return {f, [f](const InputAdjustRead& r) { f->takeOpening(r.monitor3); }};
 }
 
 }  // namespace
@@ -887,21 +1045,34 @@ bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int 
                      std::function<void(bool accepted)> done) {
     if (!hasInputAdjust(signalType, sub))
         return false;
-    auto read = [signalType, input, sub, vgaCardKind,
-                 openOnFailedRead](ControllerChannel& ch) {
-        return readInputAdjust(ch, signalType, input, sub, vgaCardKind, openOnFailedRead);
-    };
-    auto open = [&channel, signalType, input, sub, vgaCardKind, openOnFailedRead, parent,
-                 done = std::move(done)](const InputAdjustRead& r) {
-        const bool accepted = openInputAdjust(channel, signalType, input, sub, vgaCardKind,
-                                              openOnFailedRead, parent, r);
+    const AdjustOpening opening =
+        makeInputAdjustForm(channel, signalType, input, sub, vgaCardKind, parent);
+    AdjustForm* form = opening.form;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QDialog::finished, form, [done = std::move(done)](int result) {
         if (done)
-            done(accepted);
-    };
-    if (auto* magr = dynamic_cast<DeviceMagr*>(&channel))
-        magr->jobs().run(std::move(read), std::move(open), parent);
-    else
-        open(read(channel));  // a scripted channel answers at once
+            done(result == QDialog::Accepted);
+    });
+    if (channel.offlineMode()) {
+        form->showNothingToRead();
+    } else {
+        form->awaitValues();
+        form->readOnWorker(
+            [signalType, input, sub, vgaCardKind, openOnFailedRead](ControllerChannel& ch) {
+                return readInputAdjust(ch, signalType, input, sub, vgaCardKind, openOnFailedRead);
+            },
+            [form, take = opening.take, signalType, openOnFailedRead](const InputAdjustRead& r) {
+                if (r.failed && !openOnFailedRead) {
+                    showError(
+                        ctrlset::text(signalType == 1 ? "SVgaReadFailed" : "SVideoReadFailed"),
+                        form);
+                    form->reject();
+                    return;
+                }
+                take(r);
+            });
+    }
+    form->open();
     return true;
 }
 

@@ -7,9 +7,11 @@
 #include "foundation/device/input_param_commands.h"
 #include "foundation/ui/cn_translate_form.h"
 
+#include <QList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QGridLayout;
@@ -25,9 +27,13 @@ class ControllerChannel;
 class LiveAdjust;
 
 // Shared frame of the adjustment dialogs: slider rows with their value texts, OK, Cancel and
-// an optional Default button. Default's reads run on the form's own worker (the window's
-// thread never waits): meanwhile the buttons are grey and "正在与控制器通讯……" shows;
-// closing the form stops the read and its completion never runs.
+// an optional Default button. The form's reads (the opening values, Default) run on its own
+// worker (the window's thread never waits): meanwhile OK and Default are grey and
+// "正在与控制器通讯……" shows; Cancel stays, and closing the form stops the read and its
+// completion never runs.
+// A form opened before its values are read shows no values: its controls are grey and their
+// value texts empty until the values come (takeValues), or for good when there is nothing to
+// read (demo mode: the note says so). Such a form sends nothing on OK or Cancel.
 class AdjustForm : public CnTranslateForm {
     Q_OBJECT
 public:
@@ -35,8 +41,22 @@ public:
     QPushButton* btnCancel = nullptr;
     QPushButton* btnDefault = nullptr;
     QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;
     // A read of the form is running.
     bool reading() const { return jobs_->busy(); }
+    // The form shows values of the input (as read, or as it was opened with).
+    bool hasValues() const { return hasValues_; }
+
+    // The values are still to be read: controls grey, value texts empty, nothing sent.
+    void awaitValues();
+    // There is no controller to read from: the note shows and the form stays without values.
+    void showNothingToRead();
+    // Runs `sequence` (reads over the channel it is given, returning a value) on the form's
+    // worker; `apply` gets the value here later unless the form closed first.
+    template <typename Sequence, typename Apply>
+    void readOnWorker(Sequence sequence, Apply apply) {
+        jobs_->run(std::move(sequence), std::move(apply), this);
+    }
 
 protected:
     AdjustForm(ControllerChannel& channel, const char* name, const QString& caption,
@@ -49,12 +69,11 @@ protected:
     virtual void confirm() = 0;
     virtual void restore() = 0;
     virtual void resetDefaults() {}
-    // Runs `sequence` (reads over the channel it is given, returning a value) on the form's
-    // worker; `apply` gets the value here later unless the form closed first.
-    template <typename Sequence, typename Apply>
-    void readOnWorker(Sequence sequence, Apply apply) {
-        jobs_->run(std::move(sequence), std::move(apply), this);
-    }
+    // The values the form was waiting for are shown (the derived form filled its controls):
+    // the controls come back and the value texts follow their sliders.
+    void takeValues();
+    // The form's own parts that follow whether values are shown.
+    virtual void valuesShown(bool shown) { (void)shown; }
 
     InputParamCommands cmds_;
     bool filling_ = false;
@@ -62,7 +81,12 @@ protected:
 private:
     void done(int result) override;
     void showBusy(bool busy);
+    void showValues(bool shown);
     bool closing_ = false;
+    bool hasValues_ = true;
+    // The widgets above the button row, grey while there are no values.
+    QList<QWidget*> body_;
+    QList<std::pair<QSlider*, QLabel*>> valueTexts_;
     std::unique_ptr<DeviceJobs> jobs_;
 };
 
@@ -75,6 +99,8 @@ public:
     QSlider* tbContrast = nullptr;
     std::array<QSlider*, 4> tbCrop{};  // horizontal start, width, vertical start, height
     VideoParams params() const;
+    // The input's values, as read: the form opens on them.
+    void takeOpening(const VideoParams& params);
 
 private:
     void fill(const VideoParams& p);
@@ -88,6 +114,7 @@ private:
     VideoParams original_;
     int lastHeight_ = 0;
     LiveAdjust* picture_ = nullptr;
+    QWidget* cropBox_ = nullptr;
 };
 
 class FrmMonitorV : public AdjustForm {
@@ -102,6 +129,7 @@ public:
     QCheckBox* chkQuad = nullptr;
     QCheckBox* chkMotion = nullptr;
     ParamValues values() const;
+    void takeOpening(const ParamValues& values);
 
 private:
     void send();
@@ -130,6 +158,7 @@ public:
     QCheckBox* chkQuadOn = nullptr;
     ParamValues single() const;
     ParamValues quad() const;
+    void takeOpening(const ParamValues& single, const ParamValues& quad);
 
 private:
     void confirm() override;
@@ -153,9 +182,11 @@ public:
     std::array<QSlider*, 4> tbWindow{};  // left edge, horizontal width, top edge, vertical width
     QLabel* lblStandard = nullptr;
     MonitorVideo3Params params() const;
+    void takeOpening(const MonitorVideo3Params& p);
 
 private:
     void fill(const MonitorVideo3Params& p);
+    void valuesShown(bool shown) override;
     void send();
     void confirm() override;
     void restore() override;
@@ -193,9 +224,11 @@ public:
     quint32 colour() const;
     // "...": a typed value recentres its track bar (frequency ± 20, width ± 10, height ± 5).
     void typeValue(QSlider* slider, int spread);
+    void takeOpening(const ParamValues& values, VgaColour colour, std::optional<bool> autoAdjust);
 
 private:
     void fill(const ParamValues& v);
+    void valuesShown(bool shown) override;
     void confirm() override;
     void restore() override;
     void resetDefaults() override;
@@ -206,6 +239,7 @@ private:
     std::optional<bool> auto_;
     LiveAdjust* params_ = nullptr;
     LiveAdjust* colourAdjust_ = nullptr;
+    QWidget* colourBox_ = nullptr;
 };
 
 class FrmVga2P : public AdjustForm {
@@ -225,9 +259,12 @@ public:
     ParamValues values() const;
     quint32 colour() const;
     ParamValues window() const { return window_; }
+    void takeOpening(const ParamValues& values, VgaColour colour,
+                     std::optional<ParamValues> window);
 
 private:
     void setMode(bool manual);
+    void valuesShown(bool shown) override;
     void sendWindow();
     void confirm() override;
     void restore() override;
@@ -241,14 +278,17 @@ private:
     LiveAdjust* params_ = nullptr;
     LiveAdjust* colourAdjust_ = nullptr;
     LiveAdjust* windowAdjust_ = nullptr;
+    QWidget* colourBox_ = nullptr;
+    QLabel* noWindow_ = nullptr;
 };
 
-// Reads an input's values and opens the dialog of its signal type (1 VGA, 3 video, 7 and 8
-// the split video cards, 13 with a sub-channel); `vgaCardKind` 1 takes the second VGA board.
-// The reads run on the device manager's worker when `channel` is the device manager (else
-// where the channel has them: scripted test channels); the dialog opens when they are done,
-// while `parent` (when given) exists. A failed read says so, unless `openOnFailedRead`
-// (offline, developer mode). False when the type has no dialog; else true, and `done` (when
+// Opens the dialog of an input's signal type (1 VGA, 3 video, 7 and 8 the split video cards,
+// 13 with a sub-channel; `vgaCardKind` 1 takes the second VGA board) at once, window-modal
+// without waiting, and reads the input's values into it on the dialog's worker (busy
+// meanwhile; closing the dialog ends the read). A failed read says so and closes the dialog,
+// unless `openOnFailedRead` (developer mode): then the dialog shows what the failed read left.
+// Without a controller (`channel` offline: demo mode) nothing is read and the dialog says
+// there is nothing to read. False when the type has no dialog; else true, and `done` (when
 // set) learns later whether the dialog was confirmed (false after a failed read).
 bool editInputAdjust(ControllerChannel& channel, int signalType, int input, int sub,
                      int vgaCardKind, bool openOnFailedRead, QWidget* parent = nullptr,

@@ -159,9 +159,11 @@ FrmIOSet::FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions opti
     btnOK = button(u"确定(&O)", "btnOK", this);
     btnOK->setDefault(true);
     btnCancel = button(u"取消(&C)", "btnCancel", this);
+    lblBusy = form_parts::busyLine(this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnDefault);
     buttons->addWidget(btnLoopOut);
+    buttons->addWidget(lblBusy);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -203,6 +205,7 @@ FrmIOSet::FrmIOSet(DeviceMagr& magr, IniSetting& settings, IOSettingOptions opti
     connect(btnLoopOut, &QPushButton::clicked, this, &FrmIOSet::setupLoopOut);
     connect(btnOK, &QPushButton::clicked, this, &FrmIOSet::confirm);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(link_.get(), &CtrlLink::busyChanged, lblBusy, &QWidget::setVisible);
 
     // The TCP box and what it allows reflect the settings from the start, so a dialog that
     // is driven without being shown behaves as a shown one.

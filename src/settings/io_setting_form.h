@@ -6,7 +6,8 @@
 // the [CtlSet] section of the settings object and works through the device manager.
 //
 // Re-addressing a controller, resetting the links and changing the loop-out baud rate are
-// for administrators; a change is reported done only when the controller confirmed it.
+// for administrators; a change is reported done only when the controller confirmed it. While
+// an exchange with the controller runs "正在与控制器通讯……" shows.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/ctrl_network.h"
@@ -19,6 +20,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -76,6 +78,7 @@ public:
     QPushButton* btnLoopOut = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QLabel* lblBusy = nullptr;
 
     // The commands of the buttons.
     void search();

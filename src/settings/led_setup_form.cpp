@@ -7,6 +7,7 @@
 #include "settings/ctrl_link.h"
 #include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
+#include "settings/form_parts.h"
 #include "settings/resolution_controls.h"
 #include "wall/wnd_mgr.h"
 
@@ -62,8 +63,8 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
     setWindowTitle(ctrlset::text("SCombCaption"));
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pcPages"));
-    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
-    lblBusy->setObjectName(QStringLiteral("lblBusy"));
+    lblBusy = form_parts::busyLine(this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -76,6 +77,7 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
     resize(1200, 760);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -84,8 +86,14 @@ FrmYxCombSet::FrmYxCombSet(LedSetup& setup, CtrlLink& link, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     writes_ = new CtrlWriteWait(
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
-    setBusy(true);
     setup_.loadFromSettings();
+    if (link_.offlineMode()) {
+        lblNothingToRead->show();
+        build();
+        formCreated();
+        return;
+    }
+    setBusy(true);
     // The copy reads on the link's worker; what it read is taken here when it is done.
     link_.read(
         [read = LedSetup(setup_)](ControllerChannel& ch) mutable {

@@ -3,8 +3,10 @@
 // the output resolution and refresh rate, the logical sub-screens, the display name, "隐藏分组",
 // the layer mode and the LED screens, laid out on a wall canvas in LED design mode with a
 // property list. It opens at once; the controller is read from the event loop while the
-// dialog shows its busy line. OK stores the settings, queues the frames and waits for the
-// controller's answers: a refused or lost frame is shown and the dialog stays open.
+// dialog shows its busy line. Without a controller (demo mode) nothing is read: the dialog
+// shows the stored settings and says there is nothing to read. OK stores the settings, queues
+// the frames and waits for the controller's answers: a refused or lost frame is shown and the
+// dialog stays open.
 
 #include "foundation/ui/cn_translate_form.h"
 #include "settings/led_setup.h"
@@ -56,6 +58,7 @@ public:
 
     QTabWidget* pages = nullptr;
     QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

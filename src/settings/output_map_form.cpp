@@ -5,6 +5,7 @@
 #include "foundation/ui/prompt.h"
 #include "settings/ctrl_link.h"
 #include "settings/ctrlset_texts.h"
+#include "settings/form_parts.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -84,7 +85,8 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
     lbOutputs->setMaximumWidth(160);
     btnRestore = new QPushButton(ctrlset::text("SOtmRestore"), this);
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
-    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
+    lblBusy = form_parts::busyLine(this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -104,6 +106,7 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
 
     connect(btnRestore, &QPushButton::clicked, this, [this] { restoreDefaults(); });
@@ -130,6 +133,12 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
             showWarning(ctrlset::text("SCtrlSnapshotFailed"), this);
         accept();
     });
+    if (link_.offlineMode()) {
+        lblNothingToRead->show();
+        setBusy(false);
+        formCreated();
+        return;
+    }
     setBusy(true);
     link_.read(
         [](ControllerChannel& ch) {

@@ -58,6 +58,7 @@ public:
     QListWidget* lbOutputs = nullptr;
     QPushButton* btnRestore = nullptr;
     QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;  // demo mode: the map is the controller's, none is read
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -1,3 +1,4 @@
+#include "backup/backup_texts.h"
 #include "backup/hot_standby_forms.h"
 #include "backup/power_relay.h"
 #include "foundation/config/hot_standby_config.h"
@@ -5,13 +6,14 @@
 #include "relay_emulator/relay_emulator.h"
 #include "testsupport/event_wait.h"
 
+#include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <gtest/gtest.h>
 
 namespace vx::backup {
 namespace {
@@ -167,30 +169,55 @@ TEST_F(SwitchTest, UnreachableRelayOpensWithoutPanels) {
     EXPECT_FALSE(f->lblBusy->isHidden());
 }
 
-TEST(HotStandbySettings, EmptyAddressesAreRefusedWithAMessage) {
-    QStringList asked;
-    auto previous = setPromptService(std::make_shared<FunctionPromptService>([&](const PromptRequest& r) {
-        asked << r.text;
-        return PromptButton::Ok;
-    }));
-    HotStandbyConfig cfg;
-    int saves = 0;
-    HotStandbyConfigForm form(cfg, [&] { return ++saves > 0; });
-    EXPECT_EQ(form.edRelayPort->maximum(), 65535);
-    EXPECT_EQ(form.edRelayPort->minimum(), 1);
-    form.edMasterIP->setText(QStringLiteral(" 10.0.0.1 "));
-    form.edSlaveIP->setText(QStringLiteral("10.0.0.2"));
-    form.accept();
-    EXPECT_EQ(saves, 0);
-    EXPECT_EQ(asked.size(), 1);
-    EXPECT_NE(form.result(), QDialog::Accepted);
-    form.edRelayIP->setText(QStringLiteral("10.0.0.9"));
-    form.edRelayPort->setValue(7000);
-    form.btnOk->click();
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(cfg.masterIP, QStringLiteral("10.0.0.1"));
-    EXPECT_EQ(cfg.relayPort, 7000);
-    setPromptService(previous);
+// OK with addresses left empty: refused with a message while hot standby is ticked (it needs
+// them), stored as typed while it is not.
+TEST(HotStandbySettings, EmptyAddressesAreRefusedOnlyWhileHotStandbyIsTicked) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        const char* relay;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"ticked, relay empty", true, "", false},
+        {"ticked, all filled", true, "10.0.0.9", true},
+        {"unticked, relay empty", false, "", true},
+        {"unticked, all filled", false, "10.0.0.9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        auto previous =
+            setPromptService(std::make_shared<FunctionPromptService>([&](const PromptRequest& r) {
+                asked << r.text;
+                return PromptButton::Ok;
+            }));
+        HotStandbyConfig cfg;
+        cfg.enabled = !c.enabled;  // the box changes it
+        int saves = 0;
+        HotStandbyConfigForm form(cfg, [&] { return ++saves > 0; });
+        EXPECT_EQ(form.edRelayPort->maximum(), 65535);
+        EXPECT_EQ(form.edRelayPort->minimum(), 1);
+        form.chkEnabled->setChecked(c.enabled);
+        form.edMasterIP->setText(QStringLiteral(" 10.0.0.1 "));
+        form.edSlaveIP->setText(QStringLiteral("10.0.0.2"));
+        form.edRelayIP->setText(QString::fromLatin1(c.relay));
+        form.edRelayPort->setValue(7000);
+        form.btnOk->click();
+        EXPECT_EQ(saves, c.stored ? 1 : 0);
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.stored);
+        if (c.stored) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+            EXPECT_EQ(cfg.enabled, c.enabled);
+            EXPECT_EQ(cfg.masterIP, QStringLiteral("10.0.0.1"));
+            EXPECT_EQ(cfg.relayIP, QString::fromLatin1(c.relay));
+            EXPECT_EQ(cfg.relayPort, 7000);
+        } else {
+            EXPECT_EQ(asked, QStringList{text("SHsAddressEmpty")});
+            EXPECT_EQ(cfg.enabled, !c.enabled);  // nothing stored
+        }
+        setPromptService(previous);
+    }
 }
 
 }  // namespace

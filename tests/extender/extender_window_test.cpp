@@ -1,15 +1,20 @@
 #include "extender_fixture.h"
 
 #include "extender/box_dialogs.h"
+#include "extender/extender_texts.h"
 #include "extender/extender_window.h"
 #include "foundation/ui/prompt.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
+
+#include <optional>
+#include <utility>
 
 namespace vx::extender::test {
 namespace {
@@ -264,6 +269,52 @@ TEST_F(ExtenderWindowTest, GeneralConfigurationRenamesTheRow) {
     window_->generalConfig(kTxBox);
     EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
     EXPECT_EQ(window_->model().txRows()[row].displayName(), QStringLiteral("会议室"));
+}
+
+// Without a box account the window says where in it to enter one; an administrator enters it
+// there, it is stored, and the box commands log in with it from then on. A refused store
+// says so and changes nothing.
+TEST_F(ExtenderWindowTest, AMissingBoxAccountIsEnteredWhereTheWindowSays) {
+    std::optional<std::pair<QString, QString>> stored;
+    bool storable = true;
+    open([&](ExtenderWindowOptions& o) {
+        o.settings.boxUser.clear();
+        o.settings.boxPassword.clear();
+        o.storeAccount = [&](const QString& user, const QString& password) {
+            if (storable)
+                stored = {user, password};
+            return storable;
+        };
+    });
+    const QString button = QString(window_->btnAccount->text()).remove(u'&');
+    EXPECT_EQ(window_->statusText(), kmText("SKmNoAccount"));
+    EXPECT_TRUE(window_->statusText().contains(button)) << window_->statusText().toStdString();
+    EXPECT_FALSE(window_->statusText().contains(QStringLiteral("Setting.ini")));
+    EXPECT_FALSE(window_->btnAccount->isHidden());
+
+    const int row = window_->model().indexOfMac(kTxBox, emulator_->box(0).mac);
+    window_->setFocusedRow(kTxBox, row);
+    admin_ = false;
+    window_->setBoxAccount();
+    EXPECT_TRUE(dialogs_.isEmpty());
+    admin_ = true;
+    storable = false;
+    window_->setBoxAccount();
+    EXPECT_EQ(prompts_.value(0), kmText("SKmAccountNotStored"));
+    EXPECT_TRUE(window_->jobs().settings().boxUser.isEmpty());
+    EXPECT_EQ(window_->statusText(), kmText("SKmNoAccount"));
+
+    storable = true;
+    dialogs_.clear();
+    window_->setBoxAccount();  // the operator types the boxes' account (answer())
+    EXPECT_EQ(dialogs_, QStringList{"vx::extender::AccountDialog"});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (std::pair<QString, QString>{kTestUser, kTestPassword}));
+    EXPECT_EQ(window_->jobs().settings().boxUser, kTestUser);
+    EXPECT_TRUE(window_->statusText().isEmpty());
+    ready();
+    window_->generalConfig(kTxBox);
+    EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
 }
 
 TEST_F(ExtenderWindowTest, UpgradeServesTheFirmwareAndShowsProgress) {

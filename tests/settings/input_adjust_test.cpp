@@ -2,14 +2,15 @@
 // the emulated controller while the operator moves their controls, on OK and on Cancel, and
 // the dialogs' reads, which run off the window's thread.
 
-#include "foundation/modal_driver.h"
 #include "settings/input_adjust.h"
 #include "settings/input_adjust_forms.h"
 #include "settings/settings_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -100,7 +101,7 @@ TEST_F(InputAdjustDialogs, VideoHeightMovesInStepsBothWays) {
 
     VideoParams plain;
     FrmVideoP noCrop(*magr, 2, plain);
-    EXPECT_EQ(noCrop.btnDefault, nullptr);
+    EXPECT_TRUE(noCrop.btnDefault->isHidden());  // Default resets the crop
 }
 
 TEST_F(InputAdjustDialogs, QuadDialogSendsOnceAfterQuickChanges) {
@@ -180,13 +181,12 @@ TEST_F(InputAdjustDialogs, OpeningReadsTheInputOrSaysWhyNot) {
     EXPECT_TRUE(hasInputAdjust(13, 1));
 }
 
-
 // --- Reads off the window's thread ----------------------------------------------------------
-// Opening a dialog reads the input's values on the device manager's worker and opens the
-// dialog when they come (the same frames in the same order as before); Default reads on the
-// form's own worker with the buttons grey, and closing the form mid-read ends the read with
-// nothing after it. Against a silent controller the window's timers keep ticking and the
-// device manager never waits on the window's thread.
+// Opening a dialog opens it at once, busy, and reads the input's values into it on the form's
+// worker (the same frames in the same order as before); Default reads there too with OK
+// grey, and closing the form mid-read ends the read with nothing after it. Against a silent
+// controller the window's timers keep ticking and the device manager never waits on the
+// window's thread.
 
 // Counts the ticks of a timer on the window's thread.
 struct Ticker {
@@ -246,22 +246,42 @@ const OpenCase kOpenCases[] = {
 class InputAdjustOpening : public InputAdjustReads,
                            public ::testing::WithParamInterface<OpenCase> {};
 
-TEST_P(InputAdjustOpening, ReadsOnTheWorkerThenOpensTheDialogOnTheValues) {
+// The adjustment dialog open now, with its busy line showing and no values yet.
+AdjustForm* openedBusy(const char* dialog) {
+    auto* form = qobject_cast<AdjustForm*>(QApplication::activeModalWidget());
+    EXPECT_NE(form, nullptr) << "the dialog did not open at once";
+    if (!form)
+        return nullptr;
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->objectName(), QString::fromLatin1(dialog));
+    EXPECT_TRUE(form->reading());
+    EXPECT_FALSE(form->lblBusy->isHidden());
+    EXPECT_FALSE(form->hasValues());
+    EXPECT_FALSE(form->btnOK->isEnabled());
+    EXPECT_TRUE(form->btnCancel->isEnabled());
+    return form;
+}
+
+TEST_P(InputAdjustOpening, OpensAtOnceAndReadsTheValuesIntoTheDialog) {
     const OpenCase& c = GetParam();
     const int waitsBefore = magr->ownerThreadWaits();
     const qsizetype from = framesIn();
     std::optional<bool> accepted;
-    QString opened;
-    test::ModalDriver<AdjustForm> driver([&opened](AdjustForm& form) {
-        opened = form.objectName();
-        form.btnCancel->click();
-    }, 20000);
     ASSERT_TRUE(editInputAdjust(*magr, c.signalType, 2, c.sub, c.vgaCardKind, false, nullptr,
                                 [&accepted](bool a) { accepted = a; }));
-    EXPECT_FALSE(accepted.has_value()) << "the dialog opened before the read";
+    QPointer<AdjustForm> form = openedBusy(c.dialog);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(test::eventually([&] { return form && !form->reading(); }, 20000));
+    EXPECT_TRUE(form->hasValues());
+    EXPECT_TRUE(form->btnOK->isEnabled());
+    EXPECT_TRUE(form->lblBusy->isHidden());
+    const auto* brightness = form->findChild<QSlider*>(QStringLiteral("tbBrightness"));
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_TRUE(brightness->isEnabled());
+    EXPECT_FALSE(accepted.has_value());
+    form->btnCancel->click();
     ASSERT_TRUE(test::eventually([&] { return accepted.has_value(); }, 20000));
     EXPECT_FALSE(*accepted);
-    EXPECT_EQ(opened, QString::fromLatin1(c.dialog));
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
     // The reads as they always went, then Cancel's writes.
     EXPECT_EQ(wordsFrom(from).mid(0, c.reads.size()), c.reads);
@@ -277,14 +297,18 @@ TEST_P(InputAdjustOpening, ASilentControllerLeavesTheWindowTurningAndSaysTheRead
     std::optional<bool> accepted;
     ASSERT_TRUE(editInputAdjust(*magr, c.signalType, 2, c.sub, c.vgaCardKind, false, nullptr,
                                 [&accepted](bool a) { accepted = a; }));
+    QPointer<AdjustForm> form = openedBusy(c.dialog);
     ASSERT_TRUE(test::eventually([&] { return framesIn() > from; }, 10000)) << "no read went out";
     EXPECT_TRUE(ticker.keepsTicking());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
     ASSERT_TRUE(test::eventually([&] { return accepted.has_value(); }, 30000));
     EXPECT_FALSE(*accepted);
     EXPECT_EQ(prompts.shown, QStringList{QString::fromUtf8(c.failedText)});
-    // Only the first read went out: after a failed read nothing more is asked.
+    // Only the first read went out: after a failed read nothing more is asked, and the
+    // dialog closed without sending values it never had.
+    QTest::qWait(300);
     EXPECT_EQ(wordsFrom(from), c.reads.mid(0, 1));
+    EXPECT_TRUE(!form || !form->isVisible());
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 

@@ -3,6 +3,7 @@
 #include "drivers/matrix/matrix_console.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/text/gbk_codec.h"
+#include "foundation/ui/form_translation.h"
 
 #include <QPushButton>
 
@@ -80,6 +81,7 @@ CustomCommandPanel::CustomCommandPanel(const CustomPanelConfig& config, CustomCo
     for (int i = 0; i < int(commands_.size()); ++i) {
         const CustomButtonPlace p = customButtonPlace(i, config.columns);
         auto* b = new QPushButton(commands_[size_t(i)].caption, this);
+        keepOwnText(b);  // the installer's name, as typed in every language
         b->setGeometry(p.left, p.top, p.width, p.height);
         b->setProperty("tag", i);
         connect(b, &QPushButton::clicked, this,

@@ -5,7 +5,8 @@
 //
 // Section "Custom": Caption, Visible, Expanded, Column (1..2). Every other section is one
 // command: its name is the caption; Cmd, Delay (ms after each line, 100), Count and
-// Data1..Data<Count> (hexadecimal text; blank lines skipped).
+// Data1..Data<Count> (hexadecimal text; blank lines skipped). The captions are the installer's
+// words: they show as typed in every language (the console has no buttons of its own here).
 
 #include "foundation/config/custom_info.h"
 #include "foundation/settings/com_type.h"

@@ -131,10 +131,13 @@ void translateMainWindow(MainWindow& window, const LangMgr& manager) {
                                       designed.toString()));
         }
     }
-    // The navigation groups' headers.
+    // The navigation groups' headers; one the operator named keeps its name.
     for (const NavGroupDef& def : navGroupTable()) {
         const QString caption = translated(manager, def.name, QStringLiteral("Caption"), def.caption);
-        if (NavGroup* g = window.navGroups().find(def.name))
+        NavGroup* g = window.navGroups().find(def.name);
+        if (g && g->ownCaption)
+            continue;
+        if (g)
             g->caption = caption;
         if (QToolButton* header = window.navBar() ? window.navBar()->header(def.name) : nullptr)
             header->setText(caption);

@@ -93,8 +93,9 @@ public:
                                     QWidget* parent) {
         return false;
     }
-    // The property dialog of a controller input by its signal type; reads the input's values
-    // first and says itself why it cannot open. False when the type has no such dialog.
+    // The property dialog of a controller input by its signal type: it opens at once and reads
+    // the input's values into it (without a controller it says there is nothing to read), and
+    // says itself why it cannot show them. False when the type has no such dialog.
     virtual bool editInputProperties(int signalType, int channel, int subChannel, int vgaCardKind,
                                      bool readFailuresAllowed, QWidget* parent) {
         return false;

@@ -234,6 +234,10 @@ void MainWindow::buildStatusBar() {
         }
     }
     bar->addPermanentWidget(scale);
+    // A message is cut where the progress bar begins: while it shows, the bar's tool tip is
+    // the whole text.
+    connect(bar, &QStatusBar::messageChanged, bar,
+            [bar](const QString& text) { bar->setToolTip(text); });
 }
 
 void MainWindow::buildTimers() {

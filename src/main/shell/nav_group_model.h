@@ -29,6 +29,8 @@ struct NavGroup {
     bool expanded = true;
     int tag = 0;  // kHiddenForGood: never shown again during the run
     int creationIndex = 0;
+    // The caption was named by the operator's own file: shown as typed, never translated.
+    bool ownCaption = false;
     QString controlName() const { return name + QStringLiteral("Control"); }
 };
 

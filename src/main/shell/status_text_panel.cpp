@@ -18,6 +18,7 @@ void StatusTextPanel::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
+    setToolTip(text);  // the whole text, where the panel is too narrow for it
     updateGeometry();
     update();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One text panel of the main window's status bar. Its text is drawn 5 pixels right of and
 // below the panel's corner on a transparent background, in white under a skin whose name
-// contains "Black" (see oplog/status_bar_texts.h).
+// contains "Black" (see oplog/status_bar_texts.h). Its tool tip is its whole text, which a
+// narrow panel cuts.
 
 #include <QString>
 #include <QWidget>

@@ -44,6 +44,7 @@
 
 #include <QLayout>
 #include <QMenu>
+#include <QToolButton>
 #include <algorithm>
 
 namespace vx {
@@ -365,9 +366,15 @@ void WindowMatrices::buildCustomButtons() {
     customRunner_ = std::make_unique<matrix::CustomCommandRunner>(*wallPort_);
     NavGroupModel& groups = window_.navGroups();
     NavGroup* g = groups.find(nav_group::kCustom);
-    // A caption of the operator's file names the group; the built-in one stays translated.
-    if (g && custom_->caption != matrix::CustomPanelConfig().caption)
+    // A caption of the operator's file names the group as typed; the built-in one stays
+    // translated.
+    if (g && custom_->caption != matrix::CustomPanelConfig().caption) {
         g->caption = custom_->caption;
+        g->ownCaption = true;
+        if (QToolButton* header =
+                window_.navBar() ? window_.navBar()->header(nav_group::kCustom) : nullptr)
+            header->setText(g->caption);
+    }
     if (!custom_->visible || custom_->commands.empty()) {
         groups.hideForGood(nav_group::kCustom);
         return;

@@ -617,6 +617,31 @@ TEST_F(MainWindowTest, StatusTextsTurnWhiteUnderABlackSkin) {
     EXPECT_GT(brightPixels(), 0);
 }
 
+// A message or a panel text longer than the room the status bar gives it is cut there: the
+// whole text is the tool tip while it shows.
+TEST_F(MainWindowTest, CutStatusTextsCanBeReadWholeAsToolTips) {
+    MainWindow w;
+    w.resize(800, 600);
+    QStatusBar* bar = w.statusBar();
+    const QString message = QStringLiteral(
+        "The controller did not confirm the window command wrot (sent 3 times); the windows of "
+        "its group were read again from the controller. The controller did not confirm the "
+        "window command wmov (sent 3 times); the windows of its group were read again.");
+    ASSERT_GT(bar->fontMetrics().horizontalAdvance(message), w.width()) << "the text fits";
+    bar->showMessage(message);
+    EXPECT_EQ(bar->toolTip(), message);
+    bar->clearMessage();
+    EXPECT_TRUE(bar->toolTip().isEmpty()) << "a gone message still shows";
+
+    auto* panel = bar->findChild<QWidget*>(QStringLiteral("StatusPanel0"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GT(panel->fontMetrics().horizontalAdvance(message), panel->maximumWidth());
+    w.setStatusText(0, message);
+    EXPECT_EQ(panel->toolTip(), message);
+    w.setStatusText(0, QString());
+    EXPECT_TRUE(panel->toolTip().isEmpty());
+}
+
 TEST_F(MainWindowTest, TimersOfTheTable) {
     MainWindow w;
     EXPECT_TRUE(w.timer(QStringLiteral("tmrStatus"))->isActive());

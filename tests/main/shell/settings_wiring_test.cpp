@@ -443,7 +443,10 @@ TEST_F(WindowDialogsWiring, NetworkBackgroundPropertiesReachTheController) {
         const size_t before = prompts.shown().size();
         EXPECT_EQ(cells.editInputProperties(), c.readStarted);
         settle();
-        ASSERT_EQ(prompts.shown().size(), before + (c.box.isEmpty() ? 0 : 1));
+        // The VGA dialog reads on its own worker: its box comes when that read ended.
+        const size_t boxes = before + (c.box.isEmpty() ? 0 : 1);
+        EXPECT_TRUE(turnUntil([&] { return prompts.shown().size() >= boxes; }));
+        ASSERT_EQ(prompts.shown().size(), boxes);
         if (!c.box.isEmpty()) {
             EXPECT_EQ(prompts.summary().last(), c.box);
         }

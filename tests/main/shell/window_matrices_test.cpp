@@ -42,6 +42,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace vx {
@@ -546,6 +547,58 @@ TEST_F(WindowMatricesTest, TheKeypadGroupOpensTallEnoughForTheKeypad) {
     keypad->rebuild();
     EXPECT_EQ(group->height, needed + 100);
     w.cleanUp();
+}
+
+// The custom command buttons and a group caption the installer's file gives are the
+// installer's words: they stay as typed in English (a button named like one of the console's
+// own texts too); the group's built-in caption is the console's and follows the language.
+TEST_F(WindowMatricesTest, CustomCommandNamesStayAsTypedAndTheBuiltInCaptionIsTranslated) {
+    struct Case {
+        const char* name;
+        QString caption;  // the file's Caption; empty: none
+        QString header;   // the group's header in English
+    };
+    const Case cases[] = {
+        {"the file names the group", QStringLiteral("大屏电源"), QStringLiteral("大屏电源")},
+        {"the file repeats the built-in caption", QStringLiteral("屏幕控制"),
+         QStringLiteral("Screen control")},
+        {"the file names no group", QString(), QStringLiteral("Screen control")},
+    };
+    const QStringList commands{QStringLiteral("全部开屏"), QStringLiteral("搜索")};
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile custom;
+        custom.writeBool(QStringLiteral("Custom"), QStringLiteral("Visible"), true);
+        if (!c.caption.isEmpty())
+            custom.writeString(QStringLiteral("Custom"), QStringLiteral("Caption"), c.caption);
+        for (const QString& command : commands) {
+            custom.writeInteger(command, QStringLiteral("Count"), 1);
+            custom.writeString(command, QStringLiteral("Data1"), QStringLiteral("01"));
+        }
+        ASSERT_TRUE(custom.save(root.file(QStringLiteral("Config/UserCustom.ini"))));
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
+        MainWindow w;
+        WindowConnection wired(w, *magr, ConnectionOptions{});
+        WindowWallOps wallOps(w, *magr, wired.connection().info());
+        WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(1033)));
+        translateMainWindow(w, manager);
+        const QToolButton* header = w.navBar()->header(nav_group::kCustom);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->text(), c.header);
+        const QList<matrix::CustomCommandPanel*> panels =
+            w.findChildren<matrix::CustomCommandPanel*>();
+        ASSERT_EQ(panels.size(), 1);
+        QStringList shown;
+        for (const QPushButton* b : panels[0]->buttons())
+            shown << b->text();
+        EXPECT_EQ(shown, commands);
+        w.cleanUp();
+    }
+    manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
+    resourceTexts().reset();
 }
 
 // The matrix switching group's own controls follow the language (the matrices' input and

@@ -106,6 +106,7 @@ public:
         };
         h.secret = loadSecuritySettings().syncSecret;
         h.folders = backup::SyncFolders::current();
+        h.disk = &disk_;
         return backup::showDataSync2Form(std::move(h), groupMode, remoteIP, parent);
     }
 

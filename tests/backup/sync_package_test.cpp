@@ -536,8 +536,8 @@ TEST_F(HttpSyncTest, AdvancedSyncWindowPacksAndUnpacksOnTheDiskWorker) {
     EXPECT_FALSE(QFile::exists(package));
     EXPECT_FALSE(form.server().isListening());
     slow.open();
-    ASSERT_TRUE(test::pumpUntil([&] { return form.server().isListening(); }, 30000));
-    EXPECT_FALSE(form.packing());
+    ASSERT_TRUE(test::pumpUntil([&] { return !form.packing(); }, 30000));
+    ASSERT_TRUE(form.server().isListening()) << form.memoLog->toPlainText().toStdString();
     EXPECT_NE(slow.workerThread(), QThread::currentThread());
     EXPECT_TRUE(QFile::exists(package));
 

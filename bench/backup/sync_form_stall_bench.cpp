@@ -2,12 +2,13 @@
 // package it offers ("open service": project settings and user data, until the service is
 // open), and while it restores a package it fetched (from the moment the last byte came in,
 // through the fetch's check and file, the restore and its notice, to the restart it asks
-// for; the fetch itself has its own benchmark). The package is the window's own, fetched
-// over loopback; the data root holds 96 MB of user data (96 scene pictures of 1 MB). In
-// frames of 16.7 ms, with the longest stall of the idle loop for the same time as the floor
-// (ratio_to_floor); goal: at most one frame. Each run checks its work: the pack wrote a
-// package of project settings and user data holding the pictures and the service opened on
-// it; the restore put back the packed picture the run had changed before the restart.
+// for; "after_fetch_*" from the fetched file's storing only: the fetch's end, the restore,
+// its notice and the restart; the fetch itself has its own benchmark). The package is the window's own, fetched over loopback; the data
+// root holds 96 MB of user data (96 scene pictures of 1 MB). In frames of 16.7 ms, with the
+// longest stall of the idle loop for the same time as the floor (ratio_to_floor); goal: at
+// most one frame. Each run checks its work: the pack wrote a package of project settings and
+// user data holding the pictures and the service opened on it; the sync restarted once and
+// the restore put back the packed picture the run had changed.
 // Each step starts from the turning loop and the loop turns a little after its end, so a
 // step that holds the window shows as a stall. "step_s" is the measured step; the label
 // names the phases at the ends of the longest stall.
@@ -104,7 +105,6 @@ public:
             ++restarts_;
             if (onRestart_)
                 onRestart_();
-            watchedAtRestart_ = bytesOf(watched_);
         });
         services_.backup->showDataSyncForm(&window_);
         form_ = window_.findChild<backup::DataSyncForm*>();
@@ -157,14 +157,16 @@ public:
 
     // Changes the watched picture (the restore must bring the packed one back).
     bool changeWatched() { return writeBytes(watched_, "changed"); }
-    // Fetches the offered package and restores it; whether the restart came with the packed
-    // picture in place. `onReceived` runs when the package's last byte came in, `onFetched`
-    // when the fetch ended (the restore then runs) and `onRestart` first in the restart.
+    // Fetches the offered package and restores it; whether the restart came (once).
+    // `onReceived` runs when the package's last byte came in, `onStored` when the window
+    // logs that the fetched package was checked and stored (just before the fetch's end
+    // reaches it and it starts the restore), `onFetched` after it started the restore and
+    // `onRestart` in the restart.
     bool syncAndRestore(int limitMs, const std::function<void()>& onReceived,
+                        const std::function<void()>& onStored,
                         const std::function<void()>& onFetched,
                         const std::function<void()>& onRestart) {
         const int before = restarts_;
-        watchedAtRestart_.clear();
         onRestart_ = onRestart;
         const QString failed = backup::text("SSyncFailed");
         const auto failures = [&] { return form_->memoLog->toPlainText().count(failed); };
@@ -175,6 +177,15 @@ public:
                 if (got == total)
                     onReceived();
             });
+        const QString storedLine = backup::text("SSyncReceived").section(QStringLiteral("%s"), 0, 0);
+        bool stored = false;
+        QMetaObject::Connection logged = QObject::connect(
+            form_->memoLog, &QPlainTextEdit::textChanged, form_, [&] {
+                if (!stored && form_->memoLog->toPlainText().section(u'\n', -1).contains(storedLine)) {
+                    stored = true;
+                    onStored();
+                }
+            });
         QMetaObject::Connection fetched = QObject::connect(
             &form_->client(), &backup::TcpSyncClient::finished, form_,
             [&onFetched](bool, const QString&) { onFetched(); });
@@ -182,12 +193,16 @@ public:
         bench::turnUntil([&] { return restarts_ > before || failures() > failuresBefore; },
                          limitMs);
         QObject::disconnect(received);
+        QObject::disconnect(logged);
         QObject::disconnect(fetched);
         onRestart_ = nullptr;
         // As after the restart: a fresh process may save again.
         clearFilesRestoredForTests();
-        return restarts_ == before + 1 && watchedAtRestart_ == watchedBytes_;
+        return restarts_ == before + 1;
     }
+    // Whether the watched picture is the packed one again (read once the step was measured;
+    // the restart follows the restore's end, which the tests hold to).
+    bool watchedIsPacked() const { return bytesOf(watched_) == watchedBytes_; }
 
 private:
     QTemporaryDir root_;
@@ -199,7 +214,6 @@ private:
     quint16 port_ = 0;
     QString watched_;
     QByteArray watchedBytes_;
-    QByteArray watchedAtRestart_;
     std::function<void()> onRestart_;
     int restarts_ = 0;
 };
@@ -265,6 +279,7 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
     }
     bench::StallSums sums;
     double stepS = 0;
+    double afterFetchMs = 0;
     int restored = 0;
     std::string worst;
     double worstMs = -1;
@@ -274,7 +289,9 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
             return;
         }
         const double floor = idleFloor();
-        bench::StallProbe probe;
+        // From the last byte (the fetch's check and file included), and from the fetched file's
+        // storing (the fetch's end, the restore, its notice and the restart).
+        bench::StallProbe probe, afterFetch;
         QElapsedTimer t;
         bool measured = false;
         const bool ok = rig.syncAndRestore(
@@ -284,10 +301,19 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
                 probe.start();
                 t.start();
             },
-            [&] { probe.setPhase("restore"); },
+            [&] {
+                probe.setPhase("stored");
+                afterFetch.setPhase("stored");
+                afterFetch.start();
+            },
+            [&] {
+                probe.setPhase("restore");
+                afterFetch.setPhase("restore");
+            },
             [&] {
                 // The restart ends the measured step (a restart ends the process).
                 probe.setPhase("restarted");
+                afterFetch.setPhase("restarted");
                 stepS += double(t.elapsed()) / 1000.0;
                 measured = true;
             });
@@ -300,12 +326,18 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
             worstMs = probe.longestMs();
             worst = probe.where();
         }
+        afterFetchMs += afterFetch.stop();
         sums.add(floor, probe);
-        restored += ok ? 1 : 0;
+        restored += ok && rig.watchedIsPacked() ? 1 : 0;
     }
     if (restored != sums.runs)
-        state.SkipWithError("the restore did not put the packed picture back before the restart");
+        state.SkipWithError("the restore did not put the packed picture back, or no restart came");
     sums.report(state);
+    // The restore alone: from the fetched file's storing to the restart.
+    state.counters["after_fetch_stall_ms"] = afterFetchMs / sums.runs;
+    state.counters["after_fetch_stall_frames"] = afterFetchMs / sums.runs / bench::kFrameMs;
+    state.counters["after_fetch_ratio_to_floor"] =
+        sums.floorMs > 0 ? afterFetchMs / sums.floorMs : 0;
     state.counters["step_s"] = stepS / sums.runs;
     state.SetLabel(worst);
 }

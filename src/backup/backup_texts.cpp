@@ -65,6 +65,9 @@ constexpr BackupText kTexts[] = {
     {"SSyncListenAt", u"服务地址：%s", "Listening on %s"},
     {"SSyncLogMuted", u"%s: 日志过多，一分钟内不再记录.", "%s: too many log lines; more are left out for a minute."},
     {"SSyncNotOpen", u"服务未打开，点击“打开服务”开始.", "The service is not open; press \"Open service\" to start it."},
+    {"SSyncPacking", u"正在备份数据...", "Packing the data..."},
+    {"SSyncRestoring", u"正在恢复数据...", "Restoring the data..."},
+    {"SSyncWaitRestore", u"正在恢复数据，恢复结束前窗口不能关闭.", "The data is being restored; the window cannot close before the restore ends."},
     // Hot standby.
     {"SHsCfgCaption", u"双机热备配置界面", "Hot standby settings"},
     {"SHsEnabled", u"开启双机热备功能", "Enable hot standby"},

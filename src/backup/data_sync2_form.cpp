@@ -1,6 +1,7 @@
 #include "backup/data_sync2_form.h"
 
 #include "backup/backup_texts.h"
+#include "backup/backup_utils.h"
 #include "backup/http_sync.h"
 #include "backup/tcp_sync.h"
 #include "foundation/ui/prompt.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vx::backup {
@@ -57,50 +59,99 @@ void DataSync2Form::updateHints() {
                client_->isBusy());
 }
 
+void DataSync2Form::onDisk(std::function<std::pair<bool, QString>()> work,
+                           std::function<void(bool ok, const QString& error)> then) {
+    if (!hooks_.disk) {
+        const auto [ok, why] = work();
+        then(ok, why);
+        return;
+    }
+    hooks_.disk->run([work = std::move(work), then = std::move(then),
+                      self = QPointer<DataSync2Form>(this)](
+                         const std::atomic<bool>&) mutable -> std::function<void()> {
+        const std::pair<bool, QString> outcome = work();
+        return [self, then = std::move(then), outcome] {
+            if (self)
+                then(outcome.first, outcome.second);
+        };
+    });
+}
+
 void DataSync2Form::toggleService() {
+    if (packing_ || restoring_)
+        return;
     if (server_->isListening()) {
         server_->close();
         updateHints();
         return;
     }
+    // The names and the accounts belong to the window's thread: gathered (and the account
+    // file saved when missing) here; the files and the package are written on the worker.
     SyncTextData data = hooks_.gatherTexts ? hooks_.gatherTexts() : SyncTextData{};
     data.groups = groupMode_ ? 4 : 1;
-    QString why;
-    const bool packed = writeSyncTextFiles(hooks_.folders.deviceBackup, data) &&
-                        packSyncFile(sync_content::kTexts | sync_content::kUsers, packagePath(),
-                                     hooks_.folders, hooks_.saveUsers, &why);
-    if (!packed) {
-        appendLog(syncLogLine(text("SSyncBackupFailed") + (why.isEmpty() ? QString() : u' ' + why)));
+    const QList<SyncTextFile> texts = syncTextFileBytes(data);
+    ensureSyncAccountFile(hooks_.folders, hooks_.saveUsers);
+    const quint16 port = portFromText(edBindPort->text(), kHttpSyncPort);
+    packing_ = true;
+    updateHints();
+    onDisk(
+        [texts, folders = hooks_.folders, file = packagePath()]() -> std::pair<bool, QString> {
+            if (!writeSyncTextFiles(folders.deviceBackup, texts))
+                return {false, QStringLiteral("cannot write ") + folders.deviceBackup};
+            QString why;
+            const bool ok = packSyncFile(sync_content::kTexts | sync_content::kUsers, file, folders,
+                                         {}, &why);
+            return {ok, why};
+        },
+        [this, port](bool ok, const QString& why) { onPacked(ok, why, port); });
+}
+
+void DataSync2Form::onPacked(bool ok, const QString& error, quint16 port) {
+    packing_ = false;
+    if (!ok) {
+        logWithReason("SSyncBackupFailed", error);
+        updateHints();
         return;
     }
     appendLog(syncLogLine(text("SSyncBackupOk")));
-    server_->listen(QString(), portFromText(edBindPort->text(), kHttpSyncPort));
+    server_->listen(QString(), port);
     updateHints();
 }
 
 void DataSync2Form::sync() {
-    if (client_->isBusy())
+    if (client_->isBusy() || restoring_)
         return;
     QFile::remove(fetchPath());
-    btnSync->setEnabled(false);
     client_->fetch(remoteIP(), portFromText(edPort->text(), kHttpSyncPort), fetchPath());
     updateHints();
 }
 
 void DataSync2Form::onFetched(bool ok, const QString& error) {
-    btnSync->setEnabled(true);
+    if (!ok) {
+        updateHints();
+        logWithReason("SSyncFailed", error);
+        return;
+    }
+    restoring_ = true;
+    updateHints();
+    onDisk(
+        [folders = hooks_.folders, file = fetchPath()]() -> std::pair<bool, QString> {
+            const SyncRestore r =
+                restoreSyncFile(sync_content::kTexts | sync_content::kUsers, file, folders);
+            if (r.ok)
+                QFile::remove(file);
+            return {r.ok, r.error};
+        },
+        [this](bool good, const QString& why) { onRestored(good, why); });
+}
+
+void DataSync2Form::onRestored(bool ok, const QString& error) {
+    restoring_ = false;
     updateHints();
     if (!ok) {
-        appendLog(syncLogLine(text("SSyncFailed") + u' ' + error));
+        logWithReason("SSyncFailed", error);
         return;
     }
-    const SyncRestore r = restoreSyncFile(sync_content::kTexts | sync_content::kUsers, fetchPath(),
-                                          hooks_.folders);
-    if (!r.ok) {
-        appendLog(syncLogLine(text("SSyncFailed") + u' ' + r.error));
-        return;
-    }
-    QFile::remove(fetchPath());
     showInformation(text("SSyncOk"), this);
     if (hooks_.restart)
         hooks_.restart();

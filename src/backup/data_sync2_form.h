@@ -1,16 +1,22 @@
 #pragma once
 // The advanced data sync dialog: offers this console's names and accounts over HTTP and
-// fetches another console's, unpacks them and restarts the console. Modal.
+// fetches another console's, unpacks them and restarts the console. Modal. The names are
+// gathered and the accounts saved on the window's thread; the package is written and a
+// fetched one unpacked on the disk worker, and the service opens only once its package is
+// whole.
 
 #include "backup/sync_package.h"
 #include "backup/sync_form_base.h"
 
 #include <functional>
+#include <utility>
 
 namespace vx::backup {
 
 class HttpSyncClient;
 class HttpSyncServer;
+
+class DiskJobs;
 
 struct Sync2Hooks {
     std::function<SyncTextData()> gatherTexts;
@@ -18,6 +24,8 @@ struct Sync2Hooks {
     std::function<void()> restart;
     QString secret;
     SyncFolders folders;
+    // Where the package is written and a fetched one unpacked; none: in the call.
+    DiskJobs* disk = nullptr;
 };
 
 class DataSync2Form : public SyncFormBase {
@@ -40,6 +48,12 @@ protected:
 
 private:
     void onFetched(bool ok, const QString& error);
+    void onPacked(bool ok, const QString& error, quint16 port);
+    void onRestored(bool ok, const QString& error);
+    // `work` on the disk worker (or in the call), then `then` here with its outcome while
+    // this dialog exists.
+    void onDisk(std::function<std::pair<bool, QString>()> work,
+                std::function<void(bool ok, const QString& error)> then);
     QString packagePath() const;
     QString fetchPath() const;
 

@@ -4,9 +4,9 @@
 #include "backup/tcp_sync.h"
 #include "foundation/ui/prompt.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vx::backup {
@@ -44,46 +44,79 @@ void DataSyncForm::updateHints() {
 }
 
 void DataSyncForm::toggleService() {
+    if (packing_ || restoring_)
+        return;
     if (server_->isActive()) {
         server_->setActive(false);
         updateHints();
         return;
     }
-    QString why;
-    if (!hooks_.pack || !hooks_.pack(hooks_.packagePath, &why)) {
-        appendLog(syncLogLine(text("SSyncBackupFailed") + (why.isEmpty() ? QString() : u' ' + why)));
+    if (!hooks_.pack) {
+        logWithReason("SSyncBackupFailed", {});
+        return;
+    }
+    // The address the operator gave when asking; the service opens on it once packed.
+    const QString bindIP = edBindIP->text().trimmed();
+    const quint16 port = portFromText(edBindPort->text(), kTcpSyncPort);
+    packing_ = true;
+    updateHints();
+    hooks_.pack(hooks_.packagePath,
+                [self = QPointer<DataSyncForm>(this), bindIP, port](bool ok, const QString& why) {
+                    if (self)
+                        self->onPacked(ok, why, bindIP, port);
+                });
+}
+
+void DataSyncForm::onPacked(bool ok, const QString& error, const QString& bindIP, quint16 port) {
+    packing_ = false;
+    if (!ok) {
+        logWithReason("SSyncBackupFailed", error);
+        updateHints();
         return;
     }
     appendLog(syncLogLine(text("SSyncBackupOk")));
-    server_->bindIP = edBindIP->text().trimmed();
-    server_->port = portFromText(edBindPort->text(), kTcpSyncPort);
+    server_->bindIP = bindIP;
+    server_->port = port;
     server_->setActive(true);
     updateHints();
 }
 
 void DataSyncForm::sync() {
-    if (client_->isBusy())
+    if (client_->isBusy() || restoring_)
         return;
     client_->host = edServerIP->text().trimmed();
     client_->port = portFromText(edPort->text(), kTcpSyncPort);
-    btnSync->setEnabled(false);
     client_->fetchFile(hooks_.fetchPath);
     updateHints();
 }
 
 void DataSyncForm::onFetched(bool ok, const QString& error) {
-    btnSync->setEnabled(true);
+    if (!ok) {
+        updateHints();
+        logWithReason("SSyncFailed", error);
+        return;
+    }
+    if (!hooks_.restore) {
+        updateHints();
+        logWithReason("SSyncFailed", {});
+        return;
+    }
+    restoring_ = true;
+    updateHints();
+    hooks_.restore(hooks_.fetchPath,
+                   [self = QPointer<DataSyncForm>(this)](bool good, const QString& why) {
+                       if (self)
+                           self->onRestored(good, why);
+                   });
+}
+
+void DataSyncForm::onRestored(bool ok, const QString& error) {
+    restoring_ = false;
     updateHints();
     if (!ok) {
-        appendLog(syncLogLine(text("SSyncFailed") + u' ' + error));
+        logWithReason("SSyncFailed", error);
         return;
     }
-    QString why;
-    if (!hooks_.restore || !hooks_.restore(hooks_.fetchPath, &why)) {
-        appendLog(syncLogLine(text("SSyncFailed") + (why.isEmpty() ? QString() : u' ' + why)));
-        return;
-    }
-    QFile::remove(hooks_.fetchPath);
     showInformation(text("SSyncOk"), this);
     if (hooks_.restart)
         hooks_.restart();

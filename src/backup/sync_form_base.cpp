@@ -1,6 +1,7 @@
 #include "backup/sync_form_base.h"
 
 #include "backup/backup_texts.h"
+#include "backup/tcp_sync.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -81,13 +82,28 @@ void SyncFormBase::applyTexts(const char* captionName, const char* serviceName, 
     lblBindPort->setText(text("SSyncBindPort"));
     lblServerIP->setText(text("SSyncServerIP"));
     lblPort->setText(text("SSyncPort"));
-    btnService->setText(text(serviceName));
-    btnSync->setText(text(fetching ? "SSyncBusy" : "SSyncRun"));
+    btnService->setText(text(packing_ ? "SSyncPacking" : serviceName));
+    btnSync->setText(text(restoring_ ? "SSyncRestoring" : fetching ? "SSyncBusy" : "SSyncRun"));
     btnClose->setText(text("SSyncClose"));
+    btnService->setEnabled(!packing_ && !restoring_);
+    btnSync->setEnabled(!fetching && !restoring_);
+    btnClose->setEnabled(!restoring_);
 }
 
 void SyncFormBase::appendLog(const QString& line) {
     memoLog->appendPlainText(line);
+}
+
+void SyncFormBase::logWithReason(const char* name, const QString& why) {
+    appendLog(syncLogLine(text(name) + (why.isEmpty() ? QString() : u' ' + why)));
+}
+
+void SyncFormBase::done(int result) {
+    if (restoring_) {
+        appendLog(syncLogLine(text("SSyncWaitRestore")));
+        return;
+    }
+    CnTranslateForm::done(result);
 }
 
 }  // namespace vx::backup

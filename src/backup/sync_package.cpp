@@ -24,12 +24,11 @@ QString listed(const QStringList& list, const QString& name) {
     return {};
 }
 
-bool writeLines(const QString& path, const QStringList& lines) {
-    QFile::remove(path);
+QByteArray syncLines(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& l : lines)
         bytes += gbk::encode(l) + "\r\n";
-    return writeFileAtomic(path, bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ SyncFolders SyncFolders::current() {
     return f;
 }
 
-bool writeSyncTextFiles(const QString& folder, const SyncTextData& d) {
+QList<SyncTextFile> syncTextFileBytes(const SyncTextData& d) {
     QStringList signalLines, sceneLines, lgLines{QStringLiteral("device=pc")}, capLines;
     for (const auto& c : d.channels)
         signalLines << QStringLiteral("%1.%2=%3").arg(c.channel).arg(c.subChannel).arg(c.name);
@@ -70,11 +69,32 @@ bool writeSyncTextFiles(const QString& folder, const SyncTextData& d) {
                        .arg(cfg.factory);
         capLines << QStringLiteral("%1=%2").arg(g).arg(d.groupCaptions.value(g));
     }
+    return {{QStringLiteral("signals.txt"), syncLines(signalLines)},
+            {QStringLiteral("scenes.txt"), syncLines(sceneLines)},
+            {QStringLiteral("lgconfig.txt"), syncLines(lgLines)},
+            {QStringLiteral("lgCap.txt"), syncLines(capLines)}};
+}
+
+bool writeSyncTextFiles(const QString& folder, const QList<SyncTextFile>& files) {
     const QDir dir(folder);
-    return writeLines(dir.filePath(QStringLiteral("signals.txt")), signalLines) &&
-           writeLines(dir.filePath(QStringLiteral("scenes.txt")), sceneLines) &&
-           writeLines(dir.filePath(QStringLiteral("lgconfig.txt")), lgLines) &&
-           writeLines(dir.filePath(QStringLiteral("lgCap.txt")), capLines);
+    for (const SyncTextFile& f : files) {
+        const QString path = dir.filePath(f.name);
+        QFile::remove(path);
+        if (!writeFileAtomic(path, f.bytes))
+            return false;
+    }
+    return true;
+}
+
+bool writeSyncTextFiles(const QString& folder, const SyncTextData& data) {
+    return writeSyncTextFiles(folder, syncTextFileBytes(data));
+}
+
+bool ensureSyncAccountFile(const SyncFolders& folders, const std::function<bool()>& saveUsers) {
+    const QString path = resolveCaseInsensitive(folders.config, kUserFile);
+    if (!QFileInfo(path).isFile() && saveUsers)
+        saveUsers();
+    return QFileInfo(path).isFile();
 }
 
 bool packSyncFile(int flags, const QString& file, const SyncFolders& folders,
@@ -102,9 +122,8 @@ bool packSyncFile(int flags, const QString& file, const SyncFolders& folders,
         }
     }
     if (flags & sync_content::kUsers) {
+        ensureSyncAccountFile(folders, saveUsers);
         const QString path = resolveCaseInsensitive(folders.config, kUserFile);
-        if (!QFileInfo(path).isFile() && saveUsers)
-            saveUsers();
         const std::optional<QByteArray> bytes = readWholeFile(path, kMaxSettingsFileBytes);
         if (!bytes)
             return fail(QStringLiteral("cannot read ") + path);

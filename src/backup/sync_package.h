@@ -12,6 +12,7 @@
 //                 <command delay>,<-1|0 cells may be switched>,<protocol>"
 //   lgCap.txt     "<group>=<wall tab caption>"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,9 +52,20 @@ struct SyncTextData {
     QStringList groupCaptions;  // the wall tabs' captions
 };
 
-// Writes the four text files into `folder` (each replaced); the display-wall lines come from
-// the display-wall configuration of each group.
+struct SyncTextFile {
+    QString name;
+    QByteArray bytes;
+};
+// The four text files' bytes; the display-wall lines come from the display-wall
+// configuration of each group (read on the thread that owns it).
+QList<SyncTextFile> syncTextFileBytes(const SyncTextData& data);
+// Writes the text files into `folder` (each replaced).
+bool writeSyncTextFiles(const QString& folder, const QList<SyncTextFile>& files);
 bool writeSyncTextFiles(const QString& folder, const SyncTextData& data);
+
+// Has `saveUsers` write the account file the package takes when it is missing (on the thread
+// that owns the accounts); whether the file is there then.
+bool ensureSyncAccountFile(const SyncFolders& folders, const std::function<bool()>& saveUsers);
 
 // Writes the package; the text files are removed from the backup folder only after the
 // package is written. `saveUsers` writes the account file when it is missing.

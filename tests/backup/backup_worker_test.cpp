@@ -5,6 +5,7 @@
 
 #include "backup/backup_utils.h"
 #include "backup/package.h"
+#include "slow_disk.h"
 #include "foundation/app/restored_files.h"
 #include "foundation/settings/device_paths.h"
 #include "testsupport/event_wait.h"
@@ -22,41 +23,6 @@
 
 namespace vx::backup {
 namespace {
-
-// A disk that does nothing until the test opens it (or the worker is told to stop).
-class SlowDisk {
-public:
-    void attach(DiskJobs& jobs) {
-        jobs.beforeTask = [this](const std::atomic<bool>& stop) {
-            std::unique_lock lock(mutex_);
-            entered_ = true;
-            workerThread_ = QThread::currentThread();
-            // The stop flag is not a condition the variable is told of: look at it often.
-            for (int i = 0; i < 60000 && !open_ && !stop.load(); ++i)
-                changed_.wait_for(lock, std::chrono::milliseconds(1));
-        };
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool entered() const {
-        std::lock_guard lock(mutex_);
-        return entered_;
-    }
-    QThread* workerThread() const {
-        std::lock_guard lock(mutex_);
-        return workerThread_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
-    QThread* workerThread_ = nullptr;
-};
 
 class BackupWorkerTest : public ::testing::Test {
 protected:

@@ -1,3 +1,5 @@
+#include "backup/backup_texts.h"
+#include "backup/backup_utils.h"
 #include "backup/data_sync2_form.h"
 #include "backup/http_sync.h"
 #include "backup/package.h"
@@ -6,8 +8,10 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/users/user_mgr.h"
+#include "slow_disk.h"
 #include "testsupport/endless_sender.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/recording_prompts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <QDateTime>
@@ -16,10 +20,13 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -488,6 +495,83 @@ TEST_F(HttpSyncTest, UnreachableServerFails) {
     test::pumpUntil([&] { return ok.has_value(); }, 8000);
     ASSERT_TRUE(ok.has_value());
     EXPECT_FALSE(*ok);
+}
+
+// The advanced sync window writes its package and unpacks a fetched one on the disk worker:
+// while the disk is held the window shows the step, the service is not open and nothing is
+// unpacked or restarted; the service opens on the whole package, and the restart follows
+// only an unpack that succeeded.
+TEST_F(HttpSyncTest, AdvancedSyncWindowPacksAndUnpacksOnTheDiskWorker) {
+    root_.write(QStringLiteral("Config/UserData.vdt"), accountFile(root_));
+    DiskJobs disk;
+    SlowDisk slow;
+    slow.attach(disk);
+    int restarts = 0;
+    auto prompts = std::make_shared<test::RecordingPrompts>();
+    const auto previousPrompts = setPromptService(prompts);
+    Sync2Hooks hooks;
+    hooks.secret = QStringLiteral("k");
+    hooks.folders = folders_;
+    hooks.disk = &disk;
+    hooks.gatherTexts = [] {
+        SyncTextData d;
+        d.scenes = {{0, 1, QStringLiteral("大厅")}};
+        return d;
+    };
+    hooks.restart = [&] { ++restarts; };
+    DataSync2Form form(hooks, false, QStringLiteral("127.0.0.1"));
+    form.show();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    form.edBindPort->setText(QString::number(port));
+    const QString package = QDir(folders_.deviceBackup).filePath(QStringLiteral("sync.dat"));
+    const QString fetched = QDir(folders_.deviceRestore).filePath(QStringLiteral("sync.dat"));
+
+    form.toggleService();
+    EXPECT_TRUE(form.packing());
+    EXPECT_FALSE(form.btnService->isEnabled());
+    ASSERT_TRUE(test::pumpUntil([&] { return slow.entered(); }, 30000));
+    EXPECT_FALSE(QFile::exists(package));
+    EXPECT_FALSE(form.server().isListening());
+    slow.open();
+    ASSERT_TRUE(test::pumpUntil([&] { return !form.packing(); }, 30000));
+    ASSERT_TRUE(form.server().isListening()) << form.memoLog->toPlainText().toStdString();
+    EXPECT_NE(slow.workerThread(), QThread::currentThread());
+    EXPECT_TRUE(QFile::exists(package));
+
+    // The window fetches its own package; the unpack waits for the disk.
+    slow.close();
+    form.edPort->setText(QString::number(port));
+    form.sync();
+    ASSERT_TRUE(test::pumpUntil([&] { return slow.tasks() == 2; }, 30000));
+    EXPECT_TRUE(form.restoring());
+    EXPECT_EQ(restarts, 0);
+    form.accept();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.memoLog->toPlainText().contains(text("SSyncWaitRestore")));
+    EXPECT_FALSE(QFile::exists(QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"))));
+    slow.open();
+    ASSERT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 30000));
+    EXPECT_EQ(prompts->texts(), QStringList{text("SSyncOk")});
+    EXPECT_EQ(readFile(QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"))),
+              "0.1=" + gbk::encode(u"大厅") + "\r\n");
+    EXPECT_TRUE(QFile::exists(QDir(folders_.sync).filePath(QStringLiteral("UserData.vdt"))));
+    EXPECT_FALSE(QFile::exists(fetched));
+
+    // A fetched file that is no package: the window says why, nothing restarts.
+    startServer();
+    form.edPort->setText(QString::number(server_.serverPort()));
+    form.sync();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return form.memoLog->toPlainText().contains(text("SSyncFailed")); }, 30000));
+    EXPECT_FALSE(form.restoring());
+    EXPECT_TRUE(form.memoLog->toPlainText().contains(text("SSyncFailed") +
+                                                     QStringLiteral(" not a whole sync package")));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(QFile::exists(fetched));
+    setPromptService(previousPrompts);
 }
 
 }  // namespace

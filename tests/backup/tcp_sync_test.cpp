@@ -1,6 +1,7 @@
 #include "backup/backup_texts.h"
 #include "backup/data_sync2_form.h"
 #include "backup/data_sync_form.h"
+#include "backup/http_sync.h"
 #include "backup/sync_auth.h"
 #include "foundation/ui/prompt.h"
 #include "backup/tcp_sync.h"
@@ -397,9 +398,9 @@ TEST_F(TcpSyncTest, SyncWindowsOpenTheServiceOnlyWhenAsked) {
     SyncHooks hooks;
     hooks.secret = kSecret;
     hooks.packagePath = offered_;
-    hooks.pack = [&](const QString&, QString*) {
+    hooks.pack = [&](const QString&, SyncStepDone done) {
         ++packs;
-        return true;
+        done(true, {});
     };
     DataSyncForm form(hooks);
     form.show();
@@ -439,10 +440,12 @@ TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
     SyncHooks clientHooks;
     clientHooks.secret = kSecret;
     clientHooks.fetchPath = target_;
-    clientHooks.restore = [&](const QString& file, QString*) {
+    clientHooks.restore = [&](const QString& file, SyncStepDone done) {
         QFile f(file);
         restored = f.open(QIODevice::ReadOnly) ? QString::number(f.size()) : QStringLiteral("none");
-        return true;
+        f.close();
+        QFile::remove(file);  // a restore removes the package it restored
+        done(true, {});
     };
     clientHooks.restart = [&] { ++restarts; };
     DataSyncForm clientForm(clientHooks);
@@ -456,7 +459,6 @@ TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
     EXPECT_TRUE(test::pumpUntil([&] { return restarts == 1; }, 8000));
     setPromptService(previous);
     EXPECT_EQ(restored, QStringLiteral("100000"));
-    EXPECT_FALSE(QFile::exists(target_));  // removed after the restore
     EXPECT_TRUE(serverForm.memoLog->toPlainText().contains(u"127.0.0.1: 已连接."));
     EXPECT_TRUE(clientForm.memoLog->toPlainText().contains(u"文件大小:97.66KB."));
 }

@@ -10,6 +10,7 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/security_settings.h"
 
+#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include "main/services/main_services.h"
@@ -35,6 +36,11 @@ public:
                              .arg(temp));
             };
         });
+    }
+    ~PackageBackupService() override {
+        // The sync window's hooks lead into this service, so the window goes first; a pack
+        // or restore it started ends with the disk worker (a member) and reports to nobody.
+        delete syncForm_.data();
     }
     bool available() const override { return true; }
     void setProgressHandler(std::function<void(int)> handler) override {
@@ -106,6 +112,7 @@ public:
         };
         h.secret = loadSecuritySettings().syncSecret;
         h.folders = backup::SyncFolders::current();
+        h.disk = &disk_;
         return backup::showDataSync2Form(std::move(h), groupMode, remoteIP, parent);
     }
 
@@ -163,22 +170,29 @@ void PackageBackupService::showDataSyncForm(QWidget* parent) {
         return;
     }
     backup::SyncHooks h = syncHooks(QStringLiteral("syncdata.dat"), QStringLiteral("syncfetch.dat"));
-    // Sync packages hold no controller snapshot: their backup and restore finish at once.
-    h.pack = [this](const QString& file, QString* error) {
-        backup::BackupResult result;
-        makeUtils().backupToFile(backup::content::kProject | backup::content::kUserData, file,
-                                 [&result](const backup::BackupResult& r) { result = r; });
-        if (!result.ok && error)
-            *error = result.error;
-        return result.ok;
+    // Sync packages hold no controller snapshot: their backup and restore are disk work only,
+    // done on the disk worker; the window gets their end.
+    h.pack = [this](const QString& file, backup::SyncStepDone done) {
+        makeUtils(&disk_).backupToFile(
+            backup::content::kProject | backup::content::kUserData, file,
+            [done = std::move(done)](const backup::BackupResult& r) { done(r.ok, r.error); });
     };
-    h.restore = [this](const QString& file, QString* error) {
-        backup::RestoreResult result;
-        makeUtils().restoreFromFile(backup::content::kProject | backup::content::kUserData, file,
-                                    [&result](const backup::RestoreResult& r) { result = r; });
-        if (!result.ok && error)
-            *error = result.error;
-        return result.ok;
+    h.restore = [this](const QString& file, backup::SyncStepDone done) {
+        makeUtils(&disk_).restoreFromFile(
+            backup::content::kProject | backup::content::kUserData, file,
+            [this, file, done = std::move(done)](const backup::RestoreResult& r) {
+                for (const QString& w : r.warnings)
+                    debugLog(QStringLiteral("Restore"), w);
+                if (!r.ok) {
+                    done(false, r.error);
+                    return;
+                }
+                // The fetched package goes on the worker too: a large file takes its time.
+                disk_.run([file, done](const std::atomic<bool>&) -> std::function<void()> {
+                    QFile::remove(file);
+                    return [done] { done(true, {}); };
+                });
+            });
     };
     auto* form = new backup::DataSyncForm(std::move(h), parent);
     form->setAttribute(Qt::WA_DeleteOnClose);

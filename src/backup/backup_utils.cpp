@@ -318,10 +318,8 @@ std::optional<int> BackupUtils::readBackupFlags(const QString& fileName) {
     return int(*flags & content::kAll);
 }
 
-namespace {
-
 // A stored scene the controller rebuilds after a restore, or a layout left out (reported in
-// its place).
+// its place). Outside an anonymous namespace: BackupUtils::Placed holds a list of them.
 struct RestoreChainItem {
     QString warning;
     int ctrlGroup = 0;
@@ -329,8 +327,6 @@ struct RestoreChainItem {
     int group = 0;
     QString path;
 };
-
-}  // namespace
 
 // What the disk part of a restore ended with, and what the controller's part then needs.
 struct BackupUtils::Placed {

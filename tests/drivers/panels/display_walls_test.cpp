@@ -9,6 +9,7 @@
 #include "foundation/device/controller_net_link.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/device/manual_clock.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/ini/ini_file.h"
 #include "foundation/settings/device_paths.h"
@@ -37,6 +38,8 @@ protected:
             LargeRuntime::Options o;
             o.relayBasePort = 0;
             o.now = [] { return QDateTime(QDate(2026, 3, 2), QTime(10, 0)); };
+            if (gapClock)
+                o.clock = gapClock.get();
             o.deviceSend = [this, kind, group](const QByteArray& b, ComType) {
                 sent << QStringLiteral("%1/%2 %3").arg(kind).arg(group).arg(test::hex(b));
                 return true;
@@ -61,6 +64,8 @@ protected:
 
     QStringList sent;
     QStringList asked;
+    // The command gap's clock of the walls made after it is set (none: the steady clock).
+    std::unique_ptr<test::ManualClock> gapClock;
     PromptButton answer = PromptButton::Yes;
     std::shared_ptr<PromptService> previous;
     QList<int> validGroups{0};
@@ -461,6 +466,9 @@ TEST_F(AutomationTest, LampsAlternateInTheDeviceDataTheWindowHolds) {
 
 TEST_F(AutomationTest, ShutdownClosesConfiguredWallsLogOffDoesNot) {
     getLargeConfig(0, 0)->autoCloseWhenShutdown = true;
+    // The gap runs on a clock of the test's: on a slow machine the steady clock could pass it
+    // between the wall's creation and the close, which then goes out inside the call.
+    gapClock = std::make_unique<test::ManualClock>();
     DisplayWalls walls(env);
     walls.createAll();
     WallAutomation::Hooks hooks;
@@ -477,6 +485,7 @@ TEST_F(AutomationTest, ShutdownClosesConfiguredWallsLogOffDoesNot) {
         EXPECT_EQ(sent, QStringList{"0/0 EC B1 00 01 01 00 00 00 00 00 B3"});
     });
     EXPECT_EQ(allSent, 1);
+    gapClock->advance(100);
     ASSERT_TRUE(test::pumpUntil([&] { return allSent == 2; }));
 }
 

@@ -5,6 +5,7 @@
 #include "drivers/matrix/matrix_registry.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/monitor/monitor_data_list.h"
 #include "matrix_emulator/front_ends.h"
 #include "plan_fakes.h"
 #include "plans/plan_runner.h"
@@ -171,6 +172,27 @@ struct ReceivedFrames {
     }
 };
 
+// When the console wrote each frame to the matrix's link, as the communications monitor
+// records it at the write: the emulator's own receive times also hold how late its event loop
+// came to each datagram on a busy machine.
+struct WrittenFrames {
+    std::vector<qint64> at;
+    QElapsedTimer clock;
+    QMetaObject::Connection connection;
+    WrittenFrames() {
+        clock.start();
+        connection = QObject::connect(&monitorDataList(), &MonitorDataList::recordsChanged, [this] {
+            const MonitorDataList& list = monitorDataList();
+            if (list.count() > 0 && list.records().last().kindText.startsWith(u"->") &&
+                list.records().last().data.endsWith(",D,V"))
+                at.push_back(clock.elapsed());
+        });
+    }
+    ~WrittenFrames() { QObject::disconnect(connection); }
+    WrittenFrames(const WrittenFrames&) = delete;
+    WrittenFrames& operator=(const WrittenFrames&) = delete;
+};
+
 }  // namespace
 
 TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
@@ -179,6 +201,7 @@ TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
         EmulatorRig rig(QStringLiteral("Korvane"), 0);
         rig.core.faults.silent = silent;
         ReceivedFrames received(rig.core);
+        WrittenFrames written;
         ManagerPlanDevices devices(*rig.magr, *rig.links);
         FakePlanClock clock;
         ProjectHelper helper(devices, clock);
@@ -201,9 +224,11 @@ TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
                   (QStringList{QStringLiteral(" <- 3,1,1,D,V"), QStringLiteral(" <- 4,2,1,D,V"),
                                QStringLiteral(" <- 5,3,1,D,V"), QStringLiteral(" <- 9,9,1,D,V")}));
         if (silent) {
-            // Every frame waited out the matrix's reply time (300 ms) before the next.
-            for (size_t i = 1; i < received.at.size(); ++i)
-                EXPECT_GE(received.at[i] - received.at[i - 1], 300 - 30) << i;
+            // Every frame waited out the matrix's reply time (300 ms) before the next was
+            // written.
+            ASSERT_EQ(written.at.size(), received.frames.size());
+            for (size_t i = 1; i < written.at.size(); ++i)
+                EXPECT_GE(written.at[i] - written.at[i - 1], 300 - 5) << i;
         }
     }
 }

@@ -5,6 +5,9 @@
 // manager warns of it): a benchmark that meets one measured a failure, not the console's path.
 // Every such warning is counted; a benchmark after which the count grew is reported as an
 // error naming it, and the program ends with status 1.
+//
+// Results show as the console table or as JSON (--benchmark_format=json); CSV is written only
+// to a file (--benchmark_out=<file> --benchmark_out_format=csv).
 #include <QApplication>
 #include <QByteArray>
 #include <benchmark/benchmark.h>
@@ -94,19 +97,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Read before Initialize takes the runner's flags out of argv.
     const bool json = hasArgument(argc, argv, "--benchmark_format=json");
-    const bool csv = hasArgument(argc, argv, "--benchmark_format=csv");
     const bool tabular = hasArgument(argc, argv, "--benchmark_counters_tabular=true");
     const bool noColor = hasArgument(argc, argv, "--benchmark_color=false");
+    if (hasArgument(argc, argv, "--benchmark_format=csv")) {
+        std::fprintf(stderr,
+                     "%s: no CSV on the screen; use --benchmark_format=json, or write CSV to a "
+                     "file with --benchmark_out=<file> --benchmark_out_format=csv\n",
+                     argv[0]);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     previousHandler = qInstallMessageHandler(countingHandler);
     if (json) {
         GuardedReporter<benchmark::JSONReporter> reporter;
-        return runGuarded(reporter);
-    }
-    if (csv) {
-        GuardedReporter<benchmark::CSVReporter> reporter;
         return runGuarded(reporter);
     }
     int options = benchmark::ConsoleReporter::OO_None;

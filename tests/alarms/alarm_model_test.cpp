@@ -245,8 +245,9 @@ TEST_F(AlarmDatabaseTest, TheDatabaseIsReadableByItsOwnerOnly) {
         AlarmDatabase db;
         EXPECT_TRUE(db.createError().isEmpty()) << db.createError().toStdString();
         EXPECT_EQ(vx::test::fileMode(file), 0600);
-        if (QFile::exists(file + QStringLiteral(".plain")))
+        if (QFile::exists(file + QStringLiteral(".plain"))) {
             EXPECT_EQ(vx::test::fileMode(file + QStringLiteral(".plain")), 0600);
+        }
         AlarmConfig saved = sampleConfig();
         ASSERT_TRUE(db.save(saved));
         AlarmConfig loaded;

@@ -58,8 +58,9 @@ TEST_F(SoundPlayerTest, ThePlayerIsToldLaterWhetherItPlayed) {
         EXPECT_TRUE(player.play(sound(), &error)) << error.toStdString();
         ASSERT_TRUE(vx::test::pumpUntil([&] { return finished.count() == 1; }, 30000));
         EXPECT_EQ(finished.at(0).at(0).toBool(), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(finished.at(0).at(1).toString().isEmpty());
+        }
         EXPECT_FALSE(player.playing());
     }
 }

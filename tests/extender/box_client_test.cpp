@@ -119,8 +119,9 @@ TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {
         EXPECT_FALSE(bytes.contains("rx-secret-9"));
         EXPECT_FALSE(bytes.contains(kTestPassword.toLatin1()));
         const int at = bytes.indexOf("\"password\":\"");
-        if (at >= 0)
+        if (at >= 0) {
             EXPECT_TRUE(bytes.mid(at + 12).startsWith("***")) << bytes.constData();
+        }
     }
 }
 

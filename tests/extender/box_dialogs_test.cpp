@@ -207,8 +207,9 @@ TEST_F(ExtenderDialogs, AddressEntryChecksTheAddressAndTheNetmask) {
         dialog.maskEdit->setText(c.mask);
         dialog.confirm();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.ip << " " << c.mask;
-        if (c.prompt)
+        if (c.prompt) {
             EXPECT_EQ(prompts_.value(0), QString::fromUtf16(c.prompt));
+        }
     }
 }
 

@@ -61,8 +61,9 @@ TEST(InstalledLayout, AnInstalledProgramIsOneInABinFolderBesideItsSharedFiles) {
     for (const auto& c : cases) {
         const auto share = installedShareFolder(prefix + QString::fromLatin1(c.exeFolder));
         EXPECT_EQ(share.has_value(), c.installed) << c.exeFolder;
-        if (share && c.installed)
+        if (share && c.installed) {
             EXPECT_EQ(*share, prefix + "/usr/share/videowall-console");
+        }
     }
 }
 

@@ -19,6 +19,12 @@ namespace {
 const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
 constexpr int kTcpWaitMs = 5000;  // upper bound of every wait; the steps themselves are quick
 
+}  // namespace
+
+// A named namespace, not the anonymous one: tests outside the anonymous namespace derive from
+// the fixture.
+namespace tcp_client_test {
+
 struct TcpReceived {
     QByteArray data;
     QString fromIP;
@@ -67,6 +73,13 @@ protected:
     QTcpServer server;
     std::vector<TcpReceived> received;
 };
+
+}  // namespace tcp_client_test
+
+using tcp_client_test::TcpClientTest;
+using tcp_client_test::TcpReceived;
+
+namespace {
 
 // A loopback port that nothing listens on.
 quint16 closedPort() {

@@ -290,10 +290,12 @@ TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {
         SCOPED_TRACE(c.what);
         const DecodedPicture d = decodeMapPicture(c.picture, c.limits);
         EXPECT_EQ(!d.image.isNull(), c.shown);
-        if (*c.reasonHas)
+        if (*c.reasonHas) {
             EXPECT_FALSE(d.refusal.isEmpty());
-        if (*c.reasonHas && QByteArray(c.reasonHas) != "x")
+        }
+        if (*c.reasonHas && QByteArray(c.reasonHas) != "x") {
             EXPECT_TRUE(d.refusal.contains(QLatin1String(c.reasonHas))) << d.refusal.toStdString();
+        }
     }
 }
 

@@ -217,8 +217,9 @@ TEST(PlanMatrixEndToEnd, APlansStepsGoOutInOrderWithoutWaitingOnTheWindow) {
         EXPECT_TRUE(devices.log.filter(QStringLiteral("scene")).isEmpty());
         ASSERT_TRUE(waitUntilRouted([&] { return !helper.isBusy(); }));
         EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
-        if (silent)
+        if (silent) {
             EXPECT_GT(ticks, 2);
+        }
         EXPECT_EQ(devices.log.last(), QStringLiteral("scene 4@0"));
         EXPECT_EQ(received.frames,
                   (QStringList{QStringLiteral(" <- 3,1,1,D,V"), QStringLiteral(" <- 4,2,1,D,V"),

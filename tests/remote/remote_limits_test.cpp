@@ -227,8 +227,9 @@ TEST_F(SoapLimitsTest, IdleSlowHeadAndSlowBodyConnectionsAreClosed) {
     for (const auto& c : cases) {
         const RawResult r = rawWhilePumping(port, c.steps, 30000, 30000);
         EXPECT_TRUE(r.closedByServer) << c.what;
-        if (c.steps.size() > 1)
+        if (c.steps.size() > 1) {
             EXPECT_LT(r.stepsSent, int(c.steps.size())) << c.what;
+        }
         EXPECT_EQ(r.status(), c.status) << c.what << "\n" << r.answer.constData();
     }
     EXPECT_EQ(server->http().server().counts().open, 0);

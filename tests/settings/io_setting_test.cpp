@@ -101,8 +101,9 @@ TEST_F(IOSetting, TheFirstShowFocusesTheFieldThatNamesTheController) {
         f->show();
         QWidget* expected = serial ? static_cast<QWidget*>(f->cbCom) : f->edtIP;
         EXPECT_EQ(f->focusWidget(), expected);
-        if (!serial)
+        if (!serial) {
             EXPECT_EQ(f->edtIP->selectedText(), f->edtIP->text());
+        }
         f->reject();
     }
 }

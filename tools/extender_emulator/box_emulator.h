@@ -36,7 +36,7 @@ enum class BoxFault {
 struct EmulatedLink {
     QString targetIp;
     int state = 0;
-    QString targetSn, username;
+    QString targetSn{}, username{};  // empty in a link written as {address, state}
     int targetPort = 0;
 };
 

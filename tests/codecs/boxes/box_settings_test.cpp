@@ -44,8 +44,9 @@ TEST(BoxColor, ReadsDecimalHashHexAndNoVideoAndRefusesOtherText) {
         if (!got)
             continue;
         EXPECT_EQ(got->noVideo, c.noVideo) << c.text;
-        if (!c.noVideo)
+        if (!c.noVideo) {
             EXPECT_EQ(got->color.rgb() & 0xFFFFFF, c.rgb) << c.text;
+        }
     }
     EXPECT_EQ(normalizedMac(QStringLiteral("00:1a:2b:3c:4d:5e")), QStringLiteral("00-1A-2B-3C-4D-5E"));
     for (const char* bad : {"0.0.0.0", "0.1.2.3", "255.255.255.255", "10.1.1", ""})

@@ -258,8 +258,9 @@ TEST_F(PlatformFetch, FaultsFailTheFetchAndLeaveTheActiveListAlone) {
         EXPECT_FALSE(applyServerFetch(catalogue, out));
         ASSERT_EQ(catalogue.serverSources.count(), 1);
         EXPECT_EQ(catalogue.serverSources.at(0)->idStr(), QStringLiteral("KEEP"));
-        if (refusedAtOnce)
+        if (refusedAtOnce) {
             EXPECT_LT(t.elapsed(), r.limits.timeoutMs / 2);
+        }
     }
 }
 

@@ -181,8 +181,9 @@ TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
         const int ticksBefore = ticker.ticks;
         ASSERT_TRUE(pumpUntil([&] { return results.size() == 2u; }, 20000));
         EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
-        if (c.silent)
+        if (c.silent) {
             EXPECT_GT(ticker.ticks, ticksBefore + 1);
+        }
         EXPECT_EQ(results, (std::vector<int>{c.result, c.result}));
         ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= c.frames; }, 10000));
         EXPECT_EQ(rig.frames().join(u'#'), QString::fromLatin1(c.shown));
@@ -294,8 +295,9 @@ TEST(MatrixExchangesLater, TheConsoleRoutesBatchesAndKeysWithoutWaitingAndStopsW
         const int ticksBefore = ticker.ticks;
         ASSERT_TRUE(pumpUntil([&] { return !console->isBusy(); }, 20000));
         EXPECT_EQ(rig.magr->ownerThreadWaits(), waitsBefore);
-        if (c.silent)
+        if (c.silent) {
             EXPECT_GT(ticker.ticks, ticksBefore + 1);
+        }
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
         EXPECT_EQ(rig.frames(),
                   (QStringList{QStringLiteral(" <- 2,1,1,D,V"), QStringLiteral(" <- 5,2,1,D,V"),

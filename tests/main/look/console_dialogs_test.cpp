@@ -133,11 +133,6 @@ using namespace vx::matrix;
 
 namespace {
 
-struct ConsoleDialog {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>()> make;
-};
-
 // Every text a form shows or may show: its title, captions, hints, list items and headers,
 // place-holders.
 QStringList formShownTexts(QWidget* form, bool chineseOnly = true) {
@@ -204,6 +199,17 @@ QStringList formShownTexts(QWidget* form, bool chineseOnly = true) {
     return out;
 }
 
+}  // namespace
+
+// A named namespace, not the anonymous one: tests outside the anonymous namespace derive from
+// the fixture.
+namespace console_dialogs_test {
+
+struct ConsoleDialog {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
 // A device information source that reads nothing.
 class SilentDeviceInfo final : public DeviceInfoSource {
 public:
@@ -231,13 +237,6 @@ public:
     int writeEncoderInput(int, int) override { return 0; }
     int clearEncoderOutput(int) override { return 0; }
     QString cardAddress(int) override { return {}; }
-};
-
-// The key prefix a translatable form uses (its translationName()).
-struct TranslationNameOf : CnTranslateForm {
-    static QString of(const CnTranslateForm& form) {
-        return (form.*(&TranslationNameOf::translationName))();
-    }
 };
 
 class ConsoleDialogs : public test::SettingsTest {
@@ -622,6 +621,20 @@ protected:
     remote::WebControlServer webServer;
     TimeSheduleConfig schedule;
     HotStandbyConfig standby;
+};
+
+}  // namespace console_dialogs_test
+
+using console_dialogs_test::ConsoleDialog;
+using console_dialogs_test::ConsoleDialogs;
+
+namespace {
+
+// The key prefix a translatable form uses (its translationName()).
+struct TranslationNameOf : CnTranslateForm {
+    static QString of(const CnTranslateForm& form) {
+        return (form.*(&TranslationNameOf::translationName))();
+    }
 };
 
 TEST_F(ConsoleDialogs, ShippedLanguagesHoldEveryDialogText) {

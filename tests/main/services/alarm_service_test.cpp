@@ -280,8 +280,9 @@ TEST_F(MainAlarmsTest, TheCameraStepShowsTheCameraOnceItsInputTookTheSource) {
         answer(took);
         ASSERT_TRUE(test::pumpUntil([&] { return done.count() == 1; }, 10000));
         EXPECT_EQ(canvas.getWndCount(), took ? 1 : 0);
-        if (took)
+        if (took) {
             EXPECT_EQ(canvas.getWnd(0)->channel, 5);
+        }
 
         QSignalSpy normal(&console.alarms.runtime(), &alarms::AlarmRuntime::requestFinished);
         std::thread end([&] { host.fireSwitch(2000, 1); });

@@ -208,8 +208,9 @@ TEST_F(MainRemoteTest, RemoteRecallAndSaveLeaveTheWindowFreeAnsweringAndSilent) 
         const QByteArray answer = call(c, k.op, k.args);
         EXPECT_EQ(value(answer, "return"), QStringLiteral("true")) << answer.constData();
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
-        if (k.op == remote::Op::RecallSceneEx)
+        if (k.op == remote::Op::RecallSceneEx) {
             EXPECT_TRUE(value(answer, "AWindows").startsWith(QStringLiteral("4,"))) << answer.constData();
+        }
     }
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 1);
 

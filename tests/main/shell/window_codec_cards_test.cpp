@@ -99,8 +99,9 @@ TEST_F(CodecCardReads, TheListComesFromTheWorkerAnsweredOrSilent) {
         EXPECT_FALSE(done);  // returned before the controller answered
         ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 60000));
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
-        if (c.silent)
+        if (c.silent) {
             EXPECT_GE(ticks, 10);
+        }
         EXPECT_EQ(codecCardReads() - readsBefore, c.reads);
         EXPECT_EQ(info.previewCards, c.previewCards);
         EXPECT_EQ(decoders->codecCards().previewCard, c.previewCards);

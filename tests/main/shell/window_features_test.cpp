@@ -826,8 +826,9 @@ TEST_F(SnapshotCheckTest, TheControllerIsAskedWithoutTheWindowWaiting) {
         EXPECT_FALSE(answer);
         ticks = 0;
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
-        if (c.silent)
+        if (c.silent) {
             EXPECT_GE(ticks, 20) << "the window's timer stopped while the controller was silent";
+        }
         EXPECT_EQ(*answer, c.possible);
         EXPECT_EQ(rbp0Frames(), asked + 1);
         EXPECT_EQ(magr->ownerThreadWaits(), waits) << "the window's thread waited";

@@ -59,7 +59,8 @@ TEST(ConsoleInfo, WithoutADisplayTheConsoleSaysHowToRunIt) {
         EXPECT_EQ(why.has_value(), c.refused)
             << c.args.join(' ').toStdString() << " platform=" << c.platform
             << " display=" << c.display << " wayland=" << c.wayland;
-        if (why)
+        if (why) {
             EXPECT_TRUE(why->contains("xvfb-run -a videowall-console")) << why->toStdString();
+        }
     }
 }

@@ -23,6 +23,16 @@ using vx::test::waitFor;
 
 namespace {
 
+// The controller on the serial port of a pseudo-terminal.
+std::shared_ptr<StaticLinkSettings> serialControllerLink(const test::PtyPeer& pty, int baud) {
+    auto settings = std::make_shared<StaticLinkSettings>();
+    settings->ctl.netSelect = false;
+    settings->ctl.comSelect = true;
+    settings->ctl.comName = pty.devicePath();
+    settings->ctl.comBaund = baud;
+    return settings;
+}
+
 std::unique_ptr<DeviceMagr> makeMagr(std::shared_ptr<StaticLinkSettings> settings,
                                      const MonotonicClock* clock = nullptr,
                                      ControllerNetLink::Options net = {}) {
@@ -61,16 +71,13 @@ QByteArray keywordReplyOnWorker(DeviceMagr& magr, const QByteArray& frame, const
 }
 
 struct SerialControllerFixture : ::testing::Test {
-    std::shared_ptr<StaticLinkSettings> settings = std::make_shared<StaticLinkSettings>();
+    std::shared_ptr<StaticLinkSettings> settings;
     test::PtyPeer pty;
     std::unique_ptr<DeviceMagr> magr;
 
     void SetUp() override {
         ASSERT_TRUE(pty.isOpen());
-        settings->ctl.netSelect = false;
-        settings->ctl.comSelect = true;
-        settings->ctl.comName = pty.devicePath();
-        settings->ctl.comBaund = 115200;
+        settings = serialControllerLink(pty, 115200);
         magr = makeMagr(settings);
         QString message;
         ASSERT_TRUE(magr->openComPorts(&message)) << message.toStdString();
@@ -96,11 +103,7 @@ TEST_F(SerialControllerFixture, QueuedFramesAreConfirmedOverTheSerialPort) {
 TEST(SerialPorts, APauseAfterAFrameHoldsTheQueueInsteadOfTheThread) {
     test::PtyPeer pty(nullptr);
     ASSERT_TRUE(pty.isOpen());
-    auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netSelect = false;
-    settings->ctl.comSelect = true;
-    settings->ctl.comName = pty.devicePath();
-    settings->ctl.comBaund = 600;
+    auto settings = serialControllerLink(pty, 600);
     test::ManualClock clock;
     auto magr = makeMagr(settings, &clock);
     ASSERT_TRUE(magr->openComPorts(nullptr));
@@ -183,11 +186,7 @@ TEST_F(SerialControllerFixture, NoiseBeforeTheAnswerDoesNotEndAKeywordWait) {
 TEST(SerialPorts, NoiseThatNeverClosesAFrameEndsTheReadAtItsLimit) {
     test::PtyPeer pty(nullptr);
     ASSERT_TRUE(pty.isOpen());
-    auto settings = std::make_shared<StaticLinkSettings>();
-    settings->ctl.netSelect = false;
-    settings->ctl.comSelect = true;
-    settings->ctl.comName = pty.devicePath();
-    settings->ctl.comBaund = 115200;
+    auto settings = serialControllerLink(pty, 115200);
     test::ManualClock clock;
     auto magr = makeMagr(settings, &clock);
     ASSERT_TRUE(magr->openComPorts(nullptr));

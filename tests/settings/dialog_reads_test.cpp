@@ -309,6 +309,29 @@ const DemoCase kDemoCases[] = {
          EXPECT_TRUE(form.page(0).rbLayer4->isHidden());
          EXPECT_TRUE(form.page(0).rbLayer8->isHidden());
      }},
+    {"CombinationSetup",
+     [](DeviceMagr&, CtrlLink& link) {
+         IniSetting& stored = getIniSetting();
+         stored.scrLine[0] = 3;
+         stored.scrColumn[0] = 4;
+         // An older controller's kind: with a controller it has an input card page.
+         auto setup = std::make_shared<CombSetup>(stored, 1, 64);
+         return Opened{setup, std::make_unique<FrmCombSet>(*setup, link)};
+     },
+     [](QDialog& d) {
+         // The stored layout shows and OK may store and send it; the layer mode and the
+         // input cards are the controller's alone.
+         auto& form = static_cast<FrmCombSet&>(d);
+         ASSERT_TRUE(form.ready());
+         ASSERT_GT(form.pageCount(), 0);
+         EXPECT_EQ(form.page(0).seScrLine->value(), 3);
+         EXPECT_EQ(form.page(0).seScrColumn->value(), 4);
+         EXPECT_TRUE(form.page(0).rbLayer4->isHidden());
+         EXPECT_TRUE(form.page(0).rbLayer8->isHidden());
+         EXPECT_EQ(form.inputPage, nullptr) << "an input card page with no cards read";
+         EXPECT_TRUE(form.btnOK->isEnabled());
+         EXPECT_TRUE(form.btnApply->isEnabled());
+     }},
     {"OutputMap",
      [](DeviceMagr&, CtrlLink& link) {
          OutChlCfgForm::Walls walls;

@@ -19,6 +19,7 @@
 #include "settings/output_map_form.h"
 #include "settings_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
@@ -331,6 +333,29 @@ const DemoCase kDemoCases[] = {
          EXPECT_EQ(form.inputPage, nullptr) << "an input card page with no cards read";
          EXPECT_TRUE(form.btnOK->isEnabled());
          EXPECT_TRUE(form.btnApply->isEnabled());
+     }},
+    {"NetworkBackground",
+     [](DeviceMagr&, CtrlLink&) {
+         // As the window opens it without a controller: with no record read.
+         auto form = std::make_unique<FrmNetBackground>(std::nullopt);
+         form->show();
+         return Opened{nullptr, std::move(form)};
+     },
+     [](QDialog& d) {
+         // The record is the controller's: no part of it shows, and OK would send it.
+         auto& form = static_cast<FrmNetBackground&>(d);
+         EXPECT_FALSE(form.btnOK->isEnabled());
+         EXPECT_TRUE(form.btnCancel->isEnabled());
+         for (const QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+             if (b != form.btnCancel)
+                 EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+             EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+         }
+         for (const QSpinBox* box : form.findChildren<QSpinBox*>()) {
+             EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+             EXPECT_TRUE(box->text().trimmed().isEmpty())
+                 << box->objectName().toStdString() << " shows " << box->text().toStdString();
+         }
      }},
     {"OutputMap",
      [](DeviceMagr&, CtrlLink& link) {

@@ -163,11 +163,14 @@ bool SettingsControllerDialogs::hasInputProperties(int signalType, int subChanne
     return hasInputAdjust(signalType, subChannel);
 }
 
-bool SettingsControllerDialogs::editNetBackground(NetBackgroundRecord& record, QWidget* parent) {
-    NetBackgroundValues values = netBackgroundFromRecord(record);
-    if (!vx::editNetBackground(values, parent))
+bool SettingsControllerDialogs::editNetBackground(std::optional<NetBackgroundRecord>& record,
+                                                  QWidget* parent) {
+    std::optional<NetBackgroundValues> values;
+    if (record)
+        values = netBackgroundFromRecord(*record);
+    if (!vx::editNetBackground(values, parent) || !record || !values)
         return false;
-    record = netBackgroundToRecord(values, record);
+    record = netBackgroundToRecord(*values, *record);
     return true;
 }
 

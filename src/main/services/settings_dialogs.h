@@ -35,7 +35,7 @@ public:
     void setupWallBackgroundColor(int channel, QWidget* parent) override;
     void showDDR3Status(QWidget* parent) override;
     bool selectEDIDFile(QString& fileName, QWidget* parent) override;
-    bool editNetBackground(NetBackgroundRecord& record, QWidget* parent) override;
+    bool editNetBackground(std::optional<NetBackgroundRecord>& record, QWidget* parent) override;
     bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
                              PreviewShowChoices& choices, QWidget* parent) override;
     bool showCombSet(int controllerKind, int availableChannels, QWidget* parent) override;

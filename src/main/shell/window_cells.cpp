@@ -432,8 +432,15 @@ bool WindowCells::editInputProperties() {
             showFeatureNotAvailable(&window_);
         return false;
     }
-    if (!controllerDialogs())
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
         return false;
+    if (window_.context().offlineMode()) {
+        // No controller to read the record from (demo mode): the dialog says so at once.
+        std::optional<NetBackgroundRecord> nothingRead;
+        dialogs->editNetBackground(nothingRead, &window_);
+        return true;
+    }
     const int channel = input->channel;
     readController(
         magr_.jobs(), window_.context(), this,
@@ -444,15 +451,19 @@ bool WindowCells::editInputProperties() {
             return r;
         },
         [this, channel](NetBackgroundRead r) {
-            if (r.result < 0 && !window_.context().offlineMode()) {
+            std::optional<NetBackgroundRecord> record;
+            if (r.result >= 0) {
+                record = r.record;
+            } else if (!window_.context().offlineMode()) {
                 showError(readFailedText(), &window_);
                 return;
             }
+            // Without a record (demo mode began during the read) the dialog says so.
             ControllerDialogs* dialogs = controllerDialogs();
-            if (!dialogs || !dialogs->editNetBackground(r.record, &window_))
+            if (!dialogs || !dialogs->editNetBackground(record, &window_) || !record)
                 return;
-            if (InputParamCommands(magr_).writeHrgs(channel, r.record.on, r.record.rect,
-                                                    r.record.bytes) < 0)
+            if (InputParamCommands(magr_).writeHrgs(channel, record->on, record->rect,
+                                                    record->bytes) < 0)
                 showError(resText("SActFail"), &window_);
         });
     return true;

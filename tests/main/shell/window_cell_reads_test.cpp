@@ -19,12 +19,17 @@
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "settings/controller_status_forms.h"
+#include "settings/ctrlset_texts.h"
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -255,6 +260,54 @@ TEST_P(WindowCellReads, AWindowClosedMidReadGetsNothingAfter) {
     EXPECT_EQ(wordsFrom(from), c.firstRead);
     EXPECT_EQ(logoDialogs + baseMapDialogs + netDialogs, 0);
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+// Without a controller (demo mode) a network background input's dialog reads nothing: it
+// opens at once, says there is nothing to read, shows no value and sends nothing.
+TEST_F(WindowCellReads, InDemoModeTheNetworkBackgroundOpensAtOnceAndReadsNothing) {
+    // Demo mode as the link's loss enters it: the device manager and the window both know.
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    wired->offlineModeChanged(true, true);
+    // A record the controller would give, were it asked.
+    state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1, 30, 2, 9, 3, 4, 1, 77};
+    select(5, SignalType::NETGround);
+    const qsizetype from = framesIn();
+    int framesQueued = 0;
+    QObject::connect(magr.get(), &DeviceMagr::frameFinished, window.get(),
+                     [&framesQueued] { ++framesQueued; });
+    bool noteShown = false;
+    bool okGrey = false;
+    bool valueShown = true;
+    test::ModalDriver<FrmNetBackground> dialog(
+        [&](FrmNetBackground& d) {
+            const auto* note = d.findChild<QLabel*>(QStringLiteral("lblNothingToRead"));
+            noteShown = note && !note->isHidden() &&
+                        note->text() == ctrlset::text("SCtrlNothingToRead");
+            okGrey = !d.btnOK->isEnabled();
+            valueShown = d.chkUse->isChecked() || !d.seW->text().trimmed().isEmpty() ||
+                         !d.seIndex->text().trimmed().isEmpty();
+            d.btnCancel->click();
+        },
+        30000);
+    EXPECT_TRUE(cells->editInputProperties());
+    EXPECT_TRUE(dialog.acted()) << "the dialog did not open at once";
+    ASSERT_TRUE(waitForCellRead([&] { return dialog.acted(); }, 30000));
+    EXPECT_TRUE(noteShown) << "the dialog does not say it has nothing to read";
+    EXPECT_TRUE(okGrey) << "OK would send values never read";
+    EXPECT_FALSE(valueShown) << "a value shows that was never read";
+    QTest::qWait(300);
+    QStringList words;
+    const QList<QByteArray> frames = emulator->receivedFrames();
+    for (qsizetype i = from; i < frames.size(); ++i) {
+        const QString word = QString::fromLatin1(frames[i].first(commaOrEnd(frames[i])));
+        if (word == u"hrgr" || word == u"hrgs")
+            words << word;
+    }
+    EXPECT_TRUE(words.isEmpty()) << words.join(u' ').toStdString();
+    EXPECT_EQ(framesQueued, 0);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowCellReads, ::testing::ValuesIn(kCellReadCases),

@@ -17,6 +17,7 @@
 #include "settings/led_setup.h"
 #include "settings/led_setup_form.h"
 #include "settings/output_map_form.h"
+#include "settings/preview_settings_form.h"
 #include "settings_fixture.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -356,6 +358,27 @@ const DemoCase kDemoCases[] = {
              EXPECT_TRUE(box->text().trimmed().isEmpty())
                  << box->objectName().toStdString() << " shows " << box->text().toStdString();
          }
+     }},
+    {"PreviewSettings",
+     [](DeviceMagr&, CtrlLink&) {
+         // As the window opens it without a controller: no card read.
+         auto form = std::make_unique<VXPreviewCfgForm2>(QList<PreviewRecord>{}, true, 0,
+                                                         PreviewDisplayValues(),
+                                                         PreviewCodecDialogs());
+         form->showNothingToRead();
+         form->show();
+         return Opened{nullptr, std::move(form)};
+     },
+     [](QDialog& d) {
+         // No card shows or can be addressed; how previews are shown is the console's own.
+         auto& form = static_cast<VXPreviewCfgForm2&>(d);
+         EXPECT_EQ(form.cbChannel->count(), 0);
+         for (const QLineEdit* e : {form.edtIP, form.edtMask, form.edtGateway}) {
+             EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+             EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+         }
+         EXPECT_TRUE(form.seRefreshRate->isEnabled());
+         EXPECT_TRUE(form.btnOK->isEnabled());
      }},
     {"OutputMap",
      [](DeviceMagr&, CtrlLink& link) {

@@ -72,9 +72,11 @@ public:
     }
     // The input preview settings: the preview cards' records as read (sorted by the dialog)
     // and how previews are shown; true with both edited on OK. `streamMode`: the previews
-    // come from the controller's own preview server (device kind 3).
+    // come from the controller's own preview server (device kind 3). `withoutController`:
+    // there was no controller to read the cards from (demo mode); the dialog says so.
     virtual bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
-                                     PreviewShowChoices& choices, QWidget* parent) {
+                                     PreviewShowChoices& choices, bool withoutController,
+                                     QWidget* parent) {
         return false;
     }
     // The controller settings of grid walls (`controllerKind` 0..3, the output channels the

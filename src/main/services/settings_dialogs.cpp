@@ -175,7 +175,8 @@ bool SettingsControllerDialogs::editNetBackground(std::optional<NetBackgroundRec
 }
 
 bool SettingsControllerDialogs::editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
-                                                    PreviewShowChoices& choices, QWidget* parent) {
+                                                    PreviewShowChoices& choices,
+                                                    bool withoutController, QWidget* parent) {
     PreviewDisplayValues v;
     v.refreshRate = choices.maxFps;
     v.bandwidth = choices.bandwidth;
@@ -183,7 +184,7 @@ bool SettingsControllerDialogs::editPreviewSettings(QList<PreviewRecord>& cards,
     v.hintSize = choices.hintSize;
     v.showInScreen = choices.inScreen;
     v.showInInput = choices.inInput;
-    if (!vx::editPreviewSettings(cards, streamMode, 0, v, {}, parent))
+    if (!vx::editPreviewSettings(cards, streamMode, 0, v, {}, withoutController, parent))
         return false;
     choices.maxFps = v.refreshRate;
     choices.bandwidth = v.bandwidth;

@@ -77,6 +77,8 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         hooks_.editBaseMaps = [this](const QStringList& maps, QStringList& settings) {
             return showBaseMapCfgForm(maps, settings, &window_);
         };
+    if (!hooks_.showBaseMapsNothingRead)
+        hooks_.showBaseMapsNothingRead = [this] { showBaseMapCfgFormNothingRead(&window_); };
     if (!hooks_.readText)
         hooks_.readText = [](const QString& fileName) -> std::optional<QString> {
             QFile file(fileName);
@@ -470,6 +472,11 @@ bool WindowCells::editInputProperties() {
 }
 
 bool WindowCells::editBaseMaps() {
+    if (window_.context().offlineMode()) {
+        // No controller to read the base maps from (demo mode): the dialog says so at once.
+        hooks_.showBaseMapsNothingRead();
+        return true;
+    }
     readController(
         magr_.jobs(), window_.context(), this,
         [](ControllerChannel& ch) {
@@ -481,6 +488,10 @@ bool WindowCells::editBaseMaps() {
             return r;
         },
         [this](BaseMapsRead r) {
+            if (r.listResult < 0 && window_.context().offlineMode()) {
+                hooks_.showBaseMapsNothingRead();  // demo mode began during the read
+                return;
+            }
             if (r.listResult < 0) {
                 showError(notSupportedText(), &window_);
                 return;

@@ -90,7 +90,7 @@ public:
 
     CombPage& page(int index) { return pages_[index]; }
     int pageCount() const { return int(pages_.size()); }
-    // The controller has been read and the pages built.
+    // The pages are built: after the controller was read, or at once without one.
     bool ready() const { return ready_; }
     // True after an OK or an "应用(&A)" whose writes the controller accepted.
     bool applied() const { return applied_; }

@@ -8,6 +8,7 @@
 #include "settings/ctrl_link.h"
 #include "settings/ctrl_write_wait.h"
 #include "settings/ctrlset_texts.h"
+#include "settings/form_parts.h"
 #include "settings/resolution_controls.h"
 #include "settings/resolution_edit.h"
 
@@ -61,8 +62,8 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
     monitorRow->addWidget(seBottomCount);
     monitorRow->addStretch();
     monitorRow->addWidget(cbRotation);
-    lblBusy = new QLabel(ctrlset::text("SCtrlBusy"), this);
-    lblBusy->setObjectName(QStringLiteral("lblBusy"));
+    lblBusy = form_parts::busyLine(this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     btnOK = new QPushButton(ctrlset::text("SCtrlOK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -79,6 +80,7 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addWidget(monitors);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
 
     connect(chkBottomMonitor, &QCheckBox::toggled, seBottomCount, &QWidget::setEnabled);
@@ -92,8 +94,17 @@ FrmCombSet::FrmCombSet(CombSetup& setup, CtrlLink& link, QWidget* parent)
     });
     writes_ = new CtrlWriteWait(
         link_, this, [this](bool busy) { setBusy(busy); }, [this] { onWritten(); });
-    setBusy(true);
     setup_.loadFromSettings();
+    if (link_.offlineMode()) {
+        // Nothing to read: the pages show what the console stores. The layer mode stays
+        // hidden and the input card page is left out: both are the controller's alone.
+        setup_.inputPage = false;
+        lblNothingToRead->show();
+        build();
+        formCreated();
+        return;
+    }
+    setBusy(true);
     // The copy reads on the link's worker; what it read is taken here when it is done.
     link_.read(
         [read = CombSetup(setup_)](ControllerChannel& ch) mutable {

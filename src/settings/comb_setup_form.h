@@ -1,7 +1,9 @@
 #pragma once
 // The controller settings dialog of grid walls ("控制器设置"): one output page per wall group
 // (or one without groups) and, for older controllers, the input card page. It opens at once;
-// the controller is read from the event loop while the dialog shows its busy line. OK and
+// the controller is read from the event loop while the dialog shows its busy line. Without a
+// controller (demo mode) nothing is read: the pages show the stored settings, without the
+// layer mode and the input card page, and the dialog says there is nothing to read. OK and
 // "应用(&A)" store the settings, queue the frames and wait for the controller's answers: a
 // refused or lost frame is shown and OK stays open.
 
@@ -71,6 +73,7 @@ public:
     QCheckBox* chkBottomMonitor = nullptr;
     QSpinBox* seBottomCount = nullptr;
     QLabel* lblBusy = nullptr;
+    QLabel* lblNothingToRead = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnApply = nullptr;
@@ -87,7 +90,7 @@ public:
 
     CombPage& page(int index) { return pages_[index]; }
     int pageCount() const { return int(pages_.size()); }
-    // The controller has been read and the pages built.
+    // The pages are built: after the controller was read, or at once without one.
     bool ready() const { return ready_; }
     // True after an OK or an "应用(&A)" whose writes the controller accepted.
     bool applied() const { return applied_; }

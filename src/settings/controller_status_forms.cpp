@@ -313,7 +313,8 @@ bool setupWallBackgroundColor(int inputChannel, QWidget* parent) {
 
 // --- Network background picture ------------------------------------------------------------
 
-FrmNetBackground::FrmNetBackground(const NetBackgroundValues& v, QWidget* parent)
+FrmNetBackground::FrmNetBackground(const std::optional<NetBackgroundValues>& read,
+                                   QWidget* parent)
     : CnTranslateForm(parent) {
     setObjectName(QStringLiteral("FrmNetBackground"));
     setWindowTitle(QStringLiteral("网络底图属性"));
@@ -370,11 +371,32 @@ FrmNetBackground::FrmNetBackground(const NetBackgroundValues& v, QWidget* parent
 
     btnOK = button(u"确定(&O)", "btnOK", this);
     btnCancel = button(u"取消(&C)", "btnCancel", this);
+    lblNothingToRead = form_parts::nothingToReadNote(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(place);
     layout->addWidget(source);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(okCancelRow(btnOK, btnCancel));
 
+    connect(chkUse, &QCheckBox::toggled, this, [this] { applyUse(); });
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (!read) {
+        // Nothing was read: every control is grey and empty, and OK, which would send the
+        // record, stays grey.
+        lblNothingToRead->show();
+        for (QWidget* w : std::initializer_list<QWidget*>{chkUse, rbNetwork, rbCycle, rbPicture})
+            w->setEnabled(false);
+        for (QSpinBox* s : {seX, seY, seW, seH, seBegin, seEnd, seMinutes, seSeconds, seIndex}) {
+            s->setEnabled(false);
+            s->setSpecialValueText(QStringLiteral(" "));
+            s->setValue(s->minimum());
+        }
+        btnOK->setEnabled(false);
+        formCreated();
+        return;
+    }
+    const NetBackgroundValues& v = *read;
     chkUse->setChecked(v.useBackground);
     seX->setValue(v.rect.left);
     seY->setValue(v.rect.top);
@@ -392,10 +414,6 @@ FrmNetBackground::FrmNetBackground(const NetBackgroundValues& v, QWidget* parent
     seSeconds->setValue(v.seconds);
     seIndex->setValue(v.index);
     applyUse();
-
-    connect(chkUse, &QCheckBox::toggled, this, [this] { applyUse(); });
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();
 }
 
@@ -468,9 +486,9 @@ NetBackgroundRecord netBackgroundToRecord(const NetBackgroundValues& v,
     return r;
 }
 
-bool editNetBackground(NetBackgroundValues& values, QWidget* parent) {
+bool editNetBackground(std::optional<NetBackgroundValues>& values, QWidget* parent) {
     FrmNetBackground form(values, parent);
-    if (form.exec() != QDialog::Accepted)
+    if (form.exec() != QDialog::Accepted || !values)
         return false;
     values = form.values();
     return true;

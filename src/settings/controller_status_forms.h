@@ -128,10 +128,13 @@ struct NetBackgroundValues {
     bool cycle = false;
 };
 
+// The values of an input's network background as the controller reported them. Without them
+// (no controller to read them from: demo mode) the dialog says there is nothing to read, its
+// controls are grey and empty, and only Cancel closes it.
 class FrmNetBackground : public CnTranslateForm {
     Q_OBJECT
 public:
-    FrmNetBackground(const NetBackgroundValues& values, QWidget* parent = nullptr);
+    FrmNetBackground(const std::optional<NetBackgroundValues>& read, QWidget* parent = nullptr);
 
     QCheckBox* chkUse = nullptr;  // "使用底图"
     QSpinBox* seX = nullptr;
@@ -148,6 +151,7 @@ public:
     QSpinBox* seIndex = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QLabel* lblNothingToRead = nullptr;
 
     NetBackgroundValues values() const;
 
@@ -155,7 +159,8 @@ private:
     void applyUse();
 };
 
-bool editNetBackground(NetBackgroundValues& values, QWidget* parent = nullptr);
+// True with the edited values on OK; never with nothing read.
+bool editNetBackground(std::optional<NetBackgroundValues>& values, QWidget* parent = nullptr);
 
 // The eight bytes of an input's network background record: the source (0 network picture, 1 SD
 // card), the cycle interval's seconds and minutes, the last and the first SD card index, the single

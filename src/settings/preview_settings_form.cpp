@@ -94,6 +94,7 @@ VXPreviewCfgForm2::VXPreviewCfgForm2(QList<PreviewRecord> cards, bool streamMode
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    lblNothingToRead = form_parts::nothingToReadNote(this);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -122,6 +123,7 @@ VXPreviewCfgForm2::VXPreviewCfgForm2(QList<PreviewRecord> cards, bool streamMode
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
 
     seRefreshRate->setValue(v.refreshRate);
@@ -139,6 +141,9 @@ VXPreviewCfgForm2::VXPreviewCfgForm2(QList<PreviewRecord> cards, bool streamMode
     applyHintChoice();
     if (!cards_.isEmpty())
         showCard(0);
+    // No card: nothing to address.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbChannel, edtIP, edtMask, edtGateway})
+        w->setEnabled(!cards_.isEmpty());
 
     auto* keys = new QShortcut(QKeySequence(QStringLiteral("Ctrl+1")), this);
     keys->setObjectName(QStringLiteral("AdvancedKey"));
@@ -191,7 +196,15 @@ PreviewDisplayValues VXPreviewCfgForm2::values() const {
     return v;
 }
 
+void VXPreviewCfgForm2::showNothingToRead() {
+    lblNothingToRead->show();
+}
+
 void VXPreviewCfgForm2::confirm() {
+    if (cards_.isEmpty()) {
+        accept();  // how previews are shown alone
+        return;
+    }
     for (QLineEdit* e : {edtIP, edtMask, edtGateway}) {
         if (!isValidIP(e->text().trimmed())) {
             showError(settings_text::invalidIP(), this);
@@ -221,8 +234,10 @@ void VXPreviewCfgForm2::openFunctionParams() {
 
 bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode, int functionArg,
                          PreviewDisplayValues& values, const PreviewCodecDialogs& codecDialogs,
-                         QWidget* parent) {
+                         bool withoutController, QWidget* parent) {
     VXPreviewCfgForm2 form(cards, streamMode, functionArg, values, codecDialogs, parent);
+    if (withoutController)
+        form.showNothingToRead();
     if (form.exec() != QDialog::Accepted)
         return false;
     cards = form.cards();

@@ -2,7 +2,9 @@
 // "输入预监设置": the network settings of the input preview cards (address, mask and gateway
 // per card channel) and how previews are shown (refresh rate, bandwidth or quality, the
 // preview on the virtual wall and the hint in the input list). Ctrl+1 shows a button whose
-// menu opens the codec dialogs of the shown card.
+// menu opens the codec dialogs of the shown card. With no card the card's fields are grey and
+// OK takes how previews are shown alone; without a controller (demo mode) the dialog says
+// there was nothing to read the cards from.
 
 #include "foundation/device/preview_card_commands.h"
 #include "foundation/ui/cn_translate_form.h"
@@ -12,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -59,7 +62,10 @@ public:
     QMenu* pmAdvanced = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QLabel* lblNothingToRead = nullptr;
 
+    // Shows that there is no controller to read the cards from (demo mode).
+    void showNothingToRead();
     const QList<PreviewRecord>& cards() const { return cards_; }
     PreviewDisplayValues values() const;
     void confirm();
@@ -78,9 +84,10 @@ private:
     int shown_ = -1;
 };
 
-// True on OK with the cards' addresses and the display values edited.
+// True on OK with the cards' addresses and the display values edited. `withoutController`:
+// the cards could not be read, as there is no controller (demo mode); the dialog says so.
 bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode, int functionArg,
                          PreviewDisplayValues& values, const PreviewCodecDialogs& codecDialogs,
-                         QWidget* parent = nullptr);
+                         bool withoutController, QWidget* parent = nullptr);
 
 }  // namespace vx

@@ -199,6 +199,23 @@ TEST(PreviewSettings, WithoutStreamsQualityIsShownAndHintsFollowTheirBox) {
     EXPECT_TRUE(form.tbHintAlpha->isEnabled());
 }
 
+// No card (none read): nothing to address, and OK takes how previews are shown alone.
+TEST(PreviewSettings, WithoutCardsTheCardFieldsAreGreyAndOkTakesTheDisplayValues) {
+    PreviewDisplayValues values;
+    values.refreshRate = 4;
+    VXPreviewCfgForm2 form({}, true, 0, values, {});
+    for (QWidget* w : std::initializer_list<QWidget*>{form.cbChannel, form.edtIP, form.edtMask,
+                                                      form.edtGateway})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    form.seRefreshRate->setValue(12);
+    test::RecordedPrompts prompts;
+    form.btnOK->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(u'|').toStdString();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.cards().isEmpty());
+    EXPECT_EQ(form.values().refreshRate, 12);
+}
+
 TEST(PreviewSettings, AdvancedMenuOpensTheCodecDialogsOfTheShownCard) {
     QStringList opened;
     PreviewCodecDialogs codecs;

@@ -17,17 +17,21 @@
 #include "settings/led_setup.h"
 #include "settings/led_setup_form.h"
 #include "settings/output_map_form.h"
+#include "settings/preview_settings_form.h"
 #include "settings_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
@@ -239,8 +243,9 @@ void expectNoAdjustValues(QDialog& dialog) {
     for (const QLabel* label : form->findChildren<QLabel*>())
         EXPECT_FALSE(number.match(label->text()).hasMatch())
             << "a value shows: " << label->text().toStdString();
-    if (const auto* standard = form->findChild<QLabel*>(QStringLiteral("lblStandard")))
+    if (const auto* standard = form->findChild<QLabel*>(QStringLiteral("lblStandard"))) {
         EXPECT_TRUE(standard->text().isEmpty()) << standard->text().toStdString();
+    }
 }
 
 Opened demoAdjust(DeviceMagr& magr, int signalType, int sub, int vgaCardKind) {
@@ -309,6 +314,74 @@ const DemoCase kDemoCases[] = {
          EXPECT_TRUE(form.page(0).rbLayer4->isHidden());
          EXPECT_TRUE(form.page(0).rbLayer8->isHidden());
      }},
+    {"CombinationSetup",
+     [](DeviceMagr&, CtrlLink& link) {
+         IniSetting& stored = getIniSetting();
+         stored.scrLine[0] = 3;
+         stored.scrColumn[0] = 4;
+         // An older controller's kind: with a controller it has an input card page.
+         auto setup = std::make_shared<CombSetup>(stored, 1, 64);
+         return Opened{setup, std::make_unique<FrmCombSet>(*setup, link)};
+     },
+     [](QDialog& d) {
+         // The stored layout shows and OK may store and send it; the layer mode and the
+         // input cards are the controller's alone.
+         auto& form = static_cast<FrmCombSet&>(d);
+         ASSERT_TRUE(form.ready());
+         ASSERT_GT(form.pageCount(), 0);
+         EXPECT_EQ(form.page(0).seScrLine->value(), 3);
+         EXPECT_EQ(form.page(0).seScrColumn->value(), 4);
+         EXPECT_TRUE(form.page(0).rbLayer4->isHidden());
+         EXPECT_TRUE(form.page(0).rbLayer8->isHidden());
+         EXPECT_EQ(form.inputPage, nullptr) << "an input card page with no cards read";
+         EXPECT_TRUE(form.btnOK->isEnabled());
+         EXPECT_TRUE(form.btnApply->isEnabled());
+     }},
+    {"NetworkBackground",
+     [](DeviceMagr&, CtrlLink&) {
+         // As the window opens it without a controller: with no record read.
+         auto form = std::make_unique<FrmNetBackground>(std::nullopt);
+         form->show();
+         return Opened{nullptr, std::move(form)};
+     },
+     [](QDialog& d) {
+         // The record is the controller's: no part of it shows, and OK would send it.
+         auto& form = static_cast<FrmNetBackground&>(d);
+         EXPECT_FALSE(form.btnOK->isEnabled());
+         EXPECT_TRUE(form.btnCancel->isEnabled());
+         for (const QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+             if (b != form.btnCancel) {
+                 EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+             }
+             EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+         }
+         for (const QSpinBox* box : form.findChildren<QSpinBox*>()) {
+             EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+             EXPECT_TRUE(box->text().trimmed().isEmpty())
+                 << box->objectName().toStdString() << " shows " << box->text().toStdString();
+         }
+     }},
+    {"PreviewSettings",
+     [](DeviceMagr&, CtrlLink&) {
+         // As the window opens it without a controller: no card read.
+         auto form = std::make_unique<VXPreviewCfgForm2>(QList<PreviewRecord>{}, true, 0,
+                                                         PreviewDisplayValues(),
+                                                         PreviewCodecDialogs());
+         form->showNothingToRead();
+         form->show();
+         return Opened{nullptr, std::move(form)};
+     },
+     [](QDialog& d) {
+         // No card shows or can be addressed; how previews are shown is the console's own.
+         auto& form = static_cast<VXPreviewCfgForm2&>(d);
+         EXPECT_EQ(form.cbChannel->count(), 0);
+         for (const QLineEdit* e : {form.edtIP, form.edtMask, form.edtGateway}) {
+             EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+             EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+         }
+         EXPECT_TRUE(form.seRefreshRate->isEnabled());
+         EXPECT_TRUE(form.btnOK->isEnabled());
+     }},
     {"OutputMap",
      [](DeviceMagr&, CtrlLink& link) {
          OutChlCfgForm::Walls walls;
@@ -357,8 +430,9 @@ TEST_P(DemoDialogs, OpenAtOnceSayTheyHaveNothingToReadAndShowNoValue) {
     EXPECT_EQ(magr->pendingWaits(), 0) << "a read waits for a controller that is not there";
     EXPECT_FALSE(magr->exclusive());
     EXPECT_FALSE(link->busy());
-    if (const auto* busy = opened.dialog->findChild<QLabel*>(QStringLiteral("lblBusy")))
+    if (const auto* busy = opened.dialog->findChild<QLabel*>(QStringLiteral("lblBusy"))) {
         EXPECT_TRUE(busy->isHidden()) << "busy with nothing to do";
+    }
     GetParam().showsNothingRead(*opened.dialog);
 
     // Nor later: no read starts, nothing is queued, nothing is asked.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -64,13 +65,18 @@ public:
     // The EDID file dialog; true with the chosen file on OK.
     virtual bool selectEDIDFile(QString& fileName, QWidget* parent) { return false; }
     // The network background dialog of an input, on the record the controller reported;
-    // true with the edited record on OK.
-    virtual bool editNetBackground(NetBackgroundRecord& record, QWidget* parent) { return false; }
+    // true with the edited record on OK. Without a record (no controller to read it from:
+    // demo mode) the dialog says there is nothing to read and gives nothing back (false).
+    virtual bool editNetBackground(std::optional<NetBackgroundRecord>& record, QWidget* parent) {
+        return false;
+    }
     // The input preview settings: the preview cards' records as read (sorted by the dialog)
     // and how previews are shown; true with both edited on OK. `streamMode`: the previews
-    // come from the controller's own preview server (device kind 3).
+    // come from the controller's own preview server (device kind 3). `withoutController`:
+    // there was no controller to read the cards from (demo mode); the dialog says so.
     virtual bool editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
-                                     PreviewShowChoices& choices, QWidget* parent) {
+                                     PreviewShowChoices& choices, bool withoutController,
+                                     QWidget* parent) {
         return false;
     }
     // The controller settings of grid walls (`controllerKind` 0..3, the output channels the

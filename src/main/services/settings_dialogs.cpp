@@ -163,16 +163,20 @@ bool SettingsControllerDialogs::hasInputProperties(int signalType, int subChanne
     return hasInputAdjust(signalType, subChannel);
 }
 
-bool SettingsControllerDialogs::editNetBackground(NetBackgroundRecord& record, QWidget* parent) {
-    NetBackgroundValues values = netBackgroundFromRecord(record);
-    if (!vx::editNetBackground(values, parent))
+bool SettingsControllerDialogs::editNetBackground(std::optional<NetBackgroundRecord>& record,
+                                                  QWidget* parent) {
+    std::optional<NetBackgroundValues> values;
+    if (record)
+        values = netBackgroundFromRecord(*record);
+    if (!vx::editNetBackground(values, parent) || !record || !values)
         return false;
-    record = netBackgroundToRecord(values, record);
+    record = netBackgroundToRecord(*values, *record);
     return true;
 }
 
 bool SettingsControllerDialogs::editPreviewSettings(QList<PreviewRecord>& cards, bool streamMode,
-                                                    PreviewShowChoices& choices, QWidget* parent) {
+                                                    PreviewShowChoices& choices,
+                                                    bool withoutController, QWidget* parent) {
     PreviewDisplayValues v;
     v.refreshRate = choices.maxFps;
     v.bandwidth = choices.bandwidth;
@@ -180,7 +184,7 @@ bool SettingsControllerDialogs::editPreviewSettings(QList<PreviewRecord>& cards,
     v.hintSize = choices.hintSize;
     v.showInScreen = choices.inScreen;
     v.showInInput = choices.inInput;
-    if (!vx::editPreviewSettings(cards, streamMode, 0, v, {}, parent))
+    if (!vx::editPreviewSettings(cards, streamMode, 0, v, {}, withoutController, parent))
         return false;
     choices.maxFps = v.refreshRate;
     choices.bandwidth = v.bandwidth;

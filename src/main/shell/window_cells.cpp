@@ -77,6 +77,8 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         hooks_.editBaseMaps = [this](const QStringList& maps, QStringList& settings) {
             return showBaseMapCfgForm(maps, settings, &window_);
         };
+    if (!hooks_.showBaseMapsNothingRead)
+        hooks_.showBaseMapsNothingRead = [this] { showBaseMapCfgFormNothingRead(&window_); };
     if (!hooks_.readText)
         hooks_.readText = [](const QString& fileName) -> std::optional<QString> {
             QFile file(fileName);
@@ -432,8 +434,15 @@ bool WindowCells::editInputProperties() {
             showFeatureNotAvailable(&window_);
         return false;
     }
-    if (!controllerDialogs())
+    ControllerDialogs* dialogs = controllerDialogs();
+    if (!dialogs)
         return false;
+    if (window_.context().offlineMode()) {
+        // No controller to read the record from (demo mode): the dialog says so at once.
+        std::optional<NetBackgroundRecord> nothingRead;
+        dialogs->editNetBackground(nothingRead, &window_);
+        return true;
+    }
     const int channel = input->channel;
     readController(
         magr_.jobs(), window_.context(), this,
@@ -444,21 +453,30 @@ bool WindowCells::editInputProperties() {
             return r;
         },
         [this, channel](NetBackgroundRead r) {
-            if (r.result < 0 && !window_.context().offlineMode()) {
+            std::optional<NetBackgroundRecord> record;
+            if (r.result >= 0) {
+                record = r.record;
+            } else if (!window_.context().offlineMode()) {
                 showError(readFailedText(), &window_);
                 return;
             }
+            // Without a record (demo mode began during the read) the dialog says so.
             ControllerDialogs* dialogs = controllerDialogs();
-            if (!dialogs || !dialogs->editNetBackground(r.record, &window_))
+            if (!dialogs || !dialogs->editNetBackground(record, &window_) || !record)
                 return;
-            if (InputParamCommands(magr_).writeHrgs(channel, r.record.on, r.record.rect,
-                                                    r.record.bytes) < 0)
+            if (InputParamCommands(magr_).writeHrgs(channel, record->on, record->rect,
+                                                    record->bytes) < 0)
                 showError(resText("SActFail"), &window_);
         });
     return true;
 }
 
 bool WindowCells::editBaseMaps() {
+    if (window_.context().offlineMode()) {
+        // No controller to read the base maps from (demo mode): the dialog says so at once.
+        hooks_.showBaseMapsNothingRead();
+        return true;
+    }
     readController(
         magr_.jobs(), window_.context(), this,
         [](ControllerChannel& ch) {
@@ -470,6 +488,10 @@ bool WindowCells::editBaseMaps() {
             return r;
         },
         [this](BaseMapsRead r) {
+            if (r.listResult < 0 && window_.context().offlineMode()) {
+                hooks_.showBaseMapsNothingRead();  // demo mode began during the read
+                return;
+            }
             if (r.listResult < 0) {
                 showError(notSupportedText(), &window_);
                 return;

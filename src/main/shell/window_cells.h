@@ -38,6 +38,8 @@ public:
         std::function<bool(ChlFlagItem& item, bool& shown)> editLogo;
         // The base map dialog; true on OK with the edited settings.
         std::function<bool(const QStringList& baseMaps, QStringList& settings)> editBaseMaps;
+        // The base map dialog with nothing read (no controller: demo mode).
+        std::function<void()> showBaseMapsNothingRead;
         // The transparency spin box of the screen menu changed (unset: the box is not shown).
         std::function<void(int alpha)> setAlpha;
         // Reads a chosen file's text; nullopt when it cannot be read.

@@ -288,7 +288,8 @@ void WindowSourcePanels::setupPreview() {
     if (setupRunning_ || !previewCards_.enabled)
         return;
     setupRunning_ = true;
-    if (magr_.isDevMode()) {
+    if (magr_.isDevMode() || magr_.offlineMode()) {
+        // No controller to read the cards from: the dialog opens at once without them.
         editPreviewSettings({}, 8);
         return;
     }
@@ -325,7 +326,9 @@ void WindowSourcePanels::editPreviewSettings(const QList<PreviewRecord>& read, i
         showFeatureNotAvailable(&window_);
         return;
     }
-    if (!dialogs.editPreviewSettings(edited, deviceKind_ == 3, choices, &window_))
+    const bool withoutController = read.isEmpty() && magr_.offlineMode();
+    if (!dialogs.editPreviewSettings(edited, deviceKind_ == 3, choices, withoutController,
+                                     &window_))
         return;
     o.maxPreviewFPS = quint8(choices.maxFps);
     o.imageBandwidth = choices.bandwidth;
@@ -334,6 +337,11 @@ void WindowSourcePanels::editPreviewSettings(const QList<PreviewRecord>& read, i
     o.previewInScreen = choices.inScreen;
     o.previewInInput = choices.inInput;
     window_.context().services().preview->setActive(false);
+    if (withoutController) {
+        // No card was read, so none is written and the cards' addresses stay as known.
+        startInputPreview();
+        return;
+    }
     // The changed records are written on the worker; the preview starts again after.
     stop.dismiss();
     readController(

@@ -1,6 +1,7 @@
 #include "main/sources/base_map_cfg_form.h"
 
 #include "foundation/settings/ini_setting.h"
+#include "settings/form_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +53,7 @@ VXBaseMapCfgForm::VXBaseMapCfgForm(const QStringList& baseMaps, const QStringLis
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    lblNothingToRead = form_parts::nothingToReadNote(this);
 
     for (size_t i = 0; i < rows_.size(); ++i)
         new QTreeWidgetItem(lstSceneList);
@@ -72,6 +74,7 @@ VXBaseMapCfgForm::VXBaseMapCfgForm(const QStringList& baseMaps, const QStringLis
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grpBaseMap);
+    layout->addWidget(lblNothingToRead);
     layout->addLayout(buttons);
     resize(460, 340);
 
@@ -83,6 +86,11 @@ VXBaseMapCfgForm::VXBaseMapCfgForm(const QStringList& baseMaps, const QStringLis
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();
+}
+
+void VXBaseMapCfgForm::showNothingToRead() {
+    lblNothingToRead->show();
+    btnOK->setEnabled(false);
 }
 
 void VXBaseMapCfgForm::showRow(int index) {
@@ -125,16 +133,30 @@ void VXBaseMapCfgForm::onChoiceChanged() {
         showRow(i);
 }
 
-bool showBaseMapCfgForm(const QStringList& baseMaps, QStringList& settings, QWidget* parent) {
+namespace {
+
+std::array<QString, 4> storedWallNames() {
     const IniSetting& s = getIniSetting();
     std::array<QString, 4> names;
     for (size_t i = 0; i < names.size(); ++i)
         names[i] = s.groupName[i];
-    VXBaseMapCfgForm form(baseMaps, settings, names, parent);
+    return names;
+}
+
+}  // namespace
+
+bool showBaseMapCfgForm(const QStringList& baseMaps, QStringList& settings, QWidget* parent) {
+    VXBaseMapCfgForm form(baseMaps, settings, storedWallNames(), parent);
     if (form.exec() != QDialog::Accepted)
         return false;
     settings = form.settings();
     return true;
+}
+
+void showBaseMapCfgFormNothingRead(QWidget* parent) {
+    VXBaseMapCfgForm form({}, {}, storedWallNames(), parent);
+    form.showNothingToRead();
+    form.exec();
 }
 
 }  // namespace vx

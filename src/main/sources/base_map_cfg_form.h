@@ -1,7 +1,9 @@
 #pragma once
 // "底图设置": the base map of each wall. One row per wall with its name, whether its base map
 // is shown and which base map it shows; the show box and the base map list edit the selected
-// row (a chosen base map goes to every wall). OK gives the settings back as triples.
+// row (a chosen base map goes to every wall). OK gives the settings back as triples. Without a
+// controller (demo mode) there is nothing to show: the dialog says there is nothing to read and
+// OK stays grey.
 
 #include "main/sources/base_map_rules.h"
 
@@ -30,7 +32,10 @@ public:
     QComboBox* cbType = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QLabel* lblNothingToRead = nullptr;
 
+    // There is no controller to read the base maps from: says so; OK stays grey.
+    void showNothingToRead();
     const std::vector<BaseMapRow>& rows() const { return rows_; }
     // The settings as the rows stand (what OK gives).
     QStringList settings() const { return baseMapSettings(rows_); }
@@ -48,5 +53,7 @@ private:
 // the new triples. True on OK.
 bool showBaseMapCfgForm(const QStringList& baseMaps, QStringList& settings,
                         QWidget* parent = nullptr);
+// Shows the dialog modally with nothing read (demo mode); only Cancel closes it.
+void showBaseMapCfgFormNothingRead(QWidget* parent = nullptr);
 
 }  // namespace vx

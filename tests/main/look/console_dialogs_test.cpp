@@ -239,6 +239,22 @@ public:
     QString cardAddress(int) override { return {}; }
 };
 
+// The key prefix a translatable form uses (its translationName()).
+struct TranslationNameOf : CnTranslateForm {
+    static QString of(const CnTranslateForm& form) {
+        return (form.*(&TranslationNameOf::translationName))();
+    }
+};
+
+// A form made while the device manager is offline, as in demo mode.
+template <typename Make>
+auto madeOffline(DeviceMagr& magr, Make make) {
+    magr.setOfflineMode(true);
+    auto form = make();
+    magr.setOfflineMode(false);
+    return form;
+}
+
 class ConsoleDialogs : public test::SettingsTest {
 protected:
     void TearDown() override {
@@ -325,6 +341,10 @@ protected:
              })},
             // Controller settings.
             {"FrmCombSet", some([this] { return std::make_unique<FrmCombSet>(*comb, *link); })},
+            // Opened without a controller (demo mode): the pages built at once on what the
+            // console stores, and the note that there is nothing to read.
+            {"FrmCombSet.demo", some([this] { return madeOffline(*magr, [this] {
+                 return std::make_unique<FrmCombSet>(*comb, *link); }); })},
             {"FrmCombSet2", some([] { return std::make_unique<FrmCombSet2>(getIniSetting()); })},
             {"FrmResolution",
              some([] { return std::make_unique<FrmResolution>(0, Resulation{}, true, nullptr); })},
@@ -353,6 +373,8 @@ protected:
                  return std::make_unique<FrmSmallScrCustom>(monitorIni, *monitorWall);
              })},
             {"FrmYxCombSet", some([this] { return std::make_unique<FrmYxCombSet>(*led, *link); })},
+            {"FrmYxCombSet.demo", some([this] { return madeOffline(*magr, [this] {
+                 return std::make_unique<FrmYxCombSet>(*led, *link); }); })},
             {"VXDeviceInfoForm", some([this] {
                  return std::make_unique<VXDeviceInfoForm>(deviceInfo, DeviceInfoNames());
              })},
@@ -362,10 +384,18 @@ protected:
              some([this] { return std::make_unique<FrmSetupBackground>(*magr, 1); })},
             {"FrmNetBackground",
              some([] { return std::make_unique<FrmNetBackground>(NetBackgroundValues{}); })},
+            {"FrmNetBackground.nothingRead",
+             some([] { return std::make_unique<FrmNetBackground>(std::nullopt); })},
             {"FrmEDIDModify", some([] { return std::make_unique<FrmEDIDModify>(); })},
             {"VXPreviewCfgForm2", some([] {
                  return std::make_unique<VXPreviewCfgForm2>(QList<PreviewRecord>{}, true, 3,
                                                             PreviewDisplayValues{}, PreviewCodecDialogs{});
+             })},
+            {"VXPreviewCfgForm2.nothingRead", some([] {
+                 auto form = std::make_unique<VXPreviewCfgForm2>(
+                     QList<PreviewRecord>{}, true, 3, PreviewDisplayValues{}, PreviewCodecDialogs{});
+                 form->showNothingToRead();
+                 return form;
              })},
             {"FrmVeltrix", some([] {
                  return std::make_unique<FrmVeltrix>(VeltrixSet{}, 2, 2, [](const QByteArray&, int*) { return 0; });
@@ -400,6 +430,12 @@ protected:
             {"VXBaseMapCfgForm", some([] {
                  return std::make_unique<VXBaseMapCfgForm>(QStringList{}, QStringList{},
                                                            std::array<QString, 4>{});
+             })},
+            {"VXBaseMapCfgForm.nothingRead", some([] {
+                 auto form = std::make_unique<VXBaseMapCfgForm>(QStringList{}, QStringList{},
+                                                                std::array<QString, 4>{});
+                 form->showNothingToRead();
+                 return form;
              })},
             {"VXImportNamesForm", some([this] {
                  return std::make_unique<VXImportNamesForm>(importNames, QStringList{QStringLiteral("In 1")});
@@ -628,14 +664,9 @@ protected:
 using console_dialogs_test::ConsoleDialog;
 using console_dialogs_test::ConsoleDialogs;
 
-namespace {
+using console_dialogs_test::TranslationNameOf;
 
-// The key prefix a translatable form uses (its translationName()).
-struct TranslationNameOf : CnTranslateForm {
-    static QString of(const CnTranslateForm& form) {
-        return (form.*(&TranslationNameOf::translationName))();
-    }
-};
+namespace {
 
 TEST_F(ConsoleDialogs, ShippedLanguagesHoldEveryDialogText) {
     std::vector<TextEntry> entries;

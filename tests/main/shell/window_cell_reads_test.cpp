@@ -3,7 +3,9 @@
 // device manager's worker, the dialog opens on what came back and what the operator confirms
 // goes to the controller in the same frames and order as before. Against a silent controller
 // the window's timers keep ticking, its busy counter is held and the device manager never
-// waits on the window's thread; a window closed mid-read gets nothing after.
+// waits on the window's thread; a window closed mid-read gets nothing after. Without a
+// controller (demo mode) the base map and network background dialogs read nothing: they open
+// at once and say there is nothing to read.
 
 #include "foundation/device/device_jobs.h"
 #include "foundation/modal_driver.h"
@@ -16,15 +18,23 @@
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_wall_ops.h"
+#include "main/sources/base_map_cfg_form.h"
 #include "main/wallops/wall_operations.h"
 #include "main/wallops/wall_ops_fixture.h"
 #include "settings/controller_status_forms.h"
+#include "settings/ctrlset_texts.h"
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -45,22 +55,21 @@ bool waitForCellRead(Condition condition, int timeoutMs) {
     return vx::test::eventually(condition, timeoutMs);
 }
 
-class WindowCellReads;
+class CellReadsFixture;
 
 struct CellReadCase {
     const char* name;
     // Readies the emulator and the selection, then starts the path; true when it started.
-    std::function<bool(WindowCellReads&)> start;
+    std::function<bool(CellReadsFixture&)> start;
     // The command words the emulator receives, repeats folded: the read(s) that go out
     // first, and everything when the controller answers and the operator confirms.
     QStringList firstRead;
     QStringList answered;
     // What the answered run left on the controller and in the window.
-    std::function<void(WindowCellReads&)> applied;
+    std::function<void(CellReadsFixture&)> applied;
 };
 
-class WindowCellReads : public test::EmulatorWindowFixture,
-                        public ::testing::WithParamInterface<CellReadCase> {
+class CellReadsFixture : public test::EmulatorWindowFixture {
 public:
     void SetUp() override {
         EmulatorWindowFixture::SetUp();
@@ -120,14 +129,14 @@ public:
         panels.selection = sel;
     }
 
-    // The command words of the path the emulator received from `from` on, repeats folded
+    // The command words among `path` the emulator received from `from` on, repeats folded
     // (the window's own polls are left out).
-    QStringList wordsFrom(qsizetype from) const {
+    QStringList wordsOf(const QStringList& path, qsizetype from) const {
         QStringList out;
         const QList<QByteArray> frames = emulator->receivedFrames();
         for (qsizetype i = from; i < frames.size(); ++i) {
             const QString word = QString::fromLatin1(frames[i].first(commaOrEnd(frames[i])));
-            if (!GetParam().answered.contains(word))
+            if (!path.contains(word))
                 continue;
             if (out.isEmpty() || out.last() != word)
                 out << word;
@@ -149,36 +158,43 @@ public:
     int netDialogs = 0;
 };
 
+class WindowCellReads : public CellReadsFixture,
+                        public ::testing::WithParamInterface<CellReadCase> {
+public:
+    // The words of the path (those it sends when answered) from `from` on.
+    QStringList wordsFrom(qsizetype from) const { return wordsOf(GetParam().answered, from); }
+};
+
 const CellReadCase kCellReadCases[] = {
     {"ChannelLogo",
-     [](WindowCellReads& t) {
+     [](CellReadsFixture& t) {
          t.state().channelLogos[{1, 0}].shown = true;
          t.select(1, SignalType::VGA);
          return t.cells->editChannelLogo();
      },
      {"rpis"},
      {"rpis", "wpcd", "wpid", "spis"},
-     [](WindowCellReads& t) {
+     [](CellReadsFixture& t) {
          EXPECT_EQ(t.logoDialogs, 1);
          EXPECT_TRUE(t.logoShownRead);
          EXPECT_FALSE(t.state().logoPages.empty());
          EXPECT_TRUE((t.state().channelLogos[{1, 0}].shown));
      }},
     {"BaseMaps",
-     [](WindowCellReads& t) {
+     [](CellReadsFixture& t) {
          t.state().baseMapNames = QStringList{"a.bmp", "b.bmp"};
          t.state().baseMaps = QStringList{"1", "0", "0"};
          return t.cells->editBaseMaps();
      },
      {"RBML"},
      {"RBML", "RBMS", "SBMS"},
-     [](WindowCellReads& t) {
+     [](CellReadsFixture& t) {
          EXPECT_EQ(t.baseMapDialogs, 1);
          EXPECT_EQ(t.baseMapNamesRead, (QStringList{"a.bmp", "b.bmp"}));
          EXPECT_EQ(t.state().baseMaps, (QStringList{"1", "2", "3"}));
      }},
     {"NetworkBackground",
-     [](WindowCellReads& t) {
+     [](CellReadsFixture& t) {
          t.state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1, 30,
                                                        2, 9,  3,  4,    1,    77};
          t.select(5, SignalType::NETGround);
@@ -193,7 +209,7 @@ const CellReadCase kCellReadCases[] = {
      },
      {"hrgr"},
      {"hrgr", "hrgs"},
-     [](WindowCellReads& t) {
+     [](CellReadsFixture& t) {
          EXPECT_EQ(t.netDialogs, 1);
          EXPECT_EQ(t.state().params[QStringLiteral("HRGR:5")],
                    (std::vector<int>{1, 10, 20, 970, 1100, 1, 30, 2, 9, 3, 4, 1, 77}));
@@ -259,6 +275,101 @@ TEST_P(WindowCellReads, AWindowClosedMidReadGetsNothingAfter) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowCellReads, ::testing::ValuesIn(kCellReadCases),
                          [](const ::testing::TestParamInfo<CellReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Demo mode -----------------------------------------------------------------------------
+
+struct DemoCellCase {
+    const char* name;
+    // Readies the emulator and the selection, then starts the path; true when it started.
+    std::function<bool(CellReadsFixture&)> start;
+    // The command words the path reads and writes with a controller.
+    QStringList path;
+    // The dialog as it opened shows nothing the controller keeps and cannot send it.
+    std::function<void(QDialog&)> showsNothingRead;
+};
+
+const DemoCellCase kDemoCellCases[] = {
+    {"NetworkBackground",
+     [](CellReadsFixture& t) {
+         t.state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1, 30,
+                                                       2, 9,  3,  4,    1,    77};
+         t.select(5, SignalType::NETGround);
+         return t.cells->editInputProperties();
+     },
+     {"hrgr", "hrgs"},
+     [](QDialog& dialog) {
+         auto* d = qobject_cast<FrmNetBackground*>(&dialog);
+         ASSERT_NE(d, nullptr) << "another dialog opened";
+         EXPECT_FALSE(d->btnOK->isEnabled()) << "OK would send values never read";
+         EXPECT_FALSE(d->chkUse->isChecked());
+         EXPECT_TRUE(d->seW->text().trimmed().isEmpty()) << d->seW->text().toStdString();
+         EXPECT_TRUE(d->seIndex->text().trimmed().isEmpty()) << d->seIndex->text().toStdString();
+     }},
+    {"BaseMaps",
+     [](CellReadsFixture& t) {
+         t.state().baseMapNames = QStringList{"a.bmp", "b.bmp"};
+         t.state().baseMaps = QStringList{"1", "0", "1"};
+         return t.cells->editBaseMaps();
+     },
+     {"RBML", "RBMS", "SBMS"},
+     [](QDialog& dialog) {
+         auto* d = qobject_cast<VXBaseMapCfgForm*>(&dialog);
+         ASSERT_NE(d, nullptr) << "another dialog opened";
+         EXPECT_FALSE(d->btnOK->isEnabled()) << "OK would send settings never read";
+         EXPECT_EQ(d->lstSceneList->topLevelItemCount(), 0);
+         EXPECT_EQ(d->cbType->count(), 0);
+     }},
+};
+
+class DemoCellReads : public CellReadsFixture,
+                      public ::testing::WithParamInterface<DemoCellCase> {
+protected:
+    void SetUp() override {
+        CellReadsFixture::SetUp();
+        // The real base map dialogs, not the counting stand-in.
+        cells.reset();
+        cells = std::make_unique<WindowCells>(*window, *magr, wired->connection().info(),
+                                              wallOps->operations());
+    }
+};
+
+// Without a controller (demo mode) the dialog of a path that reads the controller opens at
+// once, says there is nothing to read, shows nothing the controller keeps and sends nothing.
+TEST_P(DemoCellReads, TheDialogOpensAtOnceSaysThereIsNothingToReadAndSendsNothing) {
+    const DemoCellCase& c = GetParam();
+    // Demo mode as the link's loss enters it: the device manager and the window both know.
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    wired->offlineModeChanged(true, true);
+    const qsizetype from = framesIn();
+    int framesQueued = 0;
+    QObject::connect(magr.get(), &DeviceMagr::frameFinished, window.get(),
+                     [&framesQueued] { ++framesQueued; });
+    bool noteShown = false;
+    test::ModalDriver<QDialog> dialog(
+        [&](QDialog& d) {
+            const auto* note = d.findChild<QLabel*>(QStringLiteral("lblNothingToRead"));
+            noteShown = note && !note->isHidden() &&
+                        note->text() == ctrlset::text("SCtrlNothingToRead");
+            c.showsNothingRead(d);
+            d.reject();
+        },
+        30000);
+    EXPECT_TRUE(c.start(*this));
+    EXPECT_TRUE(dialog.acted()) << "the dialog did not open at once";
+    ASSERT_TRUE(waitForCellRead([&] { return dialog.acted(); }, 30000));
+    EXPECT_TRUE(noteShown) << "the dialog does not say it has nothing to read";
+    QTest::qWait(300);
+    EXPECT_TRUE(wordsOf(c.path, from).isEmpty()) << wordsOf(c.path, from).join(u' ').toStdString();
+    EXPECT_EQ(framesQueued, 0);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DemoCellReads, ::testing::ValuesIn(kDemoCellCases),
+                         [](const ::testing::TestParamInfo<DemoCellCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -20,11 +20,13 @@
 namespace vx {
 namespace {
 
-// The preview settings dialog: it moves the first card to another address.
+// The preview settings dialog: it moves the first card to another address; told there was no
+// controller to read the cards from, it sets the previews' rate to 3 alone.
 class PreviewDialogs final : public ControllerDialogs {
 public:
     int shown = 0;
     QList<PreviewRecord> read;
+    bool toldWithoutController = false;
     bool available() const override { return true; }
     bool showIOSetting(QWidget*) override { return false; }
     bool showHotStandbyConfig(QWidget*) override { return false; }
@@ -35,10 +37,15 @@ public:
     void showVeltrixForm(int, int, QWidget*) override {}
     void showTimeScheduleForm(QWidget*) override {}
     void loadTimeScheduleConfig() override {}
-    bool editPreviewSettings(QList<PreviewRecord>& cards, bool, PreviewShowChoices&,
-                             QWidget*) override {
+    bool editPreviewSettings(QList<PreviewRecord>& cards, bool, PreviewShowChoices& choices,
+                             bool withoutController, QWidget*) override {
         ++shown;
         read = cards;
+        toldWithoutController = withoutController;
+        if (withoutController) {
+            choices.maxFps = 3;
+            return true;
+        }
         if (cards.isEmpty())
             return false;
         cards[0][4] = 9;  // 10.1.2.9
@@ -151,6 +158,38 @@ TEST_F(PreviewCardReads, PreviewSettingsReadAndWriteOnTheWorker) {
     emulator->faults().clear();
     window->action(QStringLiteral("actSetupPreview"))->trigger();
     ASSERT_TRUE(test::waitOnLink([&] { return dialogs->shown == 2 && !magr->jobs().busy(); }));
+    EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+// Without a controller (demo mode) "输入预监" reads no card: the dialog opens at once, told
+// there was nothing to read the cards from, and how previews are shown is stored; no card is
+// written and the cards' known addresses stay.
+TEST_F(PreviewCardReads, InDemoModeTheSettingsOpenAtOnceWithoutReadingTheCards) {
+    sources->loadPreviewCardIPs(true, {3}, 2);
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy(); }));
+    const QStringList known = sources->previewCards().previewIPs;
+    ASSERT_FALSE(known.isEmpty());
+    // Demo mode as the link's loss enters it: the device manager and the window both know.
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    connection->offlineModeChanged(true, true);
+    const int readsBefore = previewReads();
+    const int waitsBefore = magr->ownerThreadWaits();
+
+    window->action(QStringLiteral("actSetupPreview"))->trigger();
+    EXPECT_EQ(dialogs->shown, 1) << "the dialog did not open at once";
+    EXPECT_TRUE(dialogs->toldWithoutController);
+    EXPECT_TRUE(dialogs->read.isEmpty());
+    EXPECT_EQ(window->context().options().maxPreviewFPS, 3);
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy(); }));
+    EXPECT_EQ(previewReads(), readsBefore);
+    EXPECT_EQ(framesOf("wpr1"), 0);
+    EXPECT_EQ(sources->previewCards().previewIPs, known);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+    // Not left running: it opens again.
+    window->action(QStringLiteral("actSetupPreview"))->trigger();
+    EXPECT_EQ(dialogs->shown, 2);
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/loopback_links.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,9 @@ public:
         started = emulator->start(o, &error);
         if (!started)
             return;
-        settings->ctl.netIP = QStringLiteral("127.0.0.1");
-        settings->ctl.localPort = 0;
-        settings->ctl.forwardPort = emulator->forwardPort();
+        vx::test::linkControllerOnLoopback(*settings, emulator->udpPort(), emulator->forwardPort());
         settings->ctl.netSelect = true;
         settings->ctl.netUsetcp = false;
-        settings->ctl.remotePort = emulator->udpPort();
         DeviceMagr::Options mo;
         mo.settings = settings;
         mo.deviceSocketBasePort = 0;

@@ -17,6 +17,7 @@
 #include "testsupport/temp_data_root.h"
 #include "wall/read_back_windows.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/loopback_links.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -119,10 +120,7 @@ protected:
         o.forwardPort = 0;
         QString error;
         ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
-        settings->ctl.netIP = QStringLiteral("127.0.0.1");
-        settings->ctl.localPort = 0;
-        settings->ctl.remotePort = emulator->udpPort();
-        settings->ctl.forwardPort = emulator->forwardPort();
+        test::linkControllerOnLoopback(*settings, emulator->udpPort(), emulator->forwardPort());
         DeviceMagr::Options mo;
         mo.settings = settings;
         mo.deviceSocketBasePort = 0;

@@ -43,6 +43,7 @@
 #include "scenes/scene_dialogs.h"
 #include "testsupport/device_drain.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/loopback_links.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -85,16 +86,8 @@ protected:
             test::addEntry(list, {1, 0, SignalType::VGA, 1});
             test::addEntry(list, {2, 0, SignalType::VGA, 2});
             test::addEntry(list, {3, 0, SignalType::DVI, 1});
-            MatrixSet set;
-            set.valid = true;
-            set.factory = QStringLiteral("Korvane");
-            set.inCount = 16;
-            set.outCount = 16;
-            set.devAddr = 1;
-            set.comSet.comType = link_kind::kUdp;
-            set.comSet.remoteIP = QStringLiteral("127.0.0.1");
-            set.comSet.remotePort = t.matrixUdp.port();
-            set.comSet.delay = 100;
+            const MatrixSet set =
+                test::loopbackUdpMatrix(t.matrixUdp.port(), QStringLiteral("Korvane"));
             t.settings->devices[toIndex(ComType::ctMatrixVga)] = set;
             getIniSetting().matrix(ComType::ctMatrixVga) = set;
             matrices = std::make_unique<WindowMatrices>(w, *t.magr, wired, wallOps, nullptr);

@@ -33,6 +33,7 @@
 #include "scenes/scene_list_panel.h"
 #include "settings/comb_setup_form.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/loopback_links.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -80,10 +81,7 @@ protected:
         ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
         ASSERT_TRUE(matrixUdp.bind(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
         settings->ctl.netSelect = true;
-        settings->ctl.netIP = QStringLiteral("127.0.0.1");
-        settings->ctl.localPort = 0;
-        settings->ctl.remotePort = emulator->udpPort();
-        settings->ctl.forwardPort = emulator->forwardPort();
+        test::linkControllerOnLoopback(*settings, emulator->udpPort(), emulator->forwardPort());
         // The console's own device manager, which the setup dialogs use too.
         DeviceMagr::Options mo;
         mo.settings = settings;
@@ -114,16 +112,7 @@ protected:
 
     // The VGA matrix on the matrix emulator, in the link settings and the console's.
     void configureVga() {
-        MatrixSet set;
-        set.valid = true;
-        set.factory = QStringLiteral("Korvane");
-        set.inCount = 16;
-        set.outCount = 16;
-        set.devAddr = 1;
-        set.comSet.comType = link_kind::kUdp;
-        set.comSet.remoteIP = QStringLiteral("127.0.0.1");
-        set.comSet.remotePort = matrixUdp.port();
-        set.comSet.delay = 100;
+        const MatrixSet set = test::loopbackUdpMatrix(matrixUdp.port(), QStringLiteral("Korvane"));
         settings->devices[toIndex(ComType::ctMatrixVga)] = set;
         getIniSetting().matrix(ComType::ctMatrixVga) = set;
     }

@@ -11,6 +11,7 @@
 #include "main/shell/main_window.h"
 #include "main/shell/main_window_fixture.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/loopback_links.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -82,10 +83,7 @@ protected:
         o.forwardPort = 0;
         QString error;
         ASSERT_TRUE(emulator->start(o, &error)) << error.toStdString();
-        settings->ctl.netIP = QStringLiteral("127.0.0.1");
-        settings->ctl.localPort = 0;
-        settings->ctl.remotePort = emulator->udpPort();
-        settings->ctl.forwardPort = emulator->forwardPort();
+        test::linkControllerOnLoopback(*settings, emulator->udpPort(), emulator->forwardPort());
         DeviceMagr::Options mo;
         mo.settings = settings;
         mo.deviceSocketBasePort = 0;

@@ -38,6 +38,7 @@
 #include "main/wallops/wall_ops_fixture.h"
 #include "matrix_emulator/front_ends.h"
 #include "wall/wnd_mgr.h"
+#include "testsupport/loopback_links.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -59,16 +60,7 @@ protected:
 
     // The VGA matrix on the emulator's UDP port, in the link settings and the console's.
     void configureVga(const QString& protocol, int inputs) {
-        MatrixSet set;
-        set.valid = true;
-        set.factory = protocol;
-        set.inCount = inputs;
-        set.outCount = 16;
-        set.devAddr = 1;
-        set.comSet.comType = link_kind::kUdp;
-        set.comSet.remoteIP = QStringLiteral("127.0.0.1");
-        set.comSet.remotePort = matrixUdp.port();
-        set.comSet.delay = 100;
+        const MatrixSet set = test::loopbackUdpMatrix(matrixUdp.port(), protocol, inputs);
         settings->devices[toIndex(ComType::ctMatrixVga)] = set;
         getIniSetting().matrix(ComType::ctMatrixVga) = set;
     }

@@ -276,6 +276,9 @@ TEST_F(SoapLimitsTest, StrangersHoldOnlyTheirShareAndAnAllowedCallerFindsAPlace)
         start(l, c.access);
         std::vector<std::unique_ptr<QTcpSocket>> held;
         int tries = 0;
+        const auto counts = [this] { return server->http().server().counts(); };
+        // Address after address: the listener's loops take connections side by side, so
+        // connections opened all at once could be placed in any order of their addresses.
         for (const auto& [from, count] : c.idle) {
             for (int i = 0; i < count; ++i, ++tries) {
                 auto s = std::make_unique<QTcpSocket>();
@@ -283,10 +286,10 @@ TEST_F(SoapLimitsTest, StrangersHoldOnlyTheirShareAndAnAllowedCallerFindsAPlace)
                 s->connectToHost(QHostAddress::LocalHost, port);
                 held.push_back(std::move(s));
             }
+            ASSERT_TRUE(vx::test::pumpUntil(
+                [&] { return counts().accepted + counts().refusedBusy == tries; }, 30000))
+                << from;
         }
-        const auto counts = [this] { return server->http().server().counts(); };
-        ASSERT_TRUE(vx::test::pumpUntil(
-            [&] { return counts().accepted + counts().refusedBusy == tries; }, 30000));
         EXPECT_EQ(counts().open, c.held);
         EXPECT_EQ(counts().strangers, c.strangers);
         // One more from the first address is told to come back later.

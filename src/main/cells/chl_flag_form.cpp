@@ -1,5 +1,7 @@
 #include "main/cells/chl_flag_form.h"
 
+#include "settings/form_parts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -103,6 +105,9 @@ VXChlFlagForm::VXChlFlagForm(const ChlFlagItem& item, bool shown, QWidget* paren
     imgPreview->setFixedSize(kLogoMaskWidth, kLogoMaskHeight);
     g->addWidget(imgPreview, row++, 0, 1, 4);
     outer->addWidget(group);
+    settingsGroup_ = group;
+    lblNothingToRead = form_parts::nothingToReadNote(this);
+    outer->addWidget(lblNothingToRead);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
@@ -141,6 +146,13 @@ VXChlFlagForm::VXChlFlagForm(const ChlFlagItem& item, bool shown, QWidget* paren
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     formCreated();
     updateEnabling();
+}
+
+void VXChlFlagForm::showNothingToRead() {
+    lblNothingToRead->show();
+    chkVisible->setChecked(false);
+    settingsGroup_->setEnabled(false);
+    btnOK->setEnabled(false);
 }
 
 void VXChlFlagForm::fillColors(QComboBox* box, bool withNone) {
@@ -229,6 +241,12 @@ bool showChlFlagForm(ChlFlagItem& item, bool& shown, QWidget* parent) {
     item = form.edited();
     shown = form.shown();
     return true;
+}
+
+void showChlFlagFormNothingRead(const ChlFlagItem& item, QWidget* parent) {
+    VXChlFlagForm form(item, false, parent);
+    form.showNothingToRead();
+    form.exec();
 }
 
 }  // namespace vx

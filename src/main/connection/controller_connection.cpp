@@ -409,7 +409,10 @@ void ControllerConnection::readFeatures(const RunPtr& run) {
     magr_.jobs().run(
         [offline, channelVersion, logoSwitch, kind](ControllerChannel& ch) {
             FeaturesRead read;
-            read.deviceVersion = kind == 3 ? ControllerQueries(ch).readDeviceVersion() : -1;
+            // Offline (demo mode may begin while a connection runs) no controller answers:
+            // the version stays not read rather than waiting out a read that cannot come.
+            if (kind == 3 && !offline)
+                read.deviceVersion = ControllerQueries(ch).readDeviceVersion();
             if (!channelVersion && !offline) {
                 LogoCommands logos(ch);
                 read.logoRead = true;

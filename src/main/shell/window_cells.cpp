@@ -73,6 +73,10 @@ WindowCells::WindowCells(MainWindow& window, DeviceMagr& magr, const ControllerI
         hooks_.editLogo = [this](ChlFlagItem& item, bool& shown) {
             return showChlFlagForm(item, shown, &window_);
         };
+    if (!hooks_.showLogoNothingRead)
+        hooks_.showLogoNothingRead = [this](const ChlFlagItem& item) {
+            showChlFlagFormNothingRead(item, &window_);
+        };
     if (!hooks_.editBaseMaps)
         hooks_.editBaseMaps = [this](const QStringList& maps, QStringList& settings) {
             return showBaseMapCfgForm(maps, settings, &window_);
@@ -298,6 +302,11 @@ bool WindowCells::editChannelLogo() {
         return false;
     const int channel = input->channel;
     const int subChannel = input->subChannel;
+    if (window_.context().offlineMode()) {
+        // No controller to read the logo's switch from (demo mode): the dialog says so at once.
+        channelLogoNothingRead(channel, subChannel);
+        return true;
+    }
     readController(
         magr_.jobs(), window_.context(), this,
         [channel, subChannel](ControllerChannel& ch) {
@@ -311,7 +320,28 @@ bool WindowCells::editChannelLogo() {
     return true;
 }
 
+void WindowCells::channelLogoNothingRead(int channel, int subChannel) {
+    // The stored settings are shown as they are; none is added or saved for a dialog that
+    // cannot send.
+    ChlFlagItem item;
+    if (const ChlFlagItem* stored = getChlFlagMgr().items.find(channel, subChannel)) {
+        item = *stored;
+    } else {
+        const ChannelData* input = window_.context().channels().findChannel(channel, subChannel);
+        if (!input)
+            return;  // the list was rebuilt without the input meanwhile
+        item.chlIdx = channel;
+        item.subChlIdx = subChannel;
+        item.text = input->getDisplayName();
+    }
+    hooks_.showLogoNothingRead(item);
+}
+
 void WindowCells::channelLogoRead(int channel, int subChannel, int result, bool shown) {
+    if (result != 0 && window_.context().offlineMode()) {
+        channelLogoNothingRead(channel, subChannel);  // demo mode began during the read
+        return;
+    }
     if (result == -2) {
         showError(notSupportedText(), &window_);
         return;
@@ -488,7 +518,8 @@ bool WindowCells::editBaseMaps() {
             return r;
         },
         [this](BaseMapsRead r) {
-            if (r.listResult < 0 && window_.context().offlineMode()) {
+            const bool read = r.listResult >= 0 && r.settingsResult == 0;
+            if (!read && window_.context().offlineMode()) {
                 hooks_.showBaseMapsNothingRead();  // demo mode began during the read
                 return;
             }
@@ -496,14 +527,22 @@ bool WindowCells::editBaseMaps() {
                 showError(notSupportedText(), &window_);
                 return;
             }
-            if (r.settingsResult != 0 || !hooks_.editBaseMaps(r.list, r.settings))
+            if (r.settingsResult != 0) {
+                // No settings, or not whole triples: nothing the dialog could show and send.
+                showError(readFailedText(), &window_);
+                return;
+            }
+            if (!hooks_.editBaseMaps(r.list, r.settings))
                 return;
             readController(
                 magr_.jobs(), window_.context(), this,
                 [settings = r.settings](ControllerChannel& ch) {
                     return LogoCommands(ch).writeBaseMaps(settings);
                 },
-                [](int) {});
+                [this](int written) {
+                    if (written < 0)
+                        showError(resText("SActFail"), &window_);
+                });
         });
     return true;
 }

@@ -36,6 +36,8 @@ public:
         std::function<std::optional<QString>(const QString& current)> askTitle;
         // The logo dialog; true on OK.
         std::function<bool(ChlFlagItem& item, bool& shown)> editLogo;
+        // The logo dialog with the switch not read (no controller: demo mode).
+        std::function<void(const ChlFlagItem& item)> showLogoNothingRead;
         // The base map dialog; true on OK with the edited settings.
         std::function<bool(const QStringList& baseMaps, QStringList& settings)> editBaseMaps;
         // The base map dialog with nothing read (no controller: demo mode).
@@ -67,6 +69,8 @@ public:
     // Reads the selected input's logo switch on the device manager's worker, then (on the
     // window's thread) opens the logo dialog and, on OK, sends the values, the picture and
     // the switch on the worker. True when the read was started; what follows comes later.
+    // Without a controller (demo mode) nothing is read: the dialog opens at once on the
+    // stored settings, says there is nothing to read and sends nothing.
     bool editChannelLogo();
     bool setupBackgroundColor();
     // The DDR3 error counters of the controller.
@@ -75,7 +79,9 @@ public:
     // takes an EDID.
     bool sendEdid();
     // Reads the base map list and settings on the worker, then opens the dialog and writes
-    // what the operator confirms on the worker. True when the read was started.
+    // what the operator confirms on the worker. True when the read was started. A list the
+    // controller does not give, settings it does not give whole and a write it refuses are
+    // each said in a box.
     bool editBaseMaps();
     // The selected input's properties (not for normal users): a network background input
     // reads its record from the controller on the worker, then opens the dialog on it and
@@ -99,6 +105,8 @@ public:
 private:
     // The logo read came back: the dialog, then the send.
     void channelLogoRead(int channel, int subChannel, int result, bool shown);
+    // The logo dialog of an input with nothing read (demo mode).
+    void channelLogoNothingRead(int channel, int subChannel);
     QString applicationTitleCaption() const;
     const ChannelData* selectedInput() const;
     // The selected input, or the input a selected crop belongs to.

@@ -285,8 +285,15 @@ void WindowSourcePanels::setupPreview() {
         showError(resText("SOpNeedMgr"), &window_);
         return;
     }
-    if (setupRunning_ || !previewCards_.enabled)
+    if (setupRunning_)
+        return;  // the one running holds the window's busy state
+    if (!previewCards_.enabled) {
+        // The command is offered only while the controller has preview cards; reached
+        // without them (the action rules follow a new card list on their next pass) it says
+        // why instead of doing nothing.
+        showError(resText("SDevNotSupport"), &window_);
         return;
+    }
     setupRunning_ = true;
     if (magr_.isDevMode() || magr_.offlineMode()) {
         // No controller to read the cards from: the dialog opens at once without them.

@@ -41,7 +41,7 @@ private:
     void startInputPreview();
     void readPreviewCardIPs();
     // "输入预监": the preview card addresses (read and written on the worker) and how
-    // previews are shown.
+    // previews are shown. Without preview cards it says the controller does not support it.
     void setupPreview();
     void editPreviewSettings(const QList<PreviewRecord>& read, int extra);
 

@@ -2,6 +2,7 @@
 // offline and demo modes the connection falls back to.
 
 #include "connection_fixture.h"
+#include "foundation/monitor/monitor_data_list.h"
 
 #include <QDirIterator>
 #include <QUdpSocket>
@@ -183,6 +184,31 @@ TEST_F(ConnectionTest, SilentControllerWithDemoGoesOffline) {
     connectAndWait(true);
     EXPECT_FALSE(magr->offlineMode());
     EXPECT_FALSE(magr->demoChosen());
+}
+
+// Demo mode can begin while a connection runs (the link check's question is answered with
+// demo mode after the controller's card list came): the rest of the connection asks the
+// controller nothing, the version of a kind 3 controller included, which stays not read.
+TEST_F(ConnectionTest, DemoModeBegunDuringTheConnectionAsksTheControllerNoVersion) {
+    emu::ControllerState s = emu::defaultState();
+    s.reportedKind = 2;  // device kind 3
+    s.version = 7;
+    startEmulator(s);
+    host->duringSyncImport = [this] {
+        magr->setOfflineMode(true);
+        magr->setDemoChosen(true);
+    };
+    monitorDataList().clear();
+
+    connectAndWait(true);
+    EXPECT_EQ(info().deviceKind, 3);
+    EXPECT_EQ(info().deviceVersion, -1);
+    EXPECT_TRUE(host->steps.contains(QStringLiteral("connectionFinished")));
+    // The monitor records what the console sends, also in demo mode where it is not written.
+    QStringList sent;
+    for (const MonitorRecord& r : monitorDataList().records())
+        sent << QString::fromLatin1(r.data);
+    EXPECT_TRUE(sent.filter(QStringLiteral("rdvs")).isEmpty()) << sent.join(u' ').toStdString();
 }
 
 TEST_F(ConnectionTest, ChannelModeOnlyEditionGoesOfflineQuietly) {

@@ -88,7 +88,11 @@ public:
     void loadInputSources() override { step("loadInputSources"); }
     void initPlans() override { step("initPlans"); }
     void reloadDeviceFolderData() override { step("reloadDeviceFolderData"); }
-    void importSyncTextFiles() override { step("importSyncTextFiles"); }
+    void importSyncTextFiles() override {
+        step("importSyncTextFiles");
+        if (duringSyncImport)
+            duringSyncImport();
+    }
     void wallOptionsRead() override {
         step("wallOptionsRead");
         const IniSetting& s = getIniSetting();
@@ -132,6 +136,8 @@ public:
     bool switchSucceeds = true;
     bool busyDuringSwitch = false;
     std::function<void()> duringSwitch;  // runs while the switch dialog would show
+    // Runs at the step after the controller's groups were read, before its features are.
+    std::function<void()> duringSyncImport;
     std::vector<int> exitCodes;
     QStringList steps;
     // The first group's screen rows and columns at each refresh of the exported link.

@@ -4,11 +4,14 @@
 // goes to the controller in the same frames and order as before. Against a silent controller
 // the window's timers keep ticking, its busy counter is held and the device manager never
 // waits on the window's thread; a window closed mid-read gets nothing after. Without a
-// controller (demo mode) the base map and network background dialogs read nothing: they open
-// at once and say there is nothing to read.
+// controller (demo mode) the logo, base map and network background dialogs read nothing: they
+// open at once and say there is nothing to read, also when demo mode began during their read.
+// A base map read or write the controller does not complete is said, never passed over.
 
 #include "foundation/device/device_jobs.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/modal_driver.h"
+#include "main/cells/chl_flag_form.h"
 #include "main/cells/chl_flags.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
@@ -23,6 +26,7 @@
 #include "main/wallops/wall_ops_fixture.h"
 #include "settings/controller_status_forms.h"
 #include "settings/ctrlset_texts.h"
+#include "settings/settings_texts.h"
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
 
@@ -31,6 +35,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -278,6 +283,59 @@ INSTANTIATE_TEST_SUITE_P(Paths, WindowCellReads, ::testing::ValuesIn(kCellReadCa
                              return std::string(info.param.name);
                          });
 
+// "底图设置" against a controller that gives its base map list but not its settings whole, or
+// refuses the settings written: the operator is told in a box, the command never just ends.
+TEST_F(CellReadsFixture, BaseMapReadsAndWritesTheControllerDoesNotCompleteAreSaid) {
+    const struct {
+        const char* name;
+        std::function<void(emu::ControllerState&, emu::FaultPlan&)> ready;
+        QString box;
+        int dialogs;  // the base map dialog opened
+        QStringList words;
+    } cases[] = {
+        {"settings refused",
+         [](emu::ControllerState&, emu::FaultPlan& faults) {
+             faults.setFor(QStringLiteral("RBMS"), emu::FaultRule::refused());
+         },
+         QStringLiteral("E:") + settings_text::readFailed(),
+         0,
+         {"RBML", "RBMS"}},
+        {"settings not whole triples",
+         [](emu::ControllerState& state, emu::FaultPlan&) {
+             state.baseMaps = QStringList{"1", "0"};
+         },
+         QStringLiteral("E:") + settings_text::readFailed(),
+         0,
+         {"RBML", "RBMS"}},
+        {"write refused",
+         [](emu::ControllerState&, emu::FaultPlan& faults) {
+             faults.setFor(QStringLiteral("SBMS"), emu::FaultRule::refused());
+         },
+         QStringLiteral("E:") + resText("SActFail"),
+         1,
+         {"RBML", "RBMS", "SBMS"}},
+    };
+    const QStringList path{"RBML", "RBMS", "SBMS"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator->faults().clear();
+        state().baseMapNames = QStringList{"a.bmp", "b.bmp"};
+        state().baseMaps = QStringList{"1", "0", "0"};
+        c.ready(state(), emulator->faults());
+        baseMapDialogs = 0;
+        const qsizetype from = framesIn();
+        const qsizetype boxes = prompts.summary().size();
+        ASSERT_TRUE(cells->editBaseMaps());
+        EXPECT_TRUE(waitForCellRead(
+            [&] { return prompts.summary().size() > boxes && !magr->jobs().busy(); }, 30000))
+            << "nothing was said";
+        EXPECT_EQ(prompts.summary().mid(boxes), QStringList{c.box});
+        EXPECT_EQ(baseMapDialogs, c.dialogs);
+        EXPECT_EQ(wordsOf(path, from), c.words);
+        EXPECT_FALSE(window->isBusy());
+    }
+}
+
 // --- Demo mode -----------------------------------------------------------------------------
 
 struct DemoCellCase {
@@ -291,6 +349,27 @@ struct DemoCellCase {
 };
 
 const DemoCellCase kDemoCellCases[] = {
+    {"ChannelLogo",
+     [](CellReadsFixture& t) {
+         t.state().channelLogos[{1, 0}].shown = true;
+         ChlFlagItem& stored = getChlFlagMgr().items.add();
+         stored.chlIdx = 1;
+         stored.x = 40;
+         stored.text = QStringLiteral("LOGO-A");
+         t.select(1, SignalType::VGA);
+         return t.cells->editChannelLogo();
+     },
+     {"rpis", "wpcd", "wpid", "spis"},
+     [](QDialog& dialog) {
+         auto* d = qobject_cast<VXChlFlagForm*>(&dialog);
+         ASSERT_NE(d, nullptr) << "another dialog opened";
+         EXPECT_FALSE(d->btnOK->isEnabled()) << "OK would send a logo whose switch was never read";
+         EXPECT_FALSE(d->chkVisible->isChecked()) << "the switch shows a state never read";
+         EXPECT_FALSE(d->chkVisible->isEnabled());
+         // The console's own stored settings show as they are.
+         EXPECT_EQ(d->seX->value(), 40);
+         EXPECT_EQ(d->edtText->text(), QStringLiteral("LOGO-A"));
+     }},
     {"NetworkBackground",
      [](CellReadsFixture& t) {
          t.state().params[QStringLiteral("HRGR:5")] = {1, 10, 20, 1930, 1100, 1, 30,
@@ -366,6 +445,38 @@ TEST_P(DemoCellReads, TheDialogOpensAtOnceSaysThereIsNothingToReadAndSendsNothin
     EXPECT_EQ(framesQueued, 0);
     EXPECT_FALSE(window->isBusy());
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+}
+
+// The link is lost and demo mode chosen while the dialog's read waits on a silent controller:
+// when the read ends the dialog opens saying there is nothing to read, not that the read
+// failed.
+TEST_P(DemoCellReads, DemoModeBegunDuringTheReadOpensTheDialogSayingThereIsNothingToRead) {
+    const DemoCellCase& c = GetParam();
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    const qsizetype from = framesIn();
+    bool noteShown = false;
+    test::ModalDriver<QDialog> dialog(
+        [&](QDialog& d) {
+            const auto* note = d.findChild<QLabel*>(QStringLiteral("lblNothingToRead"));
+            noteShown = note && !note->isHidden() &&
+                        note->text() == ctrlset::text("SCtrlNothingToRead");
+            c.showsNothingRead(d);
+            d.reject();
+        },
+        60000);
+    ASSERT_TRUE(c.start(*this));
+    ASSERT_TRUE(waitForCellRead([&] { return framesIn() > from; }, 10000)) << "no read went out";
+    EXPECT_FALSE(dialog.acted());
+    magr->setOfflineMode(true);
+    magr->setDemoChosen(true);
+    wired->offlineModeChanged(true, true);
+    ASSERT_TRUE(waitForCellRead([&] { return dialog.acted() || !prompts.summary().isEmpty(); },
+                                30000));
+    EXPECT_TRUE(dialog.acted()) << prompts.summary().join(u'|').toStdString();
+    EXPECT_TRUE(noteShown) << "the dialog does not say it has nothing to read";
+    ASSERT_TRUE(waitForCellRead([&] { return !magr->jobs().busy(); }, 30000));
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+    EXPECT_FALSE(window->isBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DemoCellReads, ::testing::ValuesIn(kDemoCellCases),

@@ -2,11 +2,13 @@
 // them when they come, a read asked for while one runs follows it once, a silent controller
 // leaves the window's timers ticking without the device manager waiting on the window's
 // thread, and panels gone mid-read get nothing. The preview settings command reads and
-// writes the cards' records there too.
+// writes the cards' records there too; it is offered only with preview cards and says why
+// when it is reached without them.
 
 #include "controller_emulator/controller_state.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_jobs.h"
+#include "foundation/lang/resource_texts.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
@@ -15,7 +17,10 @@
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_source_panels.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
+
+#include <QAction>
 
 namespace vx {
 namespace {
@@ -191,6 +196,31 @@ TEST_F(PreviewCardReads, InDemoModeTheSettingsOpenAtOnceWithoutReadingTheCards) 
     window->action(QStringLiteral("actSetupPreview"))->trigger();
     EXPECT_EQ(dialogs->shown, 2);
     EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore);
+}
+
+// "输入预监" is offered while the controller has preview cards, as the ribbon offers the
+// other commands of cards a controller may lack. Reached without them all the same (the
+// action rules follow a new card list on their next pass), it says why and reads nothing.
+TEST_F(PreviewCardReads, WithoutPreviewCardsTheCommandIsNotOfferedAndReachedAnywaySaysWhy) {
+    ControllerInfo& info = connection->connection().info();
+    QAction* action = window->action(QStringLiteral("actSetupPreview"));
+    ASSERT_NE(action, nullptr);
+    WindowUiState ui(*window, info);
+    info.previewCards = true;
+    ui.applyAll();
+    EXPECT_TRUE(action->isVisible());
+    // A controller without preview cards.
+    info.previewCards = false;
+    sources->loadPreviewCardIPs(false, {}, 2);
+    ui.applyAll();
+    EXPECT_FALSE(action->isVisible());
+
+    action->trigger();
+    EXPECT_EQ(prompts.summary(), QStringList{QStringLiteral("E:") + resText("SDevNotSupport")});
+    EXPECT_EQ(dialogs->shown, 0);
+    ASSERT_TRUE(test::waitOnLink([&] { return !magr->jobs().busy(); }));
+    EXPECT_EQ(previewReads(), 0);
+    EXPECT_FALSE(window->isBusy());
 }
 
 }  // namespace

@@ -65,16 +65,30 @@ TEST_P(FaultTest, ASilentControllerTimesOutAndTheLinkRecovers) {
 }
 
 TEST_P(FaultTest, ALateReplyDoesNotConfirmTheNextFrame) {
-    // The first reply comes after the frame's last time-out, while the next frame waits.
-    emulator->faults().setFor(QStringLiteral("move"), FaultRule::delayed(450, 3));
+    // The move's answers are lost; its answer comes late, once the next frame is on its way
+    // and waits (the first send of movz is not answered). The late answer is sent when the
+    // controller receives movz, so it arrives after the move ended however slowly this
+    // machine runs.
+    emulator->faults().setFor(QStringLiteral("move"), FaultRule::answerLost(3));
     emulator->faults().setFor(QStringLiteral("movz"), FaultRule::silent(1));
     WindowCommands w(channel());
     w.openWindow(0, window(1));
     ASSERT_TRUE(drain());
     results.clear();
+    bool lateAnswerSent = false;
+    emulator->setFrameLog([&](const QString& line) {
+        if (!lateAnswerSent && line.startsWith(QStringLiteral("rx ")) &&
+            line.contains(QStringLiteral("<movz,"))) {
+            lateAnswerSent = true;
+            emulator->sendUnsolicited(QStringLiteral("MOVE,OK"));
+        }
+    });
     magr->queueCommand("<move,1,1,0,0,0,50,50>", 100);
     magr->queueCommand("<movz,1,1>", 300);
     ASSERT_TRUE(drain());
+    emulator->setFrameLog({});
+    EXPECT_TRUE(lateAnswerSent);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("move")), 3);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].outcome, FrameOutcome::TimedOut);
     // "MOVE,OK" arrives while movz waits; it must not count as the answer to movz.

@@ -412,6 +412,20 @@ protected:
         cells = std::make_unique<WindowCells>(*window, *magr, wired->connection().info(),
                                               wallOps->operations());
     }
+    // Drives the case's dialog when it opens: notes whether it shows the note that there is
+    // nothing to read, checks it and cancels it.
+    std::unique_ptr<test::ModalDriver<QDialog>> nothingReadDriver(bool& noteShown, int limitMs) {
+        const DemoCellCase& c = GetParam();
+        return std::make_unique<test::ModalDriver<QDialog>>(
+            [&noteShown, &c](QDialog& d) {
+                const auto* note = d.findChild<QLabel*>(QStringLiteral("lblNothingToRead"));
+                noteShown = note && !note->isHidden() &&
+                            note->text() == ctrlset::text("SCtrlNothingToRead");
+                c.showsNothingRead(d);
+                d.reject();
+            },
+            limitMs);
+    }
 };
 
 // Without a controller (demo mode) the dialog of a path that reads the controller opens at
@@ -427,18 +441,10 @@ TEST_P(DemoCellReads, TheDialogOpensAtOnceSaysThereIsNothingToReadAndSendsNothin
     QObject::connect(magr.get(), &DeviceMagr::frameFinished, window.get(),
                      [&framesQueued] { ++framesQueued; });
     bool noteShown = false;
-    test::ModalDriver<QDialog> dialog(
-        [&](QDialog& d) {
-            const auto* note = d.findChild<QLabel*>(QStringLiteral("lblNothingToRead"));
-            noteShown = note && !note->isHidden() &&
-                        note->text() == ctrlset::text("SCtrlNothingToRead");
-            c.showsNothingRead(d);
-            d.reject();
-        },
-        30000);
+    const auto dialog = nothingReadDriver(noteShown, 30000);
     EXPECT_TRUE(c.start(*this));
-    EXPECT_TRUE(dialog.acted()) << "the dialog did not open at once";
-    ASSERT_TRUE(waitForCellRead([&] { return dialog.acted(); }, 30000));
+    EXPECT_TRUE(dialog->acted()) << "the dialog did not open at once";
+    ASSERT_TRUE(waitForCellRead([&] { return dialog->acted(); }, 30000));
     EXPECT_TRUE(noteShown) << "the dialog does not say it has nothing to read";
     QTest::qWait(300);
     EXPECT_TRUE(wordsOf(c.path, from).isEmpty()) << wordsOf(c.path, from).join(u' ').toStdString();
@@ -455,24 +461,16 @@ TEST_P(DemoCellReads, DemoModeBegunDuringTheReadOpensTheDialogSayingThereIsNothi
     emulator->faults().setGlobal(emu::FaultRule::silent());
     const qsizetype from = framesIn();
     bool noteShown = false;
-    test::ModalDriver<QDialog> dialog(
-        [&](QDialog& d) {
-            const auto* note = d.findChild<QLabel*>(QStringLiteral("lblNothingToRead"));
-            noteShown = note && !note->isHidden() &&
-                        note->text() == ctrlset::text("SCtrlNothingToRead");
-            c.showsNothingRead(d);
-            d.reject();
-        },
-        60000);
+    const auto dialog = nothingReadDriver(noteShown, 60000);
     ASSERT_TRUE(c.start(*this));
     ASSERT_TRUE(waitForCellRead([&] { return framesIn() > from; }, 10000)) << "no read went out";
-    EXPECT_FALSE(dialog.acted());
+    EXPECT_FALSE(dialog->acted());
     magr->setOfflineMode(true);
     magr->setDemoChosen(true);
     wired->offlineModeChanged(true, true);
-    ASSERT_TRUE(waitForCellRead([&] { return dialog.acted() || !prompts.summary().isEmpty(); },
+    ASSERT_TRUE(waitForCellRead([&] { return dialog->acted() || !prompts.summary().isEmpty(); },
                                 30000));
-    EXPECT_TRUE(dialog.acted()) << prompts.summary().join(u'|').toStdString();
+    EXPECT_TRUE(dialog->acted()) << prompts.summary().join(u'|').toStdString();
     EXPECT_TRUE(noteShown) << "the dialog does not say it has nothing to read";
     ASSERT_TRUE(waitForCellRead([&] { return !magr->jobs().busy(); }, 30000));
     EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();

@@ -215,6 +215,8 @@ void HotStandbySwitchForm::start() {
 }
 
 void HotStandbySwitchForm::onRelayConnected() {
+    // Connected: what follows is the relay's answer to the reads.
+    lblBusy->setText(text("SHsBusy"));
     relay_->exchange(relayAddressFrame(), [this](const RelayReply& r) {
         address_ = relayAddressOf(r.bytes).value_or(0);
         if (address_ == 0) {

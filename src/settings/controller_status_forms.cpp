@@ -245,7 +245,11 @@ FrmSetupBackground::FrmSetupBackground(ControllerChannel& channel, int inputChan
     layout->addLayout(okCancelRow(btnOK, btnCancel));
     setChosenColor(colors::clWhite);
     clearSwatch(lblCurrent);  // until the channel's colour is read
-    connect(link_.get(), &CtrlLink::busyChanged, lblBusy, &QWidget::setVisible);
+    // OK would send the colour chosen so far: not before the current one is read.
+    connect(link_.get(), &CtrlLink::busyChanged, this, [this](bool busy) {
+        lblBusy->setVisible(busy);
+        btnOK->setEnabled(!busy);
+    });
     connect(btnNewColor, &QPushButton::clicked, this, [this] {
         const QColor c = QColorDialog::getColor(toQColor(chosen_), this);
         if (c.isValid())
@@ -301,6 +305,8 @@ void FrmSetupBackground::readCurrent() {
 }
 
 void FrmSetupBackground::confirm() {
+    if (reading())
+        return;  // the colour chosen so far is not the operator's yet
     WallAppearanceCommands(channel_).writeBackgroundColor(rbAll->isChecked() ? 255 : inputChannel_,
                                                           chosen_);
     accept();

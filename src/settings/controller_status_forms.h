@@ -74,8 +74,8 @@ void showDDR3Status(QWidget* parent = nullptr);
 
 // --- No-signal background colour -----------------------------------------------------------
 
-// The current colour shows once it was read ("正在与控制器通讯……" meanwhile); without a
-// controller (demo mode) nothing is read and the dialog says there is nothing to read.
+// The current colour shows once it was read ("正在与控制器通讯……" meanwhile, and OK grey:
+// it would send a colour the operator never chose); without a controller (demo mode) nothing is read and the dialog says there is nothing to read.
 class FrmSetupBackground : public CnTranslateForm {
     Q_OBJECT
 public:

@@ -49,8 +49,11 @@ void AdjustForm::showBusy(bool busy) {
 void AdjustForm::showValues(bool shown) {
     for (QWidget* w : body_)
         w->setEnabled(shown);
-    for (const auto& [slider, text] : valueTexts_)
+    for (const auto& [slider, text] : valueTexts_) {
+        // A handle shows a value as much as a number does: none until one is read.
+        slider->setVisible(shown);
         text->setText(shown ? QString::number(slider->value()) : QString());
+    }
     valuesShown(shown);
     showBusy(reading());
 }
@@ -77,6 +80,9 @@ QSlider* AdjustForm::addSlider(QGridLayout* grid, int row, const char* caption, 
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(min, max);
     s->setValue(value);
+    QSizePolicy keepRoom = s->sizePolicy();  // hidden while there is no value
+    keepRoom.setRetainSizeWhenHidden(true);
+    s->setSizePolicy(keepRoom);
     auto* shown = new QLabel(QString::number(value), grid->parentWidget());
     shown->setMinimumWidth(40);
     keepOwnText(shown);

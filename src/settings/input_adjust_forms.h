@@ -31,9 +31,10 @@ class LiveAdjust;
 // worker (the window's thread never waits): meanwhile OK and Default are grey and
 // "正在与控制器通讯……" shows; Cancel stays, and closing the form stops the read and its
 // completion never runs.
-// A form opened before its values are read shows no values: its controls are grey and their
-// value texts empty until the values come (takeValues), or for good when there is nothing to
-// read (demo mode: the note says so). Such a form sends nothing on OK or Cancel.
+// A form opened before its values are read shows no values: its controls are grey, their
+// value texts empty and their sliders hidden (their room kept) until the values come
+// (takeValues), or for good when there is nothing to read (demo mode: the note says so).
+// Such a form sends nothing on OK or Cancel.
 class AdjustForm : public CnTranslateForm {
     Q_OBJECT
 public:

@@ -72,9 +72,10 @@ void deriveVertical(Resulation& r) {
 
 namespace {
 
-// A box that refuses a number it cannot hold (a minus sign, too many digits) as a whole: the
-// text stays as typed until the edit ends, then the previous value comes back. A plain box
-// drops the keys it cannot take, so "-8" would become 8 and "999" in the refresh box 99.
+// A box that refuses a text it cannot hold (a minus sign, too many digits, a letter) as a
+// whole: the text stays as typed until the edit ends, then the previous value comes back. A
+// plain box drops the keys it cannot take, so "-8" would become 8, "999" in the refresh box
+// 99 and "1e3" 13.
 template <class Box>
 class RefusingBox final : public Box {
 public:
@@ -85,19 +86,25 @@ protected:
         const QValidator::State state = Box::validate(text, pos);
         if (state != QValidator::Invalid)
             return state;
-        return looksLikeNumber(text.trimmed()) ? QValidator::Intermediate : QValidator::Invalid;
+        return hasDigitsPastTheDecimals(text.trimmed()) ? QValidator::Invalid
+                                                        : QValidator::Intermediate;
     }
 
 private:
-    // A sign, up to ten digits and, in a box with decimals, the decimal point with no more
-    // digits than the box shows (a further digit is still a key the box does not take).
-    bool looksLikeNumber(const QString& text) const {
-        QString pattern = QStringLiteral("^[+-]?\\d{0,10}");
-        if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
-            pattern += QStringLiteral("(%1\\d{0,%2})?")
+    // In a box with decimals, a number with more digits after the point than the box shows:
+    // the further digit is a key the box does not take.
+    bool hasDigitsPastTheDecimals(const QString& text) const {
+        if constexpr (std::is_same_v<Box, QDoubleSpinBox>) {
+            return QRegularExpression(
+                       QStringLiteral("^[+-]?\\d*%1\\d{%2,}$")
                            .arg(QRegularExpression::escape(this->locale().decimalPoint()))
-                           .arg(this->decimals());
-        return QRegularExpression(pattern + u'$').match(text).hasMatch();
+                           .arg(this->decimals() + 1))
+                .match(text)
+                .hasMatch();
+        } else {
+            (void)text;
+            return false;
+        }
     }
 };
 

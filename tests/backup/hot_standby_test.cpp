@@ -87,6 +87,8 @@ TEST_F(SwitchTest, PanelsFollowTheStatesRead) {
     relay_.state().on = {true, false, true, false, false, false, false, false};  // byte 0x05
     auto f = open();
     EXPECT_EQ(f->relayAddress(), 1);
+    // The relay answered: the dialog no longer says it is connecting.
+    EXPECT_TRUE(f->lblBusy->isHidden()) << f->lblBusy->text().toStdString();
     using L = HotStandbySwitchForm::PanelLook;
     EXPECT_EQ(f->panelLook(1), L::Linked);
     EXPECT_EQ(f->panelLook(2), L::Linked);
@@ -150,6 +152,9 @@ TEST_F(SwitchTest, FaultyRelaysAreNotBelieved) {
         cfg_.slaveState = false;
         auto f = open();
         EXPECT_EQ(f->relayAddress(), 0) << c.what;
+        EXPECT_FALSE(f->lblBusy->isHidden()) << c.what;
+        EXPECT_TRUE(f->lblBusy->text().startsWith(text("SHsRelayFailed").section(u'%', 0, 0)))
+            << c.what << ": " << f->lblBusy->text().toStdString();
         EXPECT_FALSE(f->grpPorts->isVisibleTo(f.get())) << c.what;
         // OK sends nothing and stores only the device choice.
         f->chooseDevice(2);

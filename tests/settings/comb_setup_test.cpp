@@ -120,9 +120,11 @@ TEST_F(TimingEditor, NewModeLabelsShowTheRecordGivenAndOkDropsTheSuffix) {
     }
 }
 
-// A typed number a box cannot hold is refused as a whole when the edit ends: the previous
+// A typed text a box cannot hold is refused as a whole when the edit ends: the previous
 // value stays (a minus sign is not dropped, turning -8 into 8, nor a digit too many, turning
-// 999 Hz into 99). The front porch is edited in edit mode, the refresh rate in new mode.
+// 999 Hz into 99, nor a letter, turning 1e3 into 13). Only a decimal the refresh box does not
+// show is a key it does not take. The front porch is edited in edit mode, the refresh rate in
+// new mode.
 TEST_F(TimingEditor, TypedValuesOutOfRangeKeepThePreviousValue) {
     const auto porch = [](const Resulation& r) { return QString::number(r.hFrontPorch); };
     const auto refresh = [](const Resulation& r) { return r.vsync; };
@@ -136,6 +138,9 @@ TEST_F(TimingEditor, TypedValuesOutOfRangeKeepThePreviousValue) {
         {"seDE_Left", "-", "24", "24"},
         {"seDE_Left", "99999", "24", "24"},
         {"seDE_Left", "12345678901", "24", "24"},
+        {"seDE_Left", "1e3", "24", "24"},
+        {"seDE_Left", "1.5", "24", "24"},
+        {"seDE_Left", "3x6", "24", "24"},
         {"seDE_Left", "36", "36", "36"},
         {"seDE_Left", "0", "0", "0"},
         {"seVsync", "-59.94", "50", "50.00"},
@@ -143,6 +148,9 @@ TEST_F(TimingEditor, TypedValuesOutOfRangeKeepThePreviousValue) {
         {"seVsync", "480.01", "50", "50.00"},
         {"seVsync", "0", "50", "50.00"},
         {"seVsync", "-", "50", "50.00"},
+        {"seVsync", "1e3", "50", "50.00"},
+        {"seVsync", "6O", "50", "50.00"},
+        {"seVsync", "59.945", "59.94", "59.94"},
         {"seVsync", "59.94", "59.94", "59.94"},
         {"seVsync", "480", "480", "480.00"},
         {"seVsync", "1", "1", "1.00"},

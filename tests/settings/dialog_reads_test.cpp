@@ -53,7 +53,18 @@ struct Opened {
 struct DialogCase {
     const char* name;
     std::function<Opened(DeviceMagr& magr, CtrlLink& link)> open;
+    // What the dialog shows while its read runs (nothing read, nothing that would send it).
+    std::function<void(QDialog& dialog)> whileReading = {};
 };
+
+void expectNoAdjustValues(QDialog& dialog);
+
+// OK would send the colour chosen so far, which is not the operator's yet.
+void expectColourNotSendable(QDialog& dialog) {
+    auto& form = static_cast<FrmSetupBackground&>(dialog);
+    EXPECT_FALSE(form.btnOK->isEnabled());
+    EXPECT_TRUE(form.btnCancel->isEnabled());
+}
 
 // An input's adjustment dialog as the main window opens it: at once, reading into it.
 std::unique_ptr<QDialog> openInputAdjust(DeviceMagr& magr, int signalType, int sub,
@@ -97,7 +108,8 @@ const DialogCase kCases[] = {
          auto form = std::make_unique<FrmSetupBackground>(magr, 3);
          form->show();
          return Opened{nullptr, std::move(form)};
-     }},
+     },
+     expectColourNotSendable},
     {"Ddr3Status",
      [](DeviceMagr& magr, CtrlLink&) {
          auto form = std::make_unique<FrmReadDDR3Status>(magr);
@@ -127,27 +139,33 @@ const DialogCase kCases[] = {
     {"VgaAdjustment",
      [](DeviceMagr& magr, CtrlLink&) {
          return Opened{nullptr, openInputAdjust(magr, 1, 0, 0)};
-     }},
+     },
+     expectNoAdjustValues},
     {"SecondVgaBoardAdjustment",
      [](DeviceMagr& magr, CtrlLink&) {
          return Opened{nullptr, openInputAdjust(magr, 1, 0, 1)};
-     }},
+     },
+     expectNoAdjustValues},
     {"VideoAdjustment",
      [](DeviceMagr& magr, CtrlLink&) {
          return Opened{nullptr, openInputAdjust(magr, 3, 0, 0)};
-     }},
+     },
+     expectNoAdjustValues},
     {"MonitorVideoAdjustment",
      [](DeviceMagr& magr, CtrlLink&) {
          return Opened{nullptr, openInputAdjust(magr, 7, 1, 0)};
-     }},
+     },
+     expectNoAdjustValues},
     {"SplitVideoAdjustment",
      [](DeviceMagr& magr, CtrlLink&) {
          return Opened{nullptr, openInputAdjust(magr, 8, 1, 0)};
-     }},
+     },
+     expectNoAdjustValues},
     {"MonitorVideo3Adjustment",
      [](DeviceMagr& magr, CtrlLink&) {
          return Opened{nullptr, openInputAdjust(magr, 13, 1, 0)};
-     }},
+     },
+     expectNoAdjustValues},
 };
 
 // The busy line of a dialog, shown (not hidden) and saying what it does.
@@ -195,6 +213,8 @@ TEST_P(DialogReads, TheWindowKeepsTurningWhileTheDialogReadsAndClosingEndsTheRea
     ASSERT_TRUE(test::eventually([&] { return framesIn() > framesBefore; }, 10000))
         << "the dialog sent no read";
     expectBusyLine(*opened.dialog);
+    if (GetParam().whileReading)
+        GetParam().whileReading(*opened.dialog);
     // The level our own waiting turns the loop at (it processes events, runs no loop).
     const int ownLevel = QThread::currentThread()->loopLevel();
     ticks = 0;
@@ -238,8 +258,11 @@ void expectNoAdjustValues(QDialog& dialog) {
     EXPECT_FALSE(form->btnOK->isEnabled());
     EXPECT_TRUE(form->btnCancel->isEnabled());
     const QRegularExpression number(QStringLiteral("^\\s*-?\\d+\\s*$"));
-    for (const QSlider* slider : form->findChildren<QSlider*>())
+    for (const QSlider* slider : form->findChildren<QSlider*>()) {
         EXPECT_FALSE(slider->isEnabled()) << slider->objectName().toStdString();
+        // A handle shows a value as a number does.
+        EXPECT_TRUE(slider->isHidden()) << slider->objectName().toStdString();
+    }
     for (const QLabel* label : form->findChildren<QLabel*>())
         EXPECT_FALSE(number.match(label->text()).hasMatch())
             << "a value shows: " << label->text().toStdString();

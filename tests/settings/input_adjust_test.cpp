@@ -278,6 +278,7 @@ TEST_P(InputAdjustOpening, OpensAtOnceAndReadsTheValuesIntoTheDialog) {
     const auto* brightness = form->findChild<QSlider*>(QStringLiteral("tbBrightness"));
     ASSERT_NE(brightness, nullptr);
     EXPECT_TRUE(brightness->isEnabled());
+    EXPECT_FALSE(brightness->isHidden());  // its handle shows the value read
     EXPECT_FALSE(accepted.has_value());
     form->btnCancel->click();
     ASSERT_TRUE(test::eventually([&] { return accepted.has_value(); }, 20000));

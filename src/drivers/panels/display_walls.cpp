@@ -15,9 +15,21 @@
 namespace vx {
 namespace {
 
-constexpr std::array<RegisteredText, 1> kWallTexts{{
+constexpr std::array<RegisteredText, 3> kWallTexts{{
     {"SWallNoPanelCtrl", u"没有为这个大屏幕设置大屏幕协议，控制台不能控制它的屏幕。"},
+    {"SWallScreensOff", u"屏幕 [%s] 处于关机或散热状态，操作未生效。"},
+    {"SWallScreensUnanswered", u"屏幕 [%s] 没有应答，操作未生效。"},
 }};
+
+// A text of the display walls, in the language chosen.
+QString wallText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kWallTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
 
 // Where the operator works on some screens only: the screen menu of the canvas in direct
 // mode, on the screens selected there.
@@ -111,20 +123,29 @@ bool DisplayWalls::isAvailable(int kind, int group) const {
 }
 
 QString DisplayWalls::screenOffText(const QString& ids) {
-    return QStringLiteral("屏幕 [%1] 处于关机或散热状态，操作未生效。").arg(ids);
+    return delphiFormat(wallText("SWallScreensOff"), {ids});
 }
 
-void DisplayWalls::showScreenOff(const QString& ids) const {
-    showWarning(screenOffText(ids));
+QString DisplayWalls::unansweredText(const QString& ids) {
+    return delphiFormat(wallText("SWallScreensUnanswered"), {ids});
+}
+
+QString DisplayWalls::cellFailureText(const CellCommandResult& result) {
+    QStringList lines;
+    if (!result.failedIds.isEmpty())
+        lines << screenOffText(result.failedIds);
+    if (!result.unansweredIds.isEmpty())
+        lines << unansweredText(result.unansweredIds);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void DisplayWalls::showCellFailures(const CellCommandResult& result) const {
+    if (const QString text = cellFailureText(result); !text.isEmpty())
+        showWarning(text);
 }
 
 QString DisplayWalls::noPanelControlText() {
-    static const bool registered = [] {
-        registerLanguageTexts(kWallTexts);
-        return true;
-    }();
-    (void)registered;
-    return resText("SWallNoPanelCtrl");
+    return wallText("SWallNoPanelCtrl");
 }
 
 std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView bytes) const {
@@ -137,8 +158,8 @@ std::optional<int> DisplayWalls::sendMonitorFrame(ComType kind, QByteArrayView b
 
 CellCommandDone DisplayWalls::reportEnd(int group, bool showFailures, bool repaint) {
     return [this, group, showFailures, repaint](const CellCommandResult& r) {
-        if (showFailures && !r.ok && !r.failedIds.isEmpty())
-            showScreenOff(r.failedIds);
+        if (showFailures && !r.ok)
+            showCellFailures(r);
         if (repaint && env_.repaint)
             env_.repaint(group);
     };

@@ -157,12 +157,15 @@ public:
     // A protocol's extra wall action: its command to the whole wall of the group's main
     // wall; false when the action has no command or nothing went out.
     bool runProtocolAction(int group, int index);
-    // The warning about skipped cells.
+    // The warning about skipped cells (off or cooling down), about cells whose panels were
+    // not reached, and both for the cells an operation left (empty when none).
     static QString screenOffText(const QString& ids);
+    static QString unansweredText(const QString& ids);
+    static QString cellFailureText(const CellCommandResult& result);
     // The refusal of a command for the panels of a wall the console does not control (no
     // display-wall protocol set up for it).
     static QString noPanelControlText();
-    void showScreenOff(const QString& ids) const;
+    void showCellFailures(const CellCommandResult& result) const;
 
 private:
     bool switchLamps(LargeControl& c, const Rect& cells, int lamp, bool wholeWallAllowed);

@@ -179,7 +179,13 @@ private:
         bool sent = false;
         QByteArray reply;
     };
-    using Failed = std::shared_ptr<QStringList>;
+    // The cells an operation left as they were: skipped (off or cooling down) and unanswered
+    // (their commands did not go out or got no answer).
+    struct CellFailures {
+        QStringList skipped;
+        QStringList unanswered;
+    };
+    using Failed = std::shared_ptr<CellFailures>;
 
     bool openClose(const Rect& cells, bool allowWhole, bool open, CellCommandDone done);
     bool adjust(const Rect& cells, bool allowWhole, bool color, CellCommandDone done);

@@ -85,7 +85,9 @@ void LargeRuntime::runOperation(std::vector<PanelUnit> units, bool saveCells, co
             if (saveCells)
                 saveCellFile();
             if (done)
-                done(CellCommandResult{failed->isEmpty(), failed->join(u',')});
+                done(CellCommandResult{failed->skipped.isEmpty() && failed->unanswered.isEmpty(),
+                                       failed->skipped.join(u','),
+                                       failed->unanswered.join(u',')});
         });
 }
 
@@ -94,7 +96,7 @@ void LargeRuntime::runOperation(std::vector<PanelUnit> units, bool saveCells, co
 bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, CellCommandDone done) {
     if (busy_ || !protocol_ || !canOpenClose())
         return false;
-    auto failed = std::make_shared<QStringList>();
+    auto failed = std::make_shared<CellFailures>();
     std::vector<PanelUnit> units;
     const int mode = openCloseMode();
     auto build = [this, open](const Rect& r, bool all) {
@@ -105,7 +107,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                 protocol_->addCloseCmds(r, all, l);
         };
     };
-    // The cells of r are recorded when its commands went out, else listed as failed.
+    // The cells of r are recorded when its commands went out, else listed as unanswered.
     auto outcomeFor = [this, failed, open](const Rect& r) {
         return [this, failed, open, r](bool ok) {
             for (int row = r.top; row <= r.bottom; ++row)
@@ -113,7 +115,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
                     if (ok)
                         recordPower(row, col, open);
                     else
-                        *failed << cellIdText(col, row);
+                        failed->unanswered << cellIdText(col, row);
                 }
         };
     };
@@ -153,8 +155,8 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
         for (int row = cells.top; row <= cells.bottom; ++row)
             for (int col = cells.left; col <= cells.right; ++col) {
                 if (open && isCoolingDown(readCellInfo(row, col))) {
-                    units.push_back(
-                        noteUnit([this, failed, row, col] { *failed << cellIdText(col, row); }));
+                    units.push_back(noteUnit(
+                        [this, failed, row, col] { failed->skipped << cellIdText(col, row); }));
                     continue;
                 }
                 const Rect one = oneCell(row, col);
@@ -168,7 +170,7 @@ bool LargeRuntime::openClose(const Rect& cells, bool allowWhole, bool open, Cell
 bool LargeRuntime::adjust(const Rect& cells, bool allowWhole, bool color, CellCommandDone done) {
     if (busy_ || !protocol_ || !(color ? canAutoColor() : canAutoAdjust()))
         return false;
-    auto failed = std::make_shared<QStringList>();
+    auto failed = std::make_shared<CellFailures>();
     std::vector<PanelUnit> units;
     const LargeScrCaps caps =
         color ? protocol_->getAutoColorCaps() : protocol_->getAutoAdjustCaps();
@@ -183,7 +185,7 @@ bool LargeRuntime::adjust(const Rect& cells, bool allowWhole, bool color, CellCo
     auto failIfNot = [this, failed](int col, int row) {
         return [this, failed, col, row](bool ok) {
             if (!ok)
-                *failed << cellIdText(col, row);
+                failed->unanswered << cellIdText(col, row);
         };
     };
     if (allowWhole && (caps & (kCapRegion | kCapAll))) {
@@ -201,7 +203,7 @@ bool LargeRuntime::adjust(const Rect& cells, bool allowWhole, bool color, CellCo
                 const LargeCellInfo info = readCellInfo(row, col);
                 if (trackPowerState_ && (!info.isOn || isCoolingDown(info))) {
                     units.push_back(noteUnit([this, failed, row, col, percent] {
-                        *failed << cellIdText(col, row);
+                        failed->skipped << cellIdText(col, row);
                         doProgress(percent);
                     }));
                     continue;
@@ -230,7 +232,7 @@ bool LargeRuntime::switchLamp(const Rect& cells, int lampCode, bool allowWhole,
     if (busy_ || !protocol_ || !canChangeLamp())
         return false;
     const auto lamp = static_cast<std::uint8_t>(lampCode);
-    auto failed = std::make_shared<QStringList>();
+    auto failed = std::make_shared<CellFailures>();
     std::vector<PanelUnit> units;
     const LargeScrCaps caps = protocol_->getLampCaps();
     // With a region command the cells are recorded by its outcome, else each by its own.
@@ -261,12 +263,15 @@ bool LargeRuntime::switchLamp(const Rect& cells, int lampCode, bool allowWhole,
                     info.lampId = lamp;
                     writeCellInfo(row, col, info);
                 } else {
-                    *failed << cellIdText(col, row);
+                    failed->unanswered << cellIdText(col, row);
                 }
                 doProgress(percent);
             };
             if (!readCellInfo(row, col).isOn) {
-                units.push_back(noteUnit([record] { record(false); }));
+                units.push_back(noteUnit([this, failed, row, col, percent] {
+                    failed->skipped << cellIdText(col, row);
+                    doProgress(percent);
+                }));
             } else if (region) {
                 units.push_back(noteUnit([record, regionOk] { record(*regionOk); }));
             } else {
@@ -309,7 +314,7 @@ void LargeRuntime::addSwitchChannelUnits(std::vector<PanelUnit>& units, int row,
             auto outcome = [this, failed, record, progress, tile, rect, code, r, c,
                             percent](bool ok) {
                 if (!ok) {
-                    *failed << cellIdText(c, r);
+                    failed->unanswered << cellIdText(c, r);
                 } else if (record) {
                     LargeCellInfo info = readCellInfo(r, c);
                     info.channel = code;
@@ -321,7 +326,11 @@ void LargeRuntime::addSwitchChannelUnits(std::vector<PanelUnit>& units, int row,
             };
             const LargeCellInfo info = readCellInfo(r, c);
             if (trackPowerState_ && (!info.isOn || isCoolingDown(info))) {
-                units.push_back(noteUnit([outcome] { outcome(false); }));
+                units.push_back(noteUnit([this, failed, progress, r, c, percent] {
+                    failed->skipped << cellIdText(c, r);
+                    if (progress)
+                        doProgress(percent);
+                }));
             } else if (merged) {
                 units.push_back(noteUnit([outcome, regionOk] { outcome(*regionOk); }));
             } else {
@@ -341,7 +350,7 @@ bool LargeRuntime::switchChannel(const Rect& cells, int channel, bool asOneRegio
                                  CellCommandDone done) {
     if (busy_ || !canSwitchChannel())
         return false;
-    auto failed = std::make_shared<QStringList>();
+    auto failed = std::make_shared<CellFailures>();
     std::vector<PanelUnit> units;
     addSwitchChannelUnits(units, -1, -1, cells, true, true, channel, asOneRegion, failed);
     runOperation(std::move(units), true, failed, {}, std::move(done));
@@ -351,7 +360,7 @@ bool LargeRuntime::switchChannel(const Rect& cells, int channel, bool asOneRegio
 void LargeRuntime::enterChannelMode() {
     if (busy_)
         return;
-    auto failed = std::make_shared<QStringList>();
+    auto failed = std::make_shared<CellFailures>();
     std::vector<PanelUnit> units;
     const LargeChannel ctrl = protocol_ && canSwitchChannel()
                                   ? strToLargeChannel(config()->ctrlChannel, LargeChannel::lcDVI)
@@ -398,7 +407,7 @@ void LargeRuntime::enterChannelMode() {
 void LargeRuntime::enterCtrlMode() {
     if (busy_)
         return;
-    auto failed = std::make_shared<QStringList>();
+    auto failed = std::make_shared<CellFailures>();
     std::vector<PanelUnit> units;
     if (protocol_ && canSwitchChannel()) {
         const LargeChannel ctrl = strToLargeChannel(config()->ctrlChannel, LargeChannel::lcDVI);
@@ -469,7 +478,7 @@ void LargeRuntime::readStatus(const Rect& cells, bool log) {
             };
             units.push_back(std::move(unit));
         }
-    runOperation(std::move(units), false, std::make_shared<QStringList>(),
+    runOperation(std::move(units), false, std::make_shared<CellFailures>(),
                  [this, file, lastText] {
                      if (!QFileInfo::exists(file) || lastText->isEmpty())
                          return;

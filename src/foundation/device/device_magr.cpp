@@ -100,7 +100,11 @@ DeviceMagr::DeviceMagr(Options options)
             });
 
     SendQueueEvents events;
-    events.progress = [this](int p) { Q_EMIT progress(p); };
+    // In demo mode the frames are not written: no transfer to show.
+    events.progress = [this](int p) {
+        if (!demo_)
+            Q_EMIT progress(p);
+    };
     events.inputSignal = [this](const QByteArray& s) { Q_EMIT inputSignal(s); };
     events.inputStatus = [this](int c, const QByteArray& s) { Q_EMIT inputStatus(c, s); };
     events.timeout = [this](const QByteArray& k) { Q_EMIT timeout(QString::fromLatin1(k), 0); };

@@ -89,7 +89,7 @@ public:
     void setConnected(bool value) { connected_ = value; }
     bool connected() const { return connected_; }
     // Offline: the queue stops waiting for replies. Demo: controller frames are not written
-    // but count as sent. Both are cleared at every connection by the caller.
+    // but count as sent, and the queue reports no progress. Both are cleared at every connection by the caller.
     void setOfflineMode(bool value) { offline_ = value; }
     bool offlineMode() const override { return offline_; }
     void setDemoChosen(bool value) { demo_ = value; }

@@ -33,10 +33,12 @@ struct LargeCellInfo {
     QString matrixPort;         // comma text: channel key = matrix port number
 };
 
-// Result of a cell operation: cells that were skipped (cooling down, off) are listed.
+// Result of a cell operation: cells that were skipped (cooling down, off) and cells whose
+// panel was not reached (its commands did not go out or got no answer) are listed.
 struct CellCommandResult {
     bool ok = false;
-    QString failedIds;  // comma-joined cell ids
+    QString failedIds;      // comma-joined ids of the skipped cells
+    QString unansweredIds;  // comma-joined ids of the cells not reached
 };
 
 // Reports the end of a cell operation (possibly before the call that started it returns,

@@ -13,8 +13,11 @@
 #include "main/wallops/window_menu.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace vx {
@@ -118,6 +121,30 @@ void translateMainWindow(MainWindow& window, const LangMgr& manager) {
             }
         }
     }
+    // The ribbon's boxes and track bars and the status bar's zoom slider name themselves in
+    // their tool tips; a label of the ribbon shows its caption.
+    std::vector<RibbonBarDef> bars = ribbonBars();
+    bars.push_back(scaleBar());
+    for (const RibbonBarDef& bar : bars) {
+        for (const RibbonItemDef& item : bar.items) {
+            if (item.kind == RibbonItemKind::Action || item.caption.isEmpty())
+                continue;
+            const QString caption =
+                translated(manager, item.name, QStringLiteral("Caption"), item.caption);
+            for (QWidget* host : {static_cast<QWidget*>(ribbon),
+                                  static_cast<QWidget*>(window.statusBar())}) {
+                for (QWidget* w : host->findChildren<QWidget*>(item.name)) {
+                    if (auto* label = qobject_cast<QLabel*>(w))
+                        label->setText(caption);
+                    else
+                        w->setToolTip(caption);
+                }
+            }
+        }
+    }
+    if (auto* zoom = window.statusBar()->findChild<QToolBar*>(scaleBar().name))
+        zoom->setWindowTitle(
+            translated(manager, scaleBar().name, QStringLiteral("Caption"), scaleBar().caption));
     // The pop-up menus' own items and sub-menus (the window menu's "上移", "窗口分组" ...).
     for (QMenu* menu : window.findChildren<QMenu*>()) {
         const QVariant title = menu->property(kMenuDesignedCaption);

@@ -95,8 +95,9 @@ PanelSwitchResult switchPanelRange(LargeControl& wall, const LargeConfig& config
     // The panels switch after this returns; cells that could not switch are told then.
     wall.switchChannel(cells, static_cast<int>(*code), true,
                        [tell, warn = hooks.showWarning](const CellCommandResult& switched) {
-                           if (!switched.failedIds.isEmpty())
-                               tell(warn, DisplayWalls::screenOffText(switched.failedIds));
+                           if (const QString text = DisplayWalls::cellFailureText(switched);
+                               !text.isEmpty())
+                               tell(warn, text);
                        });
     return result;
 }

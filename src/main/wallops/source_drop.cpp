@@ -814,7 +814,12 @@ bool SourceDrop::dropThumbnail(QPoint clientPoint, const ChannelData& input) {
     wnd->wndType = input.signalType;
     wnd->caption = input.getDisplayName();
     wnd->wndRect = rect;
-    ops_.sender().sendOpen(group, *wnd);
+    // Opened with its "WindowCreate" record, as a drop from a source list; a command the
+    // device manager refused leaves no window behind.
+    if (!ops_.sender().open(group, *wnd)) {
+        WallOperations::discardWnd(*canvas, wnd);
+        return false;
+    }
     canvas->setSelected(wnd);
     canvas->redraw();
     ops_.updateAllWndCaptions();

@@ -41,6 +41,8 @@ protected:
             if (gapClock)
                 o.clock = gapClock.get();
             o.deviceSend = [this, kind, group](const QByteArray& b, ComType) {
+                if (!linkUp)
+                    return false;
                 sent << QStringLiteral("%1/%2 %3").arg(kind).arg(group).arg(test::hex(b));
                 return true;
             };
@@ -67,6 +69,7 @@ protected:
     // The command gap's clock of the walls made after it is set (none: the steady clock).
     std::unique_ptr<test::ManualClock> gapClock;
     PromptButton answer = PromptButton::Yes;
+    bool linkUp = true;  // the walls' link takes their commands
     std::shared_ptr<PromptService> previous;
     QList<int> validGroups{0};
     DisplayWalls::Environment env;
@@ -189,6 +192,29 @@ TEST_F(DisplayWallsTest, LampQuestionDefaultsToNoAndSkippedCellsAreShown) {
     EXPECT_EQ(asked.last(), DisplayWalls::screenOffText(QStringLiteral("1,2")));
     EXPECT_EQ(DisplayWalls::screenOffText(QStringLiteral("1,2")),
               QStringLiteral("屏幕 [1,2] 处于关机或散热状态，操作未生效。"));
+}
+
+// Panels whose link does not take the commands are told as not answering, not as off or
+// cooling down; panels skipped because they are off are told as such, each in its line.
+TEST_F(DisplayWallsTest, PanelsThatDidNotAnswerAreToldApartFromPanelsThatAreOff) {
+    getLargeConfig(0, 0)->factory = QStringLiteral("OrvaskORB1100");
+    getLargeConfig(0, 0)->allowChangeLamp = true;
+    DisplayWalls walls(env);
+    walls.createAll();
+    LargeControl& c = *walls.control(0, 0);
+    linkUp = false;
+    ASSERT_TRUE(walls.openCloseAll(0, true, 0, false));
+    ASSERT_TRUE(test::pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_EQ(asked.last(), QStringLiteral("屏幕 [1,2,3,4] 没有应答，操作未生效。"));
+    EXPECT_FALSE(c.readCellInfo(1, 1).isOn);
+
+    LargeCellInfo on = c.readCellInfo(1, 1);
+    on.isOn = true;
+    c.writeCellInfo(1, 1, on);
+    ASSERT_TRUE(walls.switchCellLamps(c, Rect(1, 1, 2, 1), 3));
+    ASSERT_TRUE(test::pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_EQ(asked.last(), QStringLiteral("屏幕 [2] 处于关机或散热状态，操作未生效。\r\n"
+                                           "屏幕 [1] 没有应答，操作未生效。"));
 }
 
 TEST_F(DisplayWallsTest, ChannelItemsFollowSelectionAndCellState) {

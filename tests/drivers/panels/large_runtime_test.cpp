@@ -188,6 +188,7 @@ TEST_F(RuntimeTest, MinimumOffTimeSkipsCoolingCells) {
         runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 2), true, d); });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedIds, QStringLiteral("1,2,3,4"));
+    EXPECT_TRUE(r.unansweredIds.isEmpty());
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
 
@@ -211,7 +212,9 @@ TEST_F(RuntimeTest, FailedSendIsReportedAndNotRecorded) {
     const CellCommandResult r =
         runToEnd([&](CellCommandDone d) { return rt->openScreen(Rect(1, 1, 2, 1), true, d); });
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.failedIds, QStringLiteral("1,2"));
+    // The panels were not reached: not listed as off or cooling down.
+    EXPECT_EQ(r.unansweredIds, QStringLiteral("1,2"));
+    EXPECT_TRUE(r.failedIds.isEmpty());
     EXPECT_FALSE(rt->readCellInfo(1, 1).isOn);
     EXPECT_FALSE(rt->isBusy());
 }
@@ -259,7 +262,7 @@ TEST_F(RuntimeTest, CustomWallSendsConfiguredLinesOnce) {
     const CellCommandResult cells =
         runToEnd([&](CellCommandDone d) { return rt->closeScreen(Rect(1, 1, 2, 1), false, d); });
     EXPECT_FALSE(cells.ok);
-    EXPECT_EQ(cells.failedIds, QStringLiteral("1,2"));
+    EXPECT_EQ(cells.unansweredIds, QStringLiteral("1,2"));
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(rt->readCellInfo(1, 1).isOn);
 }
@@ -352,6 +355,7 @@ TEST_F(RuntimeTest, LampRegionCommandListsCellsThatAreOff) {
         [&](CellCommandDone d) { return rt->switchLamp(Rect(1, 1, 2, 1), kLampB, false, d); });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failedIds, QStringLiteral("2"));
+    EXPECT_TRUE(r.unansweredIds.isEmpty());
     EXPECT_EQ(sent, QStringList{QString::fromLatin1("\xD5\x11\x21\x81\x02\x33")});
     EXPECT_EQ(rt->readCellInfo(1, 1).lampId, kLampB);
     EXPECT_EQ(rt->readCellInfo(1, 2).lampId, kLampA);

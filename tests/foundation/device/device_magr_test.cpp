@@ -460,6 +460,33 @@ TEST_F(UdpLinkFixture, DemoModeCountsControllerFramesAsSentWithoutWriting) {
     EXPECT_TRUE(peer->received.isEmpty());
 }
 
+// The progress of a batch of commands moves while they go to the controller; in demo mode
+// nothing goes there, and the progress does not claim a transfer.
+TEST_F(UdpLinkFixture, ProgressMovesOnlyWhileFramesGoToTheController) {
+    const struct {
+        const char* what;
+        bool demo;
+        QList<int> progress;
+    } cases[] = {
+        {"connected", false, {0, 50, 100}},
+        {"demo", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        magr->setDemoChosen(c.demo);
+        magr->setOfflineMode(c.demo);
+        results.clear();
+        QList<int> progress;
+        const QMetaObject::Connection seen = QObject::connect(
+            magr.get(), &DeviceMagr::progress, [&progress](int p) { progress << p; });
+        magr->queueCommand("<open,1>", 2000);
+        magr->queueCommand("<move,1>", 2000);
+        ASSERT_TRUE(waitFor([&] { return results.size() == 2 && !magr->isBusy(); }));
+        QObject::disconnect(seen);
+        EXPECT_EQ(progress, c.progress);
+    }
+}
+
 TEST_F(UdpLinkFixture, FramesAreRecordedForTheMonitor) {
     settings->names[kCtrlDevice] = QStringLiteral("控制器");
     monitorDataList().clear();

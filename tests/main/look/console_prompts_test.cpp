@@ -1,10 +1,11 @@
 // Texts the console shows outside its dialogs: the captions of message boxes, the window
-// information the canvas draws, the log list's headers, the codec cards' answers and the
-// scene failures. With English chosen none of them may show Chinese; back in Chinese each
-// shows its Chinese text again.
+// information the canvas draws, the log list's headers, the codec cards' answers, the
+// display-wall warnings and the scene failures. With English chosen none of them may show
+// Chinese; back in Chinese each shows its Chinese text again.
 #include "codecs/cards/decoder_card_actions.h"
 #include "codecs/decoder_texts.h"
 #include "codecs/media/strm_media_server.h"
+#include "drivers/panels/display_walls.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/delphi/rect.h"
 #include "foundation/lang/lang_mgr.h"
@@ -88,6 +89,11 @@ std::vector<ShownTexts> shownTexts() {
              mayCloseMainWindow(false, true, users, nullptr);
              setPromptService(previous);
              return asked;
+         }},
+        {"display-wall cells left as they were",
+         [] {
+             return QStringList{DisplayWalls::screenOffText(QStringLiteral("1,2")),
+                                DisplayWalls::unansweredText(QStringLiteral("1,2,3,4"))};
          }},
         {"rename prompts and menus",
          [] {

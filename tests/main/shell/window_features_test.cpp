@@ -37,10 +37,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -247,6 +249,40 @@ TEST_F(WindowFeaturesTest, NavigationGroupsContentsFollowTheLanguage) {
     started.show();
     EXPECT_EQ(later->text(), QStringLiteral("Switch"));
     started.hide();
+    manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
+    resourceTexts().reset();
+}
+
+// The controls of the ribbon and the status bar that are no action (the zoom slider, the
+// skin box, the list label) name themselves in the language chosen, there and back.
+TEST_F(WindowFeaturesTest, RibbonAndStatusBarControlsFollowTheLanguage) {
+    setUser(0);
+    MainWindow w;
+    LangMgr& manager = getLangManager();
+    manager.setLanguagePath(QStringLiteral(VX_SHIPPED_LANG_DIR));
+    auto* zoom = w.statusBar()->findChild<QSlider*>(QStringLiteral("tbDispRate"));
+    auto* skin = w.ribbon()->findChild<QComboBox*>(QStringLiteral("beSkinCombo"));
+    auto* list = w.ribbon()->findChild<QLabel*>(QStringLiteral("lbl1"));
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(skin, nullptr);
+    ASSERT_NE(list, nullptr);
+    const struct {
+        int language;
+        const char16_t* zoomTip;
+        const char16_t* skinTip;
+        const char16_t* listText;
+    } cases[] = {
+        {1033, u"Zoom", u"Skin", u"List"},
+        {2052, u"缩放比例", u"皮肤", u"列表"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(c.language)));
+        translateMainWindow(w, manager);
+        EXPECT_EQ(zoom->toolTip(), QString::fromUtf16(c.zoomTip));
+        EXPECT_EQ(skin->toolTip(), QString::fromUtf16(c.skinTip));
+        EXPECT_EQ(list->text(), QString::fromUtf16(c.listText));
+    }
     manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
     resourceTexts().reset();
 }

@@ -453,19 +453,31 @@ TEST_F(SourceDispatch, DoubleClickedInputOnTheWall) {
     EXPECT_EQ(wallWindows()[1].rect, Rect(800, 600, 1600, 1200));
 }
 
-TEST_F(SourceDispatch, ThumbnailDropsWriteNoRecord) {
+// A preview tile dropped on the wall opens a window with its "WindowCreate" record, as a
+// drop from the input list does; dropped on a window it re-sources the window without one. A
+// window command the device manager refuses leaves neither a window nor a record.
+TEST_F(SourceDispatch, ThumbnailDropOpensAWindowWithItsRecord) {
     const ChannelData& in2 = *channels().findChannel(2, 0);
     canvas().show();
     EXPECT_TRUE(ops->drops().dropThumbnail(canvas().wallToClient(QPoint(1200, 300)), in2));
     settle();
     ASSERT_EQ(wallWindows().size(), 1u);
     EXPECT_EQ(wallWindows()[0].rect, Rect(800, 0, 1600, 600));
+    EXPECT_EQ(log->entries,
+              QStringList{"WindowCreate|Group:0 WndId:1 Caption:VGA-2 Channel:2 SubChannel:0 "
+                          "Left:800 Top:0 Width:800 Height:600"});
     const ChannelData& in1 = *channels().findChannel(1, 0);
     EXPECT_TRUE(ops->drops().dropThumbnail(canvas().wallToClient(QPoint(1200, 300)), in1));
     settle();
     EXPECT_EQ(wallWindows()[0].channel, 1);
     EXPECT_EQ(canvas().getWnd(0)->caption, QStringLiteral("VGA-1"));
-    EXPECT_TRUE(log->entries.isEmpty());
+    EXPECT_EQ(log->entries.size(), 1);
+
+    magr->setCommandsEnabled(false);
+    EXPECT_FALSE(ops->drops().dropThumbnail(canvas().wallToClient(QPoint(400, 900)), in2));
+    settle();
+    EXPECT_EQ(canvas().getWndCount(), 1);
+    EXPECT_EQ(log->entries.size(), 1);
 }
 
 }  // namespace

@@ -277,10 +277,9 @@ QString SceneLayoutFiles::layoutDamage(const IniFile& ini) {
                     {"ScreenId", "StartX", "StartY", "Width", "Height", "PhyX", "PhyY"});
     }
     for (int i = 0; why.isEmpty() && ini.sectionExists(QString::number(i)); ++i) {
-        why = lacks(QString::number(i),
-                    {"wID", "wChannel", "wSubChannel", "wType", "wCaption", "Mode", "Left", "Top",
-                     "Right", "Bottom", "wSubValid", "wSubLeft", "wSubTop", "wSubRight",
-                     "wSubBottom"});
+        why = lacks(QString::number(i), {"wID", "wChannel", "wSubChannel", "wType", "wCaption",
+                                         "Mode", "Left", "Top", "Right", "Bottom", "wSubValid",
+                                         "wSubLeft", "wSubTop", "wSubRight", "wSubBottom"});
     }
     return why;
 }

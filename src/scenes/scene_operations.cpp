@@ -460,9 +460,10 @@ SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice
     const SceneLayoutFiles::LayoutRead read = layout_.getSceneWindowsFromFile(
         group, id, *canvas, [this](WndObj& w) { host_.updateWndCaption(w); });
     if (read != SceneLayoutFiles::LayoutRead::Read) {
-        debugLog(
-            QStringLiteral("RecallSceneFromDevice"),
-            QStringLiteral("scene %1 of group %2: offline, and no usable layout file").arg(id).arg(group));
+        debugLog(QStringLiteral("RecallSceneFromDevice"),
+                 QStringLiteral("scene %1 of group %2: offline, and no usable layout file")
+                     .arg(id)
+                     .arg(group));
         const QString text = read == SceneLayoutFiles::LayoutRead::Damaged
                                  ? sceneLayoutDamagedText(id, *layout_.layoutFile(group, id))
                                  : sceneNotStoredText(id);

@@ -123,8 +123,8 @@ TEST_F(SceneDisk, ARemoteSaveThatCannotBeWrittenIsReportedWithoutABox) {
     FullDisk full(root.file(QStringLiteral("Sights")));
     EXPECT_FALSE(save(9, QString(), 0, false, FailureNotice::Report));
     EXPECT_TRUE(prompts->texts().isEmpty());
-    EXPECT_TRUE(host.log.contains(QStringLiteral("SaveScene|") +
-                                  sceneNotSavedHereText(9, layoutFile(9))));
+    EXPECT_TRUE(
+        host.log.contains(QStringLiteral("SaveScene|") + sceneNotSavedHereText(9, layoutFile(9))));
 }
 
 // Without a controller the stored layout is the scene. One that does not read as a whole

@@ -2,11 +2,11 @@
 // address changes over the network and the serial port, the loop-out port, the reset of the
 // links and what OK stores.
 
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/modal_driver.h"
 #include "settings/io_setting_form.h"
 #include "settings/settings_fixture.h"
-#include "foundation/app/refused_files.h"
 #include "testsupport/full_disk.h"
 
 #include <QCheckBox>
@@ -283,8 +283,8 @@ TEST_F(IOSetting, OkThatCannotBeStoredIsToldAndKeepsTheDialogOpen) {
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_FALSE(getIniSetting().ctlSet.netUsetcp);
     f.reset();
-    EXPECT_FALSE(storedSettings().readBool(QStringLiteral("CtlSet"), QStringLiteral("NetUsetcp"),
-                                           true));
+    EXPECT_FALSE(
+        storedSettings().readBool(QStringLiteral("CtlSet"), QStringLiteral("NetUsetcp"), true));
 }
 
 TEST_F(IOSetting, OkRefusesABadAddressOrAnEmptyPort) {

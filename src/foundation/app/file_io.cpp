@@ -3,6 +3,9 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/refused_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,11 +14,8 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace vx {
 
@@ -65,9 +65,9 @@ bool writeFailureInjected(const QString& path) {
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     for (auto it = f.folders.cbegin(); it != f.folders.cend(); ++it) {
         if (file.startsWith(it.key())) {
-            debugLog(QStringLiteral("File"), QStringLiteral("cannot write %1: %2")
-                                                 .arg(path, QString::fromLocal8Bit(
-                                                                ::strerror(it.value()))));
+            debugLog(QStringLiteral("File"),
+                     QStringLiteral("cannot write %1: %2")
+                         .arg(path, QString::fromLocal8Bit(::strerror(it.value()))));
             errno = it.value();
             return true;
         }

@@ -10,12 +10,12 @@
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/oplog/operation_log.h"
+#include "main/support/process_state.h"
 #include "maps/picture_map.h"
 #include "plans/plan_file.h"
 #include "plans/plan_items.h"
 #include "scenes/scene_files.h"
 #include "scenes/scene_store.h"
-#include "main/support/process_state.h"
 #include "testsupport/full_disk.h"
 #include "testsupport/temp_data_root.h"
 #include "wall/wnd_mgr.h"
@@ -34,7 +34,7 @@ namespace {
 
 struct DiskSaveRow {
     const char* what;
-    QStringList files;                      // what the save writes
+    QStringList files;                        // what the save writes
     std::function<void(int version)> change;  // the operator's edit
     std::function<bool()> save;
     std::function<int()> stored;  // the version the disk holds, read afresh (0: none)
@@ -101,8 +101,7 @@ TEST_F(FullDiskSaves, EverySaveRefusedKeepsItsFilesAndTheNextSaveStores) {
          [&] { return data.updateFile(); },
          [&] {
              const EncryptIniFile stored(deviceData, false);
-             const SceneNameList names =
-                 scene::readNamesSection(stored, scene::namesSection(0));
+             const SceneNameList names = scene::readNamesSection(stored, scene::namesSection(0));
              const SceneEntry* e = scene::findEntry(names, 3);
              return e ? e->name.mid(6).toInt() : 0;
          }},
@@ -177,9 +176,7 @@ TEST_F(FullDiskSaves, EverySaveRefusedKeepsItsFilesAndTheNextSaveStores) {
         {"operation log",
          {logFile},
          [&](int v) { logRows = v; },
-         [&] {
-             return log.addOperationLog(QStringLiteral("Probe"), QString::number(logRows));
-         },
+         [&] { return log.addOperationLog(QStringLiteral("Probe"), QString::number(logRows)); },
          [&] { return log.database().getRecordCount({}); },
          // The database cannot make its journal, as on a full disk.
          [&](bool refuse) {

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "foundation/app/file_io.h"
 
@@ -249,14 +250,54 @@ bool SceneLayoutFiles::getSceneDataFromFile(int group, int scene, WndMgr& canvas
     return readSceneData(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
 }
 
-bool SceneLayoutFiles::getSceneWindowsFromFile(int group, int scene, WndMgr& canvas,
-                                               const WindowRefresh& refresh) const {
+std::optional<QString> SceneLayoutFiles::layoutFile(int group, int scene) const {
     const std::optional<QString> name = sceneFileName(group, scene);
-    if (!name || !QFile::exists(*name + QStringLiteral(".dat")))
-        return false;
-    putLayoutWindows(canvas, readXorIniFile(*name + QStringLiteral(".dat")), refresh);
+    if (!name)
+        return std::nullopt;
+    return *name + QStringLiteral(".dat");
+}
+
+QString SceneLayoutFiles::layoutDamage(const IniFile& ini) {
+    if (!ini.sectionExists(kSetting))
+        return QStringLiteral("no section Setting");
+    const auto lacks = [&ini](const QString& section, std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            if (!ini.valueExists(section, QString::fromLatin1(key)))
+                return QStringLiteral("section %1 lacks %2").arg(section, QLatin1String(key));
+        }
+        return QString();
+    };
+    QString why = lacks(kSetting, {"SubRowCount", "SubColCount"});
+    if (why.isEmpty() && ini.valueExists(kSetting, QStringLiteral("RowCount"))) {
+        why = lacks(kSetting, {"ColCount", "CombWidth", "CombHeight", "CombSpcW", "CombSpcH",
+                               "FullWidth", "FullHeight", "FullMode"});
+    }
+    for (int i = 0; why.isEmpty() && ini.sectionExists(ledSection(i)); ++i) {
+        why = lacks(ledSection(i),
+                    {"ScreenId", "StartX", "StartY", "Width", "Height", "PhyX", "PhyY"});
+    }
+    for (int i = 0; why.isEmpty() && ini.sectionExists(QString::number(i)); ++i) {
+        why = lacks(QString::number(i), {"wID", "wChannel", "wSubChannel", "wType", "wCaption",
+                                         "Mode", "Left", "Top", "Right", "Bottom", "wSubValid",
+                                         "wSubLeft", "wSubTop", "wSubRight", "wSubBottom"});
+    }
+    return why;
+}
+
+SceneLayoutFiles::LayoutRead SceneLayoutFiles::getSceneWindowsFromFile(
+    int group, int scene, WndMgr& canvas, const WindowRefresh& refresh) const {
+    const std::optional<QString> file = layoutFile(group, scene);
+    if (!file || !QFileInfo::exists(*file))
+        return LayoutRead::Missing;
+    const IniFile ini = readXorIniFile(*file);
+    if (const QString why = layoutDamage(ini); !why.isEmpty()) {
+        debugLog(QStringLiteral("ReadSceneData"),
+                 QStringLiteral("%1 is no whole layout (%2); not read").arg(*file, why));
+        return LayoutRead::Damaged;
+    }
+    putLayoutWindows(canvas, ini, refresh);
     canvas.redraw();
-    return true;
+    return LayoutRead::Read;
 }
 
 QStringList SceneLayoutFiles::sceneFileToCmdList(const QString& fileName) {

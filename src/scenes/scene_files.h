@@ -60,11 +60,18 @@ public:
     // describes no wall (see readSceneData) is not read.
     bool getSceneDataFromFile(int group, int scene, WndMgr& canvas,
                               const WindowRefresh& refresh = {}) const;
+    // What a read of a scene's layout file found.
+    enum class LayoutRead {
+        Read,     // the file's windows (none for an empty scene) are on the canvas
+        Missing,  // the scene has no layout file
+        Damaged,  // the file is there but is no whole layout (see layoutDamage)
+    };
     // The windows of the layout file take the place of the canvas's windows; the wall's
-    // geometry stays as it is. False, with the canvas unchanged, when the scene has no
-    // layout file.
-    bool getSceneWindowsFromFile(int group, int scene, WndMgr& canvas,
-                                 const WindowRefresh& refresh = {}) const;
+    // geometry stays as it is. With Missing or Damaged the canvas is unchanged.
+    LayoutRead getSceneWindowsFromFile(int group, int scene, WndMgr& canvas,
+                                       const WindowRefresh& refresh = {}) const;
+    // The layout file of a scene (with its extension); nothing outside the valid numbers.
+    std::optional<QString> layoutFile(int group, int scene) const;
     // Writes the picture and the layout file; false when either could not be written.
     bool saveSceneSnapAndData(int group, int scene, const WndMgr& canvas) const;
     // The same from a snapshot; `owner` answers the picture's cell questions (may be none).
@@ -80,6 +87,11 @@ public:
     // or LED screen beyond 255 such screens) is refused before the canvas changes: false.
     static bool readSceneData(WndMgr& canvas, const IniFile& ini,
                               const WindowRefresh& refresh = {});
+    // Why the INI read from a layout file is no whole layout, empty when it is one: every
+    // layout begins with its "Setting" section and every section holds all the keys the
+    // layout writer gives it, so a file that is empty, cut short, unreadable (it reads as an
+    // empty INI) or not a layout at all is told apart from an empty scene.
+    static QString layoutDamage(const IniFile& ini);
     // One controller window command per window of a layout file ("open,..." or "ope2,...").
     static QStringList sceneFileToCmdList(const QString& fileName);
     // The canvas's layout painted at 600 x 400.

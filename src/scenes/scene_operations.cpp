@@ -25,6 +25,8 @@ namespace {
 constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneNotHeld", u"控制器中没有场景 %d，没有调用。"},
     {"SSceneNotStored", u"本机没有保存场景 %d 的布局，没有控制器时不能调用。"},
+    {"SSceneLayoutDamaged", u"场景 %d 的布局文件 %s 已损坏，无法读取，没有调用。"},
+    {"SSceneNotSavedHere", u"场景 %d 没有保存到本机：无法写入文件 %s！"},
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
     {"SSceneListYes", u"是"},
 };
@@ -54,6 +56,14 @@ QString sceneNotHeldText(int id) {
 
 QString sceneNotStoredText(int id) {
     return delphiFormat(sceneOperationText("SSceneNotStored"), {id});
+}
+
+QString sceneLayoutDamagedText(int id, const QString& file) {
+    return delphiFormat(sceneOperationText("SSceneLayoutDamaged"), {id, file});
+}
+
+QString sceneNotSavedHereText(int id, const QString& file) {
+    return delphiFormat(sceneOperationText("SSceneNotSavedHere"), {id, file});
 }
 
 QString sceneSaveFailedText(const QString& name) {
@@ -332,7 +342,19 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
     }
     // The files of the wall as saved now; an older recall's snapshot is not written.
     layoutWrites_.drop(group, id);
-    layout_.saveSceneSnapAndData(group, id, *canvas);
+    const bool layoutSaved = layout_.saveSceneSnapAndData(group, id, *canvas);
+    // The scene's name, attributes and layout are on the disk before the save is done; what
+    // could not be written is told (the list and the settings keep it in memory, and the
+    // next write of the file that succeeds stores it).
+    QString notWritten;
+    if (!layoutSaved)
+        notWritten = layout_.layoutFile(group, id).value_or(layout_.sightsFolder());
+    if (EncryptIniFile* ini = host_.deviceData(); ini && !ini->updateFile())
+        notWritten = ini->fileName();
+    if (!notWritten.isEmpty()) {
+        tell(sceneNotSavedHereText(id, notWritten));
+        return false;
+    }
     return true;
 }
 
@@ -435,12 +457,16 @@ SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice
     // A scene saved offline never reached a controller: the console's own layout file of it
     // is the scene (a write still waiting goes first).
     layoutWrites_.flush(group, id);
-    if (!layout_.getSceneWindowsFromFile(group, id, *canvas,
-                                         [this](WndObj& w) { host_.updateWndCaption(w); })) {
-        debugLog(
-            QStringLiteral("RecallSceneFromDevice"),
-            QStringLiteral("scene %1 of group %2: offline, and no layout file").arg(id).arg(group));
-        const QString text = sceneNotStoredText(id);
+    const SceneLayoutFiles::LayoutRead read = layout_.getSceneWindowsFromFile(
+        group, id, *canvas, [this](WndObj& w) { host_.updateWndCaption(w); });
+    if (read != SceneLayoutFiles::LayoutRead::Read) {
+        debugLog(QStringLiteral("RecallSceneFromDevice"),
+                 QStringLiteral("scene %1 of group %2: offline, and no usable layout file")
+                     .arg(id)
+                     .arg(group));
+        const QString text = read == SceneLayoutFiles::LayoutRead::Damaged
+                                 ? sceneLayoutDamagedText(id, *layout_.layoutFile(group, id))
+                                 : sceneNotStoredText(id);
         if (notice == FailureNotice::Box)
             showError(text);
         else

@@ -97,7 +97,7 @@ enum class FailureNotice { Box, Report };
 
 // NotHeld: the controller refused the scene in every read form it knows (it does not hold it).
 // NotStored: without a controller (offline, demo mode) the console holds no layout of the
-// scene to show.
+// scene to show, or its layout file is damaged.
 enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld, NotStored };
 using SceneRecallDone = std::function<void(SceneRecallResult)>;
 using SceneDone = std::function<void(bool)>;
@@ -126,6 +126,11 @@ QString sceneListYesText();
 QString sceneNotHeldText(int id);
 // "This console holds no layout of scene %d" (a recall without a controller).
 QString sceneNotStoredText(int id);
+// "The layout file %s of scene %d is damaged" (a recall without a controller).
+QString sceneLayoutDamagedText(int id, const QString& file);
+// "Scene %d was not stored on this computer: %s cannot be written" (a save whose files
+// could not be written).
+QString sceneNotSavedHereText(int id, const QString& file);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
 QString sceneSaveFailedText(const QString& name);
 
@@ -181,8 +186,9 @@ public:
     // --- Controller scenes --------------------------------------------------------------
     // Stores the group's wall as scene `id` (1..255): the controller's store (and its name,
     // generation 3) runs on the worker, the console's data follow in the completion, with the
-    // wall as it is then. `done(false)` after the failure was told as `notice` says. False
-    // when refused at once (`done` was called).
+    // wall as it is then, and are on the disk before it ends. `done(false)` after the failure
+    // (also of the console's own files) was told as `notice` says. False when refused at once
+    // (`done` was called).
     bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan,
                            FailureNotice notice = FailureNotice::Box, SceneDone done = {});
     // Recalls scene `id` (0: the windows the controller shows now) onto the group's wall.

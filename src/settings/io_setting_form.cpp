@@ -1,5 +1,7 @@
 #include "settings/io_setting_form.h"
 
+#include "foundation/app/refused_files.h"
+
 #include "foundation/app/data_root.h"
 #include "foundation/device/controller_queries.h"
 #include "foundation/device/device_magr.h"
@@ -559,13 +561,22 @@ void FrmIOSet::confirm() {
         return;
     }
     CtlSet& ctl = settings_.ctlSet;
+    const CtlSet before = ctl;
     ctl.netIP = edtIP->text().trimmed();
     ctl.comName = cbCom->currentText().trimmed();
     ctl.comBaund = chosenBaud();
     ctl.netSelect = rbNet->isChecked();
     ctl.netUsetcp = chkTcp->isChecked();
     ctl.comSelect = rbCom->isChecked();
-    settings_.save();
+    QString notWritten;
+    if (!settings_.saveNow(&notWritten)) {
+        // Not stored: the link stays as the file has it, and the dialog stays open with the
+        // operator's choice, to be confirmed again once the file can be written.
+        ctl = before;
+        settings_.save();
+        showError(fileNotWrittenText(notWritten), this);
+        return;
+    }
     magr_.openComPorts(nullptr);
     accept();
 }

@@ -2,10 +2,12 @@
 // address changes over the network and the serial port, the loop-out port, the reset of the
 // links and what OK stores.
 
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/modal_driver.h"
 #include "settings/io_setting_form.h"
 #include "settings/settings_fixture.h"
+#include "testsupport/full_disk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -255,6 +257,34 @@ TEST_F(IOSetting, OkStoresTheLinkAndKeepsABaudRateTheListLacks) {
     EXPECT_TRUE(stored.readBool(s, QStringLiteral("ComSelect"), false));
     EXPECT_EQ(stored.readString(s, QStringLiteral("ComName")), QStringLiteral("ttyS3"));
     EXPECT_EQ(stored.readInteger(s, QStringLiteral("ComBaund"), 0), 115200);
+}
+
+// A settings file that cannot be written (a full disk): OK says so and keeps the dialog
+// open with the operator's choice, while the link and the stored file stay as they were;
+// once the disk takes writes again, the same OK stores the choice.
+TEST_F(IOSetting, OkThatCannotBeStoredIsToldAndKeepsTheDialogOpen) {
+    getIniSetting().ctlSet.netUsetcp = true;
+    ASSERT_TRUE(getIniSetting().saveNow());
+    const QString file = getIniSetting().settingFile().fileName();
+    const QByteArray before = root.read(QStringLiteral("Config/Setting.ini"));
+    auto f = form();
+    f->chkTcp->setChecked(false);
+    test::FullDisk full(root.file(QStringLiteral("Config")));
+    f->confirm();
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("E:") + fileNotWrittenText(file)});
+    EXPECT_FALSE(f->chkTcp->isChecked());
+    EXPECT_TRUE(getIniSetting().ctlSet.netUsetcp);
+    EXPECT_EQ(root.read(QStringLiteral("Config/Setting.ini")), before);
+
+    full.lift();
+    prompts.shown.clear();
+    f->confirm();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_FALSE(getIniSetting().ctlSet.netUsetcp);
+    f.reset();
+    EXPECT_FALSE(
+        storedSettings().readBool(QStringLiteral("CtlSet"), QStringLiteral("NetUsetcp"), true));
 }
 
 TEST_F(IOSetting, OkRefusesABadAddressOrAnEmptyPort) {

@@ -3,16 +3,19 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/app/refused_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <cerrno>
-#include <unistd.h>
+#include <cstring>
 
 namespace vx {
 
@@ -35,7 +38,53 @@ bool syncOpened(const QString& path, int flags, int (*sync)(int)) {
     return ok;
 }
 
+// The folders where tests make writes fail, with the errno of the failure.
+struct InjectedWriteFailures {
+    QMutex lock;
+    QHash<QString, int> folders;
+};
+
+InjectedWriteFailures& injectedWriteFailures() {
+    static InjectedWriteFailures failures;
+    return failures;
+}
+
+QString folderKey(const QString& folder) {
+    QString key = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!key.endsWith(u'/'))
+        key += u'/';
+    return key;
+}
+
+// Fails a write of `path` where a test asked for it: logged, errno set, true.
+bool writeFailureInjected(const QString& path) {
+    InjectedWriteFailures& f = injectedWriteFailures();
+    QMutexLocker locker(&f.lock);
+    if (f.folders.isEmpty())
+        return false;
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (auto it = f.folders.cbegin(); it != f.folders.cend(); ++it) {
+        if (file.startsWith(it.key())) {
+            debugLog(QStringLiteral("File"),
+                     QStringLiteral("cannot write %1: %2")
+                         .arg(path, QString::fromLocal8Bit(::strerror(it.value()))));
+            errno = it.value();
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+void injectWriteFailureForTests(const QString& folder, int error) {
+    InjectedWriteFailures& f = injectedWriteFailures();
+    QMutexLocker locker(&f.lock);
+    if (error == 0)
+        f.folders.remove(folderKey(folder));
+    else
+        f.folders.insert(folderKey(folder), error);
+}
 
 bool syncFolder(const QString& folder) {
     return syncOpened(folder, O_DIRECTORY, ::fsync);
@@ -72,7 +121,7 @@ bool makeFolderDurably(const QString& folder) {
 }
 
 bool commitDurably(QSaveFile& file) {
-    if (refuseSaveOfUnreadFile(file.fileName())) {
+    if (refuseSaveOfUnreadFile(file.fileName()) || writeFailureInjected(file.fileName())) {
         file.cancelWriting();
         return false;
     }
@@ -92,7 +141,7 @@ bool commitDurably(QSaveFile& file) {
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileAccess access) {
-    if (refuseSaveOfUnreadFile(path))
+    if (refuseSaveOfUnreadFile(path) || writeFailureInjected(path))
         return false;
     if (!makeFolderDurably(QFileInfo(path).absolutePath()))
         return false;

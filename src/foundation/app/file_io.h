@@ -27,6 +27,11 @@ enum class FileAccess { Default, OwnerOnly };
 bool writeFileAtomic(const QString& path, const QByteArray& data,
                      FileAccess access = FileAccess::Default);
 
+// Tests only: every write that writeFileAtomic or commitDurably makes of a file in `folder`
+// (or below it) fails with `error` (an errno, ENOSPC for a full disk) before the file is
+// touched, as a full or read-only disk makes it fail; 0 lets writes there succeed again.
+void injectWriteFailureForTests(const QString& folder, int error);
+
 // The durable steps, for writers that cannot hand over the whole file at once (a package
 // streamed into a QSaveFile, a set of files staged and renamed together).
 // Flushes what was written to `file` (its buffer, then the system's cache) to the disk. False

@@ -122,9 +122,10 @@ std::optional<QByteArray> EncryptIniFile::saveToStream() const {
     return encryptStream(ini_.bytes());
 }
 
-void EncryptIniFile::updateFile() {
+bool EncryptIniFile::updateFile() {
+    saveTimer_.stop();
     if (fileName_.isEmpty())
-        return;
+        return true;
     if (writeBlocked_) {
         if (const std::optional<UnreadReason> why = unreadFileHeld(fileName_))
             tellSaveRefused(fileName_, *why);
@@ -132,14 +133,14 @@ void EncryptIniFile::updateFile() {
             debugLog(QStringLiteral("Scrambled"),
                      QStringLiteral("%1 could not be read; it is not written over").arg(fileName_));
         Q_EMIT fileUpdated(false);
-        return;
+        return false;
     }
     // After a restore the file on disk is the restored one; what is held here is older.
     if (filesRestored()) {
         debugLog(QStringLiteral("Scrambled"),
                  QStringLiteral("%1 not written: restored files are in place").arg(fileName_));
         Q_EMIT fileUpdated(false);
-        return;
+        return false;
     }
     // Settings files hold device passwords and accounts: readable by their owner only.
     const auto container = saveToStream();
@@ -147,6 +148,7 @@ void EncryptIniFile::updateFile() {
     if (!ok)
         debugLog(QStringLiteral("Scrambled"), QStringLiteral("cannot write %1").arg(fileName_));
     Q_EMIT fileUpdated(ok);
+    return ok;
 }
 
 }  // namespace vx

@@ -84,9 +84,10 @@ public:
     // The content as a container.
     std::optional<QByteArray> saveToStream() const;
 
-    // Writes the file now (nothing without a file name). A failure is logged and the
-    // content stays in memory for the next write.
-    void updateFile();
+    // Writes the file now (nothing without a file name: true), in place of a write still
+    // waiting. False when it could not be written: the failure is logged and the content
+    // stays in memory for the next write.
+    bool updateFile();
 
 Q_SIGNALS:
     // After every attempt of updateFile() to write the file.

@@ -236,6 +236,18 @@ bool IniSetting::save() {
     return true;
 }
 
+bool IniSetting::saveNow(QString* failedFile) {
+    save();
+    for (EncryptIniFile* f : {setting_.get(), deviceSetting_.get()}) {
+        if (f && !f->updateFile()) {
+            if (failedFile)
+                *failedFile = f->fileName();
+            return false;
+        }
+    }
+    return true;
+}
+
 void IniSetting::openDeviceSettings() {
     deviceSetting_.reset();
     deviceSetting_ =

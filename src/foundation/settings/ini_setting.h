@@ -37,6 +37,9 @@ public:
     bool load();
     // Writes everything load() reads.
     bool save();
+    // save(), then writes both files now: false when one could not be written (its path in
+    // `failedFile`); what was saved stays in memory for the next write.
+    bool saveNow(QString* failedFile = nullptr);
     // Opens the current device folder's Setting.ini again.
     void openDeviceSettings();
 

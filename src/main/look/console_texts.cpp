@@ -19,6 +19,7 @@
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
 #include "main/look/shell_texts.h"
+#include "main/oplog/operation_log.h"
 #include "main/services/not_available.h"
 #include "main/shell/action_catalogue.h"
 #include "main/shell/nav_group_table.h"
@@ -59,7 +60,8 @@ void registerEveryList() {
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),
-                            matrix::matrixDialogTexts()})
+                            matrix::matrixDialogTexts(),
+                            operationLogTexts()})
         registerLanguageTexts(list);
     registerTable(plans::planTexts());
     registerTable(plans::planDialogTexts());

@@ -1,7 +1,10 @@
 #include "main/oplog/operation_log.h"
 
+#include "foundation/app/refused_files.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/oplog/log_retention.h"
 #include "foundation/users/user_mgr.h"
 
@@ -12,11 +15,38 @@ namespace {
 const QString kOpLogSection = QStringLiteral("Loginfo");
 const QString kKey = QStringLiteral("DeleteTime");
 
+constexpr RegisteredText kOperationLogTexts[] = {
+    {"SOpLogNotWritten", u"操作日志无法写入数据库 %s，新的操作记录将会丢失！"},
+    {"SOpLogWrittenAgain", u"操作日志又可以写入了。"},
+};
+
+QString operationLogText(const char* name) {
+    static const bool registered = [] {
+        registerLanguageTexts(kOperationLogTexts);
+        return true;
+    }();
+    (void)registered;
+    return resText(name);
+}
+
 }  // namespace
+
+QString operationLogNotWrittenText(const QString& path) {
+    return delphiFormat(operationLogText("SOpLogNotWritten"), {path});
+}
+
+QString operationLogWrittenAgainText() {
+    return operationLogText("SOpLogWrittenAgain");
+}
+
+std::span<const RegisteredText> operationLogTexts() {
+    return kOperationLogTexts;
+}
 
 OperationLog::OperationLog(EncryptIniFile& mainConfig, Sources sources, const QString& databasePath)
     : config_(mainConfig),
       sources_(std::move(sources)),
+      databasePath_(databasePath),
       db_(std::make_unique<LogInfoDBHelper>(databasePath)),
       retention_(mainConfig.readInteger(kOpLogSection, kKey, kDefaultLogRetention)) {
     if (!sources_.userName)
@@ -43,7 +73,13 @@ OptActTbl OperationLog::makeRecord(const QString& action, const QString& content
 
 bool OperationLog::addOperationLog(const QString& action, const QString& content) {
     row_ = makeRecord(action, content);
-    return db_->addLog(row_);
+    const bool written = db_->addLog(row_);
+    if (written == failing_) {
+        failing_ = !written;
+        refusedFileNotices().addNote(written ? operationLogWrittenAgainText()
+                                             : operationLogNotWrittenText(databasePath_));
+    }
+    return written;
 }
 
 void OperationLog::setLogRetention(int choice) {

@@ -2,12 +2,14 @@
 // The main window's operation-log writer: every operator action on the wall becomes one row
 // of the operation-log database with the current user, the controller link address, the
 // action tag, the content text, the time of writing and the day from which the row may be
-// purged (the log retention choice). A failed write is not reported to the operator; the
-// database reports it on its own error channel.
+// purged (the log retention choice). Records are written on remote, timer and alarm paths
+// too, so a failed write is told without a box (the window's status line and log list,
+// refusedFileNotices()): once when writing stops, and again when it works again.
 //
 // The retention choice (0..5, [Loginfo] DeleteTime of the main configuration file, default
 // 5) is kept here and written back when the operator changes it in the log viewer.
 
+#include "foundation/lang/resource_texts.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "foundation/oplog/opt_act_row.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace vx {
 
@@ -39,7 +42,8 @@ public:
     OperationLog(const OperationLog&) = delete;
     OperationLog& operator=(const OperationLog&) = delete;
 
-    // Writes one record; false when the database refused it.
+    // Writes one record; false when the database refused it. The first refusal after a
+    // write that worked is told, and so is the first write that works after refusals.
     bool addOperationLog(const QString& action, const QString& content);
     // The record as addOperationLog fills it (without writing it).
     OptActTbl makeRecord(const QString& action, const QString& content) const;
@@ -53,9 +57,16 @@ public:
 private:
     EncryptIniFile& config_;
     Sources sources_;
+    QString databasePath_;
     std::unique_ptr<LogInfoDBHelper> db_;
     OptActTbl row_;  // one record, reused for every write
     int retention_;
+    bool failing_ = false;  // the last write was refused (and that was told)
 };
+
+// "操作日志无法写入数据库 %s，新的操作记录将会丢失！" and "操作日志又可以写入了。"
+QString operationLogNotWrittenText(const QString& path);
+QString operationLogWrittenAgainText();
+std::span<const RegisteredText> operationLogTexts();
 
 }  // namespace vx

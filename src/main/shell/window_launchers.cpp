@@ -1,6 +1,7 @@
 #include "main/shell/window_launchers.h"
 
 #include "foundation/app/debug_log.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
@@ -157,6 +158,10 @@ void WindowLaunchers::systemSet() {
     o.useNetOrCom = network;
     window_.applyTouchMode(touch);
     c.config().writeBool(QStringLiteral("IPCard"), QStringLiteral("UseNetOrCom"), network);
+    // The choice holds for this run either way; the operator learns when the file that keeps
+    // it for the next start could not be written.
+    if (!c.config().updateFile())
+        showError(fileNotWrittenText(c.config().fileName()), &window_);
     if (QAction* a = window_.action(QStringLiteral("actUseNet")))
         a->setChecked(network);
 }

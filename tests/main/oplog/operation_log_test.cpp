@@ -2,12 +2,14 @@
 // record's user, link address, times and purge day, and the retention choice.
 
 #include "main/oplog/operation_log.h"
+#include "foundation/app/refused_files.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/oplog/log_info_db_helper.h"
 #include "main/oplog/operation_log_texts.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 
 #include <vector>
 
@@ -125,7 +127,7 @@ TEST_F(OperationLogTest, RetentionIsReadFromAndWrittenToTheMainConfiguration) {
     EXPECT_EQ(again.retention(), 1);
 }
 
-TEST_F(OperationLogTest, FailedWriteIsReportedToTheCallerOnly) {
+TEST_F(OperationLogTest, FailedWriteIsReportedToTheCaller) {
     // A database path inside a file cannot be created: the write fails quietly.
     root.write(QStringLiteral("blocker"), "x");
     OperationLog log(config, fixedSources(), root.file(QStringLiteral("blocker/LogInfo.dat")));
@@ -133,6 +135,38 @@ TEST_F(OperationLogTest, FailedWriteIsReportedToTheCallerOnly) {
     log.database().onError = [&errors](const QString& m) { errors << m; };
     EXPECT_FALSE(log.addOperationLog(QStringLiteral("Login"), QStringLiteral("User:a login.")));
     EXPECT_FALSE(errors.isEmpty());
+    refusedFileNotices().takeNotes();  // told; not for the tests that follow
+}
+
+// Records are written on remote, timer and alarm paths too: a database that stops taking
+// writes (as on a full disk) is told once, on the status line and log list without a box,
+// and told again once records are written again; the records written before stay.
+TEST_F(OperationLogTest, WritesThatStopAndWorkAgainAreToldOnceEach) {
+    const QString path = root.file(QStringLiteral("Config/LogInfo.dat"));
+    OperationLog log(config, fixedSources(), path);
+    refusedFileNotices().takeNotes();
+    const auto write = [&log] {
+        return log.addOperationLog(QStringLiteral("Login"), QStringLiteral("User:a login."));
+    };
+    ASSERT_TRUE(write());
+    EXPECT_TRUE(refusedFileNotices().takeNotes().isEmpty());
+
+    // The database cannot make its journal: every write fails.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(write());
+    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{operationLogNotWrittenText(path)});
+
+    ASSERT_TRUE(QDir(path + QStringLiteral("-journal")).removeRecursively());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(write());
+    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{operationLogWrittenAgainText()});
+    EXPECT_EQ(storedRows(log).size(), 3u);
+
+    // A second stop is told again.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("-journal")));
+    EXPECT_FALSE(write());
+    EXPECT_EQ(refusedFileNotices().takeNotes(), QStringList{operationLogNotWrittenText(path)});
 }
 
 }  // namespace

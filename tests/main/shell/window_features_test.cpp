@@ -2,6 +2,7 @@
 // icons and widths of the ribbon, the zoom bar, language switching, the tray, the user
 // switch, external tools and the controller list, the launchers' rights.
 
+#include "foundation/app/refused_files.h"
 #include "foundation/device/device_jobs.h"
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/current_language.h"
@@ -24,6 +25,7 @@
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
 #include "main/services/backup_service.h"
+#include "main/services/codec_services.h"
 #include "main/shell/window_features.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_look.h"
@@ -31,6 +33,7 @@
 #include "main/shell/window_ui_state.h"
 #include "main/shell/zoom_bar.h"
 #include "main/wallops/window_menu.h"
+#include "testsupport/full_disk.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
@@ -802,6 +805,45 @@ TEST_F(LaunchersTest, BackupAndRestoreWaitForTheControllerInCompletions) {
     std::exchange(check, {})(true);
     EXPECT_EQ(backup->offered.size(), offered);
     EXPECT_EQ(prompts.summary().size(), shown);
+}
+
+// The system settings dialog, answered by the test.
+class AnsweredSystemSet final : public CodecDialogs {
+public:
+    bool available() const override { return true; }
+    bool showSystemSetForm(bool&, bool&, bool& networkMode, QWidget*) override {
+        networkMode = false;  // "Over the network" unticked
+        return true;
+    }
+};
+
+// System settings whose file cannot be written (a full disk): the choice holds for this run,
+// the operator is told that the file was not written and the stored file stays as it was;
+// once the disk takes writes again, the same OK stores the choice.
+TEST_F(LaunchersTest, SystemSettingsThatCannotBeStoredAreTold) {
+    config([](EncryptIniFile& c) {
+        c.writeBool(QStringLiteral("IPCard"), QStringLiteral("UseNetOrCom"), true);
+    });
+    MainWindow w;
+    w.context().services().codecDialogs = std::make_unique<AnsweredSystemSet>();
+    WindowLaunchers launchers(w);
+    const QString file = w.context().config().fileName();
+    ASSERT_TRUE(w.context().config().updateFile());
+    const QByteArray before = root.read(QStringLiteral("Config/Config.ini"));
+    const qsizetype shown = prompts.summary().size();
+
+    test::FullDisk full(root.file(QStringLiteral("Config")));
+    w.action(QStringLiteral("actSystemSet"))->trigger();
+    EXPECT_EQ(prompts.summary().mid(shown),
+              QStringList{QStringLiteral("E:") + fileNotWrittenText(file)});
+    EXPECT_FALSE(w.context().options().useNetOrCom);
+    EXPECT_EQ(root.read(QStringLiteral("Config/Config.ini")), before);
+
+    full.lift();
+    w.action(QStringLiteral("actSystemSet"))->trigger();
+    EXPECT_EQ(prompts.summary().size(), shown + 1);
+    EXPECT_FALSE(storedConfig().readBool(QStringLiteral("IPCard"), QStringLiteral("UseNetOrCom"),
+                                         true));
 }
 
 TEST_F(LaunchersTest, ControlF2OnlyForAdministratorsOfEditionsThatHideTheCombination) {

@@ -53,6 +53,14 @@ protected:
             server_.waitForFinished(3000);
         }
     }
+    // Decoders that notice a lost stream and try again within a second or so.
+    static std::unique_ptr<PreviewDecoder> quickDecoders() {
+        FfmpegPreviewDecoder::Options o;
+        o.retryDelayMs = 200;
+        o.readTimeoutMs = 1000;
+        o.openTimeoutMs = 1000;
+        return std::make_unique<FfmpegPreviewDecoder>(o);
+    }
     QString file_;
     QString url_;
     QProcess server_;
@@ -80,11 +88,7 @@ TEST_F(RtspServe, TilesFromTheServedStream) {
 }
 
 TEST_F(RtspServe, AStoppedServerIsRetriedAndTheTilesGo) {
-    FfmpegPreviewDecoder::Options o;
-    o.retryDelayMs = 200;
-    o.readTimeoutMs = 1000;
-    o.openTimeoutMs = 1000;
-    InputPreviewMgr mgr([o] { return std::make_unique<FfmpegPreviewDecoder>(o); });
+    InputPreviewMgr mgr(quickDecoders);
     mgr.setUrl(url_);
     int disconnects = 0;
     QObject::connect(&mgr, &InputPreviewMgr::disconnected, [&] { ++disconnects; });
@@ -101,11 +105,7 @@ TEST_F(RtspServe, AStoppedServerIsRetriedAndTheTilesGo) {
 // A server that stops answering without closing (SIGSTOP) loses its tiles once the read waits
 // out, and the stream is taken up again when the server goes on.
 TEST_F(RtspServe, AStalledServerLosesItsTilesAndIsReconnected) {
-    FfmpegPreviewDecoder::Options o;
-    o.retryDelayMs = 200;
-    o.readTimeoutMs = 1000;
-    o.openTimeoutMs = 1000;
-    InputPreviewMgr mgr([o] { return std::make_unique<FfmpegPreviewDecoder>(o); });
+    InputPreviewMgr mgr(quickDecoders);
     mgr.setUrl(url_);
     int connects = 0;
     int disconnects = 0;

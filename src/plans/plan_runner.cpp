@@ -669,6 +669,11 @@ void ProjectHelper::doTimedCall() {
     // Plans may not go while this runs: callProject only switches devices.
     const std::vector<Project*> plans = projects_;
     for (Project* p : plans) {
+        // A plan called here that is still under way keeps the runner busy: the plans after
+        // it keep their last check, so one due meanwhile runs at the first check after the
+        // runner is free again.
+        if (busy_)
+            break;
         if (!p->lastCheckMs) {
             // The first check only notes the time: a plan made or loaded after its time
             // waits for the next day.
@@ -680,11 +685,18 @@ void ProjectHelper::doTimedCall() {
         // 00:00 fires too); on the same day the times since the last check; after the clock
         // was put back (an earlier day or time) none.
         int last = *p->lastCheckMs;
-        if (today > p->lastCheckDate)
-            last = -1;
-        else if (today < p->lastCheckDate || last > now)
-            last = now;
         const qint64 at = msOf(p->callTime);
+        if (today > p->lastCheckDate) {
+            // Its time came on the day of the last check but the runner stayed busy until
+            // that day ended.
+            const bool calledThatDay = p->lastDailyCall && p->lastDailyCall->atMs == at &&
+                                       p->lastDailyCall->date >= p->lastCheckDate;
+            if (p->callByTime && last < at && !calledThatDay)
+                devices_.showStatusText(timedPlanSkippedText(p->shownCaption()));
+            last = -1;
+        } else if (today < p->lastCheckDate || last > now) {
+            last = now;
+        }
         // Once per calendar day and call time, however the clock moves.
         const bool calledToday =
             p->lastDailyCall && p->lastDailyCall->atMs == at && p->lastDailyCall->date >= today;

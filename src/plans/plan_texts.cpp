@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 35> kPlanTexts{{
+constexpr std::array<PlanText, 36> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -44,6 +44,8 @@ constexpr std::array<PlanText, 35> kPlanTexts{{
     {"SProjectSetup", u"设置", "Settings"},
     {"SProjectBusy", u"预案正在运行，请等它结束后再试。",
      "A plan is running. Try again when it has finished."},
+    {"SProjectTimedSkipped", u"定时预案当天未能运行，已跳过：%s",
+     "The timed plan could not run on its day and was skipped: %s"},
     {"SProjectSaveFailed", u"系统预案文件保存失败：%s", "The plan file could not be written: %s"},
     {"SProjectFileDamaged", u"系统预案文件已损坏，已另存为备份：%s",
      "The plan file was damaged and has been set aside: %s"},
@@ -154,6 +156,9 @@ QString setupPlansText() {
 }
 QString planBusyText() {
     return planText("SProjectBusy");
+}
+QString timedPlanSkippedText(const QString& caption) {
+    return delphiFormat(planText("SProjectTimedSkipped"), {caption});
 }
 QString planSaveFailedText(const QString& file) {
     return delphiFormat(planText("SProjectSaveFailed"), {file});

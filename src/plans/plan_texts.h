@@ -62,6 +62,8 @@ QString callPlanText();
 QString setupPlansText();
 // Why the plan list cannot open while a plan runs.
 QString planBusyText();
+// A timed plan whose time came while the runner stayed busy until its day ended.
+QString timedPlanSkippedText(const QString& caption);
 // The plan file could not be written; it was damaged and moved aside when read.
 QString planSaveFailedText(const QString& file);
 QString planFileDamagedText(const QString& file);

@@ -107,11 +107,18 @@ public:
         return out;
     }
 
+    // Scene recalls answer at once unless `holdScenes`, then when the test runs the completion
+    // kept in `heldScenes` (a wall that answers later).
+    bool holdScenes = false;
+    std::deque<std::function<void(bool)>> heldScenes;
     void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override {
         log << QStringLiteral("scene %1@%2").arg(sceneId).arg(group);
         if (auto f = std::exchange(duringRecall, nullptr))
             f();
-        done(true);
+        if (holdScenes)
+            heldScenes.push_back(std::move(done));
+        else
+            done(true);
     }
     bool recallLargeScreenScene(int sceneId, int group) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);

@@ -4,6 +4,7 @@
 // removal of plans of deleted scenes, re-initialising and the plan search.
 
 #include "plans/plan_runner.h"
+#include "plans/plan_texts.h"
 #include "drivers/matrix/script_matrix.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
@@ -491,6 +492,77 @@ TEST_F(PlanRunnerTest, DailyCallsFireOnceWhenTheirTimeHasPassed) {
     clock.advance(1000);
     helper.doTimedCall();
     EXPECT_TRUE(devices.take().isEmpty());
+}
+
+// Plans called by time at one minute: one whose scene step waits for the wall keeps the
+// runner busy, and the others due then run, in their order, once it ended, each once. A
+// plan whose time came while the runner stayed busy past the end of its day is told as
+// skipped.
+TEST_F(PlanRunnerTest, TimedPlansDueWhileAnotherRunsRunWhenItEnds) {
+    const auto timedPlan = [&](const char* caption, int scene, QTime time) -> Project& {
+        Project& p = addPlan(caption);
+        p.callByTime = true;
+        p.callTime = time.msecsSinceStartOfDay() / 86400000.0;
+        addStep<ProjectCtrlItem>(p).setSceneId(scene);
+        return p;
+    };
+    timedPlan("first", 1, QTime(8, 0));
+    timedPlan("second", 2, QTime(8, 0));
+    timedPlan("third", 3, QTime(8, 0));
+    devices.holdScenes = true;
+    const auto tick = [&] {
+        helper.doTimedCall();
+        clock.advance(1000);
+    };
+    const auto answerWall = [&] {
+        ASSERT_EQ(devices.heldScenes.size(), 1u);
+        auto done = std::move(devices.heldScenes.front());
+        devices.heldScenes.pop_front();
+        done(true);
+    };
+    clock.time = QTime(7, 59, 59);
+    tick();
+    tick();  // 08:00:00
+    EXPECT_EQ(devices.take(), linesOf({"scene 1@0"}));
+    EXPECT_TRUE(helper.isBusy());
+    // The wall takes its time: nothing more goes out meanwhile.
+    tick();
+    tick();
+    EXPECT_TRUE(devices.take().isEmpty());
+    answerWall();
+    EXPECT_FALSE(helper.isBusy());
+    tick();
+    EXPECT_EQ(devices.take(), linesOf({"scene 2@0"}));
+    answerWall();
+    // Without a wait the rest run at the same check.
+    devices.holdScenes = false;
+    tick();
+    EXPECT_EQ(devices.take(), linesOf({"scene 3@0"}));
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_TRUE(devices.take().isEmpty());
+    for (const char* caption : {"first", "second", "third"})
+        EXPECT_FALSE(devices.status.contains(timedPlanSkippedText(QString::fromUtf8(caption))));
+
+    // That evening at 23:59:59 a plan holds the runner past midnight: the other one's time
+    // has gone with its day.
+    helper.init(helper.planFile());
+    timedPlan("late", 4, QTime(23, 59, 59));
+    timedPlan("latest", 5, QTime(23, 59, 59));
+    devices.holdScenes = true;
+    clock.time = QTime(23, 59, 58);
+    tick();
+    tick();  // 23:59:59
+    EXPECT_EQ(devices.take(), linesOf({"scene 4@0"}));
+    tick();  // 00:00:00 of the next day
+    answerWall();
+    devices.status.clear();
+    tick();
+    EXPECT_TRUE(devices.take().isEmpty());
+    EXPECT_EQ(devices.status, QStringList{timedPlanSkippedText(QStringLiteral("latest"))});
+    // Told once.
+    tick();
+    EXPECT_EQ(devices.status.size(), 1);
 }
 
 TEST_F(PlanRunnerTest, MatrixCyclingDealsInputsInItsWindowAndDwell) {

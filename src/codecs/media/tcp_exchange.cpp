@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <poll.h>
+
 namespace vx::codecs {
 
 namespace {
@@ -52,11 +54,41 @@ bool TcpExchange::fail(const QString& why) {
     return false;
 }
 
+bool TcpExchange::waitConnected() {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const QAbstractSocket::SocketState state = socket_->state();
+        if (state == QAbstractSocket::ConnectedState)
+            return true;
+        // Refused or unreachable: the socket's error says why.
+        if (state == QAbstractSocket::UnconnectedState)
+            return fail(socket_->errorString());
+        if (stopped())
+            return fail(QStringLiteral("Stopped"));
+        const qint64 left = timeoutMs_ - t.elapsed();
+        if (left <= 0)
+            return fail(QStringLiteral("Connect timed out"));
+        const qintptr fd = socket_->socketDescriptor();
+        if (fd < 0) {
+            // A host name is looked up first, in one wait.
+            socket_->waitForConnected(int(left));
+            continue;
+        }
+        // A wait of the socket's own that runs out gives the attempt up (a peer slow to take
+        // the connection would never get the frame): the descriptor is watched in slices
+        // until the handshake ended, and only then does the socket take the outcome.
+        pollfd watch{int(fd), POLLOUT, 0};
+        if (::poll(&watch, 1, int(std::min<qint64>(kTcpSliceMs, left))) > 0)
+            socket_->waitForConnected(int(left));
+    }
+}
+
 bool TcpExchange::connectAndWrite(const QByteArray& frame) {
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(host_, quint16(port_));
-    if (!waitFor(timeoutMs_, [this](int ms) { return socket_->waitForConnected(ms); }))
-        return fail(stopped() ? QStringLiteral("Stopped") : socket_->errorString());
+    if (!waitConnected())
+        return false;
     if (socket_->write(frame) != frame.size())
         return fail(socket_->errorString());
     QElapsedTimer t;

@@ -29,6 +29,9 @@ public:
 
 private:
     bool fail(const QString& why);
+    // Until the connection is made, refused, out of time or stopped; false (failed) unless
+    // made.
+    bool waitConnected();
     bool stopped() const;
     // Waits in short slices for `ready`, at most `ms`; false on time-out, stop or a socket
     // that left the connected state.

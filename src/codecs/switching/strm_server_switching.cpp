@@ -10,12 +10,13 @@
 
 namespace vx::codecs {
 
-QString strmServerFailureText(int status, const QString& lastMessage) {
+QString strmServerFailureText(int status, const QString& lastMessage, const QString& host,
+                              int port) {
     switch (status) {
         case 0:
             return QString();
         case StrmMediaServerHelper::kLocalFailure:
-            return lastMessage;
+            return boxText("SStrmServerSwitchFail", {host, port, lastMessage});
         case -2:
             return QStringLiteral("无法打开播放");
         case -1:
@@ -79,11 +80,9 @@ std::optional<StrmServerSwitcher::Open> StrmServerSwitcher::openOf(const DecSour
     return o;
 }
 
-bool StrmServerSwitcher::tellOutcome(int status, const QString& lastError,
-                                     bool showErrors) const {
+bool StrmServerSwitcher::tellOutcome(int status, const QString& text, bool showErrors) const {
     if (status == 0)
         return true;
-    const QString text = strmServerFailureText(status, lastError);
     if (showErrors && show_ && !text.isEmpty())
         show_(text);
     return false;
@@ -97,7 +96,8 @@ bool StrmServerSwitcher::switchSource(const DecSource& source, const StrmServerI
     helper_.host = o->host;
     helper_.port = o->port;
     const int status = helper_.openStream(o->request);
-    return tellOutcome(status, helper_.lastError(), showErrors);
+    return tellOutcome(status, strmServerFailureText(status, helper_.lastError(), o->host, o->port),
+                       showErrors);
 }
 
 void StrmServerSwitcher::switchSourceLater(JobThread& jobs, const DecSource& source,
@@ -117,8 +117,9 @@ void StrmServerSwitcher::switchSourceLater(JobThread& jobs, const DecSource& sou
             const int status = server.openStream(open.request);
             return std::pair<int, QString>(status, server.lastError());
         },
-        [show = show_, showErrors, done = std::move(done)](const std::pair<int, QString>& r) {
-            const QString text = strmServerFailureText(r.first, r.second);
+        [show = show_, showErrors, host = o->host, port = o->port,
+         done = std::move(done)](const std::pair<int, QString>& r) {
+            const QString text = strmServerFailureText(r.first, r.second, host, port);
             if (r.first != 0 && showErrors && show && !text.isEmpty())
                 show(text);
             done(r.first == 0);

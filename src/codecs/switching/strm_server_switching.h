@@ -26,9 +26,11 @@ struct StrmServerInput {
     DecMode mode = DecMode::single;
 };
 
-// The operator's text for an open-stream status; empty for success. `lastMessage` is the
-// client's own failure text (status -22).
-QString strmServerFailureText(int status, const QString& lastMessage);
+// The operator's text for an open-stream status of the server at host:port; empty for
+// success. A failure here (status -22) names the server, says the switch failed and gives
+// the client's own reason, `lastMessage`.
+QString strmServerFailureText(int status, const QString& lastMessage, const QString& host,
+                              int port);
 // The window of the server output a source goes to: the clicked pane (1-based, 0 none) minus
 // one for four and nine panes, else the first.
 int strmWindowIndex(DecMode mode, int clickedPane);
@@ -63,7 +65,7 @@ private:
     std::optional<Open> openOf(const DecSource& source, const StrmServerInput& input, int window,
                                bool showErrors);
     // The server's status told to the operator; true for success.
-    bool tellOutcome(int status, const QString& lastError, bool showErrors) const;
+    bool tellOutcome(int status, const QString& text, bool showErrors) const;
 
     StrmMediaServerHelper& helper_;
     const StrmMediaSrvMgr& servers_;

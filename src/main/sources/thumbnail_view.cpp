@@ -175,8 +175,6 @@ void ThumbnailView::build(std::vector<ThumbEntry> entries, bool twoColumns,
                 row->RPanel->setFrameShape(QFrame::Panel);
                 row->RPanel->show();
             }
-            picture->setPixmap(
-                QPixmap::fromImage(drawChannelPlaceholder(e.caption, e.type, QSize(100, 80))));
             item.picture = picture;
             item.row = row;
         } else {
@@ -187,12 +185,11 @@ void ThumbnailView::build(std::vector<ThumbEntry> entries, bool twoColumns,
             layout->insertWidget(layout->count() - 1, caption);
             auto* picture = new QLabel(content_);
             picture->setScaledContents(true);
-            picture->setPixmap(
-                QPixmap::fromImage(drawChannelPlaceholder(e.caption, e.type, QSize(100, 80))));
             layout->insertWidget(layout->count() - 1, picture);
             item.picture = picture;
             item.row = picture;
         }
+        showPlaceholder(item);
         item.picture->setProperty("thumbIndex", i);
         item.picture->installEventFilter(this);
         items_.push_back(std::move(item));
@@ -244,20 +241,33 @@ int ThumbnailView::updateTiles(const std::function<QImage(const ThumbEntry&)>& t
     int updated = 0;
     for (int i = int(items_.size()) - 1; i >= 0; --i) {
         Item& item = items_[size_t(i)];
-        if (scrolled) {
-            const QWidget* place = item.row;
-            if (place->y() > bottom)
-                continue;  // below the visible part
-            if (place->y() + place->height() < top)
-                break;  // wholly above it: the rest is too
-        }
+        const QWidget* place = item.row;
+        const bool inSight =
+            !scrolled || (place->y() <= bottom && place->y() + place->height() >= top);
+        // Out of sight only a picture that may have gone is looked at.
+        if (!inSight && !item.live)
+            continue;
         const QImage tile = tileFor(item.entry);
-        if (tile.isNull())
+        if (tile.isNull()) {
+            if (item.live) {
+                showPlaceholder(item);
+                ++updated;
+            }
+            continue;
+        }
+        if (!inSight)
             continue;
         item.picture->setPixmap(QPixmap::fromImage(tile));
+        item.live = true;
         ++updated;
     }
     return updated;
+}
+
+void ThumbnailView::showPlaceholder(Item& item) {
+    item.picture->setPixmap(QPixmap::fromImage(
+        drawChannelPlaceholder(item.entry.caption, item.entry.type, QSize(100, 80))));
+    item.live = false;
 }
 
 }  // namespace vx

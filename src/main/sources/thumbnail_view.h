@@ -107,8 +107,9 @@ public:
     const ThumbEntry& entryAt(int i) const { return items_[size_t(i)].entry; }
     QLabel* pictureAt(int i) const { return items_[size_t(i)].picture; }
 
-    // Copies each visible thumbnail's tile (a null tile leaves it as it is), from the last
-    // to the first; the number of thumbnails updated.
+    // Copies each visible thumbnail's tile, from the last to the first. A thumbnail whose tile
+    // is gone (its stream was lost), in sight or not, shows its placeholder again, so that a
+    // dead feed never looks live. The number of thumbnails updated.
     int updateTiles(const std::function<QImage(const ThumbEntry&)>& tileFor);
 
 Q_SIGNALS:
@@ -127,7 +128,9 @@ private:
         ThumbEntry entry;
         QLabel* picture = nullptr;
         QWidget* row = nullptr;  // what lies in the box: the row frame or the picture
+        bool live = false;       // shows a tile (else its placeholder)
     };
+    void showPlaceholder(Item& item);
     void fitPictures();
 
     QWidget* content_ = nullptr;

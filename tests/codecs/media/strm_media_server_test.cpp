@@ -7,6 +7,15 @@
 #include <gtest/gtest.h>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace vx::codecs::test {
 namespace {
 
@@ -158,6 +167,64 @@ TEST_F(StrmMediaServer, FailuresKeepTheReasonAndTheBuffer) {
     closed.close();
     EXPECT_EQ(helper.playbackControl(0, 0, 1), StrmMediaServerHelper::kLocalFailure);
     EXPECT_FALSE(helper.lastError().isEmpty());
+}
+
+// A server that takes a connection late (its queue of connections not yet taken is full, so
+// the handshake waits for the client's next try): the command waits for the connection
+// within its time-out and reaches the server, it is not given up unsent.
+TEST(StrmMediaServerSlowPeer, ACommandWaitsForAConnectionTakenLate) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // One connection fills the queue.
+    const int first = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(first, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+
+    // The server takes the first connection a while later, then the command's.
+    QByteArray received;
+    std::thread server([&] {
+        const auto acceptWithin = [&](int ms) {
+            pollfd p{listener, POLLIN, 0};
+            return ::poll(&p, 1, ms) > 0 ? ::accept(listener, nullptr, nullptr) : -1;
+        };
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int queued = acceptWithin(5000);
+        const int command = acceptWithin(10000);
+        if (command >= 0) {
+            char buffer[256];
+            for (int i = 0; i < 100 && received.size() < 112; ++i) {
+                pollfd p{command, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = ::read(command, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                received.append(buffer, int(n));
+            }
+            const QByteArray answer = QByteArray::fromHex("ff05000000000001 00");
+            if (::write(command, answer.constData(), size_t(answer.size())) != answer.size())
+                received.clear();
+            ::close(command);
+        }
+        if (queued >= 0)
+            ::close(queued);
+    });
+    StrmMediaServerHelper helper =
+        StrmMediaServerHelper::at(QStringLiteral("127.0.0.1"), ntohs(at.sin_port), 8000);
+    OpenStreamRequest request;
+    request.address = QStringLiteral("10.9.8.7");
+    const int status = helper.openStream(request);
+    server.join();
+    ::close(first);
+    ::close(listener);
+    EXPECT_EQ(status, 0) << helper.lastError().toStdString();
+    EXPECT_EQ(received, openStreamFrame(request));
 }
 
 }  // namespace

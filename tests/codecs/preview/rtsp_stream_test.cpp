@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+
 namespace vx::codecs::test {
 namespace {
 
@@ -51,6 +53,14 @@ protected:
             server_.waitForFinished(3000);
         }
     }
+    // Decoders that notice a lost stream and try again within a second or so.
+    static std::unique_ptr<PreviewDecoder> quickDecoders() {
+        FfmpegPreviewDecoder::Options o;
+        o.retryDelayMs = 200;
+        o.readTimeoutMs = 1000;
+        o.openTimeoutMs = 1000;
+        return std::make_unique<FfmpegPreviewDecoder>(o);
+    }
     QString file_;
     QString url_;
     QProcess server_;
@@ -78,11 +88,7 @@ TEST_F(RtspServe, TilesFromTheServedStream) {
 }
 
 TEST_F(RtspServe, AStoppedServerIsRetriedAndTheTilesGo) {
-    FfmpegPreviewDecoder::Options o;
-    o.retryDelayMs = 200;
-    o.readTimeoutMs = 1000;
-    o.openTimeoutMs = 1000;
-    InputPreviewMgr mgr([o] { return std::make_unique<FfmpegPreviewDecoder>(o); });
+    InputPreviewMgr mgr(quickDecoders);
     mgr.setUrl(url_);
     int disconnects = 0;
     QObject::connect(&mgr, &InputPreviewMgr::disconnected, [&] { ++disconnects; });
@@ -93,6 +99,30 @@ TEST_F(RtspServe, AStoppedServerIsRetriedAndTheTilesGo) {
     ASSERT_TRUE(waitUntil([&] { return disconnects >= 2; }, 30000));
     EXPECT_TRUE(mgr.tiles().empty());
     EXPECT_TRUE(mgr.decoder().isRunning());  // still trying
+    mgr.setActive(false);
+}
+
+// A server that stops answering without closing (SIGSTOP) loses its tiles once the read waits
+// out, and the stream is taken up again when the server goes on.
+TEST_F(RtspServe, AStalledServerLosesItsTilesAndIsReconnected) {
+    InputPreviewMgr mgr(quickDecoders);
+    mgr.setUrl(url_);
+    int connects = 0;
+    int disconnects = 0;
+    QObject::connect(&mgr, &InputPreviewMgr::connected, [&] { ++connects; });
+    QObject::connect(&mgr, &InputPreviewMgr::disconnected, [&] { ++disconnects; });
+    mgr.setActive(true);
+    ASSERT_TRUE(waitUntil([&] { return !mgr.tiles().empty(); }, 15000));
+    ASSERT_EQ(connects, 1);
+    const auto pid = pid_t(server_.processId());
+    ::kill(pid, SIGSTOP);
+    const bool lost = waitUntil([&] { return disconnects >= 1; }, 30000);
+    const bool gone = mgr.tiles().empty();
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(gone);
+    ASSERT_TRUE(waitUntil([&] { return connects >= 2 && !mgr.tiles().empty(); }, 30000));
+    EXPECT_NE(mgr.findTile(11, 0, 0), nullptr);
     mgr.setActive(false);
 }
 

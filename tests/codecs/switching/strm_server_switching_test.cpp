@@ -20,14 +20,17 @@ namespace {
 TEST(StrmServerTexts, EveryOpenStreamStatusHasItsText) {
     const std::pair<int, QString> cases[] = {
         {0, QString()},
-        {-22, QStringLiteral("connection refused")},
+        // A failure here names the server and says the switch failed.
+        {-22, QStringLiteral("流媒体服务器 10.0.0.9:17378 上的视频源切换失败：connection refused")},
         {-2, QStringLiteral("无法打开播放")},
         {-1, QStringLiteral("无法连接摄像机！可能原因：1、用户名或密码错误2、网络不通")},
         {-5, QStringLiteral("occurred error, code:-5")},
         {3, QStringLiteral("occurred error, code:3")},
     };
     for (const auto& [status, text] : cases)
-        EXPECT_EQ(strmServerFailureText(status, QStringLiteral("connection refused")), text)
+        EXPECT_EQ(strmServerFailureText(status, QStringLiteral("connection refused"),
+                                        QStringLiteral("10.0.0.9"), 17378),
+                  text)
             << status;
 }
 
@@ -117,11 +120,12 @@ TEST_F(StrmServerSwitcherTest, RefusalsAreShownOnlyWhenAsked) {
     }
 }
 
-TEST_F(StrmServerSwitcherTest, AnUnreachableServerShowsTheClientsOwnReason) {
+TEST_F(StrmServerSwitcherTest, AnUnreachableServerIsNamedWithTheClientsOwnReason) {
     EXPECT_FALSE(switcher.switchSource(source, {1, 1, DecMode::single}, 0, true));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_FALSE(boxes[0].isEmpty());
-    EXPECT_EQ(boxes[0], helper.lastError());
+    ASSERT_FALSE(helper.lastError().isEmpty());
+    EXPECT_EQ(boxes[0], strmServerFailureText(StrmMediaServerHelper::kLocalFailure,
+                                              helper.lastError(), QStringLiteral("127.0.0.1"), 1));
 }
 
 TEST_F(StrmServerSwitcherTest, NothingIsSentWithoutAUsableVendorOrServer) {

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -261,6 +262,51 @@ TEST_F(InputPreviewTab, NewTilesReachTheVisibleThumbnails) {
     service.listener(2);
     fire(update);
     EXPECT_TRUE(service.asked.isEmpty());
+}
+
+// A stream that is lost takes its tiles with it: every thumbnail that showed one, in sight or
+// scrolled away, shows its placeholder again, and a stream that comes back shows again.
+TEST_F(InputPreviewTab, ALostStreamLeavesNoThumbnailLookingLive) {
+    panel.tcInput->setCurrentIndex(1);
+    ASSERT_EQ(preview.sbCin->count(), 3);
+    QImage red(160, 90, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QList<int> inputs{1, 2, 4};
+    // The service's event: new tiles (3), or the stream connected again (1).
+    const auto showAll = [&](int event) {
+        for (int input : inputs)
+            service.tiles[input] = red;
+        service.listener(event);
+        fire(update);
+    };
+    const auto pictureColour = [&](int i) {
+        return preview.sbCin->pictureAt(i)->pixmap().toImage().pixelColor(90, 70);
+    };
+    const auto placeholder = [&](int i) {
+        return placeholderColour(preview.sbCin->entryAt(i).type);
+    };
+    showAll(3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(pictureColour(i), QColor(Qt::red)) << i;
+    // Scrolled so that the first thumbnail is out of sight.
+    panel.resize(300, 260);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(preview.sbCin->verticalScrollBar()->isVisible());
+    preview.sbCin->verticalScrollBar()->setValue(preview.sbCin->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(preview.sbCin->verticalScrollBar()->value(),
+              preview.sbCin->pictureAt(0)->y() + preview.sbCin->pictureAt(0)->height());
+
+    service.tiles.clear();
+    service.listener(2);
+    fire(update);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pictureColour(i), placeholder(i)) << preview.sbCin->entryAt(i).caption.toStdString();
+    // Back again: the thumbnails in sight show it.
+    preview.sbCin->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    showAll(1);
+    EXPECT_EQ(pictureColour(0), QColor(Qt::red));
 }
 
 TEST_F(InputPreviewTab, StartingThePreview) {

@@ -42,6 +42,7 @@ constexpr NamedItemRule kItemRules[] = {
     {"actSetupLargeScr", adminOnly},
     {"btnLargeScrSetup", adminOnly},
     {"btnDataSync", adminOnly},
+    {"btnBatchRename", adminOnly},
     {"btnAdvanceSync", adminOnly},
     {"actScrOpen", wallPower},
     {"actScrClose", wallPower},

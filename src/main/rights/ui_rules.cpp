@@ -103,7 +103,7 @@ UiState userRightsRules(const UiFacts& f) {
         .visible("beLangCombo", !f.isNormalUser())
         .enabled("chkProjectCycle", ruleAdmits(f, "chkProjectCycle"))
         .visible("barQuickAccess", !e.minUserPermit)
-        .enabled("btnBatchRename", admin);
+        .enabled("btnBatchRename", ruleAdmits(f, "btnBatchRename"));
     return b.take();
 }
 

@@ -153,7 +153,7 @@ protected:
 // The rights rules that name widgets of the side panels reach them (a rule naming nothing of
 // the window is a fault): scene edits hidden under the stricter permits for super and normal
 // users, the plan list's button for those it would only refuse, the cycling switch locked for
-// normal users under the minimal permits.
+// normal users under the minimal permits, the matrix inputs' batch rename for administrators.
 TEST_F(MainPlansTest, TheRightsRulesReachTheSidePanels) {
     Console c(*this);
     WindowUiState ui(c.w, c.wired.connection().info());
@@ -166,6 +166,7 @@ TEST_F(MainPlansTest, TheRightsRulesReachTheSidePanels) {
         {"btnSceneRename", true, "+++ +-- +++"},
         {"btnSetupProject", true, "+-- +++ +--"},
         {"chkProjectCycle", false, "+++ +++ +--"},
+        {"btnBatchRename", false, "+-- +-- +--"},
     };
     for (size_t k = 0; k < test::kUserKinds.size(); ++k) {
         SCOPED_TRACE(test::kUserKinds[k].name);

@@ -54,6 +54,11 @@ constexpr BackupText kTexts[] = {
     {"SSyncReceived", u"收取文件大小:%sKB.", "Received: %s KB."},
     {"SSyncOk", u"数据同步成功，程序将自动重新启动！", "Data synced; the program restarts now."},
     {"SSyncFailed", u"数据同步失败！", "Data sync failed."},
+    {"SSyncReplaceQuery",
+     u"同步将用 %s 上的数据覆盖本机的用户账号（Config\\UserData.vdt）和系统设置，"
+     u"完成后程序自动重新启动。确定要同步吗？",
+     "The sync overwrites this console's user accounts (Config/UserData.vdt) and settings with "
+     "those of %s, then restarts the program. Sync now?"},
     {"SSyncBackupOk", u"数据备份成功！", "Backup done."},
     {"SSyncBackupFailed", u"数据备份失败！", "Backup failed."},
     {"SSyncNoSecret", u"没有设置同步密钥（Config\\Setting.ini [Security] SyncSecret），不能同步。",

@@ -2,7 +2,9 @@
 
 #include "backup/backup_texts.h"
 #include "backup/tcp_sync.h"
+#include "foundation/delphi/format_text.h"
 #include "foundation/ui/prompt.h"
+#include "foundation/users/user_rights_rules.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,7 +86,14 @@ void DataSyncForm::onPacked(bool ok, const QString& error, const QString& bindIP
 void DataSyncForm::sync() {
     if (client_->isBusy() || restoring_)
         return;
-    client_->host = edServerIP->text().trimmed();
+    // The sync replaces this console's accounts and settings: administrators only, and only
+    // once the operator agreed to what it overwrites.
+    if (!checkItemRight(QStringLiteral("btnDataSync"), this))
+        return;
+    const QString host = edServerIP->text().trimmed();
+    if (!askYesNo(delphiFormat(text("SSyncReplaceQuery"), {host}), false, this))
+        return;
+    client_->host = host;
     client_->port = portFromText(edPort->text(), kTcpSyncPort);
     client_->fetchFile(hooks_.fetchPath);
     updateHints();

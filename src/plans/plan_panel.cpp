@@ -3,6 +3,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/user_rights_rules.h"
 #include "plans/plan_texts.h"
 
 #include <QCheckBox>
@@ -88,12 +89,17 @@ bool PlanPanelLogic::setup(QWidget* parent) {
     return setup_ && setup_(parent);
 }
 
-void PlanPanelLogic::setCyclingByOperator(bool on) {
+bool PlanPanelLogic::setCyclingByOperator(bool on, QWidget* parent) {
+    if (!checkItemRight(QStringLiteral("chkProjectCycle"), parent)) {
+        Q_EMIT cyclingShown(cycling_);
+        return false;
+    }
     const bool changed = on != cycling_;
     cycling_ = on;
     if (changed)
         Q_EMIT cyclingShown(on);
     Q_EMIT cyclingChanged(on);
+    return true;
 }
 
 void PlanPanelLogic::restoreCycling(bool on) {
@@ -141,7 +147,8 @@ PlanPanel::PlanPanel(PlanPanelLogic& logic, QWidget* parent) : QWidget(parent), 
     layout->addWidget(tree_, 1);
     layout->addLayout(buttons);
 
-    connect(cycle_, &QCheckBox::clicked, &logic_, &PlanPanelLogic::setCyclingByOperator);
+    connect(cycle_, &QCheckBox::clicked, this,
+            [this](bool on) { logic_.setCyclingByOperator(on, this); });
     connect(&logic_, &PlanPanelLogic::cyclingShown, cycle_, &QCheckBox::setChecked);
     connect(search_, &QLineEdit::textChanged, &logic_, &PlanPanelLogic::setSearchText);
     connect(call_, &QPushButton::clicked, this, [this] { logic_.callSelected(); });

@@ -79,8 +79,10 @@ public:
 
     // --- The cycling switch ------------------------------------------------------------------
     bool cycling() const { return cycling_; }
-    // The operator ticked or cleared the switch: cyclingChanged tells it.
-    void setCyclingByOperator(bool on);
+    // The operator ticked or cleared the switch: cyclingChanged tells it. A user the edition
+    // keeps from cycling plans gets the rights error box, and the switch shows its state
+    // again (false).
+    bool setCyclingByOperator(bool on, QWidget* parent = nullptr);
     // The state read back from stored settings: shown, not told (nothing is stored again).
     void restoreCycling(bool on);
 

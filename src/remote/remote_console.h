@@ -98,6 +98,8 @@ public:
     virtual LogicSize logicSize(int group) const = 0;
     // The selected wall tab.
     virtual int currentWallGroup() const = 0;
+    // Selects the group's wall tab (the remote current group moved there).
+    virtual void selectWallGroup(int group) { (void)group; }
     virtual bool isGroupValid(int group) const = 0;
     // The window's caption and the texts of the page's display-wall block.
     virtual QString title() const = 0;
@@ -177,6 +179,14 @@ public:
     virtual bool accountMayCallPlan(int index, const Account& account) const = 0;
     // Runs the plan (the operator's rights are checked by the runner).
     virtual PlanRun runPlan(int index) = 0;
+    // Whether `account` may call the scene of the group by the scene's own user rule (the
+    // rule that hides it from that user's scene list).
+    virtual bool accountMayCallScene(int id, int group, const Account& account) const {
+        (void)id;
+        (void)group;
+        (void)account;
+        return true;
+    }
 
     // --- Display-wall power -------------------------------------------------------------------
     virtual bool wallPowerAvailable(int group) const = 0;

@@ -1,6 +1,10 @@
 #include "remote/remote_service.h"
 
+#include "foundation/config/oem_config.h"
 #include "foundation/delphi/comma_text.h"
+#include "foundation/users/user_rights_rules.h"
+
+#include <utility>
 
 namespace vx::remote {
 namespace {
@@ -44,6 +48,25 @@ int groupActedOn(const SoapCall& call, int currentGroup, int wallGroup) {
     }
 }
 
+// The window's rule an operation that changes something falls under; none for the others.
+std::optional<WallAction> windowRuleOf(Op op) {
+    switch (op) {
+        case Op::CreateWindow:
+            return WallAction::CreateWindow;
+        case Op::CloseWindow:
+            return WallAction::CloseWindow;
+        case Op::CloseAllWindows:
+            return WallAction::CloseAll;
+        case Op::SetWindowZOrder:
+            return WallAction::ChangeLayer;
+        case Op::OpenLargeScreen:
+        case Op::CloseLargeScreen:
+            return WallAction::SwitchWallPower;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QString listLine(const QStringList& fields) {
@@ -67,6 +90,10 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
         return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
     std::vector<SoapValue> args = call.args;
     const SoapValue result = run(console, call, args);
+    // A plan the runner refused says why (the operator's rights), not a bare false.
+    if (call.spec->op == Op::RecallProject && std::exchange(planRefused_, false))
+        return {true, encodeFault({SoapFault::Code::Client,
+                                   QStringLiteral("Refused: the operator may not run this plan")})};
     return {false, encodeResponse(*call.spec, result, args)};
 }
 
@@ -108,6 +135,19 @@ std::optional<SoapAnswer> RemoteService::start(const SoapCall& call, const QStri
     return this->call(call, remoteUser);  // answered false without an exchange
 }
 
+void RemoteService::followUserSwitch() {
+    int first = 0;
+    if (console_) {
+        for (int g = 0; g < 4; ++g) {
+            if (console_->isGroupValid(g)) {
+                first = g;
+                break;
+            }
+        }
+    }
+    currentGroup_.store(first);
+}
+
 SoapAnswer RemoteService::finish(const SoapCall& call, bool outcome) {
     std::vector<SoapValue> args = call.args;
     if (call.spec->op == Op::RecallSceneEx)
@@ -133,6 +173,23 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     const Op o = call.spec->op;
     if ((o == Op::SetControllerInputName || o == Op::SaveScene) && (account.mode > 1 || op.mode > 1))
         return Refusal{QStringLiteral("Refused: normal users may not do this")};
+    if (const std::optional<WallAction> rule = windowRuleOf(o)) {
+        const OEMConfig& edition = getOEMConfig();
+        if (!mayRun(*rule, userRightsFacts(edition, account.mode)))
+            return Refusal{QStringLiteral("Refused: the remote user's rights do not allow this")};
+        if (!mayRun(*rule, userRightsFacts(edition, op.mode)))
+            return Refusal{QStringLiteral("Refused: the operator's rights do not allow this")};
+    }
+    if ((o == Op::RecallScene || o == Op::RecallSceneEx) && isSceneId(call.args[0].i)) {
+        const int id = call.args[0].i;
+        const int current = currentGroup_.load();
+        if (!console.accountMayCallScene(id, current, account))
+            return Refusal{QStringLiteral("Refused: the remote user may not call scene ") +
+                           QString::number(id)};
+        if (!console.accountMayCallScene(id, current, op))
+            return Refusal{QStringLiteral("Refused: the operator may not call scene ") +
+                           QString::number(id)};
+    }
     if (o == Op::RecallProject) {
         const int index = call.args[0].i;
         const int count = int(console.plans().size());
@@ -363,7 +420,9 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
             const int index = arg(0);
             if (index < 0 || index >= int(c.plans().size()))
                 return yes(false);
-            return yes(c.runPlan(index) == PlanRun::Ran);
+            const PlanRun ran = c.runPlan(index);
+            planRefused_ = ran == PlanRun::Refused;
+            return yes(ran == PlanRun::Ran);
         }
         case Op::OpenLargeScreen:
         case Op::CloseLargeScreen:
@@ -382,6 +441,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
             if (group < 0 || group > 3 || !c.isGroupValid(group))
                 return yes(false);
             currentGroup_.store(group);
+            // The console shows the wall the next calls act on.
+            c.selectWallGroup(group);
             return yes(true);
         }
         case Op::IsValidGroup: {

@@ -6,8 +6,12 @@
 // Rights: every call acts as the remote user the settings name, which must be an account of
 // the console. Calls that change the wall, names, scenes or plans also need that account's
 // right to the wall group they act on (and the operator's); renaming inputs and saving scenes
-// need an administrator or super user; a plan runs only when its user rule admits the remote
-// user (and the plan runner's check admits the operator). A refusal is a SOAP fault.
+// need an administrator or super user; the edition's user permits refuse what the window
+// refuses the same user (making, closing and reordering windows, switching the display
+// wall), checked for the remote user and the operator alike; a scene recall needs the
+// scene's user rule to admit both; a plan runs only when its user rule admits the remote
+// user (and the plan runner's check admits the operator). A refusal is a SOAP fault that
+// says why.
 //
 // Ranges: scene ids are 1..255 and groups 1..4 as callers count them; other values give false
 // and change nothing.
@@ -41,6 +45,8 @@ public:
     Console* console() const { return console_; }
     // The wall group 0..3 the group-wide operations act on.
     int currentGroup() const { return currentGroup_.load(); }
+    // After a user switch: the first group the new operator may use (0 when none).
+    void followUserSwitch();
 
     // A call that reaches a device is answered here only when its outcome is known at once
     // (false otherwise, the exchange left running): the HTTP side starts such calls with
@@ -71,6 +77,8 @@ private:
 
     Console* console_ = nullptr;
     std::atomic<int> currentGroup_{0};
+    // The last plan run was refused by the runner (window's thread only).
+    bool planRefused_ = false;
 };
 
 // One list line: the fields joined by commas (quoted where needed) and CR LF.

@@ -1,5 +1,7 @@
 #include "remote/web_page.h"
 
+#include "foundation/config/oem_config.h"
+#include "foundation/users/user_rights_rules.h"
 #include "remote/remote_service.h"
 #include "remote/remote_texts.h"
 #include "remote/soap_codec.h"
@@ -90,6 +92,10 @@ PageCommandStart startPageCommand(Console& c, const PageCommand& command, const 
         const Account op = c.operatorAccount();
         if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
             return {red("SWebRefused")};
+        // The scene's own user rule, as on the console's list.
+        if (!c.accountMayCallScene(command.sceneId, command.group, remote) ||
+            !c.accountMayCallScene(command.sceneId, command.group, op))
+            return {red("SWebRefused")};
         // The outcome may come at once (a refusal, a console that recalls at once) or later.
         auto state = std::make_shared<std::optional<bool>>();
         auto returned = std::make_shared<bool>(false);
@@ -134,6 +140,11 @@ QString runOtherPageCommand(Console& c, const PageCommand& command, const Accoun
         if (command.group < 0 || command.group > 3 || !c.wallPowerAvailable(command.group))
             return {};
         if (!mayOperate(remote, command.group) || !mayOperate(op, command.group))
+            return red("SWebRefused");
+        // The edition's user permits, as for the console's own buttons.
+        const OEMConfig& edition = getOEMConfig();
+        if (!mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, remote.mode)) ||
+            !mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, op.mode)))
             return red("SWebRefused");
         return c.switchWall(cmd == QLatin1String("openscr"), command.group) ? blue("SWebScreenDone")
                                                                             : red("SWebScreenFailed");

@@ -4,6 +4,7 @@
 #include "foundation/lang/resource_texts.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/user_rights_rules.h"
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_operations.h"
 
@@ -160,6 +161,9 @@ bool SceneListPanel::deleteSelected() {
         showError(rightsErrorText(), this);
         return false;
     }
+    // The edition's user permits apply here as on the button.
+    if (!checkItemRight(QStringLiteral("btnSceneDel"), this))
+        return false;
     if (!askYesNo(resText("SDeleteQuery"), true, this))
         return false;
     const int group = ops_.host().currentGroup();
@@ -176,6 +180,9 @@ bool SceneListPanel::renameSelected() {
         showError(rightsErrorText(), this);
         return false;
     }
+    // The edition's user permits apply here as on the button.
+    if (!checkItemRight(QStringLiteral("btnSceneRename"), this))
+        return false;
     const int group = ops_.host().currentGroup();
     TextPromptRequest request;
     request.caption = resText("SRenameCap");

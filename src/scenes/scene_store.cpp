@@ -143,9 +143,13 @@ void importSyncSceneNames(EncryptIniFile& ini, const QStringList& lines, int gro
 }
 
 bool canCallScene(const QString& userPower, const UserMgr& users) {
+    return canCallScene(userPower, users.CurrentUserMode, users.CurrentUser, users);
+}
+
+bool canCallScene(const QString& userPower, int mode, const QString& userName,
+                  const UserMgr& users) {
     if (userPower.isEmpty())
         return true;
-    const int mode = users.CurrentUserMode;
     if (userPower.compare(u"{Admin}", Qt::CaseInsensitive) == 0)
         return mode == 0;
     if (userPower.compare(u"{Super}", Qt::CaseInsensitive) == 0)
@@ -153,7 +157,7 @@ bool canCallScene(const QString& userPower, const UserMgr& users) {
     if (userPower.compare(u"{Normal}", Qt::CaseInsensitive) == 0)
         return true;
     return users.indexOf(userPower) >= 0 &&
-           users.CurrentUser.compare(userPower, Qt::CaseInsensitive) == 0;
+           userName.compare(userPower, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace vx::scene

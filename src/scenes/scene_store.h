@@ -81,6 +81,9 @@ void importSyncSceneNames(EncryptIniFile& ini, const QStringList& lines, int gro
 // "{Normal}" everybody; any other text is a user name and allows only that user when such an
 // account exists.
 bool canCallScene(const QString& userPower, const UserMgr& users);
+// The same for a user of that mode and name (a remote user).
+bool canCallScene(const QString& userPower, int mode, const QString& userName,
+                  const UserMgr& users);
 
 }  // namespace scene
 }  // namespace vx

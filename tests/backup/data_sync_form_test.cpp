@@ -6,8 +6,11 @@
 #include "backup/backup_texts.h"
 #include "backup/data_sync_form.h"
 #include "backup/tcp_sync.h"
+#include "foundation/delphi/format_text.h"
+#include "foundation/users/user_mgr.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
+#include "testsupport/temp_data_root.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -55,7 +58,10 @@ protected:
         f.write(QByteArray(4096, 'p'));
         previousPrompts_ = setPromptService(prompts_);
     }
-    void TearDown() override { setPromptService(previousPrompts_); }
+    void TearDown() override {
+        setPromptService(previousPrompts_);
+        freeUserMgr();
+    }
 
     SyncHooks hooks() {
         SyncHooks h;
@@ -79,17 +85,24 @@ protected:
         EXPECT_TRUE(peer_.setActive(true));
         return peer_.serverPort();
     }
-    // The window fetches from the peer; true once its restore was asked for.
+    // The window fetches from the peer once the operator agreed to what it overwrites; true
+    // once its restore was asked for (the question is taken off the recorded prompts).
     bool fetchUntilRestoreAsked(DataSyncForm& form) {
         form.edServerIP->setText(QStringLiteral("127.0.0.1"));
         form.edPort->setText(QString::number(startPeer()));
         form.sync();
+        EXPECT_EQ(prompts_->texts(), QStringList{replaceQuestion()});
+        prompts_->requests.clear();
         return test::pumpUntil([&] { return restore_.calls == 1; }, 30000);
+    }
+    static QString replaceQuestion() {
+        return delphiFormat(text("SSyncReplaceQuery"), {QStringLiteral("127.0.0.1")});
     }
     static QString lastLogLine(const DataSyncForm& form) {
         return form.memoLog->toPlainText().split(u'\n').last();
     }
 
+    test::TempDataRoot root_;  // the accounts the rights are read from
     QTemporaryDir dir_;
     QString offered_, fetched_;
     PendingStep pack_, restore_;
@@ -219,6 +232,44 @@ TEST_F(DataSyncFormTest, AStepEndingAfterTheWindowWentIsLeftAlone) {
     restore_.done(true, {});
     EXPECT_EQ(restarts_, 0);
     EXPECT_TRUE(prompts_->requests.empty());
+}
+
+// The sync replaces this console's accounts and settings: only administrators run it, and
+// only after agreeing to a question that names what it overwrites; otherwise nothing is
+// fetched and nothing restored.
+TEST_F(DataSyncFormTest, OnlyAnAdministratorWhoAgreesReplacesTheAccounts) {
+    struct Case {
+        const char* what;
+        int mode;
+        PromptButton answer;
+        bool fetches;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"administrator agrees", 0, PromptButton::Yes, true, {replaceQuestion()}},
+        {"administrator declines", 0, PromptButton::No, false, {replaceQuestion()}},
+        {"super user", 1, PromptButton::Yes, false, {rightsErrorText()}},
+        {"normal user", 2, PromptButton::Yes, false, {rightsErrorText()}},
+    };
+    const quint16 port = startPeer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore_ = {};
+        prompts_->requests.clear();
+        prompts_->answers = {c.answer};
+        QFile::remove(fetched_);
+        userMgr().CurrentUserMode = c.mode;
+        DataSyncForm form(hooks());
+        form.edServerIP->setText(QStringLiteral("127.0.0.1"));
+        form.edPort->setText(QString::number(port));
+        form.sync();
+        EXPECT_EQ(prompts_->texts(), c.shown);
+        EXPECT_EQ(form.client().isBusy(), c.fetches);
+        if (c.fetches)
+            EXPECT_TRUE(test::pumpUntil([&] { return restore_.calls == 1; }, 30000));
+        EXPECT_EQ(restore_.calls, c.fetches ? 1 : 0);
+        EXPECT_EQ(QFile::exists(fetched_), c.fetches);
+    }
 }
 
 }  // namespace

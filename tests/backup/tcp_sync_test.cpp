@@ -451,8 +451,9 @@ TEST_F(TcpSyncTest, SyncWindowFetchesRestoresAndRestarts) {
     DataSyncForm clientForm(clientHooks);
     clientForm.edServerIP->setText(QStringLiteral("127.0.0.1"));
     clientForm.edPort->setText(QString::number(serverForm.server().serverPort()));
-    auto prompts = std::make_shared<FunctionPromptService>([](const PromptRequest&) {
-        return PromptButton::Ok;
+    // The operator agrees to replace the accounts.
+    auto prompts = std::make_shared<FunctionPromptService>([](const PromptRequest& r) {
+        return r.kind == PromptKind::Question ? PromptButton::Yes : PromptButton::Ok;
     });
     auto previous = setPromptService(prompts);
     clientForm.sync();

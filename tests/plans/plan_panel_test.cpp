@@ -9,6 +9,7 @@
 #include "plan_fakes.h"
 #include "plans/plan_panel.h"
 #include "testsupport/temp_data_root.h"
+#include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -181,6 +182,25 @@ TEST_F(PlanPanelTest, OnlyTheOperatorsClickOnTheCyclingSwitchIsTold) {
     EXPECT_FALSE(logic.cycling());
     ASSERT_EQ(told.count(), 1);
     EXPECT_FALSE(told.at(0).at(0).toBool());
+}
+
+// The cycling switch is the administrators' alone under the minimal user permits: another
+// user's click gets the rights error and leaves the switch and the cycling as they were.
+TEST_F(PlanPanelTest, TheCyclingSwitchChecksTheRightOfEachKindOfUser) {
+    const char* marks = "+++ +++ +--";  // per kind of user (testsupport/user_kinds.h)
+    for (size_t k = 0; k < test::kUserKinds.size(); ++k) {
+        SCOPED_TRACE(test::kUserKinds[k].name);
+        const test::AsUserKind as(test::kUserKinds[k]);
+        logic.restoreCycling(false);
+        QSignalSpy told(&logic, &PlanPanelLogic::cyclingChanged);
+        boxes.clear();
+        panel.cycleBox()->click();
+        const bool allowed = test::admits(marks, k);
+        EXPECT_EQ(logic.cycling(), allowed);
+        EXPECT_EQ(panel.cycleBox()->isChecked(), allowed);
+        EXPECT_EQ(told.count(), allowed ? 1 : 0);
+        EXPECT_EQ(boxes.contains(rightsErrorText()), !allowed);
+    }
 }
 
 }  // namespace

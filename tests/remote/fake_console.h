@@ -41,7 +41,10 @@ public:
         return group == 0 ? LogicSize{3840, 2160, true} : LogicSize{0, 0, true};
     }
     int currentWallGroup() const override { return wallGroup; }
-    bool isGroupValid(int group) const override { return group == 0 || group == 1; }
+    bool isGroupValid(int group) const override {
+        return group >= 0 && group < 4 && (validGroups & (1 << group)) != 0;
+    }
+    void selectWallGroup(int group) override { wallGroup = group; }
     QString title() const override { return QStringLiteral("Wall <A> & B"); }
     QString wallControlCaption() const override { return QStringLiteral("屏幕控制"); }
     QString openWallCaption() const override { return QStringLiteral("开屏"); }
@@ -172,8 +175,14 @@ public:
         return user.compare(a.name, Qt::CaseInsensitive) == 0;
     }
     PlanRun runPlan(int index) override {
+        if (refusePlans)
+            return PlanRun::Refused;
         calls << QStringLiteral("plan %1").arg(index);
         return busy ? PlanRun::Busy : PlanRun::Ran;
+    }
+    // "{Admin}" scenes are the administrators'; the others everybody's.
+    bool accountMayCallScene(int id, int, const Account& a) const override {
+        return !adminScenes.contains(id) || a.mode == 0;
     }
 
     bool wallPowerAvailable(int group) const override { return group == 0 || group == 1; }
@@ -200,6 +209,9 @@ public:
     std::vector<Account> accounts;
     QString operatorName = QStringLiteral("Admin");
     int wallGroup = 0;
+    int validGroups = 3;  // bit g: group g
+    QList<int> adminScenes;
+    bool refusePlans = false;  // the plan runner refuses the operator
     bool busy = false;
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels

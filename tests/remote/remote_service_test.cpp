@@ -1,5 +1,6 @@
 #include "fake_console.h"
 #include "remote/remote_service.h"
+#include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,88 @@ TEST_F(RemoteServiceTest, TheOperatorsGroupRightsApplyToo) {
     console.operatorName = QStringLiteral("Desk");
     EXPECT_TRUE(call(Op::RecallScene, {n(3)}).fault);
     EXPECT_TRUE(console.calls.isEmpty());
+}
+
+// The service keeps the window's rules for every operation that changes something: the
+// edition's user permits and the scenes' user rules refuse the remote user what the window
+// refuses the same user (here the operator is of the same kind), with the reason.
+TEST_F(RemoteServiceTest, EveryChangingCallKeepsTheWindowsRulesForEachKindOfUser) {
+    const std::vector<SoapValue> window = {n(0), n(1), n(0), n(0), n(0), n(10), n(10)};
+    const struct {
+        const char* what;
+        Op op;
+        std::vector<SoapValue> ins;
+        const char* marks;  // per kind of user (testsupport/user_kinds.h)
+    } paths[] = {
+        {"open a window", Op::CreateWindow, window, "+++ ++- +++"},
+        {"close a window", Op::CloseWindow, {n(1)}, "+++ ++- +++"},
+        {"close all windows", Op::CloseAllWindows, {}, "+++ ++- +++"},
+        {"change a window's layer", Op::SetWindowZOrder, {n(1), n(2)}, "+++ ++- +++"},
+        {"move a window", Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}, "+++ +++ +++"},
+        {"open the display wall", Op::OpenLargeScreen, {}, "+++ +++ ++-"},
+        {"close the display wall", Op::CloseLargeScreen, {}, "+++ +++ ++-"},
+        {"recall an administrators' scene", Op::RecallScene, {n(9)}, "+-- +-- +--"},
+        {"recall it with the windows", Op::RecallSceneEx, {n(9)}, "+-- +-- +--"},
+        {"recall another scene", Op::RecallScene, {n(3)}, "+++ +++ +++"},
+        {"save a scene", Op::SaveScene, {n(4), s("x")}, "++- ++- ++-"},
+    };
+    for (const auto& path : paths) {
+        for (size_t k = 0; k < vx::test::kUserKinds.size(); ++k) {
+            const vx::test::UserKind& kind = vx::test::kUserKinds[k];
+            SCOPED_TRACE(std::string(path.what) + ", " + kind.name);
+            const vx::test::WithEditionOf edition(kind);
+            FakeConsole fresh;
+            fresh.accounts.push_back({QStringLiteral("Desk"), kind.mode, 15});
+            fresh.operatorName = QStringLiteral("Desk");
+            fresh.adminScenes = {9};
+            RemoteService svc(&fresh);
+            SoapCall sc;
+            sc.spec = &operationSpec(path.op);
+            size_t next = 0;
+            for (const ParamSpec& p : sc.spec->params)
+                sc.args.push_back(p.dir == ParamDir::Out || next >= path.ins.size() ? SoapValue{}
+                                                                                    : path.ins[next++]);
+            const SoapAnswer a = svc.call(sc, QStringLiteral("Desk"));
+            const bool allowed = vx::test::admits(path.marks, k);
+            EXPECT_EQ(a.fault, !allowed) << a.body.constData();
+            EXPECT_EQ(fresh.calls.isEmpty(), !allowed) << fresh.calls.join(u';').toStdString();
+            if (!allowed)
+                EXPECT_TRUE(a.body.contains("Refused: ")) << a.body.constData();
+            else
+                EXPECT_EQ(result(a), QStringLiteral("true")) << a.body.constData();
+        }
+    }
+}
+
+TEST_F(RemoteServiceTest, APlanTheRunnerRefusesSaysWhy) {
+    console.refusePlans = true;
+    const SoapAnswer a = call(Op::RecallProject, {n(0)});
+    EXPECT_TRUE(a.fault);
+    EXPECT_TRUE(a.body.contains("Refused: the operator may not run this plan")) << a.body.constData();
+    // A busy runner is no refusal: it answers false.
+    console.refusePlans = false;
+    console.busy = true;
+    const SoapAnswer busy = call(Op::RecallProject, {n(0)});
+    EXPECT_FALSE(busy.fault);
+    EXPECT_EQ(result(busy), QStringLiteral("false"));
+}
+
+// After a user switch the calls act on the first group the new operator may use, not on the
+// group an earlier user chose; a group change shows that group's wall on the console.
+TEST_F(RemoteServiceTest, AUserSwitchMovesTheCurrentGroupToTheNewUsersFirst) {
+    EXPECT_EQ(result(call(Op::SetCurrentGroup, {n(2)})), QStringLiteral("true"));
+    EXPECT_EQ(console.wallGroup, 1);
+    console.accounts.push_back({QStringLiteral("Desk"), 2, 1});
+    console.operatorName = QStringLiteral("Desk");
+    console.validGroups = 1;
+    service.followUserSwitch();
+    EXPECT_EQ(result(call(Op::GetCurrentGroup, {})), QStringLiteral("0"));
+    EXPECT_FALSE(call(Op::CloseAllWindows, {}).fault);
+    EXPECT_EQ(console.calls, QStringList{"close all 0"});
+    // A user with no group of the first: his first one.
+    console.validGroups = 4;
+    service.followUserSwitch();
+    EXPECT_EQ(service.currentGroup(), 2);
 }
 
 // A console whose device calls end later, as the console's recalls, saves and switches do.

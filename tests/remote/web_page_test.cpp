@@ -1,5 +1,6 @@
 #include "fake_console.h"
 #include "remote/web_page.h"
+#include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
@@ -190,6 +191,37 @@ TEST(WebPageCommand, RunsOnlyWhatItsConditionsAllow) {
             EXPECT_EQ(result, QString()) << c.what;
         else
             EXPECT_TRUE(result.contains(QString::fromUtf8(c.result))) << c.what << ": " << result.toStdString();
+    }
+}
+
+// The page keeps the console's rules for its user (here the operator is of the same kind):
+// the display wall's power under the minimal permits, a scene given to the administrators.
+TEST(WebPageCommand, KeepsTheConsolesRulesForEachKindOfUser) {
+    const struct {
+        const char* what;
+        PageCommand cmd;
+        const char* marks;  // per kind of user (testsupport/user_kinds.h)
+    } paths[] = {
+        {"open the wall", {"openscr", 0, 0}, "+++ +++ ++-"},
+        {"close the wall", {"closescr", 0, 0}, "+++ +++ ++-"},
+        {"recall an administrators' scene", {"call", 9, 0}, "+-- +-- +--"},
+        {"recall another scene", {"call", 3, 0}, "+++ +++ +++"},
+    };
+    for (const auto& path : paths) {
+        for (size_t k = 0; k < vx::test::kUserKinds.size(); ++k) {
+            const vx::test::UserKind& kind = vx::test::kUserKinds[k];
+            SCOPED_TRACE(std::string(path.what) + ", " + kind.name);
+            const vx::test::WithEditionOf edition(kind);
+            FakeConsole console;
+            console.accounts.push_back({QStringLiteral("Desk"), kind.mode, 15});
+            console.operatorName = QStringLiteral("Desk");
+            console.adminScenes = {9};
+            const QString result = runPageCommand(console, path.cmd, *console.account(QStringLiteral("Desk")));
+            const bool allowed = vx::test::admits(path.marks, k);
+            EXPECT_EQ(console.calls.isEmpty(), !allowed) << console.calls.join(u';').toStdString();
+            EXPECT_EQ(result.contains(QStringLiteral("没有进行此操作的权限")), !allowed)
+                << result.toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "scenes/global_hot_key.h"
 #include "scenes/scene_fixture.h"
 #include "scenes/scene_list_panel.h"
+#include "testsupport/user_kinds.h"
 
 #include <QLayout>
 #include <QListWidget>
@@ -144,6 +145,48 @@ TEST_F(SceneListTest, DeleteAndRenameChangeOnlyTheConsoleData) {
     EXPECT_FALSE(panel->deleteSelected());
     EXPECT_EQ(prompts->texts(),
               QStringList{QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！")});
+}
+
+// Deleting and renaming check the user's right where they run, whatever the panel shows:
+// normal users never edit the list, and the stricter permits keep super users out too.
+TEST_F(SceneListTest, DeleteAndRenameCheckTheRightOfEachKindOfUser) {
+    struct Path {
+        const char* name;
+        const char* marks;  // per kind of user (testsupport/user_kinds.h)
+        bool (SceneListPanel::*run)();
+    };
+    const Path paths[] = {
+        {"delete", "++- +-- ++-", &SceneListPanel::deleteSelected},
+        {"rename", "++- +-- ++-", &SceneListPanel::renameSelected},
+    };
+    QStringList shown;
+    int renames = 0;  // each rename gives a new name
+    setPromptService(std::make_shared<FunctionPromptService>(
+        [&shown](const PromptRequest& r) {
+            shown << r.text;
+            return PromptButton::Yes;
+        },
+        [&renames](const TextPromptRequest&) -> std::optional<QString> {
+            return QStringLiteral("门厅%1").arg(++renames);
+        }));
+    // As the console sets it up: normal users may not edit.
+    panel->setMayEdit([] { return !userMgr().isNormalUser(); });
+    for (const Path& path : paths) {
+        for (size_t k = 0; k < kUserKinds.size(); ++k) {
+            SCOPED_TRACE(std::string(path.name) + ", " + kUserKinds[k].name);
+            const AsUserKind as(kUserKinds[k]);
+            ASSERT_TRUE(save(3, QString(), 0, false));
+            ASSERT_TRUE(panel->loadSceneList(0));
+            const QStringList before = lines();
+            panel->list()->setCurrentRow(1);
+            shown.clear();
+            const bool allowed = admits(path.marks, k);
+            EXPECT_EQ((panel.get()->*path.run)(), allowed);
+            EXPECT_EQ(lines() != before, allowed) << lines().join(u'|').toStdString();
+            EXPECT_EQ(shown.contains(rightsErrorText()), !allowed);
+        }
+    }
+    setPromptService(prompts);
 }
 
 TEST_F(SceneListTest, TypedNumbersRecallScenesOneTo255) {

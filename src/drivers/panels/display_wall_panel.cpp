@@ -4,6 +4,7 @@
 #include "foundation/delphi/format_text.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/settings/large_config.h"
+#include "foundation/users/user_rights_rules.h"
 
 #include <QBrush>
 #include <QColor>
@@ -141,6 +142,8 @@ DisplayWallPanel::DisplayWallPanel(DisplayWalls& walls, QWidget* parent)
         QAction* a = lampMenu->addAction(wallPanelText(QStringLiteral("SWallPanelLamp%1").arg(lamp)));
         a->setData(lamp);
         connect(a, &QAction::triggered, this, [this, lamp] {
+            if (!checkItemRight(QStringLiteral("btnChangeLampCell"), this))
+                return;
             if (LargeControl* c = wall())
                 walls_.switchCellLamps(*c, selection(), lamp);
             refresh();
@@ -183,8 +186,12 @@ QToolButton* DisplayWallPanel::addButton(QHBoxLayout* row, const QString& name,
     b->setObjectName(name);
     b->setText(buttonCaption(name));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The button's action checks the user's right itself, by the rule of the button's name.
     if (action)
-        connect(b, &QToolButton::clicked, this, std::move(action));
+        connect(b, &QToolButton::clicked, this, [this, name, action = std::move(action)] {
+            if (checkItemRight(name, this))
+                action();
+        });
     row->addWidget(b);
     return b;
 }
@@ -248,10 +255,14 @@ void DisplayWallPanel::refresh() {
                                        {group_ + 1, c->protocol()->classId()})
                         : delphiFormat(wallPanelText(QStringLiteral("SWallPanelNoProtocolFmt")),
                                        {group_ + 1}));
-    auto show = [this](const char* name, bool visible) {
-        if (QToolButton* b = button(QString::fromLatin1(name)))
-            b->setVisible(visible);
+    // A button the user may not use is not shown either (its action checks again).
+    const UserRightsFacts rights = currentUserRights();
+    auto show = [this, &rights](const char* name, bool visible) {
+        const QString key = QString::fromLatin1(name);
+        if (QToolButton* b = button(key))
+            b->setVisible(visible && mayUse(key, rights).value_or(true));
     };
+    show("btnLargeScrSetup", true);
     show("actScrOpen", c && c->canOpenClose());
     show("actScrClose", c && c->canOpenClose());
     show("actScrOpenCell", c && c->canOpenCloseCell());

@@ -2,6 +2,8 @@
 
 #include "drivers/panels/display_wall_panel.h"
 
+#include "foundation/users/user_rights_rules.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -84,9 +86,9 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         QAction* a = m->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setVisible(visible);
-        connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+        connect(a, &QAction::triggered, this, [this, name, run = std::move(run)] {
             LargeControl* w = target();
-            if (!w || w->isBusy())
+            if (!w || w->isBusy() || !checkItemRight(QString::fromLatin1(name)))
                 return;
             run(*w);
             Q_EMIT cellsChanged(group_);
@@ -116,7 +118,7 @@ void WallScreenMenus::fill(QMenu* m, const DisplayWalls::MenuOffers& offers) {
         a->setVisible((offers.lampModes & (1 << lamp)) != 0);
         connect(a, &QAction::triggered, this, [this, lamp] {
             LargeControl* w = target();
-            if (!w || w->isBusy())
+            if (!w || w->isBusy() || !checkItemRight(QStringLiteral("btnChangeLampCell")))
                 return;
             walls_.switchCellLamps(*w, selection_, lamp);
             Q_EMIT cellsChanged(group_);

@@ -2,6 +2,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/users/user_rights_rules.h"
 
 namespace vx {
 namespace {
@@ -44,6 +45,16 @@ private:
     UiState state_;
 };
 
+// The user's part of an item's rule, from the table every action checks again.
+bool ruleAdmits(const UiFacts& f, const char* item) {
+    UserRightsFacts r;
+    r.userMode = f.userMode;
+    r.orvaskUserPermit = f.edition.orvaskUserPermit;
+    r.minUserPermit = f.edition.minUserPermit;
+    r.channelVersion = f.edition.channelVersion;
+    return mayUse(QString::fromLatin1(item), r).value_or(true);
+}
+
 }  // namespace
 
 EditionSwitches EditionSwitches::fromEdition(const OEMConfig& e) {
@@ -81,16 +92,18 @@ UiState userRightsRules(const UiFacts& f) {
                              "actRestore", "actTestWnd", "actLoginfo"})
         b.visible(name, admin);
     b.visible("actSetupComb", admin && !e.hideCombSetup)
-        .visible("btnSetupProject", admin || e.orvaskUserPermit)
-        .visible("btnSceneDel", !f.permitSuperUser() && !f.permitNormalUser())
-        .visible("btnSceneRename", !f.permitSuperUser() && !f.permitNormalUser())
-        .visible("actSetupLargeScr", admin && e.supportLargeScr)
+        .visible("btnSetupProject", ruleAdmits(f, "btnSetupProject"))
+        .visible("btnSceneDel", ruleAdmits(f, "btnSceneDel"))
+        .visible("btnSceneRename", ruleAdmits(f, "btnSceneRename"))
+        .visible("actSetupLargeScr", ruleAdmits(f, "actSetupLargeScr") && e.supportLargeScr)
+        .visible("btnDataSync", ruleAdmits(f, "btnDataSync"))
+        .visible("btnAdvanceSync", ruleAdmits(f, "btnAdvanceSync"))
         .visible("actSwitchUser", e.supportSwitchUser)
         .visible("actWndProp", !e.hideCombSetup)
         .visible("beLangCombo", !f.isNormalUser())
-        .enabled("chkProjectCycle", admin || !e.minUserPermit)
+        .enabled("chkProjectCycle", ruleAdmits(f, "chkProjectCycle"))
         .visible("barQuickAccess", !e.minUserPermit)
-        .enabled("btnBatchRename", admin);
+        .enabled("btnBatchRename", ruleAdmits(f, "btnBatchRename"));
     return b.take();
 }
 
@@ -137,8 +150,8 @@ UiState idleUpdateRules(const UiFacts& f) {
     Builder b;
 
     b.enabled("actNewWnd", !f.channelMode)
-        .visible("actShowFlag", f.channelLogoSupport && !permitNormal)
-        .visible("actHideFlag", f.channelLogoSupport && !permitNormal)
+        .visible("actShowFlag", f.channelLogoSupport && ruleAdmits(f, "actShowFlag"))
+        .visible("actHideFlag", f.channelLogoSupport && ruleAdmits(f, "actHideFlag"))
         .visible("actInGroud", f.baseMaps)
         .checked("actLockWnd", f.canvasLocked)
         .visible("actCloseWnd", !e.channelVersion && !permitNormal)
@@ -189,12 +202,12 @@ UiState idleUpdateRules(const UiFacts& f) {
 
     const bool wallReady = wall.exists && !wall.busy;
     if (e.supportLargeScr) {
-        const bool openClose = wall.exists && wall.canOpenClose && !f.minPermitUser();
+        const bool openClose = wall.exists && wall.canOpenClose && ruleAdmits(f, "actScrOpen");
         b.visible("actScrOpen", openClose)
             .visible("actScrClose", openClose)
             .enabled("actScrOpen", wallReady)
             .enabled("actScrClose", wallReady);
-        const bool lamp = !restricted && wall.hasLink && wall.canChangeLamp;
+        const bool lamp = ruleAdmits(f, "btnChangeLamp") && wall.hasLink && wall.canChangeLamp;
         b.visible("btnChangeLamp", lamp).enabled("btnChangeLamp", !wall.busy);
         b.visible("btnLamp1", lamp && (wall.lampBits & 2))
             .visible("btnLamp0", lamp && (wall.lampBits & 1))
@@ -209,7 +222,8 @@ UiState idleUpdateRules(const UiFacts& f) {
         .enabled("actScreenAdjust", wallReady)
         .visible("actScreenAutoColor", e.supportLargeScr && wall.exists && wall.canAutoColor)
         .enabled("actScreenAutoColor", wallReady);
-    const bool panelModes = !restricted && !e.channelVersion && wall.exists && wall.hasPanelCtrl;
+    const bool panelModes =
+        ruleAdmits(f, "actModeScreen") && !e.channelVersion && wall.exists && wall.hasPanelCtrl;
     b.visible("actModeWindow", panelModes)
         .visible("actModeScreen", panelModes)
         .enabled("actModeWindow", wallReady)

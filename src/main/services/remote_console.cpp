@@ -10,15 +10,19 @@
 #include "main/services/plan_service.h"
 #include "main/services/scene_service.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_source_panels.h"
 #include "main/sources/input_source_panels.h"
 #include "main/wallops/wall_operations.h"
 #include "plans/plan_runner.h"
 #include "remote/remote_control.h"
+#include "scenes/scene_store.h"
 #include "wall/signal_type.h"
 #include "wall/wnd_mgr.h"
 
 #include <QAction>
+#include <QTabWidget>
 
 namespace vx {
 namespace {
@@ -113,6 +117,16 @@ remote::LogicSize MainRemoteConsole::logicSize(int group) const {
 
 int MainRemoteConsole::currentWallGroup() const {
     return p_.wallOps->currentGroup();
+}
+
+void MainRemoteConsole::selectWallGroup(int group) {
+    QTabWidget* tabs = p_.window->wallTabs();
+    if (tabs && group >= 0 && group < tabs->count() && tabs->currentIndex() != group)
+        tabs->setCurrentIndex(group);
+}
+
+void MainRemoteConsole::followUserSwitch() {
+    control_->service().service().followUserSwitch();
 }
 
 bool MainRemoteConsole::isGroupValid(int group) const {
@@ -359,6 +373,15 @@ bool MainRemoteConsole::accountMayCallPlan(int index, const remote::Account& acc
     return plans::userRuleAdmits(rule, account.name, account.mode, userMgr().indexOf(rule) >= 0);
 }
 
+bool MainRemoteConsole::accountMayCallScene(int id, int group,
+                                            const remote::Account& account) const {
+    const EncryptIniFile* ini = p_.window->context().deviceData();
+    if (!ini)
+        return true;
+    const QString power = scene::readListAttrs(*ini, group, id).userPower;
+    return scene::canCallScene(power, account.mode, account.name, userMgr());
+}
+
 remote::PlanRun MainRemoteConsole::runPlan(int index) {
     if (!p_.plans)
         return remote::PlanRun::NotFound;
@@ -395,6 +418,13 @@ std::optional<remote::Account> MainRemoteConsole::account(const QString& name) c
 remote::Account MainRemoteConsole::operatorAccount() const {
     const UserMgr& users = userMgr();
     return {users.CurrentUser, users.CurrentUserMode, users.CurrentGroup <= 0 ? 15 : users.CurrentGroup};
+}
+
+void followUserSwitches(WindowUiState& ui, WindowConnection& connection, MainRemoteConsole& remote) {
+    QObject::connect(&ui, &WindowUiState::userSwitched, &connection, [&connection, &remote] {
+        connection.selectFirstGroup();
+        remote.followUserSwitch();
+    });
 }
 
 }  // namespace vx

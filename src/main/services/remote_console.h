@@ -16,7 +16,9 @@ class MainPlans;
 class MainScenes;
 class MainWindow;
 class WallOperations;
+class WindowConnection;
 class WindowSourcePanels;
+class WindowUiState;
 struct MainServices;
 
 namespace remote {
@@ -49,6 +51,7 @@ public:
     int colSpacing() const override;
     remote::LogicSize logicSize(int group) const override;
     int currentWallGroup() const override;
+    void selectWallGroup(int group) override;
     bool isGroupValid(int group) const override;
     QString title() const override;
     QString wallControlCaption() const override;
@@ -89,12 +92,16 @@ public:
     std::vector<remote::PlanEntry> plans() const override;
     bool accountMayCallPlan(int index, const remote::Account& account) const override;
     remote::PlanRun runPlan(int index) override;
+    bool accountMayCallScene(int id, int group, const remote::Account& account) const override;
 
     bool wallPowerAvailable(int group) const override;
     bool switchWall(bool on, int group) override;
 
     std::optional<remote::Account> account(const QString& name) const override;
     remote::Account operatorAccount() const override;
+
+    // After a user switch the remote calls act on the first group the new user may use.
+    void followUserSwitch();
 
 private:
     QString actionText(const char* name, const char16_t* fallback) const;
@@ -104,5 +111,9 @@ private:
     // Cleared when this console goes: a completion that comes later only answers its caller.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// After each user switch of the window, the window and the remote calls act on the first wall
+// group the new user may use (the objects outlive the window's user switches).
+void followUserSwitches(WindowUiState& ui, WindowConnection& connection, MainRemoteConsole& remote);
 
 }  // namespace vx

@@ -301,6 +301,19 @@ void WindowConnection::updateGroupTabs() {
         tabs->setCurrentIndex(plan.current);
 }
 
+void WindowConnection::selectFirstGroup() {
+    QTabWidget* tabs = window_.wallTabs();
+    if (!tabs)
+        return;
+    for (int g = 0; g < kWallGroupCount && g < tabs->count(); ++g) {
+        if (connection_->isGroupValid(g)) {
+            if (tabs->currentIndex() != g)
+                tabs->setCurrentIndex(g);
+            return;
+        }
+    }
+}
+
 void WindowConnection::watchWindowCommands() {
     WindowCommandWatch::Hooks hooks;
     hooks.tell = [this](const QString& text) {

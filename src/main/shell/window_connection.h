@@ -69,6 +69,8 @@ public:
     void readWallsFromDevice(std::function<void()> done) override;
     // Shows the tabs of the valid groups only, with their names.
     void updateGroupTabs() override;
+    // Selects the tab of the first group the current user may use (after a user switch).
+    void selectFirstGroup();
     void readCodecCardsLater(ControllerInfo& info, std::function<void()> done) override;
 
     // The decoder feature's reader of the codec card list (unset: none is read): it reads the

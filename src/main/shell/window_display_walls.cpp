@@ -19,7 +19,7 @@
 #include "foundation/ui/prompt.h"
 #include "foundation/ui/screen_fit.h"
 #include "main/look/shell_texts.h"
-#include "main/rights/rights_checks.h"
+#include "foundation/users/user_rights_rules.h"
 #include "main/services/controller_dialogs.h"
 #include "main/services/main_services.h"
 #include "main/services/matrix_panel_services.h"
@@ -381,7 +381,7 @@ void WindowDisplayWalls::exportLink() {
 }
 
 bool WindowDisplayWalls::setupMainWallLink() {
-    if (!checkRight(Right::Admin, &window_))
+    if (!checkItemRight(QStringLiteral("actSetupLargeScr"), &window_))
         return false;
     const int group = window_.context().currentGroup();
     const LargeControl* c = walls_->control(0, group);
@@ -409,24 +409,32 @@ void WindowDisplayWalls::wireActions() {
     ActionSet& a = window_.actions();
     auto group = [this] { return window_.context().currentGroup(); };
     a.setHandler(QStringLiteral("actSetupLargeScr"), [this] { setupMainWallLink(); });
+    // Each handler checks the user's right itself: a hidden ribbon item can still be reached
+    // by its hot key.
+    auto guarded = [this, &a](const QString& name, std::function<void()> run) {
+        a.setHandler(name, [this, name, run = std::move(run)] {
+            if (checkItemRight(name, &window_))
+                run();
+        });
+    };
     auto power = [this, group](int kind, bool open) {
         walls_->openCloseAll(kind, open, group(), false);
         panel_->refresh();
     };
-    a.setHandler(QStringLiteral("actScrOpen"), [power] { power(0, true); });
-    a.setHandler(QStringLiteral("actScrClose"), [power] { power(0, false); });
+    guarded(QStringLiteral("actScrOpen"), [power] { power(0, true); });
+    guarded(QStringLiteral("actScrClose"), [power] { power(0, false); });
     const char* sides[][2] = {{"actScrOpenLeft", "actScrCloseLeft"},
                               {"actScrOpenRight", "actScrCloseRight"},
                               {"actScrOpenTop", "actScrCloseTop"},
                               {"actScrOpenBottom", "actScrCloseBottom"}};
     for (int k = 1; k <= 4; ++k) {
-        a.setHandler(QString::fromLatin1(sides[k - 1][0]), [power, k] { power(k, true); });
-        a.setHandler(QString::fromLatin1(sides[k - 1][1]), [power, k] { power(k, false); });
+        guarded(QString::fromLatin1(sides[k - 1][0]), [power, k] { power(k, true); });
+        guarded(QString::fromLatin1(sides[k - 1][1]), [power, k] { power(k, false); });
     }
-    a.setHandler(QStringLiteral("actModeScreen"), [this, group] {
+    guarded(QStringLiteral("actModeScreen"), [this, group] {
         walls_->setWallMode(true, !getOEMConfig().supportWndSwitchChl, group());
     });
-    a.setHandler(QStringLiteral("actModeWindow"), [this, group] {
+    guarded(QStringLiteral("actModeWindow"), [this, group] {
         walls_->setWallMode(false, !getOEMConfig().supportWndSwitchChl, group());
     });
     a.setHandler(QStringLiteral("actScreenAdjust"), [this, group] {
@@ -438,7 +446,7 @@ void WindowDisplayWalls::wireActions() {
             walls_->autoAdjustAll(*c, true);
     });
     for (int lamp = 0; lamp < 4; ++lamp)
-        a.setHandler(QStringLiteral("btnLamp%1").arg(lamp), [this, group, lamp] {
+        guarded(QStringLiteral("btnLamp%1").arg(lamp), [this, group, lamp] {
             if (LargeControl* c = walls_->control(0, group()))
                 walls_->switchAllLamps(*c, lamp);
         });

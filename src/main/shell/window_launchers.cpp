@@ -13,6 +13,7 @@
 #include "foundation/settings/device_paths.h"
 #include "main/channels/channel_data.h"
 #include "main/channels/channel_list.h"
+#include "foundation/users/user_rights_rules.h"
 #include "main/rights/rights_checks.h"
 #include "scenes/scene_store.h"
 #include "main/services/not_available.h"
@@ -224,6 +225,9 @@ void WindowLaunchers::deviceInfo() {
 }
 
 void WindowLaunchers::dataSync() {
+    // The sync replaces this console's configuration and accounts with another's.
+    if (!checkItemRight(QStringLiteral("btnDataSync"), &window_))
+        return;
     BackupService* backup = backupService();
     if (!backup)
         return;

@@ -18,6 +18,7 @@
 #include "foundation/text/hex_digits.h"
 #include "foundation/ui/prompt.h"
 #include "foundation/users/user_mgr.h"
+#include "foundation/users/user_rights_rules.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
 #include "main/channels/matrix_kinds.h"
@@ -249,7 +250,7 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
         window_.context().services().sourceSwitching->doSwitchMatrixInput(kind, input);
     };
     hooks.batchRename = [this](ComType kind) {
-        if (!userMgr().isAdmin())
+        if (!checkItemRight(QStringLiteral("btnBatchRename"), &window_))
             return;
         QStringList names = console_->inputNames(kind);
         QStringList defaults;

@@ -139,8 +139,16 @@ void WindowUiState::apply(const UiState& state) {
             continue;
         }
         QAction* a = window_.action(name);
-        if (!a)
+        if (!a) {
+            // A widget of a side panel (the scene list's and the plan panel's buttons).
+            if (QWidget* side = window_.findChild<QWidget*>(name)) {
+                applyToWidget(*side, s);
+                unresolved_.remove(name);
+            } else {
+                unresolved_.insert(name);
+            }
             continue;
+        }
         if (s.visible && a->isVisible() != *s.visible) {
             a->setVisible(*s.visible);
             ++writes_;
@@ -169,8 +177,31 @@ void WindowUiState::apply(const UiState& state) {
     }
 }
 
+void WindowUiState::applyToWidget(QWidget& w, const ItemState& s) {
+    if (s.visible && w.isHidden() == *s.visible) {
+        w.setVisible(*s.visible);
+        ++writes_;
+    }
+    if (s.enabled && w.isEnabled() != *s.enabled) {
+        w.setEnabled(*s.enabled);
+        ++writes_;
+    }
+}
+
 void WindowUiState::applyUserRights() {
     apply(userRightsRules(gatherFacts()));
+}
+
+void WindowUiState::applySidePanelRights(const UiFacts& facts) {
+    // Side panels may come after the rights pass: theirs is applied again with each update
+    // (writing changed values only).
+    UiState side;
+    for (auto& [name, s] : userRightsRules(facts)) {
+        if (!window_.ribbon()->itemWidget(name) && !window_.action(name) &&
+            name != QLatin1String("barQuickAccess"))
+            side.emplace(name, s);
+    }
+    apply(side);
 }
 
 void WindowUiState::updateNewWindowActions() {
@@ -178,7 +209,9 @@ void WindowUiState::updateNewWindowActions() {
 }
 
 void WindowUiState::updateActions() {
-    apply(idleUpdateRules(gatherFacts()));
+    const UiFacts facts = gatherFacts();
+    apply(idleUpdateRules(facts));
+    applySidePanelRights(facts);
 }
 
 void WindowUiState::applyAll() {
@@ -264,6 +297,7 @@ void WindowUiState::switchUser() {
 void WindowUiState::finishSwitch() {
     window_.loadLayout();
     applyAll();
+    Q_EMIT userSwitched();
     QPointer<WindowUiState> self(this);
     auto end = [self] {
         if (!self)

@@ -9,9 +9,12 @@
 #include "main/rights/ui_rules.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <functional>
 
 class QTimer;
+class QWidget;
 
 namespace vx {
 
@@ -66,12 +69,22 @@ public:
     void switchUser();
     bool switching() const { return switching_; }
 
+Q_SIGNALS:
+    // A user switch ended: the rules of the new user apply.
+    void userSwitched();
+
+public:
     QTimer* idleTimer() const { return idle_; }
+    // The items of the rules that named nothing in the window when they were last applied
+    // (neither an action, a ribbon item nor a widget of a side panel).
+    QStringList unresolvedItems() const { return QStringList(unresolved_.begin(), unresolved_.end()); }
     // Number of property writes so far (unchanged values are not written).
     int writeCount() const { return writes_; }
 
 private:
     void apply(const UiState& state);
+    void applyToWidget(QWidget& w, const ItemState& s);
+    void applySidePanelRights(const UiFacts& facts);
     // The switch after the wall groups were set up again for the new user.
     void finishSwitch();
 
@@ -83,6 +96,7 @@ private:
     QTimer* idle_ = nullptr;
     int writes_ = 0;
     bool switching_ = false;
+    QSet<QString> unresolved_;
 };
 
 // The switch's steps that talk to the controller: connecting and setting the walls up over

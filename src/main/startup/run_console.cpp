@@ -235,6 +235,7 @@ int runConsole(int argc, char** argv) {
         remoteParts.plans = plans.get();
         remoteParts.displayWalls = &displayWalls->walls();
         remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
+        followUserSwitches(features->uiState(), *connection, *remoteConsole);
         meetings->attach(*window, getDeviceMagr(), wallOps->operations());
         features->setServersPicked(
             [meetings](const std::vector<codecs::NetworkServer>& servers) { meetings->pickUp(servers); });

@@ -4,31 +4,16 @@
 // are reached (shortcut, canvas key or caption button, window menu): a normal user of an
 // edition with the stricter user permits may neither make nor close windows nor change
 // their order, and an edition without wall controller closes no windows and makes no
-// windows per input channel.
+// windows per input channel. The rules are those of foundation/users/user_rights_rules.h,
+// which the remote service applies too.
+
+#include "foundation/users/user_rights_rules.h"
 
 namespace vx {
 
-class OEMConfig;
-class UserMgr;
-
-enum class WallAction {
-    CreateWindow,    // the new-window action, drawing a window
-    NumberedWindow,  // the numbered new-window actions (windows per input channel)
-    CloseWindow,     // closing one window (action, Delete key, caption button)
-    CloseAll,        // clearing a wall
-    ChangeLayer,     // top, bottom, up, down
-    EditProperties,
-};
-
-// What the rights depend on, read when an operation runs.
-struct WallRightsFacts {
-    bool permitNormalUser = false;  // the edition's user permits apply and the user is normal
-    bool channelVersion = false;    // an edition without wall controller
-};
+using WallRightsFacts = UserRightsFacts;
 
 // The facts of the process-wide edition and current user.
 WallRightsFacts currentWallRights(const OEMConfig& edition, const UserMgr& users);
-
-bool mayRun(WallAction action, const WallRightsFacts& facts);
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include "backup/data_sync_form.h"
 #include "backup/tcp_sync.h"
 #include "foundation/app/restored_files.h"
+#include "foundation/users/user_mgr.h"
 #include "main/services/main_services.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/recording_prompts.h"
@@ -77,6 +78,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         clearFilesRestoredForTests();
+        freeUserMgr();  // the sync's right was read from this root's accounts
     }
     static quint16 unusedPort() {
         QTcpServer probe;
@@ -101,6 +103,9 @@ protected:
         form_->edServerIP->setText(QStringLiteral("127.0.0.1"));
         form_->edPort->setText(QString::number(port));
         form_->sync();
+        // The operator agreed to replace the accounts; the question leaves the record.
+        EXPECT_EQ(prompts_->requests.size(), 1u);
+        prompts_->requests.clear();
         return seen;
     }
 

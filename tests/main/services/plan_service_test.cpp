@@ -28,6 +28,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_matrices.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "maps/map_form.h"
@@ -42,6 +43,7 @@
 #include "plans/plan_texts.h"
 #include "scenes/scene_dialogs.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/user_kinds.h"
 #include "wall/wnd_mgr.h"
 #include "testsupport/loopback_links.h"
 
@@ -147,6 +149,40 @@ protected:
     matrixemu::MatrixEmulatorCore matrixCore{64, 16};
     matrixemu::UdpFrontEnd matrixUdp{matrixCore};
 };
+
+// The rights rules that name widgets of the side panels reach them (a rule naming nothing of
+// the window is a fault): scene edits hidden under the stricter permits for super and normal
+// users, the plan list's button for those it would only refuse, the cycling switch locked for
+// normal users under the minimal permits, the matrix inputs' batch rename for administrators.
+TEST_F(MainPlansTest, TheRightsRulesReachTheSidePanels) {
+    Console c(*this);
+    WindowUiState ui(c.w, c.wired.connection().info());
+    const struct {
+        const char* widget;
+        bool visibility;    // else enabled
+        const char* marks;  // per kind of user (testsupport/user_kinds.h)
+    } rules[] = {
+        {"btnSceneDel", true, "+++ +-- +++"},
+        {"btnSceneRename", true, "+++ +-- +++"},
+        {"btnSetupProject", true, "+-- +++ +--"},
+        {"chkProjectCycle", false, "+++ +++ +--"},
+        {"btnBatchRename", false, "+-- +-- +--"},
+    };
+    for (size_t k = 0; k < test::kUserKinds.size(); ++k) {
+        SCOPED_TRACE(test::kUserKinds[k].name);
+        const test::AsUserKind as(test::kUserKinds[k]);
+        ui.applyAll();
+        for (const auto& r : rules) {
+            const QWidget* w = c.w.findChild<QWidget*>(QString::fromLatin1(r.widget));
+            ASSERT_NE(w, nullptr) << r.widget;
+            EXPECT_EQ(r.visibility ? !w->isHidden() : w->isEnabled(), test::admits(r.marks, k))
+                << r.widget;
+        }
+        const QStringList unresolved = ui.unresolvedItems();
+        for (const auto& [name, state] : userRightsRules(ui.gatherFacts()))
+            EXPECT_FALSE(unresolved.contains(name)) << name.toStdString() << " names nothing";
+    }
+}
 
 TEST_F(MainPlansTest, APlanReachesTheControllerAndTheMatrixFromThePanelItsKeyAndItsButton) {
     storeScene(5);

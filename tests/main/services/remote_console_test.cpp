@@ -12,15 +12,18 @@
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "remote/remote_control.h"
 #include "remote/remote_test_support.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/user_kinds.h"
 #include "wall/wnd_mgr.h"
 
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -258,6 +261,86 @@ TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {
                                    {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
     EXPECT_TRUE(answer.contains("is not an account")) << answer.constData();
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
+}
+
+// With the stricter user permits and a normal user at the console, the service refuses what
+// the window refuses that user: a scene given to the administrators (hidden from his list)
+// and clearing the wall; the controller hears nothing of them.
+TEST_F(MainRemoteTest, TheWindowsRulesForTheOperatorHoldForRemoteCalls) {
+    magr->setActive(true);
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    ASSERT_NE(c.w.context().deviceData(), nullptr);
+    c.w.context().deviceData()->writeString(QStringLiteral("Scene\\9"), QStringLiteral("UserPower"),
+                                             QStringLiteral("{Admin}"));
+    emulator->state().scenes[{0, 9}].windows = {};
+    const test::WithEditionOf permits(test::kUserKinds[5]);  // normal user, stricter permits
+    userMgr().CurrentUser = QStringLiteral("Operator");
+    userMgr().CurrentUserMode = 2;
+    const int recalls = emulator->frameCount(QStringLiteral("CAL2")) +
+                        emulator->frameCount(QStringLiteral("call"));
+    const int clears = emulator->frameCount(QStringLiteral("sall")) +
+                       emulator->frameCount(QStringLiteral("shut"));
+
+    const QByteArray scene = call(c, remote::Op::RecallScene, {"ASceneId=9"});
+    EXPECT_TRUE(scene.contains("Refused: the operator may not call scene 9")) << scene.constData();
+    const QByteArray clear = call(c, remote::Op::CloseAllWindows);
+    EXPECT_TRUE(clear.contains("Refused: the operator")) << clear.constData();
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")) +
+                  emulator->frameCount(QStringLiteral("call")),
+              recalls);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("sall")) +
+                  emulator->frameCount(QStringLiteral("shut")),
+              clears);
+
+    // An administrator at the console recalls it.
+    userMgr().CurrentUserMode = 0;
+    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=9"}), "return"), QStringLiteral("true"));
+}
+
+// Wall groups with group rights: the remote group change shows its wall's tab, the window
+// opened after it lands on that wall, and a switch to an operator limited to wall 1 leaves
+// the window and the remote calls on wall 1, where that operator may act.
+TEST_F(MainRemoteTest, TheRemoteGroupFollowsTheTabsAndAUserSwitch) {
+    edition([](OEMConfig& e) { e.supportGroupPermit = true; });
+    emulator->state().groups = true;
+    emulator->state().wallCount = 2;
+    magr->setActive(true);
+    Console c(*this);
+    ASSERT_TRUE(c.wired.connection().info().hasGroups);
+    WindowUiState ui(c.w, c.wired.connection().info());
+    WindowUiState::SwitchSteps steps;
+    steps.showLogin = [] {
+        userMgr().CurrentUser = QStringLiteral("Operator");
+        userMgr().CurrentUserMode = 2;
+        userMgr().CurrentGroup = 1;  // wall 1 only
+        return true;
+    };
+    setDeviceSwitchSteps(steps, c.wired.connection(), *magr);
+    ui.setSwitchSteps(steps);
+    followUserSwitches(ui, c.wired, *c.adapter);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    QTabWidget* tabs = c.w.wallTabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->currentIndex(), 0);
+
+    EXPECT_EQ(value(call(c, remote::Op::SetCurrentGroup, {"AGroup=2"}), "return"), QStringLiteral("true"));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    const QByteArray opened = call(c, remote::Op::CreateWindow,
+                                   {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
+    EXPECT_EQ(value(opened, "return"), QStringLiteral("true")) << opened.constData();
+    EXPECT_EQ(c.w.canvas(1)->getWndCount(), 1);
+    EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
+
+    ui.switchUser();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.switching() && !c.w.isBusy(); }, 60000));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(value(call(c, remote::Op::GetCurrentGroup), "return"), QStringLiteral("0"));
+    const QByteArray cleared = call(c, remote::Op::CloseAllWindows);
+    EXPECT_EQ(value(cleared, "return"), QStringLiteral("true")) << cleared.constData();
+    const QByteArray wall2 = call(c, remote::Op::SetCurrentGroup, {"AGroup=2"});
+    EXPECT_TRUE(wall2.contains("may not operate wall group 2")) << wall2.constData();
 }
 
 }  // namespace

@@ -735,8 +735,9 @@ public:
         offered.append(snapshotPossible);
         return true;
     }
-    void showDataSyncForm(QWidget*) override {}
+    void showDataSyncForm(QWidget*) override { ++syncForms; }
 
+    int syncForms = 0;
     QList<bool> offered;  // whether each contents dialog offered the snapshot
     int backupFlags = 0;
     int restoreFlags = 0;
@@ -926,12 +927,27 @@ TEST_F(SnapshotCheckTest, AReceiverGoneMidCheckGetsNoAnswer) {
     EXPECT_FALSE(answered);
 }
 
-TEST_F(LaunchersTest, AdvancedSyncNeedsAnAdministrator) {
+// Both syncs replace the console's accounts: neither opens for a super or a normal user
+// (the plain one once did), whichever way its action is reached.
+TEST_F(LaunchersTest, BothSyncsNeedAnAdministrator) {
     MainWindow w;
+    auto* backup = new LaterBackup;
+    w.context().services().backup.reset(backup);
     WindowLaunchers launchers(w);
-    setUser(1);
-    w.action(QStringLiteral("btnAdvanceSync"))->trigger();
-    EXPECT_EQ(prompts.summary(), QStringList{"E:你的权限不够，只有管理员才可以进行本项操作！"});
+    for (const char* action : {"btnDataSync", "btnAdvanceSync"}) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(action) + " as mode " + std::to_string(mode));
+            setUser(mode);
+            const qsizetype before = prompts.summary().size();
+            w.action(QString::fromLatin1(action))->trigger();
+            EXPECT_EQ(prompts.summary().mid(before),
+                      QStringList{"E:你的权限不够，只有管理员才可以进行本项操作！"});
+            EXPECT_EQ(backup->syncForms, 0);
+        }
+    }
+    setUser(0);
+    w.action(QStringLiteral("btnDataSync"))->trigger();
+    EXPECT_EQ(backup->syncForms, 1);
 }
 
 TEST_F(LaunchersTest, MonitorOpensForAdministratorsAndItsStopBoxHoldsTheStatusPoll) {

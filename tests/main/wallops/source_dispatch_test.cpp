@@ -202,7 +202,8 @@ TEST_F(SourceDispatch, DecoderSourceDroppedOnAStreamFedWindowOpensThere) {
 
 TEST_F(SourceDispatch, NoRightToMakeWindowsSwitchesNothing) {
     switching->decSources = {{QStringLiteral("cam-1"), 0, QStringLiteral("大门"), -1}};
-    rights.permitNormalUser = true;
+    rights.userMode = 2;
+    rights.orvaskUserPermit = true;
     dragSource(DropSourceType::stDecSource, 1, 0, SignalType::DECODER, QStringLiteral("大门"));
     dropAt(0, QPoint(300, 300));
     settle();
@@ -322,7 +323,8 @@ TEST_F(SourceDispatch, DrawnWindowOpensForTheSelectedInput) {
     selectInput(0, SignalType::DVI, true);
     draw(QPoint(1000, 700), QPoint(1400, 1000));
     selectInput(1, SignalType::VGA);
-    rights.permitNormalUser = true;
+    rights.userMode = 2;
+    rights.orvaskUserPermit = true;
     draw(QPoint(1000, 700), QPoint(1400, 1000));
     settle();
     EXPECT_EQ(canvas().getWndCount(), 1);

@@ -105,7 +105,8 @@ TEST_F(WindowActions, ClosingNeedsTheRight) {
         bool permitNormal, channelVersion;
     };
     for (const Case c : {Case{true, false}, Case{false, true}}) {
-        rights.permitNormalUser = c.permitNormal;
+        rights.userMode = c.permitNormal ? 2 : 0;
+        rights.orvaskUserPermit = true;
         rights.channelVersion = c.channelVersion;
         EXPECT_FALSE(ops->closeSelectedWnd());
         EXPECT_FALSE(ops->closeAllCurrent());
@@ -159,7 +160,8 @@ TEST_F(WindowActions, LayersWithWindowGroups) {
     EXPECT_EQ(controllerOrder(), (std::vector<int>{1, 4, 3, 2}));
     EXPECT_TRUE(log->entries.isEmpty());
 
-    rights.permitNormalUser = true;
+    rights.userMode = 2;
+    rights.orvaskUserPermit = true;
     for (auto action : {&WallOperations::wndTop, &WallOperations::wndBottom, &WallOperations::wndUp,
                         &WallOperations::wndDown})
         EXPECT_FALSE(((*ops).*action)());
@@ -284,7 +286,8 @@ TEST_F(WindowActions, NewWindowFromTheSelectedInput) {
     EXPECT_FALSE(ops->newWnd());
     panels.selection->channel = 2;
     panels.selection->placeholder = false;
-    rights.permitNormalUser = true;
+    rights.userMode = 2;
+    rights.orvaskUserPermit = true;
     EXPECT_FALSE(ops->newWnd());
     EXPECT_EQ(canvas().getWndCount(), 1);
     EXPECT_EQ(dialogs->edited.size(), 1u);

@@ -178,7 +178,8 @@ TEST(WallRights, WhoMayDoWhat) {
     };
     for (const Case& c : cases) {
         WallRightsFacts f;
-        f.permitNormalUser = c.permitNormal;
+        f.userMode = c.permitNormal ? 2 : 0;
+        f.orvaskUserPermit = true;
         f.channelVersion = c.channelVersion;
         EXPECT_EQ(mayRun(c.action, f), c.allowed)
             << int(c.action) << c.permitNormal << c.channelVersion;

@@ -50,17 +50,24 @@ grep -q -- "--data-root" "$work/help.out" || fail "--help names no options"
 "${clean_env[@]}" "$exe" --version >"$work/version.out" || fail "--version"
 grep -q "^videowall-console " "$work/version.out" || fail "--version: $(cat "$work/version.out")"
 
+# Starts the console offscreen (output to $work/<name>.out and .err) and waits until it shows
+# its login form.
+start_to_login() {
+  local name=$1
+  "${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  console_pid=$!
+  for _ in $(seq 1 600); do
+    grep -q "startup-mark first-window" "$work/$name.err" && break
+    kill -0 "$console_pid" 2>/dev/null || { cat "$work/$name.err" >&2; fail "the $name console ended"; }
+    sleep 0.5
+  done
+  grep -q "startup-mark first-window" "$work/$name.err" ||
+    { cat "$work/$name.err" >&2; fail "no login form of the $name console within 300 s"; }
+}
+
 # The first start: offscreen, an empty home.
-"${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
-  >"$work/console.out" 2>"$work/console.err" &
-console_pid=$!
-for _ in $(seq 1 600); do
-  grep -q "startup-mark first-window" "$work/console.err" && break
-  kill -0 "$console_pid" 2>/dev/null || { cat "$work/console.err" >&2; fail "the console ended"; }
-  sleep 0.5
-done
-grep -q "startup-mark first-window" "$work/console.err" ||
-  { cat "$work/console.err" >&2; fail "no login form within 300 s"; }
+start_to_login first
 root=$home/.local/share/videowall-console
 [ -f "$root/Config/Version.edt" ] || fail "no edition in $root"
 [ -f "$root/Lang/Chinese/Veltrix.txt" ] || fail "no languages in $root"
@@ -88,14 +95,5 @@ grep -q "$root.*$console_pid" "$work/second.err" ||
 kill -KILL "$console_pid"
 wait "$console_pid" 2>/dev/null || true
 [ -e "$root/console.lock" ] || fail "no lock file in $root"
-"${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
-  >"$work/third.out" 2>"$work/third.err" &
-console_pid=$!
-for _ in $(seq 1 600); do
-  grep -q "startup-mark first-window" "$work/third.err" && break
-  kill -0 "$console_pid" 2>/dev/null || { cat "$work/third.err" >&2; fail "the console after a crash ended"; }
-  sleep 0.5
-done
-grep -q "startup-mark first-window" "$work/third.err" ||
-  { cat "$work/third.err" >&2; fail "no login form after a crash within 300 s"; }
+start_to_login third
 echo "a second console on the data root was refused; a crash left nothing that blocks"

@@ -1,11 +1,12 @@
 // The window's longest stall while the data sync window of the backup service packs the
-// package it offers ("open service": project settings and user data, until the service is
-// open), and while it restores a package it fetched (from the moment the last byte came in,
-// through the fetch's check and file, the restore and its notice, to the restart it asks
-// for; "after_fetch_*" from the fetched file's storing only: the fetch's end, the restore,
-// its notice and the restart; the fetch itself has its own benchmark). The package is the window's own, fetched over loopback; the data
-// root holds 96 MB of user data (96 scene pictures of 1 MB). In frames of 16.7 ms, with the
-// longest stall of the idle loop for the same time as the floor (ratio_to_floor); goal: at
+// package it offers and opens its service ("PackAndOpen": project settings and user data,
+// until the service is open), and while it restores a package it fetched:
+// "FetchEndAndRestore" from the moment the package's last byte came in, through the fetch's
+// digest check and file, the restore and its notice, to the restart it asks for; "Restore"
+// from the fetched package's storing: the restore, its notice and the restart (the fetch
+// itself has its own benchmark). The package is the window's own, fetched over loopback; the
+// data root holds 96 MB of user data (96 scene pictures of 1 MB). In frames of 16.7 ms, with
+// the longest stall of the idle loop for the same time as the floor (ratio_to_floor); goal: at
 // most one frame. Each run checks its work: the pack wrote a package of project settings and
 // user data holding the pictures and the service opened on it; the sync restarted once and
 // the restore put back the packed picture the run had changed.
@@ -226,7 +227,7 @@ double idleFloor() {
     return idle.stop();
 }
 
-void BM_SyncFormPack96MB(benchmark::State& state) {
+void BM_SyncFormPackAndOpen96MB(benchmark::State& state) {
     SyncFormRig rig;
     if (rig.error()) {
         state.SkipWithError(rig.error());
@@ -265,9 +266,15 @@ void BM_SyncFormPack96MB(benchmark::State& state) {
     state.counters["step_s"] = stepS / sums.runs;
     state.SetLabel(worst);
 }
-BENCHMARK(BM_SyncFormPack96MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncFormPackAndOpen96MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_SyncFormRestore96MB(benchmark::State& state) {
+// Where a restore row's measured step starts.
+enum class RestoreSpan {
+    FromLastByte,  // the package's last byte came in: the fetch's digest check and file first
+    FromStored,    // the fetched package was checked and stored: the restore alone
+};
+
+void syncFormRestoreRow(benchmark::State& state, RestoreSpan span) {
     SyncFormRig rig;
     if (rig.error()) {
         state.SkipWithError(rig.error());
@@ -279,7 +286,6 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
     }
     bench::StallSums sums;
     double stepS = 0;
-    double afterFetchMs = 0;
     int restored = 0;
     std::string worst;
     double worstMs = -1;
@@ -289,31 +295,30 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
             return;
         }
         const double floor = idleFloor();
-        // From the last byte (the fetch's check and file included), and from the fetched file's
-        // storing (the fetch's end, the restore, its notice and the restart).
-        bench::StallProbe probe, afterFetch;
+        bench::StallProbe probe;
         QElapsedTimer t;
         bool measured = false;
+        auto begin = [&](const char* phase) {
+            probe.setPhase(phase);
+            probe.start();
+            t.start();
+        };
         const bool ok = rig.syncAndRestore(
             120000,
             [&] {
-                probe.setPhase("received");
-                probe.start();
-                t.start();
+                if (span == RestoreSpan::FromLastByte)
+                    begin("received");
             },
             [&] {
-                probe.setPhase("stored");
-                afterFetch.setPhase("stored");
-                afterFetch.start();
+                if (span == RestoreSpan::FromStored)
+                    begin("stored");
+                else
+                    probe.setPhase("stored");
             },
-            [&] {
-                probe.setPhase("restore");
-                afterFetch.setPhase("restore");
-            },
+            [&] { probe.setPhase("restore"); },
             [&] {
                 // The restart ends the measured step (a restart ends the process).
                 probe.setPhase("restarted");
-                afterFetch.setPhase("restarted");
                 stepS += double(t.elapsed()) / 1000.0;
                 measured = true;
             });
@@ -326,20 +331,26 @@ void BM_SyncFormRestore96MB(benchmark::State& state) {
             worstMs = probe.longestMs();
             worst = probe.where();
         }
-        afterFetchMs += afterFetch.stop();
         sums.add(floor, probe);
         restored += ok && rig.watchedIsPacked() ? 1 : 0;
     }
     if (restored != sums.runs)
         state.SkipWithError("the restore did not put the packed picture back, or no restart came");
     sums.report(state);
-    // The restore alone: from the fetched file's storing to the restart.
-    state.counters["after_fetch_stall_ms"] = afterFetchMs / sums.runs;
-    state.counters["after_fetch_stall_frames"] = afterFetchMs / sums.runs / bench::kFrameMs;
-    state.counters["after_fetch_ratio_to_floor"] =
-        sums.floorMs > 0 ? afterFetchMs / sums.floorMs : 0;
     state.counters["step_s"] = stepS / sums.runs;
     state.SetLabel(worst);
+}
+
+// From the package's last byte: the fetch's digest check and file, the restore, its notice
+// and the restart.
+void BM_SyncFormFetchEndAndRestore96MB(benchmark::State& state) {
+    syncFormRestoreRow(state, RestoreSpan::FromLastByte);
+}
+BENCHMARK(BM_SyncFormFetchEndAndRestore96MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// From the fetched package's storing: the restore, its notice and the restart.
+void BM_SyncFormRestore96MB(benchmark::State& state) {
+    syncFormRestoreRow(state, RestoreSpan::FromStored);
 }
 BENCHMARK(BM_SyncFormRestore96MB)->Iterations(3)->Unit(benchmark::kMillisecond);
 

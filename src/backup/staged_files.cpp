@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -58,6 +59,15 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Whether `target` is missing or a regular file: what a commit may put a file in place of. A
+// folder, a symbolic link, a device or a pipe standing there is not the console's file.
+bool replaceableTarget(const QString& target) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return S_ISREG(st.st_mode);
+}
 
 }  // namespace
 
@@ -139,6 +149,10 @@ bool StagedFiles::commit(QString* error) {
             *error = why;
         return false;
     };
+    // Before anything is written: a target that is not a file refuses the whole commit.
+    for (const File& f : std::as_const(files_))
+        if (!replaceableTarget(f.target))
+            return fail(QStringLiteral("cannot replace ") + f.target);
     if (!makeFolderDurably(stagingParent_))
         return fail(QStringLiteral("cannot create ") + stagingParent_);
     // The folder's lock is taken before anything is written in it; a sweep of stale folders

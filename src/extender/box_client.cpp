@@ -429,3 +429,23 @@ RpcOutcome BoxClient::upgrade(const UpgradeRequest& u, int id,
 }
 
 }  // namespace vx::extender
+
+namespace vx::extender {
+
+QString rpcFailureText(const RpcOutcome& outcome) {
+    if (outcome.status == RpcStatus::BoxError && outcome.code >= 0)
+        return rpcErrorText(outcome.code);
+    if (!outcome.message.isEmpty())
+        return outcome.message;
+    return kmText("SActFail");
+}
+
+QString loginFailureText(const QString& kind, const QString& address, const LoginOutcome& login) {
+    QString text = delphiFormat(kmText("sLoginDeviceFail"), {kind, address});
+    // A refused prelogin is told on its own (reportPreLoginError); a refused login only here.
+    if (login.step == LoginOutcome::LoginFailed && login.outcome.status == RpcStatus::BoxError)
+        text += u'\n' + rpcFailureText(login.outcome);
+    return text;
+}
+
+}  // namespace vx::extender

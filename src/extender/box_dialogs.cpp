@@ -31,19 +31,6 @@ void tarnixLog(const QString& text) {
     debugLog(QStringLiteral("tarnix"), text);
 }
 
-QString loginFailText(const QString& kind, const QString& address) {
-    return delphiFormat(kmText("sLoginDeviceFail"), {kind, address});
-}
-
-// The reason a request failed, for the operator.
-QString failureText(const RpcOutcome& o) {
-    if (o.status == RpcStatus::BoxError && o.code >= 0)
-        return rpcErrorText(o.code);
-    if (!o.message.isEmpty())
-        return o.message;
-    return kmText("SActFail");
-}
-
 // Accepts only account characters typed into the edit (pasted text is filtered the same way).
 class AccountKeyFilter : public QObject {
 public:
@@ -51,6 +38,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
+            // The edit's own commands that put no text in stay.
+            if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) ||
+                key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
+                key->matches(QKeySequence::Redo))
+                return QObject::eventFilter(watched, event);
             if (!key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
                 key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
                 key->key() != Qt::Key_Tab && !isAccountKey(key->text()))
@@ -172,7 +164,7 @@ void GeneralConfigDialog::readBox() {
         [this](const Read& r) {
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
-                tarnixLog(loginFailText(kmText("sRxDevice"), address_));
+                tarnixLog(loginFailureText(kmText("sRxDevice"), address_, r.login));
                 return;
             }
             if (!r.rpc.ok())
@@ -243,11 +235,11 @@ void GeneralConfigDialog::apply() {
                 const QString kind = c.deviceType == kTxBox   ? kmText("sTxDevice")
                                      : c.deviceType == kRxBox ? kmText("sRxDevice")
                                                               : QString();
-                showInformation(loginFailText(kind, address_), this);
+                showInformation(loginFailureText(kind, address_, s.login), this);
                 return;
             }
             if (!s.rpc.ok()) {
-                showInformation(kmText("SActFail") + u'\n' + failureText(s.rpc), this);
+                showInformation(kmText("SActFail") + u'\n' + rpcFailureText(s.rpc), this);
                 return;
             }
             showInformation(kmText("SActSucc"), this);
@@ -394,11 +386,13 @@ void NetParamDialog::send(const NetParam& values) {
         [this, p](const Sent& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
-                showInformation(loginFailText(QString(), current_.ip) + u'\n' + kmText("SKmNoToken"), this);
+                showInformation(loginFailureText(QString(), current_.ip, s.login) + u'\n' +
+                                    kmText("SKmNoToken"),
+                                this);
                 return;
             }
             if (!s.rpc.ok()) {
-                showInformation(failureText(s.rpc), this);
+                showInformation(rpcFailureText(s.rpc), this);
                 return;
             }
             current_ = p;
@@ -499,7 +493,7 @@ void BoxUserDialog::readBox() {
         [this](const Read& r) {
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
-                showInformation(loginFailText(kmText("sRxDevice"), address_), this);
+                showInformation(loginFailureText(kmText("sRxDevice"), address_, r.login), this);
                 return;
             }
             if (!r.rpc.ok()) {
@@ -568,11 +562,11 @@ void BoxUserDialog::save() {
         [this, user, password, old](const Sent& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
-                showInformation(loginFailText(kmText("sRxDevice"), address_), this);
+                showInformation(loginFailureText(kmText("sRxDevice"), address_, s.login), this);
                 return;
             }
             if (!s.rpc.ok()) {
-                showInformation(failureText(s.rpc), this);
+                showInformation(rpcFailureText(s.rpc), this);
                 return;
             }
             showInformation(kmText("SActSucc"), this);
@@ -678,7 +672,7 @@ void BusinessLinkDialog::readRx() {
         [this](const Read& r) {
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
-                tarnixLog(loginFailText(kmText("sRxDevice"), rx_.address()));
+                tarnixLog(loginFailureText(kmText("sRxDevice"), rx_.address(), r.login));
                 return;
             }
             if (r.rpc.ok())
@@ -729,12 +723,12 @@ void BusinessLinkDialog::apply() {
         [this](const Sent& s) {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
-                showInformation(loginFailText(kmText("sTxDevice"), txAddress_), this);
+                showInformation(loginFailureText(kmText("sTxDevice"), txAddress_, s.login), this);
                 return;
             }
             if (!s.rpc.ok()) {
                 // A refused link is reported and not recorded.
-                showInformation(kmText("SBusinessSendFail") + u'\n' + failureText(s.rpc), this);
+                showInformation(kmText("SBusinessSendFail") + u'\n' + rpcFailureText(s.rpc), this);
                 return;
             }
             showInformation(kmText("SBusinessSendSucc"), this);
@@ -766,7 +760,7 @@ AccountDialog::AccountDialog(const QString& user, const QString& password, QWidg
 }
 
 void AccountDialog::confirm() {
-    if (userEdit->text().isEmpty()) {
+    if (userEdit->text().trimmed().isEmpty()) {  // a name of spaces would be stored empty
         showError(kmText("SUserIsEmpty"), this);
         return;
     }

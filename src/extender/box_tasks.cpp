@@ -10,10 +10,6 @@
 namespace vx::extender {
 namespace {
 
-QString delphiLoginFailText(const QString& boxText, const QString& host) {
-    return delphiFormat(kmText("sLoginDeviceFail"), {boxText, host});
-}
-
 int threadIdBase() {
     return int(quintptr(QThread::currentThreadId()) & 0xFFFFF);
 }
@@ -121,12 +117,12 @@ BoxTaskResult runBoxTask(const BoxTaskData& task, const ExtenderSettings& settin
             // The task knows the TX box only by its address: no row is removed for it.
             r.logLines << host + QStringLiteral(" GetToken 执行失败.");
             r.actionOk = false;
-            r.actionText = delphiLoginFailText(boxText, host);
+            r.actionText = loginFailureText(boxText, host, login);
             break;
         case TaskKind::Cancel:
             r.offline = offline;
             r.actionOk = false;
-            r.actionText = delphiLoginFailText(boxText, host);
+            r.actionText = loginFailureText(boxText, host, login);
             break;
         }
         r.doneKind = doneKind;
@@ -136,7 +132,7 @@ BoxTaskResult runBoxTask(const BoxTaskData& task, const ExtenderSettings& settin
         r.logLines << QStringLiteral("设备 %1 登录失败，可能原因：1.帐户或密码错误.2.登录超时．.").arg(host);
         if (doneKind == 0) {
             r.actionOk = false;
-            r.actionText = delphiLoginFailText(boxText, host);
+            r.actionText = loginFailureText(boxText, host, login);
         }
         r.doneKind = doneKind;
         return r;

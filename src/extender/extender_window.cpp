@@ -443,7 +443,7 @@ void ExtenderWindow::factoryReset(int deviceType) {
         [this, kind, address](const Done& d) {
             reportPreLoginError(d.login, this);
             if (!d.login.ok())
-                showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kind, address}), this);
+                showInformation(loginFailureText(kind, address, d.login), this);
             else
                 showInformation(d.rpc.ok() ? kmText("SActSucc") : kmText("SActFail"), this);
         });
@@ -519,7 +519,7 @@ void ExtenderWindow::businessStatus(int deviceType) {
         [this, kind, address, deviceType](const Done& d) {
             if (!d.login.ok()) {
                 reportPreLoginError(d.login, this);
-                showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kind, address}), this);
+                showInformation(loginFailureText(kind, address, d.login), this);
                 return;
             }
             if (!d.rpc.ok()) {
@@ -539,6 +539,8 @@ void ExtenderWindow::businessStatus(int deviceType) {
                     text += u' ' + linkStateText(item.state, QString());
                 text += u'\r';
             }
+            // A language file's "<BR>" is "\r\n": one line break too.
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             text.replace(u'\r', u'\n');
             showInfoDlg(text, this);
         });
@@ -617,8 +619,7 @@ void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& accoun
         [this, rx, account](const Port& p) {
             reportPreLoginError(p.login, this);
             if (!p.login.ok() || !p.rpc.ok()) {
-                showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kmText("sRxDevice"), rx.address()}),
-                                this);
+                showInformation(loginFailureText(kmText("sRxDevice"), rx.address(), p.login), this);
                 return;
             }
             const QList<int> checked = model_.checkedTxRows();
@@ -696,7 +697,7 @@ void ExtenderWindow::cancelBusiness() {
         [this, address, mac](const Done& d) {
             if (!d.login.ok()) {
                 reportPreLoginError(d.login, this);
-                showInformation(delphiFormat(kmText("sLoginDeviceFail"), {kmText("sTxDevice"), address}), this);
+                showInformation(loginFailureText(kmText("sTxDevice"), address, d.login), this);
                 return;
             }
             if (!d.rpc.ok()) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vx::backup {
 namespace {
@@ -297,6 +298,76 @@ TEST_F(RestoreFixture, FailedWriteLeavesThePreviousFiles) {
     EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
     EXPECT_EQ(root_.read(QStringLiteral("Config/SysScene.ini")), "scenes before");
     EXPECT_FALSE(QFile::exists(dev(QStringLiteral("Config.ini"))));
+}
+
+// What stands where a package file goes and is no file (a folder of the operator's, a link to
+// a file or folder elsewhere, a pipe) is not replaced: the restore fails naming it, and every
+// file, there and elsewhere, keeps its bytes.
+TEST_F(RestoreFixture, TargetThatIsNoFileRefusesTheRestoreWhole) {
+    QTemporaryDir elsewhere;
+    const QString linkedFile = elsewhere.filePath(QStringLiteral("linked.scd"));
+    const QString linkedFolder = elsewhere.filePath(QStringLiteral("folder"));
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& target)> make;
+    };
+    const Case cases[] = {
+        {"a folder holding files",
+         [this](const QString&) {
+             root_.write(QStringLiteral("Scene/3.scd/inside.txt"), "kept");
+             root_.write(QStringLiteral("Scene/3.scd/deeper/more.txt"), "kept too");
+             return true;
+         }},
+        {"a link to a file",
+         [&](const QString& target) {
+             QFile f(linkedFile);
+             return f.open(QIODevice::WriteOnly) && f.write("linked") == 6 &&
+                    QFile::link(linkedFile, target);
+         }},
+        {"a link to a folder",
+         [&](const QString& target) {
+             return QDir().mkpath(linkedFolder) && QFile::link(linkedFolder, target);
+         }},
+        {"a link to nothing",
+         [](const QString& target) {
+             return QFile::link(QStringLiteral("/nonexistent/x"), target);
+         }},
+        {"a pipe",
+         [](const QString& target) {
+             return ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root_.file(QStringLiteral("Scene"))).removeRecursively();
+        QDir(elsewhere.path()).removeRecursively();
+        QDir().mkpath(elsewhere.path());
+        root_.write(QStringLiteral("Config/Config.ini"), "before");
+        root_.write(QStringLiteral("Scene/1.scd"), "scene 1 before");
+        const QString target = root_.file(QStringLiteral("Scene/3.scd"));
+        ASSERT_TRUE(c.make(target));
+        const QStringList before = tree(root_.path());
+        const QStringList beforeElsewhere = tree(elsewhere.path());
+
+        const RestoreResult r = restoreNow(
+            utils(), 2,
+            packagePath(handPackage(
+                2, {{"Config.ini", "after"}, {"1.scd", "scene 1 after"}, {"3.scd", "scene 3"}})));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("cannot replace ") + target);
+        EXPECT_EQ(tree(root_.path()), before);
+        EXPECT_EQ(tree(elsewhere.path()), beforeElsewhere);
+        EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");
+        EXPECT_EQ(root_.read(QStringLiteral("Scene/1.scd")), "scene 1 before");
+        EXPECT_FALSE(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink());
+        if (QFileInfo(root_.file(QStringLiteral("Scene/3.scd/inside.txt"))).exists()) {
+            EXPECT_EQ(root_.read(QStringLiteral("Scene/3.scd/inside.txt")), "kept");
+            EXPECT_EQ(root_.read(QStringLiteral("Scene/3.scd/deeper/more.txt")), "kept too");
+        }
+        if (QFile::exists(linkedFile))
+            EXPECT_EQ(readFile(linkedFile), "linked");
+        QFile::remove(target);  // the link or pipe, for the next case
+    }
 }
 
 TEST_F(RestoreFixture, SourceThatShrankLeavesThePreviousFiles) {

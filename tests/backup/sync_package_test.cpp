@@ -149,6 +149,24 @@ TEST_F(SyncPackageTest, RestoreRefusesBadAccountsAndBadPackagesWhole) {
     EXPECT_FALSE(QFile::exists(syncUsers));
 }
 
+// A folder where a synchronised file goes is the operator's, not a file to replace: the
+// restore fails naming it and writes nothing.
+TEST_F(SyncPackageTest, RestoreRefusesAFolderWhereAFileGoes) {
+    const QByteArray accounts = accountFile(root_);
+    PackageWriter w(3);
+    w.add(QStringLiteral("scenes.txt"), "0.1=a\r\n");
+    w.add(QStringLiteral("UserData.vdt"), accounts);
+    const QString restoreScenes =
+        QDir(folders_.deviceRestore).filePath(QStringLiteral("scenes.txt"));
+    const QString syncUsers = QDir(folders_.sync).filePath(QStringLiteral("UserData.vdt"));
+    ASSERT_TRUE(QDir().mkpath(syncUsers + QStringLiteral("/inside")));
+    const SyncRestore r = restoreSyncFile(3, writeTemp(w.bytes()), folders_);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("cannot replace ") + syncUsers);
+    EXPECT_TRUE(QFileInfo(syncUsers + QStringLiteral("/inside")).isDir());
+    EXPECT_FALSE(QFile::exists(restoreScenes));
+}
+
 class HttpSyncTest : public SyncPackageTest {
 protected:
     void startServer() {

@@ -4,10 +4,13 @@
 #include "extender/box_dialogs.h"
 #include "foundation/ui/prompt.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace vx::extender::test {
 namespace {
@@ -103,6 +106,40 @@ TEST_F(ExtenderDialogs, GeneralConfigurationReadsAndAppliesTheAlias) {
     settle();
     zero.apply();
     EXPECT_EQ(prompts_.takeLast(), QStringLiteral("token的有效期不合法,范围:1-30(分钟)."));
+}
+
+TEST_F(ExtenderDialogs, ARefusedLoginSaysTheBoxsReason) {
+    jobs_->setAccount(kTestUser, QStringLiteral("wrong"));
+    BoxUserStore store;
+    BoxUserDialog dialog(*jobs_, "127.0.0.100", store);
+    dialog.readBox();
+    settle();
+    ASSERT_FALSE(prompts_.isEmpty());
+    EXPECT_EQ(prompts_.takeLast(),
+              QStringLiteral("登录RX设备失败. IP:::127.0.0.100\n无效的密码。"));
+}
+
+// The box account: a name of spaces is no name; select all works in both fields, while a
+// character no account may hold still cannot be typed.
+TEST_F(ExtenderDialogs, AccountFieldsRefuseABlankNameAndSelectAll) {
+    AccountDialog account({}, {});
+    account.userEdit->setText(QStringLiteral("   "));
+    account.passwordEdit->setText(QStringLiteral("p"));
+    account.confirm();
+    EXPECT_EQ(prompts_.value(prompts_.size() - 1), QStringLiteral("帐号不能为空！"));
+    EXPECT_NE(account.result(), QDialog::Accepted);
+    for (QLineEdit* edit : {account.userEdit, account.passwordEdit}) {
+        edit->setText(QStringLiteral("ab_1"));
+        edit->setCursorPosition(0);
+        // As the window system sends Ctrl+A: with the control character as its text.
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier,
+                            QStringLiteral("\x01"));
+        QApplication::sendEvent(edit, &selectAll);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("ab_1"));
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, QStringLiteral("x -"));
+        EXPECT_EQ(edit->text(), QStringLiteral("ab_1x"));
+    }
 }
 
 TEST_F(ExtenderDialogs, PlaceholdersOfAFailedReadAreNeverSent) {

@@ -118,6 +118,52 @@ TEST_F(ExtenderTasks, LinkAndCancelReportWhatTheBoxDid) {
     EXPECT_FALSE(*notDone.actionOk);
 }
 
+// A login the box refuses tells the operator the box's reason, after which box and address.
+TEST_F(ExtenderTasks, ARefusedLoginSaysTheBoxsReason) {
+    settings_.boxPassword = "wrong";
+    BoxTaskData link = task(TaskKind::Link, "127.0.0.40", "rxmac", kRxBox);
+    link.rxIp = "127.0.0.42";
+    for (const BoxTaskData& t : {link, task(TaskKind::Cancel, "127.0.0.40", "txmac", kTxBox)}) {
+        const BoxTaskResult r = run(t);
+        ASSERT_TRUE(r.actionOk);
+        EXPECT_FALSE(*r.actionOk);
+        EXPECT_EQ(r.actionText, QStringLiteral("登录TX设备失败. IP:::127.0.0.40\n无效的密码。"));
+    }
+}
+
+TEST(ExtenderLoginText, NamesTheBoxsReasonOnlyForARefusedLogin) {
+    auto outcome = [](LoginOutcome::Step step, RpcStatus status, int code, const char* message) {
+        LoginOutcome o;
+        o.step = step;
+        o.outcome.status = status;
+        o.outcome.code = code;
+        o.outcome.message = QString::fromUtf8(message);
+        return o;
+    };
+    const QString head = QStringLiteral("登录RX设备失败. IP:::1.2.3.4");
+    const struct {
+        const char* what;
+        LoginOutcome login;
+        QString text;
+    } cases[] = {
+        {"a wrong password",
+         outcome(LoginOutcome::LoginFailed, RpcStatus::BoxError, 1011, "invalid password"),
+         head + QStringLiteral("\n无效的密码。")},
+        {"a code the console does not know",
+         outcome(LoginOutcome::LoginFailed, RpcStatus::BoxError, 4242, "x"),
+         head + QStringLiteral("\n未知错误!")},
+        {"no answer to the login", outcome(LoginOutcome::LoginFailed, RpcStatus::NoAnswer, -1, ""),
+         head},
+        // The prelogin's own refusal is told in a box of its own.
+        {"a refused prelogin",
+         outcome(LoginOutcome::PreLoginFailed, RpcStatus::BoxError, 1010, "invalid user"), head},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loginFailureText(QStringLiteral("RX设备"), QStringLiteral("1.2.3.4"), c.login),
+                  c.text)
+            << c.what;
+}
+
 TEST_F(ExtenderTasks, PoolRunsTasksConcurrentlyAndReportsOnItsThread) {
     BoxTaskPool pool(settings_);
     int done = 0;

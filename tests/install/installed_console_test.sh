@@ -3,13 +3,15 @@
 # operator who never ran it would: an empty home, no data root named. It must make its data
 # root in the operator's data folder from the installed first-start files and reach the login
 # form; without a display it must say how to run it, and --help and --version must answer
-# without one.
+# without one. A second start on its data root is refused; after a crash the next one starts.
 #   installed_console_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
 console_pid=
+second_pid=
 cleanup() {
+  [ -n "$second_pid" ] && kill "$second_pid" 2>/dev/null || true
   [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null || true
   [ -n "$console_pid" ] && wait "$console_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -48,20 +50,50 @@ grep -q -- "--data-root" "$work/help.out" || fail "--help names no options"
 "${clean_env[@]}" "$exe" --version >"$work/version.out" || fail "--version"
 grep -q "^videowall-console " "$work/version.out" || fail "--version: $(cat "$work/version.out")"
 
+# Starts the console offscreen (output to $work/<name>.out and .err) and waits until it shows
+# its login form.
+start_to_login() {
+  local name=$1
+  "${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  console_pid=$!
+  for _ in $(seq 1 600); do
+    grep -q "startup-mark first-window" "$work/$name.err" && break
+    kill -0 "$console_pid" 2>/dev/null || { cat "$work/$name.err" >&2; fail "the $name console ended"; }
+    sleep 0.5
+  done
+  grep -q "startup-mark first-window" "$work/$name.err" ||
+    { cat "$work/$name.err" >&2; fail "no login form of the $name console within 300 s"; }
+}
+
 # The first start: offscreen, an empty home.
-"${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
-  >"$work/console.out" 2>"$work/console.err" &
-console_pid=$!
-for _ in $(seq 1 600); do
-  grep -q "startup-mark first-window" "$work/console.err" && break
-  kill -0 "$console_pid" 2>/dev/null || { cat "$work/console.err" >&2; fail "the console ended"; }
-  sleep 0.5
-done
-grep -q "startup-mark first-window" "$work/console.err" ||
-  { cat "$work/console.err" >&2; fail "no login form within 300 s"; }
+start_to_login first
 root=$home/.local/share/videowall-console
 [ -f "$root/Config/Version.edt" ] || fail "no edition in $root"
 [ -f "$root/Lang/Chinese/Veltrix.txt" ] || fail "no languages in $root"
 [ "$(stat -c %a "$root")" = 700 ] || fail "data root mode $(stat -c %a "$root")"
 [ ! -e "$work/stage/bin/Config" ] || fail "the console wrote beside the installed program"
 echo "the installed console started and made its data root"
+
+# A second start on the same data root (a second double-click) says so and does not start;
+# its box waits for the operator, so it is ended once it has said it.
+"${clean_env[@]}" QT_QPA_PLATFORM=offscreen VX_STARTUP_MARKS=1 "$exe" \
+  >"$work/second.out" 2>"$work/second.err" &
+second_pid=$!
+for _ in $(seq 1 600); do
+  grep -q "$root.*$console_pid" "$work/second.err" && break
+  kill -0 "$second_pid" 2>/dev/null || break
+  sleep 0.5
+done
+kill "$second_pid" 2>/dev/null || true
+wait "$second_pid" 2>/dev/null || true
+grep -q "$root.*$console_pid" "$work/second.err" ||
+  { cat "$work/second.err" >&2; fail "a second console on $root did not say the first one ($console_pid) runs"; }
+! grep -q "startup-mark first-window" "$work/second.err" || fail "a second console started on $root"
+
+# A console that crashed leaves its lock file; the next start is not blocked by it.
+kill -KILL "$console_pid"
+wait "$console_pid" 2>/dev/null || true
+[ -e "$root/console.lock" ] || fail "no lock file in $root"
+start_to_login third
+echo "a second console on the data root was refused; a crash left nothing that blocks"

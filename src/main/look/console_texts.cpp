@@ -12,6 +12,7 @@
 #include "drivers/panels/display_wall_panel.h"
 #include "drivers/panels/display_walls.h"
 #include "extender/extender_texts.h"
+#include "foundation/app/data_root_lock.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/app/unread_files.h"
 #include "foundation/lang/lang_mgr.h"
@@ -56,6 +57,7 @@ void registerTable(const Table& table) {
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
+                            dataRootLockTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),

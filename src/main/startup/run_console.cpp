@@ -4,6 +4,7 @@
 #include "drivers/panels/display_walls.h"
 #include "drivers/panels/large_runtime.h"
 #include "foundation/app/data_root.h"
+#include "foundation/app/data_root_lock.h"
 #include "foundation/app/installed_layout.h"
 #include "foundation/app/security_settings.h"
 #include "foundation/config/oem_config.h"
@@ -12,6 +13,7 @@
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/plugins/frame_service.h"
 #include "foundation/settings/app_reg_key.h"
+#include "foundation/ui/prompt.h"
 #include "foundation/ui/screen_fit.h"
 #include "foundation/users/frm_login.h"
 #include "foundation/users/user_mgr.h"
@@ -118,6 +120,16 @@ int runConsole(int argc, char** argv) {
             }
             setDataRoot(root.root);
         }
+    }
+    // One console on a data root: a second start (a second double-click) says so and ends
+    // before it reads or writes anything of the first one's.
+    static DataRootLock rootLock;  // held until the process ends
+    if (rootLock.take(dataRoot()) == DataRootLock::State::InUse) {
+        initLanguages();  // the text in the operator's language
+        const QString text = dataRootInUseText(dataRoot(), DataRootLock::holderOf(dataRoot()));
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(text));
+        showError(text);
+        return 1;
     }
     reportFirstWindowMark();
     installWindowFitting();  // every window and dialog inside the screen it opens on

@@ -4,10 +4,13 @@
 #include "main/look/console_texts.h"
 
 #include "foundation/lang/language_file.h"
+#include "foundation/lang/resource_texts.h"
 #include "main/look/shipped_files.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 using namespace vx;
 
@@ -28,6 +31,36 @@ TEST(ShippedLanguages, HoldEveryRegisteredTextAndMainWindowCaption) {
     const std::vector<TextEntry> entries = consoleTextEntries();
     ASSERT_FALSE(entries.empty());
     expectEveryText(entries, "registered texts and main-window captions");
+}
+
+// A language file breaks a line with "<BR>"; a "\r" or "\n" written where the built-in text
+// breaks its line would show as those two characters.
+TEST(ShippedLanguages, BreakLinesWhereTheBuiltInTextsDo) {
+    std::vector<TextEntry> entries = consoleTextEntries();
+    ResourceTexts& texts = resourceTexts();
+    for (const QString& name : texts.names())  // also the texts that need no translation
+        entries.push_back({name, texts.builtin(name)});
+    static const QRegularExpression kControl(QStringLiteral("[\\x00-\\x1F]"));
+    static const QRegularExpression kEscape(QStringLiteral(R"(\\[rnt])"));
+    int withBreaks = 0;
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+        QStringList escaped;
+        QSet<QString> seen;
+        for (const TextEntry& e : entries) {
+            if (!e.chinese.contains(kControl) || seen.contains(e.key.toLower()))
+                continue;
+            seen.insert(e.key.toLower());
+            ++withBreaks;
+            const QString value = s.file.value(e.key);
+            if (value.contains(kEscape))
+                escaped << e.key + u'=' + value;
+        }
+        EXPECT_TRUE(escaped.isEmpty())
+            << "lang/" << s.folder
+            << "/Veltrix.txt writes a line break as a backslash; write <BR>:\n  "
+            << escaped.join(QStringLiteral("\n  ")).toStdString();
+    }
+    EXPECT_GT(withBreaks, 0);
 }
 
 TEST(ShippedLanguages, ChineseHoldsEveryKeyEnglishTranslates) {

@@ -1,0 +1,48 @@
+#pragma once
+// One console at a time on a data root. Two consoles on one data root would each keep their
+// own copy of the accounts, scenes and settings in memory and write it over the other's, so a
+// console holds a lock on a file of its data root ("console.lock") for as long as it runs, and
+// a second start on the same data root says so and ends.
+//
+// The lock belongs to the process (flock on a descriptor no started program inherits): the
+// system lets go of it when the console ends in any way, so the file a crashed console leaves
+// behind does not block the next start.
+
+#include "foundation/lang/resource_texts.h"
+
+#include <QString>
+#include <span>
+
+namespace vx {
+
+class DataRootLock {
+public:
+    enum class State {
+        Held,    // this process holds the data root
+        InUse,   // another process holds it
+        NoLock,  // the lock file cannot be made (a read-only data root): nothing to guard
+    };
+
+    DataRootLock() = default;
+    DataRootLock(const DataRootLock&) = delete;
+    DataRootLock& operator=(const DataRootLock&) = delete;
+    ~DataRootLock();
+
+    // Takes the lock of `root` without waiting. The file names the holder's process id.
+    State take(const QString& root);
+    void release();
+    // The process id written by the holder of `root`'s lock; 0 when none can be read.
+    static qint64 holderOf(const QString& root);
+
+private:
+    int fd_ = -1;
+};
+
+// "console.lock" in `root`.
+QString dataRootLockFile(const QString& root);
+
+// The text a second start shows: the data root and the running console's process id.
+QString dataRootInUseText(const QString& root, qint64 holder);
+std::span<const RegisteredText> dataRootLockTexts();
+
+}  // namespace vx

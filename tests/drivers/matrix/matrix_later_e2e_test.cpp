@@ -479,7 +479,9 @@ TEST(MatrixExchangesLater, AMatrixPortThatGoesAwaySaysSoAndWorksAgainOnceBack) {
     ASSERT_TRUE(pumpUntil([&] { return core.routeOf(1) == 2; }, 10000));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 
+    // The port goes with its path (the pseudo-terminal's number may soon serve another).
     pty.reset();
+    QFile::remove(path);
     route(3);
     EXPECT_EQ(errors, QStringList{QStringLiteral("The matrix switch command could not be sent!")});
 

@@ -5,6 +5,7 @@
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/device_net_links.h"
+#include "foundation/device/frame_assembler.h"
 #include "foundation/device/loopback_peers.h"
 #include "foundation/device/manual_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
@@ -204,7 +205,11 @@ TEST(SerialPorts, NoiseThatNeverClosesAFrameEndsTheReadAtItsDeadline) {
             ASSERT_TRUE(
                 waitFor([&] { return port->lastReceiveMs() == clock.nowMs() || read.finished(); }));
             clock.advance(100);
-            waitFor([&] { return read.finished(); }, 20);
+            // Past the latest end the rule allows, the read is given time to see it before
+            // the clock goes on.
+            const bool pastEnd =
+                clock.nowMs() - start >= kDeadlineMs + FrameAssembler::kDefaultStaleAfterMs;
+            waitFor([&] { return read.finished(); }, pastEnd ? 10000 : 20);
         }
         ASSERT_TRUE(read.finished()) << "the read was still open after " << clock.nowMs() - start
                                      << " ms of noise";

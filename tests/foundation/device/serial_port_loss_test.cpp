@@ -73,8 +73,12 @@ protected:
         ASSERT_TRUE(QFile::link(emulator->ptyPath(), path));
     }
 
-    // The line goes: the port finds out when it next writes.
-    void unplug() { emulator->stop(); }
+    // The line goes with its path (the pseudo-terminal's number may soon serve another): the
+    // port finds out when it next writes.
+    void unplug() {
+        emulator->stop();
+        QFile::remove(path);
+    }
 
     // Queues the frame and waits for its result.
     QueuedFrameResult exchange(const QByteArray& frame) {

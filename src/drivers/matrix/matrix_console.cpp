@@ -4,6 +4,7 @@
 #include "foundation/commands/cmd_list.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/ini/encrypt_ini_file.h"
+#include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <QPointer>
@@ -18,9 +19,18 @@ QString rightsText() {
     return QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
 }
 
+constexpr RegisteredText kMatrixConsoleTexts[] = {
+    {"SMatrixSwitchNotSent", u"矩阵切换命令发送失败！"},
+};
+
 // Why a switch did not go out: the port's reason, else the general one.
 QString notSentText(const QString& why = QString()) {
-    return why.isEmpty() ? QStringLiteral("矩阵切换命令发送失败！") : why;
+    static const bool registered = [] {
+        registerLanguageTexts(kMatrixConsoleTexts);
+        return true;
+    }();
+    (void)registered;
+    return why.isEmpty() ? resText("SMatrixSwitchNotSent") : why;
 }
 
 QByteArrayList commandsOf(const CmdList& list) {
@@ -48,6 +58,10 @@ struct RouteTally {
 };
 
 }  // namespace
+
+std::span<const RegisteredText> matrixConsoleTexts() {
+    return kMatrixConsoleTexts;
+}
 
 // --- The device manager as port --------------------------------------------------------------
 

@@ -21,11 +21,15 @@ namespace vx {
 class CmdList;
 class DeviceMagr;
 class EncryptIniFile;
+struct RegisteredText;
 }  // namespace vx
 
 namespace vx::matrix {
 
 class MatrixDriver;
+
+// The texts the matrix layer tells the operator.
+std::span<const RegisteredText> matrixConsoleTexts();
 
 // What the matrix layer uses of the device manager. Every send is a queued exchange: the
 // call returns at once and its completion runs later (never inside the call for the device

@@ -4,6 +4,7 @@
 
 #include <QSerialPort>
 
+#include <poll.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -101,6 +102,18 @@ bool ComObject::open(const SerialLineSettings& s) {
         return false;
     }
     port_->setReadBufferSize(0);  // taken into rx_ at once; rx_ is bounded below
+    settings_ = s;
+    lost_ = false;
+    return true;
+}
+
+bool ComObject::reopen() {
+    SerialLineSettings s = settings_;
+    s.baudRate = port_->baudRate();  // the rate the port's last user set
+    if (!open(s))
+        return false;
+    rx_.clear();
+    Q_EMIT portRestored();
     return true;
 }
 
@@ -113,6 +126,15 @@ void ComObject::setBaudRate(int baud) {
 }
 
 bool ComObject::write(const QByteArray& bytes) {
+    if (port_->isOpen() && lineHungUp()) {
+        // The far side went away since the last write (nothing was read to tell it).
+        if (writing())
+            failWrite(QStringLiteral("the line went away with %1 bytes not written")
+                          .arg(bytesToWrite()));
+        markLost();
+    }
+    if (!port_->isOpen() && lost_ && !reopen())
+        return false;  // still away: the loss was told
     writeFailedTold_ = false;
     if (!port_->isOpen()) {
         failWrite(QStringLiteral("port not open"));
@@ -206,12 +228,25 @@ void ComObject::onPortError(int error) {
     // bytes were queued, or a write the port refused.
     if (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && writing()))
         failWrite(port_->errorString());
-    // A line that is gone stays gone: its port is closed (its reads would fail without end,
-    // each one waking the loop); later writes are refused and said so.
-    if (error == QSerialPort::ResourceError && port_->isOpen()) {
-        writeWatch_.stop();
-        port_->close();
-    }
+    // A line that is gone is closed (its reads would fail without end, each one waking the
+    // loop) and told once; the next write tries to open it again.
+    if (error == QSerialPort::ResourceError && port_->isOpen())
+        markLost();
+}
+
+void ComObject::markLost() {
+    writeWatch_.stop();
+    port_->close();
+    rx_.clear();
+    if (!std::exchange(lost_, true))
+        Q_EMIT portLost();
+}
+
+bool ComObject::lineHungUp() const {
+    pollfd p{};
+    p.fd = int(port_->handle());
+    p.events = POLLOUT;
+    return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void ComObject::onReadyRead() {
@@ -250,6 +285,10 @@ bool ComPortPool::addComPort(int device, const SerialLineSettings& settings, boo
     connect(port, &ComObject::writeFailed, this, [this, port](const QString& reason) {
         Q_EMIT writeFailed(port->portName(), reason);
     });
+    connect(port, &ComObject::portLost, this,
+            [this, port] { Q_EMIT portLost(port->portName(), port->devices()); });
+    connect(port, &ComObject::portRestored, this,
+            [this, port] { Q_EMIT portRestored(port->portName()); });
     ports_.append(port);
     if (newlyOpened)
         *newlyOpened = true;

@@ -48,10 +48,15 @@ public:
     }
 
     bool open(const SerialLineSettings& settings);
+    // The port went away (its device unplugged, the other side of the line closed): it is
+    // closed until a write opens it again.
+    bool lost() const { return lost_; }
     int baudRate() const;
     void setBaudRate(int baud);
     // Queues every byte behind those still going out and returns at once; false when the
-    // port is closed or refused them (writeFailed() says why).
+    // port is closed or refused them (writeFailed() says why). A port that was lost is
+    // opened again first, with its settings; while it stays away the write fails without
+    // another word (lost() told it).
     bool write(const QByteArray& bytes);
     // Bytes written and not yet handed to the line.
     qint64 bytesToWrite() const;
@@ -79,8 +84,17 @@ Q_SIGNALS:
     void allWritten();
     // Queued bytes could not be written (the port's reason).
     void writeFailed(const QString& reason);
+    // The port went away; told once until it is back.
+    void portLost();
+    // A lost port was opened again.
+    void portRestored();
 
 private:
+    bool reopen();
+    // Closes the port that went away and tells it (once).
+    void markLost();
+    // The line is hung up (its far side closed, its device gone); a poll, never a wait.
+    bool lineHungUp() const;
     void onReadyRead();
     void onPortError(int error);
     void onBytesWritten();
@@ -96,6 +110,8 @@ private:
     // Fires when queued bytes made no progress within their wire time and a margin.
     QTimer writeWatch_;
     bool writeFailedTold_ = false;  // the failure of the writes since the last one was told
+    SerialLineSettings settings_;  // as opened
+    bool lost_ = false;
 };
 
 class ComPortPool : public QObject {
@@ -126,6 +142,9 @@ Q_SIGNALS:
     void allWritten();
     // A port could not write what was queued on it.
     void writeFailed(const QString& portName, const QString& reason);
+    // A port went away (`devices`: the mask of the devices on it); it is back.
+    void portLost(const QString& portName, quint32 devices);
+    void portRestored(const QString& portName);
 
 private:
     const MonotonicClock& clock_;

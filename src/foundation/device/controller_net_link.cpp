@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QNetworkInterface>
 #include <QUdpSocket>
+#include <utility>
 
 namespace vx {
 
@@ -55,6 +56,11 @@ ControllerNetLink::ControllerNetLink(const MonotonicClock& clock, Options option
             [this](const QByteArray& data, const QString& ip, int port) {
                 readStream(data, ip, port, forwardTcpAssembler_);
             });
+    connect(ctrlTcp_, &CnTCP::connectionLost, this, [this] { ctrlTcpLost_ = true; });
+    connect(ctrlTcp_, &CnTCP::connectionMade, this, [this] {
+        if (std::exchange(ctrlTcpLost_, false))
+            Q_EMIT controllerTcpRestored();
+    });
     for (CnTCP* client : {ctrlTcp_, forwardTcp_}) {
         connect(client, &CnTCP::sendFailed, this, [this, client](qsizetype) {
             Q_EMIT tcpLinkFailed(client->remoteHost(), client->remotePort());
@@ -143,7 +149,12 @@ void ControllerNetLink::readStream(const QByteArray& data, const QString& fromIp
         Q_EMIT linesReceived(lines, peerText(fromIp, port));
 }
 
+bool ControllerNetLink::controllerTcpUp() const {
+    return ctrlTcp_->isActive();
+}
+
 bool ControllerNetLink::connectTcp(const QString& host, int remotePort, int forwardPort) {
+    ctrlTcpLost_ = false;
     ctrlTcpAssembler_.reset();
     forwardTcpAssembler_.reset();
     // Both connections are started here and stand later: frames sent meanwhile wait for them

@@ -99,6 +99,8 @@ public:
                    std::function<void(bool)> done);
 
     QString lastTarget() const { return lastTarget_; }
+    // The TCP connection for the controller's own frames stands.
+    bool controllerTcpUp() const;
     QByteArrayList& standbyExclusions() { return standbyExclusions_; }
 
     // The host names of the link, looked up in the background and kept for a while.
@@ -124,6 +126,9 @@ Q_SIGNALS:
     void linesReceived(const QByteArrayList& lines, const QString& peer);
     // A frame went out on the controller's own TCP client.
     void controllerTcpSent();
+    // The controller's TCP connection stands again after it was lost (not told for the
+    // connection connectTcp starts).
+    void controllerTcpRestored();
     // A TCP connection to the controller (its command or forward port) could not be made, or
     // frames waiting for it were dropped.
     void tcpLinkFailed(const QString& host, int port);
@@ -174,6 +179,7 @@ private:
     DatagramDrain ctrlDrain_;
     DatagramDrain standbyDrain_;
     CnTCP* ctrlTcp_;             // child
+    bool ctrlTcpLost_ = false;   // the controller's connection broke since connectTcp
     CnTCP* forwardTcp_;          // child
     FrameAssembler ctrlTcpAssembler_;
     FrameAssembler forwardTcpAssembler_;

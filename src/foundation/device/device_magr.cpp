@@ -58,6 +58,10 @@ DeviceMagr::DeviceMagr(Options options)
                  QStringLiteral("no TCP connection to the controller at %1:%2").arg(host).arg(port));
     });
     connect(net_, &ControllerNetLink::controllerTcpSent, this, [this] { tcpIdleTicks_ = 0; });
+    connect(net_, &ControllerNetLink::controllerTcpRestored, this, [this] {
+        debugLog(QStringLiteral("Connect"), QStringLiteral("TCP connection to the controller restored"));
+        Q_EMIT controllerLinkRestored();
+    });
     connect(net_, &ControllerNetLink::lookupSendsDone, this, [this] {
         // A reply's time-out counts from when its frame went, after the host's look-up.
         if (queue_.isBusy())
@@ -77,6 +81,16 @@ DeviceMagr::DeviceMagr(Options options)
                 debugLog(QStringLiteral("Com"),
                          QStringLiteral("%1: bytes not written: %2").arg(port, reason));
             });
+    connect(comPorts_, &ComPortPool::portLost, this,
+            [this](const QString& port, quint32 devices) {
+                debugLog(QStringLiteral("Com"),
+                         QStringLiteral("%1: the port went away; it is opened again on its next use")
+                             .arg(port));
+                Q_EMIT serialPortLost(lostPortText(port, devices));
+            });
+    connect(comPorts_, &ComPortPool::portRestored, this, [](const QString& port) {
+        debugLog(QStringLiteral("Com"), QStringLiteral("%1: the port is back").arg(port));
+    });
     connect(comPorts_, &ComPortPool::allWritten, this, [this] {
         // A pause after a frame counts from when its bytes left; a reply's time-out too.
         if (pauseAfterWrite_ > 0 && !comPorts_->writing(~0u)) {
@@ -711,7 +725,10 @@ void DeviceMagr::sendDeviceCommandLater(const QByteArray& bytes, ComType device,
 void DeviceMagr::probeLinkLater(std::function<void(bool)> done) {
     beginExclusiveLater(false, 2000, [this, done = std::move(done)](bool taken) {
         if (!taken) {
-            done(true);  // the link is busy, so it is alive
+            // The link is busy, so it is alive; unless it is a TCP link whose connection is
+            // gone (its exchanges only wait for their time-outs).
+            const CtlSet ctl = settings_->controller();
+            done(!(ctl.netSelect && ctl.netUsetcp) || net_->controllerTcpUp());
             return;
         }
         if (!sendAt("<REID>", kCtrlDevice)) {
@@ -940,7 +957,9 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
         return;
     }
     const int firstWait = (i > 0 && device >= 12 && device <= 16) ? 20 : timeoutMs;
-    auto after = [this, ports, i, timeoutMs, device, port, done = std::move(done)](bool) mutable {
+    const qint64 readDeadline = clock_->nowMs() + qMax(0, firstWait);
+    auto after = [this, ports, i, timeoutMs, device, port, readDeadline,
+                  done = std::move(done)](bool) mutable {
         const bool came = port && !port->received().isEmpty();
         if (!came) {
             if (!port)
@@ -951,9 +970,13 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
                 readSerialPortLater(std::move(ports), i + 1, timeoutMs, device, std::move(done));
             return;
         }
-        if (device == kCtrlDevice)
-            readSerialFrameLater(port, std::move(done));
-        else
+        if (device == kCtrlDevice) {
+            // The read keeps its deadline while bytes stream in; a frame that began just
+            // before it still gets the gap a next character may take.
+            readSerialFrameLater(
+                port, std::move(done),
+                qMax(readDeadline, clock_->nowMs() + FrameAssembler::kDefaultStaleAfterMs));
+        } else
             readSerialRawLater(port, timeoutMs, device, std::make_shared<QByteArray>(port->takeReceived()),
                                std::move(done));
     };
@@ -961,12 +984,11 @@ void DeviceMagr::readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>>
               firstWait > 0 ? clock_->nowMs() + firstWait : 0, std::move(after));
 }
 
-void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done,
-                                      std::optional<qint64> giveUpAt) {
+void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done, qint64 giveUpAt) {
     // After the first character each next one must come within 200 ms, else the read fails
     // (after waiting: the loops of the command families read on). Bytes that keep coming
-    // without ever closing a frame end the read too, once the longest frame the port keeps
-    // would have arrived: a noisy line never holds a read open.
+    // without ever closing a frame end the read at `giveUpAt`: a noisy line never holds a
+    // read open past its deadline.
     if (!port) {
         done(LineRead::nothingWithoutWaiting());
         return;
@@ -977,10 +999,8 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done,
         done({std::move(frame)});
         return;
     }
-    if (!giveUpAt)
-        giveUpAt = clock_->nowMs() + serialFrameReadLimitMs(*port);
     const qint64 last = port->lastReceiveMs();
-    const qint64 end = *giveUpAt;
+    const qint64 end = giveUpAt;
     whenReady(
         [port, last] {
             return !port || port->received().contains('>') || port->lastReceiveMs() != last;
@@ -998,10 +1018,6 @@ void DeviceMagr::readSerialFrameLater(QPointer<ComObject> port, LineDone done,
             }
             readSerialFrameLater(port, std::move(done), end);
         });
-}
-
-qint64 DeviceMagr::serialFrameReadLimitMs(const ComObject& port) {
-    return port.wireTimeMs(ComObject::kInputBufferBytes) + FrameAssembler::kDefaultStaleAfterMs;
 }
 
 void DeviceMagr::readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,

@@ -197,7 +197,9 @@ public:
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);
     // Asks the controller for its id under the exclusive link: `done(true)` for any answer
-    // within a second, or when the link is busy (so alive); false otherwise.
+    // within a second, or when the link is busy and (over TCP) its connection stands, so it
+    // is alive; false otherwise: a TCP link that cannot be taken because its connection is
+    // gone is not alive.
     void probeLinkLater(std::function<void(bool alive)> done);
     // Device commands later, logging a matrix switcher in first when it needs it (see
     // device_magr_matrix_later.cpp). Such sequences run one after another in the order they
@@ -236,14 +238,14 @@ public:
     // manager of the process.
     int ownerThreadWaits() const { return ownerThreadWaits_; }
     static int ownerThreadWaitsInProcess();
-    // The longest one read of a controller frame on a serial port lasts once its first bytes
-    // came: the wire time of the most the port keeps, and the pause that ends a frame.
-    static qint64 serialFrameReadLimitMs(const ComObject& port);
 
     // --- Links ---------------------------------------------------------------------------
     bool connectNet(int localPort, int remotePort, int forwardPort, const QString& host,
                     bool useTcp);
     bool openComPorts(QString* message);
+    // What the operator is told of a serial port that went away, by the devices on it (the
+    // controller's, a matrix's or a display wall's port).
+    static QString lostPortText(const QString& portName, quint32 devices);
     // Writes one frame to a device's link. False when sending is off or nothing was written.
     // `secret`, when given, is masked in what the monitor records.
     bool sendRaw(const QByteArray& frame, ComType device, bool forceNetwork = false,
@@ -304,6 +306,12 @@ Q_SIGNALS:
     void inputStatus(int count, const QByteArray& states);
     void timeout(const QString& keyword, int unused);
     void frameFinished(const vx::QueuedFrameResult& result);
+    // The controller's TCP connection was lost and stands again (the controller may have
+    // restarted: what it shows may have changed).
+    void controllerLinkRestored();
+    // A serial port went away (`text` tells the operator which and what to do); told once
+    // until it was opened again. What could not be sent meanwhile ends as dropped.
+    void serialPortLost(const QString& text);
     // Internal wake-up of waits: controller lines or serial bytes arrived.
     void linkDataArrived();
 
@@ -347,8 +355,9 @@ private:
     void readSerialPortLater(std::shared_ptr<QList<QPointer<ComObject>>> ports, qsizetype i,
                              int timeoutMs, int device, LineDone done,
                              bool leftAlready = false);
-    void readSerialFrameLater(QPointer<ComObject> port, LineDone done,
-                              std::optional<qint64> giveUpAt = std::nullopt);
+    // Collects a controller frame on the port; bytes that never close one end the read at
+    // `giveUpAt`.
+    void readSerialFrameLater(QPointer<ComObject> port, LineDone done, qint64 giveUpAt);
     void readSerialRawLater(QPointer<ComObject> port, int timeoutMs, int device,
                             std::shared_ptr<QByteArray> reply, LineDone done);
     void probeReadLater(qint64 start, std::function<void(bool)> done);

@@ -40,7 +40,27 @@ QString wallPortText(const QString& portName) {
     return portName.isEmpty() ? resText("SMyComIsEmpty") : resText("SMyComInvalid").arg(portName);
 }
 
+// The matrices (and the joystick) that may have a serial port of their own, with the caption
+// their port texts name.
+struct MatrixPortCaption {
+    int device;
+    const char* caption;
+};
+constexpr MatrixPortCaption kMatrixPorts[] = {
+    {1, "VGA"}, {2, "VGA2"},  {3, "Video"},  {4, "Video2"}, {5, "DVI"},    {6, "DVI2"},
+    {7, "HDMI"}, {8, "HDMI2"}, {9, "SDI"},    {10, "SDI2"}, {11, "Audio"}, {17, "Joystick"}};
+
 }  // namespace
+
+QString DeviceMagr::lostPortText(const QString& portName, quint32 devices) {
+    if (devices & 1u)
+        return portText(QString(), portName);
+    for (const MatrixPortCaption& m : kMatrixPorts) {
+        if (devices & (1u << m.device))
+            return portText(QString::fromLatin1(m.caption), portName);
+    }
+    return wallPortText(portName);
+}
 
 bool DeviceMagr::openComPorts(QString* message) {
     lastTarget_ = QStringLiteral("COM");
@@ -68,13 +88,7 @@ bool DeviceMagr::openComPorts(QString* message) {
         }
     }
 
-    static const struct {
-        int device;
-        const char* caption;
-    } kMatrixPorts[] = {{1, "VGA"}, {2, "VGA2"},  {3, "Video"},  {4, "Video2"},
-                        {5, "DVI"}, {6, "DVI2"},  {7, "HDMI"},   {8, "HDMI2"},
-                        {9, "SDI"}, {10, "SDI2"}, {11, "Audio"}, {17, "Joystick"}};
-    for (const auto& m : kMatrixPorts) {
+    for (const MatrixPortCaption& m : kMatrixPorts) {
         const MatrixSet dev = settings_->device(m.device);
         if (!dev.valid || dev.comSet.comType != link_kind::kSerial)
             continue;

@@ -129,9 +129,21 @@ SendQueue::Step SendQueue::handleInFlight() {
 
 void SendQueue::sendHead() {
     const Entry head = entries_.front();
-    if (!link_.sendFrame(head.frame))
-        return;  // stays at the head; tried again next tick
     entries_.pop_front();
+    if (!link_.sendFrame(head.frame)) {
+        // The link cannot take it (its port is gone): the frame is dropped with what waits
+        // behind it and said so once, rather than sent late when the link comes back.
+        const QByteArray keyword = getReplyKey(head.frame, false);
+        if (events_.timeout)
+            events_.timeout(keyword);
+        if (events_.finished)
+            events_.finished(
+                QueuedFrameResult{head.id, head.frame, keyword, FrameOutcome::Dropped, 0});
+        dropQueue();
+        if (batchTotal_ > 0)
+            emitProgress(100);
+        return;
+    }
     inFlight_ = true;
     current_ = head;
     sentTick_ = writtenTick_ = clock_.nowMs();

@@ -13,6 +13,8 @@
 //
 // Every queued frame ends with exactly one result: confirmed by its own reply word with
 // ",OK", refused by "ERR", timed out, dropped, or (offline) sent without an answer awaited.
+// A frame the link cannot take is dropped at once with the frames behind it: nothing is
+// sent late when the link comes back.
 // A reply that belongs to another command neither completes the frame in flight nor lets the
 // next one overtake it.
 
@@ -29,7 +31,7 @@ enum class FrameOutcome {
     Confirmed,  // the reply "<word>,OK" came
     Refused,    // the controller answered "ERR"
     TimedOut,   // no reply after three sends
-    Dropped,    // a resend could not be written; the rest of the queue was dropped with it
+    Dropped,    // a send could not be written; the rest of the queue was dropped with it
     Sent,       // offline: written once and no answer awaited (nothing confirmed it)
 };
 

@@ -81,6 +81,7 @@ void CnTCP::onConnected() {
     applyBufferSizes();
     active_ = true;
     endConnectLater(true);
+    Q_EMIT connectionMade();
 }
 
 void CnTCP::onConnectFailed(int error) {
@@ -198,6 +199,7 @@ void CnTCP::onDisconnected() {
     dispatch();
     active_ = false;
     socket_->abort();
+    Q_EMIT connectionLost();
 }
 
 }  // namespace vx

@@ -77,6 +77,11 @@ Q_SIGNALS:
     // Bytes handed to sendBufferLater were dropped: no connection could be made (lastError
     // tells why).
     void sendFailed(qsizetype bytes);
+    // A connection stands now (connectLater succeeded).
+    void connectionMade();
+    // The peer closed the connection or it broke (a connection dropped by connectLater is
+    // not told).
+    void connectionLost();
 
 private:
     struct Record {

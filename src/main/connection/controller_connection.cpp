@@ -138,6 +138,16 @@ ControllerConnection::ControllerConnection(DeviceMagr& magr, ConnectionHost& hos
       standbyWatch_(new backup::HotStandbyWatch(steadyClock(), this)) {
     connect(standbyWatch_, &backup::HotStandbyWatch::changed, this,
             &ControllerConnection::showStandbyStatus);
+    connect(&magr_, &DeviceMagr::controllerLinkRestored, this,
+            &ControllerConnection::linkRestored);
+}
+
+void ControllerConnection::linkRestored() {
+    // A controller that restarted may show other windows than the canvases do: they are read
+    // again (a connection that runs reads them itself).
+    if (running_ || magr_.offlineMode() || options_.channelVersion)
+        return;
+    host_.readWallsFromDevice({});
 }
 
 ControllerConnection::~ControllerConnection() {

@@ -126,6 +126,8 @@ private:
     void enterDemoMode();
     void applySourceGroupWishes();
     void showStandbyStatus();
+    // The controller's TCP connection stands again after it was lost.
+    void linkRestored();
 
     DeviceMagr& magr_;
     ConnectionHost& host_;

@@ -7,6 +7,7 @@
 #include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/sources/catalogue_files.h"
 #include "codecs/sources/source_texts.h"
+#include "drivers/matrix/matrix_console.h"
 #include "drivers/matrix/matrix_dialogs.h"
 #include "drivers/matrix/script_runner.h"
 #include "drivers/panels/display_wall_panel.h"
@@ -62,7 +63,7 @@ void registerEveryList() {
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),
                             displayWallPanelTexts(), wndButtonTexts(), loginfoViewTexts(),
-                            matrix::matrixDialogTexts(),
+                            matrix::matrixDialogTexts(), matrix::matrixConsoleTexts(),
                             operationLogTexts()})
         registerLanguageTexts(list);
     registerTable(plans::planTexts());

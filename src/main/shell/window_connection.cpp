@@ -87,6 +87,7 @@ WindowConnection::WindowConnection(MainWindow& window, DeviceMagr& magr, Connect
     wireActions();
     wireLogList();
     watchWindowCommands();
+    connect(&magr, &DeviceMagr::serialPortLost, this, &WindowConnection::tellLinkProblem);
 }
 
 WindowConnection::~WindowConnection() {
@@ -316,15 +317,17 @@ void WindowConnection::selectFirstGroup() {
 
 void WindowConnection::watchWindowCommands() {
     WindowCommandWatch::Hooks hooks;
-    hooks.tell = [this](const QString& text) {
-        window_.statusBar()->showMessage(text, kWindowCommandMessageMs);
-        if (logList_)
-            logList_->addLogListItem(resText("SControllerName"), resText("sLoginfoView_Warning"),
-                                     QDateTime(), text);
-    };
+    hooks.tell = [this](const QString& text) { tellLinkProblem(text); };
     hooks.reread = [this](int deviceGroup) { return rereadDeviceGroup(deviceGroup); };
     auto* watch = new WindowCommandWatch(std::move(hooks), this);
     watch->watch(connection_->deviceMagr());
+}
+
+void WindowConnection::tellLinkProblem(const QString& text) {
+    window_.statusBar()->showMessage(text.simplified(), kWindowCommandMessageMs);
+    if (logList_)
+        logList_->addLogListItem(resText("SControllerName"), resText("sLoginfoView_Warning"),
+                                 QDateTime(), text);
 }
 
 bool WindowConnection::rereadDeviceGroup(int deviceGroup) {

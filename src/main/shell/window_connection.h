@@ -96,6 +96,9 @@ private:
     void wireActions();
     void wireLogList();
     void watchWindowCommands();
+    // A link problem on the status bar and in the log list, without a box (it comes from
+    // the links, not from the operator's action).
+    void tellLinkProblem(const QString& text);
     bool rereadDeviceGroup(int deviceGroup);
 
     MainWindow& window_;

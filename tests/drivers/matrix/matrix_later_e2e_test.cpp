@@ -10,12 +10,16 @@
 #include "drivers/matrix/matrix_registry.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/lang/lang_mgr.h"
+#include "foundation/lang/resource_texts.h"
 #include "matrix_emulator/front_ends.h"
 #include "testsupport/event_wait.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <map>
 
@@ -405,4 +409,85 @@ TEST(MatrixExchangesLater, CustomCommandLinesPauseThroughTimersAndStopWithTheRun
     rig.magr->delayLater(3 * command.delay, [&next] { next = true; });
     ASSERT_TRUE(pumpUntil([&] { return next; }, 10000));
     EXPECT_EQ(rig.received.size(), 1) << rig.received.join(u'\n').toStdString();
+}
+
+// A matrix whose serial port goes away and comes back on the same path: a switch meanwhile
+// fails and says so in the console's language without reaching the matrix; the first switch
+// after the port's return opens it again and reaches the matrix, with nothing stale before it.
+TEST(MatrixExchangesLater, AMatrixPortThatGoesAwaySaysSoAndWorksAgainOnceBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ttyMatrix"));
+    MatrixEmulatorCore core{16, 16};
+    QStringList received;
+    QObject::connect(&core, &MatrixEmulatorCore::logged, [&received](const QString& line) {
+        if (line.contains(QStringLiteral(" <- ")))
+            received << line.mid(line.indexOf(QStringLiteral(" <- ")));
+    });
+    std::unique_ptr<PtyFrontEnd> pty;
+    auto plugIn = [&] {
+        pty = std::make_unique<PtyFrontEnd>(core);
+        QString error;
+        ASSERT_TRUE(pty->open(&error)) << error.toStdString();
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(pty->slavePath(), path));
+    };
+    plugIn();
+
+    auto settings = std::make_shared<StaticLinkSettings>();
+    MatrixSet& set = settings->devices[toIndex(ComType::ctMatrixVga)];
+    set.valid = true;
+    set.devAddr = 1;
+    set.factory = QStringLiteral("Korvane");
+    set.inCount = 16;
+    set.outCount = 16;
+    set.comSet.delay = kReplyWaitMs;
+    set.comSet.comType = link_kind::kSerial;
+    set.comSet.comName = path;
+    set.comSet.comBaund = 9600;
+    DeviceMagr::Options o;
+    o.settings = settings;
+    o.deviceSocketBasePort = 0;
+    DeviceMagr magr(std::move(o));
+    magr.setActive(true);
+    ASSERT_TRUE(magr.openComPorts(nullptr));
+    DeviceMagrMatrixPort port(magr);
+    QStringList errors;
+    MatrixConsole::Environment env;
+    env.settings = [set](ComType k) { return k == ComType::ctMatrixVga ? set : MatrixSet(); };
+    env.showError = [&errors](const QString& t) { errors << t; };
+    MatrixConsole console(std::move(env), port);
+    ASSERT_TRUE(console.reloadDrivers());
+    registerLanguageTexts(matrixConsoleTexts());  // as the console does at its start
+    resourceTexts().translate([](const QString& name) {
+        return name == QStringLiteral("SMatrixSwitchNotSent")
+                   ? QStringLiteral("The matrix switch command could not be sent!")
+                   : QString();
+    });
+    struct Reset {
+        ~Reset() {
+            resourceTexts().reset();
+            clearMatrixObjs();
+        }
+    } reset;
+    auto route = [&](int input) {
+        EXPECT_TRUE(console.route(ComType::ctMatrixVga, input, 1));
+        EXPECT_TRUE(pumpUntil([&] { return !console.isBusy(); }, 20000));
+    };
+
+    route(2);
+    ASSERT_TRUE(pumpUntil([&] { return core.routeOf(1) == 2; }, 10000));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+
+    // The port goes with its path (the pseudo-terminal's number may soon serve another).
+    pty.reset();
+    QFile::remove(path);
+    route(3);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("The matrix switch command could not be sent!")});
+
+    plugIn();
+    route(4);
+    ASSERT_TRUE(pumpUntil([&] { return core.routeOf(1) == 4; }, 10000));
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+    EXPECT_EQ(received, (QStringList{QStringLiteral(" <- 2,1,1,D,V"), QStringLiteral(" <- 4,1,1,D,V")}));
 }

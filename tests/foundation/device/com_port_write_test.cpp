@@ -138,6 +138,7 @@ TEST_F(ComPortWriteTest, ALineTakenAwayMidWriteIsReported) {
         s.portName = pty.path();
         ASSERT_TRUE(pool.addComPort(3, s));
         QSignalSpy failed(&pool, &ComPortPool::writeFailed);
+        QSignalSpy lost(&pool, &ComPortPool::portLost);
         ASSERT_TRUE(pool.ports().first()->write(bigFrame('x', 400000)));
         pty.drain(1000);  // some left, most still queued
         ASSERT_TRUE(pool.writing(1u << 3));
@@ -151,9 +152,14 @@ TEST_F(ComPortWriteTest, ALineTakenAwayMidWriteIsReported) {
         test::pumpUntil([] { return false; }, 200);
         EXPECT_EQ(failed.size(), 1);  // told once, not on every wake-up of a dead line
         if (!c.closePort) {
-            // The next write is refused and said so.
+            // The port told it went away; the next write tries to open it again, is refused
+            // while the line stays away, and adds no word to the loss told once.
+            EXPECT_EQ(lost.size(), 1);
             EXPECT_FALSE(pool.ports().first()->write("<again>"));
-            EXPECT_EQ(failed.size(), 2);
+            EXPECT_EQ(failed.size(), 1);
+            EXPECT_EQ(lost.size(), 1);
+        } else {
+            EXPECT_TRUE(lost.isEmpty());  // closed by the console: nothing went away
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "foundation/device/com_port_pool.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/device_net_links.h"
+#include "foundation/device/frame_assembler.h"
 #include "foundation/device/loopback_peers.h"
 #include "foundation/device/manual_clock.h"
 #include "foundation/monitor/monitor_data_list.h"
@@ -180,35 +181,44 @@ TEST_F(SerialControllerFixture, NoiseBeforeTheAnswerDoesNotEndAKeywordWait) {
     EXPECT_EQ(reply, QByteArray("OK"));
 }
 
-// Bytes that keep coming on the serial line without ever closing a frame end a read once the
-// longest frame the port keeps would have arrived: the read is not held open for as long as
-// the noise lasts. The read waited, so it ends with nothing but not as one that could not wait.
-TEST(SerialPorts, NoiseThatNeverClosesAFrameEndsTheReadAtItsLimit) {
-    test::PtyPeer pty(nullptr);
-    ASSERT_TRUE(pty.isOpen());
-    auto settings = serialControllerLink(pty, 115200);
-    test::ManualClock clock;
-    auto magr = makeMagr(settings, &clock);
-    ASSERT_TRUE(magr->openComPorts(nullptr));
-    ComObject* port = magr->comPorts().ports().first();
-    const qint64 limit = DeviceMagr::serialFrameReadLimitMs(*port);
+// Bytes that keep coming on the serial line without ever closing a frame end a read at its
+// own deadline, whatever the line's speed: the read is not held open for as long as the noise
+// lasts. The read waited, so it ends with nothing but not as one that could not wait.
+TEST(SerialPorts, NoiseThatNeverClosesAFrameEndsTheReadAtItsDeadline) {
+    constexpr int kDeadlineMs = 1000;
+    for (const int baud : {9600, 115200}) {
+        SCOPED_TRACE(baud);
+        test::PtyPeer pty(nullptr);
+        ASSERT_TRUE(pty.isOpen());
+        auto settings = serialControllerLink(pty, baud);
+        test::ManualClock clock;
+        auto magr = makeMagr(settings, &clock);
+        ASSERT_TRUE(magr->openComPorts(nullptr));
+        ComObject* port = magr->comPorts().ports().first();
 
-    test::DeviceWorkerRun read(*magr, [](ControllerChannel& ch) { return ch.readLine(500); });
-    const qint64 start = clock.nowMs();
-    // A chunk of noise every 100 ms of the link's clock, far longer than the limit.
-    for (int chunk = 0; chunk < 1000 && !read.finished(); ++chunk) {
-        pty.write("<no frame ");
-        ASSERT_TRUE(waitFor([&] { return port->lastReceiveMs() == clock.nowMs() || read.finished(); }));
-        clock.advance(100);
-        waitFor([&] { return read.finished(); }, 20);
+        test::DeviceWorkerRun read(*magr,
+                                   [](ControllerChannel& ch) { return ch.readLine(kDeadlineMs); });
+        const qint64 start = clock.nowMs();
+        // A chunk of noise every 100 ms of the link's clock, far longer than the deadline.
+        for (int chunk = 0; chunk < 300 && !read.finished(); ++chunk) {
+            pty.write("<no frame ");
+            ASSERT_TRUE(
+                waitFor([&] { return port->lastReceiveMs() == clock.nowMs() || read.finished(); }));
+            clock.advance(100);
+            // Past the latest end the rule allows, the read is given time to see it before
+            // the clock goes on.
+            const bool pastEnd =
+                clock.nowMs() - start >= kDeadlineMs + FrameAssembler::kDefaultStaleAfterMs;
+            waitFor([&] { return read.finished(); }, pastEnd ? 10000 : 20);
+        }
+        ASSERT_TRUE(read.finished()) << "the read was still open after " << clock.nowMs() - start
+                                     << " ms of noise";
+        const LineRead result = read.wait(0).value();
+        EXPECT_FALSE(result.line.has_value());
+        EXPECT_FALSE(result.couldNotWait);
+        EXPECT_LE(clock.nowMs() - start, kDeadlineMs + 300);
+        EXPECT_GE(clock.nowMs() - start, kDeadlineMs);
     }
-    ASSERT_TRUE(read.finished()) << "the read was still open after " << clock.nowMs() - start
-                                 << " ms of noise";
-    const LineRead result = read.wait(0).value();
-    EXPECT_FALSE(result.line.has_value());
-    EXPECT_FALSE(result.couldNotWait);
-    EXPECT_LE(clock.nowMs() - start, limit + 300);
-    EXPECT_GE(clock.nowMs() - start, limit);
 }
 
 TEST(SerialPorts, DevicesOnOnePortNameShareItAndEachSetsItsBaudRate) {

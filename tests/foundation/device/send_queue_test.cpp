@@ -219,22 +219,6 @@ TEST_F(QueueFixture, AFrameInFlightWhenTheConsoleGoesOfflineEndsAsSent) {
     EXPECT_TRUE(rec.timeouts.empty());
 }
 
-// Offline, a frame that cannot be written is not counted as sent: it stays at the head, and
-// a link that takes it later sends it.
-TEST_F(QueueFixture, OfflineAFrameThatCannotBeWrittenIsNotSent) {
-    link.offline = true;
-    link.writable = false;
-    queue.queueCommand("<open,1>", 100);
-    run(50);
-    EXPECT_TRUE(rec.results.empty());
-    EXPECT_EQ(queue.pendingCount(), 1);
-    link.writable = true;
-    run(20);
-    EXPECT_EQ(link.sent, (std::vector<QByteArray>{"<open,1>"}));
-    ASSERT_EQ(rec.results.size(), 1u);
-    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Sent);
-}
-
 TEST_F(QueueFixture, AFailedResendDropsTheQueueOnce) {
     queue.queueCommand("<open,1>", 100);
     queue.queueCommand("<move,1>", 100);
@@ -249,16 +233,32 @@ TEST_F(QueueFixture, AFailedResendDropsTheQueueOnce) {
     EXPECT_FALSE(queue.isBusy());
 }
 
-TEST_F(QueueFixture, AHeadThatCannotBeWrittenStaysAndIsRetried) {
-    link.writable = false;
-    queue.queueCommand("<open,1>", 100);
-    run(50);
-    EXPECT_TRUE(link.sent.empty());
-    EXPECT_EQ(queue.pendingCount(), 1);
-    link.writable = true;
-    queue.tick();
-    EXPECT_EQ(link.sent.size(), 1u);
-    EXPECT_TRUE(queue.inFlight());
+// A frame the link cannot take (its port gone) is dropped at once with what waits behind it,
+// said once, and never sent later when the link takes frames again; offline it is not counted
+// as sent either.
+TEST_F(QueueFixture, AHeadThatCannotBeWrittenIsDroppedWithTheQueueNotSentLate) {
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        link = FakeLink();
+        rec = Recorder();
+        queue.setEvents(rec.events());
+        link.offline = offline;
+        link.writable = false;
+        queue.queueCommand("<open,1>", 100);
+        queue.queueCommand("<move,1>", 100);
+        run(50);
+        ASSERT_EQ(rec.results.size(), 2u);
+        for (const QueuedFrameResult& r : rec.results) {
+            EXPECT_EQ(r.outcome, FrameOutcome::Dropped);
+            EXPECT_EQ(r.sends, 0);
+        }
+        EXPECT_EQ(rec.timeouts, (std::vector<QByteArray>{"open"}));
+        EXPECT_FALSE(queue.isBusy());
+        link.writable = true;
+        run(50);
+        EXPECT_TRUE(link.sent.empty());
+        EXPECT_EQ(rec.results.size(), 2u);
+    }
 }
 
 TEST_F(QueueFixture, TheSerialPauseLengthensEveryTimeOut) {

@@ -120,6 +120,10 @@ public:
     void resetPreviewCardCheck() override { step("resetPreviewCardCheck"); }
     void readWallsFromDevice(std::function<void()> done) override {
         step("readWallsFromDevice");
+        if (wallReader) {
+            wallReader(std::move(done));
+            return;
+        }
         if (done)
             done();
     }
@@ -136,6 +140,8 @@ public:
     bool switchSucceeds = true;
     bool busyDuringSwitch = false;
     std::function<void()> duringSwitch;  // runs while the switch dialog would show
+    // Reads the walls as the window does (unset: the step is only recorded).
+    std::function<void(std::function<void()> done)> wallReader;
     // Runs at the step after the controller's groups were read, before its features are.
     std::function<void()> duringSyncImport;
     std::vector<int> exitCodes;

@@ -5,6 +5,7 @@
 #include "backup/hot_standby_watch.h"
 #include "main/connection/hot_standby_actions.h"
 #include "main/connection/link_supervision.h"
+#include "main/connection/window_readback.h"
 #include "relay_emulator/relay_emulator.h"
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
@@ -132,6 +133,103 @@ INSTANTIATE_TEST_SUITE_P(
             "ConfirmedSettingsRunAgain", false, {PromptButton::Ok}, {true}, 1, true, false},
         LostLinkCase{"QuietEditionStops", true, {}, {}, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A probe that finds the link busy takes it for alive only while its TCP connection stands:
+// exchanges still waiting for their time-outs keep a link busy whose controller is gone.
+struct BusyProbeCase {
+    const char* name;
+    bool controllerGone;
+    bool linkBusy;  // another exchange waits for an answer while the probe runs
+    bool alive;
+    int reidFrames;  // what the controller received of the probe
+};
+
+class BusyProbe : public LinkSupervisionTest, public ::testing::WithParamInterface<BusyProbeCase> {};
+
+TEST_P(BusyProbe, ABusyLinkIsAliveOnlyWhileItsConnectionStands) {
+    const BusyProbeCase& c = GetParam();
+    connectOverTcp();
+    emulator->resetCounters();
+    // The controller never answers this frame: it holds the link for its time-out.
+    emulator->faults().setFor(QStringLiteral("open"), emu::FaultRule::silent());
+    if (c.controllerGone)
+        loseTheController();
+    if (c.linkBusy) {
+        ASSERT_EQ(magr->queueCommand("<open,1,1,0,0,0,10,10>", 5000), 0);
+        ASSERT_TRUE(pumpUntil([&] { return magr->isBusy(); }, 3000));
+    }
+
+    probe(1);
+
+    EXPECT_EQ(supervision->failures(), c.alive ? 0 : 1);
+    EXPECT_TRUE(supervision->isRunning());
+    EXPECT_TRUE(promptsService->asked.empty());
+    if (!c.controllerGone)
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), c.reidFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusyProbe,
+    ::testing::Values(BusyProbeCase{"GoneWhileBusy", true, true, false, 0},
+                      BusyProbeCase{"GoneWhileIdle", true, false, false, 0},
+                      BusyProbeCase{"StandingWhileBusy", false, true, true, 0},
+                      BusyProbeCase{"StandingWhileIdle", false, false, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A controller that went away and came back on the same port may show other windows: once
+// its connection stands again the walls are read again, and a window it no longer has leaves
+// the canvas.
+TEST_F(LinkSupervisionTest, AControllerBackAfterALostConnectionHasItsWallsReadAgain) {
+    emu::Window shown;
+    shown.id = 2;
+    shown.channel = 3;
+    shown.rect = Rect(0, 0, 960, 540);
+    emu::ControllerState before = emu::defaultState();
+    before.walls[0].windows = {shown};
+    startEmulator(before, Via::Tcp);
+    host->wallReader = [this](std::function<void()> done) {
+        WindowReadback(*connection).readWallsFromDevice([done = std::move(done)](bool) {
+            if (done)
+                done();
+        });
+    };
+    connectAndWait(true);
+    ASSERT_FALSE(magr->offlineMode());
+    connection->info().sceneFormat2 = false;
+    host->readWallsFromDevice({});
+    ASSERT_TRUE(pumpUntil([&] { return canvas(0).getWndCount() == 1 && host->busy == 0; }, 10000));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 3000));
+    supervision = std::make_unique<LinkSupervision>(*connection);
+    supervision->startIfTcp();
+    const int readsBefore = host->count(QStringLiteral("readWallsFromDevice"));
+
+    emu::EmulatorOptions same;
+    same.udpPort = 0;
+    same.tcpPort = emulator->tcpPort();
+    same.forwardPort = emulator->forwardPort();
+    loseTheController();
+    probe(1);
+    EXPECT_EQ(supervision->failures(), 1);
+    EXPECT_EQ(host->count(QStringLiteral("readWallsFromDevice")), readsBefore);
+
+    // The controller restarted: its wall shows nothing.
+    emulator = std::make_unique<emu::ControllerEmulator>(emu::defaultState());
+    QString error;
+    ASSERT_TRUE(emulator->start(same, &error)) << error.toStdString();
+    probe(1);
+    EXPECT_EQ(supervision->failures(), 0);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return host->count(QStringLiteral("readWallsFromDevice")) == readsBefore + 1 &&
+                   host->busy == 0;
+        },
+        10000));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), 1);
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("CALL")), 1);
+    EXPECT_EQ(canvas(0).getWndCount(), 0);
+    EXPECT_TRUE(promptsService->asked.empty());
+    EXPECT_FALSE(magr->offlineMode());
+}
 
 // The status bar shows the controllers' power as the relay reports it, not as the settings
 // remember it; the switch dialog has the relay to itself and the relay is read again after

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -212,6 +213,17 @@ TEST_F(WindowConnectionTest, PostedRecordsReachTheWindowsLogList) {
     while (w.logList()->currentIndex().row() != wired.logList().rowCount() - 1 && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(w.logList()->currentIndex().row(), wired.logList().rowCount() - 1);
+}
+
+// A serial port that went away is told without a box: on the status line and in the log list.
+TEST_F(WindowConnectionTest, ALostSerialPortIsToldOnTheStatusLineAndInTheLogList) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    const QString text = DeviceMagr::lostPortText(QStringLiteral("/dev/ttyUSB0"), 1u);
+    Q_EMIT magr->serialPortLost(text);
+    EXPECT_EQ(w.statusBar()->currentMessage(), text.simplified());
+    ASSERT_FALSE(wired.logList().items().empty());
+    EXPECT_EQ(wired.logList().items().back().content, text);
 }
 
 TEST_F(WindowConnectionTest, ActionsRunTheirHandlers) {

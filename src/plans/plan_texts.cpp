@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 35> kPlanTexts{{
+constexpr std::array<PlanText, 36> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -39,6 +39,8 @@ constexpr std::array<PlanText, 35> kPlanTexts{{
     {"SProjectRefused", u"当前用户无权调用预案：%s", "The current user may not run the plan: %s"},
     {"SProjectStepRange", u"预案步骤的场景号或监视器超出范围，已跳过：%s",
      "A plan step's scene or monitor number is out of range and was skipped: %s"},
+    {"SProjectSceneNotRecalled", u"预案 %s 的场景 %d 没有调用。",
+     "Plan %s: scene %d was not recalled."},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
     {"SProjectCall", u"切换预案", "Run plan"},
     {"SProjectSetup", u"设置", "Settings"},
@@ -176,6 +178,10 @@ QString planTooDeepText(int levels) {
 
 QString planFileChangedText() {
     return planText("SProjectFileChanged");
+}
+
+QString sceneNotRecalledText(const QString& caption, int sceneId) {
+    return delphiFormat(planText("SProjectSceneNotRecalled"), {caption, sceneId});
 }
 
 QString stepOutOfRangeText(const QString& caption) {

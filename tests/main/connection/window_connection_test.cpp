@@ -167,6 +167,60 @@ TEST_F(WindowConnectionTest, WindowCaptionsFollowInputsBuiltAnew) {
     w.cleanUp();
 }
 
+// A controller that answered goes away; the operator's reconnection meets silence and the
+// operator chooses demo mode; then the controller answers again. Without a controller the
+// status bar shows no controller id and the inputs keep the names of the cards the
+// controller had; once it answers again its id is back.
+TEST_F(WindowConnectionTest, AControllerThatGoesAwayLeavesItsInputsAndTakesItsId) {
+    emu::Window shownOnWall;
+    shownOnWall.id = 1;
+    shownOnWall.channel = 5;  // the HDMI card's first input
+    shownOnWall.rect = Rect(0, 0, 960, 540);
+    emulator->state().walls[0].windows = {shownOnWall};
+    prompts.answerButtons([](const PromptRequest&) { return PromptButton::Cancel; });
+    MainWindow w;
+    ConnectionOptions options;
+    options.demoSwitch = true;
+    WindowConnection wired(w, *magr, options);
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    wallOps.followConnection(wired);
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
+    ASSERT_FALSE(w.context().offlineMode());
+    ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+    const QString caption = w.canvas(0)->getWnd(0)->caption;
+    ASSERT_TRUE(caption.contains(QStringLiteral("HDMI"))) << caption.toStdString();
+    EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 12-34-56-78"));
+
+    const struct {
+        const char* what;
+        bool silent;
+        bool demo;
+        const char* idPanel;
+    } steps[] = {{"gone, demo mode chosen", true, true, "未连接控制器"},
+                 {"back", false, false, "ID: 12-34-56-78"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        emulator->faults().clear();
+        if (step.silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        emulator->resetCounters();
+        const size_t asked = prompts.shown().size();
+        bool ended = false;
+        wired.connection().reconnectDevice([&ended] { ended = true; });
+        ASSERT_TRUE(test::waitOnLink([&] { return ended && !w.isBusy(); }, 60000));
+        // The controller was asked for its cards once.
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 1);
+        EXPECT_EQ(w.context().offlineMode(), step.demo);
+        EXPECT_EQ(w.context().demoChosen(), step.demo);
+        EXPECT_EQ(prompts.shown().size(), asked + (step.demo ? 1 : 0));
+        EXPECT_EQ(w.statusText(0), QString::fromUtf8(step.idPanel));
+        ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+        EXPECT_EQ(w.canvas(0)->getWnd(0)->caption, caption);
+    }
+    w.cleanUp();
+}
+
 TEST_F(WindowConnectionTest, OnlyTheControllersGroupsGetTabs) {
     MainWindow w;
     WindowConnection wired(w, *magr, ConnectionOptions{});

@@ -74,6 +74,14 @@ void WindowCtrlSetup::setupComb() {
     window_.endBusy();
     if (!changed)
         return;
+    if (window_.context().offlineMode() && window_.context().demoChosen()) {
+        // Demo mode: no controller rebuilds its outputs, and connecting again would only meet
+        // the silence and the first-start question. The stored layout is applied to the
+        // canvases; their windows stay.
+        if (hooks_.applyDeviceConfig)
+            hooks_.applyDeviceConfig();
+        return;
+    }
     // Only the groups the controller drives: the others would refuse and be read back.
     for (int g = 0; g < kWallGroupCount; ++g) {
         const bool present = g == 0 || (info_.hasGroups && info_.deviceGroupValid[size_t(g)]);

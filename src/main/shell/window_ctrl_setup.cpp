@@ -2,6 +2,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/device/card_type_names.h"
+#include "foundation/settings/ini_setting.h"
 #include "main/connection/controller_info.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/controller_dialogs.h"
@@ -76,8 +77,10 @@ void WindowCtrlSetup::setupComb() {
         return;
     if (window_.context().offlineMode() && window_.context().demoChosen()) {
         // Demo mode: no controller rebuilds its outputs, and connecting again would only meet
-        // the silence and the first-start question. The stored layout is applied to the
-        // canvases; their windows stay.
+        // the silence and the first-start question. The layout the operator chose is stored
+        // (no controller's combination will be) and applied to the canvases; their windows
+        // stay.
+        getIniSetting().writeWallOptions(window_.context().config());
         if (hooks_.applyDeviceConfig)
             hooks_.applyDeviceConfig();
         return;

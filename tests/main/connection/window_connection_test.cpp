@@ -22,7 +22,9 @@
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
+#include "main/channels/channel_entries.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/channels/controller_card_report.h"
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
@@ -188,9 +190,22 @@ TEST_F(WindowConnectionTest, AControllerThatGoesAwayLeavesItsInputsAndTakesItsId
     ASSERT_TRUE(test::waitWindowIdle(w));
     ASSERT_FALSE(w.context().offlineMode());
     ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
-    const QString caption = w.canvas(0)->getWnd(0)->caption;
-    ASSERT_TRUE(caption.contains(QStringLiteral("HDMI"))) << caption.toStdString();
     EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 12-34-56-78"));
+    // The input the window shows, as the inputs are built from what the connection knows
+    // (offline or not).
+    const auto inputOfWindow = [&] {
+        ChannelBuildOptions build;
+        build.offlineMode = w.context().offlineMode();
+        const std::vector<ChannelEntryDesc> entries = describeChannelEntries(
+            cardReportFromController(wired.connection().info()), build);
+        for (const ChannelEntryDesc& e : entries) {
+            if (e.channel == w.canvas(0)->getWnd(0)->channel)
+                return std::make_pair(e.signalType, e.name);
+        }
+        return std::make_pair(SignalType::NoType, QString());
+    };
+    const auto input = inputOfWindow();
+    ASSERT_EQ(input.first, SignalType::HDMI) << input.second.toStdString();
 
     const struct {
         const char* what;
@@ -216,7 +231,7 @@ TEST_F(WindowConnectionTest, AControllerThatGoesAwayLeavesItsInputsAndTakesItsId
         EXPECT_EQ(prompts.shown().size(), asked + (step.demo ? 1 : 0));
         EXPECT_EQ(w.statusText(0), QString::fromUtf8(step.idPanel));
         ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
-        EXPECT_EQ(w.canvas(0)->getWnd(0)->caption, caption);
+        EXPECT_EQ(inputOfWindow(), input);
     }
     w.cleanUp();
 }

@@ -151,6 +151,7 @@ std::shared_ptr<StepTally> stepTally(std::function<void()> done) {
 
 // A plan under way: the copy of its steps and the next one to run.
 struct ProjectHelper::PlanRun {
+    QString caption;  // as the status line shows it
     std::unique_ptr<ProjectItem> copy;
     std::vector<ProjectItem*> steps;
     size_t next = 0;
@@ -306,6 +307,7 @@ CallResult ProjectHelper::callProject(Project& plan) {
     lastCallTick_ = clock_.nowMs();
     // The steps of a copy: the plan itself may go while its steps wait for devices.
     auto run = std::make_shared<PlanRun>();
+    run->caption = plan.shownCaption();
     run->copy = plan.clone();
     if (run->copy) {
         for (const auto& step : static_cast<const Project&>(*run->copy).items()) {
@@ -324,7 +326,7 @@ void ProjectHelper::runPlanSteps(std::shared_ptr<PlanRun> run) {
         ProjectItem& step = *run->steps[run->next++];
         auto state = std::make_shared<int>(0);  // 0 running, 1 completed, 2 completes later
         QPointer<ProjectHelper> self(this);
-        runStep(step, [self, run, state] {
+        runStep(step, run->caption, [self, run, state] {
             if (*state == 0) {
                 *state = 1;
                 return;
@@ -364,7 +366,7 @@ void ProjectHelper::showProjectStatus(const Project& plan) {
     devices_.showStatusText(projectStatusText(plan));
 }
 
-void ProjectHelper::runStep(ProjectItem& step, StepDone done) {
+void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepDone done) {
     if (!step.numbersInRange()) {
         devices_.showStatusText(stepOutOfRangeText(step.caption()));
         done();
@@ -373,9 +375,18 @@ void ProjectHelper::runStep(ProjectItem& step, StepDone done) {
     switch (step.kind()) {
         case StepKind::Ctrl:
             if (step.sceneId() > 0) {
-                // The next step starts once the wall shows the scene (or the recall failed).
-                devices_.recallControllerScene(step.sceneId(), step.monId(),
-                                               [done = std::move(done)](bool) { done(); });
+                // The next step starts once the wall shows the scene (or the recall failed:
+                // then the status line no longer shows the plan as run).
+                QPointer<ProjectHelper> self(this);
+                devices_.recallControllerScene(
+                    step.sceneId(), step.monId(),
+                    [self, planCaption, sceneId = step.sceneId(),
+                     done = std::move(done)](bool recalled) {
+                        if (!recalled && self)
+                            self->devices_.showStatusText(
+                                sceneNotRecalledText(planCaption, sceneId));
+                        done();
+                    });
                 return;
             }
             break;

@@ -203,7 +203,8 @@ private:
     // Runs the plan's steps from where it stands; a step that completes later runs this again.
     void runPlanSteps(std::shared_ptr<PlanRun> run);
     // Every step calls `done` once, when what it sent went out (at once when it sent nothing).
-    void runStep(ProjectItem& step, StepDone done);
+    // A step that failed says so on the status line, under the plan's caption.
+    void runStep(ProjectItem& step, const QString& planCaption, StepDone done);
     void runDecoderModes(const ProjectItem& step);
     void runDecoderSources(const ProjectItem& step);
     void runVNCSources(const ProjectItem& step);

@@ -39,6 +39,8 @@ constexpr std::array<PlanText, 36> kPlanTexts{{
     {"SProjectRefused", u"当前用户无权调用预案：%s", "The current user may not run the plan: %s"},
     {"SProjectStepRange", u"预案步骤的场景号或监视器超出范围，已跳过：%s",
      "A plan step's scene or monitor number is out of range and was skipped: %s"},
+    {"SProjectSceneNotRecalled", u"预案 %s 的场景 %d 没有调用。",
+     "Plan %s: scene %d was not recalled."},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
     {"SProjectCall", u"切换预案", "Run plan"},
     {"SProjectSetup", u"设置", "Settings"},
@@ -181,6 +183,10 @@ QString planTooDeepText(int levels) {
 
 QString planFileChangedText() {
     return planText("SProjectFileChanged");
+}
+
+QString sceneNotRecalledText(const QString& caption, int sceneId) {
+    return delphiFormat(planText("SProjectSceneNotRecalled"), {caption, sceneId});
 }
 
 QString stepOutOfRangeText(const QString& caption) {

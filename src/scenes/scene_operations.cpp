@@ -27,7 +27,10 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneNotStored", u"本机没有保存场景 %d 的布局，没有控制器时不能调用。"},
     {"SSceneLayoutDamaged", u"场景 %d 的布局文件 %s 已损坏，无法读取，没有调用。"},
     {"SSceneNotSavedHere", u"场景 %d 没有保存到本机：无法写入文件 %s！"},
+    {"SSceneNoReply", u"控制器没有应答，场景 %d 没有调用，墙面保持原样。"},
+    {"SSceneRefreshNoReply", u"控制器没有应答，没有刷新，墙面保持原样。"},
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
+    {"SSceneSaveBusy", u"正在连接控制器或调用场景，场景 %d 没有保存，请稍后再试。"},
     {"SSceneListYes", u"是"},
 };
 
@@ -64,6 +67,15 @@ QString sceneLayoutDamagedText(int id, const QString& file) {
 
 QString sceneNotSavedHereText(int id, const QString& file) {
     return delphiFormat(sceneOperationText("SSceneNotSavedHere"), {id, file});
+}
+
+QString sceneNoReplyText(int id) {
+    return id == 0 ? sceneOperationText("SSceneRefreshNoReply")
+                   : delphiFormat(sceneOperationText("SSceneNoReply"), {id});
+}
+
+QString sceneSaveBusyText(int id) {
+    return delphiFormat(sceneOperationText("SSceneSaveBusy"), {id});
 }
 
 QString sceneSaveFailedText(const QString& name) {
@@ -266,6 +278,15 @@ bool SceneOperations::saveSceneToDevice(int id, const QString& givenName, int gr
             done(false);
         return false;
     }
+    if (host_.isBusy()) {
+        // A connection (its first-start question may be open) or a recall runs: until it
+        // ended it is not known which controller's data the scene would go to, nor what the
+        // wall shows.
+        tell(QStringLiteral("SaveScene"), sceneSaveBusyText(id), notice);
+        if (done)
+            done(false);
+        return false;
+    }
     QString name = scene::cleanSceneName(givenName);
     if (name.isEmpty())
         name = scene::defaultSceneName(id);
@@ -303,11 +324,8 @@ SceneOperations::SaveOutcome SceneOperations::storeInController(ControllerChanne
 
 bool SceneOperations::finishSave(int id, int group, const QString& name, bool alsoAsPlan,
                                  FailureNotice notice, const std::optional<SaveOutcome>& outcome) {
-    const auto tell = [&](const QString& text) {
-        if (notice == FailureNotice::Box)
-            showError(text);
-        else
-            host_.reportFailure(QStringLiteral("SaveScene"), text);
+    const auto told = [&](const QString& text) {
+        tell(QStringLiteral("SaveScene"), text, notice);
     };
     if (outcome) {
         // A refused or unanswered store leaves the names as they were: the controller may
@@ -315,11 +333,11 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
         const SceneEntry* old = scene::findEntry(names(group), id);
         const QString failed = sceneSaveFailedText(old ? old->name : QString());
         if (outcome->stored == -2) {
-            tell(resText("SOverFlowScene").arg(id));
+            told(resText("SOverFlowScene").arg(id));
             return false;
         }
         if (outcome->stored < 0 || outcome->renamed != 0) {
-            tell(failed);
+            told(failed);
             return false;
         }
         host_.addOperationLog(QStringLiteral("SaveScene"),
@@ -405,7 +423,15 @@ SceneOperations::RecallStart SceneOperations::startRecall(int id, int group, boo
     return start;
 }
 
-SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRead& read) {
+void SceneOperations::tell(const QString& tag, const QString& text, FailureNotice notice) {
+    if (notice == FailureNotice::Box)
+        showError(text);
+    else
+        host_.reportFailure(tag, text);
+}
+
+SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRead& read,
+                                                FailureNotice notice) {
     struct EndBusy {
         SceneHost& host;
         ~EndBusy() { host.endBusy(); }
@@ -425,6 +451,8 @@ SceneRecallResult SceneOperations::finishRecall(int id, int group, const SceneRe
         // Without a list the wall stays as it was.
         debugLog(QStringLiteral("RecallSceneFromDevice"),
                  QStringLiteral("scene %1 of group %2: no reply").arg(id).arg(group));
+        // The wall did not change: whoever asked must not take it for the scene.
+        tell(QStringLiteral("LoadSceneFromDevice"), sceneNoReplyText(id), notice);
         return SceneRecallResult::NoReply;
     }
     notHeld_[size_t(group)].reset(size_t(id));
@@ -467,10 +495,7 @@ SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice
         const QString text = read == SceneLayoutFiles::LayoutRead::Damaged
                                  ? sceneLayoutDamagedText(id, *layout_.layoutFile(group, id))
                                  : sceneNotStoredText(id);
-        if (notice == FailureNotice::Box)
-            showError(text);
-        else
-            host_.reportFailure(QStringLiteral("LoadSceneFromDevice"), text);
+        tell(QStringLiteral("LoadSceneFromDevice"), text, notice);
         return SceneRecallResult::NotStored;
     }
     if (EncryptIniFile* ini = host_.deviceData()) {
@@ -500,8 +525,8 @@ bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDo
         [deviceGroup = start.deviceGroup, id, format2 = start.format2](ControllerChannel& ch) {
             return readSceneFromController(ch, deviceGroup, id, format2);
         },
-        [this, id, group, done = std::move(done)](SceneRead read) {
-            const SceneRecallResult result = finishRecall(id, group, read);
+        [this, id, group, notice, done = std::move(done)](SceneRead read) {
+            const SceneRecallResult result = finishRecall(id, group, read, notice);
             if (done)
                 done(result);
         },

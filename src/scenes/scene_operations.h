@@ -131,6 +131,11 @@ QString sceneLayoutDamagedText(int id, const QString& file);
 // "Scene %d was not stored on this computer: %s cannot be written" (a save whose files
 // could not be written).
 QString sceneNotSavedHereText(int id, const QString& file);
+// "The controller did not answer: scene %d was not recalled" (scene 0: the wall was not
+// refreshed) in the current language.
+QString sceneNoReplyText(int id);
+// "Scene %d was not saved: a connection or a recall runs" in the current language.
+QString sceneSaveBusyText(int id);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
 QString sceneSaveFailedText(const QString& name);
 
@@ -187,17 +192,18 @@ public:
     // Stores the group's wall as scene `id` (1..255): the controller's store (and its name,
     // generation 3) runs on the worker, the console's data follow in the completion, with the
     // wall as it is then, and are on the disk before it ends. `done(false)` after the failure
-    // (also of the console's own files) was told as `notice` says. False when refused at once
-    // (`done` was called).
+    // (also of the console's own files) was told as `notice` says. Refused while the host is
+    // busy (a connection, whose first-start question may be open, or a recall runs). False
+    // when refused at once (`done` was called).
     bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan,
                            FailureNotice notice = FailureNotice::Box, SceneDone done = {});
     // Recalls scene `id` (0: the windows the controller shows now) onto the group's wall.
     // Refused while busy (the host's busy counter is held until the recall ends), for a group
     // that may not be used, or when the preview is not confirmed; NoReply, with the wall left
-    // as it was, when the controller gave no list; NotHeld, reported without a box (whoever
-    // asked), when the controller lacks the scene. The read runs on the worker and the wall
-    // is filled in the completion; `done` gets the result (at once for a refusal). False when
-    // refused at once.
+    // as it was, when the controller gave no list; NotHeld when the controller lacks the
+    // scene. NoReply is told as `notice` says; NotHeld is reported without a box, whoever
+    // asked. The read runs on the worker and the wall is filled in the completion; `done` gets
+    // the result (at once for a refusal). False when refused at once.
     // Without a controller (offline, demo mode) nothing is read: the wall takes the windows
     // of the layout file the console stored with the scene (scene 0 is the wall as it is),
     // at once; a scene without one is NotStored, told as `notice` says.
@@ -233,8 +239,12 @@ private:
     RecallStart startRecall(int id, int group, bool preview);
     // The group's name list becomes the controller's list (its "RLST" lines).
     void applySceneList(int group, const QStringList& lines);
-    // Applies what the read brought and gives the busy counter back.
-    SceneRecallResult finishRecall(int id, int group, const SceneRead& read);
+    // Applies what the read brought and gives the busy counter back; a recall that did not
+    // happen is told as `notice` says (a controller that lacks the scene: reported).
+    SceneRecallResult finishRecall(int id, int group, const SceneRead& read,
+                                   FailureNotice notice);
+    // Tells a failure in a box, or reports it under `tag`.
+    void tell(const QString& tag, const QString& text, FailureNotice notice);
     // A recall without a controller: the stored layout's windows; gives the busy counter back.
     SceneRecallResult recallStored(int id, int group, FailureNotice notice);
     // What the controller said to a store: saveSceneWait's result and, generation 3, the

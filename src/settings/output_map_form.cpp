@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vx {
 
 namespace {
@@ -143,17 +145,24 @@ OutChlCfgForm::OutChlCfgForm(const Walls& walls, CtrlLink& link, QWidget* parent
     link_.read(
         [](ControllerChannel& ch) {
             OutputMap map;
-            if (WallAppearanceCommands(ch).readOutputMap(map) <= 0)
+            const int result = WallAppearanceCommands(ch).readOutputMap(map);
+            if (result <= 0)
                 map.values.clear();
-            return QList<int>(map.values.begin(), map.values.end());
+            return std::make_pair(result, QList<int>(map.values.begin(), map.values.end()));
         },
-        [this](const QList<int>& entries) {
-            if (entries.isEmpty()) {
+        [this](const std::pair<int, QList<int>>& read) {
+            if (read.first == -1) {
+                // No answer is a failed read, not a controller without the map.
+                showError(ctrlset::text("SCtrlReadFailed"), this);
+                reject();
+                return;
+            }
+            if (read.second.isEmpty()) {
                 showError(ctrlset::text("SCtrlNotSupported"), this);
                 reject();
                 return;
             }
-            build(entries);
+            build(read.second);
         },
         this);
     formCreated();

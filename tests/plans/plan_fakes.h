@@ -86,6 +86,8 @@ public:
     bool hasDisplayWall = true;
     // Runs inside the next scene recall (a call arriving during a device wait).
     std::function<void()> duringRecall;
+    // What a controller scene recall ends with (false: not recalled, as with no reply).
+    bool recalls = true;
     int busyChanges = 0;
 
     TextMatrixDriver& addDriver(ComType kind, int maxPerCmd, int portStart = 0) {
@@ -118,7 +120,7 @@ public:
         if (holdScenes)
             heldScenes.push_back(std::move(done));
         else
-            done(true);
+            done(recalls);
     }
     bool recallLargeScreenScene(int sceneId, int group) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);

@@ -938,6 +938,29 @@ TEST_F(PlanRunnerTest, ActionsTreeNodesStatusAndOutOfRangeSteps) {
     EXPECT_TRUE(helper.currentGuid().isEmpty());
 }
 
+// A plan whose scene was not recalled (the controller did not answer, or lacks it) is not
+// left on the status line as run: the line says which scene of which plan did not come. The
+// plan's other steps still run.
+TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
+    for (const bool recalled : {true, false}) {
+        SCOPED_TRACE(recalled ? "recalled" : "not recalled");
+        devices.recalls = recalled;
+        devices.status.clear();
+        Project& plan = addPlan(recalled ? "Morning" : "Evening");
+        addStep<ProjectCtrlItem>(plan).setSceneId(4);
+        addStep<ProjectLargeScrSceneItem>(plan).setSceneId(2);
+        clock.time = QTime(8, 0, 0);
+        ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+        EXPECT_EQ(devices.take(), linesOf({"scene 4@0", "wall scene 2@0"}));
+        const QStringList expected =
+            recalled ? QStringList{QStringLiteral("[08:00:00] Morning")}
+                     : QStringList{QStringLiteral("[08:00:00] Evening"),
+                                   QStringLiteral("预案 Evening 的场景 4 没有调用。")};
+        EXPECT_EQ(devices.status, expected);
+    }
+}
+
 TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {
     const struct {
         const char* line;

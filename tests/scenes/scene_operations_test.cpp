@@ -112,6 +112,74 @@ TEST_F(SceneEmulatorTest, RecallWithoutReplyFailsAndLeavesTheWallAsItWas) {
     EXPECT_EQ(canvasWindows().size(), 1u);
 }
 
+// A refresh (scene 0) and a scene recall, per controller state: what the controller was
+// asked, what the wall shows afterwards and what was told. A recall that did not happen is
+// told, in a box when the operator asked from the scene list, else in the report (a plan, a
+// remote call), and leaves the wall; one that happened tells nothing.
+enum class ControllerState { Answering, Silent, Demo };
+
+struct RecallCase {
+    const char* name;
+    int id;
+    bool operatorAsked;  // the checked recall of the scene list (failures in a box)
+    ControllerState state;
+    SceneRecallResult result;
+    int reads;       // "call" frames the controller received
+    bool wallShown;  // the canvas shows kWall afterwards (else the window it showed before)
+    bool told;       // the no-reply text was told
+};
+
+class RecallStates : public SceneEmulatorTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(RecallStates, WallAndWhatIsToldFollowWhatTheControllerDid) {
+    const RecallCase& c = GetParam();
+    if (c.state == ControllerState::Demo) {
+        magr->setOfflineMode(true);
+        magr->setDemoChosen(true);
+    }
+    showOnWall(kWall);
+    ASSERT_TRUE(save(5, QString(), 0, false));
+    showOnWall({window(9, 1, Rect(0, 0, 100, 100))});
+    emulator->state().walls[0].windows = kWall;  // what the controller shows now
+    if (c.state == ControllerState::Silent)
+        emulator->faults().setGlobal(emu::FaultRule::silent());
+    emulator->resetCounters();
+    host.log.clear();
+
+    EXPECT_EQ(recall(c.id, 0, false, c.operatorAsked), c.result);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("call")), c.reads);
+    if (c.wallShown) {
+        EXPECT_EQ(canvasWindows(), kWall);
+    } else {
+        ASSERT_EQ(canvasWindows().size(), 1u);
+        EXPECT_EQ(canvasWindows()[0].id, 9);
+    }
+    const QString noReply = sceneNoReplyText(c.id);
+    const QStringList boxes = c.told && c.operatorAsked ? QStringList{noReply} : QStringList();
+    EXPECT_EQ(prompts->texts(), boxes);
+    EXPECT_EQ(host.log.contains(QStringLiteral("LoadSceneFromDevice|") + noReply),
+              c.told && !c.operatorAsked)
+        << host.log.join(u'\n').toStdString();
+    EXPECT_EQ(host.busy, 0);
+}
+
+using CS = ControllerState;
+using RR = SceneRecallResult;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecallStates,
+    ::testing::Values(
+        RecallCase{"RefreshAnswering", 0, false, CS::Answering, RR::Done, 1, true, false},
+        RecallCase{"RefreshSilent", 0, false, CS::Silent, RR::NoReply, 1, false, true},
+        // Without a controller the canvas is the wall: a refresh keeps it and asks nothing.
+        RecallCase{"RefreshDemo", 0, false, CS::Demo, RR::Done, 0, false, false},
+        RecallCase{"SceneAnswering", 5, true, CS::Answering, RR::Done, 1, true, false},
+        RecallCase{"SceneSilent", 5, true, CS::Silent, RR::NoReply, 1, false, true},
+        RecallCase{"SceneSilentForAPlanOrRemoteCall", 5, false, CS::Silent, RR::NoReply, 1, false,
+                   true},
+        RecallCase{"SceneDemo", 5, true, CS::Demo, RR::Done, 0, true, false}),
+    [](const ::testing::TestParamInfo<RecallCase>& i) { return std::string(i.param.name); });
+
 TEST_F(SceneEmulatorTest, SceneRefusedInEveryFormIsToldMarkedAndLeavesTheWall) {
     showOnWall(kWall);
     for (const bool format2 : {true, false}) {
@@ -201,6 +269,36 @@ TEST_F(SceneEmulatorTest, RefusedOrUnansweredSaveKeepsTheNameTheControllerHolds)
     // The controller's limit: scene 72 is refused by this controller.
     EXPECT_FALSE(save(72, QString(), 0, false));
     EXPECT_FALSE(scene::findEntry(ops->names(0), 72));
+}
+
+// While a connection runs (its first-start question may be open) or a recall does, a save
+// stores nothing anywhere, lists nothing and says why: in a box to the operator, in the
+// report to a remote caller. Once the host is free again the save goes through.
+TEST_F(SceneEmulatorTest, ASaveWhileTheHostIsBusyIsRefusedAndTold) {
+    showOnWall(kWall);
+    for (const FailureNotice notice : {FailureNotice::Box, FailureNotice::Report}) {
+        SCOPED_TRACE(notice == FailureNotice::Box ? "operator" : "remote");
+        prompts->requests.clear();
+        host.log.clear();
+        emulator->resetCounters();
+        host.beginBusy();
+        EXPECT_FALSE(save(3, QStringLiteral("Lobby"), 0, false, notice));
+        host.endBusy();
+        ASSERT_TRUE(drain());
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("save")), 0);
+        EXPECT_FALSE(scene::findEntry(ops->names(0), 3));
+        EXPECT_TRUE(host.listChanges.empty());
+        EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/Sights/0.3.dat")));
+        const QString why = sceneSaveBusyText(3);
+        if (notice == FailureNotice::Box) {
+            EXPECT_EQ(prompts->texts(), QStringList{why});
+        } else {
+            EXPECT_TRUE(prompts->texts().isEmpty());
+            EXPECT_EQ(host.log, QStringList{QStringLiteral("SaveScene|") + why});
+        }
+    }
+    EXPECT_TRUE(save(3, QStringLiteral("Lobby"), 0, false));
+    EXPECT_EQ(ops->sceneName(0, 3), QStringLiteral("Lobby"));
 }
 
 TEST_F(SceneEmulatorTest, ThirdGenerationNamesTheSceneInTheController) {

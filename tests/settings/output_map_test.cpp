@@ -7,6 +7,7 @@
 #include "settings/settings_fixture.h"
 
 #include <QListWidget>
+#include <functional>
 #include <QPushButton>
 
 namespace vx {
@@ -86,14 +87,66 @@ TEST_F(OutputMapDialog, EditsSendsAndRefusesDuplicates) {
     EXPECT_TRUE(prompts.shown.last().startsWith(QStringLiteral("W:")));
 }
 
-TEST_F(OutputMapDialog, ControllerWithoutMapSaysSo) {
-    state().outputMap.clear();
+// What the dialog tells, per controller state: it shows the map a controller gave; a
+// controller that refuses the read has no map; one that does not answer was not read; in
+// demo mode nothing is asked. No state shows a map it did not read.
+struct MapOpening {
+    const char* name;
+    std::function<void(emu::ControllerEmulator&, DeviceMagr&)> controller;
+    int readsSent;         // "rotm" frames the controller received
+    const char* told;      // the box, empty for none
+    bool mapShown;
+};
+
+class OutputMapOpening : public test::SettingsTest,
+                         public ::testing::WithParamInterface<MapOpening> {};
+
+TEST_P(OutputMapOpening, TellsWhatTheControllerSaid) {
+    const MapOpening& c = GetParam();
+    state().outputMap = {1, 2, 3, 4};
+    c.controller(*emulator, *magr);
     CtrlLink link(*magr, magr.get());
-    OutChlCfgForm form(OutChlCfgForm::Walls{}, link);
-    ASSERT_TRUE(test::eventually([&] { return !prompts.shown.isEmpty(); }));
-    EXPECT_EQ(prompts.shown.value(0), QStringLiteral("E:该设备不支持此功能！"));
-    EXPECT_FALSE(form.ready());
+    OutChlCfgForm::Walls walls;
+    walls.rows = {2, 0, 0, 0};
+    walls.columns = {2, 0, 0, 0};
+    OutChlCfgForm form(walls, link);
+    if (c.readsSent > 0)
+        ASSERT_TRUE(test::eventually([&] { return form.ready() || !prompts.shown.isEmpty(); }));
+    ASSERT_TRUE(test::eventually([&] { return !link.busy(); }));
+    EXPECT_EQ(emulator->frameCount(QStringLiteral("rotm")), c.readsSent);
+    EXPECT_EQ(form.ready(), c.mapShown);
+    EXPECT_EQ(form.btnOK->isEnabled(), c.mapShown);
+    EXPECT_EQ(form.lbOutputs->count() > 0, c.mapShown);
+    if (c.mapShown)
+        EXPECT_EQ(form.model()->entries(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(prompts.shown, *c.told ? QStringList{QString::fromUtf8(c.told)} : QStringList())
+        << prompts.shown.join(u'|').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, OutputMapOpening,
+    ::testing::Values(
+        MapOpening{"Answering", [](emu::ControllerEmulator&, DeviceMagr&) {}, 1, "", true},
+        MapOpening{"WithoutMap",
+                   [](emu::ControllerEmulator& e, DeviceMagr&) { e.state().outputMap.clear(); },
+                   1, "E:该设备不支持此功能！", false},
+        MapOpening{"Refusing",
+                   [](emu::ControllerEmulator& e, DeviceMagr&) {
+                       e.faults().setFor(QStringLiteral("rotm"), emu::FaultRule::refused());
+                   },
+                   1, "E:该设备不支持此功能！", false},
+        MapOpening{"Silent",
+                   [](emu::ControllerEmulator& e, DeviceMagr&) {
+                       e.faults().setGlobal(emu::FaultRule::silent());
+                   },
+                   1, "E:读取信息失败，请检查通讯设置与连接！", false},
+        MapOpening{"Demo",
+                   [](emu::ControllerEmulator&, DeviceMagr& m) {
+                       m.setOfflineMode(true);
+                       m.setDemoChosen(true);
+                   },
+                   0, "", false}),
+    [](const ::testing::TestParamInfo<MapOpening>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace vx

@@ -57,7 +57,9 @@ public:
         : report_(report), options_(options) {}
 
     std::vector<ChannelEntryDesc> build() {
-        if (options_.offlineMode)
+        // Offline the controller's cards are known when one answered earlier in this
+        // session: its inputs stay as they were; else the sample inputs of demo mode.
+        if (options_.offlineMode && report_.cardCodes.isEmpty())
             buildOffline();
         else
             buildFromReport();

@@ -31,7 +31,7 @@ struct CardReport {
 
 // Switches of one build.
 struct ChannelBuildOptions {
-    bool offlineMode = false;  // no controller: the sample list
+    bool offlineMode = false;  // no controller: the sample list, unless cards are known
     bool altHeld = false;      // offline: crops and VGA auto-adjust offered
     bool ctrlHeld = false;     // offline: eight more sample entries
     bool devMode = false;      // developer simulation

@@ -27,4 +27,10 @@ inline QString localPortUnusable(int port) {
     return shellText("SConnLocalPortUnusable").arg(port);
 }
 
+// The controller panel of the status bar while no controller answered the connection
+// (demo mode, an unsupported device): no controller id is shown as if connected.
+inline QString noController() {
+    return shellText("SConnNoController");
+}
+
 }  // namespace vx::connection_text

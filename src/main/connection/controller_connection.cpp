@@ -238,6 +238,12 @@ void ControllerConnection::start(Request request) {
     info_ = ControllerInfo();
     info_.groups = previous.groups;
     info_.outputChannelMode = previous.outputChannelMode;
+    // The cards of the controller this session knows stay until a controller answers with
+    // its own: a connection nothing answers (demo mode) keeps the inputs and their names.
+    info_.deviceKind = previous.deviceKind;
+    info_.cards = previous.cards;
+    info_.cardRanges = previous.cardRanges;
+    info_.cardCount = previous.cardCount;
     info_.decoderInputsPresent = options_.supportLocPlay;
     info_.hasGroups = settings.supportGroup;
     info_.deviceGroupValid = settings.groupValid;
@@ -367,6 +373,8 @@ void ControllerConnection::passReadAfterCodecCards(const RunPtr& run, int result
 void ControllerConnection::readGroups(const RunPtr& run) {
     info_.readResult = run->result;
     host_.offlineModeChanged(magr_.offlineMode(), magr_.demoChosen());
+    if (magr_.offlineMode() && run->result <= 0)
+        host_.setStatusText(StatusPanel::DeviceId, connection_text::noController());
     openDeviceData(host_, options_);
 
     const bool offline = magr_.offlineMode();

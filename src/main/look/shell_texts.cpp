@@ -68,6 +68,7 @@ constexpr TranslatedText kShellTexts[] = {
      u"控制器使用的本地端口 %1 不可用！\r\n请在 \"接口设置\" 中选择正确的端口！",
      "The controller's local port %1 cannot be used!\r\nChoose the right port under \"Interface "
      "settings\"."},
+    {"SConnNoController", u"未连接控制器", "No controller connected"},
     {"SInMenuRename", u"改名", "Rename"},
     {"SInMenuAddCrop", u"增加信号源裁剪", "Add a source crop"},
     {"SInMenuDelCrop", u"删除信号源裁剪", "Delete a source crop"},

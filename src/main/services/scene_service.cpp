@@ -439,7 +439,8 @@ void MainScenes::readPanelScene(int group) {
 }
 
 void MainScenes::refreshScene() {
-    ops_->recallScene(0, currentGroup(), false);
+    // The operator's own action: a refresh that did not happen is told in a box.
+    ops_->recallScene(0, currentGroup(), false, {}, FailureNotice::Box);
 }
 
 void MainScenes::sceneManager() {

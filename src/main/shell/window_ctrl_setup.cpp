@@ -2,6 +2,7 @@
 
 #include "foundation/config/oem_config.h"
 #include "foundation/device/card_type_names.h"
+#include "foundation/settings/ini_setting.h"
 #include "main/connection/controller_info.h"
 #include "main/rights/rights_checks.h"
 #include "main/services/controller_dialogs.h"
@@ -74,6 +75,16 @@ void WindowCtrlSetup::setupComb() {
     window_.endBusy();
     if (!changed)
         return;
+    if (window_.context().offlineMode() && window_.context().demoChosen()) {
+        // Demo mode: no controller rebuilds its outputs, and connecting again would only meet
+        // the silence and the first-start question. The layout the operator chose is stored
+        // (no controller's combination will be) and applied to the canvases; their windows
+        // stay.
+        getIniSetting().writeWallOptions(window_.context().config());
+        if (hooks_.applyDeviceConfig)
+            hooks_.applyDeviceConfig();
+        return;
+    }
     // Only the groups the controller drives: the others would refuse and be read back.
     for (int g = 0; g < kWallGroupCount; ++g) {
         const bool present = g == 0 || (info_.hasGroups && info_.deviceGroupValid[size_t(g)]);

@@ -3,7 +3,8 @@
 // output map ("输出"), the monitors beside the wall ("监视器") and the display control grid
 // ("屏幕控制"). Each checks the window's busy state and the user's rights, opens
 // its dialog through the controller dialog service and, after a combination change, empties
-// the walls and reconnects so that they are rebuilt from what the controller now holds.
+// the walls and reconnects so that they are rebuilt from what the controller now holds. In
+// demo mode the changed layout is applied to the canvases instead, keeping their windows.
 
 #include <QObject>
 #include <QStringList>
@@ -21,7 +22,8 @@ public:
         std::function<void(int group)> closeAllWindows;
         std::function<void()> reconnect;  // connect again and read the walls back
         std::function<int()> currentGroup;
-        // Applies the stored wall layout to the canvases (the edition without controller).
+        // Applies the stored wall layout to the canvases (the edition without controller,
+        // demo mode).
         std::function<void()> applyDeviceConfig;
     };
 

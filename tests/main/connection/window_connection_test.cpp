@@ -22,7 +22,9 @@
 #include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
+#include "main/channels/channel_entries.h"
 #include "main/channels/channel_fixtures.h"
+#include "main/channels/controller_card_report.h"
 #include "wall/wall_items.h"
 #include "wall/wnd_mgr.h"
 
@@ -165,6 +167,73 @@ TEST_F(WindowConnectionTest, WindowCaptionsFollowInputsBuiltAnew) {
     vga.defaultName = QStringLiteral("VGA输入1");  // as a rebuild in Chinese names it
     wired.rebuildInputChannels(wired.connection().info());
     EXPECT_EQ(wnd->caption, QStringLiteral("VGA输入1"));
+    w.cleanUp();
+}
+
+// A controller that answered goes away; the operator's reconnection meets silence and the
+// operator chooses demo mode; then the controller answers again. Without a controller the
+// status bar shows no controller id and the inputs keep the names of the cards the
+// controller had; once it answers again its id is back.
+TEST_F(WindowConnectionTest, AControllerThatGoesAwayLeavesItsInputsAndTakesItsId) {
+    emu::Window shownOnWall;
+    shownOnWall.id = 1;
+    shownOnWall.channel = 5;  // the HDMI card's first input
+    shownOnWall.rect = Rect(0, 0, 960, 540);
+    emulator->state().walls[0].windows = {shownOnWall};
+    prompts.answerButtons([](const PromptRequest&) { return PromptButton::Cancel; });
+    MainWindow w;
+    ConnectionOptions options;
+    options.demoSwitch = true;
+    WindowConnection wired(w, *magr, options);
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    wallOps.followConnection(wired);
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
+    ASSERT_FALSE(w.context().offlineMode());
+    ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+    EXPECT_EQ(w.statusText(0), QStringLiteral("ID: 12-34-56-78"));
+    // The input the window shows, as the inputs are built from what the connection knows
+    // (offline or not).
+    const auto inputOfWindow = [&] {
+        ChannelBuildOptions build;
+        build.offlineMode = w.context().offlineMode();
+        const std::vector<ChannelEntryDesc> entries = describeChannelEntries(
+            cardReportFromController(wired.connection().info()), build);
+        for (const ChannelEntryDesc& e : entries) {
+            if (e.channel == w.canvas(0)->getWnd(0)->channel)
+                return std::make_pair(e.signalType, e.name);
+        }
+        return std::make_pair(SignalType::NoType, QString());
+    };
+    const auto input = inputOfWindow();
+    ASSERT_EQ(input.first, SignalType::HDMI) << input.second.toStdString();
+
+    const struct {
+        const char* what;
+        bool silent;
+        bool demo;
+        const char* idPanel;
+    } steps[] = {{"gone, demo mode chosen", true, true, "未连接控制器"},
+                 {"back", false, false, "ID: 12-34-56-78"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        emulator->faults().clear();
+        if (step.silent)
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+        emulator->resetCounters();
+        const size_t asked = prompts.shown().size();
+        bool ended = false;
+        wired.connection().reconnectDevice([&ended] { ended = true; });
+        ASSERT_TRUE(test::waitOnLink([&] { return ended && !w.isBusy(); }, 60000));
+        // The controller was asked for its cards once.
+        EXPECT_EQ(emulator->frameCount(QStringLiteral("rcn5")), 1);
+        EXPECT_EQ(w.context().offlineMode(), step.demo);
+        EXPECT_EQ(w.context().demoChosen(), step.demo);
+        EXPECT_EQ(prompts.shown().size(), asked + (step.demo ? 1 : 0));
+        EXPECT_EQ(w.statusText(0), QString::fromUtf8(step.idPanel));
+        ASSERT_EQ(w.canvas(0)->getWndCount(), 1);
+        EXPECT_EQ(inputOfWindow(), input);
+    }
     w.cleanUp();
 }
 

@@ -62,6 +62,7 @@ struct Language {
     const char* name;
     int id;                     // LCID
     const char16_t* sceneName;  // the name the save dialog proposes for scene 2
+    const char16_t* noController;  // the status bar's controller panel
 };
 
 class DemoWalk : public test::MainWindowFixture, public ::testing::WithParamInterface<Language> {
@@ -150,6 +151,7 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
     ctrlHooks.closeAllWindows = [&ops](int group) { ops.closeAllWindows(group); };
     ctrlHooks.reconnect = [&link] { link.reconnectDevice(); };
     ctrlHooks.currentGroup = [&ops] { return ops.currentGroup(); };
+    ctrlHooks.applyDeviceConfig = [&link] { link.applyDeviceConfig(); };
     WindowCtrlSetup ctrlSetup(w, link.info(), std::move(ctrlHooks));
 
     // The first start: nothing answers, and the operator chooses demo mode.
@@ -158,6 +160,7 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
     ASSERT_TRUE(w.context().offlineMode());
     ASSERT_TRUE(w.context().demoChosen());
     ASSERT_TRUE(magr->demoChosen());
+    EXPECT_EQ(w.statusText(0), QString::fromUtf16(GetParam().noController));
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, PromptKind::Question);
     ASSERT_NE(w.context().deviceData(), nullptr);
@@ -323,17 +326,20 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
     EXPECT_GE(framesSent, 8u);  // the window commands
 
     // The combination setup: OK stores the settings and closes, as after an accepted write.
+    const std::vector<int> windowsBefore = ids();
+    ASSERT_FALSE(windowsBefore.empty());
     const int rowsBefore = getIniSetting().scrLine[0];
+    const int rowsAfter = rowsBefore == 3 ? 4 : 3;
     bool closed = false;
     {
         test::ModalDriver<FrmCombSet> setup(
-            [&closed, rowsBefore](FrmCombSet& f) {
+            [&closed, rowsAfter](FrmCombSet& f) {
                 auto* poll = new QTimer(&f);
-                QObject::connect(poll, &QTimer::timeout, &f, [&f, poll, rowsBefore] {
+                QObject::connect(poll, &QTimer::timeout, &f, [&f, poll, rowsAfter] {
                     if (!f.ready() || !f.btnOK->isEnabled())
                         return;
                     poll->stop();
-                    f.page(0).seScrLine->setValue(rowsBefore == 3 ? 4 : 3);
+                    f.page(0).seScrLine->setValue(rowsAfter);
                     f.btnOK->click();
                 });
                 QObject::connect(&f, &QDialog::finished, &f,
@@ -346,16 +352,23 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
         EXPECT_FALSE(setup.timedOut());
     }
     EXPECT_TRUE(closed);
-    EXPECT_NE(getIniSetting().scrLine[0], rowsBefore);
+    EXPECT_EQ(getIniSetting().scrLine[0], rowsAfter);
     EXPECT_TRUE(prompts.summary().filter(QStringLiteral("E:")).isEmpty())
         << prompts.summary().join(u'\n').toStdString();
     EXPECT_TRUE(seen.statusMessages.isEmpty()) << seen.statusMessages.join(u'\n').toStdString();
-    // The setup empties the wall and connects again: still no controller, demo mode again.
-    EXPECT_TRUE(ids().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.shown().size() == 2u; }, 2 * kStepWaitMs));
+    // Without a controller the setup lays the wall out in the new geometry and keeps its
+    // windows; it connects to nothing, so no silence is waited out and nothing is asked again
+    // (a connection would have begun a second after OK).
     ASSERT_TRUE(test::waitWindowIdle(w));
+    EXPECT_EQ(ids(), windowsBefore);
+    EXPECT_EQ(canvas.colCount(), rowsAfter);
+    QTest::qWait(1500);
+    EXPECT_FALSE(w.isBusy());
     EXPECT_TRUE(magr->demoChosen());
-    ASSERT_FALSE(seen.frames.empty());  // the combination, and the wall emptied
+    EXPECT_EQ(prompts.shown().size(), 1u) << prompts.summary().join(u'\n').toStdString();
+    EXPECT_EQ(ids(), windowsBefore);
+    EXPECT_EQ(emulator->totalFrames(), framesHeard);
+    ASSERT_FALSE(seen.frames.empty());  // the combination
     for (const QueuedFrameResult& r : seen.frames) {
         EXPECT_EQ(r.outcome, FrameOutcome::Sent) << r.frame.constData();
         EXPECT_EQ(r.sends, 1) << r.frame.constData();
@@ -369,8 +382,9 @@ TEST_P(DemoWalk, TheMainRoadTellsNoFalseFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DemoWalk,
-                         ::testing::Values(Language{"Chinese", 2052, u"场景2"},
-                                           Language{"English", 1033, u"Scene 2"}),
+                         ::testing::Values(Language{"Chinese", 2052, u"场景2", u"未连接控制器"},
+                                           Language{"English", 1033, u"Scene 2",
+                                                    u"No controller connected"}),
                          [](const ::testing::TestParamInfo<Language>& i) {
                              return std::string(i.param.name);
                          });

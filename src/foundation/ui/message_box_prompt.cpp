@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace vx {
@@ -25,12 +26,8 @@ constexpr std::array<std::pair<PromptButton, QMessageBox::StandardButton>, 7> kB
     {PromptButton::Abort, QMessageBox::Abort},
 }};
 
-}  // namespace
-
-PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return request.defaultButton;  // no widgets (console tools): take the default
-    }
+// A box of the request's kind, buttons and texts; the caller shows it.
+std::unique_ptr<QMessageBox> promptBoxFor(const PromptRequest& request) {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (request.kind) {
         case PromptKind::Error:
@@ -56,7 +53,8 @@ PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
     }
     const QString caption =
         request.caption.isEmpty() ? promptCaption(request.kind) : request.caption;
-    QMessageBox box(icon, caption, request.text, buttons, request.parent);
+    auto owned = std::make_unique<QMessageBox>(icon, caption, request.text, buttons, request.parent);
+    QMessageBox& box = *owned;
     if (def != QMessageBox::NoButton)
         box.setDefaultButton(def);
     // A short text ("Done.") makes a box so narrow that window managers cut its title to
@@ -71,12 +69,36 @@ PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
         if (QAbstractButton* b = box.button(theirs))
             b->setText(promptButtonText(ours));
     }
-    const int answer = box.exec();
+    return owned;
+}
+
+PromptButton promptAnswerOf(int answer) {
     for (const auto& [ours, theirs] : kButtons) {
         if (answer == theirs)
             return ours;
     }
     return PromptButton::None;
+}
+
+}  // namespace
+
+PromptButton MessageBoxPromptService::ask(const PromptRequest& request) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return request.defaultButton;  // no widgets (console tools): take the default
+    return promptAnswerOf(promptBoxFor(request)->exec());
+}
+
+void MessageBoxPromptService::askLater(const PromptRequest& request,
+                                       std::function<void(PromptButton)> done) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        done(request.defaultButton);
+        return;
+    }
+    QMessageBox* box = promptBoxFor(request).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [done = std::move(done)](int answer) { done(promptAnswerOf(answer)); });
+    box->open();
 }
 
 std::optional<QString> MessageBoxPromptService::askText(const TextPromptRequest& request) {

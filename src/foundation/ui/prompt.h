@@ -47,6 +47,13 @@ class PromptService {
 public:
     virtual ~PromptService() = default;
     virtual PromptButton ask(const PromptRequest& request) = 0;
+    // The same question without waiting for the answer: `done` gets it later, on this
+    // thread. For questions raised by a timer, a device completion or a remote caller, whose
+    // path must not stop in a modal box. A service that answers at once (a test's) calls
+    // `done` before returning.
+    virtual void askLater(const PromptRequest& request, std::function<void(PromptButton)> done) {
+        done(ask(request));
+    }
     // The typed text on OK, nullopt on Cancel. A service that does not ask for text answers
     // Cancel.
     virtual std::optional<QString> askText(const TextPromptRequest& request) {

@@ -29,7 +29,7 @@ void LinkSupervision::startIfTcp() {
 void LinkSupervision::tick() {
     DeviceMagr& magr = connection_.deviceMagr();
     ConnectionHost& host = connection_.host();
-    if (probing_ || magr.offlineMode() || host.isBusy() || !tcpSelected())
+    if (probing_ || asking_ || magr.offlineMode() || host.isBusy() || !tcpSelected())
         return;
     if (ticks_ < kTicksPerProbe - 1) {
         ++ticks_;
@@ -68,7 +68,21 @@ void LinkSupervision::probeDone(bool alive) {
     question.text = connection_text::readFailedOfferDemo();
     question.buttons = int(PromptButton::Ok) | int(PromptButton::Cancel);
     question.defaultButton = PromptButton::Ok;
-    if (prompts().ask(question) == PromptButton::Ok && host.showIOSetting()) {
+    // The question comes from the probe's timer: it is shown without stopping the window,
+    // and the supervision stays stopped until it is answered.
+    asking_ = true;
+    QPointer<LinkSupervision> self(this);
+    prompts().askLater(question, [self](PromptButton answer) {
+        if (self)
+            self->questionAnswered(answer);
+    });
+}
+
+void LinkSupervision::questionAnswered(PromptButton answer) {
+    asking_ = false;
+    DeviceMagr& magr = connection_.deviceMagr();
+    ConnectionHost& host = connection_.host();
+    if (answer == PromptButton::Ok && host.showIOSetting()) {
         startIfTcp();
         return;
     }

@@ -12,6 +12,7 @@
 namespace vx {
 
 class ControllerConnection;
+enum class PromptButton;
 
 class LinkSupervision : public QObject {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     int failures() const { return failures_; }
     // A probe is out and its outcome not taken yet.
     bool probing() const { return probing_; }
+    // The lost-link question is shown and not answered yet.
+    bool asking() const { return asking_; }
 
     // The timer's handler.
     void tick();
@@ -38,12 +41,14 @@ public:
 private:
     bool tcpSelected() const;
     void probeDone(bool alive);
+    void questionAnswered(PromptButton answer);
 
     ControllerConnection& connection_;
     QTimer* timer_;
     int ticks_ = 0;
     int failures_ = 0;
     bool probing_ = false;
+    bool asking_ = false;  // the lost-link question is open
 };
 
 }  // namespace vx

@@ -181,6 +181,16 @@ public:
         answers.pop_front();
         return a;
     }
+    // With `holdLater`, a question asked for later is kept open until the test answers it
+    // through `held`.
+    void askLater(const PromptRequest& request, std::function<void(PromptButton)> done) override {
+        if (!holdLater) {
+            done(ask(request));
+            return;
+        }
+        asked.push_back(request);
+        held.push_back(std::move(done));
+    }
     QStringList texts() const {
         QStringList out;
         for (const PromptRequest& r : asked)
@@ -190,6 +200,8 @@ public:
 
     std::deque<PromptButton> answers;
     std::vector<PromptRequest> asked;
+    bool holdLater = false;
+    std::vector<std::function<void(PromptButton)>> held;
 };
 
 enum class Via { Udp, Tcp };

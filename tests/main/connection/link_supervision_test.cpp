@@ -123,6 +123,27 @@ TEST_P(LostLink, SevenFailedProbesAskTheOperator) {
     }
 }
 
+// The question comes from the probe's timer: the window goes on while it is open, and it is
+// asked once however often the timer runs meanwhile.
+TEST_F(LinkSupervisionTest, TheLostLinkQuestionDoesNotHoldTheWindowAndIsAskedOnce) {
+    connectOverTcp();
+    loseTheController();
+    promptsService->holdLater = true;
+    probe(7);
+    ASSERT_EQ(promptsService->held.size(), 1u);
+    EXPECT_TRUE(supervision->asking());
+    EXPECT_FALSE(supervision->isRunning());
+    supervision->startIfTcp();
+    probe(8);
+    EXPECT_EQ(promptsService->asked.size(), 1u);
+    EXPECT_FALSE(magr->offlineMode());
+
+    promptsService->held.front()(PromptButton::Cancel);
+    EXPECT_FALSE(supervision->asking());
+    EXPECT_TRUE(magr->offlineMode());
+    EXPECT_TRUE(magr->demoChosen());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LostLink,
     ::testing::Values(

@@ -94,7 +94,9 @@ private:
     void wireActions();
     void wireLogList();
     void watchWindowCommands();
-    bool rereadDeviceGroup(int deviceGroup);
+    bool rereadDeviceGroup(int deviceGroup, std::function<void(bool read)> done);
+    // The console's wall group a controller's group number stands for.
+    int groupOfDeviceGroup(int deviceGroup) const;
 
     MainWindow& window_;
     std::unique_ptr<ControllerConnection> connection_;

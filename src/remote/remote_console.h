@@ -132,6 +132,15 @@ public:
     virtual bool setWindowInput(int wndId, int channel, int subChannel) = 0;
     virtual bool setWindowRect(int wndId, int left, int top, int width, int height) = 0;
     virtual bool setWindowLayer(int wndId, int layer) = 0;
+    // A mark of the controller commands queued so far; whenCommandsEnd(mark, done) then
+    // calls `done` (on the window's thread, at once when nothing was queued since) once every
+    // command queued after the mark has ended, with whether the controller took them all
+    // (confirmed, or sent where no controller answers). By default nothing is queued.
+    virtual quint64 commandMark() const { return 0; }
+    virtual void whenCommandsEnd(quint64 mark, std::function<void(bool taken)> done) {
+        (void)mark;
+        done(true);
+    }
 
     // --- Decoder sources ----------------------------------------------------------------------
     virtual std::vector<DecoderSourceEntry> decoderSources() const = 0;

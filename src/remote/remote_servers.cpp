@@ -308,9 +308,11 @@ HttpReply SoapServer::handle(const HttpRequestData& request) {
 HttpReply SoapServer::handleDeviceCall(const SoapCall& call, const QString& user) {
     const LaterOutcome outcome;
     auto started = std::make_shared<bool>(false);
+    // start() keeps the answer's values in the call; finish() answers with them.
+    auto kept = std::make_shared<SoapCall>(call);
     const std::optional<HttpReply> first = http_->bridge().run(
-        [this, call, user, started, done = outcome.completion()] {
-            std::optional<SoapAnswer> answer = service_.start(call, user, done);
+        [this, kept, user, started, done = outcome.completion()] {
+            std::optional<SoapAnswer> answer = service_.start(*kept, user, done);
             if (!answer) {
                 *started = true;
                 return HttpReply{};
@@ -327,8 +329,8 @@ HttpReply SoapServer::handleDeviceCall(const SoapCall& call, const QString& user
     if (!ended)
         return busyReply(true);  // a late outcome only lands in the shared state
     const std::optional<HttpReply> reply = http_->bridge().run(
-        [this, call, ok = *ended] {
-            HttpReply r = soapReply(service_.finish(call, ok));
+        [this, kept, ok = *ended] {
+            HttpReply r = soapReply(service_.finish(*kept, ok));
             snapshots_.publish();
             return r;
         },

@@ -20,6 +20,14 @@ QString windowsText(const std::vector<WindowEntry>& windows) {
     return out;
 }
 
+// The outcome of a device call when the console gives it at once (a refusal, a console that
+// reaches no device); false when it comes later: such a call is answered through start().
+bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) {
+    auto outcome = std::make_shared<std::optional<bool>>();
+    begin([outcome](bool ok) { *outcome = ok; });
+    return outcome->value_or(false);
+}
+
 bool inMask(int mask, int group) {
     return group >= 0 && group < 4 && (mask & (1 << group)) != 0;
 }
@@ -89,20 +97,31 @@ SoapAnswer RemoteService::call(Console& console, const SoapCall& call, const QSt
     if (const std::optional<Refusal> refusal = checkRights(console, call, *account))
         return {true, encodeFault({SoapFault::Code::Client, refusal->text})};
     std::vector<SoapValue> args = call.args;
-    const SoapValue result = run(console, call, args);
+    const quint64 mark = console.commandMark();
+    SoapValue result = run(console, call, args);
     // A plan the runner refused says why (the operator's rights), not a bare false.
     if (call.spec->op == Op::RecallProject && std::exchange(planRefused_, false))
         return {true, encodeFault({SoapFault::Code::Client,
                                    QStringLiteral("Refused: the operator may not run this plan")})};
+    if (result.b && changesWindows(call.spec->op)) {
+        result.b = outcomeAtOnce([&](std::function<void(bool)> done) {
+            console.whenCommandsEnd(mark, std::move(done));
+        });
+    }
     return {false, encodeResponse(*call.spec, result, args)};
+}
+
+bool RemoteService::changesWindows(Op op) {
+    return op == Op::CreateWindow || op == Op::CloseWindow || op == Op::CloseAllWindows ||
+           op == Op::SetWindowInput || op == Op::SetWindowPos || op == Op::SetWindowZOrder;
 }
 
 bool RemoteService::reachesDevice(Op op) {
     return op == Op::RecallScene || op == Op::RecallSceneEx || op == Op::SaveScene ||
-           op == Op::SwitchDecorderSourceToInput;
+           op == Op::SwitchDecorderSourceToInput || changesWindows(op);
 }
 
-std::optional<SoapAnswer> RemoteService::start(const SoapCall& call, const QString& remoteUser,
+std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& remoteUser,
                                                std::function<void(bool)> done) {
     if (!console_ || !reachesDevice(call.spec->op))
         return this->call(call, remoteUser);
@@ -110,6 +129,16 @@ std::optional<SoapAnswer> RemoteService::start(const SoapCall& call, const QStri
     const std::optional<Account> account = c.account(remoteUser);
     if (!account || checkRights(c, call, *account))
         return this->call(call, remoteUser);  // refused as call() refuses
+    if (changesWindows(call.spec->op)) {
+        // The canvas changes at once; the answer waits until the controller took the
+        // window's commands (the answer's values, such as the id used, are kept in the call).
+        const quint64 mark = c.commandMark();
+        const SoapValue result = run(c, call, call.args);
+        if (!result.b)
+            return SoapAnswer{false, encodeResponse(*call.spec, result, call.args)};
+        c.whenCommandsEnd(mark, std::move(done));
+        return std::nullopt;
+    }
     const int current = currentGroup_.load();
     const std::vector<SoapValue>& a = call.args;
     switch (call.spec->op) {
@@ -198,18 +227,6 @@ std::optional<RemoteService::Refusal> RemoteService::checkRights(Console& consol
     }
     return std::nullopt;
 }
-
-namespace {
-
-// The outcome of a device call when the console gives it at once (a refusal, a console that
-// reaches no device); false when it comes later: such a call is answered through start().
-bool outcomeAtOnce(const std::function<void(std::function<void(bool)>)>& begin) {
-    auto outcome = std::make_shared<std::optional<bool>>();
-    begin([outcome](bool ok) { *outcome = ok; });
-    return outcome->value_or(false);
-}
-
-}  // namespace
 
 SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapValue>& a) {
     const int current = currentGroup_.load();

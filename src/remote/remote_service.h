@@ -60,10 +60,14 @@ public:
     // source switch): such a call is started on the window's thread and answered once the
     // exchange ends, the caller waiting on its own thread.
     static bool reachesDevice(Op op);
+    // Whether the operation opens, changes or closes windows: the canvas changes at once and
+    // the call is answered once the controller took the commands (false when it did not).
+    static bool changesWindows(Op op);
     // Starts a call on the window's thread. Its answer when it is known at once (a refusal, a
     // fault, a call that reaches no device); else nullopt: the exchange was started and `done`
     // gets its outcome later on the window's thread, and finish() then makes the answer.
-    std::optional<SoapAnswer> start(const SoapCall& call, const QString& remoteUser,
+    // The values the answer carries back are kept in `call` for finish().
+    std::optional<SoapAnswer> start(SoapCall& call, const QString& remoteUser,
                                     std::function<void(bool)> done);
     // The answer of a started call whose exchange ended with `outcome` (on the window's thread).
     SoapAnswer finish(const SoapCall& call, bool outcome);

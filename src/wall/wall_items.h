@@ -51,6 +51,9 @@ public:
     WndMode mode = WndMode::wmSingle;
     int activeSub = 0;       // 1-based pane last clicked, 0 none
     std::uint8_t ratio = 0;  // 0 free, 1 4:3, 2 16:9, 3 16:10, 4 keep proportions
+    // The controller did not confirm the window as the canvas shows it (its opening, move or
+    // layer was sent but never answered): the wall may differ. Drawn marked.
+    bool unconfirmed = false;
 };
 
 // One LED screen of an LED wall (wall coordinates before the LED origin is taken off).

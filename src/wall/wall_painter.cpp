@@ -367,7 +367,8 @@ WallPainter::WndKeys WallPainter::wndKeys(const WallGeometry& geo, WndObj& w, in
     k << r.width() << r.height() << (keys.visible.left - r.left) << (keys.visible.top - r.top)
       << keys.visible.width() << keys.visible.height() << qint64{brush}
       << static_cast<int>(w.wndGroup) << w.locked << geo.canResize(w) << static_cast<int>(w.mode)
-      << w.activeSub << w.showCaption << w.caption << selected << (state_->hover.wnd == &w)
+      << w.activeSub << w.showCaption << w.caption << w.unconfirmed << selected
+      << (state_->hover.wnd == &w)
       << a.preview.cacheKey() << a.preview.isNull();
     if (m_.options.showWndInfo)
         k << w.wndId << index << w.wndRect;
@@ -899,13 +900,18 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
         p.setClipRegion(clip);
         p.setFont(font_);
         const Rect cap = geo.getCaptionRect(wnd);
+        // A window the controller did not confirm has a red caption that says so.
+        const TColor capColor = wnd.unconfirmed ? (selected ? colors::clMaroon : colors::clRed)
+                                                : (selected ? colors::clNavy : colors::clGray);
         if (!cap.isEmpty())
-            p.fillRect(cap.toQRect(), toQColor(selected ? colors::clNavy : colors::clGray));
+            p.fillRect(cap.toQRect(), toQColor(capColor));
         const bool resizable = geo.canResize(wnd);
-        if (wnd.wndGroup != 0 || wnd.showCaption) {
+        if (wnd.wndGroup != 0 || wnd.showCaption || wnd.unconfirmed) {
             QString text;
+            if (wnd.unconfirmed)
+                text = unconfirmedWindowMark() + u' ';
             if (wnd.wndGroup != 0)
-                text = QStringLiteral("[%1]").arg(wnd.wndGroup);
+                text += QStringLiteral("[%1]").arg(wnd.wndGroup);
             if (wnd.showCaption)
                 text += wnd.caption;
             Rect area = cap;
@@ -914,7 +920,7 @@ void WallPainter::drawWnd(const WallGeometry& geo, WndObj& wnd, const QRegion& c
             if (!area.isEmpty() && !text.isEmpty()) {
                 p.save();
                 p.setClipRect(area.toQRect(), Qt::IntersectClip);
-                p.setPen(toQColor(selected ? colors::clWhite : colors::clSilver));
+                p.setPen(toQColor(selected || wnd.unconfirmed ? colors::clWhite : colors::clSilver));
                 drawLine(p, area.left + 2, area.top + 1, text, font_);
                 p.restore();
             }

@@ -19,4 +19,7 @@ std::span<const TranslatedText> wallTexts();
 // its place in the stacking order (from 1), its position and size on the wall.
 QStringList windowInfoLines(int wndId, int order, const Rect& rect);
 
+// What the caption of a window the controller did not confirm begins with.
+QString unconfirmedWindowMark();
+
 }  // namespace vx

@@ -98,6 +98,16 @@ public:
     void closeAllWindows(int group) override {
         calls << QStringLiteral("close all %1").arg(group);
     }
+    // Whether the controller takes the window commands: at once (true or false), or later
+    // (nullopt: the completion waits in `commandsEnd`).
+    std::optional<bool> commandsTaken = true;
+    std::function<void(bool)> commandsEnd;
+    void whenCommandsEnd(quint64, std::function<void(bool)> done) override {
+        if (commandsTaken)
+            done(*commandsTaken);
+        else
+            commandsEnd = std::move(done);
+    }
     WindowEntry* find(int id) {
         for (WindowEntry& w : wnds) {
             if (w.id == id)

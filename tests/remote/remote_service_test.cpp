@@ -3,6 +3,7 @@
 #include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 namespace vx::remote {
 namespace {
@@ -50,6 +51,42 @@ TEST_F(RemoteServiceTest, CurrentGroupCountsFromOneAndLastsAcrossCalls) {
         EXPECT_EQ(result(call(Op::IsValidGroup, {n(g)})), QStringLiteral("false")) << g;
     }
     EXPECT_EQ(service.currentGroup(), 1);
+}
+
+// A window call changes the console at once and answers true only once the controller took
+// its commands: at once when the console knows it then, else when they ended.
+TEST_F(RemoteServiceTest, WindowCallsAnswerTrueOnlyForWhatTheControllerTook) {
+    const std::vector<SoapValue> create{n(0), n(1), n(0), n(0), n(0), n(10), n(10)};
+    console.commandsTaken = false;
+    EXPECT_EQ(result(call(Op::CreateWindow, create)), QStringLiteral("false"));
+    console.commandsTaken = std::nullopt;  // not known at once: not claimed
+    EXPECT_EQ(result(call(Op::CloseAllWindows, {})), QStringLiteral("false"));
+    EXPECT_EQ(console.calls.size(), 2);
+
+    // Started, the answer waits for the commands' end and carries the id used.
+    for (const bool taken : {true, false}) {
+        SoapCall c;
+        c.spec = &operationSpec(Op::CreateWindow);
+        c.args = create;
+        std::optional<bool> outcome;
+        EXPECT_FALSE(service.start(c, QStringLiteral("Admin"), [&](bool ok) { outcome = ok; }));
+        ASSERT_TRUE(console.commandsEnd);
+        EXPECT_FALSE(outcome);
+        std::exchange(console.commandsEnd, nullptr)(taken);
+        ASSERT_EQ(outcome, taken);
+        const SoapAnswer a = service.finish(c, *outcome);
+        EXPECT_EQ(result(a), QLatin1String(taken ? "true" : "false"));
+        const QRegularExpression id(QStringLiteral("<AWndId[^>]*>%1</AWndId>").arg(console.wnds.back().id));
+        EXPECT_TRUE(id.match(QString::fromUtf8(a.body)).hasMatch()) << a.body.constData();
+    }
+    // A window call refused by the console answers at once, without waiting.
+    SoapCall none;
+    none.spec = &operationSpec(Op::CloseWindow);
+    none.args = {n(999)};
+    const std::optional<SoapAnswer> refused =
+        service.start(none, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(result(*refused), QStringLiteral("false"));
 }
 
 TEST_F(RemoteServiceTest, SceneIdsOutsideOneTo255AreRefusedNotWrapped) {

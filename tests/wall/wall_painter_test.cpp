@@ -88,6 +88,20 @@ TEST_F(PaintFixture, CaptionColourFollowsSelection) {
     EXPECT_EQ(px(render(), inCaption), colors::clNavy);
 }
 
+// A window the controller did not confirm has a red caption, selected or not.
+TEST_F(PaintFixture, AnUnconfirmedWindowsCaptionIsRed) {
+    WndObj* w = addWindow(Rect(100, 100, 700, 500));
+    w->unconfirmed = true;
+    const Rect cap = canvas.geometry().getCaptionRect(*w);
+    const QPoint mid((cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2);
+    EXPECT_EQ(px(render(), mid), colors::clRed);
+    canvas.setSelected(w);
+    EXPECT_EQ(px(render(), mid), colors::clMaroon);
+    w->unconfirmed = false;
+    canvas.redraw();
+    EXPECT_EQ(px(render(), mid), colors::clNavy);
+}
+
 TEST_F(PaintFixture, CurrentCellHighlightAndGreyedScreen) {
     canvas.setCurrentCell(QPoint(1, 0));
     const QImage img = render();

@@ -99,6 +99,8 @@ public:
     int pendingCount() const { return int(entries_.size()); }
     bool isBusy() const { return inFlight_ || !entries_.empty(); }
     int batchTotal() const { return batchTotal_; }
+    // The id of the frame queued last (ids count up from 1; 0 before the first).
+    quint64 lastQueuedId() const { return nextId_ - 1; }
     // The frame in flight (empty when none).
     QByteArray inFlightFrame() const { return inFlight_ ? current_.frame : QByteArray(); }
 

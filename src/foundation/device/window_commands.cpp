@@ -24,19 +24,24 @@ constexpr PlacementWords kPlacementWords[] = {
     {u"size", u"size", u"siz2"},
 };
 
-// Each window command word and the number of fields after it without the group.
+// Each window command word, what it does and the number of fields after it without the
+// group.
 struct WindowWordShape {
     const char* word;
+    WindowFrameKind kind;
     int fields;
 };
+constexpr WindowFrameKind kPlace = WindowFrameKind::Place;
 constexpr WindowWordShape kWindowWordShapes[] = {
-    {"open", 7}, {"xjck", 7}, {"move", 7}, {"xhqh", 7}, {"size", 7}, {"ope2", 11},
-    {"mov2", 11}, {"siz2", 11}, {"shut", 1}, {"sall", 0}, {"movz", 2},
+    {"open", kPlace, 7},  {"xjck", kPlace, 7},  {"move", kPlace, 7},
+    {"xhqh", kPlace, 7},  {"size", kPlace, 7},  {"ope2", kPlace, 11},
+    {"mov2", kPlace, 11}, {"siz2", kPlace, 11}, {"shut", WindowFrameKind::Close, 1},
+    {"sall", WindowFrameKind::CloseAll, 0},     {"movz", WindowFrameKind::Layer, 2},
 };
 
 }  // namespace
 
-std::optional<int> windowFrameGroup(QByteArrayView frame) {
+std::optional<WindowFrameInfo> windowFrameInfo(QByteArrayView frame) {
     QByteArrayView text = frame.trimmed();
     if (text.startsWith('<'))
         text = text.sliced(1);
@@ -46,17 +51,31 @@ std::optional<int> windowFrameGroup(QByteArrayView frame) {
     for (const WindowWordShape& shape : kWindowWordShapes) {
         if (fields.front().compare(shape.word, Qt::CaseInsensitive) != 0)
             continue;
+        WindowFrameInfo info;
+        info.kind = shape.kind;
         const qsizetype after = fields.size() - 1;
-        if (after == shape.fields)
-            return 0;
         if (after == shape.fields + 1) {
             bool ok = false;
-            const int group = fields.back().toInt(&ok);
-            return ok && group > 0 ? std::optional<int>(group) : std::nullopt;
+            info.group = fields.back().toInt(&ok);
+            if (!ok || info.group <= 0)
+                return std::nullopt;
+        } else if (after != shape.fields) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        if (shape.kind != WindowFrameKind::CloseAll) {
+            bool ok = false;
+            info.wndId = fields[1].toInt(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+        return info;
     }
     return std::nullopt;
+}
+
+std::optional<int> windowFrameGroup(QByteArrayView frame) {
+    const std::optional<WindowFrameInfo> info = windowFrameInfo(frame);
+    return info ? std::optional<int>(info->group) : std::nullopt;
 }
 
 int WindowCommands::placeWindow(Placement kind, int group, const WindowPlacement& w) {

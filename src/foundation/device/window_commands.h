@@ -23,6 +23,22 @@ struct WindowPlacement {
     Rect subRect;  // the part of the input picture shown, when subValid
 };
 
+// What a window command frame does, to which device group (0 when it names none: one wall)
+// and which window (0 for closing all); nullopt for a frame that is no window command.
+enum class WindowFrameKind {
+    Place,     // open, move or size: the frame carries the window's whole placement
+    Layer,     // moves the window to another layer
+    Close,     // closes one window
+    CloseAll,  // closes every window of the wall
+};
+struct WindowFrameInfo {
+    WindowFrameKind kind = WindowFrameKind::Place;
+    int group = 0;
+    int wndId = 0;
+    bool operator==(const WindowFrameInfo&) const = default;
+};
+std::optional<WindowFrameInfo> windowFrameInfo(QByteArrayView frame);
+
 // The device group a window command frame is for (0 when it names none: one wall); nullopt
 // for a frame that is no window command (open, move, size and their crop and other
 // editions' words, close, clear, layer).

@@ -2,6 +2,7 @@
 
 #include "drivers/panels/display_walls.h"
 #include "foundation/config/oem_config.h"
+#include "foundation/device/device_magr.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/channels/channel_list.h"
@@ -189,6 +190,8 @@ std::optional<QString> MainRemoteConsole::previewCardIP() const {
     return cards.cardIP;
 }
 
+// The windows the controller shows as far as the console knows: a window whose command the
+// controller did not confirm (marked on the canvas) is not listed.
 std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
     std::vector<remote::WindowEntry> out;
     const WndMgr* c = p_.window->currentCanvas();
@@ -196,6 +199,8 @@ std::vector<remote::WindowEntry> MainRemoteConsole::windows() const {
         return out;
     for (int i = 0; i < c->getWndCount(); ++i) {
         const WndObj* w = c->getWnd(i);
+        if (w->unconfirmed)
+            continue;
         out.push_back({w->wndId, w->caption, w->channel, w->subChannel, w->wndRect.left,
                        w->wndRect.top, w->wndRect.width(), w->wndRect.height(), w->getLayer()});
     }
@@ -245,6 +250,33 @@ bool MainRemoteConsole::setWindowLayer(int wndId, int layer) {
         return false;
     p_.wallOps->setWndZOrder(*w, layer);
     return true;
+}
+
+quint64 MainRemoteConsole::commandMark() const {
+    return p_.magr ? p_.magr->queue().lastQueuedId() : 0;
+}
+
+void MainRemoteConsole::whenCommandsEnd(quint64 mark, std::function<void(bool)> done) {
+    DeviceMagr* magr = p_.magr;
+    const quint64 last = magr ? magr->queue().lastQueuedId() : mark;
+    if (last <= mark) {
+        done(true);
+        return;
+    }
+    // Every queued frame ends with one result, in queue order: the last one ends the wait.
+    auto* follower = new QObject(magr);
+    auto taken = std::make_shared<bool>(true);
+    QObject::connect(magr, &DeviceMagr::frameFinished, follower,
+                     [follower, mark, last, taken, done = std::move(done)](
+                         const QueuedFrameResult& r) mutable {
+                         if (r.id <= mark || r.id > last || !done)
+                             return;
+                         *taken = *taken && frameTaken(r.outcome);
+                         if (r.id != last)
+                             return;
+                         follower->deleteLater();
+                         std::exchange(done, nullptr)(*taken);
+                     });
 }
 
 std::vector<remote::DecoderSourceEntry> MainRemoteConsole::decoderSources() const {

@@ -11,6 +11,7 @@
 
 namespace vx {
 
+class DeviceMagr;
 class DisplayWalls;
 class MainPlans;
 class MainScenes;
@@ -42,6 +43,8 @@ public:
         MainScenes* scenes = nullptr;
         MainPlans* plans = nullptr;
         DisplayWalls* displayWalls = nullptr;
+        // The controller's device manager; none: window calls are answered at once.
+        DeviceMagr* magr = nullptr;
     };
     MainRemoteConsole(std::shared_ptr<remote::RemoteControl> control, Parts parts);
     ~MainRemoteConsole() override;
@@ -72,6 +75,8 @@ public:
     bool setWindowInput(int wndId, int channel, int subChannel) override;
     bool setWindowRect(int wndId, int left, int top, int width, int height) override;
     bool setWindowLayer(int wndId, int layer) override;
+    quint64 commandMark() const override;
+    void whenCommandsEnd(quint64 mark, std::function<void(bool taken)> done) override;
 
     std::vector<remote::DecoderSourceEntry> decoderSources() const override;
     bool hasDecoderSource(const QString& id) const override;

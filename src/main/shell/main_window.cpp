@@ -422,6 +422,10 @@ void MainWindow::startWebServices() {
     }
 }
 
+void MainWindow::showStatusMessage(const QString& text) {
+    statusBar()->showMessage(text, kStatusMessageMs);
+}
+
 void MainWindow::reportListenerFailure(const QString& text, const QString& detail) {
     debugLog(QStringLiteral("Listener"), text + QStringLiteral(" (") + detail + u')');
     statusBar()->showMessage(text + QStringLiteral(" (") + detail + u')', kStatusMessageMs);

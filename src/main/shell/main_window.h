@@ -80,6 +80,8 @@ public:
     void beginBusy() { context_.beginBusy(); }
     void endBusy() { context_.endBusy(); }
     bool isBusy() const { return context_.isBusy(); }
+    // Tells the operator on the status line for a while.
+    void showStatusMessage(const QString& text);
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
     // Status panel 2: the running plan's text (the plans set it).

@@ -26,6 +26,7 @@
 #include "main/sources/input_source_panels.h"
 #include "main/startup/process_exit.h"
 #include "main/wallops/window_command_watch.h"
+#include "wall/wnd_mgr.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -318,7 +319,20 @@ void WindowConnection::selectFirstGroup() {
 void WindowConnection::watchWindowCommands() {
     WindowCommandWatch::Hooks hooks;
     hooks.tell = [this](const QString& text) { tellLinkProblem(text); };
-    hooks.reread = [this](int deviceGroup) { return rereadDeviceGroup(deviceGroup); };
+    hooks.reread = [this](int deviceGroup, std::function<void(bool)> done) {
+        return rereadDeviceGroup(deviceGroup, std::move(done));
+    };
+    hooks.mark = [this](int deviceGroup, int wndId, bool unconfirmed) {
+        WndMgr* canvas = window_.canvas(groupOfDeviceGroup(deviceGroup));
+        WndObj* wnd = canvas ? canvas->findWnd(wndId) : nullptr;
+        if (!wnd)
+            return false;
+        if (wnd->unconfirmed != unconfirmed) {
+            wnd->unconfirmed = unconfirmed;
+            canvas->redraw();
+        }
+        return true;
+    };
     auto* watch = new WindowCommandWatch(std::move(hooks), this);
     watch->watch(connection_->deviceMagr());
 }
@@ -330,18 +344,25 @@ void WindowConnection::tellLinkProblem(const QString& text) {
                                  QDateTime(), text);
 }
 
-bool WindowConnection::rereadDeviceGroup(int deviceGroup) {
+int WindowConnection::groupOfDeviceGroup(int deviceGroup) const {
+    return connection_->info().hasGroups ? std::max(0, deviceGroup - 1) : 0;
+}
+
+bool WindowConnection::rereadDeviceGroup(int deviceGroup, std::function<void(bool)> done) {
     ControllerConnection& c = *connection_;
-    if (c.deviceMagr().offlineMode())
-        return true;  // nothing to read: the wall is not there
+    if (c.deviceMagr().offlineMode()) {
+        done(false);  // nothing to read: the wall is not there
+        return true;
+    }
     if (isBusy())
         return false;
-    const int group = c.info().hasGroups ? std::max(0, deviceGroup - 1) : 0;
     // The window is busy until the windows are on the canvas.
-    WindowReadback(c).readWall(group, [this](bool read) {
-        if (read)
-            Q_EMIT wallWindowsRead();
-    });
+    WindowReadback(c).readWall(groupOfDeviceGroup(deviceGroup),
+                               [this, done = std::move(done)](bool read) {
+                                   if (read)
+                                       Q_EMIT wallWindowsRead();
+                                   done(read);
+                               });
     return true;
 }
 

@@ -99,7 +99,9 @@ private:
     // A link problem on the status bar and in the log list, without a box (it comes from
     // the links, not from the operator's action).
     void tellLinkProblem(const QString& text);
-    bool rereadDeviceGroup(int deviceGroup);
+    bool rereadDeviceGroup(int deviceGroup, std::function<void(bool read)> done);
+    // The console's wall group a controller's group number stands for.
+    int groupOfDeviceGroup(int deviceGroup) const;
 
     MainWindow& window_;
     std::unique_ptr<ControllerConnection> connection_;

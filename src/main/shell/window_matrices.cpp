@@ -41,6 +41,7 @@
 #include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/panel_matrix_inputs.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/window_command_watch.h"
 #include "wall/wnd_mgr.h"
 
 #include <QLayout>
@@ -262,8 +263,12 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
     hooks.makeTree = [this](QWidget* parent) -> QTreeWidget* {
         auto* tree = new SourceTreeWidget(parent);
         tree->dragName = [this, tree]() -> std::optional<QString> {
-            if (magr_.isBusy() || !tree->currentItem())
+            if (!tree->currentItem())
                 return std::nullopt;
+            if (magr_.isBusy()) {
+                window_.showStatusMessage(dragWhileLinkBusyText());
+                return std::nullopt;
+            }
             return tree->objectName();
         };
         return tree;

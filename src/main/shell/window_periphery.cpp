@@ -41,6 +41,7 @@
 #include "main/sources/input_src_sources.h"
 #include "main/sources/source_tree_view.h"
 #include "main/sources/source_tree_widget.h"
+#include "main/wallops/window_command_watch.h"
 #include "wall/wnd_mgr.h"
 
 #include <QPointer>
@@ -192,7 +193,12 @@ void WindowPeriphery::wireClients() {
                 host->layout()->addWidget(clientPanel_);
             window_.registerInputTree(clientPanel_->tvVNC);
             DeviceMagr* magr = &magr_;
-            clientPanel_->linkBusy = [magr] { return magr->isBusy(); };
+            clientPanel_->linkBusy = [this, magr] {
+                if (!magr->isBusy())
+                    return false;
+                window_.showStatusMessage(dragWhileLinkBusyText());
+                return true;
+            };
             clientPanel_->clientInUse = clients_->inUse;
             QObject::connect(clientPanel_, &CaptureClientPanel::activated, clientPanel_,
                              [this](int position) { activateClient(position); });

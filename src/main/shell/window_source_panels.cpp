@@ -28,6 +28,7 @@
 #include "main/sources/source_tree_widget.h"
 #include "main/sources/thumbnail_view.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/window_command_watch.h"
 #include "scenes/scene_dialogs.h"
 #include "wall/wall_owner.h"
 #include "wall/wnd_mgr.h"
@@ -109,6 +110,7 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
     WallOperations& ops = wallOps.operations();
     InputSourcePanels::Hooks hooks;
     hooks.controller = &magr;
+    hooks.dragRefusedBusy = [&window] { window.showStatusMessage(dragWhileLinkBusyText()); };
     hooks.setGroupVisible = [&window](const QString& group, bool visible) {
         window.setNavBarGroupVisible(group, visible, true);
     };

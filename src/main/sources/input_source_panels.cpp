@@ -119,7 +119,13 @@ InputSourcePanels::InputSourcePanels(MainContext& context, QWidget* controlHost,
     addToHost(inputSrcHost, custom_);
     custom_->supportInputSrc = getOEMConfig().supportInputSrc;
 
-    const auto linkBusy = [this] { return hooks_.controller && hooks_.controller->isBusy(); };
+    // Asked as a drag starts: a drag the busy link holds back is told.
+    const auto linkBusy = [this] {
+        const bool busy = hooks_.controller && hooks_.controller->isBusy();
+        if (busy && hooks_.dragRefusedBusy)
+            hooks_.dragRefusedBusy();
+        return busy;
+    };
     control_->linkBusy = linkBusy;
     custom_->linkBusy = linkBusy;
 

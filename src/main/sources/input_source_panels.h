@@ -50,6 +50,8 @@ public:
     struct Hooks {
         // The controller link (queries, busy state); null: none.
         ControllerChannel* controller = nullptr;
+        // Tells the operator that a drag did not start because the link is busy.
+        std::function<void()> dragRefusedBusy;
         // Null: the steady clock.
         const MonotonicClock* clock = nullptr;
         // Shows or hides a navigation group, remembering the wish.

@@ -246,6 +246,7 @@ int runConsole(int argc, char** argv) {
         remoteParts.scenes = scenes.get();
         remoteParts.plans = plans.get();
         remoteParts.displayWalls = &displayWalls->walls();
+        remoteParts.magr = &getDeviceMagr();
         remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
         followUserSwitches(features->uiState(), *connection, *remoteConsole);
         meetings->attach(*window, getDeviceMagr(), wallOps->operations());

@@ -3,18 +3,37 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/delphi/format_text.h"
 #include "foundation/device/device_magr.h"
-#include "foundation/device/window_commands.h"
 #include "foundation/lang/lang_mgr.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace vx {
 namespace {
 
 constexpr RegisteredText kWatchTexts[] = {
-    {"SWndCmdNotConfirmed",
-     u"控制器没有确认窗口命令 %s（发送 %d 次），已从控制器重新读取这一组的窗口。"},
+    {"SWndCmdNotConfirmed", u"控制器没有确认窗口命令 %s（发送 %d 次）。"},
+    {"SWndCmdNotConfirmedMarked",
+     u"控制器没有确认窗口 %d 的命令 %s（发送 %d 次），画布上已把这个窗口标为未确认。"},
+    {"SWndCloseNotConfirmed",
+     u"控制器没有确认关闭窗口 %d 的命令 %s（发送 %d 次），墙上可能仍显示这个窗口。"},
+    {"SWndCloseAllNotConfirmed",
+     u"控制器没有确认关闭全部窗口的命令 %s（发送 %d 次），墙上可能仍显示窗口。"},
+    {"SWndRereadDone", u"已从控制器重新读取墙组 %d 的窗口，画布显示的是控制器上的窗口。"},
+    {"SWndRereadFailed", u"无法从控制器重新读取墙组 %d 的窗口，墙上可能与画布不同。"},
+    {"SWndDragLinkBusy",
+     u"控制器正忙（在等前面命令的回复，或在读取墙上的窗口），信号源没有拖上墙，请稍后再拖。"},
 };
+
+QString watchText(const char* name, std::initializer_list<QVariant> args) {
+    static const bool registered = [] {
+        registerLanguageTexts(kWatchTexts);
+        return true;
+    }();
+    (void)registered;
+    return delphiFormat(resText(name), args);
+}
 
 }  // namespace
 
@@ -22,14 +41,25 @@ std::span<const RegisteredText> windowCommandWatchTexts() {
     return kWatchTexts;
 }
 
-QString windowCommandFailedText(const QueuedFrameResult& result) {
-    static const bool registered = [] {
-        registerLanguageTexts(kWatchTexts);
-        return true;
-    }();
-    (void)registered;
-    return delphiFormat(resText("SWndCmdNotConfirmed"),
-                        {QString::fromLatin1(result.frame), result.sends});
+QString windowCommandFailedText(const QueuedFrameResult& result, bool marked) {
+    const QString frame = QString::fromLatin1(result.frame);
+    const std::optional<WindowFrameInfo> info = windowFrameInfo(result.frame);
+    if (info && info->kind == WindowFrameKind::Close)
+        return watchText("SWndCloseNotConfirmed", {info->wndId, frame, result.sends});
+    if (info && info->kind == WindowFrameKind::CloseAll)
+        return watchText("SWndCloseAllNotConfirmed", {frame, result.sends});
+    if (info && marked)
+        return watchText("SWndCmdNotConfirmedMarked", {info->wndId, frame, result.sends});
+    return watchText("SWndCmdNotConfirmed", {frame, result.sends});
+}
+
+QString windowRereadText(int deviceGroup, bool read) {
+    // Device group 0 is the only wall of a controller without groups: the first tab.
+    return watchText(read ? "SWndRereadDone" : "SWndRereadFailed", {std::max(1, deviceGroup)});
+}
+
+QString dragWhileLinkBusyText() {
+    return watchText("SWndDragLinkBusy", {});
 }
 
 WindowCommandWatch::WindowCommandWatch(Hooks hooks, QObject* parent)
@@ -43,19 +73,28 @@ void WindowCommandWatch::watch(DeviceMagr& magr) {
     connect(&magr, &DeviceMagr::frameFinished, this, &WindowCommandWatch::frameFinished);
 }
 
-void WindowCommandWatch::frameFinished(const QueuedFrameResult& result) {
-    // Offline nothing answers: a frame sent there is no failure, and there is no controller
-    // to read the windows from.
-    if (frameTaken(result.outcome))
-        return;
-    const std::optional<int> group = windowFrameGroup(result.frame);
-    if (!group)
-        return;
-    const QString text = windowCommandFailedText(result);
+void WindowCommandWatch::tell(const QString& text) {
     debugLog(QStringLiteral("WindowCommand"), text);
     if (hooks_.tell)
         hooks_.tell(text);
-    pending_.insert(*group);
+}
+
+void WindowCommandWatch::frameFinished(const QueuedFrameResult& result) {
+    const std::optional<WindowFrameInfo> info = windowFrameInfo(result.frame);
+    if (!info)
+        return;
+    // Offline nothing answers: a frame sent there is no failure, and there is no controller
+    // to read the windows from.
+    if (frameTaken(result.outcome)) {
+        if (result.outcome == FrameOutcome::Confirmed && info->kind == WindowFrameKind::Place &&
+            hooks_.mark)
+            hooks_.mark(info->group, info->wndId, false);
+        return;
+    }
+    const bool onCanvas = info->kind == WindowFrameKind::Place || info->kind == WindowFrameKind::Layer;
+    const bool marked = onCanvas && hooks_.mark && hooks_.mark(info->group, info->wndId, true);
+    tell(windowCommandFailedText(result, marked));
+    pending_.insert(info->group);
     tries_ = 0;
     timer_->start();
 }
@@ -63,14 +102,27 @@ void WindowCommandWatch::frameFinished(const QueuedFrameResult& result) {
 void WindowCommandWatch::rereadPending() {
     std::set<int> left;
     for (const int group : pending_) {
-        if (hooks_.reread && !hooks_.reread(group))
+        QPointer<WindowCommandWatch> self(this);
+        const auto done = [self, group](bool read) {
+            if (self)
+                self->tell(windowRereadText(group, read));
+        };
+        if (!hooks_.reread)
+            done(false);
+        else if (!hooks_.reread(group, done))
             left.insert(group);
     }
     pending_ = std::move(left);
-    if (!pending_.empty() && ++tries_ < kMaxRereadTries)
+    if (pending_.empty())
+        return;
+    if (++tries_ < kMaxRereadTries) {
         timer_->start();
-    else
-        pending_.clear();
+        return;
+    }
+    // Still busy: the windows were not read, and the operator learns it.
+    for (const int group : pending_)
+        tell(windowRereadText(group, false));
+    pending_.clear();
 }
 
 }  // namespace vx

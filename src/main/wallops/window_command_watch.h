@@ -1,12 +1,16 @@
 #pragma once
 // Watches the window commands the controller never confirmed (no reply after three sends,
 // "ERR", or dropped with the queue): the canvas may then show what the wall does not. Each
-// such command is told to the operator (status bar, log list) and the windows of its wall
-// group are read again from the controller, once per burst of failures. A command sent while
-// the console works without a controller (offline, demo mode) awaits no answer and is none
-// of these.
+// such command is told to the operator (status bar, log list) at once, naming its window; a
+// window the canvas still shows is marked on it as not confirmed. Then the windows of its
+// wall group are read again from the controller, once per burst of failures, and the outcome
+// is told when it is known: read again (the canvas shows the controller's windows), or not
+// read (the wall may differ from the canvas). A command sent while the console works without
+// a controller (offline, demo mode) awaits no answer and is none of these; a confirmed
+// opening, move or size takes the mark off its window (the frame carries the whole window).
 
 #include "foundation/device/send_queue.h"
+#include "foundation/device/window_commands.h"
 #include "foundation/lang/resource_texts.h"
 
 #include <QObject>
@@ -21,8 +25,14 @@ namespace vx {
 
 class DeviceMagr;
 
-// The text telling that the controller did not confirm a window command.
-QString windowCommandFailedText(const QueuedFrameResult& result);
+// The text telling that the controller did not confirm a window command; `marked`: the
+// canvas marks the window it names.
+QString windowCommandFailedText(const QueuedFrameResult& result, bool marked = false);
+// The texts telling how the read of a device group's windows after such a command ended.
+QString windowRereadText(int deviceGroup, bool read);
+// The text telling that a source was not dragged onto the wall because the controller link
+// is busy (a drag starts only while it is free).
+QString dragWhileLinkBusyText();
 std::span<const RegisteredText> windowCommandWatchTexts();
 
 class WindowCommandWatch : public QObject {
@@ -30,9 +40,13 @@ class WindowCommandWatch : public QObject {
 public:
     struct Hooks {
         std::function<void(const QString& text)> tell;
-        // Reads the windows of the device group again; false when it cannot now (busy), so
-        // it is tried again later.
-        std::function<bool(int deviceGroup)> reread;
+        // Reads the windows of the device group again and calls `done` with whether they came
+        // (later, on this thread); false when it cannot start now (busy), so it is tried again
+        // later and `done` is not called.
+        std::function<bool(int deviceGroup, std::function<void(bool read)> done)> reread;
+        // Marks the window of the device group as not confirmed (or takes the mark off);
+        // whether the canvas shows that window.
+        std::function<bool(int deviceGroup, int wndId, bool unconfirmed)> mark;
     };
     static constexpr int kRereadDelayMs = 300;
     // A group still busy after this many tries is given up (until the next failure).
@@ -46,6 +60,7 @@ public:
 
 private:
     void rereadPending();
+    void tell(const QString& text);
 
     Hooks hooks_;
     QTimer* timer_ = nullptr;

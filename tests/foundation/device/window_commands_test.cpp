@@ -99,30 +99,38 @@ TEST(WindowCommands, RawCommandTextThatWouldBreakTheFrameIsRefused) {
     EXPECT_EQ(ch.delays, std::vector<int>{100});  // waits after queuing
 }
 
-TEST(WindowFrames, TellTheGroupOfEveryWindowCommandAndNothingElse) {
+TEST(WindowFrames, TellTheKindGroupAndWindowOfEveryWindowCommandAndNothingElse) {
+    using K = WindowFrameKind;
     struct Row {
         const char* frame;
-        std::optional<int> group;
+        std::optional<WindowFrameInfo> info;
     };
     const Row rows[] = {
-        {"<open,1,2,0,0,0,100,100>", 0},
-        {"<open,1,2,0,0,0,100,100,3>", 3},
-        {"<MOVE,1,2,0,0,0,100,100,2>", 2},
-        {"<xhqh,1,2,0,0,0,100,100>", 0},
-        {"<siz2,1,2,0,0,0,100,100,0,0,50,50,4>", 4},
-        {"<ope2,1,2,0,0,0,100,100,0,0,50,50>", 0},
-        {"<shut,5,1>", 1},
-        {"<shut,5>", 0},
-        {"<sall>", 0},
-        {"<sall,2>", 2},
-        {"<movz,5,1,3>", 3},
+        {"<open,1,2,0,0,0,100,100>", WindowFrameInfo{K::Place, 0, 1}},
+        {"<open,1,2,0,0,0,100,100,3>", WindowFrameInfo{K::Place, 3, 1}},
+        {"<MOVE,7,2,0,0,0,100,100,2>", WindowFrameInfo{K::Place, 2, 7}},
+        {"<xhqh,1,2,0,0,0,100,100>", WindowFrameInfo{K::Place, 0, 1}},
+        {"<size,2,5,0,0,0,3840,2160>", WindowFrameInfo{K::Place, 0, 2}},
+        {"<siz2,1,2,0,0,0,100,100,0,0,50,50,4>", WindowFrameInfo{K::Place, 4, 1}},
+        {"<ope2,1,2,0,0,0,100,100,0,0,50,50>", WindowFrameInfo{K::Place, 0, 1}},
+        {"<shut,5,1>", WindowFrameInfo{K::Close, 1, 5}},
+        {"<shut,5>", WindowFrameInfo{K::Close, 0, 5}},
+        {"<sall>", WindowFrameInfo{K::CloseAll, 0, 0}},
+        {"<sall,2>", WindowFrameInfo{K::CloseAll, 2, 0}},
+        {"<movz,5,1,3>", WindowFrameInfo{K::Layer, 3, 5}},
         {"<open,1,2>", std::nullopt},             // too short for a window
         {"<open,1,2,0,0,0,100,100,x>", std::nullopt},
+        {"<open,x,2,0,0,0,100,100>", std::nullopt},  // no window number
         {"<shut,5,1,2,3>", std::nullopt},
         {"<CALL,1>", std::nullopt},
         {"<ENSW>", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(windowFrameGroup(QByteArrayView(r.frame)), r.group) << r.frame;
+    for (const Row& r : rows) {
+        const std::optional<WindowFrameInfo> info = windowFrameInfo(QByteArrayView(r.frame));
+        EXPECT_EQ(info, r.info) << r.frame;
+        EXPECT_EQ(windowFrameGroup(QByteArrayView(r.frame)),
+                  r.info ? std::optional<int>(r.info->group) : std::nullopt)
+            << r.frame;
+    }
 }

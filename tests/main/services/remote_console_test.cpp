@@ -68,23 +68,10 @@ protected:
 
     // Calls an operation with "Name=value" arguments; the answer's body.
     QByteArray call(Console& c, remote::Op op, QStringList args = {}) {
-        const remote::OperationSpec& spec = remote::operationSpec(op);
-        std::vector<remote::SoapValue> values(spec.params.size());
-        for (const QString& a : args) {
-            for (size_t i = 0; i < spec.params.size(); ++i) {
-                if (a.section(u'=', 0, 0) == QLatin1String(spec.params[i].name)) {
-                    values[i].i = a.section(u'=', 1).toInt();
-                    values[i].s = a.section(u'=', 1);
-                }
-            }
-        }
-        const tools::HttpResult r = remote::test::soapWhilePumping(
-            c.control->service().port(), remote::encodeRequest(spec, values));
-        return r.body;
+        return remote::test::callWithArgs(c.control->service().port(), op, args);
     }
     static QString value(const QByteArray& body, const char* element) {
-        const QRegularExpression re(QStringLiteral("<%1[^>]*>([^<]*)</%1>").arg(QLatin1String(element)));
-        return re.match(QString::fromUtf8(body)).captured(1);
+        return remote::test::answerValue(body, element);
     }
     const emu::Window* emulatorWindow(int id) { return emulator->state().walls[0].findWindow(id); }
 };

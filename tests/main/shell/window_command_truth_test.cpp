@@ -1,0 +1,482 @@
+// What the console says about the wall when the controller answers, goes silent, comes back
+// or is not there (demo mode): one table over the operator's window actions on the canvas and
+// the same through the remote service. Each row checks the frames the controller emulator
+// received, the canvas (windows and their marks), the texts told in the log list and the
+// status bar, and the remote answers: nothing may claim what did not happen.
+//
+// The device manager runs on a clock ten times as fast as the wall's, so that three sends
+// without an answer and a read that gets nothing pass quickly; the emulator answers at once.
+
+#include "foundation/device/monotonic_clock.h"
+#include "main/connection/controller_connection.h"
+#include "main/oplog/log_list_model.h"
+#include "main/services/remote_console.h"
+#include "main/services/scene_service.h"
+#include "main/shell/action_set.h"
+#include "main/shell/linked_window_fixture.h"
+#include "main/shell/main_window.h"
+#include "main/shell/window_connection.h"
+#include "main/shell/window_source_panels.h"
+#include "main/shell/window_wall_ops.h"
+#include "main/sources/controller_input_panel.h"
+#include "main/sources/input_source_panels.h"
+#include "main/sources/source_tree_widget.h"
+#include "main/wallops/wall_operations.h"
+#include "main/wallops/wall_ops_fixture.h"
+#include "main/wallops/window_command_watch.h"
+#include "remote/remote_control.h"
+#include "remote/remote_test_support.h"
+#include "testsupport/device_drain.h"
+#include "wall/wnd_mgr.h"
+
+#include <QAction>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+
+namespace vx {
+namespace {
+
+// The steady clock, ten times as fast.
+class FastClock final : public MonotonicClock {
+public:
+    static constexpr qint64 kFactor = 10;
+    qint64 nowMs() const override { return steady_.nowMs() * kFactor; }
+
+private:
+    SteadyClock steady_;
+};
+
+enum class Act {
+    Drop,          // a source of the input list dropped on the second screen
+    Move,          // window 1 moved to the second screen
+    Resize,        // window 1 made a quarter of its size
+    Maximise,      // window 1's maximise button
+    Close,         // window 1's close button
+    Clear,         // "close all windows"
+    SoapCreate,    // CreateWindow on the second screen
+    SoapPos,       // SetWindowPos of window 1 onto the second row
+    SoapClose,     // CloseWindow 1
+    SoapCloseAll,  // CloseAllWindows
+};
+
+enum class Ctl {
+    Answering,
+    Silent,        // from the action on: nothing answers, the read after it neither
+    GoneThenBack,  // the action's frame gets no answer, the read after it does
+    Demo,          // no controller: demo mode
+};
+
+struct Row {
+    Act act;
+    Ctl ctl;
+};
+
+const char* actName(Act a) {
+    static const char* const names[] = {"Drop", "Move", "Resize", "Maximise", "Close",
+                                        "Clear", "SoapCreate", "SoapPos", "SoapClose", "SoapCloseAll"};
+    return names[int(a)];
+}
+const char* ctlName(Ctl c) {
+    static const char* const names[] = {"Answering", "Silent", "GoneThenBack", "Demo"};
+    return names[int(c)];
+}
+
+bool viaSoap(Act a) {
+    return a >= Act::SoapCreate;
+}
+bool closes(Act a) {
+    return a == Act::Close || a == Act::Clear || a == Act::SoapClose || a == Act::SoapCloseAll;
+}
+
+// The command word each action sends.
+const char* wordOf(Act a) {
+    switch (a) {
+        case Act::Drop:
+        case Act::SoapCreate:
+            return "open";
+        case Act::Move:
+        case Act::SoapPos:
+            return "move";
+        case Act::Resize:
+        case Act::Maximise:
+            return "size";
+        case Act::Close:
+        case Act::SoapClose:
+            return "shut";
+        case Act::Clear:
+        case Act::SoapCloseAll:
+            return "sall";
+    }
+    return "";
+}
+
+struct Placed {
+    int id = 0;
+    Rect rect;
+    bool operator==(const Placed&) const = default;
+};
+
+void PrintTo(const Placed& p, std::ostream* os) {
+    *os << p.id << ":(" << p.rect.left << ',' << p.rect.top << ',' << p.rect.right << ','
+        << p.rect.bottom << ')';
+}
+
+const Rect kFirstScreen(0, 0, 1920, 1080);
+const Rect kSecondScreen(1920, 0, 3840, 1080);
+
+class WindowTruthFixture : public test::EmulatorWindowFixture {
+protected:
+    struct Console {
+        explicit Console(WindowTruthFixture& t)
+            : wired(w, *t.magr, ConnectionOptions{}),
+              wallOps(w, *t.magr, wired.connection().info()),
+              sources(w, *t.magr, wired, wallOps),
+              scenes(w, *t.magr, wired, wallOps.operations()) {
+            w.context().setOperationLog(t.log);
+            w.show();
+            MainRemoteConsole::Parts parts;
+            parts.window = &w;
+            parts.wallOps = &wallOps.operations();
+            parts.scenes = &scenes;
+            parts.magr = t.magr.get();
+            adapter = std::make_unique<MainRemoteConsole>(control, parts);
+        }
+        ~Console() {
+            adapter.reset();
+            control->stopAll();
+            w.cleanUp();
+        }
+
+        MainWindow w;
+        WindowConnection wired;
+        WindowWallOps wallOps;
+        WindowSourcePanels sources;
+        MainScenes scenes;
+        std::shared_ptr<remote::RemoteControl> control = std::make_shared<remote::RemoteControl>();
+        std::unique_ptr<MainRemoteConsole> adapter;
+    };
+
+    void SetUp() override {
+        test::EmulatorWindowFixture::SetUp();
+        // The same link on the fast clock.
+        DeviceMagr::Options mo;
+        mo.settings = settings;
+        mo.deviceSocketBasePort = 0;
+        mo.clock = &clock;
+        magr = std::make_unique<DeviceMagr>(std::move(mo));
+        // The wall shows window 1 on the first screen when the console starts.
+        emu::Window first;
+        first.id = 1;
+        first.channel = 1;
+        first.rect = kFirstScreen;
+        emulator->state().walls[0].windows = {first};
+        magr->setActive(true);
+    }
+
+    // Calls an operation with "Name=value" arguments; the answer's body.
+    QByteArray call(Console& c, remote::Op op, QStringList args = {}) {
+        return remote::test::callWithArgs(c.control->service().port(), op, args, test::kLinkWaitMs);
+    }
+    static QString value(const QByteArray& body, const char* element) {
+        return remote::test::answerValue(body, element);
+    }
+
+    static std::vector<Placed> canvasWindows(const WndMgr& canvas, bool marked) {
+        std::vector<Placed> out;
+        for (int i = 0; i < canvas.getWndCount(); ++i) {
+            const WndObj* w = canvas.getWnd(i);
+            if (w->unconfirmed == marked)
+                out.push_back({w->wndId, w->wndRect});
+        }
+        std::sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) { return a.id < b.id; });
+        return out;
+    }
+    std::vector<Placed> wallWindows() const {
+        std::vector<Placed> out;
+        for (const emu::Window& w : emulator->state().walls[0].windows)
+            out.push_back({w.id, w.rect});
+        std::sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) { return a.id < b.id; });
+        return out;
+    }
+
+    // The texts of the window command watch told in the log list since `from`.
+    static QStringList watchTexts(const LogListModel& list, qsizetype from) {
+        std::vector<QRegularExpression> forms;
+        for (const RegisteredText& t : windowCommandWatchTexts()) {
+            // Each "%s" or "%d" of the text stands for any text or number.
+            const QString format = resText(t.name);
+            QString pattern = QStringLiteral("^");
+            qsizetype done = 0;
+            for (const QRegularExpressionMatch& m :
+                 QRegularExpression(QStringLiteral("%[sd]")).globalMatch(format)) {
+                pattern += QRegularExpression::escape(format.mid(done, m.capturedStart() - done));
+                pattern += m.captured() == QLatin1String("%s") ? QStringLiteral(".*")
+                                                                : QStringLiteral("-?\\d+");
+                done = m.capturedEnd();
+            }
+            forms.emplace_back(pattern + QRegularExpression::escape(format.mid(done)) +
+                               QStringLiteral("$"));
+        }
+        QStringList out;
+        for (qsizetype i = from; i < list.items().size(); ++i) {
+            const QString& text = list.items()[i].content;
+            if (std::any_of(forms.begin(), forms.end(),
+                            [&text](const QRegularExpression& f) { return f.match(text).hasMatch(); }))
+                out << text;
+        }
+        return out;
+    }
+
+    // Drops the second input of the input list at a wall point (as the input list describes
+    // it: a drop made here carries no drag source of its own).
+    void dropSource(Console& c, WndMgr& canvas, QPoint wall) {
+        const ChannelData* input = c.w.context().channels().channels().at(1).get();
+        panels.dragAnswer = DropSourceInfo();
+        panels.dragAnswer.srcType = DropSourceType::stController;
+        panels.dragAnswer.channel = input->channel;
+        panels.dragAnswer.type = input->signalType;
+        panels.dragAnswer.subWinIdx = -1;
+        panels.dragAnswer.caption = input->getDisplayName();
+        SourcePanels& real = c.wallOps.operations().panels();
+        c.wallOps.operations().setSourcePanels(&panels);
+        test::dropWallSource(canvas, wall, QStringLiteral("tvCin"));
+        c.wallOps.operations().setSourcePanels(&real);
+    }
+
+    // Does the row's action; the remote call's answer ("true"/"false"), empty for the canvas.
+    QString act(Console& c, Act a) {
+        WndMgr& canvas = *c.w.canvas(0);
+        WndObj* first = canvas.findWnd(1);
+        switch (a) {
+            case Act::Drop: {
+                dropSource(c, canvas, QPoint(2880, 540));
+                return {};
+            }
+            case Act::Move: {
+                const Rect old = first->wndRect;
+                first->wndRect = kSecondScreen;
+                Q_EMIT canvas.wndMove(first, old, first->wndRect);
+                return {};
+            }
+            case Act::Resize:
+                canvas.setWndRect(first, Rect(0, 0, 960, 540), true);
+                return {};
+            case Act::Maximise:
+                canvas.doWndButton(first, kButtonMaximize);
+                return {};
+            case Act::Close:
+                canvas.doWndButton(first, kButtonClose);
+                return {};
+            case Act::Clear:
+                c.w.action(QStringLiteral("actCloseAllWnd"))->trigger();
+                return {};
+            case Act::SoapCreate:
+                return value(call(c, remote::Op::CreateWindow,
+                                  {"AWndId=0", "AChannel=2", "ALeft=1920", "ATop=0", "AWidth=1920",
+                                   "AHeight=1080"}),
+                             "return");
+            case Act::SoapPos:
+                return value(call(c, remote::Op::SetWindowPos,
+                                  {"AWndId=1", "ALeft=0", "ATop=1080", "AWidth=1920", "AHeight=1080"}),
+                             "return");
+            case Act::SoapClose:
+                return value(call(c, remote::Op::CloseWindow, {"AWndId=1"}), "return");
+            case Act::SoapCloseAll:
+                return value(call(c, remote::Op::CloseAllWindows), "return");
+        }
+        return {};
+    }
+
+    // The frames of a command word the emulator received (with or without fields).
+    QList<QByteArray> received(const char* word) const {
+        QList<QByteArray> out;
+        for (const QByteArray& f : emulator->receivedFrames()) {
+            if (f == word || f.startsWith(QByteArray(word).append(',')))
+                out << f;
+        }
+        return out;
+    }
+    // The text telling that the controller did not confirm this received frame.
+    static QString notConfirmed(const QByteArray& frame, bool marked) {
+        QueuedFrameResult r;
+        r.frame = '<' + frame + '>';
+        r.sends = 3;
+        r.outcome = FrameOutcome::TimedOut;
+        return windowCommandFailedText(r, marked);
+    }
+
+    FastClock clock;
+    test::FakePanels panels;
+};
+
+class WindowCommandTruth : public WindowTruthFixture, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDid) {
+    const Row row = GetParam();
+    Console c(*this);
+    ASSERT_TRUE(c.control->startService(0).ok);
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    WndMgr& canvas = *c.w.canvas(0);
+    ASSERT_EQ(canvasWindows(canvas, false), (std::vector<Placed>{{1, kFirstScreen}}));
+    const std::vector<Placed> before = wallWindows();
+    const LogListModel& list = c.wired.logList();
+    const qsizetype told = list.items().size();
+
+    switch (row.ctl) {
+        case Ctl::Answering:
+            break;
+        case Ctl::Silent:
+            emulator->faults().setGlobal(emu::FaultRule::silent());
+            break;
+        case Ctl::GoneThenBack:
+            emulator->faults().setFor(QString::fromLatin1(wordOf(row.act)), emu::FaultRule::silent(3));
+            break;
+        case Ctl::Demo:
+            magr->setOfflineMode(true);
+            magr->setDemoChosen(true);
+            c.wired.offlineModeChanged(true, true);
+            break;
+    }
+    emulator->resetCounters();
+
+    const QString answer = act(c, row.act);
+    std::vector<Placed> intent = canvasWindows(canvas, false);
+    for (const Placed& p : canvasWindows(canvas, true))
+        intent.push_back(p);
+    std::sort(intent.begin(), intent.end(), [](const Placed& a, const Placed& b) { return a.id < b.id; });
+    const bool unanswered = row.ctl == Ctl::Silent || row.ctl == Ctl::GoneThenBack;
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 600000));
+    if (unanswered) {  // the read after the failure ended, and its end was told
+        const bool two = test::waitOnLink([&] { return watchTexts(list, told).size() == 2; });
+        ASSERT_TRUE(two);
+    }
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+
+    // The frames the controller received: once when it answers, three times when it does
+    // not, none in demo mode.
+    const int sends = row.ctl == Ctl::Answering ? 1 : unanswered ? 3 : 0;
+    const QList<QByteArray> frames = received(wordOf(row.act));
+    ASSERT_EQ(frames.size(), sends);
+
+    // The remote answer is true only for what the controller took.
+    if (viaSoap(row.act))
+        EXPECT_EQ(answer, QLatin1String(unanswered ? "false" : "true"));
+
+    // The canvas and the texts.
+    const QStringList texts = watchTexts(list, told);
+    const std::vector<Placed> marked = canvasWindows(canvas, true);
+    switch (row.ctl) {
+        case Ctl::Answering:
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(marked.empty());
+            EXPECT_EQ(canvasWindows(canvas, false), wallWindows());
+            EXPECT_NE(wallWindows(), before);
+            break;
+        case Ctl::Demo:
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(marked.empty());
+            EXPECT_EQ(canvasWindows(canvas, false), intent);
+            EXPECT_EQ(wallWindows(), before);
+            break;
+        case Ctl::Silent: {
+            // Not confirmed, then not read: the canvas keeps what the operator did, the window
+            // the controller did not confirm is marked, a close that was not confirmed says
+            // the wall may still show the window.
+            ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+            EXPECT_EQ(texts[0], notConfirmed(frames[0], !closes(row.act)));
+            EXPECT_EQ(texts[1], windowRereadText(0, false));
+            EXPECT_EQ(wallWindows(), before);
+            std::vector<Placed> all = canvasWindows(canvas, false);
+            all.insert(all.end(), marked.begin(), marked.end());
+            std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) { return a.id < b.id; });
+            EXPECT_EQ(all, intent);
+            EXPECT_EQ(marked.size(), closes(row.act) ? 0u : 1u);
+            break;
+        }
+        case Ctl::GoneThenBack:
+            // Not confirmed, then read again: the canvas shows what the wall shows.
+            ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+            EXPECT_EQ(texts[0], notConfirmed(frames[0], !closes(row.act)));
+            EXPECT_EQ(texts[1], windowRereadText(0, true));
+            EXPECT_TRUE(marked.empty());
+            EXPECT_EQ(canvasWindows(canvas, false), before);
+            EXPECT_EQ(wallWindows(), before);
+            break;
+    }
+    if (!texts.isEmpty())
+        EXPECT_EQ(c.w.statusBar()->currentMessage(), texts.last());
+
+    // The remote reads list what the controller took: no window it did not confirm (they
+    // are answered from a copy of the console taken a few times a second).
+    const std::vector<Placed> listed = canvasWindows(canvas, false);
+    EXPECT_TRUE(test::waitOnLink([&] {
+        return value(call(c, remote::Op::GetWindowCount), "return").toInt() == int(listed.size());
+    }));
+    const QByteArray all = call(c, remote::Op::GetAllWindows);
+    EXPECT_EQ(value(all, "return").toInt(), int(listed.size())) << all.constData();
+    for (const Placed& w : listed)
+        EXPECT_TRUE(value(all, "AWindows").contains(QStringLiteral("%1,").arg(w.id))) << all.constData();
+    for (const Placed& m : marked)
+        EXPECT_FALSE(value(all, "AWindows").contains(QStringLiteral("%1,").arg(m.id)));
+}
+
+// While the windows are read again after a command the controller did not confirm, the link
+// is busy: a drag from the input list does not start and says why; a drop that lands then
+// (its drag began before) goes out after the read and is told when it is not confirmed.
+TEST_F(WindowTruthFixture, ADragDuringTheReadAfterAFailureIsToldOrGoesOut) {
+    Console c(*this);
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    WndMgr& canvas = *c.w.canvas(0);
+    const LogListModel& list = c.wired.logList();
+    const qsizetype told = list.items().size();
+    auto* tree = static_cast<SourceTreeWidget*>(c.sources.panels().controllerPanel().tvCin);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_TRUE(tree->dragName());  // the link is free: a drag starts
+
+    emulator->faults().setGlobal(emu::FaultRule::silent());
+    WndObj* first = canvas.findWnd(1);
+    const Rect old = first->wndRect;
+    first->wndRect = kSecondScreen;
+    Q_EMIT canvas.wndMove(first, old, first->wndRect);
+    // The move is not confirmed; the read after it holds the link.
+    ASSERT_TRUE(test::waitOnLink([&] { return watchTexts(list, told).size() == 1 && magr->exclusive(); }));
+    EXPECT_FALSE(tree->dragName());
+    EXPECT_EQ(c.w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    dropSource(c, canvas, QPoint(960, 1620));
+    ASSERT_NE(canvas.findWnd(2), nullptr);
+
+    // Not confirmed either: told and marked; every read after a failure is told as not read.
+    ASSERT_TRUE(test::waitOnLink([&] { return watchTexts(list, told).size() == 4; }));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 600000));
+    ASSERT_TRUE(test::waitWindowIdle(c.w));
+    const QStringList texts = watchTexts(list, told);
+    ASSERT_EQ(texts.size(), 4) << texts.join(u'\n').toStdString();
+    const QList<QByteArray> opens = received("open");
+    ASSERT_EQ(opens.size(), 3);
+    EXPECT_EQ(texts[0], notConfirmed(received("move").value(0), true));
+    EXPECT_TRUE(texts.contains(notConfirmed(opens[0], true)));
+    EXPECT_EQ(texts.count(windowRereadText(0, false)), 2);
+    EXPECT_EQ(texts.last(), windowRereadText(0, false));
+    EXPECT_TRUE(canvas.findWnd(1)->unconfirmed);
+    EXPECT_TRUE(canvas.findWnd(2)->unconfirmed);
+    EXPECT_EQ(wallWindows(), (std::vector<Placed>{{1, kFirstScreen}}));
+}
+
+std::vector<Row> everyRow() {
+    std::vector<Row> rows;
+    for (int a = 0; a <= int(Act::SoapCloseAll); ++a) {
+        for (int s = 0; s <= int(Ctl::Demo); ++s)
+            rows.push_back({Act(a), Ctl(s)});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowCommandTruth, ::testing::ValuesIn(everyRow()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(actName(info.param.act)) + "_" +
+                                    ctlName(info.param.ctl);
+                         });
+
+}  // namespace
+}  // namespace vx

@@ -370,7 +370,7 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
     if (EncryptIniFile* ini = host_.deviceData(); ini && !ini->updateFile())
         notWritten = ini->fileName();
     if (!notWritten.isEmpty()) {
-        tell(sceneNotSavedHereText(id, notWritten));
+        told(sceneNotSavedHereText(id, notWritten));
         return false;
     }
     return true;

@@ -473,7 +473,7 @@ std::vector<Row> everyRow() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WindowCommandTruth, ::testing::ValuesIn(everyRow()),
-                         [](const ::testing::TestParamInfo<Row>& info) {
+                         [](const ::testing::TestParamInfo<Row>& info) -> std::string {
                              return std::string(actName(info.param.act)) + "_" +
                                     ctlName(info.param.ctl);
                          });

@@ -27,6 +27,15 @@ constexpr BackupText kTexts[] = {
      "The data is restored; the program restarts now."},
     {"SRestoreSnapshotNotTaken", u"数据已恢复，但控制器没有接收恢复的硬件数据：%s",
      "The data is restored, but the controller did not take the restored hardware data: %s"},
+    // Why the files of a restore or a sync were not put in place (none of them is).
+    {"SRestoreCannotReplace", u"无法替换 %s", "cannot replace %s"},
+    {"SRestoreCannotCreate", u"无法创建 %s", "cannot create %s"},
+    {"SRestoreNoTempFolder", u"无法在 %s 中创建临时文件夹", "cannot create a temporary folder in %s"},
+    {"SRestoreNoTempLock", u"无法锁定 %s 中的临时文件夹", "cannot lock a temporary folder in %s"},
+    {"SRestoreCannotWrite", u"无法写入 %s", "cannot write %s"},
+    {"SRestoreFilesNotOnDisk", u"无法把恢复的文件写入磁盘", "cannot write the restored files to the disk"},
+    {"SRestoreNoFolderOf", u"无法创建 %s 所在的文件夹", "cannot create the folder of %s"},
+    {"SRestoreFolderNotOnDisk", u"无法把文件夹 %s 写入磁盘", "cannot write the folder %s to the disk"},
     // Data sync windows.
     {"SSyncCaption", u"数据同步", "Data sync"},
     {"SSync2Caption", u"高级数据同步", "Advanced data sync"},

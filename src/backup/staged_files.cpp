@@ -1,5 +1,6 @@
 #include "backup/staged_files.h"
 
+#include "backup/backup_texts.h"
 #include "foundation/app/file_io.h"
 
 #include <QDir>
@@ -152,9 +153,9 @@ bool StagedFiles::commit(QString* error) {
     // Before anything is written: a target that is not a file refuses the whole commit.
     for (const File& f : std::as_const(files_))
         if (!replaceableTarget(f.target))
-            return fail(QStringLiteral("cannot replace ") + f.target);
+            return fail(textf("SRestoreCannotReplace", {f.target}));
     if (!makeFolderDurably(stagingParent_))
-        return fail(QStringLiteral("cannot create ") + stagingParent_);
+        return fail(textf("SRestoreCannotCreate", {stagingParent_}));
     // The folder's lock is taken before anything is written in it; a sweep of stale folders
     // that took it first (the folder is being removed) makes this commit take another.
     StageOwnerLock owner;  // let go after the folder is removed
@@ -162,24 +163,24 @@ bool StagedFiles::commit(QString* error) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         stage.emplace(QDir(stagingParent_).filePath(QStringLiteral("stage-XXXXXX")));
         if (!stage->isValid())
-            return fail(QStringLiteral("cannot create a temporary folder in ") + stagingParent_);
+            return fail(textf("SRestoreNoTempFolder", {stagingParent_}));
         if (owner.take(stage->path()))
             break;
         stage->setAutoRemove(false);  // the sweep that holds it removes it
         stage.reset();
     }
     if (!stage)
-        return fail(QStringLiteral("cannot lock a temporary folder in ") + stagingParent_);
+        return fail(textf("SRestoreNoTempLock", {stagingParent_}));
     // 1. Every file into the temporary folder.
     QByteArray buffer;
     for (qsizetype i = 0; i < files_.size(); ++i)
         if (!writeStaged(files_[i], stage->filePath(QString::number(i)), buffer))
-            return fail(QStringLiteral("cannot write ") + files_[i].target);
+            return fail(textf("SRestoreCannotWrite", {files_[i].target}));
     // Their bytes reach the disk before any of them takes a real name, so that a power cut
     // after a rename cannot leave an empty or partial file in place. One sync of the file
     // system costs far less than one per file for the thousands of files a restore writes.
     if (!files_.isEmpty() && !syncFileSystemOf(stage->path()))
-        return fail(QStringLiteral("cannot write the restored files to the disk"));
+        return fail(text("SRestoreFilesNotOnDisk"));
     // 2. Each file into place; the one it replaces is kept until all are in place.
     struct Done {
         qsizetype index;
@@ -201,20 +202,20 @@ bool StagedFiles::commit(QString* error) {
         if (!folders.contains(folder)) {
             if (!makeFolderDurably(folder)) {
                 rollBack();
-                return fail(QStringLiteral("cannot create the folder of ") + target);
+                return fail(textf("SRestoreNoFolderOf", {target}));
             }
             folders.insert(folder);
         }
         const bool had = QFileInfo::exists(target);
         if (had && !QFile::rename(target, stage->filePath(QStringLiteral("prev-%1").arg(i)))) {
             rollBack();
-            return fail(QStringLiteral("cannot replace ") + target);
+            return fail(textf("SRestoreCannotReplace", {target}));
         }
         if (!QFile::rename(stage->filePath(QString::number(i)), target)) {
             if (had)
                 QFile::rename(stage->filePath(QStringLiteral("prev-%1").arg(i)), target);
             rollBack();
-            return fail(QStringLiteral("cannot write ") + target);
+            return fail(textf("SRestoreCannotWrite", {target}));
         }
         done.append({i, had});
     }
@@ -223,8 +224,7 @@ bool StagedFiles::commit(QString* error) {
     for (const QString& folder : std::as_const(folders)) {
         if (!syncFolder(folder)) {
             rollBack();
-            return fail(QStringLiteral("cannot write the folder ") + folder +
-                        QStringLiteral(" to the disk"));
+            return fail(textf("SRestoreFolderNotOnDisk", {folder}));
         }
     }
     return true;

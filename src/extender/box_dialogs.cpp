@@ -162,13 +162,18 @@ void GeneralConfigDialog::readBox() {
             return r;
         },
         [this](const Read& r) {
+            // Why the box was not read is kept for a save, which cannot be done without it.
             if (!r.login.ok()) {
                 reportPreLoginError(r.login, this);
-                tarnixLog(loginFailureText(kmText("sRxDevice"), address_, r.login));
+                readFailure_ = loginFailureText(kmText("sRxDevice"), address_, r.login);
+                tarnixLog(readFailure_);
                 return;
             }
-            if (!r.rpc.ok())
+            if (!r.rpc.ok()) {
+                readFailure_ = rpcFailureText(r.rpc);
                 return;
+            }
+            readFailure_.clear();
             read_ = r.config;
             (r.config.deviceType == kRxBox ? rxButton : txButton)->setChecked(true);
             aliasEdit->setText(r.config.alias);
@@ -187,7 +192,9 @@ void GeneralConfigDialog::apply() {
     }
     // The read-only fields hold placeholders until the box was read: never send those.
     if (!read_) {
-        showInformation(kmText("SKmReadFailed"), this);
+        showInformation(readFailure_.isEmpty() ? kmText("SKmReadFailed")
+                                               : kmText("SKmReadFailed") + u'\n' + readFailure_,
+                        this);
         return;
     }
     auto number = [](QLineEdit* e, int fallback) {

@@ -53,6 +53,7 @@ private:
     BoxJobs& jobs_;
     QString address_;
     std::optional<GeneralConfig> read_;
+    QString readFailure_;  // why the box was not read, when a read failed
     bool readStarted_ = false;
 };
 

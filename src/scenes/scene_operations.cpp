@@ -327,6 +327,9 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
     const auto told = [&](const QString& text) {
         tell(QStringLiteral("SaveScene"), text, notice);
     };
+    const auto layoutFileOfScene = [&] {
+        return layout_.layoutFile(group, id).value_or(layout_.sightsFolder());
+    };
     if (outcome) {
         // A refused or unanswered store leaves the names as they were: the controller may
         // still hold the scene under its old name.
@@ -340,12 +343,27 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
             told(failed);
             return false;
         }
-        host_.addOperationLog(QStringLiteral("SaveScene"),
-                              sceneText(host_.deviceGroupNo(group), id));
     }
     WndMgr* canvas = usableCanvas(group);
     if (!canvas)
         return false;
+    // Without a controller the console's own layout file is the scene: one that cannot be
+    // written stores nothing, so the list, the settings, the plans and the log stay as they
+    // were. (With a controller the scene is stored there whatever this computer can write.)
+    const bool onlyHere = channel_.offlineMode();
+    // The files of the wall as saved now; an older recall's snapshot is not written.
+    layoutWrites_.drop(group, id);
+    bool layoutSaved = false;
+    if (onlyHere) {
+        if (!layout_.saveSceneSnapAndData(group, id, *canvas)) {
+            told(sceneNotSavedHereText(id, layoutFileOfScene()));
+            return false;
+        }
+        layoutSaved = true;
+    }
+    if (outcome)
+        host_.addOperationLog(QStringLiteral("SaveScene"),
+                              sceneText(host_.deviceGroupNo(group), id));
     scene::setEntry(names(group), id, name);
     saveSceneNames(group);
     host_.sceneListChanged(group, id);
@@ -358,15 +376,14 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
         const QString planName = name == scene::defaultSceneName(id) ? QStringLiteral("_") : name;
         host_.saveSceneAsPlan(id, group, planName);
     }
-    // The files of the wall as saved now; an older recall's snapshot is not written.
-    layoutWrites_.drop(group, id);
-    const bool layoutSaved = layout_.saveSceneSnapAndData(group, id, *canvas);
+    if (!onlyHere)
+        layoutSaved = layout_.saveSceneSnapAndData(group, id, *canvas);
     // The scene's name, attributes and layout are on the disk before the save is done; what
     // could not be written is told (the list and the settings keep it in memory, and the
     // next write of the file that succeeds stores it).
     QString notWritten;
     if (!layoutSaved)
-        notWritten = layout_.layoutFile(group, id).value_or(layout_.sightsFolder());
+        notWritten = layoutFileOfScene();
     if (EncryptIniFile* ini = host_.deviceData(); ini && !ini->updateFile())
         notWritten = ini->fileName();
     if (!notWritten.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "backup/backup_texts.h"
 #include "backup/backup_utils.h"
 #include "backup/ctrl_snapshot.h"
 #include "backup/package.h"
@@ -354,7 +355,7 @@ TEST_F(RestoreFixture, TargetThatIsNoFileRefusesTheRestoreWhole) {
             packagePath(handPackage(
                 2, {{"Config.ini", "after"}, {"1.scd", "scene 1 after"}, {"3.scd", "scene 3"}})));
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, QStringLiteral("cannot replace ") + target);
+        EXPECT_EQ(r.error, textf("SRestoreCannotReplace", {target}));
         EXPECT_EQ(tree(root_.path()), before);
         EXPECT_EQ(tree(elsewhere.path()), beforeElsewhere);
         EXPECT_EQ(root_.read(QStringLiteral("Config/Config.ini")), "before");

@@ -162,7 +162,7 @@ TEST_F(SyncPackageTest, RestoreRefusesAFolderWhereAFileGoes) {
     ASSERT_TRUE(QDir().mkpath(syncUsers + QStringLiteral("/inside")));
     const SyncRestore r = restoreSyncFile(3, writeTemp(w.bytes()), folders_);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("cannot replace ") + syncUsers);
+    EXPECT_EQ(r.error, textf("SRestoreCannotReplace", {syncUsers}));
     EXPECT_TRUE(QFileInfo(syncUsers + QStringLiteral("/inside")).isDir());
     EXPECT_FALSE(QFile::exists(restoreScenes));
 }

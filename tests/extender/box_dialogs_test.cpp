@@ -117,6 +117,17 @@ TEST_F(ExtenderDialogs, ARefusedLoginSaysTheBoxsReason) {
     ASSERT_FALSE(prompts_.isEmpty());
     EXPECT_EQ(prompts_.takeLast(),
               QStringLiteral("登录RX设备失败. IP:::127.0.0.100\n无效的密码。"));
+
+    // The general settings' read on opening only logs its failure; their save, which cannot
+    // be done without it, says why they were not read.
+    GeneralConfigDialog general(*jobs_, "127.0.0.100", "KMTX0001");
+    general.readBox();
+    settle();
+    EXPECT_TRUE(prompts_.isEmpty()) << prompts_.join(u'\n').toStdString();
+    general.aliasEdit->setText("x");
+    general.apply();
+    EXPECT_EQ(prompts_.value(prompts_.size() - 1),
+              QStringLiteral("没有读到盒子的设置，不能保存。\n登录RX设备失败. IP:::127.0.0.100\n无效的密码。"));
 }
 
 // The box account: a name of spaces is no name; select all works in both fields, while a
@@ -154,7 +165,8 @@ TEST_F(ExtenderDialogs, PlaceholdersOfAFailedReadAreNeverSent) {
     const int before = emulator_->box(0).requests;
     dialog.aliasEdit->setText("x");
     dialog.apply();
-    EXPECT_EQ(prompts_.takeLast(), QStringLiteral("没有读到盒子的设置，不能保存。"));
+    EXPECT_EQ(prompts_.takeLast(),
+              QStringLiteral("没有读到盒子的设置，不能保存。\n登录RX设备失败. IP:::127.0.0.100"));
     EXPECT_FALSE(jobs.busy());
     EXPECT_EQ(emulator_->box(0).requests, before);
 }

@@ -116,6 +116,44 @@ TEST_F(SceneDisk, ASaveThatCannotBeWrittenIsToldAndTheNextSaveStoresIt) {
     }
 }
 
+// Without a controller the layout file is the scene: a save whose layout cannot be written
+// stores nothing. The list keeps what it held (a new scene is not listed, a saved one keeps
+// its name and windows), in memory and in the list file the next stored save writes, and
+// neither the operation log nor a plan claims the save.
+TEST_F(SceneDisk, ADemoSaveWhoseLayoutCannotBeWrittenLeavesTheListAsItWas) {
+    goOffline();
+    showOnWall(kSavedWall);
+    ASSERT_TRUE(save(4, QStringLiteral("Before")));
+    const struct {
+        const char* what;
+        int id;
+        const char* listed;  // the name the list keeps; empty: not listed
+    } cases[] = {
+        {"a new scene", 7, ""},
+        {"a saved scene", 4, "Before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showOnWall(kLaterWall);
+        host.log.clear();
+        host.plans.clear();
+        const size_t changes = host.listChanges.size();
+        {
+            FullDisk full(root.file(QStringLiteral("Sights")));
+            EXPECT_FALSE(save(c.id, QStringLiteral("After"), 0, true));
+        }
+        const SceneEntry* listed = scene::findEntry(ops->names(0), c.id);
+        EXPECT_EQ(listed ? listed->name : QString(), QString::fromLatin1(c.listed));
+        EXPECT_EQ(host.listChanges.size(), changes);
+        EXPECT_TRUE(host.log.isEmpty()) << host.log.join(u'\n').toStdString();
+        EXPECT_TRUE(host.plans.isEmpty());
+
+        ASSERT_TRUE(save(9, QStringLiteral("Other")));
+        EXPECT_EQ(storedName(c.id), QString::fromLatin1(c.listed));
+    }
+    EXPECT_EQ(storedWindowIds(4), (std::vector<int>{1, 2}));
+}
+
 // A save from a remote call, a timer or a plan tells the same without a box.
 TEST_F(SceneDisk, ARemoteSaveThatCannotBeWrittenIsReportedWithoutABox) {
     goOffline();

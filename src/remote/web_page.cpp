@@ -159,9 +159,17 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
     const QString title = htmlEscaped(c.title());
     const QString separator = style.backBlue ? QString() : QStringLiteral("<hr>");
 
+    // The page offers its user what the console's window offers them (the operator, whose
+    // rights remote calls also need, as well).
+    const Account op = c.operatorAccount();
+    const OEMConfig& edition = getOEMConfig();
+    const bool wallPower =
+        mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, remote.mode)) &&
+        mayRun(WallAction::SwitchWallPower, userRightsFacts(edition, op.mode));
+
     // Display-wall block (the page's own buttons act on wall group 0).
     QString wallBlock;
-    if (c.wallPowerAvailable(0)) {
+    if (c.wallPowerAvailable(0) && wallPower) {
         wallBlock = QStringLiteral("<p><h2><b>") + htmlEscaped(c.wallControlCaption()) +
                     QStringLiteral("</b></h2></p><p>") +
                     button(style, c.openWallCaption(), QStringLiteral("openscr"), 0, token) +
@@ -177,7 +185,6 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
     const std::vector<PlanEntry> plans = c.plansAvailable() ? c.plans() : std::vector<PlanEntry>{};
     if (!plans.empty()) {
         listTitle = remoteText("SWebPlanTitle");
-        const Account op = c.operatorAccount();
         for (size_t i = 0; i < plans.size(); ++i) {
             if (!c.accountMayCallPlan(int(i), op) || !c.accountMayCallPlan(int(i), remote))
                 continue;
@@ -189,12 +196,15 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
     } else {
         listTitle = remoteText("SWebSceneTitle");
         const std::vector<SceneEntry> scenes = c.scenes();
-        for (size_t i = 0; i < scenes.size(); ++i) {
-            const int id = scenes[i].idText.toInt();
-            list += button(style, scenes[i].idText + u'.' + scenes[i].name, QStringLiteral("call"),
-                           id, token);
-            list += i % 3 == 2 ? QStringLiteral("<p>") : QStringLiteral("&nbsp;");
+        for (const SceneEntry& scene : scenes) {
+            const int id = scene.idText.toInt();
+            // A scene given to other users is not on their list in the window either.
+            if (!c.accountMayCallScene(id, 0, remote) || !c.accountMayCallScene(id, 0, op))
+                continue;
+            list +=
+                button(style, scene.idText + u'.' + scene.name, QStringLiteral("call"), id, token);
             ++shown;
+            list += shown % 3 == 0 ? QStringLiteral("<p>") : QStringLiteral("&nbsp;");
         }
     }
     if (shown == 0)

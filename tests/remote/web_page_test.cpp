@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace vx::remote {
 namespace {
@@ -117,6 +118,42 @@ TEST(WebPage, AnEmptyListSaysSoAndNoWallBlockWithoutARuntime) {
     } noWall;
     page = buildPage(noWall, {}, kAdmin, {}, {});
     EXPECT_FALSE(page.contains(QStringLiteral("屏幕控制")));
+}
+
+// The page offers its user what the console's window offers that user: the display wall's
+// power only where the minimal permits allow it, a scene given to the administrators only to
+// them (the operator here is of the same kind as the remote user).
+TEST(WebPage, OffersOnlyWhatItsUserMayUse) {
+    const struct {
+        const char* what;
+        QString cmd;
+        QString sceneId;
+        const char* marks;  // per kind of user (testsupport/user_kinds.h)
+    } offers[] = {
+        {"open the wall", QStringLiteral("openscr"), QString(), "+++ +++ ++-"},
+        {"close the wall", QStringLiteral("closescr"), QString(), "+++ +++ ++-"},
+        {"an administrators' scene", QStringLiteral("call"), QStringLiteral("9"), "+-- +-- +--"},
+        {"another scene", QStringLiteral("call"), QStringLiteral("1"), "+++ +++ +++"},
+    };
+    for (const auto& offer : offers) {
+        for (size_t k = 0; k < vx::test::kUserKinds.size(); ++k) {
+            const vx::test::UserKind& kind = vx::test::kUserKinds[k];
+            SCOPED_TRACE(std::string(offer.what) + ", " + kind.name);
+            const vx::test::WithEditionOf edition(kind);
+            FakeConsole console;
+            console.planList.clear();
+            console.sceneList.push_back({QStringLiteral("9"), QStringLiteral("Admins")});
+            console.adminScenes = {9};
+            console.accounts.push_back({QStringLiteral("Desk"), kind.mode, 15});
+            console.operatorName = QStringLiteral("Desk");
+            const std::vector<Button> shown =
+                buttons(buildPage(console, {}, *console.account(QStringLiteral("Desk")), {}, {}));
+            const bool offered = std::any_of(shown.begin(), shown.end(), [&](const Button& b) {
+                return b.cmd == offer.cmd && b.sceneId == offer.sceneId;
+            });
+            EXPECT_EQ(offered, vx::test::admits(offer.marks, k));
+        }
+    }
 }
 
 TEST(WebPage, BlueEditionsStyleThePageAndItsButtons) {

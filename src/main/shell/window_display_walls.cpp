@@ -28,6 +28,7 @@
 #include "main/shell/ribbon_widget.h"
 #include "main/shell/session_end_watcher.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_ui_state.h"
 #include "main/wallops/monitor_matrix_inputs.h"
 #include "main/wallops/wall_operations.h"
 #include "settings/window_dialog_forms.h"
@@ -199,6 +200,13 @@ void WindowDisplayWalls::createLargeControls() {
     for (int g = 0; g < DisplayWalls::kGroups; ++g)
         rebuildProtocolActions(g);
     panel_->setGroup(window_.context().currentGroup());
+}
+
+void WindowDisplayWalls::followUserSwitches(WindowUiState& ui) {
+    connect(&ui, &WindowUiState::userSwitched, this, [this] {
+        if (panel_)
+            panel_->refresh();
+    });
 }
 
 void WindowDisplayWalls::setupGroup(int group) {

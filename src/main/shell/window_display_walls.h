@@ -28,6 +28,7 @@ class WallAutomation;
 class WallOperations;
 class WallScreenMenus;
 class WindowConnection;
+class WindowUiState;
 
 class WindowDisplayWalls : public QObject, public WallCanvasOwner {
     Q_OBJECT
@@ -42,6 +43,9 @@ public:
     WallAutomation& automation() { return *automation_; }
     // Creates or sets up again every wall (after a connection or a user switch).
     void createLargeControls();
+    // After each user switch of the window the display-wall panel shows the buttons of the
+    // new user's rights (a switch without wall groups sets up no wall again).
+    void followUserSwitches(WindowUiState& ui);
     void setupGroup(int group);
     // The protocol action buttons of the screen bar for a group's main wall.
     void rebuildProtocolActions(int group);

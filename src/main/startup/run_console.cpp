@@ -229,6 +229,7 @@ int runConsole(int argc, char** argv) {
         WindowUiState::SwitchSteps& userSwitch = features->uiState().switchSteps();
         userSwitch.reloadSceneList = [s = scenes.get()] { s->reloadList(); };
         userSwitch.createLargeControls = [d = displayWalls.get()] { d->createLargeControls(); };
+        displayWalls->followUserSwitches(features->uiState());
         scenes->setPanelRuntime(
             [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         PlanParts planParts;

@@ -181,10 +181,15 @@ TEST_F(MatrixConsoleTest, PortNamesDefaultsRenamesAndRights) {
     EXPECT_TRUE(device_.readString(QStringLiteral("Matrix\\VGAIn"), QStringLiteral("2")).isEmpty());
     EXPECT_FALSE(console_->renameOutput(ComType::ctMatrixVga, 4, QStringLiteral("x")));
 
+    // Refused to others with the administrator text of the language chosen.
     admin_ = false;
+    resourceTexts().translate([](const QString& name) {
+        return name == QLatin1String("SOpNeedMgr") ? QStringLiteral("Administrators only.") : QString();
+    });
     EXPECT_FALSE(console_->renameOutput(ComType::ctMatrixVga, 1, QStringLiteral("Desk")));
     EXPECT_FALSE(console_->setInputNames(ComType::ctMatrixVga, {QStringLiteral("a")}));
-    EXPECT_EQ(errors_.size(), 2);
+    resourceTexts().reset();
+    EXPECT_EQ(errors_, QStringList(2, QStringLiteral("Administrators only.")));
     EXPECT_EQ(console_->outputNames(ComType::ctMatrixVga).at(0), QStringLiteral("输出1"));
 }
 

@@ -21,6 +21,7 @@
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
 #include "main/shell/window_connection.h"
+#include "main/shell/window_ui_state.h"
 #include "main/shell/window_wall_ops.h"
 #include "wall/wnd_mgr.h"
 
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace vx {
 namespace {
@@ -153,6 +155,44 @@ TEST_F(WindowDisplayWallsTest, SettingsDisplayWallSetsTheMainWallsLinkAndExports
     EXPECT_EQ(ini.readInteger(QStringLiteral("Option"), QStringLiteral("ScrLine"), 0), 2);
     EXPECT_EQ(ini.readInteger(QStringLiteral("Option"), QStringLiteral("ScrColumn"), 0), 2);
     ASSERT_NE(walls.walls().control(0, 0), nullptr);
+}
+
+// A user switch without wall groups sets up no wall again; the display-wall panel still shows
+// the new user's buttons: the wall link settings for administrators only, the wall's power
+// not under the minimal permits.
+TEST_F(WindowDisplayWallsTest, PanelButtonsFollowTheUserAfterASwitch) {
+    edition([](OEMConfig& e) { e.minUserPermit = true; });
+    const struct {
+        int from;
+        int to;
+    } switches[] = {{0, 2}, {2, 0}, {0, 1}};
+    for (const auto& change : switches) {
+        SCOPED_TRACE(
+            QStringLiteral("user mode %1 to %2").arg(change.from).arg(change.to).toStdString());
+        userMgr().CurrentUser = QStringLiteral("desk");
+        userMgr().CurrentUserMode = change.from;
+        MainWindow w;
+        WindowConnection wired(w, *magr, ConnectionOptions{});
+        WindowWallOps ops(w, *magr, wired.connection().info());
+        WindowDisplayWalls walls(w, wired, ops.operations());
+        WindowUiState ui(w, wired.connection().info());
+        walls.followUserSwitches(ui);
+        QToolButton* link = walls.panel()->button(QStringLiteral("btnLargeScrSetup"));
+        QToolButton* power = walls.panel()->button(QStringLiteral("actScrOpen"));
+        ASSERT_TRUE(link && power);
+        EXPECT_EQ(link->isHidden(), change.from != 0);
+        EXPECT_EQ(power->isHidden(), change.from > 1);
+
+        WindowUiState::SwitchSteps steps;
+        steps.showLogin = [to = change.to] {
+            userMgr().CurrentUserMode = to;
+            return true;
+        };
+        ui.setSwitchSteps(steps);
+        ui.switchUser();
+        EXPECT_EQ(link->isHidden(), change.to != 0);
+        EXPECT_EQ(power->isHidden(), change.to > 1);
+    }
 }
 
 TEST_F(WindowDisplayWallsTest, PanelShowsTheWallAcrossAndDownAsTheCanvasDoes) {

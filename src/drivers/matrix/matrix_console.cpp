@@ -6,6 +6,7 @@
 #include "foundation/ini/encrypt_ini_file.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/users/user_mgr.h"
 
 #include <QPointer>
 
@@ -14,10 +15,6 @@ namespace vx::matrix {
 namespace {
 
 const QString kParamSection = QStringLiteral("RemoteCtrlParams");
-
-QString rightsText() {
-    return QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！");
-}
 
 constexpr RegisteredText kMatrixConsoleTexts[] = {
     {"SMatrixSwitchNotSent", u"矩阵切换命令发送失败！"},
@@ -351,7 +348,7 @@ void MatrixConsole::recordSwitch(ComType kind, int input, int output) {
 bool MatrixConsole::mayRename() const {
     if (env_.mayRename && !env_.mayRename()) {
         if (env_.showError)
-            env_.showError(rightsText());
+            env_.showError(rightsErrorText());
         return false;
     }
     return true;

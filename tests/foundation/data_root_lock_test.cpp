@@ -106,8 +106,9 @@ TEST(DataRootLock, ASecondProcessOnTheDataRootIsRefusedUntilTheFirstEnds) {
         QTemporaryDir root;
         HolderProcess holder(root.path(), c.holderStartsAProgram);
         ASSERT_TRUE(holder.holds());
-        if (c.holderStartsAProgram)
+        if (c.holderStartsAProgram) {
             ASSERT_GT(holder.child(), 0);
+        }
         DataRootLock second;
         EXPECT_EQ(second.take(root.path()), DataRootLock::State::InUse);
         EXPECT_EQ(DataRootLock::holderOf(root.path()), holder.pid());

@@ -4,12 +4,20 @@
 // A blocking device call on the test's thread is answered at once as failed, as in the
 // console, so a console path that still makes one fails its test.
 // VX_TEST_OWNER_WAITS=report names on stderr each test during which such calls were made.
+//
+// A test that puts a skin on the application (its style, palette, style sheet or font) has
+// it taken off when it ends, so the tests after it, in this run or the next repeat, lay
+// their widgets out as they would alone.
 
 #include "foundation/device/device_magr.h"
 #include "foundation/ui/prompt.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <cstdio>
 
@@ -28,6 +36,31 @@ class OwnerThreadWaitReport final : public ::testing::EmptyTestEventListener {
     int before_ = 0;
 };
 
+class ApplicationLookRestorer final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        style_ = QApplication::style()->name();
+        styleSheet_ = qApp->styleSheet();
+        palette_ = QApplication::palette();
+        font_ = QApplication::font();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (QApplication::style()->name().compare(style_, Qt::CaseInsensitive) != 0) {
+            if (QStyle* style = QStyleFactory::create(style_))
+                QApplication::setStyle(style);
+        }
+        if (qApp->styleSheet() != styleSheet_)
+            qApp->setStyleSheet(styleSheet_);
+        if (QApplication::palette() != palette_)
+            QApplication::setPalette(palette_);
+        if (QApplication::font() != font_)
+            QApplication::setFont(font_);
+    }
+    QString style_;
+    QString styleSheet_;
+    QPalette palette_;
+    QFont font_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +72,7 @@ int main(int argc, char** argv) {
     // A test that forgets to script a prompt gets the default button, never a modal box.
     vx::setPromptService(std::make_shared<vx::FunctionPromptService>(
         [](const vx::PromptRequest& r) { return r.defaultButton; }));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationLookRestorer);
     if (qgetenv("VX_TEST_OWNER_WAITS") == "report")
         ::testing::UnitTest::GetInstance()->listeners().Append(new OwnerThreadWaitReport);
     return RUN_ALL_TESTS();

@@ -5,7 +5,9 @@
 #include "testsupport/event_wait.h"
 #include "emulator_links/emulator_links.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,7 +25,11 @@ public:
             return;
         master_ = pty->master;
         slave_ = pty->slave;
-        path_ = pty->slavePath;
+        // The line is named through a link of its own, which goes with the line: the
+        // pseudo-terminal's number may soon serve another program.
+        if (!dir_.isValid() || !QFile::link(pty->slavePath, dir_.filePath(QStringLiteral("line"))))
+            return;
+        path_ = dir_.filePath(QStringLiteral("line"));
         // The slave stays open only through the port under test: closing the master then
         // takes the line away.
         ::close(slave_);
@@ -49,12 +55,15 @@ public:
         if (master_ >= 0)
             ::close(master_);
         master_ = -1;
+        if (!path_.isEmpty())
+            QFile::remove(path_);
     }
     QByteArray bytes;
 
 private:
     int master_ = -1;
     int slave_ = -1;
+    QTemporaryDir dir_;
     QString path_;
 };
 

@@ -185,8 +185,9 @@ TEST_P(BusyProbe, ABusyLinkIsAliveOnlyWhileItsConnectionStands) {
     EXPECT_EQ(supervision->failures(), c.alive ? 0 : 1);
     EXPECT_TRUE(supervision->isRunning());
     EXPECT_TRUE(promptsService->asked.empty());
-    if (!c.controllerGone)
+    if (!c.controllerGone) {
         EXPECT_EQ(emulator->frameCount(QStringLiteral("REID")), c.reidFrames);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

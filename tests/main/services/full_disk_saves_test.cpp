@@ -40,7 +40,7 @@ struct DiskSaveRow {
     std::function<int()> stored;  // the version the disk holds, read afresh (0: none)
     // Makes the disk refuse (true) or take (false) the save's writes; unset: the folder of
     // the first file is full.
-    std::function<void(bool refuse)> refuse;
+    std::function<void(bool refuse)> refuse = {};
 };
 
 class FullDiskSaves : public ::testing::Test {

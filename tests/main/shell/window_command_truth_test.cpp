@@ -360,8 +360,9 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
     ASSERT_EQ(frames.size(), sends);
 
     // The remote answer is true only for what the controller took.
-    if (viaSoap(row.act))
+    if (viaSoap(row.act)) {
         EXPECT_EQ(answer, QLatin1String(unanswered ? "false" : "true"));
+    }
 
     // The canvas and the texts.
     const QStringList texts = watchTexts(list, told);
@@ -404,8 +405,9 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
             EXPECT_EQ(wallWindows(), before);
             break;
     }
-    if (!texts.isEmpty())
+    if (!texts.isEmpty()) {
         EXPECT_EQ(c.w.statusBar()->currentMessage(), texts.last());
+    }
 
     // The remote reads list what the controller took: no window it did not confirm (they
     // are answered from a copy of the console taken a few times a second).

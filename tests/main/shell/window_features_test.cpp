@@ -252,6 +252,7 @@ TEST_F(WindowFeaturesTest, NavigationGroupsContentsFollowTheLanguage) {
     started.show();
     EXPECT_EQ(later->text(), QStringLiteral("Switch"));
     started.hide();
+    ASSERT_TRUE(manager.setCurrentIndex(manager.indexOfLanguage(2052)));
     manager.setLanguagePath(root.file(QStringLiteral("NoLang")));
     resourceTexts().reset();
 }

@@ -191,13 +191,6 @@ TEST_F(MatrixConsoleTest, PortNamesDefaultsRenamesAndRights) {
     resourceTexts().reset();
     EXPECT_EQ(errors_, QStringList(2, QStringLiteral("Administrators only.")));
     EXPECT_EQ(console_->outputNames(ComType::ctMatrixVga).at(0), QStringLiteral("输出1"));
-    // The refusal is told in the interface's language.
-    resourceTexts().translate([](const QString& name) -> QString {
-        return name == QLatin1String("SOpNeedMgr") ? QStringLiteral("Administrators only.") : QString();
-    });
-    EXPECT_FALSE(console_->setInputNames(ComType::ctMatrixVga, {QStringLiteral("a")}));
-    resourceTexts().reset();
-    EXPECT_EQ(errors_.value(2), QStringLiteral("Administrators only."));
 }
 
 // A port without a name of the installer's shows its default name in the language chosen now

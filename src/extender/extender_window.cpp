@@ -398,7 +398,7 @@ bool ExtenderWindow::admin() {
         return options_.isAdmin(this);
     if (userMgr().isAdmin())
         return true;
-    showError(resText("SOpNeedMgr", QStringLiteral("你的权限不够，只有管理员才可以进行本项操作！")), this);
+    showError(rightsErrorText(), this);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "main/shell/action_set.h"
 #include "main/oplog/status_bar_texts.h"
 #include "main/shell/main_window_fixture.h"
+#include "main/look/shipped_files.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
@@ -673,6 +674,27 @@ TEST_F(MainWindowTest, StatusPanelsGrowToTheirTextsWhileTheBarHasRoom) {
         bar->layout()->activate();
         EXPECT_EQ(panel->width(), 150);
         w.setStatusText(c.panel, QString());
+    }
+}
+
+// A source the busy link keeps off the wall is told in the status bar only: on the console's
+// screen the whole text shows there, left of the progress bar, in each shipped language.
+TEST_F(MainWindowTest, ADragKeptOffTheWallIsToldWholeInTheStatusBar) {
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    QStatusBar* bar = w.statusBar();
+    const QWidget* progress = bar->findChild<QWidget*>(QStringLiteral("pbProgress"));
+    ASSERT_NE(progress, nullptr);
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+        SCOPED_TRACE(s.folder);
+        const QString text = s.file.value(QStringLiteral("SWndDragLinkBusy"));
+        ASSERT_FALSE(text.isEmpty());
+        bar->showMessage(text);
+        bar->layout()->activate();
+        // The message starts a few pixels into the bar (its frame and margin).
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(text) + 10, progress->x())
+            << text.toStdString();
     }
 }
 

@@ -194,8 +194,10 @@ void MainWindow::buildStatusBar() {
     for (int i = 0; i < kStatusPanelCount; ++i) {
         auto* panel = new StatusTextPanel(bar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        // Panels 0 to 2 are 150 pixels wide at least and as wide as their text while the bar
+        // has room: a plan's outcome is read whole, not cut after its first words.
         if (i < 3)
-            panel->setFixedWidth(150);
+            panel->setMinimumWidth(150);
         bar->addWidget(panel, i == 3 ? 1 : 0);
         statusPanels_[size_t(i)] = panel;
     }

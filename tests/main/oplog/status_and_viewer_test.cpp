@@ -9,6 +9,7 @@
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -49,6 +50,24 @@ TEST(StatusBarTexts, SkinDecidesTheTextColour) {
     EXPECT_EQ(aboveBlack, 0);  // nothing drawn in the 5-pixel margin
     EXPECT_GT(textBlack, 0);
     EXPECT_EQ(whitePixels(QStringLiteral("Office2007Blue")).second, 0);
+}
+
+TEST(StatusBarTexts, ACutPanelTextEndsWithAnEllipsis) {
+    const QFont font;
+    const QFontMetrics fm(font);
+    const QString text = QStringLiteral("Plan 演练预案: scene 9 was not recalled.");
+    const int whole = fm.horizontalAdvance(text);
+    EXPECT_EQ(statusPanelShownText(text, font, whole + 1), text);
+    for (const int width : {whole / 2, 40, 0}) {
+        SCOPED_TRACE(width);
+        const QString shown = statusPanelShownText(text, font, width);
+        EXPECT_LE(fm.horizontalAdvance(shown), width);
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(text.startsWith(shown.chopped(1)));
+        }
+    }
+    EXPECT_TRUE(statusPanelShownText(QString(), font, 100).isEmpty());
 }
 
 class LogViewerActionTest : public ::testing::Test {

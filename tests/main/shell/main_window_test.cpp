@@ -3,7 +3,9 @@
 #include "foundation/lang/app_version.h"
 #include "foundation/users/user_mgr.h"
 #include "main/shell/action_set.h"
+#include "main/oplog/status_bar_texts.h"
 #include "main/shell/main_window_fixture.h"
+#include "main/look/shipped_files.h"
 #include "main/shell/nav_bar_widget.h"
 #include "main/shell/nav_group_model.h"
 #include "main/shell/ribbon_widget.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -635,11 +638,64 @@ TEST_F(MainWindowTest, CutStatusTextsCanBeReadWholeAsToolTips) {
 
     auto* panel = bar->findChild<QWidget*>(QStringLiteral("StatusPanel0"));
     ASSERT_NE(panel, nullptr);
-    ASSERT_GT(panel->fontMetrics().horizontalAdvance(message), panel->maximumWidth());
     w.setStatusText(0, message);
+    w.show();
+    bar->layout()->activate();
+    ASSERT_GT(panel->fontMetrics().horizontalAdvance(message), panel->width());
     EXPECT_EQ(panel->toolTip(), message);
     w.setStatusText(0, QString());
     EXPECT_TRUE(panel->toolTip().isEmpty());
+}
+
+// A plan's outcome in its panel is read whole on the console's screen; the panels give the
+// room back when their texts are short.
+TEST_F(MainWindowTest, StatusPanelsGrowToTheirTextsWhileTheBarHasRoom) {
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    QStatusBar* bar = w.statusBar();
+    const struct {
+        int panel;
+        QString text;
+    } cases[] = {
+        {int(StatusPanel::DeviceId), QStringLiteral("No controller connected")},
+        {int(StatusPanel::Plan), QStringLiteral("Plan 演练预案: scene 9 was not recalled.")},
+        {int(StatusPanel::Plan), QStringLiteral("预案 演练预案 的场景 9 没有调用。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto* panel = bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(c.panel));
+        ASSERT_NE(panel, nullptr);
+        w.setStatusText(c.panel, c.text);
+        bar->layout()->activate();
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(c.text) + 5);
+        EXPECT_LE(w.width(), MainWindow::kDefaultWidth);
+        w.setStatusText(c.panel, QStringLiteral("ID: 1"));
+        bar->layout()->activate();
+        EXPECT_EQ(panel->width(), 150);
+        w.setStatusText(c.panel, QString());
+    }
+}
+
+// A source the busy link keeps off the wall is told in the status bar only: on the console's
+// screen the whole text shows there, left of the progress bar, in each shipped language.
+TEST_F(MainWindowTest, ADragKeptOffTheWallIsToldWholeInTheStatusBar) {
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    QStatusBar* bar = w.statusBar();
+    const QWidget* progress = bar->findChild<QWidget*>(QStringLiteral("pbProgress"));
+    ASSERT_NE(progress, nullptr);
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+        SCOPED_TRACE(s.folder);
+        const QString text = s.file.value(QStringLiteral("SWndDragLinkBusy"));
+        ASSERT_FALSE(text.isEmpty());
+        bar->showMessage(text);
+        bar->layout()->activate();
+        // The message starts a few pixels into the bar (its frame and margin).
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(text) + 10, progress->x())
+            << text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, TimersOfTheTable) {

@@ -478,7 +478,11 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done) {
     QByteArrayList commands;
     for (int i = 0; i < list.count(); ++i)
         commands << list.getCmd(i);
-    devices_.sendDeviceCommands(commands, kind, this, [done = std::move(done)](bool) {
+    // A device that did not answer is told on the status line; the plan goes on.
+    QPointer<ProjectHelper> self(this);
+    devices_.sendDeviceCommands(commands, kind, this, [self, done = std::move(done)](bool sent) {
+        if (!sent && self)
+            self->devices_.showStatusText(stepUnansweredText());
         if (done)
             done();
     });

@@ -182,7 +182,9 @@ public:
     }
     // Each command is logged when handed over; completions run at once unless `later`, then
     // when release() runs them (a device answering later), never for a receiver that went.
+    // Without `answers` they complete as not all sent (a device that did not answer).
     bool later = false;
+    bool answers = true;
     std::deque<std::function<void()>> held;
     void sendDeviceCommands(const QByteArrayList& commands, ComType kind, QObject* receiver,
                             std::function<void(bool)> done) override {
@@ -195,9 +197,10 @@ public:
                        .arg(printable ? QString::fromLatin1(bytes)
                                       : QString::fromLatin1(bytes.toHex(' ').toUpper()));
         }
-        auto complete = [guard = QPointer<QObject>(receiver), done = std::move(done)] {
+        auto complete = [guard = QPointer<QObject>(receiver), done = std::move(done),
+                         sent = answers] {
             if (guard && done)
-                done(true);
+                done(sent);
         };
         if (later)
             held.push_back(std::move(complete));

@@ -961,6 +961,30 @@ TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
     }
 }
 
+// A matrix or device that does not answer a step's commands is told on the status line, for
+// routes, matrix scenes and typed lines alike; the plan goes on with its next step and ends.
+TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    Project& plan = addPlan("Night");
+    addStep<ProjectMatrixItem>(plan, linesOf({"1=2"}));
+    addStep<ProjectCustomItem>(plan, linesOf({"#a"})).setComType(ComType::ctMatrixVga);
+    addStep<ProjectCtrlItem>(plan).setSceneId(3);
+    clock.time = QTime(21, 0, 0);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answers" : "silent");
+        devices.answers = answers;
+        devices.status.clear();
+        ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+        EXPECT_EQ(devices.take(), linesOf({"status 1 1>2", "send 1 S1>2", "send 1 a", "scene 3@0"}));
+        const QString unanswered = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
+        const QStringList expected =
+            answers ? QStringList{QStringLiteral("[21:00:00] Night")}
+                    : QStringList{QStringLiteral("[21:00:00] Night"), unanswered, unanswered};
+        EXPECT_EQ(devices.status, expected);
+    }
+}
+
 TEST(PlanCommandLines, EditorsRefuseLinesThatAreNeitherTextNorWholeBytes) {
     const struct {
         const char* line;

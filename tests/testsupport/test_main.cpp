@@ -5,6 +5,10 @@
 // console, so a console path that still makes one fails its test.
 // VX_TEST_OWNER_WAITS=report names on stderr each test during which such calls were made.
 //
+// Each test program keeps its per-user settings (the language chosen, form positions) in a
+// folder of its own, so programs running side by side, and a console an operator runs on the
+// same machine, never read what another one wrote.
+//
 // A test that puts a skin on the application (its style, palette, style sheet or font) has
 // it taken off when it ends, so the tests after it, in this run or the next repeat, lay
 // their widgets out as they would alone.
@@ -14,10 +18,12 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -64,6 +70,9 @@ class ApplicationLookRestorer final : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QTemporaryDir userSettings;
+    if (userSettings.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userSettings.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -89,6 +89,17 @@ panel_port=27105
 panel_tcp_port=27106
 panel_http_port=27107
 relay_port=27108
+# The controller also listens on TCP, on its UDP port number (the console's TCP link goes to
+# the same remote port), and on a pseudo-terminal, so that the console's communication
+# settings can be switched to TCP (tick "TCP") or to the serial port
+# build/run-controller.tty (type its path). The matrix emulator's pseudo-terminal is
+# build/run-matrix.tty. Both names are links to the /dev/pts/N the emulators opened: an
+# emulator started again by hand gets another N, and re-pointing its link (ln -sfn) brings
+# the "same" serial port back to the console.
+tty_dir=$build_dir
+[[ $tty_dir == /* ]] || tty_dir="$PWD/$tty_dir"
+controller_tty="$tty_dir/run-controller.tty"
+matrix_tty="$tty_dir/run-matrix.tty"
 emulator_log="$build_dir/run-emulator.log"
 matrix_log="$build_dir/run-matrix-emulator.log"
 codec_log="$build_dir/run-codec-emulator.log"
@@ -209,7 +220,8 @@ fi
 if [ "${#wall1[@]}" -gt 0 ]; then
   printf '%s\r\n' '[Wall1]' "${wall1[@]}" >>"$controller_state"
 fi
-"$emulator" --bind 127.0.0.1 --udp "$udp_port" --forward "$forward_port" \
+"$emulator" --bind 127.0.0.1 --udp "$udp_port" --tcp "$udp_port" --pty \
+  --forward "$forward_port" \
   --state "$controller_state" --cards "$input_cards" \
   --codec-forward "1=${codec_cards[0]}:8088" --codec-forward "3=${codec_cards[1]}:8088" \
   --codec-forward "9=${codec_cards[0]}:8088" --codec-forward "10=${codec_cards[0]}:8088" \
@@ -396,7 +408,19 @@ wait_ready() {
 
 wait_ready codec-emulator "$codec_log" "$codec_pid" "codec emulator"
 wait_ready controller-emulator "$emulator_log" "$emulator_pid" "controller emulator"
+# link_pty <link> <ready line>: points the link at the pseudo-terminal the ready line names.
+link_pty() {
+  local word
+  for word in $2; do
+    if [[ $word == pty=* ]]; then
+      ln -sfn "${word#pty=}" "$1"
+      echo "serial port $1 -> ${word#pty=}"
+    fi
+  done
+}
+link_pty "$controller_tty" "$ready_line"
 wait_ready matrix-emulator "$matrix_log" "$matrix_pid" "matrix emulator"
+link_pty "$matrix_tty" "$ready_line"
 wait_ready panel-emulator "$panels_log" "$panels_pid" "panel emulator"
 if [ -n "$relay_pid" ]; then
   wait_ready relay-emulator "$relay_log" "$relay_pid" "relay emulator"

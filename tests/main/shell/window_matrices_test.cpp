@@ -36,13 +36,15 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_ops_fixture.h"
+#include "main/wallops/window_command_watch.h"
 #include "matrix_emulator/front_ends.h"
-#include "wall/wnd_mgr.h"
 #include "testsupport/loopback_links.h"
+#include "wall/wnd_mgr.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -509,6 +511,31 @@ TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatric
     // The hooks are the other list's own again, not wrappers around a list that is gone.
     EXPECT_TRUE(test::OtherListHooks::installedIn(hooks));
     // The window cleans up while the source panels are still there; they go afterwards.
+    w.cleanUp();
+}
+
+// A drag from the matrix inputs does not start while the controller link is busy, and the
+// status line says why; it starts again once the link is free.
+TEST_F(WindowMatricesTest, ADragFromTheMatrixInputsWhileTheLinkIsBusySaysWhy) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    WindowSourcePanels sources(w, *magr, wired, wallOps);
+    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
+    WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
+    ASSERT_NE(matrices.inputPanel(), nullptr);
+    auto* tree = dynamic_cast<SourceTreeWidget*>(matrices.inputPanel()->tree());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    ASSERT_TRUE(idle());
+    w.statusBar()->clearMessage();
+
+    ASSERT_TRUE(test::holdLink(*magr));
+    EXPECT_FALSE(tree->dragName());
+    EXPECT_EQ(w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    magr->endExclusive();
+    EXPECT_EQ(tree->dragName(), std::optional<QString>(tree->objectName()));
     w.cleanUp();
 }
 

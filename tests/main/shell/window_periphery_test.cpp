@@ -31,6 +31,7 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/window_command_watch.h"
 #include "testsupport/free_port.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -135,6 +137,25 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !periphery.clients().clients().item(row)->online; }, kPeripheryWaitMs));
     EXPECT_FALSE(periphery.clientPanel()->describeDrag(tvVNC));
+}
+
+// A drag from the capture clients does not start while the controller link is busy, and the
+// status line says why.
+TEST_F(WindowPeripheryTest, ADragFromTheClientsWhileTheLinkIsBusySaysWhy) {
+    MainWindow w;
+    WindowConnection connection(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, connection.connection().info());
+    WindowSourcePanels sources(w, *magr, connection, wallOps);
+    w.context().openDeviceData();
+    WindowPeriphery periphery(w, *magr, &sources);
+    ASSERT_NE(periphery.clientPanel(), nullptr);
+    w.statusBar()->clearMessage();
+
+    ASSERT_TRUE(test::holdLink(*magr));
+    EXPECT_FALSE(periphery.clientPanel()->tvVNC->dragName());
+    EXPECT_EQ(w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    magr->endExclusive();
+    w.cleanUp();
 }
 
 TEST_F(WindowPeripheryTest, SetupActionsAreForAdministratorsOnly) {

@@ -170,6 +170,24 @@ protected:
         return wall;
     }
 
+    // The window with its source lists, connected and given the VGA matrix (see
+    // showConnected), and the matrices on it.
+    struct MatrixWindow {
+        explicit MatrixWindow(WindowMatricesTest& t)
+            : wired(w, *t.magr, ConnectionOptions{}),
+              wallOps(w, *t.magr, wired.connection().info()),
+              sources(w, *t.magr, wired, wallOps) {
+            t.showConnected(w, QStringLiteral("Korvane"), 16, &sources);
+            matrices = std::make_unique<WindowMatrices>(w, *t.magr, wired, wallOps, &sources);
+        }
+
+        MainWindow w;
+        WindowConnection wired;
+        WindowWallOps wallOps;
+        WindowSourcePanels sources;
+        std::unique_ptr<WindowMatrices> matrices;
+    };
+
     matrixemu::MatrixEmulatorCore matrixCore{300, 16};
     matrixemu::UdpFrontEnd matrixUdp{matrixCore};
 };
@@ -473,12 +491,9 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
 }
 
 TEST_F(WindowMatricesTest, RenameNamesTheSelectedMatrixInput) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, wired.connection().info());
-    WindowSourcePanels sources(w, *magr, wired, wallOps);
-    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
-    WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
+    MatrixWindow shown(*this);
+    WindowSourcePanels& sources = shown.sources;
+    WindowMatrices& matrices = *shown.matrices;
     QTreeWidget* tree = matrices.inputPanel()->tree();
     ASSERT_GE(tree->topLevelItemCount(), 2);
     tree->setCurrentItem(tree->topLevelItem(1));
@@ -517,14 +532,10 @@ TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatric
 // A drag from the matrix inputs does not start while the controller link is busy, and the
 // status line says why; it starts again once the link is free.
 TEST_F(WindowMatricesTest, ADragFromTheMatrixInputsWhileTheLinkIsBusySaysWhy) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, wired.connection().info());
-    WindowSourcePanels sources(w, *magr, wired, wallOps);
-    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
-    WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
-    ASSERT_NE(matrices.inputPanel(), nullptr);
-    auto* tree = dynamic_cast<SourceTreeWidget*>(matrices.inputPanel()->tree());
+    MatrixWindow shown(*this);
+    MainWindow& w = shown.w;
+    ASSERT_NE(shown.matrices->inputPanel(), nullptr);
+    auto* tree = dynamic_cast<SourceTreeWidget*>(shown.matrices->inputPanel()->tree());
     ASSERT_NE(tree, nullptr);
     ASSERT_GT(tree->topLevelItemCount(), 0);
     tree->setCurrentItem(tree->topLevelItem(0));

@@ -62,6 +62,24 @@ protected:
         edition([](OEMConfig& e) { e.supportVNC = true; });
         userMgr().CurrentUserMode = 0;
     }
+
+    // The window with its source lists and the periphery on them, its device data open.
+    struct PeripheryWindow {
+        explicit PeripheryWindow(DeviceMagr& magr)
+            : connection(w, magr, ConnectionOptions{}),
+              wallOps(w, magr, connection.connection().info()),
+              sources(w, magr, connection, wallOps) {
+            w.context().openDeviceData();
+            periphery = std::make_unique<WindowPeriphery>(w, magr, &sources);
+        }
+
+        MainWindow w;
+        WindowConnection connection;
+        WindowWallOps wallOps;
+        WindowSourcePanels sources;
+        std::unique_ptr<WindowPeriphery> periphery;
+    };
+
     quint16 namePort = 0;
 };
 
@@ -142,20 +160,15 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
 // A drag from the capture clients does not start while the controller link is busy, and the
 // status line says why.
 TEST_F(WindowPeripheryTest, ADragFromTheClientsWhileTheLinkIsBusySaysWhy) {
-    MainWindow w;
-    WindowConnection connection(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, connection.connection().info());
-    WindowSourcePanels sources(w, *magr, connection, wallOps);
-    w.context().openDeviceData();
-    WindowPeriphery periphery(w, *magr, &sources);
-    ASSERT_NE(periphery.clientPanel(), nullptr);
-    w.statusBar()->clearMessage();
+    PeripheryWindow shown(*magr);
+    ASSERT_NE(shown.periphery->clientPanel(), nullptr);
+    shown.w.statusBar()->clearMessage();
 
     ASSERT_TRUE(test::holdLink(*magr));
-    EXPECT_FALSE(periphery.clientPanel()->tvVNC->dragName());
-    EXPECT_EQ(w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    EXPECT_FALSE(shown.periphery->clientPanel()->tvVNC->dragName());
+    EXPECT_EQ(shown.w.statusBar()->currentMessage(), dragWhileLinkBusyText());
     magr->endExclusive();
-    w.cleanUp();
+    shown.w.cleanUp();
 }
 
 TEST_F(WindowPeripheryTest, SetupActionsAreForAdministratorsOnly) {
@@ -207,12 +220,10 @@ QAction* menuItem(QMenu* menu, const QString& name) {
 }
 
 TEST_F(WindowPeripheryTest, ClientPropertiesTellNameAddressAndDisplayNameFromEitherList) {
-    MainWindow w;
-    WindowConnection connection(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, connection.connection().info());
-    WindowSourcePanels sources(w, *magr, connection, wallOps);
-    w.context().openDeviceData();
-    WindowPeriphery periphery(w, *magr, &sources);
+    PeripheryWindow shown(*magr);
+    MainWindow& w = shown.w;
+    WindowSourcePanels& sources = shown.sources;
+    WindowPeriphery& periphery = *shown.periphery;
     CaptureClients& clients = periphery.clients();
     clients.handleCommand(QStringLiteral("127.0.0.7"), QStringLiteral("ClientTick"),
                           tickFrom(QStringLiteral("{PC-1}"), QStringLiteral("Hall PC")));

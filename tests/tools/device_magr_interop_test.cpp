@@ -7,6 +7,7 @@
 #include "foundation/device/link_settings.h"
 #include "testsupport/device_drain.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/recording_magr.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -25,15 +26,7 @@ protected:
         settings->ctl.forwardPort = emu().forwardPort();
     }
 
-    void makeMagr() {
-        DeviceMagr::Options o;
-        o.settings = settings;
-        o.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(o));
-        magr->setActive(true);
-        QObject::connect(magr.get(), &DeviceMagr::frameFinished,
-                         [this](const QueuedFrameResult& r) { results.push_back(r); });
-    }
+    void makeMagr() { magr = ::vx::test::makeRecordingMagr(settings, results); }
 
     void connectUdp() {
         makeMagr();

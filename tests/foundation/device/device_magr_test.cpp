@@ -6,6 +6,7 @@
 #include "foundation/device/loopback_peers.h"
 #include "foundation/monitor/monitor_data_list.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/recording_magr.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,8 @@ struct UdpLinkFixture : ::testing::Test {
         settings->ctl.remotePort = peer->port();
         settings->ctl.forwardPort = peer->port();
         settings->ctl.localPort = 0;
-        DeviceMagr::Options o;
-        o.settings = settings;
-        o.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(o));
-        magr->setActive(true);
+        magr = test::makeRecordingMagr(settings, results);
         ASSERT_TRUE(magr->connectNet(0, peer->port(), peer->port(), "127.0.0.1", false));
-        QObject::connect(magr.get(), &DeviceMagr::frameFinished,
-                         [this](const QueuedFrameResult& r) { results.push_back(r); });
     }
 
     // Makes `pace` send three maximum-size datagrams from the controller's own address and

@@ -9,6 +9,7 @@
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
 #include "testsupport/device_drain.h"
+#include "testsupport/recording_magr.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,6 @@ protected:
 
         DeviceMagr::Options mo;
         mo.settings = settings;
-        mo.deviceSocketBasePort = 0;
         // Broadcasts stay on loopback: one adapter, 127.0.0.1, which is also the target.
         mo.net.broadcastBasePort = 0;
         mo.net.adapters = [] {
@@ -66,10 +66,7 @@ protected:
             return QList<BroadcastAdapter>{{loopback, loopback}};
         };
         mo.net.limitedBroadcast = QHostAddress(QStringLiteral("127.0.0.1"));
-        magr = std::make_unique<DeviceMagr>(std::move(mo));
-        magr->setActive(true);
-        QObject::connect(magr.get(), &DeviceMagr::frameFinished,
-                         [this](const QueuedFrameResult& r) { results.push_back(r); });
+        magr = makeRecordingMagr(std::move(mo), results);
         if (GetParam() == Via::Serial) {
             QString message;
             ASSERT_TRUE(magr->openComPorts(&message)) << message.toStdString();

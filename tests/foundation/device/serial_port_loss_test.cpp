@@ -10,6 +10,7 @@
 #include "foundation/device/link_settings.h"
 #include "foundation/lang/resource_texts.h"
 #include "testsupport/event_wait.h"
+#include "testsupport/recording_magr.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,7 @@ protected:
         settings->ctl.comSelect = true;
         settings->ctl.comName = path;
         settings->ctl.comBaund = 115200;
-        DeviceMagr::Options o;
-        o.settings = settings;
-        o.deviceSocketBasePort = 0;
-        magr = std::make_unique<DeviceMagr>(std::move(o));
-        magr->setActive(true);
-        QObject::connect(magr.get(), &DeviceMagr::frameFinished,
-                         [this](const QueuedFrameResult& r) { results.push_back(r); });
+        magr = vx::test::makeRecordingMagr(settings, results);
         QString message;
         ASSERT_TRUE(magr->openComPorts(&message)) << message.toStdString();
     }

@@ -8,6 +8,7 @@
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_connection.h"
 #include "main/services/main_services.h"
+#include "main/services/remote_console_window.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -30,15 +31,14 @@
 namespace vx {
 namespace {
 
+using remote::test::answerValue;
+
 class MainRemoteTest : public test::EmulatorWindowFixture {
 protected:
-    struct Console {
+    struct Console : test::RemoteConsoleWindow {
         explicit Console(MainRemoteTest& t)
-            : wired(w, *t.magr, ConnectionOptions{}),
-              wallOps(w, *t.magr, wired.connection().info()),
-              scenes(w, *t.magr, wired, wallOps.operations()) {
-            w.context().setOperationLog(t.log);
-            w.show();
+            : RemoteConsoleWindow(*t.magr), scenes(w, *t.magr, wired, wallOps.operations()) {
+            show(t.log);
             EXPECT_TRUE(test::waitWindowIdle(w));
             ChannelList& list = w.context().channels();
             list.clear();
@@ -46,33 +46,13 @@ protected:
             test::addEntry(list, {2, 0, SignalType::HDMI, 1});
             test::addEntry(list, {3, 0, SignalType::DVI, 1});
             list.rebuildValidChannels();
-            MainRemoteConsole::Parts parts;
-            parts.window = &w;
-            parts.wallOps = &wallOps.operations();
-            parts.scenes = &scenes;
-            adapter = std::make_unique<MainRemoteConsole>(control, parts);
+            startRemote(scenes);
         }
-        ~Console() {
-            adapter.reset();
-            control->stopAll();
-            w.cleanUp();
-        }
+        ~Console() { stop(); }
 
-        MainWindow w;
-        WindowConnection wired;
-        WindowWallOps wallOps;
         MainScenes scenes;
-        std::shared_ptr<remote::RemoteControl> control = std::make_shared<remote::RemoteControl>();
-        std::unique_ptr<MainRemoteConsole> adapter;
     };
 
-    // Calls an operation with "Name=value" arguments; the answer's body.
-    QByteArray call(Console& c, remote::Op op, QStringList args = {}) {
-        return remote::test::callWithArgs(c.control->service().port(), op, args);
-    }
-    static QString value(const QByteArray& body, const char* element) {
-        return remote::test::answerValue(body, element);
-    }
     const emu::Window* emulatorWindow(int id) { return emulator->state().walls[0].findWindow(id); }
 };
 
@@ -88,46 +68,58 @@ TEST_F(MainRemoteTest, SoapCallsDriveTheWallAndTheController) {
     stored.channel = 1;
     stored.rect = Rect(0, 0, 1920, 1080);
     emulator->state().scenes[{0, 6}].windows = {stored};
-    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=6"}), "return"), QStringLiteral("true"));
+    EXPECT_EQ(answerValue(c.call(remote::Op::RecallScene, {"ASceneId=6"}), "return"),
+              QStringLiteral("true"));
     ASSERT_EQ(canvas.getWndCount(), 1);
     EXPECT_EQ(canvas.getWnd(0)->wndId, 4);
-    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=262"}), "return"), QStringLiteral("false"));
+    EXPECT_EQ(answerValue(c.call(remote::Op::RecallScene, {"ASceneId=262"}), "return"),
+              QStringLiteral("false"));
 
     // Open, move, re-source and close a window.
-    const QByteArray opened = call(c, remote::Op::CreateWindow,
-                                   {"AWndId=0", "AChannel=2", "ALeft=1920", "ATop=0", "AWidth=960", "AHeight=540"});
-    ASSERT_EQ(value(opened, "return"), QStringLiteral("true")) << opened.constData();
-    const int id = value(opened, "AWndId").toInt();
+    const QByteArray opened =
+        c.call(remote::Op::CreateWindow,
+               {"AWndId=0", "AChannel=2", "ALeft=1920", "ATop=0", "AWidth=960", "AHeight=540"});
+    ASSERT_EQ(answerValue(opened, "return"), QStringLiteral("true")) << opened.constData();
+    const int id = answerValue(opened, "AWndId").toInt();
     ASSERT_GT(id, 0);
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_NE(emulatorWindow(id), nullptr);
     EXPECT_EQ(emulatorWindow(id)->channel, 2);
 
-    EXPECT_EQ(value(call(c, remote::Op::SetWindowPos,
-                         {QStringLiteral("AWndId=%1").arg(id), "ALeft=0", "ATop=1080", "AWidth=1920", "AHeight=1080"}),
-                    "return"),
+    EXPECT_EQ(answerValue(
+                  c.call(remote::Op::SetWindowPos, {QStringLiteral("AWndId=%1").arg(id), "ALeft=0",
+                                                    "ATop=1080", "AWidth=1920", "AHeight=1080"}),
+                  "return"),
               QStringLiteral("true"));
-    EXPECT_EQ(value(call(c, remote::Op::SetWindowInput, {QStringLiteral("AWndId=%1").arg(id), "AChannel=3"}), "return"),
+    EXPECT_EQ(answerValue(c.call(remote::Op::SetWindowInput,
+                                 {QStringLiteral("AWndId=%1").arg(id), "AChannel=3"}),
+                          "return"),
               QStringLiteral("true"));
-    EXPECT_EQ(value(call(c, remote::Op::SetWindowInput, {QStringLiteral("AWndId=%1").arg(id), "AChannel=9"}), "return"),
+    EXPECT_EQ(answerValue(c.call(remote::Op::SetWindowInput,
+                                 {QStringLiteral("AWndId=%1").arg(id), "AChannel=9"}),
+                          "return"),
               QStringLiteral("false"));
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     ASSERT_NE(emulatorWindow(id), nullptr);
     EXPECT_EQ(emulatorWindow(id)->rect, Rect(0, 1080, 1920, 2160));
     EXPECT_EQ(emulatorWindow(id)->channel, 3);
 
-    const QByteArray all = call(c, remote::Op::GetAllWindows);
-    EXPECT_EQ(value(all, "return"), QStringLiteral("2"));
-    EXPECT_TRUE(value(all, "AWindows").contains(QStringLiteral("%1,").arg(id)));
-    EXPECT_EQ(value(call(c, remote::Op::GetControllerInputCount), "return"), QStringLiteral("3"));
-    EXPECT_EQ(value(call(c, remote::Op::IndexOfInput, {"AChannel=3"}), "return"), QStringLiteral("2"));
+    const QByteArray all = c.call(remote::Op::GetAllWindows);
+    EXPECT_EQ(answerValue(all, "return"), QStringLiteral("2"));
+    EXPECT_TRUE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(id)));
+    EXPECT_EQ(answerValue(c.call(remote::Op::GetControllerInputCount), "return"),
+              QStringLiteral("3"));
+    EXPECT_EQ(answerValue(c.call(remote::Op::IndexOfInput, {"AChannel=3"}), "return"),
+              QStringLiteral("2"));
 
-    EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),
+    EXPECT_EQ(answerValue(c.call(remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}),
+                          "return"),
               QStringLiteral("true"));
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulatorWindow(id), nullptr);
     EXPECT_EQ(canvas.getWndCount(), 1);
-    EXPECT_EQ(value(call(c, remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}), "return"),
+    EXPECT_EQ(answerValue(c.call(remote::Op::CloseWindow, {QStringLiteral("AWndId=%1").arg(id)}),
+                          "return"),
               QStringLiteral("false"));
 }
 
@@ -149,17 +141,18 @@ TEST_F(MainRemoteTest, ARefusedRemoteRecallOrSaveAnswersFalseAtOnceAndIsToldWith
     remote::test::addSoapHeaders(recall);
     const tools::HttpResult refused = remote::test::exchangeWhilePumping(recall);
     EXPECT_EQ(refused.status, 200);
-    EXPECT_EQ(value(refused.body, "return"), QStringLiteral("false"));
+    EXPECT_EQ(answerValue(refused.body, "return"), QStringLiteral("false"));
     EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
     EXPECT_EQ(c.w.statusBar()->currentMessage(), sceneNotHeldText(9));
     EXPECT_TRUE(log->entries.contains(QStringLiteral("LoadSceneFromDevice|") + sceneNotHeldText(9)));
     // The next recall is not held up.
     emulator->faults().clear();
     emulator->state().scenes[{0, 6}].windows = {};
-    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=6"}), "return"), QStringLiteral("true"));
+    EXPECT_EQ(answerValue(c.call(remote::Op::RecallScene, {"ASceneId=6"}), "return"),
+              QStringLiteral("true"));
 
     emulator->faults().setFor(QStringLiteral("save"), emu::FaultRule::refused());
-    EXPECT_EQ(value(call(c, remote::Op::SaveScene, {"ASceneId=7", "ASceneName=x"}), "return"),
+    EXPECT_EQ(answerValue(c.call(remote::Op::SaveScene, {"ASceneId=7", "ASceneName=x"}), "return"),
               QStringLiteral("false"));
     EXPECT_TRUE(prompts.shown().empty()) << prompts.summary().join(u'\n').toStdString();
     EXPECT_FALSE(c.w.statusBar()->currentMessage().isEmpty());
@@ -195,11 +188,12 @@ TEST_F(MainRemoteTest, RemoteRecallAndSaveLeaveTheWindowFreeAnsweringAndSilent) 
         SCOPED_TRACE(k.what);
         emulator->faults().clear();
         const int waitsBefore = magr->ownerThreadWaits();
-        const QByteArray answer = call(c, k.op, k.args);
-        EXPECT_EQ(value(answer, "return"), QStringLiteral("true")) << answer.constData();
+        const QByteArray answer = c.call(k.op, k.args);
+        EXPECT_EQ(answerValue(answer, "return"), QStringLiteral("true")) << answer.constData();
         EXPECT_EQ(magr->ownerThreadWaits(), waitsBefore) << "the window's thread waited";
         if (k.op == remote::Op::RecallSceneEx) {
-            EXPECT_TRUE(value(answer, "AWindows").startsWith(QStringLiteral("4,"))) << answer.constData();
+            EXPECT_TRUE(answerValue(answer, "AWindows").startsWith(QStringLiteral("4,")))
+                << answer.constData();
         }
     }
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 1);
@@ -229,7 +223,7 @@ TEST_F(MainRemoteTest, RemoteRecallAndSaveLeaveTheWindowFreeAnsweringAndSilent) 
         emulator->faults().clear();
         bool answered = false;
         for (int i = 0; i < 120 && !answered; ++i) {
-            answered = value(call(c, k.op, k.args), "return") == QLatin1String("true");
+            answered = answerValue(c.call(k.op, k.args), "return") == QLatin1String("true");
             if (!answered)
                 QTest::qWait(500);
         }
@@ -244,8 +238,8 @@ TEST_F(MainRemoteTest, ARemoteUserThatIsNoAccountChangesNothing) {
     s.servicePort = 0;
     s.user = QStringLiteral("Visitor");
     ASSERT_TRUE(c.control->service().start(s).ok);
-    const QByteArray answer = call(c, remote::Op::CreateWindow,
-                                   {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
+    const QByteArray answer =
+        c.call(remote::Op::CreateWindow, {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
     EXPECT_TRUE(answer.contains("is not an account")) << answer.constData();
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
 }
@@ -269,9 +263,9 @@ TEST_F(MainRemoteTest, TheWindowsRulesForTheOperatorHoldForRemoteCalls) {
     const int clears = emulator->frameCount(QStringLiteral("sall")) +
                        emulator->frameCount(QStringLiteral("shut"));
 
-    const QByteArray scene = call(c, remote::Op::RecallScene, {"ASceneId=9"});
+    const QByteArray scene = c.call(remote::Op::RecallScene, {"ASceneId=9"});
     EXPECT_TRUE(scene.contains("Refused: the operator may not call scene 9")) << scene.constData();
-    const QByteArray clear = call(c, remote::Op::CloseAllWindows);
+    const QByteArray clear = c.call(remote::Op::CloseAllWindows);
     EXPECT_TRUE(clear.contains("Refused: the operator")) << clear.constData();
     ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("CAL2")) +
@@ -283,7 +277,8 @@ TEST_F(MainRemoteTest, TheWindowsRulesForTheOperatorHoldForRemoteCalls) {
 
     // An administrator at the console recalls it.
     userMgr().CurrentUserMode = 0;
-    EXPECT_EQ(value(call(c, remote::Op::RecallScene, {"ASceneId=9"}), "return"), QStringLiteral("true"));
+    EXPECT_EQ(answerValue(c.call(remote::Op::RecallScene, {"ASceneId=9"}), "return"),
+              QStringLiteral("true"));
 }
 
 // Wall groups with group rights: the remote group change shows its wall's tab, the window
@@ -312,21 +307,22 @@ TEST_F(MainRemoteTest, TheRemoteGroupFollowsTheTabsAndAUserSwitch) {
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->currentIndex(), 0);
 
-    EXPECT_EQ(value(call(c, remote::Op::SetCurrentGroup, {"AGroup=2"}), "return"), QStringLiteral("true"));
+    EXPECT_EQ(answerValue(c.call(remote::Op::SetCurrentGroup, {"AGroup=2"}), "return"),
+              QStringLiteral("true"));
     EXPECT_EQ(tabs->currentIndex(), 1);
-    const QByteArray opened = call(c, remote::Op::CreateWindow,
-                                   {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
-    EXPECT_EQ(value(opened, "return"), QStringLiteral("true")) << opened.constData();
+    const QByteArray opened =
+        c.call(remote::Op::CreateWindow, {"AWndId=0", "AChannel=2", "AWidth=960", "AHeight=540"});
+    EXPECT_EQ(answerValue(opened, "return"), QStringLiteral("true")) << opened.constData();
     EXPECT_EQ(c.w.canvas(1)->getWndCount(), 1);
     EXPECT_EQ(c.w.canvas(0)->getWndCount(), 0);
 
     ui.switchUser();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.switching() && !c.w.isBusy(); }, 60000));
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_EQ(value(call(c, remote::Op::GetCurrentGroup), "return"), QStringLiteral("0"));
-    const QByteArray cleared = call(c, remote::Op::CloseAllWindows);
-    EXPECT_EQ(value(cleared, "return"), QStringLiteral("true")) << cleared.constData();
-    const QByteArray wall2 = call(c, remote::Op::SetCurrentGroup, {"AGroup=2"});
+    EXPECT_EQ(answerValue(c.call(remote::Op::GetCurrentGroup), "return"), QStringLiteral("0"));
+    const QByteArray cleared = c.call(remote::Op::CloseAllWindows);
+    EXPECT_EQ(answerValue(cleared, "return"), QStringLiteral("true")) << cleared.constData();
+    const QByteArray wall2 = c.call(remote::Op::SetCurrentGroup, {"AGroup=2"});
     EXPECT_TRUE(wall2.contains("may not operate wall group 2")) << wall2.constData();
 }
 

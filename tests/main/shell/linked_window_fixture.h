@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vx::test {
 
@@ -56,6 +57,15 @@ private:
 // read-backs after it, or a refresh, ended (they run while the window goes on).
 inline bool waitWindowIdle(const MainWindow& w, int ms = 60000) {
     return QTest::qWaitFor([&w] { return !w.isBusy(); }, ms);
+}
+
+// Takes the controller link as a read takes it (exclusively) and holds it until
+// magr.endExclusive(); whether it was taken.
+inline bool holdLink(DeviceMagr& magr) {
+    auto taken = std::make_shared<std::optional<bool>>();
+    magr.beginExclusiveLater(false, 1000, [taken](bool t) { *taken = t; });
+    waitOnLink([taken] { return taken->has_value(); });
+    return taken->value_or(false);
 }
 
 // A device manager whose links are not configured.

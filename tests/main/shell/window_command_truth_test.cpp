@@ -11,6 +11,7 @@
 #include "main/connection/controller_connection.h"
 #include "main/oplog/log_list_model.h"
 #include "main/services/remote_console.h"
+#include "main/services/remote_console_window.h"
 #include "main/services/scene_service.h"
 #include "main/shell/action_set.h"
 #include "main/shell/linked_window_fixture.h"
@@ -36,6 +37,8 @@
 
 namespace vx {
 namespace {
+
+using remote::test::answerValue;
 
 // The steady clock, ten times as fast.
 class FastClock final : public MonotonicClock {
@@ -127,34 +130,19 @@ const Rect kSecondScreen(1920, 0, 3840, 1080);
 
 class WindowTruthFixture : public test::EmulatorWindowFixture {
 protected:
-    struct Console {
+    struct Console : test::RemoteConsoleWindow {
         explicit Console(WindowTruthFixture& t)
-            : wired(w, *t.magr, ConnectionOptions{}),
-              wallOps(w, *t.magr, wired.connection().info()),
+            : RemoteConsoleWindow(*t.magr),
               sources(w, *t.magr, wired, wallOps),
               scenes(w, *t.magr, wired, wallOps.operations()) {
-            w.context().setOperationLog(t.log);
-            w.show();
-            MainRemoteConsole::Parts parts;
-            parts.window = &w;
-            parts.wallOps = &wallOps.operations();
-            parts.scenes = &scenes;
-            parts.magr = t.magr.get();
-            adapter = std::make_unique<MainRemoteConsole>(control, parts);
+            show(t.log);
+            startRemote(scenes, t.magr.get());
+            callWaitMs = test::kLinkWaitMs;
         }
-        ~Console() {
-            adapter.reset();
-            control->stopAll();
-            w.cleanUp();
-        }
+        ~Console() { stop(); }
 
-        MainWindow w;
-        WindowConnection wired;
-        WindowWallOps wallOps;
         WindowSourcePanels sources;
         MainScenes scenes;
-        std::shared_ptr<remote::RemoteControl> control = std::make_shared<remote::RemoteControl>();
-        std::unique_ptr<MainRemoteConsole> adapter;
     };
 
     void SetUp() override {
@@ -172,14 +160,6 @@ protected:
         first.rect = kFirstScreen;
         emulator->state().walls[0].windows = {first};
         magr->setActive(true);
-    }
-
-    // Calls an operation with "Name=value" arguments; the answer's body.
-    QByteArray call(Console& c, remote::Op op, QStringList args = {}) {
-        return remote::test::callWithArgs(c.control->service().port(), op, args, test::kLinkWaitMs);
-    }
-    static QString value(const QByteArray& body, const char* element) {
-        return remote::test::answerValue(body, element);
     }
 
     static std::vector<Placed> canvasWindows(const WndMgr& canvas, bool marked) {
@@ -272,18 +252,19 @@ protected:
                 c.w.action(QStringLiteral("actCloseAllWnd"))->trigger();
                 return {};
             case Act::SoapCreate:
-                return value(call(c, remote::Op::CreateWindow,
-                                  {"AWndId=0", "AChannel=2", "ALeft=1920", "ATop=0", "AWidth=1920",
-                                   "AHeight=1080"}),
-                             "return");
+                return answerValue(
+                    c.call(remote::Op::CreateWindow, {"AWndId=0", "AChannel=2", "ALeft=1920",
+                                                      "ATop=0", "AWidth=1920", "AHeight=1080"}),
+                    "return");
             case Act::SoapPos:
-                return value(call(c, remote::Op::SetWindowPos,
-                                  {"AWndId=1", "ALeft=0", "ATop=1080", "AWidth=1920", "AHeight=1080"}),
-                             "return");
+                return answerValue(
+                    c.call(remote::Op::SetWindowPos,
+                           {"AWndId=1", "ALeft=0", "ATop=1080", "AWidth=1920", "AHeight=1080"}),
+                    "return");
             case Act::SoapClose:
-                return value(call(c, remote::Op::CloseWindow, {"AWndId=1"}), "return");
+                return answerValue(c.call(remote::Op::CloseWindow, {"AWndId=1"}), "return");
             case Act::SoapCloseAll:
-                return value(call(c, remote::Op::CloseAllWindows), "return");
+                return answerValue(c.call(remote::Op::CloseAllWindows), "return");
         }
         return {};
     }
@@ -413,14 +394,16 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
     // are answered from a copy of the console taken a few times a second).
     const std::vector<Placed> listed = canvasWindows(canvas, false);
     EXPECT_TRUE(test::waitOnLink([&] {
-        return value(call(c, remote::Op::GetWindowCount), "return").toInt() == int(listed.size());
+        return answerValue(c.call(remote::Op::GetWindowCount), "return").toInt() ==
+               int(listed.size());
     }));
-    const QByteArray all = call(c, remote::Op::GetAllWindows);
-    EXPECT_EQ(value(all, "return").toInt(), int(listed.size())) << all.constData();
+    const QByteArray all = c.call(remote::Op::GetAllWindows);
+    EXPECT_EQ(answerValue(all, "return").toInt(), int(listed.size())) << all.constData();
     for (const Placed& w : listed)
-        EXPECT_TRUE(value(all, "AWindows").contains(QStringLiteral("%1,").arg(w.id))) << all.constData();
+        EXPECT_TRUE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(w.id)))
+            << all.constData();
     for (const Placed& m : marked)
-        EXPECT_FALSE(value(all, "AWindows").contains(QStringLiteral("%1,").arg(m.id)));
+        EXPECT_FALSE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(m.id)));
 }
 
 // While the windows are read again after a command the controller did not confirm, the link

@@ -36,13 +36,15 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_ops_fixture.h"
+#include "main/wallops/window_command_watch.h"
 #include "matrix_emulator/front_ends.h"
-#include "wall/wnd_mgr.h"
 #include "testsupport/loopback_links.h"
+#include "wall/wnd_mgr.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -167,6 +169,24 @@ protected:
         wall->updateProtocol();
         return wall;
     }
+
+    // The window with its source lists, connected and given the VGA matrix (see
+    // showConnected), and the matrices on it.
+    struct MatrixWindow {
+        explicit MatrixWindow(WindowMatricesTest& t)
+            : wired(w, *t.magr, ConnectionOptions{}),
+              wallOps(w, *t.magr, wired.connection().info()),
+              sources(w, *t.magr, wired, wallOps) {
+            t.showConnected(w, QStringLiteral("Korvane"), 16, &sources);
+            matrices = std::make_unique<WindowMatrices>(w, *t.magr, wired, wallOps, &sources);
+        }
+
+        MainWindow w;
+        WindowConnection wired;
+        WindowWallOps wallOps;
+        WindowSourcePanels sources;
+        std::unique_ptr<WindowMatrices> matrices;
+    };
 
     matrixemu::MatrixEmulatorCore matrixCore{300, 16};
     matrixemu::UdpFrontEnd matrixUdp{matrixCore};
@@ -471,12 +491,9 @@ TEST_F(WindowMatricesTest, ASelectedWindowSelectsItsOutputOnAKeyDrivenMatrix) {
 }
 
 TEST_F(WindowMatricesTest, RenameNamesTheSelectedMatrixInput) {
-    MainWindow w;
-    WindowConnection wired(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, wired.connection().info());
-    WindowSourcePanels sources(w, *magr, wired, wallOps);
-    showConnected(w, QStringLiteral("Korvane"), 16, &sources);
-    WindowMatrices matrices(w, *magr, wired, wallOps, &sources);
+    MatrixWindow shown(*this);
+    WindowSourcePanels& sources = shown.sources;
+    WindowMatrices& matrices = *shown.matrices;
     QTreeWidget* tree = matrices.inputPanel()->tree();
     ASSERT_GE(tree->topLevelItemCount(), 2);
     tree->setCurrentItem(tree->topLevelItem(1));
@@ -509,6 +526,27 @@ TEST_F(WindowMatricesTest, OtherListsGetTheirDragAndRenameHooksBackWhenTheMatric
     // The hooks are the other list's own again, not wrappers around a list that is gone.
     EXPECT_TRUE(test::OtherListHooks::installedIn(hooks));
     // The window cleans up while the source panels are still there; they go afterwards.
+    w.cleanUp();
+}
+
+// A drag from the matrix inputs does not start while the controller link is busy, and the
+// status line says why; it starts again once the link is free.
+TEST_F(WindowMatricesTest, ADragFromTheMatrixInputsWhileTheLinkIsBusySaysWhy) {
+    MatrixWindow shown(*this);
+    MainWindow& w = shown.w;
+    ASSERT_NE(shown.matrices->inputPanel(), nullptr);
+    auto* tree = dynamic_cast<SourceTreeWidget*>(shown.matrices->inputPanel()->tree());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    ASSERT_TRUE(idle());
+    w.statusBar()->clearMessage();
+
+    ASSERT_TRUE(test::holdLink(*magr));
+    EXPECT_FALSE(tree->dragName());
+    EXPECT_EQ(w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    magr->endExclusive();
+    EXPECT_EQ(tree->dragName(), std::optional<QString>(tree->objectName()));
     w.cleanUp();
 }
 

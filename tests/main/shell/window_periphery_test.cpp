@@ -31,6 +31,7 @@
 #include "main/sources/other_list_hooks.h"
 #include "main/sources/source_tree_widget.h"
 #include "main/wallops/wall_operations.h"
+#include "main/wallops/window_command_watch.h"
 #include "testsupport/free_port.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -60,6 +62,24 @@ protected:
         edition([](OEMConfig& e) { e.supportVNC = true; });
         userMgr().CurrentUserMode = 0;
     }
+
+    // The window with its source lists and the periphery on them, its device data open.
+    struct PeripheryWindow {
+        explicit PeripheryWindow(DeviceMagr& magr)
+            : connection(w, magr, ConnectionOptions{}),
+              wallOps(w, magr, connection.connection().info()),
+              sources(w, magr, connection, wallOps) {
+            w.context().openDeviceData();
+            periphery = std::make_unique<WindowPeriphery>(w, magr, &sources);
+        }
+
+        MainWindow w;
+        WindowConnection connection;
+        WindowWallOps wallOps;
+        WindowSourcePanels sources;
+        std::unique_ptr<WindowPeriphery> periphery;
+    };
+
     quint16 namePort = 0;
 };
 
@@ -137,6 +157,20 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
     EXPECT_FALSE(periphery.clientPanel()->describeDrag(tvVNC));
 }
 
+// A drag from the capture clients does not start while the controller link is busy, and the
+// status line says why.
+TEST_F(WindowPeripheryTest, ADragFromTheClientsWhileTheLinkIsBusySaysWhy) {
+    PeripheryWindow shown(*magr);
+    ASSERT_NE(shown.periphery->clientPanel(), nullptr);
+    shown.w.statusBar()->clearMessage();
+
+    ASSERT_TRUE(test::holdLink(*magr));
+    EXPECT_FALSE(shown.periphery->clientPanel()->tvVNC->dragName());
+    EXPECT_EQ(shown.w.statusBar()->currentMessage(), dragWhileLinkBusyText());
+    magr->endExclusive();
+    shown.w.cleanUp();
+}
+
 TEST_F(WindowPeripheryTest, SetupActionsAreForAdministratorsOnly) {
     MainWindow w;
     WindowConnection connection(w, *magr, ConnectionOptions{});
@@ -186,12 +220,10 @@ QAction* menuItem(QMenu* menu, const QString& name) {
 }
 
 TEST_F(WindowPeripheryTest, ClientPropertiesTellNameAddressAndDisplayNameFromEitherList) {
-    MainWindow w;
-    WindowConnection connection(w, *magr, ConnectionOptions{});
-    WindowWallOps wallOps(w, *magr, connection.connection().info());
-    WindowSourcePanels sources(w, *magr, connection, wallOps);
-    w.context().openDeviceData();
-    WindowPeriphery periphery(w, *magr, &sources);
+    PeripheryWindow shown(*magr);
+    MainWindow& w = shown.w;
+    WindowSourcePanels& sources = shown.sources;
+    WindowPeriphery& periphery = *shown.periphery;
     CaptureClients& clients = periphery.clients();
     clients.handleCommand(QStringLiteral("127.0.0.7"), QStringLiteral("ClientTick"),
                           tickFrom(QStringLiteral("{PC-1}"), QStringLiteral("Hall PC")));

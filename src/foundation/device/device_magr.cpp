@@ -311,6 +311,7 @@ bool DeviceMagr::handleCardReport(const QByteArray& line) {
 }
 
 void DeviceMagr::onControllerLines(const QByteArrayList& lines, const QString& peer) {
+    controllerLinesHeard_ += quint64(lines.size());
     bool any = false;
     for (const QByteArray& line : lines) {
         if (handleCardReport(line))
@@ -726,9 +727,12 @@ void DeviceMagr::probeLinkLater(std::function<void(bool)> done) {
     beginExclusiveLater(false, 2000, [this, done = std::move(done)](bool taken) {
         if (!taken) {
             // The link is busy, so it is alive; unless it is a TCP link whose connection is
-            // gone (its exchanges only wait for their time-outs).
+            // gone, or whose controller said nothing since the last probe ended (its
+            // exchanges only wait for their time-outs).
             const CtlSet ctl = settings_->controller();
-            done(!(ctl.netSelect && ctl.netUsetcp) || net_->controllerTcpUp());
+            const bool heard = controllerLinesHeard_ != linesHeardAtProbe_;
+            linesHeardAtProbe_ = controllerLinesHeard_;
+            done(!(ctl.netSelect && ctl.netUsetcp) || (net_->controllerTcpUp() && heard));
             return;
         }
         if (!sendAt("<REID>", kCtrlDevice)) {
@@ -738,6 +742,7 @@ void DeviceMagr::probeLinkLater(std::function<void(bool)> done) {
         }
         probeReadLater(clock_->nowMs(), [this, done](bool alive) {
             endExclusive();
+            linesHeardAtProbe_ = controllerLinesHeard_;
             done(alive);
         });
     });

@@ -197,9 +197,10 @@ public:
     void sendDeviceCommandLater(const QByteArray& bytes, ComType device,
                                 std::function<void(int, QByteArray)> done);
     // Asks the controller for its id under the exclusive link: `done(true)` for any answer
-    // within a second, or when the link is busy and (over TCP) its connection stands, so it
-    // is alive; false otherwise: a TCP link that cannot be taken because its connection is
-    // gone is not alive.
+    // within a second, or when the link is busy and (over TCP) its connection stands and the
+    // controller said something since the last probe, so it is alive; false otherwise: a TCP
+    // link that cannot be taken because its connection is gone, or whose controller takes
+    // bytes but answers none (stopped, hung), is not alive.
     void probeLinkLater(std::function<void(bool alive)> done);
     // Device commands later, logging a matrix switcher in first when it needs it (see
     // device_magr_matrix_later.cpp). Such sequences run one after another in the order they
@@ -401,6 +402,8 @@ private:
     bool kickPending_ = false;
     int sendPause_ = 10;
     int tcpIdleTicks_ = 0;
+    quint64 controllerLinesHeard_ = 0;  // lines from the controller's network link
+    quint64 linesHeardAtProbe_ = 0;     // ... when the link was last probed
     QString lastTarget_ = QStringLiteral("unkown");
     QString controllerHost_;  // the address the controller was last connected at
     QString broadcastTarget_;

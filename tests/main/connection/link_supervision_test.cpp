@@ -155,14 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         LostLinkCase{"QuietEditionStops", true, {}, {}, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A probe that finds the link busy takes it for alive only while its TCP connection stands:
-// exchanges still waiting for their time-outs keep a link busy whose controller is gone.
+// A probe that finds the link busy takes it for alive only while its TCP connection stands
+// and the controller said something since the last probe: exchanges still waiting for their
+// time-outs keep a link busy whose controller is gone, or stopped with its connection open.
 struct BusyProbeCase {
     const char* name;
     bool controllerGone;
     bool linkBusy;  // another exchange waits for an answer while the probe runs
     bool alive;
     int reidFrames;  // what the controller received of the probe
+    bool stopsAfterAProbe = false;  // answers one probe, then takes frames and answers none
 };
 
 class BusyProbe : public LinkSupervisionTest, public ::testing::WithParamInterface<BusyProbeCase> {};
@@ -173,6 +175,12 @@ TEST_P(BusyProbe, ABusyLinkIsAliveOnlyWhileItsConnectionStands) {
     emulator->resetCounters();
     // The controller never answers this frame: it holds the link for its time-out.
     emulator->faults().setFor(QStringLiteral("open"), emu::FaultRule::silent());
+    if (c.stopsAfterAProbe) {
+        probe(1);
+        ASSERT_EQ(supervision->failures(), 0);
+        emulator->faults().setGlobal(emu::FaultRule::silent());
+        emulator->resetCounters();
+    }
     if (c.controllerGone)
         loseTheController();
     if (c.linkBusy) {
@@ -195,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BusyProbeCase{"GoneWhileBusy", true, true, false, 0},
                       BusyProbeCase{"GoneWhileIdle", true, false, false, 0},
                       BusyProbeCase{"StandingWhileBusy", false, true, true, 0},
-                      BusyProbeCase{"StandingWhileIdle", false, false, true, 1}),
+                      BusyProbeCase{"StandingWhileIdle", false, false, true, 1},
+                      BusyProbeCase{"StoppedWhileBusy", false, true, false, 0, true},
+                      BusyProbeCase{"StoppedWhileIdle", false, false, false, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A controller that went away and came back on the same port may show other windows: once

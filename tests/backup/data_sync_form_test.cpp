@@ -265,8 +265,9 @@ TEST_F(DataSyncFormTest, OnlyAnAdministratorWhoAgreesReplacesTheAccounts) {
         form.sync();
         EXPECT_EQ(prompts_->texts(), c.shown);
         EXPECT_EQ(form.client().isBusy(), c.fetches);
-        if (c.fetches)
+        if (c.fetches) {
             EXPECT_TRUE(test::pumpUntil([&] { return restore_.calls == 1; }, 30000));
+        }
         EXPECT_EQ(restore_.calls, c.fetches ? 1 : 0);
         EXPECT_EQ(QFile::exists(fetched_), c.fetches);
     }

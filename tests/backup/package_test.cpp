@@ -365,8 +365,9 @@ TEST_F(RestoreFixture, TargetThatIsNoFileRefusesTheRestoreWhole) {
             EXPECT_EQ(root_.read(QStringLiteral("Scene/3.scd/inside.txt")), "kept");
             EXPECT_EQ(root_.read(QStringLiteral("Scene/3.scd/deeper/more.txt")), "kept too");
         }
-        if (QFile::exists(linkedFile))
+        if (QFile::exists(linkedFile)) {
             EXPECT_EQ(readFile(linkedFile), "linked");
+        }
         QFile::remove(target);  // the link or pipe, for the next case
     }
 }

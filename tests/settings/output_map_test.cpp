@@ -110,15 +110,17 @@ TEST_P(OutputMapOpening, TellsWhatTheControllerSaid) {
     walls.rows = {2, 0, 0, 0};
     walls.columns = {2, 0, 0, 0};
     OutChlCfgForm form(walls, link);
-    if (c.readsSent > 0)
+    if (c.readsSent > 0) {
         ASSERT_TRUE(test::eventually([&] { return form.ready() || !prompts.shown.isEmpty(); }));
+    }
     ASSERT_TRUE(test::eventually([&] { return !link.busy(); }));
     EXPECT_EQ(emulator->frameCount(QStringLiteral("rotm")), c.readsSent);
     EXPECT_EQ(form.ready(), c.mapShown);
     EXPECT_EQ(form.btnOK->isEnabled(), c.mapShown);
     EXPECT_EQ(form.lbOutputs->count() > 0, c.mapShown);
-    if (c.mapShown)
+    if (c.mapShown) {
         EXPECT_EQ(form.model()->entries(), (QList<int>{1, 2, 3, 4}));
+    }
     EXPECT_EQ(prompts.shown, *c.told ? QStringList{QString::fromUtf8(c.told)} : QStringList())
         << prompts.shown.join(u'|').toStdString();
 }

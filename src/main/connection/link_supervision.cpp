@@ -48,8 +48,6 @@ void LinkSupervision::tick() {
 
 void LinkSupervision::probeDone(bool alive) {
     probing_ = false;
-    DeviceMagr& magr = connection_.deviceMagr();
-    ConnectionHost& host = connection_.host();
     if (alive) {
         failures_ = 0;
         timer_->start();

@@ -79,7 +79,7 @@ inline CellCommandResult runToEnd(const std::function<bool(CellCommandDone)>& st
         EXPECT_TRUE(pumpUntil([&] { return result->has_value(); }, timeoutMs))
             << "the operation did not end";
     }
-    return result->value_or(CellCommandResult{false, QStringLiteral("no report")});
+    return result->value_or(CellCommandResult{false, QStringLiteral("no report"), {}});
 }
 
 // Every command of a list as hex, joined by " | ".

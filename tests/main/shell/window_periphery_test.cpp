@@ -221,7 +221,6 @@ QAction* menuItem(QMenu* menu, const QString& name) {
 
 TEST_F(WindowPeripheryTest, ClientPropertiesTellNameAddressAndDisplayNameFromEitherList) {
     PeripheryWindow shown(*magr);
-    MainWindow& w = shown.w;
     WindowSourcePanels& sources = shown.sources;
     WindowPeriphery& periphery = *shown.periphery;
     CaptureClients& clients = periphery.clients();

@@ -95,9 +95,13 @@ TEST_F(WindowPeripheryTest, RenamesClientsAndDragsMeetInTheWindow) {
 
     // A rename over UDP shows in the controller-input tree.
     ASSERT_NE(periphery.nameListener(), nullptr);
+    // Sent to the port the window took: the one chosen for it may have been taken meanwhile
+    // by another program, and the window then takes the next it may use.
+    ASSERT_EQ(w.nameListener()->state(), QAbstractSocket::BoundState);
     QUdpSocket sender;
     ASSERT_TRUE(sender.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    sender.writeDatagram("1=Lobby camera", QHostAddress(QStringLiteral("127.0.0.1")), namePort);
+    sender.writeDatagram("1=Lobby camera", QHostAddress(QStringLiteral("127.0.0.1")),
+                         w.nameListener()->localPort());
     QTreeWidget* tvCin = sources.panels().controllerPanel().tvCin;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return tvCin->topLevelItem(0)->text(0).contains(QStringLiteral("Lobby camera")); },

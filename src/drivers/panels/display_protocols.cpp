@@ -37,6 +37,10 @@ public:
                              int&) override {
         return frame(0x14, getCellId(region.top, region.left), source(channel));
     }
+    // A panel answers the frames sent to it; the whole wall's (ID FE) are not answered.
+    bool answersCommand(const QByteArray& cmd) const override {
+        return cmd.size() > 2 && static_cast<quint8>(cmd[2]) != 0xFE;
+    }
 
 private:
     int id(const Rect& r, bool all) const { return all ? 0xFE : getCellId(r.top, r.left); }
@@ -72,6 +76,11 @@ public:
                              int&) override {
         return frame(dest(region, false), 'E',
                      QByteArray("0060000") + static_cast<char>(source(channel)));
+    }
+    // A panel answers the frames sent to it; the whole wall's (destination "*") are not
+    // answered.
+    bool answersCommand(const QByteArray& cmd) const override {
+        return cmd.size() > 2 && cmd[2] != '*';
     }
 
 private:

@@ -199,7 +199,7 @@ private:
     // only for a wall that records commands instead of sending them).
     PanelUnit listUnit(const Rect& cells, bool all, const std::function<void(CmdList&)>& build,
                        std::function<void(bool ok)> done);
-    static PanelUnit commandsUnit(const Rect& cells, bool all, const CmdList& commands);
+    PanelUnit commandsUnit(const Rect& cells, bool all, const CmdList& commands) const;
     // A unit without commands that reports at its place in the order.
     static PanelUnit noteUnit(std::function<void()> note);
     // Runs the units as an operation: busy until the last one, then `finish`, the cell file

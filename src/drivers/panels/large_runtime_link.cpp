@@ -40,7 +40,7 @@ bool LargeRuntime::sendBuffer(const Rect& cells, bool all, QByteArrayView data, 
     if (!protocol_)
         return false;  // nothing can go out
     PanelUnit unit;
-    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply});
+    unit.commands.push_back(PanelCommand{cells, all, data.toByteArray(), wantReply, false});
     unit.done = [done = std::move(done)](bool ok, const QByteArray& reply) {
         if (done)
             done(PanelSendResult{ok, reply, 0});
@@ -52,10 +52,15 @@ bool LargeRuntime::sendCmd(const Rect& cells, bool all, const QByteArray& cmd) {
     return sendBuffer(cells, all, cmd, false);
 }
 
-PanelUnit LargeRuntime::commandsUnit(const Rect& cells, bool all, const CmdList& commands) {
+PanelUnit LargeRuntime::commandsUnit(const Rect& cells, bool all,
+                                     const CmdList& commands) const {
     PanelUnit unit;
-    for (int i = 0; i < commands.count(); ++i)
-        unit.commands.push_back(PanelCommand{cells, all, commands.getCmd(i), false});
+    for (int i = 0; i < commands.count(); ++i) {
+        const QByteArray cmd = commands.getCmd(i);
+        // A command its panel answers waits for the answer and fails without one.
+        const bool answered = protocol_ && protocol_->answersCommand(cmd);
+        unit.commands.push_back(PanelCommand{cells, all, cmd, answered, answered});
+    }
     return unit;
 }
 
@@ -137,7 +142,9 @@ void LargeRuntime::runTargets() {
     std::unique_ptr<Exchange> ex = std::move(exchange_);
     if (ex->context)
         ex->context->deleteLater();
-    ex->done(PanelSendResult{ex->result, ex->reply, ex->holdMs});
+    // A command its panel answers reached it only when an answer came.
+    const bool reached = ex->result && (!ex->command.answerRequired || !ex->reply.isEmpty());
+    ex->done(PanelSendResult{reached, ex->reply, ex->holdMs});
 }
 
 QObject* LargeRuntime::targetContext() {

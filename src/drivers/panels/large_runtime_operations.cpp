@@ -468,7 +468,7 @@ void LargeRuntime::readStatus(const Rect& cells, bool log) {
                                     .arg(col);
             const int percent = ++done * 100 / total;
             PanelUnit unit;
-            unit.commands.push_back(PanelCommand{oneCell(row, col), false, query, true});
+            unit.commands.push_back(PanelCommand{oneCell(row, col), false, query, true, false});
             unit.done = [this, file, key, lastText, percent](bool ok, const QByteArray& answer) {
                 if (ok && !answer.isEmpty()) {
                     *lastText = QString::fromLatin1(answer.toHex(' ').toUpper());

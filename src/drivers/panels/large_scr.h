@@ -121,6 +121,9 @@ public:
     }
     // Examines a received reply; complete is left alone unless the protocol knows better.
     virtual bool checkReply(const QByteArray& reply, bool& complete) { return false; }
+    // Whether the panel answers this command of the protocol: a command that is answered
+    // and got no answer did not reach its panel. Most protocols answer nothing.
+    virtual bool answersCommand(const QByteArray& cmd) const { return false; }
     virtual int getActionCount() const { return 0; }
     virtual LargeScrActionInfo getActionInfo(int index) const { return {}; }
     // The command of extra action `index`; send tells whether it is to be sent.

@@ -32,6 +32,8 @@ struct PanelCommand {
     bool all = false;
     QByteArray data;  // empty: sends nothing but still spends its gap
     bool wantReply = false;
+    // The panel answers this command: sent without an answer, it did not reach the panel.
+    bool answerRequired = false;
 };
 
 struct PanelSendResult {

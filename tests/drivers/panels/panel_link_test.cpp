@@ -588,6 +588,62 @@ TEST_F(PanelLinkTest, SamsungAndNecPanelsAnswer) {
     EXPECT_TRUE(wall.cell(1, 2).power);  // a silent panel still obeys
 }
 
+// A panel whose protocol answers its commands and gives no answer did not take them: the cell
+// is listed as not answering and its state is not recorded; a protocol without answers is
+// taken at its send, as before. Per cell power and input, for each make, with the panels
+// answering, silent (stopped) and gone.
+TEST_F(PanelLinkTest, APanelThatShouldAnswerAndDidNotIsListed) {
+    enum class State { Answering, Silent, Gone };
+    const struct Make {
+        const char* factory;
+        bool tcp;
+        bool answers;
+    } makes[] = {
+        {"Samsung", false, true},
+        {"NEC", true, true},
+        {"WP2", true, false},
+    };
+    for (const Make& m : makes) {
+        for (const State state : {State::Answering, State::Silent, State::Gone}) {
+            SCOPED_TRACE(std::string(m.factory) + (state == State::Answering ? " answering"
+                                                   : state == State::Silent  ? " silent"
+                                                                             : " gone"));
+            ASSERT_TRUE(startEmulator({}));
+            cfg->factory = QString::fromLatin1(m.factory);
+            if (m.tcp) {
+                cfg->connMode = ConnMode::cmTCP;
+                cfg->remoteIP = QStringLiteral("127.0.0.1");
+                cfg->remotePort = emulator->tcpPort();
+            } else {
+                useUdp();
+            }
+            cfg->channels = {LargeChannel::lcVGA, LargeChannel::lcHDMI};
+            cfg->channelMerges = {};
+            auto rt = makeRuntime(1, 2);
+            LargeCellInfo off = rt->readCellInfo(1, 2);  // the cells' file outlives a runtime
+            off.isOn = false;
+            rt->writeCellInfo(1, 2, off);
+            emulator->wall().faults().silent = state == State::Silent;
+            if (state == State::Gone)
+                emulator.reset();
+            // Gone over TCP, nothing is sent at all: not reached either.
+            const bool reached = state == State::Answering || (!m.answers && state == State::Silent);
+            const CellCommandResult on = runToEnd(
+                [&](CellCommandDone d) { return rt->openScreen(Rect(2, 1, 2, 1), false, d); });
+            const CellCommandResult input = runToEnd([&](CellCommandDone d) {
+                return rt->switchChannel(Rect(2, 1, 2, 1), int(LargeChannel::lcVGA), false, d);
+            });
+            for (const CellCommandResult* r : {&on, &input}) {
+                EXPECT_EQ(r->ok, reached);
+                EXPECT_EQ(r->unansweredIds, reached ? QString() : QStringLiteral("2"));
+            }
+            EXPECT_EQ(rt->readCellInfo(1, 2).isOn, reached);
+            rt.reset();
+            emulator.reset();
+        }
+    }
+}
+
 // Frames a display rejects leave every panel as it was; scenes of the ChangRui boards come
 // back as saved; the WP remote key toggles.
 TEST(PanelEmulatorDisplayFrames, RejectedFramesScenesAndToggles) {

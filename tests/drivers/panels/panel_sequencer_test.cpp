@@ -41,7 +41,7 @@ struct SequencerRig {
                           const QString& name = {}) {
         PanelUnit u;
         for (const QString& c : commands)
-            u.commands.push_back(PanelCommand{Rect(), true, c.toLatin1(), false});
+            u.commands.push_back(PanelCommand{Rect(), true, c.toLatin1(), false, false});
         if (reports)
             u.done = [reports, name](bool ok, const QByteArray&) {
                 *reports << name + (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));

@@ -86,14 +86,20 @@ public:
     virtual bool decoderSourceExists(const QString& id) const = 0;
     // Sets a decoder input's display mode and sends it.
     virtual bool setDecoderWorkMode(int channel, int mode) = 0;
-    virtual bool switchDecoderSource(const QString& id, int channel, int subChannel) = 0;
+    // The switches are handed over (false: refused at once); `outcome(took)` runs later, once
+    // the input took the source or did not (no answer, a refusal), unless the console went.
+    // The plan does not wait for it.
+    virtual bool switchDecoderSource(const QString& id, int channel, int subChannel,
+                                     std::function<void(bool)> outcome) = 0;
     // The source on an input fed by a stream media server (its window index).
-    virtual bool switchStreamServerSource(const QString& id, int channel, int windowIndex) = 0;
+    virtual bool switchStreamServerSource(const QString& id, int channel, int windowIndex,
+                                          std::function<void(bool)> outcome) = 0;
     // The source a decoder input connects to in advance; an empty id clears it.
     virtual bool setPreConnectSource(int channel, int subChannel, const QString& id) = 0;
     // The id of the screen-capture client of that name (letter case ignored).
     virtual std::optional<QString> findVNCClient(const QString& name) const = 0;
-    virtual bool switchVNCSource(const QString& clientId, int channel, int subChannel) = 0;
+    virtual bool switchVNCSource(const QString& clientId, int channel, int subChannel,
+                                 std::function<void(bool)> outcome) = 0;
 
     // --- Device links -------------------------------------------------------------------------
     virtual bool isDeviceEnabled(ComType kind) const = 0;
@@ -108,7 +114,7 @@ public:
     virtual void sendDeviceCommands(const QByteArrayList& commands, ComType kind,
                                     QObject* receiver, std::function<void(bool)> done) = 0;
     // Records a matrix route as the matrix status (the input as the operator numbers it),
-    // before its commands go out.
+    // once its commands went out.
     virtual void recordMatrixRoute(ComType kind, int input, int output) = 0;
     // Sends command lines to the display wall of a display-wall link; nullopt when that
     // link has no wall controller.
@@ -117,6 +123,12 @@ public:
     // --- Operator -------------------------------------------------------------------------------
     // The plan line of the status bar.
     virtual void showStatusText(const QString& text) = 0;
+    // A row of the window's log list for a step that failed, under the plan's caption (the
+    // matrix cycling's for its switches outside a plan).
+    virtual void logStepFailure(const QString& planCaption, const QString& text) {
+        (void)planCaption;
+        (void)text;
+    }
     // A plan runs (the busy cursor).
     virtual void setBusy(bool busy) { (void)busy; }
 };

@@ -302,6 +302,8 @@ CallResult ProjectHelper::callProject(Project& plan) {
         return CallResult::Refused;
     }
     beginBusy(true);
+    stepFailures_.clear();
+    runCaption_ = plan.shownCaption();
     showProjectStatus(plan);
     setCurrentGuid(plan.guid());
     lastCallTick_ = clock_.nowMs();
@@ -366,9 +368,32 @@ void ProjectHelper::showProjectStatus(const Project& plan) {
     devices_.showStatusText(projectStatusText(plan));
 }
 
+std::function<void(bool)> ProjectHelper::switchOutcome() {
+    // The plan goes on without waiting; an input that did not take its source is told when
+    // that is known, under the run then going on.
+    return [self = QPointer<ProjectHelper>(this)](bool took) {
+        if (!took && self)
+            self->tellStepFailure(stepUnansweredText());
+    };
+}
+
+void ProjectHelper::tellStepFailure(const QString& text) {
+    if (!busy_) {
+        // Outside a plan run (matrix cycling).
+        devices_.showStatusText(text);
+        devices_.logStepFailure(matrixCycleItemCaption(), text);
+        return;
+    }
+    if (stepFailures_.contains(text))
+        return;
+    stepFailures_ << text;
+    devices_.logStepFailure(runCaption_, text);
+    devices_.showStatusText(stepFailures_.join(u' '));
+}
+
 void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepDone done) {
     if (!step.numbersInRange()) {
-        devices_.showStatusText(stepOutOfRangeText(step.caption()));
+        tellStepFailure(stepOutOfRangeText(step.caption()));
         done();
         return;
     }
@@ -383,16 +408,16 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
                     [self, planCaption, sceneId = step.sceneId(),
                      done = std::move(done)](bool recalled) {
                         if (!recalled && self)
-                            self->devices_.showStatusText(
-                                sceneNotRecalledText(planCaption, sceneId));
+                            self->tellStepFailure(sceneNotRecalledText(planCaption, sceneId));
                         done();
                     });
                 return;
             }
             break;
         case StepKind::LargeScrScene:
-            if (step.sceneId() > 0)
-                devices_.recallLargeScreenScene(step.sceneId(), step.monId());
+            if (step.sceneId() > 0 &&
+                !devices_.recallLargeScreenScene(step.sceneId(), step.monId()))
+                tellStepFailure(stepUnansweredText());
             break;
         case StepKind::DecoderMode:
             runDecoderModes(step);
@@ -436,7 +461,8 @@ void ProjectHelper::runDecoderModes(const ProjectItem& step) {
             continue;
         if (input->netDecoderKind && channel >= 0 && channel <= 255)
             modeChannels_.set(size_t(channel));
-        devices_.setDecoderWorkMode(channel, mode);
+        if (!devices_.setDecoderWorkMode(channel, mode))
+            tellStepFailure(stepUnansweredText());
     }
 }
 
@@ -450,10 +476,13 @@ void ProjectHelper::runDecoderSources(const ProjectItem& step) {
         const std::optional<PlanChannel> input = devices_.findChannel(channel, 0);
         if (!input)
             continue;
+        bool handed = true;
         if (input->decoder)
-            devices_.switchDecoderSource(f[0], channel, sub);
+            handed = devices_.switchDecoderSource(f[0], channel, sub, switchOutcome());
         else if (input->strmMediaMapped)
-            devices_.switchStreamServerSource(f[0], channel, sub);
+            handed = devices_.switchStreamServerSource(f[0], channel, sub, switchOutcome());
+        if (!handed)
+            tellStepFailure(stepUnansweredText());
     }
 }
 
@@ -465,11 +494,14 @@ void ProjectHelper::runVNCSources(const ProjectItem& step) {
         const std::optional<QString> client = devices_.findVNCClient(f[0]);
         if (!client)
             continue;
-        devices_.switchVNCSource(*client, fieldNumber(f, 1, -1), fieldNumber(f, 2, -1));
+        if (!devices_.switchVNCSource(*client, fieldNumber(f, 1, -1), fieldNumber(f, 2, -1),
+                                      switchOutcome()))
+            tellStepFailure(stepUnansweredText());
     }
 }
 
-void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done) {
+void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done,
+                            std::function<void()> sent) {
     if (list.count() == 0) {
         if (done)
             done();
@@ -480,23 +512,27 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done) {
         commands << list.getCmd(i);
     // A device that did not answer is told on the status line; the plan goes on.
     QPointer<ProjectHelper> self(this);
-    devices_.sendDeviceCommands(commands, kind, this, [self, done = std::move(done)](bool sent) {
-        if (!sent && self)
-            self->devices_.showStatusText(stepUnansweredText());
-        if (done)
-            done();
-    });
+    devices_.sendDeviceCommands(
+        commands, kind, this,
+        [self, done = std::move(done), sent = std::move(sent)](bool all) {
+            if (self && !all)
+                self->tellStepFailure(stepUnansweredText());
+            if (self && all && sent)
+                sent();
+            if (done)
+                done();
+        });
 }
 
 void ProjectHelper::sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind,
-                              StepDone done) {
+                              StepDone done, std::function<void()> sent) {
     if (!built.ok()) {
         debugLog(QStringLiteral("Plans"), built.error);
         if (done)
             done();
         return;
     }
-    sendAll(list, kind, std::move(done));
+    sendAll(list, kind, std::move(done), std::move(sent));
 }
 
 matrix::MatrixDriver* ProjectHelper::usableMatrix(ComType kind) const {
@@ -513,13 +549,15 @@ void ProjectHelper::switchRoute(ComType kind, int input, int output, StepDone do
         return;
     }
     const MatrixSet set = devices_.matrixSettings(kind);
-    devices_.recordMatrixRoute(kind, input, output);
-    // A scripted protocol builds off the window's thread and answers later, in order.
+    // A scripted protocol builds off the window's thread and answers later, in order. The
+    // route is recorded once its commands went out.
     driver->addSwitchCmdsLater(
         set.devAddr, matrixSignalKind(kind),
         MatrixRoute{input + set.comSet.portStart, 0, output, 1}, this,
-        [this, kind, done = std::move(done)](const MatrixResult& r, const CmdList& list) {
-            sendBuilt(r, list, kind, done);
+        [this, kind, input, output, done = std::move(done)](const MatrixResult& r,
+                                                           const CmdList& list) {
+            sendBuilt(r, list, kind, done,
+                      [this, kind, input, output] { devices_.recordMatrixRoute(kind, input, output); });
         });
 }
 
@@ -551,17 +589,23 @@ void ProjectHelper::runMatrixRoutes(const ProjectItem& step, StepDone done) {
         return;
     }
     const MatrixSet set = devices_.matrixSettings(kind);
-    for (int k = 0; k < n; ++k)
-        devices_.recordMatrixRoute(kind, inputs[size_t(k)], outputs[size_t(k)]);
     std::vector<int> raised = inputs;
     for (int& input : raised)
         input += set.comSet.portStart;
     for (int first = 0; first < n; first += max) {
         const int last = std::min(first + max - 1, n - 1);
+        // The routes of a command are recorded once it went out.
+        std::vector<std::pair<int, int>> routes;
+        for (int k = first; k <= last; ++k)
+            routes.emplace_back(inputs[size_t(k)], outputs[size_t(k)]);
         driver->addMultiSwitchCmdsLater(
             set.devAddr, matrixSignalKind(kind), raised, outputs, first, last, this,
-            [this, kind, then = tally->add()](const MatrixResult& r, const CmdList& list) {
-                sendBuilt(r, list, kind, then);
+            [this, kind, then = tally->add(), routes = std::move(routes)](const MatrixResult& r,
+                                                                         const CmdList& list) {
+                sendBuilt(r, list, kind, then, [this, kind, routes] {
+                    for (const auto& [input, output] : routes)
+                        devices_.recordMatrixRoute(kind, input, output);
+                });
             });
     }
     tally->close();
@@ -605,7 +649,9 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
         return;
     }
     if (isWallDevice(toIndex(kind))) {
-        devices_.sendDisplayWallLines(kind, step.cmds());
+        // A wall without its controller, or lines that could not be queued, are told.
+        if (devices_.sendDisplayWallLines(kind, step.cmds()) != std::optional<bool>(true))
+            tellStepFailure(stepUnansweredText());
         done();
         return;
     }

@@ -27,6 +27,7 @@
 #include "plans/plan_items.h"
 
 #include <QObject>
+#include <QStringList>
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -142,6 +143,11 @@ public:
     // "[time] caption" on the status line.
     void showProjectStatus(const Project& plan);
     QString projectStatusText(const Project& plan) const;
+    // A step of the running plan failed: the status line shows every different failure of
+    // the run so far, one after the other, so a later one does not hide an earlier.
+    void tellStepFailure(const QString& text);
+    // The outcome of a source switch a step handed over: told when it failed.
+    std::function<void(bool)> switchOutcome();
 
     // --- Timer entries ------------------------------------------------------------------------
     // Once a second: matrix cycling, daily calls, and plan cycling when it is switched on.
@@ -211,12 +217,15 @@ private:
     void runMatrixRoutes(const ProjectItem& step, StepDone done);
     void runMatrixCommands(const ProjectItem& step, StepDone done);
     void runCustomCommands(const ProjectItem& step, StepDone done);
-    // Records one route, raises its input by the link's first input port and sends the
-    // driver's commands.
+    // Raises the route's input by the link's first input port, sends the driver's commands
+    // and records the route once they went out.
     void switchRoute(ComType kind, int input, int output, StepDone done);
-    void sendAll(const CmdList& list, ComType kind, StepDone done);
+    // `sent` runs once every command went out (before `done`).
+    void sendAll(const CmdList& list, ComType kind, StepDone done,
+                 std::function<void()> sent = {});
     // Sends what a driver built, or logs why it built nothing.
-    void sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind, StepDone done);
+    void sendBuilt(const MatrixResult& built, const CmdList& list, ComType kind, StepDone done,
+                   std::function<void()> sent = {});
     // The driver of a matrix link in use; none for other links.
     matrix::MatrixDriver* usableMatrix(ComType kind) const;
     bool mayRun(const Project& plan) const;
@@ -231,6 +240,8 @@ private:
     QString currentGuid_;
     std::optional<qint64> lastCallTick_;
     bool busy_ = false;
+    QStringList stepFailures_;  // of the plan run last started
+    QString runCaption_;        // the caption of the plan run last started
     bool preloadNext_ = false;
     std::bitset<256> modeChannels_;
 };

@@ -124,7 +124,7 @@ public:
     }
     bool recallLargeScreenScene(int sceneId, int group) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);
-        return true;
+        return answers;
     }
     std::optional<plans::PlanChannel> findChannel(int channel, int sub) const override {
         for (const auto& c : inputs) {
@@ -144,14 +144,21 @@ public:
     bool decoderSourceExists(const QString& id) const override { return sources.contains(id); }
     bool setDecoderWorkMode(int channel, int mode) override {
         log << QStringLiteral("mode %1=%2").arg(channel).arg(mode);
-        return true;
+        return answers;
     }
-    bool switchDecoderSource(const QString& id, int channel, int sub) override {
+    // Switches are handed over; their outcome is `answers`.
+    bool switchDecoderSource(const QString& id, int channel, int sub,
+                             std::function<void(bool)> outcome) override {
         log << QStringLiteral("source %1>%2.%3").arg(id).arg(channel).arg(sub);
+        if (outcome)
+            outcome(answers);
         return true;
     }
-    bool switchStreamServerSource(const QString& id, int channel, int window) override {
+    bool switchStreamServerSource(const QString& id, int channel, int window,
+                                  std::function<void(bool)> outcome) override {
         log << QStringLiteral("stream %1>%2.%3").arg(id).arg(channel).arg(window);
+        if (outcome)
+            outcome(answers);
         return true;
     }
     bool setPreConnectSource(int channel, int sub, const QString& id) override {
@@ -165,8 +172,11 @@ public:
         }
         return std::nullopt;
     }
-    bool switchVNCSource(const QString& id, int channel, int sub) override {
+    bool switchVNCSource(const QString& id, int channel, int sub,
+                         std::function<void(bool)> outcome) override {
         log << QStringLiteral("capture %1>%2.%3").arg(id).arg(channel).arg(sub);
+        if (outcome)
+            outcome(answers);
         return true;
     }
     bool isDeviceEnabled(ComType kind) const override { return !disabled.contains(toIndex(kind)); }
@@ -223,9 +233,13 @@ public:
         if (!hasDisplayWall)
             return std::nullopt;
         log << QStringLiteral("wall %1 %2").arg(toIndex(kind)).arg(lines.join(QLatin1Char('|')));
-        return true;
+        return answers;
     }
     void showStatusText(const QString& text) override { status << text; }
+    void logStepFailure(const QString& planCaption, const QString& text) override {
+        logRows << planCaption + QStringLiteral(": ") + text;
+    }
+    QStringList logRows;
     void setBusy(bool) override { ++busyChanges; }
 };
 

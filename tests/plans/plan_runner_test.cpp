@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <optional>
 
 using namespace vx;
@@ -124,10 +125,10 @@ TEST_F(PlanRunnerTest, EveryStepKindRunsInOrderAndWrongLinesAreSkipped) {
                                   "stream CAM2>10.1",
                                   "source CAM2>9.-1",
                                   "capture {PC-1}>11.0",
-                                  "status 1 1>2",
                                   "send 1 S101>2",
-                                  "status 1 5>6",
+                                  "status 1 1>2",
                                   "send 1 S105>6",
+                                  "status 1 5>6",
                                   "send 5 R7",
                                   "send 5 C2@9",
                                   "wall 12 #<call,2>|AA 55",
@@ -169,12 +170,13 @@ TEST_F(PlanRunnerTest, AScriptedMatrixGetsItsCommandsLaterInThePlansOrder) {
     call.setSceneId(7);
     addStep<ProjectCustomItem>(plan, linesOf({"#typed"})).setComType(ComType::ctMatrixVga);
     EXPECT_EQ(helper.callProject(plan), CallResult::Ran);
-    // The routes are recorded at once; nothing waited for the script on this thread, and the
-    // typed line keeps its place after the commands built for the steps before it.
-    EXPECT_EQ(devices.take(), linesOf({"status 1 1>2", "status 1 5>6"}));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return devices.log.size() == 4; }, 60000));
-    EXPECT_EQ(devices.take(),
-              linesOf({"send 1 101>2", "send 1 105>6", "send 1 call 7", "send 1 typed"}));
+    // Nothing waited for the script on this thread, each route is recorded once its command
+    // went out, and the typed line keeps its place after the commands built for the steps
+    // before it.
+    EXPECT_TRUE(devices.take().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return devices.log.size() == 6; }, 60000));
+    EXPECT_EQ(devices.take(), linesOf({"send 1 101>2", "status 1 1>2", "send 1 105>6",
+                                       "status 1 5>6", "send 1 call 7", "send 1 typed"}));
 }
 
 TEST_F(PlanRunnerTest, RoutesGoOutInCommandsOfTheDriversSize) {
@@ -208,12 +210,14 @@ TEST_F(PlanRunnerTest, RoutesGoOutInCommandsOfTheDriversSize) {
         step.setCmds(lines);
         h.callProject(plan);
         const QStringList log = d.take();
-        // Every route is recorded first (inputs as the operator numbers them) ...
+        // Every route is recorded once its command went out (inputs as the operator numbers
+        // them) ...
         EXPECT_EQ(log.filter(QStringLiteral("status")).size(), c.routes);
         if (c.routes > 0) {
-            EXPECT_EQ(log.first(), QStringLiteral("status 7 1>101"));
+            EXPECT_TRUE(log.first().startsWith(QStringLiteral("send 7 ")));
+            EXPECT_EQ(log.value(1), QStringLiteral("status 7 1>101"));
         }
-        // ... then ceil(n / max) commands, inputs raised by the first input port.
+        // ... in ceil(n / max) commands, inputs raised by the first input port.
         QStringList ranges;
         for (const QString& line : log.filter(QStringLiteral("send"))) {
             const QStringList pairs = line.section(QLatin1Char(' '), 2).mid(1).split(u',');
@@ -305,15 +309,15 @@ TEST_F(PlanRunnerTest, AStepStartsWhenTheCommandsOfTheStepBeforeWentOut) {
     devices.later = true;
 
     EXPECT_EQ(helper.callProject(plan), CallResult::Ran);
-    // Both routes are handed over; the scene waits until they went out.
-    EXPECT_EQ(devices.take(),
-              linesOf({"status 1 1>2", "send 1 S1>2", "status 1 3>4", "send 1 S3>4"}));
+    // Both routes are handed over; each is recorded once it went out, and the scene waits
+    // until both did.
+    EXPECT_EQ(devices.take(), linesOf({"send 1 S1>2", "send 1 S3>4"}));
     EXPECT_TRUE(helper.isBusy());
     EXPECT_EQ(helper.callProject(other), CallResult::Busy);
     ASSERT_TRUE(devices.releaseOne());
-    EXPECT_TRUE(devices.take().isEmpty());
+    EXPECT_EQ(devices.take(), linesOf({"status 1 1>2"}));
     ASSERT_TRUE(devices.releaseOne());
-    EXPECT_EQ(devices.take(), linesOf({"scene 5@0", "send 1 a", "send 1 b"}));
+    EXPECT_EQ(devices.take(), linesOf({"status 1 3>4", "scene 5@0", "send 1 a", "send 1 b"}));
     EXPECT_TRUE(helper.isBusy());
     ASSERT_TRUE(devices.releaseOne());
     EXPECT_FALSE(helper.isBusy());
@@ -336,7 +340,7 @@ TEST_F(PlanRunnerTest, ARunnerThatGoesMidPlanSendsNothingMore) {
     after.setCmds(linesOf({"#after"}));
     after.setComType(ComType::ctMatrixVga);
     ASSERT_EQ(h->callProject(plan), CallResult::Ran);
-    EXPECT_EQ(d.take(), linesOf({"status 1 1>2", "send 1 S1>2"}));
+    EXPECT_EQ(d.take(), linesOf({"send 1 S1>2"}));
     h.reset();
     while (d.releaseOne()) {
     }
@@ -585,7 +589,7 @@ TEST_F(PlanRunnerTest, MatrixCyclingDealsInputsInItsWindowAndDwell) {
 
     helper.doMatrixCycle();
     EXPECT_EQ(devices.take(),
-              linesOf({"status 1 1>5", "send 1 S1>5", "status 1 2>6", "send 1 S2>6"}));
+              linesOf({"send 1 S1>5", "status 1 1>5", "send 1 S2>6", "status 1 2>6"}));
     clock.advance(9999);
     helper.doMatrixCycle();
     EXPECT_TRUE(devices.take().isEmpty());
@@ -973,15 +977,101 @@ TEST_F(PlanRunnerTest, AStepWhoseDeviceDidNotAnswerIsTold) {
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers ? "answers" : "silent");
         devices.answers = answers;
+        devices.recalls = answers;
         devices.status.clear();
         ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
-        EXPECT_EQ(devices.take(), linesOf({"status 1 1>2", "send 1 S1>2", "send 1 a", "scene 3@0"}));
+        // A route is recorded only when its commands went out.
+        EXPECT_EQ(devices.take(),
+                  answers ? linesOf({"send 1 S1>2", "status 1 1>2", "send 1 a", "scene 3@0"})
+                          : linesOf({"send 1 S1>2", "send 1 a", "scene 3@0"}));
+        // Each different failure once; a later one does not hide those before it.
         const QString unanswered = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
+        const QString notRecalled = QStringLiteral("预案 Night 的场景 3 没有调用。");
         const QStringList expected =
             answers ? QStringList{QStringLiteral("[21:00:00] Night")}
-                    : QStringList{QStringLiteral("[21:00:00] Night"), unanswered, unanswered};
+                    : QStringList{QStringLiteral("[21:00:00] Night"), unanswered,
+                                  unanswered + u' ' + notRecalled};
         EXPECT_EQ(devices.status, expected);
+        // Each also as a row of the log list, under the plan's caption.
+        const QStringList rows = answers ? QStringList()
+                                         : QStringList{QStringLiteral("Night: ") + unanswered,
+                                                       QStringLiteral("Night: ") + notRecalled};
+        EXPECT_EQ(devices.logRows, rows);
+        devices.logRows.clear();
+    }
+}
+
+// Every kind of step that drives a device tells a device that did not take its commands or
+// its source, the same way, and the plan still ends; with the devices taking them nothing is
+// told. One plan of one step per kind.
+TEST_F(PlanRunnerTest, EveryDeviceStepKindTellsADeviceThatDidNotTakeIt) {
+    devices.addInput(9).decoder = true;
+    devices.inputs.back().netDecoderKind = true;
+    devices.addInput(10).strmMediaMapped = true;
+    devices.addInput(11).vnc = true;
+    devices.sources = {QStringLiteral("CAM1")};
+    devices.clients[QStringLiteral("PC1")] = QStringLiteral("{PC-1}");
+    devices.addDriver(ComType::ctMatrixVga, 1);
+    devices.addDriver(ComType::ctMatrixDVI, 8);
+    const struct {
+        const char* what;
+        std::function<void(Project&)> step;
+        const char* sent;  // what the devices were asked for
+    } kinds[] = {
+        {"matrix routes", [this](Project& p) { addStep<ProjectMatrixItem>(p, linesOf({"1=2"})); },
+         "send 1 S1>2"},
+        {"matrix scene",
+         [this](Project& p) {
+             auto& s = addStep<ProjectMatrixGroupItem>(p);
+             s.setComType(ComType::ctMatrixDVI);
+             s.setSceneId(7);
+         },
+         "send 5 R7"},
+        {"matrix lines",
+         [this](Project& p) {
+             addStep<ProjectCustomItem>(p, linesOf({"#a"})).setComType(ComType::ctMatrixVga);
+         },
+         "send 1 a"},
+        {"display wall lines",
+         [this](Project& p) { addStep<ProjectCustomItem>(p, linesOf({"#on"})); }, "wall 12 #on"},
+        {"display wall scene",
+         [this](Project& p) { addStep<ProjectLargeScrSceneItem>(p).setSceneId(3); },
+         "wall scene 3@0"},
+        {"decoder mode",
+         [this](Project& p) { addStep<ProjectDecoderModeItem>(p, linesOf({"9,4"})); },
+         "mode 9=4"},
+        {"decoder source",
+         [this](Project& p) { addStep<ProjectDecoderItem>(p, linesOf({"CAM1,9,1"})); },
+         "source CAM1>9.1"},
+        {"stream server source",
+         [this](Project& p) { addStep<ProjectDecoderItem>(p, linesOf({"CAM1,10,1"})); },
+         "stream CAM1>10.1"},
+        {"screen capture",
+         [this](Project& p) { addStep<ProjectVNCItem>(p, linesOf({"PC1,11,0"})); },
+         "capture {PC-1}>11.0"},
+    };
+    clock.time = QTime(7, 0, 0);
+    const QString unanswered = QStringLiteral("预案步骤的设备没有应答，命令没有全部生效。");
+    for (const auto& k : kinds) {
+        Project& plan = addPlan(k.what);
+        k.step(plan);
+        for (const bool answers : {true, false}) {
+            SCOPED_TRACE(std::string(k.what) + (answers ? " taken" : " not taken"));
+            devices.answers = answers;
+            devices.status.clear();
+            ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+            EXPECT_TRUE(devices.take().contains(QString::fromUtf8(k.sent)));
+            const QString run = QStringLiteral("[07:00:00] ") + QString::fromUtf8(k.what);
+            const QStringList expected = answers ? QStringList{run} : QStringList{run, unanswered};
+            EXPECT_EQ(devices.status, expected);
+            const QStringList rows = answers ? QStringList()
+                                             : QStringList{QString::fromUtf8(k.what) +
+                                                           QStringLiteral(": ") + unanswered};
+            EXPECT_EQ(devices.logRows, rows);
+            devices.logRows.clear();
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/users/user_mgr.h"
 
 #include <QPointer>
+#include <utility>
+#include <vector>
 
 namespace vx::matrix {
 
@@ -221,11 +223,18 @@ bool MatrixConsole::batchSwitch(ComType kind, std::span<const int> inputs,
                 env_.showError(r.error);
             return false;
         }
+        // The routes are told once their command went out.
+        std::vector<std::pair<int, int>> routes;
         for (int k = first; k <= last; ++k)
-            Q_EMIT switched(kind, inputs[size_t(k)], outputs[size_t(k)]);
-        sendCommands(list, kind, [this](bool all) {
-            if (!all && env_.showError)
-                env_.showError(notSentText());
+            routes.emplace_back(inputs[size_t(k)], outputs[size_t(k)]);
+        sendCommands(list, kind, [this, kind, routes = std::move(routes)](bool all) {
+            if (!all) {
+                if (env_.showError)
+                    env_.showError(notSentText());
+                return;
+            }
+            for (const auto& [input, output] : routes)
+                Q_EMIT switched(kind, input, output);
         });
     }
     return true;
@@ -293,13 +302,17 @@ void MatrixConsole::switchLater(MatrixDriver& driver, ComType kind, std::span<co
                 batch->error = r.error;
                 batch->stopped = perCmd > 1;
             } else {
-                for (int k = first; k <= last; ++k)
-                    Q_EMIT switched(kind, batch->inputs[size_t(k)], batch->outputs[size_t(k)]);
-                // The batch ends once its commands went out or failed.
+                // The batch ends once its commands went out or failed; its routes are told
+                // once they went out.
                 ++batch->waiting;
-                sendCommands(list, kind, [this, batch, report](bool all) {
+                sendCommands(list, kind, [this, kind, batch, first, last, report](bool all) {
                     if (!all && batch->error.isEmpty())
                         batch->error = notSentText();
+                    if (all) {
+                        for (int k = first; k <= last; ++k)
+                            Q_EMIT switched(kind, batch->inputs[size_t(k)],
+                                            batch->outputs[size_t(k)]);
+                    }
                     --batch->waiting;
                     tellOnce(*batch, report ? env_.showError : nullptr);
                 });

@@ -117,12 +117,12 @@ public:
     //
     // A driver that builds its commands later (a user-written protocol) is asked without
     // waiting, and true means the switch is under way: its commands go out when they come,
-    // in the order asked, each route told through switched() just before, and the operator
-    // is told of a failure then. busyChanged() tells while such switches wait.
+    // in the order asked, each route told through switched() once its commands went out, and
+    // the operator is told of a failure then. busyChanged() tells while such switches wait.
     bool route(ComType kind, int input, int output, bool avSync = false, bool report = true);
     // Switches inputs[k] to outputs[k]: in commands of up to the driver's switches per
     // command when it takes several (inputs raised by the link's first input port, each
-    // route told through switched() once the driver accepted it), else one route at a time
+    // route told through switched() once its command went out), else one route at a time
     // through the port (which tells its own routes). With a driver that builds later, as
     // route() says; the operator hears of the first failure once, when every command went out
     // or failed. False when a route was refused at once.
@@ -159,8 +159,8 @@ Q_SIGNALS:
     void changed();
     // A front matrix's link now carries another input: captions follow.
     void linksChanged();
-    // A route of a multi-switch command, or of a switch whose commands were built later, is
-    // about to be sent (input as numbered on the console).
+    // A route of a multi-switch command, or of a switch whose commands were built later, went
+    // out to the matrix (input as numbered on the console).
     void switched(ComType kind, int input, int output);
     // Switches wait for their commands (true), or none does any more (false): the window
     // shows it is busy meanwhile.

@@ -225,8 +225,9 @@ public:
                               std::function<void(int result)> done);
     // Switches a matrix route through the matrix kind's driver (the input raised by the link's
     // first input port): false, with lastMatrixError set and `done` never run, when nothing
-    // goes out (no driver, the driver refused the route); else matrixSwitch is told now and
-    // the commands go out as such a sequence, `done(result of the last command)`.
+    // goes out (no driver, the driver refused the route); else the commands go out as such a
+    // sequence, matrixSwitch is told once they all went out and `done(result of the last
+    // command)` runs (-1 when one could not go out, a TCP link without a connection too).
     bool switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRoute route, QObject* receiver,
                            std::function<void(int result)> done);
     // The console's own worker for controller read sequences (see DeviceJobs): sequences run
@@ -381,6 +382,11 @@ private:
                                  std::function<void(bool answered, QByteArray lastReply)> done);
     void sendDeviceCommandAtLater(const QByteArray& bytes, int device,
                                   std::function<void(int, QByteArray)> done);
+    // A frame just handed to a device's own TCP link waits for its connection: `done(sent)`
+    // runs once it went out (true) or was dropped because no connection could be made
+    // (false: the link's drops grew past `dropsBefore`, counted before the send). Other
+    // links are done at once, true.
+    void deviceFrameSettledLater(int device, quint64 dropsBefore, std::function<void(bool)> done);
     // Runs `body` once the device sequences asked for before it have finished; `body` calls
     // the function it is given when it has.
     void runDeviceSequence(std::function<void(std::function<void()> finished)> body);

@@ -6,10 +6,12 @@
 #include "foundation/app/debug_log.h"
 #include "foundation/commands/cmd_list.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/device/device_net_links.h"
 #include "foundation/device/monotonic_clock.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
 #include "foundation/link/frame_text.h"
+#include "foundation/net/tcp_client.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/text/gbk_codec.h"
 #include "foundation/text/hex_digits.h"
@@ -174,18 +176,43 @@ void DeviceMagr::sendDeviceCommandAtLater(const QByteArray& bytes, int device,
             return;
         }
         logInMatrixLater(device, [this, bytes, device, done](bool loggedIn) {
+            const quint64 drops = deviceNet_->tcpDrops(device);
             if (!loggedIn || !sendRawAt(bytes, device, false, false)) {
                 endExclusive();
                 done(-1, {});
                 return;
             }
-            readReplyAtLater(deviceReplyWaitMs(device), false, device,
-                             [this, done](std::optional<QByteArray> r) {
-                                 endExclusive();
-                                 done(0, r.value_or(QByteArray()));
-                             });
+            // A frame that never reached the device (no TCP connection) is not sent.
+            deviceFrameSettledLater(device, drops, [this, device, done](bool sent) {
+                if (!sent) {
+                    endExclusive();
+                    done(-1, {});
+                    return;
+                }
+                readReplyAtLater(deviceReplyWaitMs(device), false, device,
+                                 [this, done](std::optional<QByteArray> r) {
+                                     endExclusive();
+                                     done(0, r.value_or(QByteArray()));
+                                 });
+            });
         });
     });
+}
+
+void DeviceMagr::deviceFrameSettledLater(int device, quint64 dropsBefore,
+                                         std::function<void(bool)> done) {
+    const bool ownLink = isMatrixDevice(device) || device == kTimeSchedulerDevice;
+    if (!ownLink || settings_->device(device).comSet.comType != link_kind::kTcp) {
+        done(true);
+        return;
+    }
+    // The connection is made or given up within its bound; a little more for the event loop.
+    const qint64 deadline = clock_->nowMs() + CnTCP::kConnectWaitMs + 1000;
+    QPointer<DeviceMagr> self(this);
+    whenReady([self, device] { return !self || !self->deviceNet_->tcpFramesWaiting(device); },
+              deadline, [self, device, dropsBefore, done = std::move(done)](bool) {
+                  done(self && self->deviceNet_->tcpDrops(device) == dropsBefore);
+              });
 }
 
 void DeviceMagr::sendDeviceCommandsLater(const QByteArrayList& frames, ComType device,
@@ -277,8 +304,14 @@ void DeviceMagr::sendAfterLogInLater(const QByteArray& frame, ComType device, QO
                 finished();
                 return;
             }
-            const bool sent = self->sendToDeviceNoWait(frame, ComType(index), nullptr) == 0;
-            end(sent ? FrameSend::Sent : FrameSend::NotWritten);
+            const quint64 drops = self->deviceNet_->tcpDrops(index);
+            if (self->sendToDeviceNoWait(frame, ComType(index), nullptr) != 0) {
+                end(FrameSend::NotWritten);
+                return;
+            }
+            self->deviceFrameSettledLater(index, drops, [end](bool sent) {
+                end(sent ? FrameSend::Sent : FrameSend::NotWritten);
+            });
         };
         const BaseMatrix* driver = self->loginDriver(index);
         if (!driver || driver->loggedIn) {
@@ -329,17 +362,22 @@ bool DeviceMagr::switchMatrixLater(ComType matrix, quint8 signalKind, MatrixRout
         debugLog(QStringLiteral("Matrix"), built.error);
         return false;
     }
-    // Told before sending, with the input as the operator numbers it.
-    Q_EMIT matrixSwitch(device, input, route.output);
     QByteArrayList frames;
     for (int i = 0; i < commands.count(); ++i)
         frames << commands.getCmd(i);
     QPointer<DeviceMagr> self(this);
+    const int output = route.output;
     sendDeviceCommandsLater(frames, matrix, receiver,
-                            [self, matrix, driver, done = std::move(done)](int last, bool all) {
+                            [self, matrix, driver, device, input, output,
+                             done = std::move(done)](int last, bool all) {
                                 // The driver hears of it unless it went meanwhile.
                                 if (self && matrixObj(matrix) == driver)
                                     driver->commandsSent(all);
+                                // Told once its commands went out, with the input as the
+                                // operator numbers it: a switch that did not reach the
+                                // matrix leaves what the console shows as the matrix routes.
+                                if (self && all)
+                                    Q_EMIT self->matrixSwitch(device, input, output);
                                 if (done)
                                     done(last);
                             });

@@ -128,6 +128,23 @@ bool DeviceNetLinks::holdsTcpClient(int device) const {
     return device >= 0 && device < kDeviceCount && tcp_[size_t(device)] != nullptr;
 }
 
+bool DeviceNetLinks::tcpFramesWaiting(int device) const {
+    if (device < 0 || device >= kDeviceCount)
+        return false;
+    const std::unique_ptr<CnTCP>& client = tcp_[size_t(device)];
+    if (client && client->waitingBytes() > 0)
+        return true;
+    for (const auto& [owner, released] : releasedTcp_) {
+        if (owner == device && released && released->waitingBytes() > 0)
+            return true;
+    }
+    return false;
+}
+
+quint64 DeviceNetLinks::tcpDrops(int device) const {
+    return device >= 0 && device < kDeviceCount ? tcpDrops_[size_t(device)] : 0;
+}
+
 bool DeviceNetLinks::sendUdp(int device, const QByteArray& frame, const QByteArray& monitorData,
                              const MatrixComSet& link, const QString& kindText) {
     lastUdpDevice_ = device;
@@ -213,6 +230,8 @@ void DeviceNetLinks::releaseTcp(int device) {
     CnTCP* busy = slot.release();
     busy->setParent(this);
     QPointer<CnTCP> guard(busy);
+    std::erase_if(releasedTcp_, [](const auto& held) { return held.second.isNull(); });
+    releasedTcp_.emplace_back(device, guard);
     QTimer::singleShot(CnTCP::kConnectWaitMs + 100, this, [guard] {
         if (guard)
             guard->deleteLater();
@@ -240,6 +259,7 @@ bool DeviceNetLinks::sendTcp(int device, const QByteArray& frame, QByteArrayView
                          .arg(raw->remoteHost())
                          .arg(raw->remotePort())
                          .arg(bytes));
+            ++tcpDrops_[size_t(device)];
             Q_EMIT tcpSendFailed(device, bytes);
         });
     }

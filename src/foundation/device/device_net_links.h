@@ -16,11 +16,14 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QNetworkDatagram;
 class QUdpSocket;
@@ -79,6 +82,12 @@ public:
     HostResolver& resolver() { return *resolver_; }
     // Whether a TCP client is held for the device (for tests of the long connection).
     bool holdsTcpClient(int device) const;
+    // Whether frames handed to the device's TCP link still wait for a connection (once none
+    // does, each went out or was dropped).
+    bool tcpFramesWaiting(int device) const;
+    // How many times frames to the device over TCP were dropped (no connection) since the
+    // start: a count taken before a send that grew after it tells the send was lost.
+    quint64 tcpDrops(int device) const;
 
 Q_SIGNALS:
     // Data that came back from a device (a datagram or TCP data), with the sender
@@ -118,6 +127,9 @@ private:
     DatagramDrain udpDrain_;  // reads udp_ in turns bounded in time
     std::array<std::unique_ptr<CnTCP>, kDeviceCount> tcp_;
     std::array<qint64, kDeviceCount> tcpLastSend_{};
+    std::array<quint64, kDeviceCount> tcpDrops_{};
+    // Clients let go while their frames still waited for a connection, with their device.
+    std::vector<std::pair<int, QPointer<CnTCP>>> releasedTcp_;
     std::array<std::optional<UdpPeer>, kDeviceCount> udpPeer_;  // where each device's commands go
     // The order of each device's last UDP command (0: none) and whether its reply is awaited.
     std::array<quint64, kDeviceCount> udpSentOrder_{};

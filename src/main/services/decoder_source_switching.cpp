@@ -1,5 +1,6 @@
 #include "main/services/decoder_source_switching.h"
 
+#include "foundation/lang/resource_texts.h"
 #include "main/look/shell_texts.h"
 
 #include "codecs/sources/dec_source.h"
@@ -10,6 +11,16 @@
 #include "main/services/catalogue_sources.h"
 
 namespace vx {
+
+namespace {
+
+// A switch that failed where nothing more precise was said.
+void tellSwitchFailed(const DecoderSourceSwitching::Steps& steps, bool showErrors) {
+    if (showErrors && steps.showError)
+        steps.showError(resText("sDecSourceSwitchFail"));
+}
+
+}  // namespace
 
 codecs::DecoderInput decoderInputOf(const ChannelData& e) {
     codecs::DecoderInput in;
@@ -91,12 +102,16 @@ void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, Ch
     const codecs::DecoderInput in = decoderInputOf(e);
     if (!codecs::isNetDecoderSignal(in.signal)) {
         // A DECODER input takes its record through the controller link (queued).
-        done(codecs::queueDecoderRecord(cards_, source, in));
+        const bool queued = codecs::queueDecoderRecord(cards_, source, in);
+        if (!queued)
+            tellSwitchFailed(steps_, showErrors);
+        done(queued);
         return;
     }
     const std::shared_ptr<codecs::CardWorker> worker = worker_.lock();
     if (!worker) {
         codecs::logNoCardWorker(cards_, in);
+        tellSwitchFailed(steps_, showErrors);
         done(false);
         return;
     }
@@ -113,8 +128,10 @@ void DecoderSourceSwitching::sendSourceLater(const codecs::DecSource& source, Ch
 ChannelData* DecoderSourceSwitching::inputFor(const codecs::DecSource* source, int channel,
                                               bool showErrors, int subChannel) {
     ChannelData* e = channels_.findChannel(channel, subChannel);
-    if (!source || !e || e->isPlaceholder())
+    if (!source || !e || e->isPlaceholder()) {
+        tellSwitchFailed(steps_, showErrors);
         return nullptr;
+    }
     if (subChannel > 0 && e->signalType == SignalType::DECODER && steps_.canTake &&
         !steps_.canTake(*e, CatalogueSources::describe(*source))) {
         if (showErrors && steps_.showError) {
@@ -146,6 +163,7 @@ void DecoderSourceSwitching::switchDecSourceLater(const QString& sourceId, int c
     if (main && !main->isPlaceholder() && !main->isDecoder() && main->isStrmMediaMapped()) {
         // A stream media server feeds the input: the server shows the source in the pane.
         if (!source || !steps_.switchStream) {
+            tellSwitchFailed(steps_, showErrors);
             done(false);
             return;
         }

@@ -34,7 +34,8 @@ public:
         std::function<bool(const ChannelData&, const DecSourceInfo&)> canTake;
         // The entry now records another source: save the entries, refresh captions and lists.
         std::function<void(const ChannelData&)> recorded;
-        // Boxes for the operator.
+        // Boxes for the operator. With showErrors, a switch that fails tells why once (here,
+        // in the card's switcher or in the stream server's switch): callers add nothing.
         std::function<void(const QString&)> showError;
         // An input a stream media server feeds takes the source from that server: the
         // server is asked to show it in the input's window `pane` (the switch's sub-channel,

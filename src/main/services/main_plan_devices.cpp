@@ -5,12 +5,14 @@
 #include "drivers/panels/display_walls.h"
 #include "foundation/config/oem_config.h"
 #include "foundation/device/device_magr.h"
+#include "foundation/lang/resource_texts.h"
 #include "foundation/services/large_control.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/users/user_mgr.h"
 #include "main/capture/capture_clients.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
+#include "main/oplog/log_list_model.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
@@ -162,19 +164,26 @@ bool MainPlanDevices::setDecoderWorkMode(int channel, int mode) {
 
 // The switches go out without waiting (a card answers on the card worker), each once the one
 // before it answered; a switch handed over counts as done (the plan runner goes on without
-// its outcome).
-bool MainPlanDevices::switchDecoderSource(const QString& id, int channel, int subChannel) {
+// waiting), and its outcome is reported when it came.
+bool MainPlanDevices::switchDecoderSource(const QString& id, int channel, int subChannel,
+                                          std::function<void(bool)> outcome) {
     MainServices* services = &window_.context().services();
-    switches_.add([services, id, channel, subChannel](std::function<void(bool)> done) {
-        services->sourceSwitching->switchDecSourceLater(id, channel, false, subChannel,
-                                                        std::move(done));
+    switches_.add([services, id, channel, subChannel,
+                   outcome = std::move(outcome)](std::function<void(bool)> done) {
+        services->sourceSwitching->switchDecSourceLater(
+            id, channel, false, subChannel, [done = std::move(done), outcome](bool ok) {
+                done(ok);
+                if (outcome)
+                    outcome(ok);
+            });
     });
     return true;
 }
 
-bool MainPlanDevices::switchStreamServerSource(const QString& id, int channel, int windowIndex) {
-    return parts_.decoders &&
-           parts_.decoders->switchStrmServerSource(id, channel, windowIndex, false);
+bool MainPlanDevices::switchStreamServerSource(const QString& id, int channel, int windowIndex,
+                                               std::function<void(bool)> outcome) {
+    return parts_.decoders && parts_.decoders->switchStrmServerSource(id, channel, windowIndex,
+                                                                      false, std::move(outcome));
 }
 
 bool MainPlanDevices::setPreConnectSource(int channel, int subChannel, const QString& id) {
@@ -188,11 +197,17 @@ std::optional<QString> MainPlanDevices::findVNCClient(const QString& name) const
     return c ? std::optional<QString>(c->idStr) : std::nullopt;
 }
 
-bool MainPlanDevices::switchVNCSource(const QString& clientId, int channel, int subChannel) {
+bool MainPlanDevices::switchVNCSource(const QString& clientId, int channel, int subChannel,
+                                      std::function<void(bool)> outcome) {
     MainServices* services = &window_.context().services();
-    switches_.add([services, clientId, channel, subChannel](std::function<void(bool)> done) {
-        services->sourceSwitching->switchVNCSourceLater(clientId, channel, subChannel,
-                                                        std::move(done));
+    switches_.add([services, clientId, channel, subChannel,
+                   outcome = std::move(outcome)](std::function<void(bool)> done) {
+        services->sourceSwitching->switchVNCSourceLater(
+            clientId, channel, subChannel, [done = std::move(done), outcome](bool ok) {
+                done(ok);
+                if (outcome)
+                    outcome(ok);
+            });
     });
     return true;
 }
@@ -235,6 +250,12 @@ std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind, const QS
 
 void MainPlanDevices::showStatusText(const QString& text) {
     window_.setPlanStatusText(text);
+}
+
+void MainPlanDevices::logStepFailure(const QString& planCaption, const QString& text) {
+    if (parts_.logList)
+        parts_.logList->addLogListItem(planCaption, resText("sLoginfoView_Warning"), QDateTime(),
+                                       text);
 }
 
 void MainPlanDevices::setBusy(bool busy) {

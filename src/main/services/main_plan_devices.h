@@ -19,6 +19,7 @@ namespace vx {
 class CaptureClients;
 class ChannelData;
 class DeviceMagr;
+class LogListModel;
 class MainScenes;
 class MainWindow;
 class WallOperations;
@@ -34,6 +35,7 @@ struct PlanParts {
     WindowDisplayWalls* displayWalls = nullptr;
     WindowDecoders* decoders = nullptr;
     CaptureClients* captureClients = nullptr;
+    LogListModel* logList = nullptr;  // the window's log list
 };
 
 // The display wall a link drives: (wall kind, wall group); none for other links.
@@ -62,11 +64,14 @@ public:
 
     bool decoderSourceExists(const QString& id) const override;
     bool setDecoderWorkMode(int channel, int mode) override;
-    bool switchDecoderSource(const QString& id, int channel, int subChannel) override;
-    bool switchStreamServerSource(const QString& id, int channel, int windowIndex) override;
+    bool switchDecoderSource(const QString& id, int channel, int subChannel,
+                             std::function<void(bool)> outcome) override;
+    bool switchStreamServerSource(const QString& id, int channel, int windowIndex,
+                                  std::function<void(bool)> outcome) override;
     bool setPreConnectSource(int channel, int subChannel, const QString& id) override;
     std::optional<QString> findVNCClient(const QString& name) const override;
-    bool switchVNCSource(const QString& clientId, int channel, int subChannel) override;
+    bool switchVNCSource(const QString& clientId, int channel, int subChannel,
+                         std::function<void(bool)> outcome) override;
 
     bool isDeviceEnabled(ComType kind) const override { return deviceEnabled(kind); }
     matrix::MatrixDriver* matrixDriver(ComType kind) const override;
@@ -78,6 +83,7 @@ public:
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 
     void showStatusText(const QString& text) override;
+    void logStepFailure(const QString& planCaption, const QString& text) override;
     void setBusy(bool busy) override;
 
     // What the plan dialogs read besides the above.

@@ -58,10 +58,6 @@ void MatrixSwitching::switchMonitors(ComType kind, int input) {
     hooks.send = [this, kind](std::span<const int> inputs, std::span<const int> outputs) {
         return console_.batchSwitch(kind, inputs, outputs);
     };
-    hooks.save = [this, &canvas] {
-        if (EncryptIniFile* file = ops_.context().deviceData())
-            saveMonitors(canvas, *file);
-    };
     hooks.showError = [](const QString& text) { showError(text); };
     switchMonitorRange(canvas, kind, input, hooks);
 }

@@ -298,7 +298,7 @@ void WindowDecoders::activateSelectedSource() {
 }
 
 bool WindowDecoders::switchStrmServerSource(const QString& sourceId, int channel, int window,
-                                            bool showErrors) {
+                                            bool showErrors, std::function<void(bool)> outcome) {
     CatalogueSources* catalogue = decoderCatalogue(window_.context().services());
     const codecs::DecSource* source =
         catalogue ? catalogue->catalogue().activeList().findByIdStr(sourceId) : nullptr;
@@ -309,7 +309,10 @@ bool WindowDecoders::switchStrmServerSource(const QString& sourceId, int channel
     const codecs::DecMode mode = codecs::decModeFromInt(int(main->getDecoderMode()));
     const codecs::StrmServerInput input{main->inMapStrmMediaServer, main->inMapPort, mode};
     strm_->switchSourceLater(worker_->thread(), *source, input, std::max(0, window), showErrors,
-                             [](bool) {});
+                             [outcome = std::move(outcome)](bool took) {
+                                 if (outcome)
+                                     outcome(took);
+                             });
     return true;
 }
 

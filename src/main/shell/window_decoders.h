@@ -68,7 +68,9 @@ public:
     // A source of the catalogue's active list onto window `window` (0-based) of the stream
     // media server output feeding the input, sent from the card worker; false (nothing sent)
     // when the input has no server or the source is unknown.
-    bool switchStrmServerSource(const QString& sourceId, int channel, int window, bool showErrors);
+    // `outcome(took)` runs once the server answered (not when false is returned).
+    bool switchStrmServerSource(const QString& sourceId, int channel, int window, bool showErrors,
+                                std::function<void(bool)> outcome = {});
     // The source a network decoder input (or one of its panes) connects to in advance, sent
     // by the card worker; an empty id clears it. False (nothing sent) when the input is no
     // network decoder or the source is unknown.

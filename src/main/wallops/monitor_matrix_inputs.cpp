@@ -119,15 +119,10 @@ MonitorSwitchResult switchMonitorRange(WndMgr& canvas, ComType kind, int input,
     MonitorSwitchResult result = MonitorSwitchResult::NoneWired;
     if (!wired.empty()) {
         const std::vector<int> inputs(wired.size(), input);
+        // The monitors change once the matrix took the switch (the route it reports goes to
+        // recordMonitorMatrixInput); a switch that did not go out leaves them as they are.
         result = hooks.send && hooks.send(inputs, outputs) ? MonitorSwitchResult::Sent
                                                            : MonitorSwitchResult::NotSent;
-        // Only a switch that went out changes what the monitors show.
-        if (result == MonitorSwitchResult::Sent) {
-            for (SmallScr* scr : wired)
-                scr->inputNo = input;
-            if (hooks.save)
-                hooks.save();
-        }
     }
     if (incomplete && hooks.showError)
         hooks.showError(shellText("SMatrixLinkIncomplete"));

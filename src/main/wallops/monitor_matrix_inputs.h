@@ -41,25 +41,24 @@ bool recordMonitorMatrixInput(WndMgr& canvas, ComType kind, int input, int outpu
 
 // What showing a matrix input on monitors needs of the console.
 struct MonitorSwitchHooks {
-    // Switches inputs[k] to outputs[k] on the kind's matrix; false when not all went out.
+    // Switches inputs[k] to outputs[k] on the kind's matrix; false when nothing goes out.
+    // Each route the matrix took is recorded later (recordMonitorMatrixInput).
     std::function<bool(std::span<const int> inputs, std::span<const int> outputs)> send;
-    // Stores the canvas's monitors (the device-data file).
-    std::function<void()> save;
     std::function<void(const QString&)> showError;
 };
 
 enum class MonitorSwitchResult {
     Barred,     // a monitor bars the input: nothing sent, nothing changed
     NoneWired,  // no monitor of the range is wired to a matrix output of that kind
-    Sent,       // every wired monitor got the input
-    NotSent,    // the matrix did not take the switch: nothing recorded
+    Sent,       // the switch of every wired monitor is under way
+    NotSent,    // the switch could not go out: nothing recorded
 };
 
 // Shows matrix input `input` of `kind` on the monitors of the canvas's selected range (its
 // cell range of the range's monitor group). A monitor of that kind's family whose port filter
 // lists the input stops the switch at once with "该监视器设置了不允许使用该输入通道！". The
-// monitors wired to an output get the input once the matrix took the switch, and the
-// monitors are saved; monitors that are missing, of another family or without an output are
+// monitors wired to an output are switched; they show the input (and are saved) only once
+// the matrix took it, as recordMonitorMatrixInput records the routes it took; monitors that are missing, of another family or without an output are
 // skipped and the operator is told the range is configured only in part.
 MonitorSwitchResult switchMonitorRange(WndMgr& canvas, ComType kind, int input,
                                        const MonitorSwitchHooks& hooks);

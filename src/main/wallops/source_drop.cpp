@@ -291,12 +291,9 @@ void SourceDrop::dropDecSource(Drop& d) {
             switching.switchDecSourceLater(
                 source->idStr, w->channel, true, sub,
                 [this, alive = std::weak_ptr(alive_), drop = d](bool ok) {
-                    if (alive.expired())
+                    // A switch that failed told why itself.
+                    if (alive.expired() || !ok)
                         return;
-                    if (!ok) {
-                        showInformation(switchFailedText());
-                        return;
-                    }
                     if (WndObj* shown = drop.window())
                         showSwitched(drop.canvas, *shown);
                 });

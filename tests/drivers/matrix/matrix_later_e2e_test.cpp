@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
+#include <optional>
 
 using namespace vx;
 using namespace vx::matrix;
@@ -179,8 +181,8 @@ TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
             EXPECT_TRUE(
                 rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, r, &owner,
                                             [&results](int result) { results.push_back(result); }));
-        // Told at once, sent later.
-        EXPECT_EQ(told, (QStringList{QStringLiteral("1:3>5"), QStringLiteral("1:12>16")}));
+        // Sent later, and told as made once sent.
+        EXPECT_TRUE(told.isEmpty());
         EXPECT_TRUE(results.empty());
         const int ticksBefore = ticker.ticks;
         ASSERT_TRUE(pumpUntil([&] { return results.size() == 2u; }, 20000));
@@ -189,6 +191,8 @@ TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
             EXPECT_GT(ticker.ticks, ticksBefore + 1);
         }
         EXPECT_EQ(results, (std::vector<int>{c.result, c.result}));
+        const QStringList made{QStringLiteral("1:3>5"), QStringLiteral("1:12>16")};
+        EXPECT_EQ(told, c.result == 0 ? made : QStringList());
         ASSERT_TRUE(pumpUntil([&] { return rig.received.size() >= c.frames; }, 10000));
         EXPECT_EQ(rig.frames().join(u'#'), QString::fromLatin1(c.shown));
         EXPECT_EQ(rig.received.size(), c.frames) << rig.received.join(u'\n').toStdString();
@@ -198,6 +202,95 @@ TEST(MatrixExchangesLater, SwitchesSendTheirFramesWithoutWaitingOnTheWindow) {
         } else {
             EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(16) == 12; }, 10000));
             EXPECT_EQ(rig.core.routeOf(5), 3);
+        }
+    }
+}
+
+namespace {
+
+// A loopback port nothing listens on (a matrix whose program is gone).
+quint16 portWithoutListener() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+}  // namespace
+
+// A TCP matrix whose program is gone takes no connection: each way a switch or a command
+// line goes to it ends as not sent, nothing is told as switched, and the console tells the
+// operator; the same matrix back again takes them.
+TEST(MatrixExchangesLater, AMatrixWithoutTcpConnectionIsToldAsNotSwitched) {
+    enum class Way { Switch, ConsoleRoute, CommandLines };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {
+        {"switch", Way::Switch},
+        {"console route", Way::ConsoleRoute},
+        {"command lines", Way::CommandLines},
+    };
+    for (const auto& w : ways) {
+        for (const bool gone : {true, false}) {
+            SCOPED_TRACE(std::string(w.what) + (gone ? " gone" : " listening"));
+            LaterRig rig(LaterLink::Tcp, QStringLiteral("Korvane"));
+            MatrixSet& set = rig.settings->devices[toIndex(ComType::ctMatrixVga)];
+            if (gone)
+                set.comSet.remotePort = portWithoutListener();
+            set.factory = QStringLiteral("Korvane");
+            set.inCount = 16;
+            set.outCount = 16;
+            QStringList told;
+            QObject::connect(rig.magr.get(), &DeviceMagr::matrixSwitch,
+                             [&told](int kind, int in, int out) {
+                                 told << QStringLiteral("%1:%2>%3").arg(kind).arg(in).arg(out);
+                             });
+            DeviceMagrMatrixPort port(*rig.magr);
+            QStringList errors;
+            MatrixConsole::Environment env;
+            env.settings = [&set](ComType k) {
+                return k == ComType::ctMatrixVga ? set : MatrixSet();
+            };
+            env.showError = [&errors](const QString& t) { errors << t; };
+            MatrixConsole console(std::move(env), port);
+            ASSERT_TRUE(console.reloadDrivers());
+            std::optional<int> result;
+            QObject owner;
+            switch (w.way) {
+                case Way::Switch:
+                    ASSERT_TRUE(rig.magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0,
+                                                            {3, 0, 5, 1}, &owner,
+                                                            [&result](int r) { result = r; }));
+                    break;
+                case Way::ConsoleRoute:
+                    ASSERT_TRUE(console.route(ComType::ctMatrixVga, 3, 5));
+                    break;
+                case Way::CommandLines:
+                    rig.magr->sendDeviceCommandsLater(
+                        {"3,5,1,D,V"}, ComType::ctMatrixVga, &owner,
+                        [&result](int, bool all) { result = all ? 0 : -1; });
+                    break;
+            }
+            ASSERT_TRUE(pumpUntil(
+                [&] { return w.way == Way::ConsoleRoute ? !console.isBusy() : result.has_value(); },
+                10000));
+            if (w.way != Way::ConsoleRoute) {
+                EXPECT_EQ(*result, gone ? -1 : 0);
+            }
+            if (w.way == Way::ConsoleRoute) {
+                const QStringList notSent{QStringLiteral("矩阵切换命令发送失败！")};
+                EXPECT_EQ(errors, gone ? notSent : QStringList());
+            }
+            if (w.way == Way::Switch) {
+                const QStringList made{QStringLiteral("1:3>5")};
+                EXPECT_EQ(told, gone ? QStringList() : made);
+            }
+            if (!gone) {
+                EXPECT_TRUE(pumpUntil([&] { return rig.core.routeOf(5) == 3; }, 10000));
+            }
         }
     }
 }

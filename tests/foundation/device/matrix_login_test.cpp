@@ -169,11 +169,12 @@ TEST_F(MatrixFixture, SwitchingGoesThroughTheDriverWithThePortOffset) {
     std::optional<int> result;
     EXPECT_TRUE(magr->switchMatrixLater(ComType::ctMatrixVga, 0xA0, MatrixRoute{2, 0, 5, 1},
                                         nullptr, [&result](int r) { result = r; }));
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][1].toInt(), 2);  // the route as asked, before the offset
-    EXPECT_EQ(spy[0][2].toInt(), 5);
     ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_EQ(*result, 0);
+    // Told once sent, with the route as asked, before the offset.
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][1].toInt(), 2);
+    EXPECT_EQ(spy[0][2].toInt(), 5);
     ASSERT_TRUE(waitFor([&] { return pty.received.size() == 2; }));
     EXPECT_EQ(pty.received[1], QByteArray("SW 12 5 160>"));
     EXPECT_FALSE(magr->switchMatrixLater(ComType::ctMatrixDVI, 0xA5, MatrixRoute{1, 0, 1, 1},

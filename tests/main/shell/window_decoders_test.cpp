@@ -458,12 +458,12 @@ TEST_F(WindowDecoderCardsTest, RecallsAndPlansSwitchNetworkSourcesWithoutWaiting
          {{2, kGateId}, {3, kLobbyId}}},
         {"plan step",
          [&plan] {
-             EXPECT_TRUE(plan.switchDecoderSource(kGateId, 1, 2));
-             EXPECT_TRUE(plan.switchDecoderSource(kLobbyId, 1, 3));
+             EXPECT_TRUE(plan.switchDecoderSource(kGateId, 1, 2, {}));
+             EXPECT_TRUE(plan.switchDecoderSource(kLobbyId, 1, 3, {}));
          },
          {{2, kGateId}, {3, kLobbyId}}},
         {"plan capture client",
-         [&plan] { EXPECT_TRUE(plan.switchVNCSource(QStringLiteral("{QXDE}"), 1, 0)); },
+         [&plan] { EXPECT_TRUE(plan.switchVNCSource(QStringLiteral("{QXDE}"), 1, 0, {})); },
          {{0, QStringLiteral("{QXDE}")}, {2, QStringLiteral("{QXDE}")}}},
         {"scene capture client",
          [&routes] {

@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -298,6 +299,63 @@ TEST_F(WindowMatricesTest, ARefusedSwitchChangesNoState) {
     EXPECT_EQ(told.size(), 3) << told.join(u'|').toStdString();
     for (const QString& line : told)
         EXPECT_TRUE(line.startsWith(QStringLiteral("E:"))) << line.toStdString();
+    w.cleanUp();
+}
+
+// A TCP matrix whose program is gone takes no connection: a switch onto the selected
+// monitors and one from the matrix panel are told as not sent, and the monitors keep showing
+// (and storing) the input the matrix still routes; with the matrix listening again, the same
+// switch goes through and shows.
+TEST_F(WindowMatricesTest, ASwitchThatNeverReachedATcpMatrixLeavesTheMonitorsAsTheyWere) {
+    MainWindow w;
+    WindowConnection wired(w, *magr, ConnectionOptions{});
+    WindowWallOps wallOps(w, *magr, wired.connection().info());
+    showConnected(w, QStringLiteral("Korvane"), 16);
+    // The VGA matrix on TCP, at a port nothing listens on.
+    matrixemu::TcpFrontEnd matrixTcp{matrixCore};
+    quint16 gonePort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        gonePort = probe.serverPort();
+    }
+    MatrixSet set = test::loopbackUdpMatrix(gonePort, QStringLiteral("Korvane"), 16);
+    set.comSet.comType = link_kind::kTcp;
+    settings->devices[toIndex(ComType::ctMatrixVga)] = set;
+    getIniSetting().matrix(ComType::ctMatrixVga) = set;
+    WindowMatrices matrices(w, *magr, wired, wallOps, nullptr);
+    WndMgr& canvas = *w.canvas(0);
+    SmallScrGroup* left = selectLeftMonitors(canvas, 3);
+    ASSERT_NE(left, nullptr);
+    const auto shown = [left] {
+        return std::vector<int>{left->items[0]->inputNo, left->items[1]->inputNo};
+    };
+    const QString notSent = QStringLiteral("E:矩阵切换命令发送失败！");
+
+    const int before = int(prompts.summary().size());
+    activateInput(*matrices.inputPanel(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.summary().size() > before; }, 10000));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(prompts.summary().mid(before), QStringList{notSent});
+    EXPECT_EQ(shown(), (std::vector<int>{2, 2}));
+    matrix::MatrixCtrlPanel& ctrl = *matrices.ctrlPanel();
+    ctrl.inputs()->setCurrentIndex(8);
+    ctrl.outputs()->setCurrentIndex(3);
+    ASSERT_TRUE(ctrl.switchToOutput());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.summary().size() > before + 1; }, 10000));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(prompts.summary().mid(before), (QStringList{notSent, notSent}));
+    EXPECT_EQ(shown(), (std::vector<int>{2, 2}));
+    EXPECT_TRUE(matrixCore.log().isEmpty()) << matrixCore.log().join(u'|').toStdString();
+
+    // The matrix listens again: the switch shows once it went out.
+    QString error;
+    ASSERT_TRUE(matrixTcp.listen(QHostAddress::LocalHost, gonePort, &error)) << qPrintable(error);
+    activateInput(*matrices.inputPanel(), 4);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(waitForRoute(3, 4)) << matrixCore.log().join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == std::vector<int>{4, 4}; }, 10000));
+    EXPECT_EQ(prompts.summary().mid(before).size(), 2);
     w.cleanUp();
 }
 

@@ -99,12 +99,17 @@ protected:
         canvas.setCellRangeKind(1);
         canvas.setCellRangeGroup(0);
         canvas.setCellRange(Rect(0, 0, 2, 0));
+        // The console reports each route the matrix took, as the matrix layer does once
+        // its commands went out.
         hooks.send = [this](std::span<const int> in, std::span<const int> out) {
             sentInputs.assign(in.begin(), in.end());
             sentOutputs.assign(out.begin(), out.end());
+            if (sendSucceeds && matrixTakes) {
+                for (size_t k = 0; k < in.size(); ++k)
+                    recordMonitorMatrixInput(canvas, ComType::ctMatrixVga, in[k], out[k]);
+            }
             return sendSucceeds;
         };
-        hooks.save = [this] { ++saves; };
         hooks.showError = [this](const QString& text) { errors << text; };
     }
 
@@ -118,7 +123,7 @@ protected:
     std::vector<int> sentInputs;
     std::vector<int> sentOutputs;
     bool sendSucceeds = true;
-    int saves = 0;
+    bool matrixTakes = true;  // false: the switch went on its way but never reached the matrix
     QStringList errors;
 };
 
@@ -132,7 +137,6 @@ TEST_F(MonitorRangeTest, AllWiredMonitorsGetTheInputAndAreSaved) {
     EXPECT_EQ(sentInputs, (std::vector<int>{7, 7, 7}));
     EXPECT_EQ(sentOutputs, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(inputNos(), (std::vector<int>{7, 7, 7}));
-    EXPECT_EQ(saves, 1);
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -143,7 +147,6 @@ TEST_F(MonitorRangeTest, ABarringMonitorLaterInTheRangeStopsEverything) {
               MonitorSwitchResult::Barred);
     EXPECT_TRUE(sentOutputs.empty());
     EXPECT_EQ(inputNos(), (std::vector<int>{2, 2, 2}));
-    EXPECT_EQ(saves, 0);
     EXPECT_EQ(errors, QStringList{kMonitorBarred});
     // Another input passes the filter.
     errors.clear();
@@ -190,12 +193,17 @@ TEST_F(MonitorRangeTest, UnwiredMonitorsAreSkippedAndTold) {
 }
 
 TEST_F(MonitorRangeTest, ASwitchTheMatrixDidNotTakeRecordsNothing) {
-    sendSucceeds = false;
-    EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 9, hooks),
-              MonitorSwitchResult::NotSent);
-    EXPECT_EQ(sentOutputs.size(), 3u);
-    EXPECT_EQ(inputNos(), (std::vector<int>{2, 2, 2}));
-    EXPECT_EQ(saves, 0);
+    // Refused at once, or on its way but never taken (a matrix whose link is gone): the
+    // monitors keep showing what the matrix routes.
+    for (const bool sends : {false, true}) {
+        SCOPED_TRACE(sends ? "under way, not taken" : "not sent");
+        sendSucceeds = sends;
+        matrixTakes = false;
+        EXPECT_EQ(switchMonitorRange(canvas, ComType::ctMatrixVga, 9, hooks),
+                  sends ? MonitorSwitchResult::Sent : MonitorSwitchResult::NotSent);
+        EXPECT_EQ(sentOutputs.size(), 3u);
+        EXPECT_EQ(inputNos(), (std::vector<int>{2, 2, 2}));
+    }
 }
 
 TEST_F(MonitorRangeTest, ARouteIsRecordedOnTheMonitorsShowingItsOutput) {

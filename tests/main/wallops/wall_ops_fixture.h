@@ -9,6 +9,8 @@
 #include "controller_emulator/state_preset.h"
 #include "foundation/device/device_magr.h"
 #include "foundation/device/link_settings.h"
+#include "foundation/lang/resource_texts.h"
+#include "foundation/ui/prompt.h"
 #include "main/channels/channel_fixtures.h"
 #include "main/connection/controller_info.h"
 #include "main/context/main_context.h"
@@ -129,16 +131,23 @@ public:
         calls << QStringLiteral("route %1 %2->%3").arg(int(kind)).arg(input).arg(port);
         return succeed;
     }
-    // With `answerLater` the card's answer waits in `pending` until the test gives it.
-    void switchDecSourceLater(const QString& id, int channel, bool, int sub,
+    // With `answerLater` the card's answer waits in `pending` until the test gives it. A
+    // switch asked to show its errors tells a failure itself, as the console's switching does
+    // ("视频源切换失败!" standing for its reason): the caller adds no box of its own.
+    void switchDecSourceLater(const QString& id, int channel, bool showErrors, int sub,
                               std::function<void(bool)> done) override {
+        auto told = [showErrors, done = std::move(done)](bool ok) {
+            if (!ok && showErrors)
+                showInformation(resText("sDecSourceSwitchFail"));
+            done(ok);
+        };
         if (!answerLater) {
             calls << QStringLiteral("dec %1 on %2.%3").arg(id).arg(channel).arg(sub);
-            done(succeed);
+            told(succeed);
             return;
         }
         calls << QStringLiteral("dec %1 on %2.%3 later").arg(id).arg(channel).arg(sub);
-        pending.push_back(std::move(done));
+        pending.push_back(std::move(told));
     }
     // Gives the oldest pending answer.
     void answer(bool ok) {

@@ -1,12 +1,17 @@
 #include "foundation/mail/smtp_client.h"
 
+#include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <algorithm>
 #include <memory>
 
 namespace vx {
 namespace {
+
+// The whole send is bounded too: at most this many time-outs from the connection to the end.
+constexpr int kSmtpWholeSendWaits = 4;
 
 struct Reply {
     int code = 0;
@@ -15,7 +20,9 @@ struct Reply {
 
 class SmtpSession {
 public:
-    explicit SmtpSession(const SmtpOptions& options) : options_(options) {}
+    explicit SmtpSession(const SmtpOptions& options)
+        : options_(options),
+          whole_(qint64{options.timeoutMs} * kSmtpWholeSendWaits) {}
 
     SmtpResult run(const QString& from, const QStringList& recipients, const QByteArray& data) {
         socket_.setPeerVerifyName(options_.host);
@@ -27,7 +34,7 @@ public:
             socket_.setSslConfiguration(conf);
         }
         socket_.connectToHost(options_.host, options_.port);
-        if (!socket_.waitForConnected(options_.timeoutMs))
+        if (!socket_.waitForConnected(waitMs(QDeadlineTimer(options_.timeoutMs))))
             return fail(QStringLiteral("connect: ") + socket_.errorString());
         Reply r;
         if (!readReply(r) || r.code != 220)
@@ -38,7 +45,7 @@ public:
             if (!command("STARTTLS", r) || r.code != 220)
                 return fail(QStringLiteral("STARTTLS refused"));
             socket_.startClientEncryption();
-            if (!socket_.waitForEncrypted(options_.timeoutMs))
+            if (!socket_.waitForEncrypted(waitMs(QDeadlineTimer(options_.timeoutMs))))
                 return fail(QStringLiteral("TLS: ") + socket_.errorString());
             if (!hello())
                 return fail(QStringLiteral("EHLO after STARTTLS refused"));
@@ -66,32 +73,44 @@ private:
         return {false, why};
     }
 
+    // What is left of a wait ending at `deadline`, and of the whole send; 0 when either
+    // passed.
+    int waitMs(const QDeadlineTimer& deadline) const {
+        const qint64 left = std::min(deadline.remainingTime(), whole_.remainingTime());
+        return int(std::max<qint64>(0, left));
+    }
+
     bool write(const QByteArray& bytes) {
         if (socket_.write(bytes) != bytes.size())
             return false;
         while (socket_.bytesToWrite() > 0) {
-            if (!socket_.waitForBytesWritten(options_.timeoutMs))
+            const int ms = waitMs(QDeadlineTimer(options_.timeoutMs));
+            if (ms <= 0 || !socket_.waitForBytesWritten(ms))
                 return false;
         }
         return true;
     }
 
-    bool readLine(QByteArray& line) {
+    // A whole reply line by `deadline`: bytes that trickle in do not extend it.
+    bool readLine(QByteArray& line, const QDeadlineTimer& deadline) {
         while (!socket_.canReadLine()) {
             if (socket_.bytesAvailable() > 4096)
                 return false;  // a reply line is never that long
-            if (!socket_.waitForReadyRead(options_.timeoutMs))
+            const int ms = waitMs(deadline);
+            if (ms <= 0 || !socket_.waitForReadyRead(ms))
                 return false;
         }
         line = socket_.readLine(4096).trimmed();
         return true;
     }
 
+    // The whole reply (all its lines) within the time-out.
     bool readReply(Reply& reply) {
         reply = {};
+        const QDeadlineTimer deadline(options_.timeoutMs);
         for (int i = 0; i < 100; ++i) {
             QByteArray line;
-            if (!readLine(line) || line.size() < 3)
+            if (!readLine(line, deadline) || line.size() < 3)
                 return false;
             bool ok = false;
             const int code = line.left(3).toInt(&ok);
@@ -165,6 +184,7 @@ private:
     }
 
     const SmtpOptions& options_;
+    const QDeadlineTimer whole_;  // the whole send, from the connection to QUIT
     QSslSocket socket_;
     QStringList extensions_;
     QString error_;

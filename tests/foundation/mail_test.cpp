@@ -21,6 +21,7 @@
 #include <QTimeZone>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <future>
 
 namespace vx {
@@ -407,6 +408,37 @@ TEST(SmtpSession, ATricklingServerIsBoundedAsAWhole) {
     QString error;
     EXPECT_EQ(sendWhileServing(r, s, &error), -1);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A failed send is told in the operator's language, with the server's own reply when it gave
+// one: a refusal at the greeting is no "no greeting".
+TEST(SmtpSession, FailuresAreToldWithTheServersOwnReplyInTheOperatorsLanguage) {
+    const struct {
+        const char* what;
+        std::function<void(SmtpPeer&)> server;
+        QString error;  // in the built-in language
+    } cases[] = {
+        {"greeting refused", [](SmtpPeer& p) { p.greeting = "554 go away\r\n"; },
+         QStringLiteral("邮件服务器拒绝了连接：554 go away")},
+        {"recipient refused", [](SmtpPeer& p) { p.rcptReply = 550; },
+         QStringLiteral("邮件服务器拒绝了RCPT TO a@example.org：550 rcpt")},
+        {"log-in refused", [](SmtpPeer& p) { p.authReply = "535 bad credentials\r\n"; },
+         QStringLiteral("邮件服务器拒绝了登录：535 bad credentials")},
+        {"junk greeting", [](SmtpPeer& p) { p.greeting = "hello there\r\n"; },
+         QStringLiteral("邮件服务器没有及时给出有效应答（连接）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpPeer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        c.server(peer);
+        MailRequest r = requestFor(peer);
+        r.userName = QStringLiteral("u");
+        r.password = QStringLiteral("p");
+        QString error;
+        EXPECT_EQ(sendWhileServing(r, quickSettings(true), &error), -1);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(SmtpSession, AsyncResultArrivesOnTheReceiversThread) {

@@ -46,8 +46,10 @@ constexpr TranslatedText kMailTexts[] = {
      "The mail address \"%s\" holds line breaks or other control characters; the mail was not sent."},
     {"sMail_AddressNotAscii", u"邮件地址“%s”含有非 ASCII 字符（只有显示名可以用中文），邮件未发送。",
      "The mail address \"%s\" holds characters other than ASCII (only the display name may); the mail was not sent."},
+    {"sMail_AttachmentUnreadable", u"无法读取附件 %s", "The attachment %s cannot be read"},
 };
 std::once_flag gMailTextsRegistered;
+
 
 QString mailText(const char* name) {
     return tableText(kMailTexts, gMailTextsRegistered, name);
@@ -213,7 +215,7 @@ std::optional<QByteArray> renderMailMessage(const MailMessage& message, QString*
         const auto data = readWholeFile(path, kMaxAttachmentBytes);
         if (!data) {
             if (error)
-                *error = QStringLiteral("cannot read attachment %1").arg(path);
+                *error = delphiFormat(mailText("sMail_AttachmentUnreadable"), {path});
             return std::nullopt;
         }
         const QByteArray name = headerText(QFileInfo(path).fileName());

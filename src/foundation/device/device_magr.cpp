@@ -851,6 +851,9 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
     if (readsNetworkRepliesAt(index))
         return takeNetworkReplyNow(index);
     for (ComObject* port : comPorts_->portsFor(index)) {
+        // A port that went away is opened again on its next use, a read as well as a write.
+        if (port->lost())
+            port->reopenForRead();
         if (port->received().isEmpty())
             continue;
         const QByteArray bytes = port->takeReceived();

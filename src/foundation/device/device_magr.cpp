@@ -187,8 +187,9 @@ QString DeviceMagr::controllerLinkName() const {
 
 // --- Queue ---------------------------------------------------------------------------------
 
-std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutMs) {
-    std::optional<quint64> id = queue_.enqueue(frame, timeoutMs);
+std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutMs,
+                                           int maxSends) {
+    std::optional<quint64> id = queue_.enqueue(frame, timeoutMs, maxSends);
     if (id)
         kickQueue();
     return id;

@@ -117,6 +117,9 @@ public:
     // --- Operator -------------------------------------------------------------------------------
     // The plan line of the status bar.
     virtual void showStatusText(const QString& text) = 0;
+    // Records a plan notice (a refused plan, a skipped timed plan, a failed step) in the
+    // operation log.
+    virtual void logPlanNotice(const QString& text) = 0;
     // A plan runs (the busy cursor).
     virtual void setBusy(bool busy) { (void)busy; }
 };

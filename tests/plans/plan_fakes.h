@@ -226,6 +226,9 @@ public:
         return true;
     }
     void showStatusText(const QString& text) override { status << text; }
+    // Notices recorded in the operation log.
+    QStringList notices;
+    void logPlanNotice(const QString& text) override { notices << text; }
     void setBusy(bool) override { ++busyChanges; }
 };
 

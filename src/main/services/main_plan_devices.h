@@ -78,6 +78,7 @@ public:
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 
     void showStatusText(const QString& text) override;
+    void logPlanNotice(const QString& text) override;
     void setBusy(bool busy) override;
 
     // What the plan dialogs read besides the above.

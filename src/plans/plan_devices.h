@@ -70,6 +70,11 @@ public:
     virtual void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) = 0;
     // Recalls the display-wall controller's scene 1..255 of wall group 0..3.
     virtual bool recallLargeScreenScene(int sceneId, int group) = 0;
+    // Whether the current user may operate wall group 0..3 (his group rights).
+    virtual bool mayOperateGroup(int group) const {
+        (void)group;
+        return true;
+    }
 
     // --- Controller inputs --------------------------------------------------------------------
     virtual std::optional<PlanChannel> findChannel(int channel, int subChannel) const = 0;

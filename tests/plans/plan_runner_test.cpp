@@ -1035,6 +1035,29 @@ TEST_F(PlanRunnerTest, ActionsTreeNodesStatusAndOutOfRangeSteps) {
     EXPECT_TRUE(helper.currentGuid().isEmpty());
 }
 
+// A plan that recalls a scene on a wall group the user may not operate is not run at all,
+// whichever way it is called, and the status line says which group; one of his groups runs.
+TEST_F(PlanRunnerTest, APlanOfAnotherUsersWallGroupIsNotRunAndSaysWhy) {
+    Project& second = addPlan("Second");
+    auto& step = addStep<ProjectCtrlItem>(second);
+    step.setSceneId(3);
+    step.setMonId(1);
+    Project& first = addPlan("First");
+    addStep<ProjectLargeScrSceneItem>(first).setSceneId(2);
+    helper.rebuildProjectList();
+    devices.groupMask = 2;  // wall group 2 only
+    EXPECT_EQ(helper.callProject(second), CallResult::Ran);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+    EXPECT_EQ(devices.take(), linesOf({"scene 3@1"}));
+    devices.status.clear();
+    EXPECT_EQ(helper.callProject(first), CallResult::GroupRefused);
+    EXPECT_EQ(helper.callProjectByGuid(first.guid()), CallResult::GroupRefused);
+    EXPECT_TRUE(devices.take().isEmpty());
+    EXPECT_FALSE(helper.isBusy());
+    EXPECT_EQ(helper.currentGuid(), second.guid());
+    EXPECT_EQ(devices.status.value(0), QStringLiteral("预案 First 没有运行：当前用户不能操作墙组 1。"));
+}
+
 // A plan whose scene was not recalled (the controller did not answer, or lacks it) is not
 // left on the status line as run: the line says which scene of which plan did not come. The
 // plan's other steps still run.

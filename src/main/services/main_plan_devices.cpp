@@ -82,6 +82,10 @@ bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group) {
     return parts_.scenes && parts_.scenes->recallLargeScreenScene(sceneId, group);
 }
 
+bool MainPlanDevices::mayOperateGroup(int group) const {
+    return !parts_.scenes || parts_.scenes->isGroupValid(group);
+}
+
 // --- Inputs --------------------------------------------------------------------------------
 
 plans::PlanChannel MainPlanDevices::describe(const ChannelData& e) const {

@@ -355,7 +355,7 @@ void ExtenderWindow::refreshFlags() {
 }
 
 void ExtenderWindow::onApplyTick() {
-    model_.applyNext();
+    model_.applyPending();
 }
 
 void ExtenderWindow::onStatusTick() {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace vx::plans {
 namespace {
@@ -155,6 +156,8 @@ struct ProjectHelper::PlanRun {
     std::unique_ptr<ProjectItem> copy;
     std::vector<ProjectItem*> steps;
     size_t next = 0;
+    QStringList failures;  // the notices its steps told
+    PlanEnded ended;
 };
 
 void ProjectHelper::beginBusy(bool cursor) {
@@ -292,24 +295,35 @@ bool ProjectHelper::mayRun(const Project& plan) const {
     return plan.userCanCall(users());
 }
 
-CallResult ProjectHelper::callProject(Project& plan) {
+CallResult ProjectHelper::callProject(Project& plan, PlanEnded ended) {
     if (plan.isGroup())
         return CallResult::NotFound;
     if (busy_)
         return CallResult::Busy;
     if (!mayRun(plan)) {
-        devices_.showStatusText(planRefusedText(plan.shownCaption()));
+        tellNotice(planRefusedText(plan.shownCaption()));
         return CallResult::Refused;
     }
+    // A plan is run whole or not at all: one that recalls a scene on a wall group the user
+    // may not operate is not run, and the status line says which group.
+    for (const auto& step : plan.items()) {
+        const bool sceneStep =
+            step->kind() == StepKind::Ctrl || step->kind() == StepKind::LargeScrScene;
+        if (step->enabled() && sceneStep && step->sceneId() > 0 &&
+            !devices_.mayOperateGroup(step->monId())) {
+            devices_.showStatusText(planGroupRefusedText(plan.shownCaption(), step->monId() + 1));
+            return CallResult::GroupRefused;
+        }
+    }
     beginBusy(true);
-    stepFailures_.clear();
-    runCaption_ = plan.shownCaption();
     showProjectStatus(plan);
     setCurrentGuid(plan.guid());
     lastCallTick_ = clock_.nowMs();
     // The steps of a copy: the plan itself may go while its steps wait for devices.
     auto run = std::make_shared<PlanRun>();
     run->caption = plan.shownCaption();
+    run->ended = std::move(ended);
+    running_ = run;
     run->copy = plan.clone();
     if (run->copy) {
         for (const auto& step : static_cast<const Project&>(*run->copy).items()) {
@@ -343,13 +357,17 @@ void ProjectHelper::runPlanSteps(std::shared_ptr<PlanRun> run) {
             return;
         }
     }
+    if (running_ == run)
+        running_.reset();
     endBusy(true);
+    if (run->ended)
+        std::exchange(run->ended, nullptr)(run->failures);
 }
 
-CallResult ProjectHelper::callProjectAt(int index) {
+CallResult ProjectHelper::callProjectAt(int index, PlanEnded ended) {
     if (index < 0 || index >= int(projects_.size()))
         return CallResult::NotFound;
-    return callProject(*projects_[size_t(index)]);
+    return callProject(*projects_[size_t(index)], std::move(ended));
 }
 
 CallResult ProjectHelper::callProjectByGuid(const QString& guid) {
@@ -359,13 +377,52 @@ CallResult ProjectHelper::callProjectByGuid(const QString& guid) {
     return callProject(static_cast<Project&>(*item));
 }
 
+CallResult ProjectHelper::callByOperator(Project& plan, QWidget* parent) {
+    const CallResult r = callProject(plan);
+    if (r == CallResult::Busy)
+        showInformation(planBusyText(), parent);
+    return r;
+}
+
 QString ProjectHelper::projectStatusText(const Project& plan) const {
     return QStringLiteral("[%1] %2").arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm:ss")),
                                          plan.shownCaption());
 }
 
 void ProjectHelper::showProjectStatus(const Project& plan) {
-    devices_.showStatusText(projectStatusText(plan));
+    planStatus_ = projectStatusText(plan);
+    if (!noticeHeld() && waitingNotices_.empty()) {
+        noticeShownAt_.reset();
+        devices_.showStatusText(planStatus_);
+    }
+}
+
+bool ProjectHelper::noticeHeld() const {
+    return noticeShownAt_ && clock_.nowMs() - *noticeShownAt_ < kNoticeHoldMs;
+}
+
+void ProjectHelper::tellNotice(const QString& text) {
+    devices_.logPlanNotice(text);
+    if (running_)
+        running_->failures << text;
+    if (waitingNotices_.size() >= kMaxWaitingNotices)
+        waitingNotices_.pop_front();  // in the operation log all the same
+    waitingNotices_.push_back(text);
+    showNextNotice();
+}
+
+void ProjectHelper::showNextNotice() {
+    if (noticeHeld())
+        return;
+    if (!waitingNotices_.empty()) {
+        devices_.showStatusText(waitingNotices_.front());
+        waitingNotices_.pop_front();
+        noticeShownAt_ = clock_.nowMs();
+        return;
+    }
+    // Every notice had its time: the latest plan's status comes back.
+    if (std::exchange(noticeShownAt_, std::nullopt) && !planStatus_.isEmpty())
+        devices_.showStatusText(planStatus_);
 }
 
 std::function<void(bool)> ProjectHelper::switchOutcome() {
@@ -373,27 +430,13 @@ std::function<void(bool)> ProjectHelper::switchOutcome() {
     // that is known, under the run then going on.
     return [self = QPointer<ProjectHelper>(this)](bool took) {
         if (!took && self)
-            self->tellStepFailure(stepUnansweredText());
+            self->tellNotice(stepUnansweredText());
     };
-}
-
-void ProjectHelper::tellStepFailure(const QString& text) {
-    if (!busy_) {
-        // Outside a plan run (matrix cycling).
-        devices_.showStatusText(text);
-        devices_.logStepFailure(matrixCycleItemCaption(), text);
-        return;
-    }
-    if (stepFailures_.contains(text))
-        return;
-    stepFailures_ << text;
-    devices_.logStepFailure(runCaption_, text);
-    devices_.showStatusText(stepFailures_.join(u' '));
 }
 
 void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepDone done) {
     if (!step.numbersInRange()) {
-        tellStepFailure(stepOutOfRangeText(step.caption()));
+        tellNotice(stepOutOfRangeText(step.caption()));
         done();
         return;
     }
@@ -408,7 +451,7 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
                     [self, planCaption, sceneId = step.sceneId(),
                      done = std::move(done)](bool recalled) {
                         if (!recalled && self)
-                            self->tellStepFailure(sceneNotRecalledText(planCaption, sceneId));
+                            self->tellNotice(sceneNotRecalledText(planCaption, sceneId));
                         done();
                     });
                 return;
@@ -417,7 +460,7 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
         case StepKind::LargeScrScene:
             if (step.sceneId() > 0 &&
                 !devices_.recallLargeScreenScene(step.sceneId(), step.monId()))
-                tellStepFailure(stepUnansweredText());
+                tellNotice(stepUnansweredText());
             break;
         case StepKind::DecoderMode:
             runDecoderModes(step);
@@ -462,7 +505,7 @@ void ProjectHelper::runDecoderModes(const ProjectItem& step) {
         if (input->netDecoderKind && channel >= 0 && channel <= 255)
             modeChannels_.set(size_t(channel));
         if (!devices_.setDecoderWorkMode(channel, mode))
-            tellStepFailure(stepUnansweredText());
+            tellNotice(stepUnansweredText());
     }
 }
 
@@ -482,7 +525,7 @@ void ProjectHelper::runDecoderSources(const ProjectItem& step) {
         else if (input->strmMediaMapped)
             handed = devices_.switchStreamServerSource(f[0], channel, sub, switchOutcome());
         if (!handed)
-            tellStepFailure(stepUnansweredText());
+            tellNotice(stepUnansweredText());
     }
 }
 
@@ -496,7 +539,7 @@ void ProjectHelper::runVNCSources(const ProjectItem& step) {
             continue;
         if (!devices_.switchVNCSource(*client, fieldNumber(f, 1, -1), fieldNumber(f, 2, -1),
                                       switchOutcome()))
-            tellStepFailure(stepUnansweredText());
+            tellNotice(stepUnansweredText());
     }
 }
 
@@ -516,7 +559,7 @@ void ProjectHelper::sendAll(const CmdList& list, ComType kind, StepDone done,
         commands, kind, this,
         [self, done = std::move(done), sent = std::move(sent)](bool all) {
             if (self && !all)
-                self->tellStepFailure(stepUnansweredText());
+                self->tellNotice(stepUnansweredText());
             if (self && all && sent)
                 sent();
             if (done)
@@ -651,7 +694,7 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
     if (isWallDevice(toIndex(kind))) {
         // A wall without its controller, or lines that could not be queued, are told.
         if (devices_.sendDisplayWallLines(kind, step.cmds()) != std::optional<bool>(true))
-            tellStepFailure(stepUnansweredText());
+            tellNotice(stepUnansweredText());
         done();
         return;
     }
@@ -673,6 +716,7 @@ void ProjectHelper::runCustomCommands(const ProjectItem& step, StepDone done) {
 // --- Timer entries -------------------------------------------------------------------------
 
 void ProjectHelper::tick(bool planCycling) {
+    showNextNotice();
     doMatrixCycle();
     doTimedCall();
     if (planCycling)
@@ -735,39 +779,43 @@ void ProjectHelper::doTimedCall() {
         // runner is free again.
         if (busy_)
             break;
-        if (!p->lastCheckMs) {
+        DailyMemory& m = dailyMemory(*p);
+        if (!m.lastCheckMs) {
             // The first check only notes the time: a plan made or loaded after its time
             // waits for the next day.
-            p->lastCheckMs = now;
-            p->lastCheckDate = today;
+            m.lastCheckMs = now;
+            m.lastCheckDate = today;
             continue;
         }
         // On a later day every time of the new day up to now has passed (so that a call at
         // 00:00 fires too); on the same day the times since the last check; after the clock
         // was put back (an earlier day or time) none.
-        int last = *p->lastCheckMs;
+        int last = *m.lastCheckMs;
         const qint64 at = msOf(p->callTime);
-        if (today > p->lastCheckDate) {
+        if (today > m.lastCheckDate) {
             // Its time came on the day of the last check but the runner stayed busy until
             // that day ended.
-            const bool calledThatDay = p->lastDailyCall && p->lastDailyCall->atMs == at &&
-                                       p->lastDailyCall->date >= p->lastCheckDate;
+            const bool calledThatDay =
+                m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= m.lastCheckDate;
             if (p->callByTime && last < at && !calledThatDay)
-                devices_.showStatusText(timedPlanSkippedText(p->shownCaption()));
+                tellNotice(timedPlanSkippedText(p->shownCaption()));
             last = -1;
-        } else if (today < p->lastCheckDate || last > now) {
+        } else if (today < m.lastCheckDate || last > now) {
             last = now;
         }
         // Once per calendar day and call time, however the clock moves.
-        const bool calledToday =
-            p->lastDailyCall && p->lastDailyCall->atMs == at && p->lastDailyCall->date >= today;
+        const bool calledToday = m.lastCall && m.lastCall->atMs == at && m.lastCall->date >= today;
         if (p->callByTime && last < at && now >= at && !calledToday) {
-            p->lastDailyCall = Project::DailyCall{today, at};
+            m.lastCall = DailyMemory::Call{today, at};
             callProject(*p);
         }
-        p->lastCheckMs = now;
-        p->lastCheckDate = today;
+        m.lastCheckMs = now;
+        m.lastCheckDate = today;
     }
+}
+
+ProjectHelper::DailyMemory& ProjectHelper::dailyMemory(const Project& plan) {
+    return dailyMemory_[plan.guid().toUpper()];
 }
 
 void ProjectHelper::doMatrixCycle() {

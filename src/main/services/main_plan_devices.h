@@ -19,7 +19,6 @@ namespace vx {
 class CaptureClients;
 class ChannelData;
 class DeviceMagr;
-class LogListModel;
 class MainScenes;
 class MainWindow;
 class WallOperations;
@@ -35,7 +34,6 @@ struct PlanParts {
     WindowDisplayWalls* displayWalls = nullptr;
     WindowDecoders* decoders = nullptr;
     CaptureClients* captureClients = nullptr;
-    LogListModel* logList = nullptr;  // the window's log list
 };
 
 // The display wall a link drives: (wall kind, wall group); none for other links.
@@ -55,6 +53,7 @@ public:
     // The scene operations' recall: the controller is read on the device worker.
     void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override;
     bool recallLargeScreenScene(int sceneId, int group) override;
+    bool mayOperateGroup(int group) const override;
 
     std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;
     std::vector<plans::PlanChannel> channels() const override;
@@ -83,7 +82,7 @@ public:
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 
     void showStatusText(const QString& text) override;
-    void logStepFailure(const QString& planCaption, const QString& text) override;
+    void logPlanNotice(const QString& text) override;
     void setBusy(bool busy) override;
 
     // What the plan dialogs read besides the above.

@@ -239,7 +239,6 @@ int runConsole(int argc, char** argv) {
         planParts.displayWalls = displayWalls.get();
         planParts.decoders = &features->decoders();
         planParts.captureClients = &features->periphery().clients();
-        planParts.logList = &connection->logList();
         plans = std::make_unique<MainPlans>(*window, getDeviceMagr(), planParts);
         MainRemoteConsole::Parts remoteParts;
         remoteParts.window = window.get();

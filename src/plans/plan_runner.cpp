@@ -381,10 +381,12 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
                 devices_.recallControllerScene(
                     step.sceneId(), step.monId(),
                     [self, planCaption, sceneId = step.sceneId(),
-                     done = std::move(done)](bool recalled) {
-                        if (!recalled && self)
+                     done = std::move(done)](PlanDevices::SceneRecall recall) {
+                        if (recall != PlanDevices::SceneRecall::Recalled && self)
                             self->devices_.showStatusText(
-                                sceneNotRecalledText(planCaption, sceneId));
+                                recall == PlanDevices::SceneRecall::Unanswered
+                                    ? sceneUnansweredText(planCaption, sceneId)
+                                    : sceneNotRecalledText(planCaption, sceneId));
                         done();
                     });
                 return;

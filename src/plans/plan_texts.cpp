@@ -11,7 +11,7 @@
 namespace vx::plans {
 namespace {
 
-constexpr std::array<PlanText, 38> kPlanTexts{{
+constexpr std::array<PlanText, 39> kPlanTexts{{
     {"SProjectCtrlItem", u"拼接器场景调用", "Controller scene"},
     {"SProjectLargeScrSceneItem", u"大屏幕场景调用", "Display wall scene"},
     {"SProjectDecoderModeItem", u"IP解码卡模式切换", "IP decoder card mode"},
@@ -41,6 +41,8 @@ constexpr std::array<PlanText, 38> kPlanTexts{{
      "A plan step's scene or monitor number is out of range and was skipped: %s"},
     {"SProjectSceneNotRecalled", u"预案 %s 的场景 %d 没有调用。",
      "Plan %s: scene %d was not recalled."},
+    {"SProjectSceneUnanswered", u"预案 %s 的场景 %d：控制器没有应答，调用可能稍后仍会生效；控制器再应答时会重新读取墙上的窗口。",
+     "Plan %s: the controller did not answer the recall of scene %d: it may still take effect; the walls are read again when the controller answers."},
     {"SProjectStepUnanswered", u"预案步骤的设备没有应答，命令没有全部生效。",
      "A device of a plan step did not answer: its commands did not all take effect."},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
@@ -189,6 +191,10 @@ QString planFileChangedText() {
 
 QString sceneNotRecalledText(const QString& caption, int sceneId) {
     return delphiFormat(planText("SProjectSceneNotRecalled"), {caption, sceneId});
+}
+
+QString sceneUnansweredText(const QString& caption, int sceneId) {
+    return delphiFormat(planText("SProjectSceneUnanswered"), {caption, sceneId});
 }
 
 QString stepUnansweredText() {

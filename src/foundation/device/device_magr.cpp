@@ -250,8 +250,11 @@ void DeviceMagr::kickQueue() {
 }
 
 bool DeviceMagr::sendFrame(const QByteArray& frame) {
-    const bool onTcp = controllerOnTcp();
-    frameConnection_ = onTcp && net_->controllerTcpUp() ? net_->controllerTcpConnections() : -1;
+    // Bytes written while no connection stands wait for the next one and go out on it.
+    const int connections = net_->controllerTcpConnections();
+    frameConnection_ = !controllerOnTcp()          ? -1
+                       : net_->controllerTcpUp() ? connections
+                                                 : connections + 1;
     return sendAt(frame, kCtrlDevice);
 }
 
@@ -261,7 +264,7 @@ bool DeviceMagr::controllerOnTcp() const {
 }
 
 bool DeviceMagr::resendReaches() const {
-    return !controllerOnTcp() || frameConnection_ < 0 || !net_->controllerTcpUp() ||
+    return !controllerOnTcp() || !net_->controllerTcpUp() ||
            net_->controllerTcpConnections() != frameConnection_;
 }
 

@@ -192,11 +192,11 @@ std::optional<QString> MainRemoteConsole::previewCardIP() const {
 }
 
 bool MainRemoteConsole::wallReady() const {
-    if (p_.magr && p_.magr->offlineMode())
-        return true;
+    // A connection that runs has not decided yet (its question may still be open, offline
+    // already set while it asks).
     if (p_.connection && p_.connection->connection().connecting())
         return false;
-    return !p_.magr || p_.magr->active();
+    return !p_.magr || p_.magr->offlineMode() || p_.magr->active();
 }
 
 // The windows the controller shows as far as the console knows: a window whose command the

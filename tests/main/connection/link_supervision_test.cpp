@@ -84,9 +84,11 @@ TEST_F(LinkSupervisionTest, UnansweredCommandsCountAsFailedProbesWhateverTheWind
     std::vector<QueuedFrameResult> results;
     QObject::connect(magr.get(), &DeviceMagr::frameFinished,
                      [&results](const QueuedFrameResult& r) { results.push_back(r); });
+    // An answered command gets a generous time-out; an unanswered one ends after a short one.
+    bool answering = true;
     const auto command = [&] {
         const size_t before = results.size();
-        ASSERT_EQ(magr->queueCommand("<move,1,1,0,0,0,10,10>", 50), 0);
+        ASSERT_EQ(magr->queueCommand("<open,1,1,0,0,0,10,10>", answering ? 5000 : 50), 0);
         ASSERT_TRUE(pumpUntil([&] { return results.size() == before + 1; }, 10000));
     };
     host->beginBusy();  // a read after the operator's last drag, say
@@ -98,6 +100,7 @@ TEST_F(LinkSupervisionTest, UnansweredCommandsCountAsFailedProbesWhateverTheWind
     EXPECT_EQ(results.back().outcome, FrameOutcome::Confirmed);
     EXPECT_EQ(supervision->failures(), 0);
 
+    answering = false;
     emulator->faults().setGlobal(emu::FaultRule::silent());
     probe(3);
     for (int i = 0; i < 3; ++i)

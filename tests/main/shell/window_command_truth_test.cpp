@@ -435,22 +435,23 @@ TEST_P(WindowCommandTruth, TheCanvasTheTextsAndTheRemoteAnswersTellWhatTheWallDi
         else
             unlisted.push_back(m.id);
     }
-    EXPECT_TRUE(test::waitOnLink([&] {
-        return answerValue(c.call(remote::Op::GetWindowCount), "return").toInt() ==
-               int(listed.size());
-    }));
-    const QByteArray all = c.call(remote::Op::GetAllWindows);
-    EXPECT_EQ(answerValue(all, "return").toInt(), int(listed.size())) << all.constData();
-    for (const Placed& w : listed) {
-        const QString at = QStringLiteral("%1,%2,%3,%4,%5")
-                               .arg(w.rect.left)
-                               .arg(w.rect.top)
-                               .arg(w.rect.width())
-                               .arg(w.rect.height());
+    const auto lists = [&listed](const QByteArray& all) {
         const QString line = answerValue(all, "AWindows");
-        EXPECT_TRUE(line.contains(QStringLiteral("%1,").arg(w.id))) << all.constData();
-        EXPECT_TRUE(line.contains(at)) << at.toStdString() << " in " << all.constData();
-    }
+        return std::all_of(listed.begin(), listed.end(), [&line](const Placed& w) {
+            return line.contains(QStringLiteral("%1,").arg(w.id)) &&
+                   line.contains(QStringLiteral("%1,%2,%3,%4")
+                                     .arg(w.rect.left)
+                                     .arg(w.rect.top)
+                                     .arg(w.rect.width())
+                                     .arg(w.rect.height()));
+        });
+    };
+    QByteArray all;
+    EXPECT_TRUE(test::waitOnLink([&] {
+        all = c.call(remote::Op::GetAllWindows);
+        return answerValue(all, "return").toInt() == int(listed.size()) && lists(all);
+    })) << all.constData();
+    EXPECT_EQ(answerValue(c.call(remote::Op::GetWindowCount), "return").toInt(), int(listed.size()));
     for (const int id : unlisted)
         EXPECT_FALSE(answerValue(all, "AWindows").contains(QStringLiteral("%1,").arg(id)));
 }

@@ -266,7 +266,7 @@ void WindowMatrices::buildPanels(WindowSourcePanels* sources) {
             if (!tree->currentItem())
                 return std::nullopt;
             if (magr_.isBusy()) {
-                window_.showStatusMessage(dragWhileLinkBusyText());
+                window_.showStatusMessage(dragWhileLinkBusyText(magr_));
                 return std::nullopt;
             }
             return tree->objectName();

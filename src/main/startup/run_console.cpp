@@ -248,6 +248,7 @@ int runConsole(int argc, char** argv) {
         remoteParts.plans = plans.get();
         remoteParts.displayWalls = &displayWalls->walls();
         remoteParts.magr = &getDeviceMagr();
+        remoteParts.connection = connection.get();
         remoteConsole = std::make_unique<MainRemoteConsole>(remoteControl, remoteParts);
         followUserSwitches(features->uiState(), *connection, *remoteConsole);
         meetings->attach(*window, getDeviceMagr(), wallOps->operations());

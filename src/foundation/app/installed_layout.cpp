@@ -80,6 +80,39 @@ QString copyFirstStartFiles(const QString& from, const QString& to) {
     return {};
 }
 
+// Brings the installed language files below `from` ("Lang") to `to`: a file that differs
+// from the installed one is replaced, and its former text kept beside it as
+// "<name>.old" (the language manager reads only "Veltrix.txt"). Language folders and files the
+// installed set does not have (a language the operator added) are left as they are.
+QString bringLanguageFiles(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isDir())
+        return {};
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    constexpr int kMaxFiles = 1000;
+    int count = 0;
+    while (it.hasNext()) {
+        const QString source = it.next();
+        if (++count > kMaxFiles)
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(from), errnoText(EFBIG)});
+        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
+        const std::optional<QByteArray> bytes = readWholeFile(source);
+        if (!bytes)
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), errnoText(errno)});
+        if (QFileInfo::exists(target)) {
+            const std::optional<QByteArray> current = readWholeFile(target);
+            if (current && *current == *bytes)
+                continue;
+            if (current && !writeFileAtomic(target + QStringLiteral(".old"), *current))
+                return layoutText("SDataRootCannotFill",
+                                  {QDir::toNativeSeparators(target + QStringLiteral(".old")),
+                                   errnoText(errno)});
+        }
+        if (!writeFileAtomic(target, *bytes))
+            return layoutText("SDataRootCannotFill", {QDir::toNativeSeparators(target), errnoText(errno)});
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<QString> installedShareFolder(const QString& exeFolder) {
@@ -114,8 +147,12 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
     }
-    // Also when "Config" is there: what a first start cut short did not copy yet.
-    out.error = copyFirstStartFiles(firstStartFolder, root);
+    // The texts follow the installed version; what a first start cut short did not copy yet
+    // is copied now.
+    out.error = bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"),
+                                   root + QStringLiteral("/Lang"));
+    if (out.error.isEmpty())
+        out.error = copyFirstStartFiles(firstStartFolder, root);
     if (out.error.isEmpty() && !makeFolderDurably(root + QStringLiteral("/Config"))) {
         out.error = layoutText("SDataRootCannotMake",
                                {QDir::toNativeSeparators(root + QStringLiteral("/Config")),

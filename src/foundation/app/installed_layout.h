@@ -34,8 +34,11 @@ struct DataRootSetUp {
 
 // Makes `root` ready: the folder is created when missing (mode 0700) and every first-start
 // file below `firstStartFolder` that it lacks is copied into it, on every start, so a first
-// start cut short is completed by the next one; files already there are never replaced.
-// `created` when it held no "Config" folder before. The error is a text for the operator.
+// start cut short is completed by the next one; files already there are never replaced,
+// except the language files: on every start (an upgrade brings new texts) each installed
+// "Lang" file replaces a differing copy in the data root, whose former text stays beside it
+// as "<name>.old"; languages the operator added stay as they are. `created` when it held no
+// "Config" folder before. The error is a text for the operator.
 DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder);
 
 // The first part of the data root `root` the console cannot read although it is there: the

@@ -18,6 +18,7 @@
 #include "main/look/shipped_files.h"
 #include "main/oplog/log_list_model.h"
 #include "main/shell/close_query.h"
+#include "main/shell/window_launchers.h"
 #include "scenes/scene_operations.h"
 #include "wall/wall_texts.h"
 
@@ -99,6 +100,7 @@ std::vector<ShownTexts> shownTexts() {
              return QStringList{DisplayWalls::screenOffText(QStringLiteral("1,2")),
                                 DisplayWalls::unansweredText(QStringLiteral("1,2,3,4"))};
          }},
+        {"backup and restore file filter", [] { return QStringList{backupFileFilter()}; }},
         {"rename prompts and menus",
          [] {
              return QStringList{resText("SRenameCap"), resText("SRenamePrompt"),

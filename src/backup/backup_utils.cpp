@@ -248,7 +248,10 @@ BackupResult BackupUtils::writePackage(int flags, const QString& fileName,
         return result;
     }
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // A package holds the accounts and the settings: only its owner reads it, from the first
+    // byte on (the temporary file takes the rights of a file it replaces).
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         result.error = QStringLiteral("cannot write ") + fileName;
         return result;
     }

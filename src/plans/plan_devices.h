@@ -70,6 +70,11 @@ public:
     virtual void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) = 0;
     // Recalls the display-wall controller's scene 1..255 of wall group 0..3.
     virtual bool recallLargeScreenScene(int sceneId, int group) = 0;
+    // Whether the current user may operate wall group 0..3 (his group rights).
+    virtual bool mayOperateGroup(int group) const {
+        (void)group;
+        return true;
+    }
 
     // --- Controller inputs --------------------------------------------------------------------
     virtual std::optional<PlanChannel> findChannel(int channel, int subChannel) const = 0;
@@ -117,6 +122,9 @@ public:
     // --- Operator -------------------------------------------------------------------------------
     // The plan line of the status bar.
     virtual void showStatusText(const QString& text) = 0;
+    // Records a plan notice (a refused plan, a skipped timed plan, a failed step) in the
+    // operation log.
+    virtual void logPlanNotice(const QString& text) = 0;
     // A plan runs (the busy cursor).
     virtual void setBusy(bool busy) { (void)busy; }
 };

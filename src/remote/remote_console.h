@@ -84,7 +84,8 @@ struct Account {
     bool operator==(const Account&) const = default;
 };
 
-enum class PlanRun { Ran, Busy, Refused, NotFound };
+// GroupRefused: the plan recalls scenes on a wall group the operator may not operate.
+enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 
 class Console {
 public:

@@ -366,6 +366,12 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
                               sceneText(host_.deviceGroupNo(group), id));
     scene::setEntry(names(group), id, name);
     saveSceneNames(group);
+    if (EncryptIniFile* ini = host_.deviceData(); ini && edition_.userPermits) {
+        // Written before the list is rebuilt, so the list shows the scene to whom it admits.
+        ini->writeString(scene::sceneSection(group, id), QStringLiteral("UserPower"),
+                         host_.users().CurrentUserMode == 0 ? QStringLiteral("{Admin}")
+                                                            : QStringLiteral("{Super}"));
+    }
     host_.sceneListChanged(group, id);
     if (EncryptIniFile* ini = host_.deviceData()) {
         scene::saveWindowAttrs(*ini, group, id, *canvas);

@@ -225,6 +225,21 @@ TEST_F(RestoreFixture, BackupAndRestoreRoundTripPlacesEveryKind) {
     EXPECT_FALSE(QDir(root_.file(QStringLiteral("temp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() > 0);
 }
 
+// A package carries the accounts and the settings: only its owner may read it, also when it
+// replaces a package that others could read.
+TEST_F(RestoreFixture, APackageIsReadableByItsOwnerOnly) {
+    root_.write(QStringLiteral("Config/Config.ini"), "app config");
+    const QString pkg = pkgDir_.filePath(QStringLiteral("sync.dat"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(backupNow(utils(), 3, pkg).ok);
+        EXPECT_EQ(QFile::permissions(pkg) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(pkg, QFile::permissions(pkg) | QFileDevice::ReadOther |
+                                       QFileDevice::ReadGroup);
+    }
+}
+
 TEST_F(RestoreFixture, PlacementFollowsTheChosenFlagsNotThePackages) {
     const QString pkg = packagePath(handPackage(
         7, {{"Config.ini", "to both"}, {"Ravoz.ini", "ravoz"}, {"|SysRomInit.dat", "[Option]\r\nGroups=0\r\n"},

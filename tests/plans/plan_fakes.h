@@ -89,6 +89,11 @@ public:
     // What a controller scene recall ends with (false: not recalled, as with no reply).
     bool recalls = true;
     int busyChanges = 0;
+    // The wall groups the current user may operate (bit g: group g).
+    int groupMask = 15;
+    bool mayOperateGroup(int group) const override {
+        return group >= 0 && group < 4 && (groupMask & (1 << group)) != 0;
+    }
 
     TextMatrixDriver& addDriver(ComType kind, int maxPerCmd, int portStart = 0) {
         drivers[toIndex(kind)] = std::make_unique<TextMatrixDriver>(maxPerCmd);
@@ -226,6 +231,9 @@ public:
         return true;
     }
     void showStatusText(const QString& text) override { status << text; }
+    // Notices recorded in the operation log.
+    QStringList notices;
+    void logPlanNotice(const QString& text) override { notices << text; }
     void setBusy(bool) override { ++busyChanges; }
 };
 

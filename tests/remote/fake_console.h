@@ -187,6 +187,8 @@ public:
     PlanRun runPlan(int index) override {
         if (refusePlans)
             return PlanRun::Refused;
+        if (planOfOtherGroup)
+            return PlanRun::GroupRefused;
         calls << QStringLiteral("plan %1").arg(index);
         return busy ? PlanRun::Busy : PlanRun::Ran;
     }
@@ -222,6 +224,7 @@ public:
     int validGroups = 3;  // bit g: group g
     QList<int> adminScenes;
     bool refusePlans = false;  // the plan runner refuses the operator
+    bool planOfOtherGroup = false;  // the plan acts on a wall group not the operator's
     bool busy = false;
     bool preview = true;
     bool listsInputs = true;  // false: a console that cannot list its input channels

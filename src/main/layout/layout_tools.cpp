@@ -239,6 +239,9 @@ bool LayoutTools::splitLayout(int tag) {
     WndMgr* c = canvas();
     if (!c)
         return false;
+    // The wall is cleared and filled again: both rules apply.
+    if (!ops_.mayRunOrTell(WallAction::CloseAll) || !ops_.mayRunOrTell(WallAction::CreateWindow))
+        return false;
     // The source first: without one the wall is left as it is.
     DropSourceInfo source;
     SourcePanels& panels = ops_.panels();
@@ -427,10 +430,14 @@ void LayoutTools::toggleSmallScrVisible() {
     settings.save();
 }
 
-void LayoutTools::outputChannelMode(int mode) {
+bool LayoutTools::outputChannelMode(int mode) {
+    // The mode clears the wall: the same rule as clearing it.
+    if (!ops_.mayRunOrTell(WallAction::CloseAll))
+        return false;
     if (!ops_.closeAllCurrent() && canvas() && canvas()->getWndCount() > 0)
-        return;
+        return false;
     WallLayoutCommands(controller_).writeLayerMode(mode, deviceGroup());
+    return true;
 }
 
 void LayoutTools::testWnd() {

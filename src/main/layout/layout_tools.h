@@ -82,7 +82,8 @@ public:
     // --- Canvas and controller -------------------------------------------------------------
     void setAlpha(int alpha);
     void toggleSmallScrVisible();
-    void outputChannelMode(int mode);
+    // False when the user may not clear the wall or the windows could not all be closed.
+    bool outputChannelMode(int mode);
     void testWnd();
     // On the selected input, or on the selected window's input: the second card variant
     // adjusts at once; otherwise the card's feature is read on the device manager's worker

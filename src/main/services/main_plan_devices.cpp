@@ -11,6 +11,7 @@
 #include "main/capture/capture_clients.h"
 #include "main/channels/channel_list.h"
 #include "main/channels/free_input_search.h"
+#include "main/oplog/operation_log_texts.h"
 #include "main/services/catalogue_sources.h"
 #include "main/services/main_services.h"
 #include "main/services/plan_service.h"
@@ -79,6 +80,10 @@ void MainPlanDevices::recallControllerScene(int sceneId, int group,
 
 bool MainPlanDevices::recallLargeScreenScene(int sceneId, int group) {
     return parts_.scenes && parts_.scenes->recallLargeScreenScene(sceneId, group);
+}
+
+bool MainPlanDevices::mayOperateGroup(int group) const {
+    return !parts_.scenes || parts_.scenes->isGroupValid(group);
 }
 
 // --- Inputs --------------------------------------------------------------------------------
@@ -235,6 +240,10 @@ std::optional<bool> MainPlanDevices::sendDisplayWallLines(ComType kind, const QS
 
 void MainPlanDevices::showStatusText(const QString& text) {
     window_.setPlanStatusText(text);
+}
+
+void MainPlanDevices::logPlanNotice(const QString& text) {
+    window_.context().operationLog().addOperationLog(QString::fromLatin1(oplog::kPlan), text);
 }
 
 void MainPlanDevices::setBusy(bool busy) {

@@ -53,6 +53,7 @@ public:
     // The scene operations' recall: the controller is read on the device worker.
     void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override;
     bool recallLargeScreenScene(int sceneId, int group) override;
+    bool mayOperateGroup(int group) const override;
 
     std::optional<plans::PlanChannel> findChannel(int channel, int subChannel) const override;
     std::vector<plans::PlanChannel> channels() const override;
@@ -78,6 +79,7 @@ public:
     std::optional<bool> sendDisplayWallLines(ComType kind, const QStringList& lines) override;
 
     void showStatusText(const QString& text) override;
+    void logPlanNotice(const QString& text) override;
     void setBusy(bool busy) override;
 
     // What the plan dialogs read besides the above.

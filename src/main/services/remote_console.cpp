@@ -130,6 +130,10 @@ void MainRemoteConsole::followUserSwitch() {
     control_->service().service().followUserSwitch();
 }
 
+void MainRemoteConsole::keepValidGroup() {
+    control_->service().service().keepValidGroup();
+}
+
 bool MainRemoteConsole::isGroupValid(int group) const {
     return p_.scenes->isGroupValid(group);
 }
@@ -424,6 +428,8 @@ remote::PlanRun MainRemoteConsole::runPlan(int index) {
             return remote::PlanRun::Busy;
         case plans::CallResult::Refused:
             return remote::PlanRun::Refused;
+        case plans::CallResult::GroupRefused:
+            return remote::PlanRun::GroupRefused;
         case plans::CallResult::NotFound:
             return remote::PlanRun::NotFound;
     }
@@ -457,6 +463,8 @@ void followUserSwitches(WindowUiState& ui, WindowConnection& connection, MainRem
         connection.selectFirstGroup();
         remote.followUserSwitch();
     });
+    QObject::connect(&connection, &WindowConnection::groupTabsUpdated, &connection,
+                     [&remote] { remote.keepValidGroup(); });
 }
 
 }  // namespace vx

@@ -107,6 +107,8 @@ public:
 
     // After a user switch the remote calls act on the first group the new user may use.
     void followUserSwitch();
+    // The wall tabs changed: the remote current group stays one the operator may use.
+    void keepValidGroup();
 
 private:
     QString actionText(const char* name, const char16_t* fallback) const;

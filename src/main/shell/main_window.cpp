@@ -25,6 +25,7 @@
 #include "main/shell/refused_file_reporter.h"
 #include "main/shell/ribbon_layout.h"
 #include "main/shell/ribbon_widget.h"
+#include "main/oplog/status_bar_texts.h"
 #include "main/shell/status_text_panel.h"
 #include "main/shell/user_rights.h"
 #include "main/startup/app_title.h"
@@ -198,6 +199,9 @@ void MainWindow::buildStatusBar() {
         // has room: a plan's outcome is read whole, not cut after its first words.
         if (i < 3)
             panel->setMinimumWidth(150);
+        // The hot-standby state is read whole however long the plan line grows.
+        if (i == int(StatusPanel::HotStandby))
+            panel->setKeepWhole(true);
         bar->addWidget(panel, i == 3 ? 1 : 0);
         statusPanels_[size_t(i)] = panel;
     }

@@ -758,7 +758,12 @@ void RibbonWidget::updateTabs() {
         bool anyBar = false;
         for (const RibbonBarWidget* b : pages_[i].bars)
             anyBar = anyBar || b->isShown();
-        tabBar_->setTabVisible(int(i), pages_[i].shown && anyBar);
+        // Only a change is written: the tab bar forgets that its layout is out of date when a
+        // tab is told the visibility it already has, and a tab shown again before it laid its
+        // tabs out would keep no room (unreachable until the captions change).
+        const bool visible = pages_[i].shown && anyBar;
+        if (tabBar_->isTabVisible(int(i)) != visible)
+            tabBar_->setTabVisible(int(i), visible);
     }
 }
 

@@ -306,6 +306,7 @@ void WindowConnection::updateGroupTabs() {
     tabs->tabBar()->setVisible(plan.barVisible);
     if (tabs->currentIndex() != plan.current)
         tabs->setCurrentIndex(plan.current);
+    Q_EMIT groupTabsUpdated();
 }
 
 void WindowConnection::selectFirstGroup() {
@@ -337,6 +338,13 @@ void WindowConnection::watchWindowCommands() {
             canvas->redraw();
         }
         return true;
+    };
+    hooks.groupExists = [this](int deviceGroup) {
+        const ControllerInfo& info = connection_->info();
+        if (!info.hasGroups || deviceGroup == 0)
+            return true;
+        return deviceGroup >= 1 && deviceGroup <= kWallGroupCount &&
+               info.deviceGroupValid[size_t(deviceGroup - 1)];
     };
     auto* watch = new WindowCommandWatch(std::move(hooks), this);
     watch->watch(connection_->deviceMagr());

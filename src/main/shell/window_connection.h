@@ -90,6 +90,8 @@ Q_SIGNALS:
     void inputChannelsRebuilt();
     // The wall options were read from the configuration (the link export follows them).
     void wallOptionsWereRead();
+    // The wall tabs show the groups the controller has and the user may use.
+    void groupTabsUpdated();
 
 private:
     InputSourcePanels* sources_ = nullptr;

@@ -19,6 +19,9 @@
 #include "main/services/not_available.h"
 #include "main/shell/action_set.h"
 #include "main/shell/main_window.h"
+#include "main/shell/window_ui_state.h"
+#include "main/services/backup_service.h"
+#include "main/services/main_services.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -232,6 +235,16 @@ void WindowLaunchers::dataSync() {
     if (!backup)
         return;
     backup->showDataSyncForm(&window_);
+}
+
+void WindowLaunchers::followUserSwitches(WindowUiState& ui) {
+    connect(&ui, &WindowUiState::userSwitched, this, &WindowLaunchers::userSwitched);
+}
+
+void WindowLaunchers::userSwitched() {
+    BackupService* backup = window_.context().services().backup.get();
+    if (backup && !mayUse(QStringLiteral("btnDataSync"), currentUserRights()).value_or(true))
+        backup->closeDataSyncForm();
 }
 
 void WindowLaunchers::advancedSync() {

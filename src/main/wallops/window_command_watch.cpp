@@ -91,6 +91,12 @@ void WindowCommandWatch::frameFinished(const QueuedFrameResult& result) {
             hooks_.mark(info->group, info->wndId, false);
         return;
     }
+    if (hooks_.groupExists && !hooks_.groupExists(info->group)) {
+        debugLog(QStringLiteral("WindowCommand"),
+                 QStringLiteral("Not confirmed for a group the controller does not have: ") +
+                     QString::fromLatin1(result.frame));
+        return;
+    }
     const bool onCanvas = info->kind == WindowFrameKind::Place || info->kind == WindowFrameKind::Layer;
     const bool marked = onCanvas && hooks_.mark && hooks_.mark(info->group, info->wndId, true);
     tell(windowCommandFailedText(result, marked));

@@ -47,6 +47,10 @@ public:
         // Marks the window of the device group as not confirmed (or takes the mark off);
         // whether the canvas shows that window.
         std::function<bool(int deviceGroup, int wndId, bool unconfirmed)> mark;
+        // Whether the controller has the device group; the commands of a group it does not
+        // have (such as clearing all four groups at a user switch) are neither told nor read
+        // again. Every group exists when it is not set.
+        std::function<bool(int deviceGroup)> groupExists;
     };
     static constexpr int kRereadDelayMs = 300;
     // A group still busy after this many tries is given up (until the next failure).

@@ -4,6 +4,9 @@
 // may claim what did not happen, and what did not happen is told.
 
 #include "foundation/users/user_mgr.h"
+#include "main/connection/controller_connection.h"
+#include "main/services/remote_console.h"
+#include "remote/remote_control.h"
 #include "main/services/plan_service.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"

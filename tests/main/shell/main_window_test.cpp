@@ -677,6 +677,42 @@ TEST_F(MainWindowTest, StatusPanelsGrowToTheirTextsWhileTheBarHasRoom) {
     }
 }
 
+// However long the plan line grows, the hot-standby state beside it is read whole on the
+// console's screen in each shipped language; the plan line is cut (its tool tip whole).
+TEST_F(MainWindowTest, ALongPlanLineLeavesTheHotStandbyStateWhole) {
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    QStatusBar* bar = w.statusBar();
+    auto* plan =
+        bar->findChild<QWidget*>(QStringLiteral("StatusPanel%1").arg(int(StatusPanel::Plan)));
+    auto* standby = bar->findChild<QWidget*>(
+        QStringLiteral("StatusPanel%1").arg(int(StatusPanel::HotStandby)));
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(standby, nullptr);
+    for (const test::ShippedLanguage& s : test::shippedLanguages()) {
+        SCOPED_TRACE(s.folder);
+        const QString state = s.file.value(QStringLiteral("SDuleWorkMode"))
+                                  .replace(QStringLiteral("%d"), QStringLiteral("1"))
+                                  .replace(QStringLiteral("%s"), QStringLiteral("ON"));
+        const QString notice = s.file.value(QStringLiteral("SProjectSceneNotRecalled"))
+                                   .replace(QStringLiteral("%s"), QStringLiteral("演练预案 Drill"))
+                                   .replace(QStringLiteral("%d"), QStringLiteral("9"));
+        ASSERT_FALSE(state.isEmpty());
+        ASSERT_FALSE(notice.isEmpty());
+        const QString planLine = QStringList{notice, notice, notice, notice}.join(u' ');
+        w.setStatusText(int(StatusPanel::HotStandby), state);
+        w.setStatusText(int(StatusPanel::Plan), planLine);
+        bar->layout()->activate();
+        EXPECT_GE(standby->width(), standby->fontMetrics().horizontalAdvance(state) + 5);
+        EXPECT_GE(plan->width(), 150);
+        EXPECT_EQ(plan->toolTip(), planLine);
+        EXPECT_LE(w.width(), MainWindow::kDefaultWidth);
+        w.setStatusText(int(StatusPanel::Plan), QString());
+        w.setStatusText(int(StatusPanel::HotStandby), QString());
+    }
+}
+
 // A source the busy link keeps off the wall is told in the status bar only: on the console's
 // screen the whole text shows there, left of the progress bar, in each shipped language.
 TEST_F(MainWindowTest, ADragKeptOffTheWallIsToldWholeInTheStatusBar) {

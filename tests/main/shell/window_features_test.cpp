@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -484,6 +485,57 @@ TEST_F(WindowFeaturesTest, HidingGoesToTheTrayOnlyWhenTheDesktopHasOne) {
     EXPECT_FALSE(look.hiddenToTray());
 }
 
+// The tools tab (backup, restore, sync, tools) is the administrators': it goes for another
+// user and comes back, reachable, with every switch back to an administrator, in every
+// edition.
+TEST_F(WindowFeaturesTest, TheToolsTabFollowsEverySwitchBothWays) {
+    for (const bool orvask : {false, true}) {
+        for (const bool minimal : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stricter " << orvask << ", minimal " << minimal);
+            edition([&](OEMConfig& e) {
+                e.orvaskUserPermit = orvask;
+                e.minUserPermit = minimal;
+                e.supportExtTools = true;
+            });
+            setUser(0);
+            MainWindow w;
+            w.resize(MainWindow::kDefaultWidth, 768);
+            w.show();
+            WindowUiState ui(w, info);
+            int nextMode = 0;
+            WindowUiState::SwitchSteps steps;
+            steps.showLogin = [&nextMode] {
+                userMgr().CurrentUserMode = nextMode;
+                return true;
+            };
+            ui.setSwitchSteps(steps);
+            RibbonWidget* r = w.ribbon();
+            const QString tools = QStringLiteral("RibbonTab3");
+            auto* tabs = r->findChild<QTabBar*>(QStringLiteral("RibbonTabs"));
+            ASSERT_NE(tabs, nullptr);
+            for (const int mode : {1, 0, 2, 0}) {
+                nextMode = mode;
+                ui.switchUser();
+                ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
+                QCoreApplication::sendPostedEvents();
+                const bool admin = mode == 0;
+                EXPECT_EQ(r->isTabVisible(tools), admin) << mode;
+                const int index = tabs->count() - 1;
+                ASSERT_EQ(tabs->tabText(index), r->tabCaption(tools));
+                if (admin) {
+                    // Shown and reachable: it has room on the bar and opens its page.
+                    EXPECT_GT(tabs->tabRect(index).width(), 0);
+                    r->setCurrentTab(tools);
+                    EXPECT_EQ(r->currentTab(), tools);
+                    for (const char* a : {"actBackup", "actRestore", "btnDataSync",
+                                          "btnAdvanceSync", "actExtTools"})
+                        EXPECT_TRUE(w.action(QString::fromLatin1(a))->isVisible()) << a;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(WindowFeaturesTest, SwitchedUserStaysTheLastUserAfterTheLayoutIsSaved) {
     setUser(0);
     MainWindow w;
@@ -737,13 +789,44 @@ public:
         return true;
     }
     void showDataSyncForm(QWidget*) override { ++syncForms; }
+    void closeDataSyncForm() override { ++syncFormsClosed; }
 
     int syncForms = 0;
+    int syncFormsClosed = 0;
     QList<bool> offered;  // whether each contents dialog offered the snapshot
     int backupFlags = 0;
     int restoreFlags = 0;
     std::function<void(bool)> pending;
 };
+
+// A sync window left open when the user switches closes for a user who may not sync (it
+// would hand this console's accounts and settings out for him), and stays for one who may.
+TEST_F(LaunchersTest, TheSyncWindowClosesWhenTheNewUserMayNotSync) {
+    setUser(0);
+    MainWindow w;
+    auto* backup = new LaterBackup;
+    w.context().services().backup.reset(backup);
+    WindowUiState ui(w, info);
+    WindowLaunchers launchers(w);
+    launchers.followUserSwitches(ui);
+    int nextMode = 0;
+    WindowUiState::SwitchSteps steps;
+    steps.showLogin = [&nextMode] {
+        userMgr().CurrentUserMode = nextMode;
+        return true;
+    };
+    ui.setSwitchSteps(steps);
+    const struct {
+        int mode;
+        int closed;
+    } switches[] = {{0, 0}, {1, 1}, {0, 1}, {2, 2}};
+    for (const auto& s : switches) {
+        nextMode = s.mode;
+        ui.switchUser();
+        ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.switching(); }, 30000));
+        EXPECT_EQ(backup->syncFormsClosed, s.closed) << s.mode;
+    }
+}
 
 // The snapshot check, the backup and the restore leave the window's thread free: the window
 // is disabled (and the cursor waits) until the controller's part answers, the rest follows

@@ -25,6 +25,7 @@ struct WatchProbe {
     std::set<int> shown;
     std::map<int, bool> marks;  // window id -> marked
     bool busy = false;
+    std::set<int> groups;  // the device groups the controller has; empty: every group
     WindowCommandWatch watch{{[this](const QString& t) { told << t; },
                               [this](int g, std::function<void(bool)> done) {
                                   if (busy)
@@ -38,7 +39,8 @@ struct WatchProbe {
                                       return false;
                                   marks[wndId] = unconfirmed;
                                   return true;
-                              }}};
+                              },
+                              [this](int g) { return groups.empty() || groups.count(g) > 0; }}};
 };
 
 TEST(WindowCommandWatch, UnconfirmedWindowCommandsAreToldAndTheirGroupsReadAgainOnce) {
@@ -130,6 +132,7 @@ TEST(WindowCommandWatch, ABusyConsoleReadsOnceItCanAndSaysSoWhenItNeverCan) {
                                   done(true);
                                   return true;
                               },
+                              {},
                               {}});
     watch.frameFinished(finished("<sall,1>", FrameOutcome::TimedOut));
     EXPECT_TRUE(QTest::qWaitFor([&] { return tries >= 2; }, 30000));
@@ -146,6 +149,23 @@ TEST(WindowCommandWatch, ABusyConsoleReadsOnceItCanAndSaysSoWhenItNeverCan) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.told.size() == 4; }, 60000));
     EXPECT_EQ(p.told[3], windowRereadText(1, false));
     EXPECT_EQ(tries, done + WindowCommandWatch::kMaxRereadTries);
+}
+
+// A user switch clears all four groups, also those the controller does not have: their
+// unconfirmed commands are neither told nor read again; those of its own groups are.
+TEST(WindowCommandWatch, GroupsTheControllerDoesNotHaveAreNeitherToldNorReadAgain) {
+    WatchProbe p;
+    p.groups = {1, 2};
+    for (const char* frame : {"<sall,1>", "<sall,2>", "<sall,3>", "<sall,4>"})
+        p.watch.frameFinished(finished(frame, FrameOutcome::TimedOut));
+    ASSERT_EQ(p.told.size(), 2);
+    EXPECT_EQ(p.told[0], windowCommandFailedText(finished("<sall,1>", FrameOutcome::TimedOut)));
+    EXPECT_EQ(p.told[1], windowCommandFailedText(finished("<sall,2>", FrameOutcome::TimedOut)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.reread.size() == 2; }, 30000));
+    EXPECT_EQ(p.reread, (std::vector<int>{1, 2}));
+    for (auto& read : p.reads)
+        read(false);
+    EXPECT_EQ(p.told.mid(2), (QStringList{windowRereadText(1, false), windowRereadText(2, false)}));
 }
 
 }  // namespace

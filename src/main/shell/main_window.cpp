@@ -504,10 +504,9 @@ QString MainWindow::statusText(int panel) const {
 }
 
 void MainWindow::setProgress(int percent) {
+    // The bar repaints itself at the next turn of the loop: a long job turns it between its
+    // slices. The wall is not repainted for a step of progress.
     progressBar_->setValue(std::clamp(percent, 0, 100));
-    progressBar_->repaint();
-    if (WndMgr* c = currentCanvas())
-        c->update();
 }
 
 int MainWindow::progress() const {

@@ -226,7 +226,12 @@ void WindowConnection::initPlans() {
 }
 
 void WindowConnection::reloadDeviceFolderData() {
-    window_.context().services().maps->reload();
+    MainServices& services = window_.context().services();
+    services.maps->reload();
+    // The power sequencer's settings are the device folder's: its ribbon buttons follow them
+    // at the next update of the interface rules.
+    if (getOEMConfig().supportTimeSchedule)
+        services.controllerDialogs->loadTimeScheduleConfig();
 }
 
 void WindowConnection::setLogoActionChecked(bool checked) {

@@ -40,6 +40,7 @@
 #include "main/shell/window_cells.h"
 #include "main/shell/window_connection.h"
 #include "main/shell/window_display_walls.h"
+#include "main/shell/window_ctrl_setup.h"
 #include "main/shell/window_features.h"
 #include "main/shell/window_launchers.h"
 #include "main/shell/window_matrices.h"
@@ -257,6 +258,8 @@ int runConsole(int argc, char** argv) {
             if (l)
                 l->monitor();
         });
+        features->ctrlSetup().setDisplayWalls(
+            [walls = displayWalls.get()](int group) { return walls->walls().control(0, group); });
         features->launchers().setWallSender(
             [walls = displayWalls.get()](ComType kind, const QByteArray& bytes) {
                 return walls->walls().sendMonitorFrame(kind, bytes);

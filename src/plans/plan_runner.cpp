@@ -449,9 +449,11 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
                 devices_.recallControllerScene(
                     step.sceneId(), step.monId(),
                     [self, planCaption, sceneId = step.sceneId(),
-                     done = std::move(done)](bool recalled) {
-                        if (!recalled && self)
-                            self->tellNotice(sceneNotRecalledText(planCaption, sceneId));
+                     done = std::move(done)](PlanDevices::SceneRecall recall) {
+                        if (recall != PlanDevices::SceneRecall::Recalled && self)
+                            self->tellNotice(recall == PlanDevices::SceneRecall::Unanswered
+                                                 ? sceneUnansweredText(planCaption, sceneId)
+                                                 : sceneNotRecalledText(planCaption, sceneId));
                         done();
                     });
                 return;

@@ -43,6 +43,8 @@ constexpr std::array<PlanText, 39> kPlanTexts{{
      "A plan step's scene or monitor number is out of range and was skipped: %s"},
     {"SProjectSceneNotRecalled", u"预案 %s 的场景 %d 没有调用。",
      "Plan %s: scene %d was not recalled."},
+    {"SProjectSceneUnanswered", u"预案 %s 的场景 %d：控制器没有应答，调用可能稍后仍会生效；控制器再应答时会重新读取墙上的窗口。",
+     "Plan %s: the controller did not answer the recall of scene %d: it may still take effect; the walls are read again when the controller answers."},
     {"SProjectStepUnanswered", u"预案步骤的设备没有应答，命令没有全部生效。",
      "A device of a plan step did not answer: its commands did not all take effect."},
     {"SProjectCycleSwitch", u"开启自动轮巡", "Cycle plans automatically"},
@@ -195,6 +197,10 @@ QString planFileChangedText() {
 
 QString sceneNotRecalledText(const QString& caption, int sceneId) {
     return delphiFormat(planText("SProjectSceneNotRecalled"), {caption, sceneId});
+}
+
+QString sceneUnansweredText(const QString& caption, int sceneId) {
+    return delphiFormat(planText("SProjectSceneUnanswered"), {caption, sceneId});
 }
 
 QString stepUnansweredText() {

@@ -61,6 +61,8 @@ QString stepOutOfRangeText(const QString& caption);
 // What the status line says when a plan's controller scene step did not recall its scene
 // (no reply, a scene the controller or the console does not hold, another recall running).
 QString sceneNotRecalledText(const QString& caption, int sceneId);
+// The controller did not answer the recall of a plan's scene: it may still take effect.
+QString sceneUnansweredText(const QString& caption, int sceneId);
 // A plan step whose device did not answer every command.
 QString stepUnansweredText();
 

@@ -286,6 +286,8 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
     const auto str = [&a](size_t i) { return a[i].s; };
     const auto yes = [](bool v) { return SoapValue::ofBool(v); };
     const auto num = [](int v) { return SoapValue::ofInt(v); };
+    if (changesWindows(call.spec->op) && !c.wallReady())
+        return yes(false);
     switch (call.spec->op) {
         case Op::GetControllerConfig:
         case Op::GetControllerConfigEx: {

@@ -117,15 +117,20 @@ public:
     // Scene recalls answer at once unless `holdScenes`, then when the test runs the completion
     // kept in `heldScenes` (a wall that answers later).
     bool holdScenes = false;
-    std::deque<std::function<void(bool)>> heldScenes;
-    void recallControllerScene(int sceneId, int group, std::function<void(bool)> done) override {
+    std::deque<std::function<void(SceneRecall)>> heldScenes;
+    // A recall that is not recalled was not answered.
+    bool recallsUnanswered = false;
+    void recallControllerScene(int sceneId, int group,
+                               std::function<void(SceneRecall)> done) override {
         log << QStringLiteral("scene %1@%2").arg(sceneId).arg(group);
         if (auto f = std::exchange(duringRecall, nullptr))
             f();
         if (holdScenes)
             heldScenes.push_back(std::move(done));
         else
-            done(recalls);
+            done(recalls              ? SceneRecall::Recalled
+                 : recallsUnanswered ? SceneRecall::Unanswered
+                                     : SceneRecall::NotRecalled);
     }
     bool recallLargeScreenScene(int sceneId, int group) override {
         log << QStringLiteral("wall scene %1@%2").arg(sceneId).arg(group);

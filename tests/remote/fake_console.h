@@ -73,6 +73,8 @@ public:
         return preview ? std::optional<QString>(QStringLiteral("192.168.1.60")) : std::nullopt;
     }
 
+    bool wallReady() const override { return ready; }
+    bool ready = true;  // connected or in demo mode
     std::vector<WindowEntry> windows() const override { return wnds; }
     int openWindow(int wndId, int channel, int subChannel, int left, int top, int width,
                    int height) override {

@@ -89,6 +89,42 @@ TEST_F(RemoteServiceTest, WindowCallsAnswerTrueOnlyForWhatTheControllerTook) {
     EXPECT_EQ(result(*refused), QStringLiteral("false"));
 }
 
+// Until the console reaches its wall (connected, or in demo mode: the first-start question is
+// open meanwhile) every window call answers false and changes nothing, called or started;
+// the reads still answer.
+TEST_F(RemoteServiceTest, WindowCallsBeforeTheWallIsReachedAnswerFalseAndChangeNothing) {
+    const struct {
+        Op op;
+        std::vector<SoapValue> ins;
+    } cases[] = {
+        {Op::CreateWindow, {n(0), n(1), n(0), n(0), n(0), n(10), n(10)}},
+        {Op::CloseWindow, {n(1)}},
+        {Op::CloseAllWindows, {}},
+        {Op::SetWindowInput, {n(1), n(2), n(0)}},
+        {Op::SetWindowPos, {n(1), n(0), n(0), n(10), n(10)}},
+        {Op::SetWindowZOrder, {n(1), n(2)}},
+    };
+    console.ready = false;
+    for (const auto& c : cases) {
+        EXPECT_EQ(result(call(c.op, c.ins)), QStringLiteral("false")) << operationSpec(c.op).name;
+        SoapCall sc;
+        sc.spec = &operationSpec(c.op);
+        size_t next = 0;
+        for (const ParamSpec& p : sc.spec->params)
+            sc.args.push_back(p.dir == ParamDir::Out || next >= c.ins.size() ? SoapValue{} : c.ins[next++]);
+        const std::optional<SoapAnswer> started =
+            service.start(sc, QStringLiteral("Admin"), [](bool) { ADD_FAILURE(); });
+        ASSERT_TRUE(started) << operationSpec(c.op).name;
+        EXPECT_EQ(result(*started), QStringLiteral("false")) << operationSpec(c.op).name;
+    }
+    EXPECT_TRUE(console.calls.isEmpty()) << console.calls.join(u'\n').toStdString();
+    EXPECT_EQ(result(call(Op::GetWindowCount, {})), QStringLiteral("2"));
+
+    console.ready = true;
+    EXPECT_EQ(result(call(Op::CloseWindow, {n(1)})), QStringLiteral("true"));
+    EXPECT_EQ(console.calls, QStringList{"close 1"});
+}
+
 TEST_F(RemoteServiceTest, SceneIdsOutsideOneTo255AreRefusedNotWrapped) {
     for (int id : {0, 256, 257, -1, 512}) {
         EXPECT_EQ(result(call(Op::RecallScene, {n(id)})), QStringLiteral("false")) << id;

@@ -23,6 +23,7 @@ class MainContext;
 struct SubWinData;
 class WallOperations;
 class WndMgr;
+class SplitLayoutJob;
 class WndObj;
 struct ControllerInfo;
 
@@ -44,6 +45,7 @@ public:
 
     LayoutTools(MainContext& context, WallOperations& ops, DeviceMagr& controller,
                 const ControllerInfo& info, Hooks hooks);
+    ~LayoutTools();
 
     // --- Crops -----------------------------------------------------------------------------
     // The default name of a crop: "信号源裁剪" + number.
@@ -58,7 +60,10 @@ public:
     bool setWndCrop();
 
     // --- Split layouts ---------------------------------------------------------------------
+    // Clears the wall and lays the windows out in slices (the window stays live); true once
+    // under way. A split chosen while one runs replaces it.
     bool splitLayout(int tag);
+    bool splitRunning() const;
 
     // --- Fitting, groups, ratios -----------------------------------------------------------
     bool maxToSingleScreen();
@@ -104,6 +109,7 @@ private:
     bool preEditing_ = false;
     // Lives as long as this object: the receiver of the worker's completions.
     std::unique_ptr<QObject> alive_ = std::make_unique<QObject>();
+    std::unique_ptr<SplitLayoutJob> split_;
 };
 
 }  // namespace vx

@@ -450,6 +450,10 @@ void MainScenes::refreshScene() {
     ops_->recallScene(0, currentGroup(), false, {}, FailureNotice::Box);
 }
 
+void MainScenes::readWallsAgain() {
+    connection_.readWallsFromDevice({});
+}
+
 void MainScenes::sceneManager() {
     if (normalUserRefused())
         return;

@@ -1,5 +1,6 @@
 #include "main/shell/window_launchers.h"
 
+#include "backup/backup_texts.h"
 #include "foundation/app/debug_log.h"
 #include "foundation/app/refused_files.h"
 #include "foundation/config/oem_config.h"
@@ -46,8 +47,9 @@ QString withReason(const QString& text, const QString& reason) {
 }  // namespace
 
 QString backupFileFilter() {
-    return resText("SBakFileFilter", QStringLiteral("备份文件(*.daved)")) +
-           QStringLiteral(";;*.daved");
+    // Through the backup texts, which register themselves: the dialog may open before any
+    // other backup text was shown.
+    return backup::text("SBakFileFilter") + QStringLiteral(";;*.daved");
 }
 
 WindowLaunchers::WindowLaunchers(MainWindow& window, Hooks hooks)

@@ -225,6 +225,61 @@ TEST_F(WindowFeaturesTest, EveryRibbonButtonHasAnIconAndEveryTabFits1366) {
     resourceTexts().reset();
 }
 
+// The window as it starts, nothing fitted by hand: the settings tab, which has room at the
+// window's first size, lays out in full even before it was ever shown (its buttons are
+// measured as they will show), and once shown every group's caption stands under its group.
+TEST_F(WindowFeaturesTest, TheSettingsTabLaysOutInFullWithEachCaptionUnderItsGroup) {
+    setUser(0);
+    MainWindow w;
+    w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    w.show();
+    RibbonWidget& ribbon = *w.ribbon();
+    const auto settle = [] {
+        for (int pass = 0; pass < 10; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    settle();
+    const QString tab = QStringLiteral("RibbonTab2");
+    QWidget* page = ribbon.findChild<QWidget*>(tab);
+    ASSERT_NE(page, nullptr);
+    const int room = ribbon.findChild<QStackedWidget*>()->width();
+    const auto check = [&](const char* when, bool shown) {
+        SCOPED_TRACE(when);
+        EXPECT_LE(page->sizeHint().width(), room);
+        QRect previous;
+        for (const QString& name : ribbon.barsOf(tab)) {
+            RibbonBarWidget* b = ribbon.bar(tab, name);
+            if (!b->isShown())
+                continue;
+            EXPECT_FALSE(b->isCollapsed()) << name.toStdString();
+            if (!shown)
+                continue;  // laid out when it shows
+            QLabel* caption = nullptr;
+            for (QLabel* l : b->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (l->text() == b->caption())
+                    caption = l;
+            }
+            ASSERT_NE(caption, nullptr) << name.toStdString();
+            // The caption lies inside its own bar, the bars side by side left to right.
+            const QRect bar = b->geometry();
+            const QRect under(b->mapTo(page, caption->geometry().topLeft()), caption->size());
+            EXPECT_GE(under.left(), bar.left()) << name.toStdString();
+            EXPECT_LE(under.right(), bar.right()) << name.toStdString();
+            if (previous.isValid()) {
+                EXPECT_GT(bar.left(), previous.right()) << name.toStdString();
+            }
+            previous = bar;
+        }
+    };
+    check("before the tab showed", false);
+    ribbon.setCurrentTab(tab);
+    settle();
+    check("shown", true);
+    w.hide();
+}
+
 TEST_F(WindowFeaturesTest, NavigationGroupsContentsFollowTheLanguage) {
     setUser(0);
     MainWindow w;

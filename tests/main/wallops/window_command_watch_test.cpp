@@ -91,13 +91,16 @@ TEST(WindowCommandWatch, UnconfirmedWindowCommandsAreToldAndTheirGroupsReadAgain
     EXPECT_EQ(p.told.size(), 5);
 }
 
-// What is told of each kind of window command the controller did not confirm.
+// What is told of each kind of window command the controller did not confirm, and of one
+// that never left because the link went (a serial port pulled out): that it was not sent.
 TEST(WindowCommandWatch, TheTextNamesTheWindowAndWhatTheWallMayShow) {
     struct Row {
         const char* frame;
         bool shown;  // the canvas shows the window it names
         const char* key;
         std::vector<QVariant> args;
+        FrameOutcome outcome = FrameOutcome::TimedOut;
+        int sends = 3;
     };
     const Row rows[] = {
         {"<size,2,5,0,0,0,3840,2160>", true, "SWndCmdNotConfirmedMarked", {2, "<size,2,5,0,0,0,3840,2160>", 3}},
@@ -105,12 +108,20 @@ TEST(WindowCommandWatch, TheTextNamesTheWindowAndWhatTheWallMayShow) {
         {"<movz,7,1,2>", true, "SWndCmdNotConfirmedMarked", {7, "<movz,7,1,2>", 3}},
         {"<shut,7,2>", false, "SWndCloseNotConfirmed", {7, "<shut,7,2>", 3}},
         {"<sall,2>", false, "SWndCloseAllNotConfirmed", {"<sall,2>", 3}},
+        {"<move,2,5,0,0,0,960,540>", true, "SWndCmdNotSentMarked", {2, "<move,2,5,0,0,0,960,540>"},
+         FrameOutcome::Dropped, 0},
+        {"<open,7,5,0,0,0,100,100,2>", false, "SWndCmdNotSent", {"<open,7,5,0,0,0,100,100,2>"},
+         FrameOutcome::Dropped, 0},
+        {"<shut,7,2>", false, "SWndCmdNotSent", {"<shut,7,2>"}, FrameOutcome::Dropped, 0},
+        // Sent before the link went: not confirmed, as sent.
+        {"<move,2,5,0,0,0,960,540>", true, "SWndCmdNotConfirmedMarked", {2, "<move,2,5,0,0,0,960,540>", 1},
+         FrameOutcome::Dropped, 1},
     };
     for (const Row& r : rows) {
         WatchProbe p;
         if (r.shown)
             p.shown = {2, 7};
-        p.watch.frameFinished(finished(r.frame, FrameOutcome::TimedOut));
+        p.watch.frameFinished(finished(r.frame, r.outcome, r.sends));
         ASSERT_EQ(p.told.size(), 1) << r.frame;
         QString expected = resText(r.key);
         for (const QVariant& a : r.args)

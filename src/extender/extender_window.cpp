@@ -181,7 +181,7 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     connect(tasks_.get(), &BoxTaskPool::boxOffline, &model_, &ExtenderModel::boxOffline);
     connect(tasks_.get(), &BoxTaskPool::taskDone, &model_, &ExtenderModel::taskDone);
     connect(tasks_.get(), &BoxTaskPool::actionDone, this,
-            [this](const QString& ip, bool, const QString& text) { message_->setText(ip + u' ' + text); });
+            &ExtenderWindow::onActionDone);
     connect(&model_, &ExtenderModel::rowsChanged, this, &ExtenderWindow::refreshLists);
     connect(&model_, &ExtenderModel::flagsChanged, this, &ExtenderWindow::refreshFlags);
 
@@ -623,7 +623,7 @@ void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& accoun
                 return;
             }
             const QList<int> checked = model_.checkedTxRows();
-            message_->clear();
+            startBatch(int(checked.size()));
             int k = 0;
             for (const int row : checked) {
                 const BoxRow& tx = model_.txRows()[row];
@@ -656,6 +656,7 @@ void ExtenderWindow::cancelBusiness() {
     if (!checked.isEmpty()) {
         if (!admin() || !askYesNo(kmText("sCancelQuery"), true, this))
             return;
+        startBatch(int(checked.size()));
         int k = 0;
         for (const int row : checked) {
             const BoxRow& tx = model_.txRows()[row];
@@ -709,6 +710,25 @@ void ExtenderWindow::cancelBusiness() {
                 model_.setRelation(row, {});
             showInformation(kmText("SActSucc"), this);
         });
+}
+
+void ExtenderWindow::startBatch(int count) {
+    batch_ = {};
+    batch_.total = count;
+    message_->clear();
+}
+
+void ExtenderWindow::onActionDone(const QString& ip, bool ok, const QString& text) {
+    (ok ? batch_.succeeded : batch_.failed) += 1;
+    if (!ok)
+        batch_.lastFailure = ip + u' ' + text;
+    const int done = batch_.succeeded + batch_.failed;
+    QString shown = delphiFormat(kmText("SKmBatchSummary"),
+                                 {QString::number(done), QString::number(std::max(done, batch_.total)),
+                                  QString::number(batch_.succeeded), QString::number(batch_.failed)});
+    if (!batch_.lastFailure.isEmpty())
+        shown += u' ' + batch_.lastFailure;
+    message_->setText(shown);
 }
 
 bool ExtenderWindow::ensureTftp() {

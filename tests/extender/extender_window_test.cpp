@@ -223,6 +223,33 @@ TEST_F(ExtenderWindowTest, CheckedTxBoxesAreLinkedByTasks) {
         5000));
 }
 
+// The reports of a command over checked boxes come one by one in any order: the status bar
+// sums them up, and a failure stays shown whatever succeeds after it.
+TEST_F(ExtenderWindowTest, ABatchSumsUpSuccessesAndFailures) {
+    open();
+    window_->setFocusedRow(kRxBox, 1);
+    emulator_->setFault(0, tools::BoxFault::ErrorObject, 1009);
+    const struct {
+        const char* name;
+        void (ExtenderWindow::*command)();
+    } batches[] = {{"link", &ExtenderWindow::linkBusiness},
+                   {"cancel", &ExtenderWindow::cancelBusiness}};
+    for (const auto& b : batches) {
+        SCOPED_TRACE(b.name);
+        window_->model().checkAllShown();
+        ready();
+        (window_.get()->*b.command)();
+        settle();
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [this] { return window_->statusText().startsWith(QStringLiteral("已完成 2/2")); },
+            8000))
+            << window_->statusText().toStdString();
+        const QString text = window_->statusText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("已完成 2/2：成功 1 个，失败 1 个。 127.0.0.140 ")))
+            << text.toStdString();
+    }
+}
+
 TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
     open();
     admin_ = false;

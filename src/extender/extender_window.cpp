@@ -452,7 +452,6 @@ void ExtenderWindow::factoryReset(int deviceType) {
 void ExtenderWindow::generalConfig(int deviceType) {
     if (!commandsAllowed())
         return;
-    const int row = focusedRow(deviceType);
     const BoxRecord* box = focusedBox(deviceType);
     if (!box || box->address().isEmpty())
         return;
@@ -460,9 +459,11 @@ void ExtenderWindow::generalConfig(int deviceType) {
     GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, deviceType, this);
     if (runDialog(dialog) != QDialog::Accepted || dialog.alias().isEmpty())
         return;
-    // The rows may have changed meanwhile: find the box again by its MAC.
+    // The rows may have changed meanwhile: only the box's own row, found again by its MAC, is
+    // renamed. A box that is not listed now brings its new name when it is listed again.
     const int now = model_.indexOfMac(deviceType, mac);
-    model_.setAlias(deviceType, now >= 0 ? now : row, dialog.alias());
+    if (now >= 0)
+        model_.setAlias(deviceType, now, dialog.alias());
 }
 
 void ExtenderWindow::netParams(int deviceType) {

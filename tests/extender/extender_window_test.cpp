@@ -77,6 +77,8 @@ protected:
         } else if (auto* g = qobject_cast<GeneralConfigDialog*>(&d)) {
             g->readBox();
             settle();
+            if (beforeApply_)
+                beforeApply_();
             g->aliasEdit->setText(QStringLiteral("会议室"));
             g->apply();
             settle();
@@ -91,6 +93,7 @@ protected:
     QStringList prompts_, dialogs_;
     std::pair<QString, QString> prefill_;
     QString linkPassword_ = kTestPassword;
+    std::function<void()> beforeApply_;  // runs while the general settings are open
     bool admin_ = true;
     int boxesPerKind_ = 2;
 };
@@ -296,6 +299,29 @@ TEST_F(ExtenderWindowTest, GeneralConfigurationRenamesTheRow) {
     window_->generalConfig(kTxBox);
     EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
     EXPECT_EQ(window_->model().txRows()[row].displayName(), QStringLiteral("会议室"));
+}
+
+// The box renamed left the list while its settings were open: the new name never lands on
+// the row another box has taken meanwhile.
+TEST_F(ExtenderWindowTest, ARenamedBoxThatLeftTheListRenamesNoOtherRow) {
+    open();
+    const int first = window_->model().indexOfMac(kTxBox, emulator_->box(0).mac) == 0 ? 0 : 1;
+    const QString mac = emulator_->box(first).mac;
+    ASSERT_EQ(window_->model().indexOfMac(kTxBox, mac), 0);
+    window_->setFocusedRow(kTxBox, 0);
+    beforeApply_ = [this, mac, first] {
+        window_->model().boxOffline({emulator_->box(first).address, mac, kTxBox});
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [this, mac] { return window_->model().indexOfMac(kTxBox, mac) < 0; }, 5000));
+    };
+    ready();
+    window_->generalConfig(kTxBox);
+    EXPECT_EQ(emulator_->box(first).alias, QStringLiteral("会议室"));
+    ASSERT_FALSE(window_->model().txRows().isEmpty());
+    for (const BoxRow& r : window_->model().txRows()) {
+        if (r.box.mac != mac)
+            EXPECT_NE(r.displayName(), QStringLiteral("会议室")) << r.box.mac.toStdString();
+    }
 }
 
 // Without a box account the window says where in it to enter one; an administrator enters it

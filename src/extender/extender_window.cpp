@@ -551,8 +551,10 @@ void ExtenderWindow::versions(int deviceType) {
     const BoxRecord* box = focusedBox(deviceType);
     if (!box)
         return;
+    // A language file's "<BR>" is "\r\n": one line break, not two.
     showInformation(delphiFormat(kmText("SKmVersions"),
                                  {box->bootVer, box->appVer, box->softwareVer, box->hardwareVer})
+                        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                         .replace(u'\r', u'\n'),
                     this);
 }

@@ -304,6 +304,17 @@ CallResult ProjectHelper::callProject(Project& plan, PlanEnded ended) {
         tellNotice(planRefusedText(plan.shownCaption()));
         return CallResult::Refused;
     }
+    // A plan is run whole or not at all: one that recalls a scene on a wall group the user
+    // may not operate is not run, and the status line says which group.
+    for (const auto& step : plan.items()) {
+        const bool sceneStep =
+            step->kind() == StepKind::Ctrl || step->kind() == StepKind::LargeScrScene;
+        if (step->enabled() && sceneStep && step->sceneId() > 0 &&
+            !devices_.mayOperateGroup(step->monId())) {
+            devices_.showStatusText(planGroupRefusedText(plan.shownCaption(), step->monId() + 1));
+            return CallResult::GroupRefused;
+        }
+    }
     beginBusy(true);
     showProjectStatus(plan);
     setCurrentGuid(plan.guid());
@@ -429,9 +440,11 @@ void ProjectHelper::runStep(ProjectItem& step, const QString& planCaption, StepD
                 devices_.recallControllerScene(
                     step.sceneId(), step.monId(),
                     [self, planCaption, sceneId = step.sceneId(),
-                     done = std::move(done)](bool recalled) {
-                        if (!recalled && self)
-                            self->tellNotice(sceneNotRecalledText(planCaption, sceneId));
+                     done = std::move(done)](PlanDevices::SceneRecall recall) {
+                        if (recall != PlanDevices::SceneRecall::Recalled && self)
+                            self->tellNotice(recall == PlanDevices::SceneRecall::Unanswered
+                                                 ? sceneUnansweredText(planCaption, sceneId)
+                                                 : sceneNotRecalledText(planCaption, sceneId));
                         done();
                     });
                 return;

@@ -53,6 +53,7 @@ enum class CallResult {
     Ran,
     Busy,      // another plan or matrix cycling runs: dropped
     Refused,   // the current user may not run it
+    GroupRefused,  // it recalls scenes of a wall group the current user may not operate
     NotFound,  // no such plan
 };
 

@@ -17,8 +17,9 @@ QString writeFailedText(const QString& words) {
     return ctrlset::text("SCtrlWriteFailedFmt").replace(QStringLiteral("%s"), words);
 }
 
-QString writeUnansweredText(const QString& words) {
-    return ctrlset::text("SCtrlWriteUnansweredFmt").replace(QStringLiteral("%s"), words);
+QString writeUnansweredText(const QString& words, bool reread) {
+    return ctrlset::text(reread ? "SCtrlWriteUnansweredFmt" : "SCtrlWriteUnansweredOnlyFmt")
+        .replace(QStringLiteral("%s"), words);
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ void CtrlWriteWait::settle(const QByteArrayList& failed) {
     if (!refused.isEmpty())
         lines << writeFailedText(frameWords(refused));
     if (!unanswered.isEmpty()) {
-        lines << writeUnansweredText(frameWords(unanswered));
+        lines << writeUnansweredText(frameWords(unanswered), bool(reread_));
         unanswered_ = true;
         if (reread_) {
             rereadTries_ = 0;

@@ -25,6 +25,8 @@ constexpr CtrlText kTexts[] = {
      u"控制器没有回答以下命令：%s。这些命令仍可能生效；控制器回答后会重新读取它的设置。",
      "The controller did not answer: %s. The commands may still take effect; its settings are "
      "read again when it answers."},
+    {"SCtrlWriteUnansweredOnlyFmt", u"控制器没有回答以下命令：%s。这些命令仍可能生效。",
+     "The controller did not answer: %s. The commands may still take effect."},
     {"SCtrlWallUnread",
      u"没有读到控制器上这面墙的设置（控制器没有回答或回答不完整），为免覆盖控制器上的设置，不会写入。",
      "This wall's settings could not be read from the controller (no answer or an incomplete "

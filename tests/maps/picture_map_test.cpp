@@ -4,11 +4,14 @@
 #include "maps/picture_map.h"
 
 #include "foundation/app/file_io.h"
+#include "foundation/app/refused_files.h"
 #include "testsupport/temp_data_root.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -263,6 +266,33 @@ TEST(PictureMapFile, ALoadThatFailsLeavesTheMapAsItWas) {
     ASSERT_EQ(held.map().maps.count(), 1);
     EXPECT_EQ(held.map().maps[0].width, 70);
     EXPECT_EQ(held.map().picture, png);
+}
+
+// A map file that cannot be read is told to the operator and a copy of its bytes is kept
+// beside it before anything can write the empty map in its place.
+TEST(PictureMapFile, ADamagedMapFileIsToldAndKeptBeforeASaveReplacesIt) {
+    test::TempDataRoot root;
+    refusedFileNotices().takeNotes();
+    const Picture png(Picture::Kind::Png, encode(test::quadrantPicture(), "PNG"));
+    const QByteArray cut = mapStream(png).left(40);
+    root.write(QStringLiteral("Config/11-22-33-44/VXMaps.dat"), cut);
+    const QString file = mapFileName(root.file(QStringLiteral("Config/11-22-33-44")));
+
+    PictureMap map(file);
+    EXPECT_FALSE(map.hasMap());
+    const QStringList notes = refusedFileNotices().takeNotes();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QDir::toNativeSeparators(file))) << notes[0].toStdString();
+    const QStringList copies = QDir(QFileInfo(file).absolutePath())
+                                   .entryList({QStringLiteral("VXMaps.dat.damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = QFileInfo(file).absoluteDir().filePath(copies[0]);
+    EXPECT_TRUE(notes[0].contains(QDir::toNativeSeparators(copy))) << notes[0].toStdString();
+
+    // The design dialog's OK writes the map the operator made; the damaged bytes stay kept.
+    map.map().maps.add().project = QStringLiteral("{C}");
+    ASSERT_TRUE(map.save());
+    EXPECT_EQ(readWholeFile(copy), cut);
 }
 
 TEST(MapPictures, UntrustedPicturesAreCheckedBeforeDecoding) {

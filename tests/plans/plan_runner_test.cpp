@@ -520,7 +520,7 @@ TEST_F(PlanRunnerTest, TimedPlansDueWhileAnotherRunsRunWhenItEnds) {
         ASSERT_EQ(devices.heldScenes.size(), 1u);
         auto done = std::move(devices.heldScenes.front());
         devices.heldScenes.pop_front();
-        done(true);
+        done(PlanDevices::SceneRecall::Recalled);
     };
     clock.time = QTime(7, 59, 59);
     tick();
@@ -923,7 +923,7 @@ TEST_F(PlanRunnerTest, EveryReloadOfTheTreeKeepsWhatTheDailyCallRemembers) {
         ASSERT_EQ(devices.heldScenes.size(), 1u);
         auto done = std::move(devices.heldScenes.front());
         devices.heldScenes.pop_front();
-        done(true);
+        done(PlanDevices::SceneRecall::Recalled);
     };
     int folder = 0;
     const auto freshFolder = [&] {
@@ -1035,25 +1035,59 @@ TEST_F(PlanRunnerTest, ActionsTreeNodesStatusAndOutOfRangeSteps) {
     EXPECT_TRUE(helper.currentGuid().isEmpty());
 }
 
-// A plan whose scene was not recalled (the controller did not answer, or lacks it) is not
-// left on the status line as run: the line says which scene of which plan did not come. The
-// plan's other steps still run.
+// A plan that recalls a scene on a wall group the user may not operate is not run at all,
+// whichever way it is called, and the status line says which group; one of his groups runs.
+TEST_F(PlanRunnerTest, APlanOfAnotherUsersWallGroupIsNotRunAndSaysWhy) {
+    Project& second = addPlan("Second");
+    auto& step = addStep<ProjectCtrlItem>(second);
+    step.setSceneId(3);
+    step.setMonId(1);
+    Project& first = addPlan("First");
+    addStep<ProjectLargeScrSceneItem>(first).setSceneId(2);
+    helper.rebuildProjectList();
+    devices.groupMask = 2;  // wall group 2 only
+    EXPECT_EQ(helper.callProject(second), CallResult::Ran);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
+    EXPECT_EQ(devices.take(), linesOf({"scene 3@1"}));
+    devices.status.clear();
+    EXPECT_EQ(helper.callProject(first), CallResult::GroupRefused);
+    EXPECT_EQ(helper.callProjectByGuid(first.guid()), CallResult::GroupRefused);
+    EXPECT_TRUE(devices.take().isEmpty());
+    EXPECT_FALSE(helper.isBusy());
+    EXPECT_EQ(helper.currentGuid(), second.guid());
+    EXPECT_EQ(devices.status.value(0), QStringLiteral("预案 First 没有运行：当前用户不能操作墙组 1。"));
+}
+
+// A plan whose scene was not recalled (the controller lacks it) or not answered is not left
+// on the status line as run: the line says which scene of which plan did not come, and an
+// unanswered recall says it may still take effect. The plan's other steps still run.
 TEST_F(PlanRunnerTest, ASceneThatWasNotRecalledIsToldUnderThePlansCaption) {
-    for (const bool recalled : {true, false}) {
-        SCOPED_TRACE(recalled ? "recalled" : "not recalled");
-        devices.recalls = recalled;
+    const struct {
+        const char* plan;
+        bool recalled;
+        bool unanswered;
+        const char16_t* told;  // nothing: only the plan's line
+    } rows[] = {
+        {"Morning", true, false, nullptr},
+        {"Evening", false, false, u"预案 Evening 的场景 4 没有调用。"},
+        {"Night", false, true,
+         u"预案 Night 的场景 4：控制器没有应答，调用可能稍后仍会生效；控制器再应答时会重新读取墙上的窗口。"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.plan);
+        devices.recalls = row.recalled;
+        devices.recallsUnanswered = row.unanswered;
         devices.status.clear();
-        Project& plan = addPlan(recalled ? "Morning" : "Evening");
+        Project& plan = addPlan(row.plan);
         addStep<ProjectCtrlItem>(plan).setSceneId(4);
         addStep<ProjectLargeScrSceneItem>(plan).setSceneId(2);
         clock.time = QTime(8, 0, 0);
         ASSERT_EQ(helper.callProject(plan), CallResult::Ran);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !helper.isBusy(); }, 10000));
         EXPECT_EQ(devices.take(), linesOf({"scene 4@0", "wall scene 2@0"}));
-        const QStringList expected =
-            recalled ? QStringList{QStringLiteral("[08:00:00] Morning")}
-                     : QStringList{QStringLiteral("[08:00:00] Evening"),
-                                   QStringLiteral("预案 Evening 的场景 4 没有调用。")};
+        QStringList expected{QStringLiteral("[08:00:00] ") + QLatin1String(row.plan)};
+        if (row.told)
+            expected << QString::fromUtf16(row.told);
         EXPECT_EQ(devices.status, expected);
     }
 }

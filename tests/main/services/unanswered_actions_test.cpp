@@ -4,7 +4,9 @@
 // may claim what did not happen, and what did not happen is told.
 
 #include "foundation/users/user_mgr.h"
+#include "main/connection/controller_connection.h"
 #include "main/services/plan_service.h"
+#include "main/services/remote_console.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -12,6 +14,7 @@
 #include "main/shell/window_wall_ops.h"
 #include "main/wallops/wall_operations.h"
 #include "plans/plan_panel.h"
+#include "remote/remote_control.h"
 #include "plans/plan_runner.h"
 #include "plans/plan_texts.h"
 #include "scenes/scene_list_panel.h"

@@ -355,7 +355,7 @@ void ExtenderWindow::refreshFlags() {
 }
 
 void ExtenderWindow::onApplyTick() {
-    model_.applyNext();
+    model_.applyPending();
 }
 
 void ExtenderWindow::onStatusTick() {
@@ -457,7 +457,7 @@ void ExtenderWindow::generalConfig(int deviceType) {
     if (!box || box->address().isEmpty())
         return;
     const QString mac = box->mac;
-    GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, this);
+    GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, deviceType, this);
     if (runDialog(dialog) != QDialog::Accepted || dialog.alias().isEmpty())
         return;
     // The rows may have changed meanwhile: find the box again by its MAC.

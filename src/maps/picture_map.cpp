@@ -9,6 +9,8 @@
 #include "maps/map_texts.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <limits>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -208,6 +210,10 @@ DecodedPicture decodeMapPicture(const Picture& picture, const PictureLimits& lim
     if (!refusal.isEmpty())
         return refused(refusal);
     const QSize size = reader.size();
+    // The reader's own memory limit follows the pixel limit (up to 8 bytes a pixel, as a
+    // 16-bit picture decodes), so every picture within the limits is read.
+    reader.setAllocationLimit(int(std::min<qint64>(
+        std::numeric_limits<int>::max(), (limits.maxPixels * 8 + (1 << 20) - 1) >> 20)));
     QImage image = reader.read();
     if (image.isNull() || image.size() != size)
         return refused(mapText("SMapPictureUnreadable"));

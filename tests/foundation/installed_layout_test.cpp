@@ -112,12 +112,54 @@ TEST(InstalledLayout, AFirstStartCopiesTheFilesAndLaterStartsKeepTheOperatorsOwn
     EXPECT_FALSE(again.created);
     EXPECT_EQ(readWholeFile(root + "/Config/Version.edt"), QByteArray("the operator's edition"));
 
-    // A folder the operator made ahead (without Config) gets the files it lacks only.
+    // A folder the operator made ahead (without Config) gets the files it lacks only, and
+    // the installed texts (its own text of a shipped language is kept beside them).
     const QString own = dir.filePath("own");
     putFile(own + "/Lang/English/Veltrix.txt", "mine");
+    putFile(own + "/Config.ini", "mine");
     EXPECT_TRUE(prepareDataRoot(own, first).created);
-    EXPECT_EQ(readWholeFile(own + "/Lang/English/Veltrix.txt"), QByteArray("mine"));
+    EXPECT_EQ(readWholeFile(own + "/Config.ini"), QByteArray("mine"));
+    EXPECT_EQ(readWholeFile(own + "/Lang/English/Veltrix.txt"), QByteArray("english"));
+    EXPECT_EQ(readWholeFile(own + "/Lang/English/Veltrix.txt.old"), QByteArray("mine"));
     EXPECT_EQ(readWholeFile(own + "/Config/Version.edt"), QByteArray("newer edition"));
+}
+
+// An upgrade brings the installed version's texts to a data root in use; a language the
+// operator added and the other files stay as they are.
+TEST(InstalledLayout, AnUpgradeBringsTheInstalledTextsAndKeepsAddedLanguages) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first-start");
+    putFile(first + "/Config/Version.edt", "edition");
+    putFile(first + "/Lang/English/Veltrix.txt", "english 1");
+    putFile(first + "/Lang/Chinese/Veltrix.txt", "chinese 1");
+    const QString root = dir.filePath("root");
+    ASSERT_TRUE(prepareDataRoot(root, first).created);
+    putFile(root + "/Lang/French/Veltrix.txt", "french, added by the operator");
+    putFile(root + "/Config/Version.edt", "the operator's edition");
+
+    putFile(first + "/Lang/English/Veltrix.txt", "english 2, with the new keys");
+    putFile(first + "/Config/Version.edt", "newer edition");
+    const DataRootSetUp upgraded = prepareDataRoot(root, first);
+    EXPECT_TRUE(upgraded.error.isEmpty()) << upgraded.error.toStdString();
+    EXPECT_FALSE(upgraded.created);
+    const struct {
+        const char* file;
+        const char* bytes;  // null: no such file
+    } cases[] = {
+        {"/Lang/English/Veltrix.txt", "english 2, with the new keys"},
+        {"/Lang/English/Veltrix.txt.old", "english 1"},
+        {"/Lang/Chinese/Veltrix.txt", "chinese 1"},
+        {"/Lang/Chinese/Veltrix.txt.old", nullptr},  // unchanged: nothing kept
+        {"/Lang/French/Veltrix.txt", "french, added by the operator"},
+        {"/Config/Version.edt", "the operator's edition"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = readWholeFile(root + QLatin1String(c.file));
+        if (c.bytes)
+            EXPECT_EQ(bytes, QByteArray(c.bytes)) << c.file;
+        else
+            EXPECT_FALSE(bytes) << c.file;
+    }
 }
 
 TEST(InstalledLayout, AFolderThatCannotBeMadeIsReported) {

@@ -120,6 +120,12 @@ LocalPlayers::PlayResult LocalPlayers::play(int pane, const CameraLogin& login, 
     entry.player = std::make_unique<StreamPlayer>(view, options_);
     StreamPlayer* player = entry.player.get();
     connect(player, &StreamPlayer::started, this, [this, pane] { Q_EMIT paneStarted(pane); });
+    connect(player, &StreamPlayer::lost, this,
+            [this, pane, address = login.address](const QString& why) {
+                Q_EMIT paneLost(pane, address, why);
+            });
+    connect(player, &StreamPlayer::resumed, this,
+            [this, pane, address = login.address] { Q_EMIT paneResumed(pane, address); });
     connect(player, &StreamPlayer::failed, this, [this, pane, address = login.address](
                                                      const QString& why) {
         // Removed later in this turn of the loop: the player is still raising its signal.

@@ -107,6 +107,10 @@ Q_SIGNALS:
     void paneStarted(int pane);
     // A stream player's start failed; the player is gone and the pane idle again.
     void paneFailed(int pane, const QString& address, const QString& why);
+    // A stream that played broke off (told once; the pane is marked until it plays again),
+    // and plays again.
+    void paneLost(int pane, const QString& address, const QString& why);
+    void paneResumed(int pane, const QString& address);
 
 private:
     struct StreamEntry {

@@ -40,6 +40,15 @@ LocalVideoView::LocalVideoView(IxPluginsSrv* plugins, LocalVideoPanes panes, QOb
                 if (panes_.activeIndex && panes_.activeIndex() == pane)
                     showPtzState(pane);
             });
+    // A stream that broke off is told in the status bar (no box: nobody asked for anything),
+    // and so is its return.
+    connect(players_.get(), &LocalPlayers::paneLost, this,
+            [this](int, const QString& address, const QString&) {
+                Q_EMIT statusText(delphiFormat(localVideoText("SLvStreamLost"), {address}));
+            });
+    connect(players_.get(), &LocalPlayers::paneResumed, this, [this](int, const QString& address) {
+        Q_EMIT statusText(delphiFormat(localVideoText("SLvStreamBack"), {address}));
+    });
     connect(players_.get(), &LocalPlayers::paneStarted, this, [this](int pane) {
         if (panes_.activeIndex && panes_.activeIndex() == pane)
             showPtzState(pane);

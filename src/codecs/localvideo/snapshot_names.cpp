@@ -2,24 +2,36 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace vx::codecs {
 
 QString fileNamePart(const QString& text) {
+    // A character a file name cannot hold separates the parts around it: each run of them
+    // becomes one "_", so "rtsp://10.0.0.5:554/live" keeps its parts apart.
     QString out;
     out.reserve(text.size());
+    bool separated = false;
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            continue;
+        bool unsafe = c.unicode() < 0x20 || c.unicode() == 0x7F;
         switch (c.unicode()) {
             case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>':
             case '|':
-                continue;
+                unsafe = true;
+                break;
             default:
-                out += c;
+                break;
         }
+        if (unsafe) {
+            separated = !out.isEmpty();
+            continue;
+        }
+        if (separated)
+            out += QLatin1Char('_');
+        separated = false;
+        out += c;
     }
-    while (out.startsWith(QLatin1Char('.')))
+    while (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('_')))
         out.remove(0, 1);
     return out;
 }
@@ -38,7 +50,16 @@ QString silentSnapshotFile(const QString& folder, const QString& address, int ch
     QString dir = QDir::fromNativeSeparators(folder);
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    return dir + QStringLiteral("IPC_") + fileNamePart(address) + QStringLiteral("_Channel_") +
+    // A stream's URL names the picture without its user and password.
+    QString source = address;
+    if (address.contains(QLatin1String("://"))) {
+        QUrl url(address);
+        if (url.isValid() && !url.userInfo().isEmpty()) {
+            url.setUserInfo(QString());
+            source = url.toString();
+        }
+    }
+    return dir + QStringLiteral("IPC_") + fileNamePart(source) + QStringLiteral("_Channel_") +
            QString::number(channel) + QLatin1Char('_') +
            when.toString(QStringLiteral("yyyyMMddhhmmss")) + ext;
 }

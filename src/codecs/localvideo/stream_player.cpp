@@ -1,7 +1,12 @@
 #include "codecs/localvideo/stream_player.h"
 
+#include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/localvideo/video_pane.h"
+#include "foundation/app/file_io.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace vx::codecs {
@@ -19,13 +24,18 @@ QString shownUrl(const QString& url) {
 }  // namespace
 
 bool savePicture(const QImage& picture, const QString& fileName, int mode) {
-    if (picture.isNull() || fileName.isEmpty())
+    if (picture.isNull() || fileName.isEmpty() || (mode != 0 && mode != 1))
         return false;
-    if (mode == 0)
-        return picture.save(fileName, "BMP");
-    if (mode == 1)
-        return picture.save(fileName, "JPG", 90);
-    return false;
+    // The snapshot goes into a folder that is there (none is made for it).
+    if (!QFileInfo(fileName).absoluteDir().exists())
+        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!(mode == 0 ? picture.save(&buffer, "BMP") : picture.save(&buffer, "JPG", 90)))
+        return false;
+    // Written aside and renamed: a full disk leaves no cut picture under the name.
+    return writeFileAtomic(fileName, bytes);
 }
 
 StreamPlayer::StreamPlayer(VideoPane* pane, QObject* parent)
@@ -46,7 +56,13 @@ StreamPlayer::StreamPlayer(VideoPane* pane, const FfmpegPreviewDecoder::Options&
     connect(decoder_.get(), &PreviewDecoder::streamDisconnected, this,
             [this] { onDisconnected(); });
     connect(decoder_.get(), &PreviewDecoder::log, this, [this](const QString& text) {
-        if (state_ == State::Starting)
+        if (state_ != State::Starting)
+            return;
+        // A camera that took the connection and said nothing did not answer in time, whatever
+        // the cut-off read made of it.
+        if (text.startsWith(QLatin1String(kPreviewOpenTimedOut)))
+            lastError_ = localVideoText("SLvNoAnswer");
+        else
             lastError_ = QString(text).replace(url_, shownUrl(url_));
     });
 }
@@ -76,8 +92,10 @@ void StreamPlayer::stop() {
     const bool wasActive = isActive();
     state_ = State::Idle;
     decoder_->close();
-    if (wasActive && pane_)
+    if (wasActive && pane_) {
         pane_->clearPicture();
+        pane_->setLost(false);
+    }
 }
 
 void StreamPlayer::onFrame(const QImage& img) {
@@ -86,6 +104,11 @@ void StreamPlayer::onFrame(const QImage& img) {
     if (state_ == State::Starting) {
         state_ = State::Playing;
         Q_EMIT started();
+    } else if (state_ == State::Lost) {
+        state_ = State::Playing;
+        if (pane_)
+            pane_->setLost(false);
+        Q_EMIT resumed();
     }
     last_ = img;
     if (pane_)
@@ -94,6 +117,16 @@ void StreamPlayer::onFrame(const QImage& img) {
 }
 
 void StreamPlayer::onDisconnected() {
+    if (state_ == State::Playing) {
+        // The stream broke off: its last picture is no live picture. The decoder takes the
+        // stream up again; until its next picture the pane says so.
+        state_ = State::Lost;
+        lastError_ = QStringLiteral("%1: the stream broke off").arg(shownUrl(url_));
+        if (pane_)
+            pane_->setLost(true, localVideoText("SLvPaneLost"));
+        Q_EMIT lost(lastError_);
+        return;
+    }
     if (state_ != State::Starting)
         return;
     // The first attempt ended without a packet: the camera cannot be played.

@@ -3,7 +3,8 @@
 // decoder opens) on the decoder's thread and shows every decoded picture in a video pane.
 // A start that cannot reach the stream (the first attempt ends before any packet) is a failed
 // start: the player stops, says why, and tries no more. A stream that played and broke off
-// is taken up again by the decoder.
+// is lost: told once (lost()) and marked on its pane while the decoder takes it up again; its
+// next picture clears the mark (resumed()).
 
 #include "codecs/preview/preview_decoder.h"
 
@@ -20,7 +21,7 @@ class VideoPane;
 class StreamPlayer : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Starting, Playing, Failed };
+    enum class State { Idle, Starting, Playing, Lost, Failed };
 
     // `pane` may be null: the pictures are then only signalled.
     explicit StreamPlayer(VideoPane* pane, QObject* parent = nullptr);
@@ -32,7 +33,9 @@ public:
     void stop();
 
     State state() const { return state_; }
-    bool isActive() const { return state_ == State::Starting || state_ == State::Playing; }
+    bool isActive() const {
+        return state_ == State::Starting || state_ == State::Playing || state_ == State::Lost;
+    }
     QString url() const { return url_; }
     QString lastError() const { return lastError_; }
     VideoPane* pane() const { return pane_; }
@@ -45,6 +48,9 @@ public:
 Q_SIGNALS:
     void started();
     void failed(const QString& reason);
+    // The stream broke off while playing (once until it plays again), and plays again.
+    void lost(const QString& reason);
+    void resumed();
     void picture(const QImage& picture);
 
 private:

@@ -35,6 +35,14 @@ void VideoPane::clearPicture() {
     update();
 }
 
+void VideoPane::setLost(bool on, const QString& text) {
+    if (lost_ == on && lostText_ == text)
+        return;
+    lost_ = on;
+    lostText_ = on ? text : QString();
+    update();
+}
+
 std::uintptr_t VideoPane::nativeHandle() {
     return static_cast<std::uintptr_t>(winId());
 }
@@ -47,6 +55,12 @@ void VideoPane::paintEvent(QPaintEvent*) {
     } else {
         // Fast scaling: a live picture is replaced 25 times a second.
         p.drawImage(inner, picture_);
+    }
+    if (lost_) {
+        // No live picture: dimmed, with the reason across it.
+        p.fillRect(inner, QColor(0, 0, 0, 160));
+        p.setPen(QColor(0xFF, 0x60, 0x60));
+        p.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, lostText_);
     }
     p.setPen(selected_ ? QColor(Qt::green) : border_);
     p.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -25,6 +25,10 @@ public:
     void clearPicture();
     const QImage& picture() const { return picture_; }
     bool hasPicture() const { return !picture_.isNull(); }
+    // The stream of the pane broke off: its last picture is dimmed under `text` until
+    // setLost(false).
+    void setLost(bool on, const QString& text = QString());
+    bool isLost() const { return lost_; }
     // Pictures shown since creation (tests, diagnostics).
     int pictureCount() const { return pictureCount_; }
 
@@ -47,6 +51,8 @@ private:
     QColor border_{0xC0, 0xC0, 0xC0};
     QImage picture_;
     int pictureCount_ = 0;
+    bool lost_ = false;
+    QString lostText_;
 };
 
 }  // namespace vx::codecs

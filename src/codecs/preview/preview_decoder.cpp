@@ -168,17 +168,27 @@ FfmpegPreviewDecoder::Worker::Attempt FfmpegPreviewDecoder::Worker::attempt(Shar
     AVDictionary* opts = nullptr;
     if (s.url.startsWith(QLatin1String("rtsp://"), Qt::CaseInsensitive))
         av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+    // An open cut off by its deadline is said as such: the stream's own error then is only
+    // what the cut left behind ("Invalid data found ...").
+    const auto timedOut = [&] { return !s.stop.load() && nowMs() > ictx.deadline.load(); };
     int r = avformat_open_input(&raw, url.constData(), nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) {
+        if (timedOut()) {
+            s.log(QLatin1String(kPreviewOpenTimedOut) + s.url);
+            return Attempt::OpenFailed;
+        }
         char err[128] = {};
         av_strerror(r, err, sizeof err);
         s.log(QStringLiteral("Open %1: %2").arg(s.url, QString::fromUtf8(err)));
         return Attempt::OpenFailed;
     }
     std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
-    if (avformat_find_stream_info(fmt.get(), nullptr) < 0)
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) {
+        if (timedOut())
+            s.log(QLatin1String(kPreviewOpenTimedOut) + s.url);
         return Attempt::OpenFailed;
+    }
     const int vi = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (vi < 0)
         return Attempt::OpenFailed;

@@ -64,6 +64,10 @@ protected:
     std::shared_ptr<Stats> stats_ = std::make_shared<Stats>();
 };
 
+// The start of the log line an attempt writes when the stream did not answer within the open
+// time-out (a camera that takes the connection and says nothing).
+inline constexpr char kPreviewOpenTimedOut[] = "No answer in time: ";
+
 // The decoder on FFmpeg.
 class FfmpegPreviewDecoder final : public PreviewDecoder {
     Q_OBJECT

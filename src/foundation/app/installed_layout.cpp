@@ -50,6 +50,37 @@ QString copyFirstStartFiles(const QString& from, const QString& to) {
     return {};
 }
 
+// Brings the installed language files below `from` ("Lang") to `to`: a file that differs
+// from the installed one is replaced, and its former text kept beside it as
+// "<name>.old" (the language manager reads only "Veltrix.txt"). Language folders and files the
+// installed set does not have (a language the operator added) are left as they are.
+QString bringLanguageFiles(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isDir())
+        return {};
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    constexpr int kMaxFiles = 1000;
+    int count = 0;
+    while (it.hasNext()) {
+        const QString source = it.next();
+        if (++count > kMaxFiles)
+            return QStringLiteral("too many language files in ") + from;
+        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
+        const std::optional<QByteArray> bytes = readWholeFile(source);
+        if (!bytes)
+            return QStringLiteral("cannot read ") + source;
+        if (QFileInfo::exists(target)) {
+            const std::optional<QByteArray> current = readWholeFile(target);
+            if (current && *current == *bytes)
+                continue;
+            if (current && !writeFileAtomic(target + QStringLiteral(".old"), *current))
+                return QStringLiteral("cannot write ") + target + QStringLiteral(".old");
+        }
+        if (!writeFileAtomic(target, *bytes))
+            return QStringLiteral("cannot write ") + target;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<QString> installedShareFolder(const QString& exeFolder) {
@@ -73,8 +104,12 @@ QString installedDataRoot(const QString& siteFile) {
 DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder) {
     DataRootSetUp out;
     out.root = root;
-    if (QFileInfo(root + QStringLiteral("/Config")).isDir())
+    if (QFileInfo(root + QStringLiteral("/Config")).isDir()) {
+        // A data root in use keeps its files; only the texts follow the installed version.
+        out.error = bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"),
+                                       root + QStringLiteral("/Lang"));
         return out;
+    }
     const bool isNew = !QFileInfo::exists(root);
     if (!makeFolderDurably(root)) {
         out.error = QStringLiteral("cannot create the data folder ") + root;
@@ -84,7 +119,10 @@ DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFold
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
     }
-    out.error = copyFirstStartFiles(firstStartFolder, root);
+    out.error = bringLanguageFiles(firstStartFolder + QStringLiteral("/Lang"),
+                                   root + QStringLiteral("/Lang"));
+    if (out.error.isEmpty())
+        out.error = copyFirstStartFiles(firstStartFolder, root);
     if (out.error.isEmpty() && !makeFolderDurably(root + QStringLiteral("/Config")))
         out.error = QStringLiteral("cannot create ") + root + QStringLiteral("/Config");
     out.created = out.error.isEmpty();

@@ -31,7 +31,10 @@ struct DataRootSetUp {
 
 // Makes `root` ready for a first start: when it holds no "Config" folder yet, the folder is
 // created (mode 0700 when new) and the first-start files below `firstStartFolder` are copied
-// into it; files already there are never replaced.
+// into it; files already there are never replaced, except the language files: on every start
+// (an upgrade brings new texts) each installed "Lang" file replaces a differing copy in the
+// data root, whose former text stays beside it as "<name>.old"; languages the operator added
+// stay as they are.
 DataRootSetUp prepareDataRoot(const QString& root, const QString& firstStartFolder);
 
 }  // namespace vx

@@ -110,8 +110,17 @@ bool ComObject::open(const SerialLineSettings& s) {
 bool ComObject::reopen() {
     SerialLineSettings s = settings_;
     s.baudRate = port_->baudRate();  // the rate the port's last user set
-    if (!open(s))
+    lastReopenMs_ = clock_.nowMs();
+    if (!open(s)) {
+        lost_ = true;  // still away; told already
         return false;
+    }
+    if (lineHungUp()) {
+        // Its path opens, but the line is still hung up: away as before, told already.
+        port_->close();
+        lost_ = true;
+        return false;
+    }
     rx_.clear();
     Q_EMIT portRestored();
     return true;
@@ -195,6 +204,18 @@ void ComObject::purge(bool output) {
     rx_.clear();
 }
 
+bool ComObject::reopenForRead() {
+    if (port_->isOpen())
+        return true;
+    if (!lost_)
+        return false;
+    // A reader polls often: a line still away is tried again after a pause, never at each
+    // poll.
+    if (lastReopenMs_ != 0 && clock_.nowMs() - lastReopenMs_ < kReopenPauseMs)
+        return false;
+    return reopen();
+}
+
 QByteArray ComObject::takeReceived() {
     QByteArray out;
     out.swap(rx_);
@@ -214,10 +235,22 @@ std::optional<QByteArray> ComObject::takeFrame() {
 }
 
 void ComObject::onPortError(int error) {
+    const int readError = errno;
+    if (error == QSerialPort::NoError)
+        return;
+    // A line that hung up (its far side closed, its device gone) is readable for ever and
+    // each read gives nothing, which the port reports as a read error (or, with an earlier
+    // errno, as nothing to read): closed and told once, whatever the port called it.
+    if (port_->isOpen() && lineHungUp()) {
+        if (writing())
+            failWrite(QStringLiteral("the line went away with %1 bytes not written")
+                          .arg(bytesToWrite()));
+        markLost();
+        return;
+    }
     // A read notification whose bytes a purge took meanwhile finds nothing to read: the port
     // reports it as a resource error and stops reading, so every later answer would be lost.
     // Nothing is wrong with the line: the port reads on.
-    const int readError = errno;
     if (error == QSerialPort::ResourceError && port_->isOpen() &&
         (readError == EAGAIN || readError == EWOULDBLOCK)) {
         port_->clearError();

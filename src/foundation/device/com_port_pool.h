@@ -69,6 +69,11 @@ public:
     // Closes the port; queued bytes that did not leave are reported through writeFailed().
     void close();
 
+    // The use of a port that only reads (a joystick): a lost port is opened again, with its
+    // settings, at most once every kReopenPauseMs; whether it is open.
+    static constexpr qint64 kReopenPauseMs = 1000;
+    bool reopenForRead();
+
     // Bytes received and not yet taken.
     const QByteArray& received() const { return rx_; }
     QByteArray takeReceived();
@@ -112,6 +117,7 @@ private:
     bool writeFailedTold_ = false;  // the failure of the writes since the last one was told
     SerialLineSettings settings_;  // as opened
     bool lost_ = false;
+    qint64 lastReopenMs_ = 0;  // when a lost port was last tried again
 };
 
 class ComPortPool : public QObject {

@@ -187,8 +187,9 @@ QString DeviceMagr::controllerLinkName() const {
 
 // --- Queue ---------------------------------------------------------------------------------
 
-std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutMs) {
-    std::optional<quint64> id = queue_.enqueue(frame, timeoutMs);
+std::optional<quint64> DeviceMagr::enqueue(const QByteArray& frame, int timeoutMs,
+                                           int maxSends) {
+    std::optional<quint64> id = queue_.enqueue(frame, timeoutMs, maxSends);
     if (id)
         kickQueue();
     return id;
@@ -851,6 +852,9 @@ std::optional<QByteArray> DeviceMagr::takeRawReply(ComType device) {
     if (readsNetworkRepliesAt(index))
         return takeNetworkReplyNow(index);
     for (ComObject* port : comPorts_->portsFor(index)) {
+        // A port that went away is opened again on its next use, a read as well as a write.
+        if (port->lost())
+            port->reopenForRead();
         if (port->received().isEmpty())
             continue;
         const QByteArray bytes = port->takeReceived();

@@ -116,7 +116,8 @@ public:
 
     // --- Queue ---------------------------------------------------------------------------
     int queueCommand(const QByteArray& frame, int timeoutMs) override;
-    std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs);
+    std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs,
+                                   int maxSends = SendQueue::kDefaultSends);
     bool isBusy() const override;
     bool exclusive() const { return exclusive_; }
     const SendQueue& queue() const { return queue_; }

@@ -74,6 +74,27 @@ int InputCardBlocks::writeVNCParams(const VncParams& p) {
     return frame ? ch_.queueCommand(*frame, kVNCParamsTimeoutMs) : -1;
 }
 
+std::optional<QByteArray> inputCardBlockFrame(int channel, int type, QByteArrayView data) {
+    if (data.size() > 0xFFFF)
+        return std::nullopt;
+    return FrameBuilder(u"wipc")
+        .add(channel)
+        .add(data.size() + 3)
+        .addText(QString::fromLatin1(cardBlockHex(type, data)))
+        .build();
+}
+
+std::optional<QByteArray> inputCardBlock41Frame(int channel, QByteArrayView record) {
+    if (record.size() != InputCardBlocks::kBlock41Bytes)
+        return std::nullopt;
+    if (qFromLittleEndian<quint16>(record.data()) == kOldLayoutMark) {
+        QByteArray block = record.sliced(2, 12).toByteArray();
+        block += QByteArray(7, '\0');
+        return inputCardBlockFrame(channel, 1, block);
+    }
+    return inputCardBlockFrame(channel, 1, record);
+}
+
 int InputCardBlocks::writeInputCardBlock(int channel, int type, QByteArrayView data) {
     if (data.size() > 0xFFFF)
         return -1;

@@ -57,6 +57,11 @@ private:
     ControllerChannel& ch_;
 };
 
+// The frames writeInputCardBlock and writeInputCardBlock41 queue, for a caller that follows
+// the frame's outcome; nothing for data that cannot be written.
+std::optional<QByteArray> inputCardBlockFrame(int channel, int type, QByteArrayView data);
+std::optional<QByteArray> inputCardBlock41Frame(int channel, QByteArrayView record);
+
 // The hexadecimal text of a card block: type, length (low byte first), data; upper case.
 QByteArray cardBlockHex(int type, QByteArrayView data);
 

@@ -7,8 +7,9 @@
 namespace vx {
 
 bool queueWithOutcome(DeviceMagr& magr, const QByteArray& frame, int timeoutMs,
-                      const QObject* context, std::function<void(FrameOutcome)> done) {
-    const std::optional<quint64> id = magr.enqueue(frame, timeoutMs);
+                      const QObject* context, std::function<void(FrameOutcome)> done,
+                      int maxSends) {
+    const std::optional<quint64> id = magr.enqueue(frame, timeoutMs, maxSends);
     if (!id)
         return false;
     // The queue reports from its own step (never inside enqueue), so connecting now misses

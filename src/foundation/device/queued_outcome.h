@@ -17,7 +17,9 @@ class DeviceMagr;
 
 // Queues `frame` with its reply time-out; false (and no report) when the queue refused it.
 // Otherwise `done` runs once with the frame's outcome, unless `context` is gone by then.
+// `maxSends` as SendQueue::enqueue takes it.
 bool queueWithOutcome(DeviceMagr& magr, const QByteArray& frame, int timeoutMs,
-                      const QObject* context, std::function<void(FrameOutcome)> done);
+                      const QObject* context, std::function<void(FrameOutcome)> done,
+                      int maxSends = SendQueue::kDefaultSends);
 
 }  // namespace vx

@@ -16,14 +16,14 @@ bool sameText(QByteArrayView a, QByteArrayView b) {
 SendQueue::SendQueue(SendQueueLink& link, const MonotonicClock& clock)
     : link_(link), clock_(clock) {}
 
-std::optional<quint64> SendQueue::enqueue(const QByteArray& frame, int timeoutMs) {
+std::optional<quint64> SendQueue::enqueue(const QByteArray& frame, int timeoutMs, int maxSends) {
     if (frame.isEmpty())
         return std::nullopt;
     if (entries_.empty())
         batchTotal_ = 1;
     else
         ++batchTotal_;
-    entries_.push_back(Entry{nextId_++, frame, timeoutMs});
+    entries_.push_back(Entry{nextId_++, frame, timeoutMs, qBound(1, maxSends, kDefaultSends)});
     return entries_.back().id;
 }
 
@@ -107,7 +107,7 @@ SendQueue::Step SendQueue::handleInFlight() {
     if (clock_.nowMs() - sentTick_ < replyTimeout_)
         return Step::EndTick;
     const qint64 now = clock_.nowMs();
-    if (resendCount_ < 2) {
+    if (resendCount_ < current_.maxSends - 1) {
         if (link_.sendFrame(current_.frame)) {
             ++resendCount_;
             ++sends_;

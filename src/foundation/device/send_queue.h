@@ -6,7 +6,8 @@
 // once and ends as sent at the next step. The machine does no waiting and
 // owns no timer: its owner calls tick() every 10 ms (and may call it sooner when a frame was
 // queued or a reply arrived). Time comes from an injected monotonic clock, the link is an
-// injected interface.
+// injected interface. A frame may ask to be sent fewer times (once, for a write that must not
+// arrive twice).
 //
 // Each step reads every reply already waiting (up to a bound) before it decides on a
 // time-out, so a frame is sent again only when its reply really did not come in time.
@@ -85,8 +86,12 @@ public:
 
     void setEvents(SendQueueEvents events) { events_ = std::move(events); }
 
-    // Appends a frame with its reply time-out. Returns its id, nothing for an empty frame.
-    std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs);
+    static constexpr int kDefaultSends = 3;
+    // Appends a frame with its reply time-out and how often it is sent at most (a write the
+    // controller would carry out again each time it arrives goes once: a controller that
+    // does not answer may still hold it). Returns its id, nothing for an empty frame.
+    std::optional<quint64> enqueue(const QByteArray& frame, int timeoutMs,
+                                   int maxSends = kDefaultSends);
     // The same with the controller's return convention: 0 queued, -1 refused.
     int queueCommand(const QByteArray& frame, int timeoutMs) {
         return enqueue(frame, timeoutMs) ? 0 : -1;
@@ -109,6 +114,7 @@ private:
         quint64 id = 0;
         QByteArray frame;
         int timeoutMs = 0;
+        int maxSends = kDefaultSends;
     };
 
     enum class Step { EndTick, Continue };

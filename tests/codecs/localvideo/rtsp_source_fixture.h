@@ -13,7 +13,26 @@ namespace vx::codecs::test {
 class RtspCamera {
 public:
     // Starts the server; an empty url() with the reason in `why` when it cannot.
-    bool start(QString* why) {
+    bool start(QString* why) { return serve(QStringLiteral("0"), why); }
+    // Ends the server: the stream breaks off.
+    void stop() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(3000))
+                server_.kill();
+            server_.waitForFinished(3000);
+        }
+    }
+    // Serves the same stream again at the same address.
+    bool restart(QString* why) {
+        stop();
+        const QString before = url_;
+        const QString port = authority().section(u':', 1);
+        return serve(port, why) && url_ == before;
+    }
+
+private:
+    bool serve(const QString& port, QString* why) {
         vx::tools::MosaicSpec spec = sixteenInputs(320, 180, 25);
         spec.inputs = {1, 2, 3, 4};
         const QString file = mosaicFile(QStringLiteral("localvideo"), spec, why);
@@ -27,7 +46,7 @@ public:
             *why = QStringLiteral("rtsp-serve is not built");
             return false;
         }
-        server_.start(program, {file, QStringLiteral("--port"), QStringLiteral("0")});
+        server_.start(program, {file, QStringLiteral("--port"), port});
         QByteArray out;
         waitUntil(
             [&] {
@@ -44,14 +63,9 @@ public:
         url_ = QString::fromLatin1(out.mid(at + 4).trimmed());
         return true;
     }
-    ~RtspCamera() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(3000))
-                server_.kill();
-            server_.waitForFinished(3000);
-        }
-    }
+
+public:
+    ~RtspCamera() { stop(); }
     QString url() const { return url_; }
     // host:port of the served stream.
     QString authority() const {

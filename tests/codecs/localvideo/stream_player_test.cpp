@@ -1,16 +1,21 @@
 // The console's own camera player and its panes: a served RTSP camera plays into a pane and
 // gives snapshots; a camera that cannot be reached is a failed start.
 
+#include "codecs/localvideo/localvideo_texts.h"
 #include "codecs/localvideo/snapshot_names.h"
 #include "codecs/localvideo/stream_player.h"
 #include "codecs/localvideo/video_pane.h"
 #include "codecs/localvideo/rtsp_source_fixture.h"
+#include "foundation/app/file_io.h"
 
 #include <gtest/gtest.h>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace vx::codecs::test {
 namespace {
@@ -64,6 +69,63 @@ TEST(StreamPlayer, PlaysAServedCameraIntoItsPaneAndSavesSnapshots) {
     EXPECT_FALSE(pane.hasPicture());
 }
 
+// A camera that takes the connection and never answers did not answer in time: said so in
+// the console's own words, not as whatever the cut-off read reported.
+TEST(StreamPlayer, ASilentCameraDidNotAnswerInTime) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection())
+            held << s;  // read nothing, answer nothing
+    });
+    VideoPane pane(0);
+    StreamPlayer player(&pane, quickOptions());
+    QSignalSpy failed(&player, &StreamPlayer::failed);
+    player.start(QStringLiteral("rtsp://127.0.0.1:%1/stream.h264").arg(silent.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return failed.count() > 0; }, 20000));
+    EXPECT_EQ(player.lastError(), localVideoText("SLvNoAnswer"));
+    EXPECT_EQ(failed.at(0).at(0).toString(), localVideoText("SLvNoAnswer"));
+}
+
+TEST(StreamPlayer, AStreamThatBreaksOffIsMarkedLostOnceAndClearedWhenItPlaysAgain) {
+    RtspCamera camera;
+    QString why;
+    if (!camera.start(&why))
+        GTEST_SKIP() << why.toStdString();
+    VideoPane pane(0);
+    pane.resize(160, 90);
+    StreamPlayer player(&pane, quickOptions());
+    QSignalSpy lost(&player, &StreamPlayer::lost);
+    QSignalSpy resumed(&player, &StreamPlayer::resumed);
+    QSignalSpy failed(&player, &StreamPlayer::failed);
+    player.start(camera.url());
+    ASSERT_TRUE(waitUntil([&] { return pane.pictureCount() >= 3; }, 20000));
+    EXPECT_FALSE(pane.isLost());
+
+    camera.stop();
+    ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 20000));
+    EXPECT_EQ(player.state(), StreamPlayer::State::Lost);
+    EXPECT_TRUE(player.isActive());  // the decoder takes it up again
+    EXPECT_TRUE(pane.isLost());
+    // Told once, however often the decoder tries again meanwhile.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(resumed.count(), 0);
+
+    if (!camera.restart(&why))
+        GTEST_SKIP() << "the stream cannot be served again at its address: "
+                     << why.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return resumed.count() > 0; }, 30000));
+    EXPECT_EQ(player.state(), StreamPlayer::State::Playing);
+    EXPECT_FALSE(pane.isLost());
+    EXPECT_EQ(lost.count(), 1);
+
+    player.stop();
+    EXPECT_FALSE(pane.isLost());
+}
+
 TEST(StreamPlayer, AStartThatReachesNoStreamFailsOnceAndStops) {
     // A port that refuses: listen, note the port, close.
     quint16 port = 0;
@@ -94,6 +156,35 @@ TEST(StreamPlayer, AStartThatReachesNoStreamFailsOnceAndStops) {
     }
 }
 
+// A snapshot that cannot be written whole (a full disk) leaves nothing under its name: no
+// cut picture, and no earlier one damaged.
+TEST(StreamPlayer, ASnapshotOnAFullDiskLeavesNoCutFile) {
+    QTemporaryDir dir;
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString kept = dir.filePath(QStringLiteral("kept.jpg"));
+    ASSERT_TRUE(savePicture(picture, kept, 1));
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray before = keptFile.readAll();
+    keptFile.close();
+
+    injectWriteFailureForTests(dir.path(), ENOSPC);
+    for (const int mode : {0, 1}) {
+        const QString fresh = dir.filePath(QStringLiteral("fresh%1").arg(mode));
+        EXPECT_FALSE(savePicture(picture, fresh, mode));
+        EXPECT_FALSE(QFile::exists(fresh));
+    }
+    picture.fill(Qt::red);
+    EXPECT_FALSE(savePicture(picture, kept, 1));
+    injectWriteFailureForTests(dir.path(), 0);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), before);
+    // Nothing else was left behind in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("kept.jpg")});
+}
+
 TEST(SnapshotNames, SilentNamesKeepThePictureInsideTheFolder) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
     struct Case {
@@ -106,8 +197,12 @@ TEST(SnapshotNames, SilentNamesKeepThePictureInsideTheFolder) {
     const Case cases[] = {
         {"/shots", "192.168.1.64", 1, 0, "/shots/IPC_192.168.1.64_Channel_1_20260304050607.BMP"},
         {"/shots/", "192.168.1.64", 2, 1, "/shots/IPC_192.168.1.64_Channel_2_20260304050607.JPG"},
-        {"/shots", "../../etc/x", 1, 1, "/shots/IPC_etcx_Channel_1_20260304050607.JPG"},
-        {"/shots", "a\\b:c*d?e\"f<g>h|i\nj", 0, 0, "/shots/IPC_abcdefghij_Channel_0_20260304050607.BMP"},
+        {"/shots", "../../etc/x", 1, 1, "/shots/IPC_etc_x_Channel_1_20260304050607.JPG"},
+        {"/shots", "a\\b:c*d?e\"f<g>h|i\nj", 0, 0,
+         "/shots/IPC_a_b_c_d_e_f_g_h_i_j_Channel_0_20260304050607.BMP"},
+        // An address that is a stream's URL keeps its parts apart, and no password.
+        {"/shots", "rtsp://admin:secret@10.0.0.5:554/live/ch1", 1, 1,
+         "/shots/IPC_rtsp_10.0.0.5_554_live_ch1_Channel_1_20260304050607.JPG"},
         {"/shots", "1.2.3.4", 1, 2, ""},
         {"/shots", "1.2.3.4", 1, -1, ""},
         {"", "1.2.3.4", 1, 0, ""},
@@ -120,6 +215,7 @@ TEST(SnapshotNames, SilentNamesKeepThePictureInsideTheFolder) {
         }
     }
     EXPECT_EQ(fileNamePart(QStringLiteral("..hidden")), QStringLiteral("hidden"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("//a::b//")), QStringLiteral("a_b"));
 }
 
 TEST(SnapshotNames, TheChosenFileTypeSetsExtensionAndMode) {

@@ -114,6 +114,37 @@ TEST_F(QueueFixture, AFrameWithoutReplyIsSentThreeTimesThenTheNextGoes) {
     EXPECT_EQ(rec.results[1].outcome, FrameOutcome::Confirmed);
 }
 
+// A frame may go fewer times: a write that must not arrive twice goes once (a controller
+// that does not answer may still hold it and carry it out later), and ends as timed out
+// after one time-out. Asking for more than three sends gives three.
+TEST_F(QueueFixture, AFrameSentOnceEndsAfterOneTimeOut) {
+    struct Case {
+        int maxSends;
+        int sends;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{0, 1}, Case{9, 3}}) {
+        SCOPED_TRACE(c.maxSends);
+        link.sent.clear();
+        rec.results.clear();
+        ASSERT_TRUE(queue.enqueue("<wipc,3,44,01>", 100, c.maxSends));
+        run(500);
+        EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), QByteArray("<wipc,3,44,01>")),
+                  c.sends);
+        ASSERT_EQ(rec.results.size(), 1u);
+        EXPECT_EQ(rec.results[0].outcome, FrameOutcome::TimedOut);
+        EXPECT_EQ(rec.results[0].sends, c.sends);
+    }
+    // An answer within the one time-out confirms it as ever.
+    link.sent.clear();
+    rec.results.clear();
+    queue.enqueue("<wipc,3,44,01>", 100, 1);
+    queue.tick();
+    link.replies.push_back("wipc,OK");
+    run(20);
+    ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.results[0].outcome, FrameOutcome::Confirmed);
+}
+
 TEST_F(QueueFixture, AnUnrelatedReplyNeitherCompletesNorOvertakes) {
     queue.queueCommand("<open,1>", 1000);
     queue.queueCommand("<move,1>", 1000);

@@ -1,0 +1,228 @@
+// Every user of a serial port (the controller, a matrix, a display wall on its own port, the
+// power sequencer behind the controller's port, the joystick that only reads) through the
+// faults of its line: the far side hangs up while the port is idle, the device goes with its
+// path, and a device comes back on the same path. Each loss is told once without any use
+// (the port is closed, so nothing wakes the loop again and again), a use meanwhile fails
+// quietly, and the next use after the return opens the port again and bytes flow.
+
+#include "emulator_links/emulator_links.h"
+#include "foundation/device/com_port_pool.h"
+#include "foundation/device/device_magr.h"
+#include "foundation/device/link_settings.h"
+#include "testsupport/event_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+namespace vx {
+namespace {
+
+using test::pumpUntil;
+
+// The device end of a line reached through a fixed path: what the port sends collects in
+// `bytes`; hangUp() closes the line as an unplugged device or a closed far side does.
+class LineFarSide {
+public:
+    explicit LineFarSide(const QString& path) : path_(path) {
+        const std::optional<emulinks::RawPty> pty = emulinks::openRawPty();
+        if (!pty)
+            return;
+        master_ = pty->master;
+        slave_ = pty->slave;  // held so the master reads nothing but bytes until hangUp()
+        QFile::remove(path_);
+        if (!QFile::link(pty->slavePath, path_))
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
+        ok_ = true;
+    }
+    ~LineFarSide() { hangUp(); }
+    bool ok() const { return ok_; }
+
+    void write(const QByteArray& data) {
+        if (master_ >= 0) {
+            EXPECT_EQ(::write(master_, data.constData(), size_t(data.size())), data.size());
+        }
+    }
+    // The line goes; its path stays (the next open of it fails).
+    void hangUp() {
+        notifier_.reset();
+        for (int* fd : {&master_, &slave_}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+    QByteArray bytes;
+
+private:
+    void drain() {
+        char buf[4096];
+        for (int i = 0; i < 64; ++i) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                return;
+            bytes.append(buf, n);
+        }
+    }
+
+    QString path_;
+    int master_ = -1;
+    int slave_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool ok_ = false;
+};
+
+// A user of a serial port: how the settings link it to the line at `path`, and one use of it
+// that shows bytes moving over the line (true when they did).
+struct PortUser {
+    const char* name;
+    std::function<void(StaticLinkSettings&, const QString& path)> link;
+    std::function<bool(DeviceMagr&, LineFarSide&)> use;
+};
+
+// A use that sends: the frame reaches the far side.
+std::function<bool(DeviceMagr&, LineFarSide&)> sends(ComType device) {
+    return [device](DeviceMagr& magr, LineFarSide& far) {
+        const QByteArray frame = "<ping," + QByteArray::number(toIndex(device)) + ">";
+        far.bytes.clear();
+        return magr.sendRaw(frame, device) &&
+               pumpUntil([&] { return far.bytes.endsWith(frame); }, 3000);
+    };
+}
+
+void serialController(StaticLinkSettings& s, const QString& path) {
+    s.ctl.netSelect = false;
+    s.ctl.comSelect = true;
+    s.ctl.comName = path;
+    s.ctl.comBaund = 115200;
+}
+
+void ownSerial(StaticLinkSettings& s, int device, const QString& path) {
+    s.devices[device].valid = true;
+    s.devices[device].comSet.comType = link_kind::kSerial;
+    s.devices[device].comSet.comName = path;
+    s.devices[device].comSet.comBaund = 9600;
+}
+
+const std::vector<PortUser>& portUsers() {
+    static const std::vector<PortUser> users{
+        {"controller", serialController, sends(ComType::ctCtrl)},
+        {"matrix",
+         [](StaticLinkSettings& s, const QString& path) {
+             ownSerial(s, toIndex(ComType::ctMatrixVga), path);
+         },
+         sends(ComType::ctMatrixVga)},
+        {"display wall",
+         [](StaticLinkSettings& s, const QString& path) {
+             WallLinkSettings& w = s.walls[toIndex(ComType::ctLargeScr)];
+             w.exists = true;
+             w.connMode = ConnMode::cmCOM;
+             w.comPorts = {path};
+         },
+         sends(ComType::ctLargeScr)},
+        {"power sequencer", serialController, sends(ComType::ctTimeScheduler)},
+        {"joystick",
+         [](StaticLinkSettings& s, const QString& path) {
+             ownSerial(s, toIndex(ComType::ctJoystick), path);
+         },
+         // The joystick only reads: its polls find the line (opening it again when it was
+         // lost) and take what its keyboard sends once the line is there.
+         [](DeviceMagr& magr, LineFarSide& far) {
+             const QByteArray keys("\xFF\x01\x00\x04\x20\x00\x25", 7);
+             const ComObject* port = magr.comPorts().ports().value(0);
+             QByteArray got;
+             bool pressed = false;
+             pumpUntil(
+                 [&] {
+                     got += magr.takeRawReply(ComType::ctJoystick).value_or(QByteArray());
+                     if (!pressed && port && !port->lost()) {
+                         far.write(keys);
+                         pressed = true;
+                     }
+                     return got.endsWith(keys);
+                 },
+                 3000);
+             return got.endsWith(keys);
+         }},
+    };
+    return users;
+}
+
+// What happens to the line, and whether the user's next use then moves bytes.
+struct LineFault {
+    const char* name;
+    void (*apply)(std::unique_ptr<LineFarSide>& far, const QString& path);
+    bool usableAfter;
+};
+
+const LineFault kLineFaults[] = {
+    {"line hung up", [](std::unique_ptr<LineFarSide>& far, const QString&) { far->hangUp(); },
+     false},
+    {"device gone",
+     [](std::unique_ptr<LineFarSide>& far, const QString& path) {
+         far->hangUp();
+         QFile::remove(path);
+     },
+     false},
+    {"device back",
+     [](std::unique_ptr<LineFarSide>& far, const QString& path) {
+         far = std::make_unique<LineFarSide>(path);
+         ASSERT_TRUE(far->ok());
+     },
+     true},
+};
+
+TEST(SerialLineFaults, EveryPortUserIsToldOnceStopsReadingAndReopensOnItsNextUse) {
+    for (const PortUser& user : portUsers()) {
+        SCOPED_TRACE(user.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("line"));
+        auto far = std::make_unique<LineFarSide>(path);
+        ASSERT_TRUE(far->ok());
+
+        auto settings = std::make_shared<StaticLinkSettings>();
+        user.link(*settings, path);
+        DeviceMagr::Options options;
+        options.settings = settings;
+        options.deviceSocketBasePort = 0;
+        DeviceMagr magr(std::move(options));
+        magr.setActive(true);
+        QString message;
+        ASSERT_TRUE(magr.openComPorts(&message)) << message.toStdString();
+        ASSERT_EQ(magr.comPorts().ports().size(), 1);
+        const ComObject* port = magr.comPorts().ports().first();
+        QSignalSpy told(&magr, &DeviceMagr::serialPortLost);
+        ASSERT_TRUE(user.use(magr, *far));
+
+        for (const LineFault& fault : kLineFaults) {
+            SCOPED_TRACE(fault.name);
+            fault.apply(far, path);
+            if (!fault.usableAfter) {
+                // Told without waiting for a use: the port is closed, nothing reads it on.
+                EXPECT_TRUE(pumpUntil([&] { return told.count() > 0; }, 5000));
+                EXPECT_TRUE(port->lost());
+                EXPECT_FALSE(user.use(magr, *far));
+            } else {
+                EXPECT_TRUE(user.use(magr, *far));
+                EXPECT_FALSE(port->lost());
+            }
+            pumpUntil([] { return false; }, 200);  // nothing more comes
+            EXPECT_EQ(told.count(), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -138,12 +138,20 @@ TEST_F(RecallOverlapTest, ASecondRecallWhileOneRunsSendsNothingAndIsToldOnEveryP
     get.port = c.control->page().listeningPort();
     get.method = "GET";
     get.path = "/";
-    const tools::HttpResult first = remote::test::exchangeWhilePumping(get);
+    // The page may come from a snapshot taken before the scenes were there: asked again
+    // until it offers them (and with them the forms' token).
+    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
+    tools::HttpResult first;
+    QByteArray token;
+    for (int i = 0; i < 100 && token.isEmpty(); ++i) {
+        if (i > 0)
+            QTest::qWait(100);
+        first = remote::test::exchangeWhilePumping(get);
+        token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
+    }
+    ASSERT_FALSE(token.isEmpty()) << first.body.constData();
     const QByteArray setCookie = first.header("Set-Cookie");
     const QByteArray cookie = setCookie.left(setCookie.indexOf(';'));
-    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
-    const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
-    ASSERT_FALSE(token.isEmpty()) << first.body.constData();
     const auto pageCall = [&](int id) {
         tools::HttpCall post;
         post.port = c.control->page().listeningPort();

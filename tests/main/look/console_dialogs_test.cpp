@@ -559,7 +559,7 @@ protected:
              })},
             {"GeneralConfigDialog", some([this] {
                  return std::make_unique<extender::GeneralConfigDialog>(*boxJobs, QStringLiteral("127.0.0.101"),
-                                                                        QStringLiteral("d1"));
+                                                                        QStringLiteral("d1"), extender::kTxBox);
              })},
             {"IpEditDialog",
              some([] { return std::make_unique<extender::IpEditDialog>(extender::NetParam{}); })},

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QRegularExpression>
 
 #include <map>
 #include <mutex>
@@ -36,6 +37,19 @@ RpcOutcome boxError(const Reply& reply) {
     o.code = reply.errorCode();
     o.message = reply.errorMessage();
     return o;
+}
+
+// A box session token is a key to the box: its members ("token" of requests and of the
+// login and get_token answers) are masked like passwords before traffic is shown or logged.
+QByteArray maskBoxTokens(const QByteArray& bytes) {
+    if (!bytes.contains("token"))
+        return bytes;
+    static constexpr char kTokenMember[] = R"re(("token"\s*:\s*)"(?:[^"\\]|\\.)*")re";
+    static const QRegularExpression tokenMember(QString::fromLatin1(kTokenMember));
+    // Latin-1 keeps every byte of the box's code page as it was.
+    QString text = QString::fromLatin1(bytes);
+    text.replace(tokenMember, QStringLiteral("\\1\"***\""));
+    return text.toLatin1();
 }
 
 }  // namespace
@@ -98,10 +112,11 @@ bool BoxClient::ensureBound() {
 
 void BoxClient::log(bool out, const QString& peer, const QByteArray& bytes) {
     const QString dir = out ? QStringLiteral("->") : QStringLiteral("<-");
+    const QByteArray shown = maskBoxTokens(bytes);
     if (options_.monitorLog)
-        addMonitorData(dir, peer, bytes);  // masks password members itself
+        addMonitorData(dir, peer, shown);  // masks password members itself
     else
-        debugLog(kLogTag, dir + peer + QStringLiteral(">>> ") + fromWire(bytes));
+        debugLog(kLogTag, dir + peer + QStringLiteral(">>> ") + fromWire(shown));
 }
 
 bool BoxClient::send(const QByteArray& bytes) {

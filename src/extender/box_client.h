@@ -5,7 +5,8 @@
 // taken only from the box asked (its address and the box port) and only with the request's
 // id; anything else (a late reply of an earlier request, another box, noise, a discovery
 // answer, a datagram of fewer than 4 characters) is dropped and the wait goes on. Traffic
-// goes to the communications monitor or the debug log, with passwords and hashes masked.
+// goes to the communications monitor or the debug log, with passwords, hashes and session
+// tokens masked.
 //
 // Blocking by design: never use it on the window's thread (the window runs it in jobs).
 

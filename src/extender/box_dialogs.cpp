@@ -184,14 +184,18 @@ void GeneralConfigDialog::readBox() {
                 readFailure_ = rpcFailureText(r.rpc);
                 return;
             }
-            readFailure_.clear();
-            read_ = r.config;
-            (r.config.deviceType == kRxBox ? rxButton : txButton)->setChecked(true);
-            aliasEdit->setText(r.config.alias);
-            cmdPortEdit->setText(QString::number(r.config.cmdPort));
-            lifeEdit->setText(QString::number(r.config.expiresIn));
-            udpPortEdit->setText(QString::number(r.config.udpPort));
+            showRead(r.config);
         });
+}
+
+void GeneralConfigDialog::showRead(const GeneralConfig& config) {
+    readFailure_.clear();
+    read_ = config;
+    (config.deviceType == kRxBox ? rxButton : txButton)->setChecked(true);
+    aliasEdit->setText(config.alias);
+    cmdPortEdit->setText(QString::number(config.cmdPort));
+    lifeEdit->setText(QString::number(config.expiresIn));
+    udpPortEdit->setText(QString::number(config.udpPort));
 }
 
 void GeneralConfigDialog::apply() {
@@ -236,6 +240,7 @@ void GeneralConfigDialog::apply() {
     struct Sent {
         LoginOutcome login;
         RpcOutcome rpc;
+        std::optional<GeneralConfig> reread;  // read again after an answer that did not come
     };
     const ExtenderSettings settings = jobs_.settings();
     const QString address = address_;
@@ -244,8 +249,15 @@ void GeneralConfigDialog::apply() {
         [settings, address, c](BoxClient& client) {
             Sent s;
             s.login = loginBox(client, settings, address, 3);
-            if (s.login.ok())
-                s.rpc = client.setGeneralConfig(c, s.login.token, 6);
+            if (!s.login.ok())
+                return s;
+            s.rpc = client.setGeneralConfig(c, s.login.token, 6);
+            if (s.rpc.status == RpcStatus::NoAnswer) {
+                // The box may have made the change and answered late: what it holds now tells.
+                GeneralConfig now;
+                if (client.getGeneralConfig(s.login.token, 7, &now).ok())
+                    s.reread = now;
+            }
             return s;
         },
         [this, c](const Sent& s) {
@@ -253,6 +265,18 @@ void GeneralConfigDialog::apply() {
                 reportPreLoginError(s.login, this);
                 showInformation(loginFailureText(boxKindText(c.deviceType), address_, s.login),
                                 this);
+                return;
+            }
+            if (s.rpc.status == RpcStatus::NoAnswer) {
+                const bool made = s.reread && s.reread->alias == c.alias &&
+                                  s.reread->cmdPort == c.cmdPort &&
+                                  s.reread->expiresIn == c.expiresIn &&
+                                  s.reread->udpPort == c.udpPort;
+                if (s.reread)
+                    showRead(*s.reread);
+                showInformation(delphiFormat(kmText("SKmLateChange"), {address_}), this);
+                if (made)
+                    accept();  // the box holds the values sent: the caller shows them
                 return;
             }
             if (!s.rpc.ok()) {
@@ -723,6 +747,7 @@ void BusinessLinkDialog::apply() {
     struct Sent {
         LoginOutcome login;
         RpcOutcome rpc;
+        bool linkShown = false;  // no answer came, but the box read again lists the link
     };
     const ExtenderSettings settings = jobs_.settings();
     const QString tx = txAddress_;
@@ -734,6 +759,14 @@ void BusinessLinkDialog::apply() {
             if (!s.login.ok())
                 return s;
             s.rpc = c.configBusiness(info, s.login.token, 10);
+            if (s.rpc.status == RpcStatus::NoAnswer) {
+                BusinessStatus now;
+                now.deviceType = kTxBox;
+                if (c.getBusinessStatus(s.login.token, 12, &now).ok()) {
+                    for (const BusinessItem& item : now.businessList)
+                        s.linkShown = s.linkShown || item.targetIp == info.targetIp;
+                }
+            }
             c.logout(s.login.token, 4);
             return s;
         },
@@ -741,6 +774,12 @@ void BusinessLinkDialog::apply() {
             if (!s.login.ok()) {
                 reportPreLoginError(s.login, this);
                 showInformation(loginFailureText(kmText("sTxDevice"), txAddress_, s.login), this);
+                return;
+            }
+            if (s.rpc.status == RpcStatus::NoAnswer) {
+                showInformation(delphiFormat(kmText("SKmLateChange"), {txAddress_}), this);
+                if (s.linkShown)
+                    accept();  // the box lists the link: the caller records it
                 return;
             }
             if (!s.rpc.ok()) {

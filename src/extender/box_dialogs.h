@@ -55,6 +55,8 @@ private:
     BoxJobs& jobs_;
     QString address_;
     int deviceType_ = 0;
+    // Takes the values read from the box into the fields.
+    void showRead(const GeneralConfig& config);
     std::optional<GeneralConfig> read_;
     QString readFailure_;  // why the box was not read, when a read failed
     bool readStarted_ = false;

@@ -179,10 +179,21 @@ BoxTaskResult runBoxTask(const BoxTaskData& task, const ExtenderSettings& settin
         info.username = task.rxUserName;
         info.password = task.rxPassword;
         const RpcOutcome o = client.configBusiness(info, token, 10);
-        r.actionOk = o.ok();
-        if (o.ok()) {
+        bool linkShown = false;
+        if (o.status == RpcStatus::NoAnswer) {
+            // A late answer is no refusal: the box read again tells whether it holds the link.
+            BusinessStatus now;
+            now.deviceType = kTxBox;
+            if (client.getBusinessStatus(token, base + 12, &now).ok()) {
+                for (const BusinessItem& item : now.businessList)
+                    linkShown = linkShown || item.targetIp == task.rxIp;
+            }
+        }
+        r.actionOk = o.ok() || linkShown;
+        if (o.ok() || linkShown) {
             r.logLines << host + QStringLiteral(" 业务连接下发成功！");
-            r.actionText = kmText("SBusinessSendSucc");
+            r.actionText = o.ok() ? kmText("SBusinessSendSucc")
+                                  : delphiFormat(kmText("SKmLateChange"), {host});
             BoxStatusReport s;
             s.relationIp = task.rxIp;
             s.mac = task.txMac;
@@ -192,7 +203,9 @@ BoxTaskResult runBoxTask(const BoxTaskData& task, const ExtenderSettings& settin
             r.status = s;
         } else {
             r.logLines << host + QStringLiteral(" 业务连接下发失败！");
-            r.actionText = o.status == RpcStatus::BoxError && o.code >= 0
+            r.actionText = o.status == RpcStatus::NoAnswer
+                               ? delphiFormat(kmText("SKmLateChange"), {host})
+                           : o.status == RpcStatus::BoxError && o.code >= 0
                                ? kmText("SBusinessSendFail") + u' ' + rpcErrorText(o.code)
                                : kmText("SBusinessSendFail");
         }

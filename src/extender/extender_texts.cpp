@@ -110,6 +110,10 @@ constexpr ExtenderText kTexts[] = {
     {"SKmReadFailed", u"没有读到盒子的设置，不能保存。",
      "The box's settings were not read, so they cannot be saved."},
     {"SKmNoToken", u"没有登录到盒子，没有发送。", "Not logged in to the box: nothing was sent."},
+    {"SKmBatchSummary", u"已完成 %s/%s：成功 %s 个，失败 %s 个。",
+     "%s of %s done: %s succeeded, %s failed."},
+    {"SKmLateChange", u"盒子 %s 没有及时应答，更改可能已经生效：已重新读取盒子。",
+     "The box %s did not answer in time: the change may have been made. The box was read again."},
     // Window, columns, menus and status bar.
     {"SKmRxList", u"RX列表", "RX boxes"},
     {"SKmTxList", u"TX列表", "TX boxes"},

@@ -181,7 +181,7 @@ ExtenderWindow::ExtenderWindow(ExtenderWindowOptions options, QWidget* parent)
     connect(tasks_.get(), &BoxTaskPool::boxOffline, &model_, &ExtenderModel::boxOffline);
     connect(tasks_.get(), &BoxTaskPool::taskDone, &model_, &ExtenderModel::taskDone);
     connect(tasks_.get(), &BoxTaskPool::actionDone, this,
-            [this](const QString& ip, bool, const QString& text) { message_->setText(ip + u' ' + text); });
+            &ExtenderWindow::onActionDone);
     connect(&model_, &ExtenderModel::rowsChanged, this, &ExtenderWindow::refreshLists);
     connect(&model_, &ExtenderModel::flagsChanged, this, &ExtenderWindow::refreshFlags);
 
@@ -452,7 +452,6 @@ void ExtenderWindow::factoryReset(int deviceType) {
 void ExtenderWindow::generalConfig(int deviceType) {
     if (!commandsAllowed())
         return;
-    const int row = focusedRow(deviceType);
     const BoxRecord* box = focusedBox(deviceType);
     if (!box || box->address().isEmpty())
         return;
@@ -460,9 +459,11 @@ void ExtenderWindow::generalConfig(int deviceType) {
     GeneralConfigDialog dialog(*jobs_, box->address(), box->deviceId, deviceType, this);
     if (runDialog(dialog) != QDialog::Accepted || dialog.alias().isEmpty())
         return;
-    // The rows may have changed meanwhile: find the box again by its MAC.
+    // The rows may have changed meanwhile: only the box's own row, found again by its MAC, is
+    // renamed. A box that is not listed now brings its new name when it is listed again.
     const int now = model_.indexOfMac(deviceType, mac);
-    model_.setAlias(deviceType, now >= 0 ? now : row, dialog.alias());
+    if (now >= 0)
+        model_.setAlias(deviceType, now, dialog.alias());
 }
 
 void ExtenderWindow::netParams(int deviceType) {
@@ -625,7 +626,7 @@ void ExtenderWindow::linkChecked(const BoxRecord& rx, const LoginAccount& accoun
                 return;
             }
             const QList<int> checked = model_.checkedTxRows();
-            message_->clear();
+            startBatch(int(checked.size()));
             int k = 0;
             for (const int row : checked) {
                 const BoxRow& tx = model_.txRows()[row];
@@ -658,6 +659,7 @@ void ExtenderWindow::cancelBusiness() {
     if (!checked.isEmpty()) {
         if (!admin() || !askYesNo(kmText("sCancelQuery"), true, this))
             return;
+        startBatch(int(checked.size()));
         int k = 0;
         for (const int row : checked) {
             const BoxRow& tx = model_.txRows()[row];
@@ -711,6 +713,25 @@ void ExtenderWindow::cancelBusiness() {
                 model_.setRelation(row, {});
             showInformation(kmText("SActSucc"), this);
         });
+}
+
+void ExtenderWindow::startBatch(int count) {
+    batch_ = {};
+    batch_.total = count;
+    message_->clear();
+}
+
+void ExtenderWindow::onActionDone(const QString& ip, bool ok, const QString& text) {
+    (ok ? batch_.succeeded : batch_.failed) += 1;
+    if (!ok)
+        batch_.lastFailure = ip + u' ' + text;
+    const int done = batch_.succeeded + batch_.failed;
+    QString shown = delphiFormat(kmText("SKmBatchSummary"),
+                                 {QString::number(done), QString::number(std::max(done, batch_.total)),
+                                  QString::number(batch_.succeeded), QString::number(batch_.failed)});
+    if (!batch_.lastFailure.isEmpty())
+        shown += u' ' + batch_.lastFailure;
+    message_->setText(shown);
 }
 
 bool ExtenderWindow::ensureTftp() {

@@ -111,6 +111,10 @@ private:
     bool ensureTftp();
     void upgradeProgress(const QString& hardId, int code);
     void linkChecked(const BoxRecord& rx, const LoginAccount& account);
+    // A link or cancel command over the checked boxes: its reports are summed up in the
+    // status bar (done, succeeded, failed, the last failure), none overwrites another.
+    void startBatch(int count);
+    void onActionDone(const QString& ip, bool ok, const QString& text);
 
     ExtenderWindowOptions options_;
     ExtenderModel model_;
@@ -131,6 +135,10 @@ private:
     QLabel* discoveryLamp_ = nullptr;
     QLabel* queryLamp_ = nullptr;
     bool closing_ = false;
+    struct Batch {
+        int total = 0, succeeded = 0, failed = 0;
+        QString lastFailure;  // "<address> <why>"
+    } batch_;
     // The focused box of each list, by MAC ("" when none).
     QString txFocusMac_, rxFocusMac_;
 };

@@ -113,7 +113,9 @@ public:
         done(false);
     }
     std::vector<SceneEntry> scenes() const override { return s_.scenes; }
-    void recallSceneLater(int, int, std::function<void(bool)> done) override { done(false); }
+    void recallSceneLater(int, int, std::function<void(RecallOutcome)> done) override {
+        done(RecallOutcome::Failed);
+    }
     void saveSceneLater(int, const QString&, int, std::function<void(bool)> done) override {
         done(false);
     }

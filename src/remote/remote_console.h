@@ -87,6 +87,11 @@ struct Account {
 // GroupRefused: the plan recalls scenes on a wall group the operator may not operate.
 enum class PlanRun { Ran, Busy, Refused, GroupRefused, NotFound };
 
+// How a scene recall asked of the console ended: on the wall, refused because another recall
+// (or the connection to the controller) holds the wall, or failed (no reply, a scene the
+// controller does not hold, a group that may not be used).
+enum class RecallOutcome { Recalled, Busy, Failed };
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -182,8 +187,8 @@ public:
     // A controller scene recalled onto the wall of the group, or the group's wall saved as
     // one, without waiting (called on the window's thread): `done` gets the outcome later on
     // this thread (at once for a refusal); false when refused (another recall runs) or the
-    // controller did not answer.
-    virtual void recallSceneLater(int id, int group, std::function<void(bool)> done) = 0;
+    // controller did not answer. A recall's outcome says which (RecallOutcome).
+    virtual void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) = 0;
     virtual void saveSceneLater(int id, const QString& name, int group,
                                 std::function<void(bool)> done) = 0;
     virtual bool recallWallScene(int id, int group) = 0;
@@ -193,6 +198,15 @@ public:
     virtual bool accountMayCallPlan(int index, const Account& account) const = 0;
     // Runs the plan (the operator's rights are checked by the runner).
     virtual PlanRun runPlan(int index) = 0;
+    // runPlan, and `ended` gets how a plan that ran ended (false with the reasons its failed
+    // steps gave), later on this thread; never for a plan that did not run. A console whose
+    // plans end at once says so at once.
+    virtual PlanRun runPlanLater(int index, std::function<void(bool ok, const QString& why)> ended) {
+        const PlanRun ran = runPlan(index);
+        if (ran == PlanRun::Ran && ended)
+            ended(true, QString());
+        return ran;
+    }
     // Whether `account` may call the scene of the group by the scene's own user rule (the
     // rule that hides it from that user's scene list).
     virtual bool accountMayCallScene(int id, int group, const Account& account) const {

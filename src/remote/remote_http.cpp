@@ -98,6 +98,22 @@ std::function<void(bool)> LaterOutcome::completion() const {
     };
 }
 
+std::function<void(bool, const QString&)> LaterOutcome::completionWithReason() const {
+    return [state = state_](bool outcome, const QString& reason) {
+        std::lock_guard lock(state->mutex);
+        if (state->outcome)
+            return;
+        state->outcome = outcome;
+        state->reason = reason;
+        state->wake.notify_all();
+    };
+}
+
+QString LaterOutcome::reason() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->reason;
+}
+
 std::optional<bool> LaterOutcome::wait(std::chrono::milliseconds limit) const {
     std::unique_lock lock(state_->mutex);
     state_->wake.wait_for(lock, limit, [this] { return state_->outcome.has_value(); });

@@ -68,15 +68,20 @@ public:
     LaterOutcome();
     // The completion to hand to the window's thread (the first call counts).
     std::function<void(bool)> completion() const;
+    // The same with the reason of a failure, for the caller to read (reason()).
+    std::function<void(bool, const QString&)> completionWithReason() const;
     // Waits on the calling (worker) thread at most `limit`; nullopt when the outcome did not
     // come in time.
     std::optional<bool> wait(std::chrono::milliseconds limit) const;
+    // The reason that came with the outcome (after wait()).
+    QString reason() const;
 
 private:
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
         std::optional<bool> outcome;
+        QString reason;
     };
     std::shared_ptr<State> state_;
 };

@@ -57,7 +57,8 @@ HttpReply busyReply(bool soap) {
                               QStringLiteral("The console is busy and did not take up the call; "
                                              "retry later")});
     } else {
-        r.body = "The console is busy; retry later.\n";
+        r.contentType = "text/html; charset=utf-8";
+        r.body = buildMessagePage(QStringLiteral("-"), remoteText("SWebBusy")).toUtf8();
     }
     return r;
 }
@@ -506,7 +507,7 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
     const LaterOutcome outcome;
     auto started = std::make_shared<PageCommandStart>();
     std::optional<HttpReply> reply = http_->bridge().run(
-        [this, p, user, started, done = outcome.completion()] {
+        [this, p, user, started, done = outcome.completionWithReason()] {
             if (!console_)
                 return htmlReply(buildMessagePage(QStringLiteral("-"), QStringLiteral("-")), 503);
             const std::optional<Account> remote = console_->account(user);
@@ -519,8 +520,12 @@ HttpReply WebControlServer::handle(const HttpRequestData& request) {
         wait_);
     if (reply && reply->status == 200) {
         QString result = started->resultHtml;
-        if (started->pending)
-            result = recallOutcomeHtml(outcome.wait(deviceWait_));  // unknown yet: told as sent
+        if (started->pending) {
+            // Unknown yet: told as sent (or started).
+            const std::optional<bool> ended = outcome.wait(deviceWait_);
+            result = started->plan ? planOutcomeHtml(ended, outcome.reason())
+                                   : recallOutcomeHtml(ended);
+        }
         const std::shared_ptr<const ConsoleSnapshot> snap = snapshots_.current();
         const std::optional<Account> remote = snap ? SnapshotConsole(*snap).account(user) : std::nullopt;
         if (!snap || !remote) {

@@ -190,7 +190,9 @@ std::optional<SoapAnswer> RemoteService::start(SoapCall& call, const QString& re
         case Op::RecallSceneEx:
             if (!isSceneId(a[0].i))
                 break;
-            c.recallSceneLater(a[0].i, current, std::move(done));
+            c.recallSceneLater(a[0].i, current, [done = std::move(done)](RecallOutcome o) {
+                done(o == RecallOutcome::Recalled);
+            });
             return std::nullopt;
         case Op::SaveScene:
             if (!isSceneId(a[0].i))
@@ -456,7 +458,9 @@ SoapValue RemoteService::run(Console& c, const SoapCall& call, std::vector<SoapV
         case Op::RecallSceneEx: {
             const bool done =
                 isSceneId(arg(0)) && outcomeAtOnce([&](std::function<void(bool)> end) {
-                    c.recallSceneLater(arg(0), current, std::move(end));
+                    c.recallSceneLater(arg(0), current, [end = std::move(end)](RecallOutcome o) {
+                        end(o == RecallOutcome::Recalled);
+                    });
                 });
             if (call.spec->op == Op::RecallSceneEx)
                 a[1].s = windowsText(c.windows());

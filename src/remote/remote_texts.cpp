@@ -15,7 +15,13 @@ constexpr RemoteText kRemoteTexts[] = {
      "The scene recall was sent; the console's log tells how it ended."},
     {"SWebSceneFailed", u"场景调用失败，请检查设备和通讯设置！",
      "The scene could not be recalled. Check the device and the communication settings."},
+    {"SWebSceneBusy", u"场景没有调用：正在调用另一个场景或连接控制器，请稍后再试。",
+     "The scene was not recalled: another scene recall or the connection to the controller is "
+     "under way. Try again shortly."},
     {"SWebPlanCalled", u"预案调用完成！", "The plan was run."},
+    {"SWebPlanSent", u"预案已开始运行，结果见控制台的日志。",
+     "The plan was started; the console's log tells how it ended."},
+    {"SWebPlanFailed", u"预案调用失败：%s", "The plan did not complete: %s"},
     {"SWebPlanBusy", u"预案没有运行：另一个预案正在运行。",
      "The plan did not run: another plan is running."},
     {"SWebPlanRefused", u"预案没有运行：没有调用此预案的权限。",
@@ -31,6 +37,8 @@ constexpr RemoteText kRemoteTexts[] = {
     {"SWebPlanTitle", u"预案调用", "Plans"},
     {"SWebSceneTitle", u"场景调用", "Scenes"},
     {"SWebNoScene", u"(未定义场景)", "(no scenes)"},
+    {"SWebBack", u"返回控制网页", "Back to the control page"},
+    {"SWebBusy", u"控制台正忙，请稍后再试。", "The console is busy; retry later."},
     {"SWebStaleForm", u"页面已过期，请重新打开控制网页后再试。",
      "The page has expired. Open the control page again and retry."},
     // The dialog.

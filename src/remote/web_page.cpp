@@ -97,18 +97,44 @@ QString recallOutcomeHtml(std::optional<bool> ok) {
     return *ok ? blue("SWebSceneCalled") : red("SWebSceneFailed");
 }
 
+QString recallOutcomeHtml(RecallOutcome outcome) {
+    switch (outcome) {
+        case RecallOutcome::Recalled:
+            return blue("SWebSceneCalled");
+        case RecallOutcome::Busy:
+            return red("SWebSceneBusy");
+        case RecallOutcome::Failed:
+            break;
+    }
+    return red("SWebSceneFailed");
+}
+
+QString planOutcomeHtml(std::optional<bool> ok, const QString& why) {
+    if (!ok)
+        return blue("SWebPlanSent");
+    if (*ok)
+        return blue("SWebPlanCalled");
+    return coloured("red", remoteText("SWebPlanFailed").replace(QStringLiteral("%s"), why));
+}
+
 QString runPageCommand(Console& c, const PageCommand& command, const Account& remote) {
     // A recall answered at once (refused, or a console that recalls at once) is told as
     // before; one that ends later, off the window's thread, is told as sent (the console's
     // log and status line tell how it ended).
     auto answer = std::make_shared<std::optional<bool>>();
+    auto reason = std::make_shared<QString>();
     const PageCommandStart started =
-        startPageCommand(c, command, remote, [answer](bool ok) { *answer = ok; });
-    return started.pending ? recallOutcomeHtml(*answer) : started.resultHtml;
+        startPageCommand(c, command, remote, [answer, reason](bool ok, const QString& why) {
+            *answer = ok;
+            *reason = why;
+        });
+    if (!started.pending)
+        return started.resultHtml;
+    return started.plan ? planOutcomeHtml(*answer, *reason) : recallOutcomeHtml(*answer);
 }
 
 PageCommandStart startPageCommand(Console& c, const PageCommand& command, const Account& remote,
-                                  std::function<void(bool)> done) {
+                                  std::function<void(bool ok, const QString& why)> done) {
     const QString cmd = command.cmd.toLower();
     if (cmd == QLatin1String("call")) {
         if (command.sceneId <= 0 || command.group < 0 || command.group > 3)
@@ -123,19 +149,47 @@ PageCommandStart startPageCommand(Console& c, const PageCommand& command, const 
             !c.accountMayCallScene(command.sceneId, command.group, op))
             return {red("SWebRefused")};
         // The outcome may come at once (a refusal, a console that recalls at once) or later.
-        auto state = std::make_shared<std::optional<bool>>();
+        auto state = std::make_shared<std::optional<RecallOutcome>>();
         auto returned = std::make_shared<bool>(false);
         c.recallSceneLater(command.sceneId, command.group,
-                           [state, returned, done = std::move(done)](bool ok) {
+                           [state, returned, done = std::move(done)](RecallOutcome outcome) {
                                if (*returned)
-                                   done(ok);
+                                   done(outcome == RecallOutcome::Recalled, QString());
                                else
-                                   *state = ok;
+                                   *state = outcome;
                            });
         *returned = true;
         if (state->has_value())
-            return {recallOutcomeHtml(*state)};
+            return {recallOutcomeHtml(**state)};
         return {QString(), true};
+    }
+    if (cmd == QLatin1String("project") && command.sceneId >= 0 &&
+        command.sceneId < int(c.plans().size()) && c.accountMayCallPlan(command.sceneId, remote)) {
+        // The plan's outcome may come at once (a console whose plans end at once) or once
+        // its last step went out.
+        auto state = std::make_shared<std::optional<std::pair<bool, QString>>>();
+        auto returned = std::make_shared<bool>(false);
+        const PlanRun ran = c.runPlanLater(
+            command.sceneId,
+            [state, returned, done = std::move(done)](bool ok, const QString& why) {
+                if (*returned)
+                    done(ok, why);
+                else
+                    *state = std::make_pair(ok, why);
+            });
+        *returned = true;
+        switch (ran) {
+            case PlanRun::Ran:
+                if (state->has_value())
+                    return {planOutcomeHtml((*state)->first, (*state)->second)};
+                return {QString(), true, true};
+            case PlanRun::Busy:
+                return {red("SWebPlanBusy")};
+            case PlanRun::Refused:
+            case PlanRun::NotFound:
+                return {red("SWebPlanRefused")};
+        }
+        return {};
     }
     return {runOtherPageCommand(c, command, remote)};
 }
@@ -263,9 +317,11 @@ QString buildPage(Console& c, const PageStyle& style, const Account& remote,
 }
 
 QString buildMessagePage(const QString& title, const QString& text) {
+    // Every refusal leaves the way back to the page.
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>") +
            htmlEscaped(title) + QStringLiteral("</title></head><body><p>") + htmlEscaped(text) +
-           QStringLiteral("</p></body></html>\n");
+           QStringLiteral("</p><p><a href=\"/\">") + htmlEscaped(remoteText("SWebBack")) +
+           QStringLiteral("</a></p></body></html>\n");
 }
 
 }  // namespace vx::remote

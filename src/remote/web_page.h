@@ -44,17 +44,26 @@ QString runPageCommand(Console& console, const PageCommand& command, const Accou
 struct PageCommandStart {
     QString resultHtml;
     bool pending = false;
+    bool plan = false;  // a plan under way (else a scene recall)
 };
+// `done` gets the outcome and, for a plan, the reasons of its failed steps.
 PageCommandStart startPageCommand(Console& console, const PageCommand& command,
-                                  const Account& remote, std::function<void(bool)> done);
+                                  const Account& remote,
+                                  std::function<void(bool ok, const QString& why)> done);
 // The result text of a scene recall that ended later (nullopt: its end is not known yet).
 QString recallOutcomeHtml(std::optional<bool> ok);
+// The result text of a recall whose outcome came at once (a refusal says why).
+QString recallOutcomeHtml(RecallOutcome outcome);
+// The result text of a plan that ran: completed, failed with the reasons its steps gave (in
+// the failure colour), or still under way (nullopt: told as started).
+QString planOutcomeHtml(std::optional<bool> ok, const QString& why);
 
 // The page with the result text (empty: none); `token` goes into every form.
 QString buildPage(Console& console, const PageStyle& style, const Account& remote,
                   const QString& resultHtml, const QString& token);
 
-// A page that only says `text` (refusals, expired forms).
+// A page that only says `text` (refusals, expired forms, a busy console), with a link back to
+// the control page.
 QString buildMessagePage(const QString& title, const QString& text);
 
 // Text escaped for HTML element content and attribute values.

@@ -109,9 +109,14 @@ void SceneListPanel::rebuildHotKeys() {
     for (const SceneListRow& r : rows_) {
         if (!r.systemHotKey)
             continue;
-        hotKeys_->addHotKey(
+        const GlobalHotKeyItem& item = hotKeys_->addHotKey(
             r.attrs.hotKey, shortCutFromText(r.attrs.hotKey),
             [this](const GlobalHotKeyItem& item) { recallAt(item.tag); }, r.position);
+        // A key another program (or another scene) holds would never fire: said, not kept
+        // as if it worked.
+        if (!item.registered)
+            ops_.host().reportFailure(QStringLiteral("CallScene"),
+                                      sceneHotKeyTakenText(r.attrs.hotKey, r.id));
     }
 }
 

@@ -31,6 +31,8 @@ constexpr RegisteredText kSceneOperationTexts[] = {
     {"SSceneRefreshNoReply", u"控制器没有应答，没有刷新；控制器再应答时会重新读取墙上的窗口。"},
     {"SSceneSaveFailed", u"保存%s失败，请检查通讯设置与连接！"},
     {"SSceneSaveBusy", u"正在连接控制器或调用场景，场景 %d 没有保存，请稍后再试。"},
+    {"SSceneRecallBusy", u"正在连接控制器或调用场景，场景 %d 没有调用，请稍后再试。"},
+    {"SSceneHotKeyTaken", u"系统热键 %s（场景 %d）已被其他程序或其他场景占用，不能使用。"},
     {"SSceneListYes", u"是"},
 };
 
@@ -76,6 +78,14 @@ QString sceneNoReplyText(int id) {
 
 QString sceneSaveBusyText(int id) {
     return delphiFormat(sceneOperationText("SSceneSaveBusy"), {id});
+}
+
+QString sceneHotKeyTakenText(const QString& key, int id) {
+    return delphiFormat(sceneOperationText("SSceneHotKeyTaken"), {key, id});
+}
+
+QString sceneRecallBusyText(int id) {
+    return delphiFormat(sceneOperationText("SSceneRecallBusy"), {id});
 }
 
 QString sceneSaveFailedText(const QString& name) {
@@ -399,7 +409,8 @@ bool SceneOperations::finishSave(int id, int group, const QString& name, bool al
     return true;
 }
 
-SceneOperations::RecallStart SceneOperations::startRecall(int id, int group, bool preview) {
+SceneOperations::RecallStart SceneOperations::startRecall(int id, int group, bool preview,
+                                                          FailureNotice notice) {
     RecallStart start;
     if (id < 0 || id > scene::kMaxSceneId) {
         start.result = SceneRecallResult::Refused;
@@ -421,12 +432,20 @@ SceneOperations::RecallStart SceneOperations::startRecall(int id, int group, boo
                  .arg(group)
                  .arg(busy ? QStringLiteral("True") : QStringLiteral("False"))
                  .arg(valid ? QStringLiteral("True") : QStringLiteral("False")));
-    host_.addOperationLog(QStringLiteral("LoadSceneFromDevice"), sceneLoadText(group, id));
     WndMgr* canvas = usableCanvas(group);
-    if (busy || !valid || !canvas) {
+    if (busy && valid && canvas) {
+        // Another recall (or the connection) holds the wall: nothing is sent, and whoever
+        // asked hears why.
+        tell(QStringLiteral("LoadSceneFromDevice"), sceneRecallBusyText(id), notice);
+        start.result = SceneRecallResult::Busy;
+        return start;
+    }
+    if (!valid || !canvas) {
         start.result = SceneRecallResult::Refused;
         return start;
     }
+    // Only a recall that goes out is logged.
+    host_.addOperationLog(QStringLiteral("LoadSceneFromDevice"), sceneLoadText(group, id));
     // Held until the recall ends (finishRecall): one recall at a time.
     host_.beginBusy();
     EncryptIniFile* ini = host_.deviceData();
@@ -534,7 +553,7 @@ SceneRecallResult SceneOperations::recallStored(int id, int group, FailureNotice
 
 bool SceneOperations::recallScene(int id, int group, bool preview, SceneRecallDone done,
                                   FailureNotice notice) {
-    const RecallStart start = startRecall(id, group, preview);
+    const RecallStart start = startRecall(id, group, preview, notice);
     if (start.result) {
         if (done)
             done(*start.result);

@@ -101,7 +101,8 @@ enum class FailureNotice { Box, Report };
 // NotHeld: the controller refused the scene in every read form it knows (it does not hold it).
 // NotStored: without a controller (offline, demo mode) the console holds no layout of the
 // scene to show, or its layout file is damaged.
-enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld, NotStored };
+// Busy: another recall or the connection holds the wall; told as the caller's notice says.
+enum class SceneRecallResult { Done, Refused, NoRights, NoReply, NotHeld, NotStored, Busy };
 using SceneRecallDone = std::function<void(SceneRecallResult)>;
 using SceneDone = std::function<void(bool)>;
 
@@ -139,6 +140,10 @@ QString sceneNotSavedHereText(int id, const QString& file);
 QString sceneNoReplyText(int id);
 // "Scene %d was not saved: a connection or a recall runs" in the current language.
 QString sceneSaveBusyText(int id);
+// A recall refused while another recall or the connection holds the wall.
+QString sceneRecallBusyText(int id);
+// A system-wide hot key of a scene that the system did not give to the console.
+QString sceneHotKeyTakenText(const QString& key, int id);
 // "保存%s失败，请检查通讯设置与连接！": the scene of that name could not be stored.
 QString sceneSaveFailedText(const QString& name);
 
@@ -201,8 +206,9 @@ public:
     bool saveSceneToDevice(int id, const QString& name, int group, bool alsoAsPlan,
                            FailureNotice notice = FailureNotice::Box, SceneDone done = {});
     // Recalls scene `id` (0: the windows the controller shows now) onto the group's wall.
-    // Refused while busy (the host's busy counter is held until the recall ends), for a group
-    // that may not be used, or when the preview is not confirmed; NoReply, with the wall left
+    // Busy (told as `notice` says, nothing sent, nothing logged) while the host is busy (its
+    // busy counter is held until a recall ends); Refused for a group that may not be used, or
+    // when the preview is not confirmed; NoReply, with the wall left
     // as it was, when the controller gave no list; NotHeld when the controller lacks the
     // scene. NoReply is told as `notice` says; NotHeld is reported without a box, whoever
     // asked. The read runs on the worker and the wall is filled in the completion; `done` gets
@@ -239,7 +245,7 @@ private:
         int deviceGroup = 0;
         std::optional<bool> format2;
     };
-    RecallStart startRecall(int id, int group, bool preview);
+    RecallStart startRecall(int id, int group, bool preview, FailureNotice notice);
     // The group's name list becomes the controller's list (its "RLST" lines).
     void applySceneList(int group, const QStringList& lines);
     // Applies what the read brought and gives the busy counter back; a recall that did not

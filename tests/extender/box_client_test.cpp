@@ -125,6 +125,47 @@ TEST_F(ExtenderClient, PasswordsAndHashesNeverReachTheMonitor) {
     }
 }
 
+// A session token opens the box like a password: neither the monitor nor the debug output
+// shows one, in requests or in the answers that give it.
+QStringList gBoxDebugLines;
+void keepBoxDebugLine(QtMsgType, const QMessageLogContext&, const QString& text) {
+    gBoxDebugLines.append(text);
+}
+
+TEST_F(ExtenderClient, SessionTokensAreMaskedInTheMonitorAndTheDebugOutput) {
+    for (const bool monitor : {true, false}) {
+        SCOPED_TRACE(monitor ? "monitor" : "debug output");
+        monitorDataList().clear();
+        gBoxDebugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepBoxDebugLine);
+        ClientOptions o = options();
+        o.monitorLog = monitor;
+        const auto [login, given] = runAside([o] {
+            BoxClient c(o);
+            c.setBox("127.0.0.21");
+            LoginOutcome l = c.loginWith(kTestUser, kTestPassword, 3, 3);
+            BusinessStatus status;
+            c.getBusinessStatus(l.token, 9, &status);
+            QString upgradeToken;
+            c.getToken("KMTX0002", "2026-12-17", 5, &upgradeToken);
+            return std::pair{l, upgradeToken};
+        });
+        if (monitor)
+            vx::test::pumpUntil([] { return monitorDataList().count() >= 8; }, 30000);
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(login.ok());
+        ASSERT_FALSE(given.isEmpty());
+        QStringList shown = gBoxDebugLines;
+        for (const MonitorRecord& r : monitorDataList().records())
+            shown.append(QString::fromLatin1(r.data));
+        const QString all = shown.join(u'\n');
+        EXPECT_FALSE(all.contains(login.token)) << qPrintable(all);
+        EXPECT_FALSE(all.contains(given)) << qPrintable(all);
+        // Requests and both answers that give a token still show where it was.
+        EXPECT_GE(all.count(QStringLiteral("\"token\":\"***\"")), 3) << qPrintable(all);
+    }
+}
+
 // Every request as the box logged it is its text with the values filled in: members in this
 // order, numbers bare, "filesize" and "serverport" quoted, modify_user always with the id 3.
 TEST_F(ExtenderClient, EveryRequestIsTheBoxesTextWithItsValues) {

@@ -336,5 +336,49 @@ TEST_F(ExtenderDialogs, ARefusedLinkIsReportedAndNotAccepted) {
     EXPECT_EQ(account.result(), QDialog::Accepted);
 }
 
+// A change whose answer comes after the wait is no refusal: the operator hears that the box
+// did not answer and the change may have been made, once, and the box is read again; what it
+// holds is shown (the general settings' fields, the link) and taken as done.
+TEST_F(ExtenderDialogs, ALateAnswerIsToldOnceAndTheBoxIsReadAgain) {
+    ExtenderSettings settings = testSettings(emulator_->port());
+    settings.replyTimeoutMs = 800;
+    BoxJobs jobs(settings);
+    auto settleLate = [&jobs] {
+        EXPECT_TRUE(vx::test::pumpUntil([&jobs] { return !jobs.busy(); }, 10000));
+    };
+    const QString late =
+        QStringLiteral("盒子 127.0.0.100 没有及时应答，更改可能已经生效：已重新读取盒子。");
+
+    GeneralConfigDialog general(jobs, "127.0.0.100", "KMTX0001", kTxBox);
+    general.readBox();
+    settleLate();
+    ASSERT_TRUE(general.wasRead());
+    emulator_->setFault(0, tools::BoxFault::LateChange, 3000);
+    general.aliasEdit->setText(QStringLiteral("坐席9"));
+    general.udpPortEdit->setText("65020");
+    general.apply();
+    settleLate();
+    EXPECT_EQ(prompts_, QStringList{late});
+    EXPECT_EQ(general.result(), QDialog::Accepted);
+    EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("坐席9"));
+    EXPECT_EQ(general.aliasEdit->text(), QStringLiteral("坐席9"));
+    EXPECT_EQ(emulator_->box(0).methods.mid(emulator_->box(0).methods.size() - 2),
+              (QStringList{"set_general_config", "get_general_config"}));
+    prompts_.clear();
+
+    BoxRecord rx;
+    rx.deviceId = "KMRX0001";
+    rx.interfaces.append({"e0", "127.0.0.101", "255.0.0.0", "127.0.0.1", "m"});
+    BusinessLinkDialog link(jobs, rx, "127.0.0.100", kTestUser, kTestPassword);
+    link.readRx();
+    settleLate();
+    link.apply();
+    settleLate();
+    EXPECT_EQ(prompts_, QStringList{late});
+    EXPECT_EQ(link.result(), QDialog::Accepted);
+    ASSERT_EQ(emulator_->box(0).links.size(), 1);
+    EXPECT_EQ(emulator_->box(0).links[0].targetIp, "127.0.0.101");
+}
+
 }  // namespace
 }  // namespace vx::extender::test

@@ -118,6 +118,25 @@ TEST_F(ExtenderTasks, LinkAndCancelReportWhatTheBoxDid) {
     EXPECT_FALSE(*notDone.actionOk);
 }
 
+// A link whose answer comes after the wait: the box is read again; the link it lists is a
+// success, told as a late answer, never as a refusal.
+TEST_F(ExtenderTasks, ALateLinkAnswerIsReadAgainNotRefused) {
+    settings_.replyTimeoutMs = 800;
+    emulator_->setFault(0, tools::BoxFault::LateChange, 3000);
+    BoxTaskData link = task(TaskKind::Link, "127.0.0.40", "rxmac", kRxBox);
+    link.rxIp = "127.0.0.42";
+    link.rxUserName = kTestUser;
+    link.rxPassword = kTestPassword;
+    link.txMac = "txmac";
+    const BoxTaskResult r = run(link);
+    ASSERT_TRUE(r.actionOk);
+    EXPECT_TRUE(*r.actionOk);
+    EXPECT_EQ(r.actionText,
+              QStringLiteral("盒子 127.0.0.40 没有及时应答，更改可能已经生效：已重新读取盒子。"));
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.status->relationIp, "127.0.0.42");
+}
+
 // A login the box refuses tells the operator the box's reason, after which box and address.
 TEST_F(ExtenderTasks, ARefusedLoginSaysTheBoxsReason) {
     settings_.boxPassword = "wrong";

@@ -81,6 +81,8 @@ protected:
         } else if (auto* g = qobject_cast<GeneralConfigDialog*>(&d)) {
             g->readBox();
             settle();
+            if (beforeApply_)
+                beforeApply_();
             g->aliasEdit->setText(QStringLiteral("会议室"));
             g->apply();
             settle();
@@ -95,6 +97,7 @@ protected:
     QStringList prompts_, dialogs_;
     std::pair<QString, QString> prefill_;
     QString linkPassword_ = kTestPassword;
+    std::function<void()> beforeApply_;  // runs while the general settings are open
     bool admin_ = true;
     int boxesPerKind_ = 2;
 };
@@ -257,6 +260,33 @@ TEST_F(ExtenderWindowTest, CheckedTxBoxesAreLinkedByTasks) {
         5000));
 }
 
+// The reports of a command over checked boxes come one by one in any order: the status bar
+// sums them up, and a failure stays shown whatever succeeds after it.
+TEST_F(ExtenderWindowTest, ABatchSumsUpSuccessesAndFailures) {
+    open();
+    window_->setFocusedRow(kRxBox, 1);
+    emulator_->setFault(0, tools::BoxFault::ErrorObject, 1009);
+    const struct {
+        const char* name;
+        void (ExtenderWindow::*command)();
+    } batches[] = {{"link", &ExtenderWindow::linkBusiness},
+                   {"cancel", &ExtenderWindow::cancelBusiness}};
+    for (const auto& b : batches) {
+        SCOPED_TRACE(b.name);
+        window_->model().checkAllShown();
+        ready();
+        (window_.get()->*b.command)();
+        settle();
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [this] { return window_->statusText().startsWith(QStringLiteral("已完成 2/2")); },
+            8000))
+            << window_->statusText().toStdString();
+        const QString text = window_->statusText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("已完成 2/2：成功 1 个，失败 1 个。 127.0.0.140 ")))
+            << text.toStdString();
+    }
+}
+
 TEST_F(ExtenderWindowTest, AdministratorCommandsAndRefusals) {
     open();
     admin_ = false;
@@ -303,6 +333,29 @@ TEST_F(ExtenderWindowTest, GeneralConfigurationRenamesTheRow) {
     window_->generalConfig(kTxBox);
     EXPECT_EQ(emulator_->box(0).alias, QStringLiteral("会议室"));
     EXPECT_EQ(window_->model().txRows()[row].displayName(), QStringLiteral("会议室"));
+}
+
+// The box renamed left the list while its settings were open: the new name never lands on
+// the row another box has taken meanwhile.
+TEST_F(ExtenderWindowTest, ARenamedBoxThatLeftTheListRenamesNoOtherRow) {
+    open();
+    const int first = window_->model().indexOfMac(kTxBox, emulator_->box(0).mac) == 0 ? 0 : 1;
+    const QString mac = emulator_->box(first).mac;
+    ASSERT_EQ(window_->model().indexOfMac(kTxBox, mac), 0);
+    window_->setFocusedRow(kTxBox, 0);
+    beforeApply_ = [this, mac, first] {
+        window_->model().boxOffline({emulator_->box(first).address, mac, kTxBox});
+        EXPECT_TRUE(vx::test::pumpUntil(
+            [this, mac] { return window_->model().indexOfMac(kTxBox, mac) < 0; }, 5000));
+    };
+    ready();
+    window_->generalConfig(kTxBox);
+    EXPECT_EQ(emulator_->box(first).alias, QStringLiteral("会议室"));
+    ASSERT_FALSE(window_->model().txRows().isEmpty());
+    for (const BoxRow& r : window_->model().txRows()) {
+        if (r.box.mac != mac)
+            EXPECT_NE(r.displayName(), QStringLiteral("会议室")) << r.box.mac.toStdString();
+    }
 }
 
 // Without a box account the window says where in it to enter one; an administrator enters it

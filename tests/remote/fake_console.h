@@ -163,9 +163,9 @@ public:
     }
 
     std::vector<SceneEntry> scenes() const override { return sceneList; }
-    void recallSceneLater(int id, int group, std::function<void(bool)> done) override {
+    void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) override {
         calls << QStringLiteral("recall %1 group %2").arg(id).arg(group);
-        done(!busy);
+        done(busy ? RecallOutcome::Busy : RecallOutcome::Recalled);
     }
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override {

@@ -363,8 +363,10 @@ public:
     void switchDecoderSourceLater(const QString&, int, int, std::function<void(bool)> done) override {
         held.push_back(std::move(done));
     }
-    void recallSceneLater(int, int, std::function<void(bool)> done) override {
-        held.push_back(std::move(done));
+    void recallSceneLater(int, int, std::function<void(RecallOutcome)> done) override {
+        held.push_back([done = std::move(done)](bool ok) {
+            done(ok ? RecallOutcome::Recalled : RecallOutcome::Failed);
+        });
     }
     void saveSceneLater(int, const QString&, int, std::function<void(bool)> done) override {
         held.push_back(std::move(done));

@@ -3,6 +3,7 @@
 #include "testsupport/user_kinds.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -287,10 +288,15 @@ TEST(WebPageCommand, KeepsTheConsolesRulesForEachKindOfUser) {
     }
 }
 
+// A recall refused because another recall holds the wall says so in red, not that the device
+// or the communication settings failed; a busy plan says why too.
 TEST(WebPageCommand, ABusyRecallShowsRedAndABusyPlanSaysWhy) {
     FakeConsole console;
     console.busy = true;
-    EXPECT_TRUE(runPageCommand(console, {"call", 3, 0}, kAdmin).startsWith(QLatin1String("<font color=red>")));
+    const QString recall = runPageCommand(console, {"call", 3, 0}, kAdmin);
+    EXPECT_TRUE(recall.startsWith(QLatin1String("<font color=red>")));
+    EXPECT_TRUE(recall.contains(QStringLiteral("正在调用另一个场景"))) << recall.toStdString();
+    EXPECT_FALSE(recall.contains(QStringLiteral("检查设备"))) << recall.toStdString();
     EXPECT_TRUE(runPageCommand(console, {"project", 0, 0}, kAdmin).contains(QStringLiteral("另一个预案正在运行")));
     // A plan of a wall group its user may not operate did not run: red, with the reason.
     console.busy = false;
@@ -298,6 +304,44 @@ TEST(WebPageCommand, ABusyRecallShowsRedAndABusyPlanSaysWhy) {
     const QString group = runPageCommand(console, {"project", 0, 0}, kAdmin);
     EXPECT_TRUE(group.startsWith(QLatin1String("<font color=red>"))) << group.toStdString();
     EXPECT_TRUE(group.contains(QStringLiteral("没有操作此预案的墙组的权限"))) << group.toStdString();
+}
+
+// A plan's outcome is told as it ended, not as it started: completed, failed in the failure
+// colour with the reasons its steps gave, or (still under way) as started.
+TEST(WebPageCommand, APlanIsToldAsItEndedNotWhenItStarted) {
+    class PlanConsole final : public FakeConsole {
+    public:
+        std::optional<std::pair<bool, QString>> ending;  // none: it ends later
+        PlanRun runPlanLater(int index,
+                             std::function<void(bool, const QString&)> ended) override {
+            const PlanRun ran = runPlan(index);
+            if (ran == PlanRun::Ran && ending)
+                ended(ending->first, ending->second);
+            return ran;
+        }
+    };
+    const QString reason = QStringLiteral("预案 P6 的场景 6 没有调用。");
+    const struct {
+        const char* what;
+        std::optional<std::pair<bool, QString>> ending;
+        const char* colour;
+        QString told;
+    } cases[] = {
+        {"completed", std::make_pair(true, QString()), "blue", QStringLiteral("预案调用完成！")},
+        {"a step failed", std::make_pair(false, reason), "red",
+         QStringLiteral("预案调用失败：") + reason},
+        {"still under way", std::nullopt, "blue",
+         QStringLiteral("预案已开始运行，结果见控制台的日志。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlanConsole console;
+        console.ending = c.ending;
+        const QString result = runPageCommand(console, {"project", 0, 0}, kAdmin);
+        EXPECT_EQ(result, QStringLiteral("<font color=") + QLatin1String(c.colour) + u'>' +
+                              c.told + QStringLiteral("</font>"));
+        EXPECT_EQ(console.calls, QStringList{QStringLiteral("plan 0")});
+    }
 }
 
 }  // namespace

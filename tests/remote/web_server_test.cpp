@@ -94,6 +94,10 @@ TEST_F(WebServerTest, PostsRunOnlyWithTheirSessionsToken) {
         EXPECT_TRUE(r.body.contains(QStringLiteral("页面已过期").toUtf8()) || c.cookie.isEmpty() ||
                     c.cookie == "vxsid=0123")
             << c.what;
+        // Every refusal leaves the way back to the page.
+        EXPECT_TRUE(r.body.contains(QStringLiteral("<a href=\"/\">返回控制网页</a>").toUtf8()))
+            << c.what << "\n"
+            << r.body.constData();
     }
     EXPECT_TRUE(console.calls.isEmpty());
 
@@ -134,7 +138,7 @@ TEST_F(WebServerTest, ARemoteUserThatIsNoAccountSeesNoPage) {
 // times, as a recall does whose controller answers later.
 class LaterRecallConsole : public FakeConsole {
 public:
-    void recallSceneLater(int id, int group, std::function<void(bool)> done) override {
+    void recallSceneLater(int id, int group, std::function<void(RecallOutcome)> done) override {
         auto* timer = new QTimer;
         auto left = std::make_shared<int>(3);
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer, left, id, group, done] {
@@ -198,6 +202,67 @@ TEST(WebServerRecall, ARecallThatEndsLaterIsToldHowItEndedWhileTheWindowsThreadT
         EXPECT_EQ(console.ticks, 3) << c.what;
         EXPECT_EQ(console.calls, QStringList({"recall 3 group 0"})) << c.what;
     }
+}
+
+// A plan whose last step fails after the window's thread ticked three more times: the page
+// waits for its end and tells the failure with its reason, not that the plan completed.
+TEST(WebServerRecall, APlanThatFailsLaterIsToldAsFailedWithItsReason) {
+    class LaterPlanConsole final : public FakeConsole {
+    public:
+        PlanRun runPlanLater(int index,
+                             std::function<void(bool, const QString&)> ended) override {
+            const PlanRun ran = runPlan(index);
+            auto* timer = new QTimer;
+            auto left = std::make_shared<int>(3);
+            QObject::connect(timer, &QTimer::timeout, timer, [this, timer, left, ended] {
+                ++ticks;
+                if (--*left > 0)
+                    return;
+                timer->deleteLater();
+                ended(false, QStringLiteral("预案 P6 的场景 6 没有调用。"));
+            });
+            timer->start(20);
+            return ran;
+        }
+        int ticks = 0;
+    };
+    LaterPlanConsole console;
+    WebControlServer server;
+    server.setConsole(&console);
+    AccessSettings s;
+    s.allowedText = QStringLiteral("127.0.0.1");
+    server.setAccess(s);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    server.setPort(probe.serverPort());
+    probe.close();
+    ASSERT_TRUE(server.setActive(true).ok) << server.lastError().toStdString();
+
+    tools::HttpCall page;
+    page.port = server.listeningPort();
+    page.method = "GET";
+    page.path = "/";
+    const tools::HttpResult first = test::exchangeWhilePumping(page);
+    const QByteArray set = first.header("Set-Cookie");
+    const QByteArray cookie = set.left(set.indexOf(';'));
+    static const QRegularExpression tokenIn(QStringLiteral("name=\"token\" value=\"([0-9a-f]+)\""));
+    const QByteArray token = tokenIn.match(QString::fromUtf8(first.body)).captured(1).toLatin1();
+    ASSERT_FALSE(token.isEmpty());
+
+    tools::HttpCall post;
+    post.port = server.listeningPort();
+    post.path = "/";
+    post.body = "cmd=project&sceneid=0&token=" + token;
+    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    post.headers.append(qMakePair(QByteArray("Cookie"), cookie));
+    const tools::HttpResult r = test::exchangeWhilePumping(post);
+    EXPECT_EQ(r.status, 200);
+    const QByteArray told = QStringLiteral("<font color=red>预案调用失败：预案 P6 的场景 6 没有调用。")
+                                .toUtf8();
+    EXPECT_TRUE(r.body.contains(told)) << r.body.constData();
+    EXPECT_FALSE(r.body.contains(QStringLiteral("预案调用完成").toUtf8()));
+    EXPECT_EQ(console.ticks, 3);
+    EXPECT_EQ(console.calls, QStringList({"plan 0"}));
 }
 
 TEST(WebServerPort, PortZeroOrLessIsStoredAsEightyAndNothingRunsWhileInactive) {

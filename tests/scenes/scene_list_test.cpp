@@ -265,6 +265,25 @@ TEST_F(SceneListTest, SystemHotKeysRecallTheirSceneWithRightsChecked) {
               backend->unregistered.end());
 }
 
+// A system-wide hot key the system does not give (another program holds it) is said at once;
+// one it gives is not mentioned.
+TEST_F(SceneListTest, ASystemHotKeyThatCannotBeTakenIsTold) {
+    host.ini->writeBool(QStringLiteral("Scene\\3"), QStringLiteral("SysHotKey"), true);
+    host.ini->writeString(QStringLiteral("Scene\\3"), QStringLiteral("HotKey"),
+                          QStringLiteral("Ctrl+F5"));
+    const QString told =
+        QStringLiteral("CallScene|") + sceneHotKeyTakenText(QStringLiteral("Ctrl+F5"), 3);
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given" : "held by another program");
+        backend->accept = given;
+        host.log.clear();
+        ASSERT_TRUE(panel->loadSceneList(0));
+        ASSERT_EQ(hotKeys->count(), 1);
+        EXPECT_EQ(hotKeys->item(0).registered, given);
+        EXPECT_EQ(host.log.contains(told), !given) << host.log.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(SceneListTest, ThirdGenerationTakesTheControllersListAndDropsTheRest) {
     host.generation = 3;
     emulator->state().scenes[{0, 2}].name = QStringLiteral("门厅");

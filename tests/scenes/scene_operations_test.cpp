@@ -222,7 +222,10 @@ TEST_F(SceneEmulatorTest, SecondFormatRefusedFallsBackAndOneSilenceIsRetried) {
     EXPECT_EQ(canvasWindows(), kWall);
 }
 
-TEST_F(SceneEmulatorTest, RefusedRecallsStillWriteTheirLogRecord) {
+// A recall that is not sent leaves no record of a recall in the operation log; one refused
+// because another recall (or the connection) holds the wall is told why (reported here, a
+// remote caller's way), where the others were the caller's own doing.
+TEST_F(SceneEmulatorTest, RefusedRecallsSendAndLogNothingAndABusyOneIsTold) {
     const struct {
         const char* what;
         int busy;
@@ -230,20 +233,26 @@ TEST_F(SceneEmulatorTest, RefusedRecallsStillWriteTheirLogRecord) {
         bool preview;
         bool confirm;
         int id;
-    } cases[] = {{"busy", 1, 0, false, true, 1},
-                 {"invalid group", 0, 2, false, true, 1},
-                 {"group outside", 0, 7, false, true, 1},
-                 {"preview cancelled", 0, 0, true, false, 1},
-                 {"id 256", 0, 0, false, true, 256}};
+        SceneRecallResult result;
+    } cases[] = {{"busy", 1, 0, false, true, 1, SceneRecallResult::Busy},
+                 {"busy, confirmed preview", 1, 0, true, true, 1, SceneRecallResult::Busy},
+                 {"invalid group", 0, 2, false, true, 1, SceneRecallResult::Refused},
+                 {"group outside", 0, 7, false, true, 1, SceneRecallResult::Refused},
+                 {"preview cancelled", 0, 0, true, false, 1, SceneRecallResult::Refused},
+                 {"id 256", 0, 0, false, true, 256, SceneRecallResult::Refused}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         host.busy = c.busy;
         host.previewAnswer = c.confirm;
         host.log.clear();
         emulator->resetCounters();
-        EXPECT_EQ(recall(c.id, c.group, c.preview), SceneRecallResult::Refused) << c.what;
-        EXPECT_EQ(emulator->totalFrames(), 0) << c.what;
-        const bool logged = !c.preview && c.id <= 255;
-        EXPECT_EQ(!host.log.isEmpty(), logged) << c.what;
+        EXPECT_EQ(recall(c.id, c.group, c.preview), c.result);
+        EXPECT_EQ(emulator->totalFrames(), 0);
+        const QStringList told =
+            c.result == SceneRecallResult::Busy
+                ? QStringList{QStringLiteral("LoadSceneFromDevice|") + sceneRecallBusyText(c.id)}
+                : QStringList{};
+        EXPECT_EQ(host.log, told);
     }
     host.busy = 0;
 }

@@ -207,7 +207,7 @@ void BoxEmulator::reply(int index, const QByteArray& bytes, const QHostAddress& 
     if (!socket)
         return;
     const EmulatedBox& b = boxes_[index];
-    switch (b.fault) {
+    switch (lateNow_ ? BoxFault::Late : b.fault) {
     case BoxFault::Late: {
         QPointer<QUdpSocket> s(socket);
         QTimer::singleShot(b.faultParam, this, [this, s, bytes, to, port] {
@@ -282,6 +282,14 @@ void BoxEmulator::handle(int index, const QByteArray& bytes, const QHostAddress&
     b.methods << method;
     if (b.fault == BoxFault::Silent)
         return;
+    // Replies of this request only: cleared whatever way the handling ends.
+    static const QStringList kChanges{"factory_reset", "set_general_config", "config_business",
+                                      "cancel_business", "set_net_param", "modify_user"};
+    lateNow_ = b.fault == BoxFault::LateChange && kChanges.contains(method);
+    struct LateReset {
+        bool& flag;
+        ~LateReset() { flag = false; }
+    } lateReset{lateNow_};
     auto send = [&](const QJsonObject& o) { reply(index, wire(o), from, port); };
     auto ok = [&](const QJsonValue& result) { send(resultOf(id, result)); };
     auto fail = [&](int code, const QString& message) { send(errorOf(id, code, message)); };

@@ -31,6 +31,8 @@ enum class BoxFault {
                    // (the login steps answer normally)
     ErrorObject,   // every request but the login steps gets an error object `faultParam`
     OtherAddress,  // replies come from another address
+    LateChange,    // replies to requests that change the box come `faultParam` ms late (the
+                   // change is made at once); the others come at once
 };
 
 struct EmulatedLink {
@@ -120,6 +122,7 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;  // one per box, then the hub
     std::unique_ptr<QUdpSocket> stranger_;
     QString error_;
+    bool lateNow_ = false;  // the reply being handled is a late one (LateChange)
     int port_ = 0;
     QStringList lines_;
     std::function<void(const QString&)> log_;

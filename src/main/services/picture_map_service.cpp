@@ -4,6 +4,7 @@
 #include "foundation/settings/device_paths.h"
 #include "foundation/ui/prompt.h"
 #include "main/services/main_services.h"
+#include "main/services/plan_service.h"
 #include "maps/map_form.h"
 #include "maps/map_texts.h"
 #include "maps/picture_map.h"
@@ -50,10 +51,7 @@ private:
             const auto& plan = static_cast<const plans::Project&>(*e.item);
             maps::MapPlanNode n;
             n.guid = plan.guid();
-            n.caption = e.text;
-            // A plan made from a scene is named after its first step's scene on the map.
-            if (!plan.isGroup() && plan.caption() == u"_" && plan.count() > 0)
-                n.caption = plans::scenePlanCaption(plan.at(0)->sceneId());
+            n.caption = plan.isGroup() ? e.text : planButtonCaption(plan);
             n.group = plan.isGroup();
             n.callable = n.group || plan.userCanCall(runner.users());
             if (n.group)

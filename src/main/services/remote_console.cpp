@@ -380,10 +380,13 @@ std::vector<remote::SceneEntry> MainRemoteConsole::scenes() const {
 // The remote calls that reach the controller: the exchange runs off the window's thread and
 // `done` is called on it once the scene is on the wall (or the recall or store failed; a
 // failure is told in the status bar and the operation log, never in a box).
-void MainRemoteConsole::recallSceneLater(int id, int group, std::function<void(bool)> done) {
+void MainRemoteConsole::recallSceneLater(int id, int group,
+                                         std::function<void(remote::RecallOutcome)> done) {
     p_.scenes->operations().recallScene(
         id, group, false, [done = std::move(done)](SceneRecallResult r) {
-            done(r == SceneRecallResult::Done);
+            done(r == SceneRecallResult::Done   ? remote::RecallOutcome::Recalled
+                 : r == SceneRecallResult::Busy ? remote::RecallOutcome::Busy
+                                                : remote::RecallOutcome::Failed);
         });
 }
 
@@ -406,7 +409,7 @@ std::vector<remote::PlanEntry> MainRemoteConsole::plans() const {
     if (!p_.plans)
         return out;
     for (const plans::Project* plan : p_.plans->helper().projects())
-        out.push_back({plan->caption(), plan->shownCaption(), plan->user});
+        out.push_back({plan->caption(), planButtonCaption(*plan), plan->user});
     return out;
 }
 
@@ -430,9 +433,20 @@ bool MainRemoteConsole::accountMayCallScene(int id, int group,
 }
 
 remote::PlanRun MainRemoteConsole::runPlan(int index) {
+    return runPlanLater(index, {});
+}
+
+remote::PlanRun MainRemoteConsole::runPlanLater(
+    int index, std::function<void(bool ok, const QString& why)> ended) {
     if (!p_.plans)
         return remote::PlanRun::NotFound;
-    switch (p_.plans->helper().callProjectAt(index)) {
+    plans::ProjectHelper::PlanEnded whenEnded;
+    if (ended) {
+        whenEnded = [ended = std::move(ended)](const QStringList& failures) {
+            ended(failures.isEmpty(), failures.join(u' '));
+        };
+    }
+    switch (p_.plans->helper().callProjectAt(index, std::move(whenEnded))) {
         case plans::CallResult::Ran:
             return remote::PlanRun::Ran;
         case plans::CallResult::Busy:

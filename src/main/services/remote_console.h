@@ -94,7 +94,7 @@ public:
                                   std::function<void(bool)> done) override;
 
     std::vector<remote::SceneEntry> scenes() const override;
-    void recallSceneLater(int id, int group, std::function<void(bool)> done) override;
+    void recallSceneLater(int id, int group, std::function<void(remote::RecallOutcome)> done) override;
     void saveSceneLater(int id, const QString& name, int group,
                         std::function<void(bool)> done) override;
     bool recallWallScene(int id, int group) override;
@@ -102,6 +102,8 @@ public:
     std::vector<remote::PlanEntry> plans() const override;
     bool accountMayCallPlan(int index, const remote::Account& account) const override;
     remote::PlanRun runPlan(int index) override;
+    remote::PlanRun runPlanLater(int index,
+                                 std::function<void(bool ok, const QString& why)> ended) override;
     bool accountMayCallScene(int id, int group, const remote::Account& account) const override;
 
     bool wallPowerAvailable(int group) const override;

@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -662,6 +663,21 @@ void MainScenes::controllerScenesListed(int group, const std::bitset<256>& ids) 
 }
 
 bool MainScenes::confirmScenePreview(int id, int group) {
+    // One preview at a time: the hot key pressed again while it is open opens no second one
+    // (the open one is the answer to it), so the scene is recalled once.
+    if (previewOpen_)
+        return false;
+    previewOpen_ = true;
+    const auto closed = qScopeGuard([this] { previewOpen_ = false; });
+    // A window drag under way ends here, the window back where the controller has it: the
+    // preview takes the pointer, and the canvas never sees the button go up.
+    for (int g = 0; g < scene::kGroupCount; ++g) {
+        if (WndMgr* c = canvas(g); c && c->interactionState() != InteractionState::isIdle) {
+            c->cancelInteraction();
+            c->releaseMouse();
+            c->redraw();
+        }
+    }
     if (previewConfirm_)
         return previewConfirm_(id, group);
     WndMgr* source = canvas(group);

@@ -132,6 +132,7 @@ private:
     QMenu* sceneMenu_ = nullptr;          // the drop-down of "读取"
     QMenu* openMenu_ = nullptr;           // the drop-down of "打开"
     std::function<bool(int, int)> previewConfirm_;
+    bool previewOpen_ = false;
     std::function<LargeControl*(int)> panelRuntime_;
     const QEvent* lastKey_ = nullptr;  // the key press last seen, and where
     QPointer<QWidget> lastKeyTarget_;

@@ -558,8 +558,8 @@ protected:
                  return std::make_unique<extender::ExtenderWindow>(o);
              })},
             {"GeneralConfigDialog", some([this] {
-                 return std::make_unique<extender::GeneralConfigDialog>(
-                     *boxJobs, QStringLiteral("127.0.0.101"), QStringLiteral("d1"), extender::kRxBox);
+                 return std::make_unique<extender::GeneralConfigDialog>(*boxJobs, QStringLiteral("127.0.0.101"),
+                                                                        QStringLiteral("d1"), extender::kTxBox);
              })},
             {"IpEditDialog",
              some([] { return std::make_unique<extender::IpEditDialog>(extender::NetParam{}); })},

@@ -291,8 +291,7 @@ TEST_F(MainPlansTest, APlanAskedForByHandWhileAnotherRunsIsToldOnEveryPath) {
         {"a double click on the tree",
          [&] {
              QTreeWidgetItem* row = selectAsked();
-             QTest::mouseDClick(panel.tree()->viewport(), Qt::LeftButton, {},
-                                panel.tree()->visualItemRect(row).center());
+             Q_EMIT panel.tree()->itemDoubleClicked(row, 0);
          }},
         {"Enter in the search field",
          [&] {

@@ -126,6 +126,68 @@ TEST_F(MainScenesTest, SavedWallComesBackFromListNumberAndHotKey) {
     expectRecalled("hot key");
 }
 
+// A scene's system hot key while a window is dragged, and again while its own preview is
+// open: the drag ends before the preview (the window back where the controller has it, the
+// pointer no longer moving it), and the second press opens no second preview and recalls
+// nothing more.
+TEST_F(MainScenesTest, AHotKeyDuringADragOrItsOwnPreviewRecallsOnceAndEndsTheDrag) {
+    Console console(*this);
+    MainWindow& w = console.w;
+    MainScenes& scenes = console.scenes;
+    w.show();
+    ASSERT_TRUE(test::waitWindowIdle(w));
+    emu::Window whole;
+    whole.id = 1;
+    whole.channel = 2;
+    whole.rect = Rect(0, 0, 1920, 1080);
+    emulator->state().walls[0].windows = {whole};
+    w.action(QStringLiteral("actRefreshScene"))->trigger();
+    WndMgr& canvas = *w.canvas(0);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    ASSERT_TRUE(scenes.operations().saveSceneToDevice(5, QStringLiteral("Lobby"), 0, false));
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+    EncryptIniFile& ini = *w.context().deviceData();
+    ini.writeString(QStringLiteral("Scene\\5"), QStringLiteral("HotKey"),
+                    QStringLiteral("Ctrl+F5"));
+    ini.writeBool(QStringLiteral("Scene\\5"), QStringLiteral("SysHotKey"), true);
+    ASSERT_TRUE(test::pumpUntil([&] { return scenes.panel().list()->count() == 1; },
+                                kCompletionWaitMs));
+    scenes.reloadList();
+    ASSERT_TRUE(test::pumpUntil([&] { return scenes.hotKeys().count() == 1; }, kCompletionWaitMs));
+    const int key = scenes.hotKeys().item(0).id;
+
+    int previews = 0;
+    std::optional<InteractionState> atPreview;
+    scenes.setPreviewConfirm([&](int, int) {
+        ++previews;
+        atPreview = canvas.interactionState();
+        scenes.hotKeys().dispatch(key);  // pressed again while the preview is open
+        return true;
+    });
+    canvas.setFocus();
+    const QPoint middle = canvas.rect().center();
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(&canvas, middle + QPoint(60, 40));
+    ASSERT_NE(canvas.interactionState(), InteractionState::isIdle);
+    const int reads = framesOf("CAL2") + framesOf("CALL");
+    scenes.hotKeys().dispatch(key);
+    ASSERT_TRUE(test::pumpUntil([&] { return !w.isBusy(); }, kCompletionWaitMs));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(atPreview, InteractionState::isIdle);
+    EXPECT_EQ(framesOf("CAL2") + framesOf("CALL"), reads + 1);
+    ASSERT_EQ(canvas.getWndCount(), 1);
+    EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 1920, 1080));
+    // The pointer moves on without a button: the window stays.
+    QTest::mouseMove(&canvas, middle + QPoint(-80, -50));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, middle + QPoint(-80, -50));
+    EXPECT_EQ(canvas.getWnd(0)->wndRect, Rect(0, 0, 1920, 1080));
+    ASSERT_TRUE(vx::test::drainDevice(*magr, 10000));
+    ASSERT_EQ(emulator->state().walls[0].windows.size(), 1u);
+    EXPECT_EQ(emulator->state().walls[0].windows[0].rect, Rect(0, 0, 1920, 1080));
+    EXPECT_TRUE(prompts.summary().isEmpty()) << prompts.summary().join(u'|').toStdString();
+}
+
 TEST_F(MainScenesTest, ReadingBackManyWindowsRunsNoOtherHandlerWhileTheCanvasFills) {
     Console console(*this);
     MainWindow& w = console.w;

@@ -8,6 +8,7 @@
 #include "foundation/lang/edition_texts.h"
 #include "foundation/lang/lang_mgr.h"
 #include "foundation/lang/resource_texts.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/link/ip_address.h"
 #include "foundation/settings/ini_setting.h"
 #include "foundation/ui/prompt.h"
@@ -39,7 +40,7 @@ ComSetProblem checkComSet(int linkKind, const QString& comName, const QString& i
         return ComSetProblem::EmptyComName;
     if (linkKind == 3 || linkKind == 4) {
         const QString t = ip.trimmed();
-        if (!parseIPv4(t) || t == u"0.0.0.0")
+        if (!acceptsAddress(AddressField::Matrix, t))
             return ComSetProblem::BadIp;
     }
     return ComSetProblem::None;

@@ -17,6 +17,7 @@
 #include "foundation/app/refused_files.h"
 #include "foundation/app/unread_files.h"
 #include "foundation/lang/lang_mgr.h"
+#include "foundation/link/address_fields.h"
 #include "foundation/oplog/loginfo_view.h"
 #include "foundation/services/matrix_driver.h"
 #include "foundation/ui/dialog_buttons.h"
@@ -58,7 +59,7 @@ void registerTable(const Table& table) {
 void registerEveryList() {
     for (const auto list : {matrixRefusalTexts(), codecs::catalogueFileTexts(),
                             matrix::matrixScriptTexts(), dialogButtonTexts(), refusedFileTexts(), unreadFileTexts(),
-                            dataRootLockTexts(),
+                            dataRootLockTexts(), addressFieldTexts(),
                             inputPreviewTabTexts(), windowRuleTexts(),
                             sceneOperationTexts(), scene::sceneTermTexts(),
                             windowCommandWatchTexts(),

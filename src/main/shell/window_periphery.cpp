@@ -144,6 +144,7 @@ void WindowPeriphery::wireClients() {
         if (any && panels)
             panels->saveAllNames();
     };
+    steps.tell = [this](const QString& why) { window_.showStatusMessage(why); };
     auto decorator = std::make_unique<CaptureClientSwitching>(
         std::move(s.sourceSwitching), clients_->clients(), std::move(steps));
     decorated_ = decorator.get();

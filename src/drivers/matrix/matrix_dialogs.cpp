@@ -250,7 +250,9 @@ MatrixComCfgDialog::MatrixComCfgDialog(ComType kind, const QString& protocolId, 
       btnToggle_(new QPushButton(this)),
       btnAdvanced_(new QPushButton(QStringLiteral("高级设置(&A)"), this)) {
     setObjectName(QStringLiteral("VXMatrixComCfgForm"));
-    setWindowTitle(QStringLiteral("矩阵通讯配置"));
+    // The joystick keyboard's link is edited here too, under its own name.
+    setWindowTitle(kind == ComType::ctJoystick ? QStringLiteral("摇杆通讯配置")
+                                               : QStringLiteral("矩阵通讯配置"));
     const char16_t* captions[] = {u"使用控制器环出串口连接", u"COM 连接", u"使用 TCP 网络连接",
                                   u"使用 UDP 网络连接"};
     for (int i = 0; i < 4; ++i)

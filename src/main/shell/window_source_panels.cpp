@@ -111,6 +111,7 @@ WindowSourcePanels::WindowSourcePanels(MainWindow& window, DeviceMagr& magr,
     InputSourcePanels::Hooks hooks;
     hooks.controller = &magr;
     hooks.dragRefusedBusy = [&window] { window.showStatusMessage(dragWhileLinkBusyText()); };
+    hooks.tell = [&window](const QString& text) { window.showStatusMessage(text); };
     hooks.setGroupVisible = [&window](const QString& group, bool visible) {
         window.setNavBarGroupVisible(group, visible, true);
     };

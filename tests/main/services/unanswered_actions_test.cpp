@@ -5,6 +5,7 @@
 
 #include "foundation/users/user_mgr.h"
 #include "main/services/plan_service.h"
+#include "main/services/remote_console.h"
 #include "main/services/scene_service.h"
 #include "main/shell/linked_window_fixture.h"
 #include "main/shell/main_window.h"
@@ -14,6 +15,7 @@
 #include "plans/plan_panel.h"
 #include "plans/plan_runner.h"
 #include "plans/plan_texts.h"
+#include "remote/remote_control.h"
 #include "scenes/scene_list_panel.h"
 #include "scenes/scene_operations.h"
 #include "testsupport/device_drain.h"
